@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: CTest, Qt on the offscreen
+# platform, inside a private D-Bus session. The sshd fixture needs root (it creates its
+# test user and runs sshd), so without root this runs itself again through sudo.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [[ $(id -u) -ne 0 ]]; then
+    exec sudo --preserve-env=QUILLMERE_BUILD_DIR,CTEST_PARALLEL_LEVEL bash "$0" "$@"
+fi
+"$root/scripts/deps.sh" --tests
+"$root/scripts/test-user.sh"
+"$root/scripts/build.sh" -DQUILLMERE_TESTS=ON
+build=${QUILLMERE_BUILD_DIR:-$root/build}
+export QT_QPA_PLATFORM=offscreen
+cd "$build"
+exec dbus-run-session -- ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" "$@"

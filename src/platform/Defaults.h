@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QVariant>
+#include <memory>
+
+class QSettings;
+
+// The user's settings: an INI file in the XDG config folder, read through a table of
+// registered defaults. A key absent from the file reads as its registered value; the
+// registered values are never written. JSON-data values are kept as compact JSON text.
+//
+// Values in the file are text; the typed getters convert, falling back to the registered
+// value when the stored text is not of the asked type.
+class Defaults : public QObject {
+    Q_OBJECT
+public:
+    // The settings of the process. Its file is the standard one unless useFile() chose
+    // another before first use (tests).
+    static Defaults &shared();
+    static void useFile(const QString &path);
+
+    explicit Defaults(const QString &filePath, QObject *parent = nullptr);
+    ~Defaults() override;
+
+    QString filePath() const;
+
+    // Fallbacks only: kept in memory, never written.
+    void registerDefaults(const QVariantHash &defaults);
+    QVariant registeredValue(const QString &key) const { return m_registered.value(key); }
+
+    // The stored value, absent (invalid) when the file has none.
+    QVariant object(const QString &key) const;
+    bool contains(const QString &key) const;
+    // The stored value, else the registered one.
+    QVariant value(const QString &key) const;
+
+    QString string(const QString &key) const;
+    bool boolean(const QString &key) const;
+    qint64 integer(const QString &key) const;
+    double number(const QString &key) const;
+    // A JSON value kept as text; empty when absent.
+    QByteArray data(const QString &key) const;
+
+    void set(const QString &key, const QVariant &value);
+    void setData(const QString &key, const QByteArray &json);
+    void remove(const QString &key);
+    // Writes pending changes to the file now.
+    void sync();
+
+Q_SIGNALS:
+    // After a key was set or removed through this object.
+    void changed(const QString &key);
+
+private:
+    std::unique_ptr<QSettings> m_settings;
+    QVariantHash m_registered;
+};

@@ -1,0 +1,397 @@
+#include "platform/PtyProcess.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QTimer>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+#ifndef CLOSE_RANGE_CLOEXEC
+#define CLOSE_RANGE_CLOEXEC (1U << 2)
+#endif
+
+namespace {
+
+// Output handed out per wake-up: large enough for throughput, small enough that a flood
+// still lets the event loop run between batches.
+constexpr qsizetype MaxReadPerWake = 1 << 20;
+constexpr qsizetype ReadChunk = 64 * 1024;
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(strerror(error));
+}
+
+QString resolveProgram(const QString &program, const QProcessEnvironment &environment)
+{
+    if (program.contains(QLatin1Char('/')))
+        return program;
+    const QStringList path =
+        environment.value(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"))
+            .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    return QStandardPaths::findExecutable(program, path);
+}
+
+// Runs in the forked child: only async-signal-safe calls until exec.
+[[noreturn]] void execChild(int slave, int errorPipe, const char *directory, char *const argv[],
+                            char *const envp[], int descriptorLimit)
+{
+    auto report = [errorPipe](int error) {
+        while (::write(errorPipe, &error, sizeof error) < 0 && errno == EINTR) {
+        }
+        _exit(127);
+    };
+
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig != SIGKILL && sig != SIGSTOP)
+            sigaction(sig, &dfl, nullptr);
+    }
+
+    if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) < 0)
+        report(errno);
+    for (int fd = 0; fd < 3; ++fd) {
+        if (dup2(slave, fd) < 0)
+            report(errno);
+    }
+    if (slave > 2)
+        close(slave);
+
+    // Descriptors opened elsewhere in the process without close-on-exec must not reach the
+    // program; the error pipe stays open until exec closes it.
+    if (syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = 3; fd < descriptorLimit; ++fd)
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+
+    if (directory && chdir(directory) != 0)
+        report(errno);
+    execve(argv[0], argv, envp);
+    report(errno);
+    _exit(127);
+}
+
+} // namespace
+
+PtyProcess::PtyProcess(QObject *parent) : QObject(parent) {}
+
+PtyProcess::~PtyProcess()
+{
+    if (m_pid <= 0)
+        return;
+    const pid_t pid = pid_t(m_pid);
+    ::kill(-pid, SIGHUP);
+    ::kill(pid, SIGHUP);
+    closeMaster();
+    int status = 0;
+    for (int waited = 0; waited < 100; waited += 5) {
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            m_pid = 0;
+            break;
+        }
+        usleep(5000);
+    }
+    if (m_pid > 0) {
+        ::kill(-pid, SIGKILL);
+        ::kill(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (m_pidfd >= 0)
+        ::close(m_pidfd);
+}
+
+bool PtyProcess::start(const QString &program, const QStringList &arguments,
+                       const QProcessEnvironment &environment, int rows, int columns,
+                       const QString &workingDirectory)
+{
+    if (m_pid > 0) {
+        fail(tr("The program is already running."));
+        return false;
+    }
+    m_error.clear();
+    m_exitCode = 0;
+    m_exitStatus = ExitStatus::NormalExit;
+    m_pending.clear();
+
+    const QString path = resolveProgram(program, environment);
+    if (path.isEmpty()) {
+        fail(tr("Can't start %1: the program was not found.").arg(program));
+        return false;
+    }
+
+    // Everything the child needs is built before fork: it may not allocate.
+    QByteArrayList argStorage{QFile::encodeName(path)};
+    for (const QString &argument : arguments)
+        argStorage << argument.toLocal8Bit();
+    std::vector<char *> argv;
+    for (QByteArray &argument : argStorage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    QByteArrayList envStorage;
+    for (const QString &entry : environment.toStringList())
+        envStorage << entry.toLocal8Bit();
+    std::vector<char *> envp;
+    for (QByteArray &entry : envStorage)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const QByteArray directory = QFile::encodeName(workingDirectory);
+    struct rlimit limit {};
+    const int descriptorLimit = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536
+                                    ? int(limit.rlim_cur)
+                                    : 65536;
+
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) {
+        fail(tr("Can't open a terminal: %1").arg(systemError(errno)));
+        return false;
+    }
+    char slaveName[128];
+    if (grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, slaveName, sizeof slaveName) != 0) {
+        const int error = errno;
+        ::close(master);
+        fail(tr("Can't open a terminal: %1").arg(systemError(error)));
+        return false;
+    }
+    const int slave = ::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        const int error = errno;
+        ::close(master);
+        fail(tr("Can't open a terminal: %1").arg(systemError(error)));
+        return false;
+    }
+    m_rows = qMax(1, rows);
+    m_columns = qMax(1, columns);
+    struct winsize size {};
+    size.ws_row = ushort(m_rows);
+    size.ws_col = ushort(m_columns);
+    ioctl(master, TIOCSWINSZ, &size);
+    struct termios modes {};
+    if (tcgetattr(slave, &modes) == 0) {
+        modes.c_iflag |= IUTF8; // erase whole UTF-8 characters in line editing
+        tcsetattr(slave, TCSANOW, &modes);
+    }
+
+    int errorPipe[2];
+    if (pipe2(errorPipe, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(slave);
+        ::close(master);
+        fail(tr("Can't start %1: %2").arg(program, systemError(error)));
+        return false;
+    }
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        ::close(errorPipe[0]);
+        execChild(slave, errorPipe[1], workingDirectory.isEmpty() ? nullptr : directory.constData(),
+                  argv.data(), envp.data(), descriptorLimit);
+    }
+    const int forkError = errno;
+    ::close(slave);
+    ::close(errorPipe[1]);
+    if (pid < 0) {
+        ::close(errorPipe[0]);
+        ::close(master);
+        fail(tr("Can't start %1: %2").arg(program, systemError(forkError)));
+        return false;
+    }
+
+    // The pipe closes on a successful exec; otherwise it carries the child's errno.
+    int childError = 0;
+    ssize_t got;
+    while ((got = ::read(errorPipe[0], &childError, sizeof childError)) < 0 && errno == EINTR) {
+    }
+    ::close(errorPipe[0]);
+    if (got == sizeof childError) {
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        ::close(master);
+        fail(tr("Can't start %1: %2").arg(program, systemError(childError)));
+        return false;
+    }
+
+    m_pid = pid;
+    m_master = master;
+    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    connect(m_readNotifier, &QSocketNotifier::activated, this, &PtyProcess::readMaster);
+    m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
+    m_writeNotifier->setEnabled(false);
+    connect(m_writeNotifier, &QSocketNotifier::activated, this, &PtyProcess::writePending);
+
+    m_pidfd = int(syscall(SYS_pidfd_open, pid, 0));
+    if (m_pidfd >= 0) {
+        fcntl(m_pidfd, F_SETFD, FD_CLOEXEC);
+        m_exitNotifier = new QSocketNotifier(m_pidfd, QSocketNotifier::Read, this);
+        connect(m_exitNotifier, &QSocketNotifier::activated, this, &PtyProcess::checkExit);
+    } else {
+        // Kernels before 5.3 have no process descriptors: poll instead.
+        m_exitPoll = new QTimer(this);
+        m_exitPoll->setInterval(50);
+        connect(m_exitPoll, &QTimer::timeout, this, &PtyProcess::checkExit);
+        m_exitPoll->start();
+    }
+    return true;
+}
+
+void PtyProcess::setWindowSize(int rows, int columns)
+{
+    m_rows = qMax(1, rows);
+    m_columns = qMax(1, columns);
+    if (m_master < 0)
+        return;
+    struct winsize size {};
+    size.ws_row = ushort(m_rows);
+    size.ws_col = ushort(m_columns);
+    ioctl(m_master, TIOCSWINSZ, &size);
+}
+
+void PtyProcess::write(const QByteArray &data)
+{
+    if (m_master < 0 || data.isEmpty())
+        return;
+    m_pending += data;
+    writePending();
+}
+
+void PtyProcess::writePending()
+{
+    while (m_master >= 0 && !m_pending.isEmpty()) {
+        const ssize_t written = ::write(m_master, m_pending.constData(), size_t(m_pending.size()));
+        if (written > 0) {
+            m_pending.remove(0, written);
+            continue;
+        }
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            break;
+        m_pending.clear(); // the terminal is gone: the input has nowhere to go
+        break;
+    }
+    if (m_writeNotifier)
+        m_writeNotifier->setEnabled(m_master >= 0 && !m_pending.isEmpty());
+}
+
+bool PtyProcess::readMaster()
+{
+    if (m_master < 0 || !m_readNotifier || !m_readNotifier->isEnabled())
+        return false;
+    QByteArray data;
+    bool more = true;
+    while (data.size() < MaxReadPerWake) {
+        const qsizetype before = data.size();
+        data.resize(before + ReadChunk);
+        const ssize_t got = ::read(m_master, data.data() + before, size_t(ReadChunk));
+        const int error = errno;
+        data.resize(before + qMax<ssize_t>(got, 0));
+        if (got > 0 || (got < 0 && error == EINTR))
+            continue;
+        more = false;
+        if (got == 0 || (error != EAGAIN && error != EWOULDBLOCK)) {
+            // EIO: no process holds the terminal any more. The exit notice follows.
+            m_readNotifier->setEnabled(false);
+        }
+        break;
+    }
+    if (!data.isEmpty())
+        Q_EMIT output(data);
+    return more;
+}
+
+void PtyProcess::checkExit()
+{
+    if (m_pid <= 0)
+        return;
+    int status = 0;
+    const pid_t result = waitpid(pid_t(m_pid), &status, WNOHANG);
+    if (result == 0 || (result < 0 && errno == EINTR))
+        return;
+    // Deliver everything the program wrote before it ended.
+    while (readMaster()) {
+    }
+    reaped(result < 0 ? 0 : status);
+}
+
+void PtyProcess::reaped(int status)
+{
+    m_pid = 0;
+    if (WIFSIGNALED(status)) {
+        m_exitCode = WTERMSIG(status);
+        m_exitStatus = ExitStatus::CrashExit;
+    } else {
+        m_exitCode = WEXITSTATUS(status);
+        m_exitStatus = ExitStatus::NormalExit;
+    }
+    delete m_exitNotifier;
+    m_exitNotifier = nullptr;
+    delete m_exitPoll;
+    m_exitPoll = nullptr;
+    if (m_pidfd >= 0) {
+        ::close(m_pidfd);
+        m_pidfd = -1;
+    }
+    if (m_killTimer)
+        m_killTimer->stop();
+    closeMaster();
+    Q_EMIT finished(m_exitCode, m_exitStatus);
+}
+
+void PtyProcess::terminate(int graceMs)
+{
+    if (m_pid <= 0)
+        return;
+    const pid_t pid = pid_t(m_pid);
+    ::kill(-pid, SIGHUP);
+    ::kill(pid, SIGHUP);
+    closeMaster();
+    if (!m_killTimer) {
+        m_killTimer = new QTimer(this);
+        m_killTimer->setSingleShot(true);
+        connect(m_killTimer, &QTimer::timeout, this, &PtyProcess::kill);
+    }
+    m_killTimer->start(graceMs);
+}
+
+void PtyProcess::kill()
+{
+    if (m_pid <= 0)
+        return;
+    ::kill(-pid_t(m_pid), SIGKILL);
+    ::kill(pid_t(m_pid), SIGKILL);
+}
+
+void PtyProcess::closeMaster()
+{
+    delete m_readNotifier;
+    m_readNotifier = nullptr;
+    delete m_writeNotifier;
+    m_writeNotifier = nullptr;
+    m_pending.clear();
+    if (m_master >= 0) {
+        ::close(m_master);
+        m_master = -1;
+    }
+}
+
+void PtyProcess::fail(const QString &message)
+{
+    m_error = message;
+}

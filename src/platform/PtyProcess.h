@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+class QSocketNotifier;
+class QTimer;
+
+// Runs one program under a new pseudo terminal: terminal panes and programs that behave
+// differently on a terminal (sftp shows its progress meter only there). Output is read
+// through the event loop as it arrives; the exit is noticed through a process descriptor,
+// after the remaining output has been delivered.
+//
+// The child gets descriptors 0, 1 and 2 on the terminal and nothing else: every other
+// descriptor is closed on exec, whoever opened it.
+class PtyProcess : public QObject {
+    Q_OBJECT
+public:
+    enum class ExitStatus { NormalExit, CrashExit };
+
+    explicit PtyProcess(QObject *parent = nullptr);
+    // Stops a child that still runs (hang-up, then kill) and reaps it.
+    ~PtyProcess() override;
+
+    // Starts program (a path, or a name looked up in the environment's PATH) with the given
+    // environment and terminal size. Returns false, with errorString(), when the terminal
+    // cannot be made or the program cannot be executed.
+    bool start(const QString &program, const QStringList &arguments,
+               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+               int rows = 24, int columns = 80, const QString &workingDirectory = {});
+
+    QString errorString() const { return m_error; }
+    bool isRunning() const { return m_pid > 0; }
+    qint64 pid() const { return m_pid; }
+    int rows() const { return m_rows; }
+    int columns() const { return m_columns; }
+
+    // Resizes the terminal; the kernel tells the foreground programs (SIGWINCH).
+    void setWindowSize(int rows, int columns);
+    // Queues input for the program; what the terminal cannot take at once is sent as it can.
+    void write(const QByteArray &data);
+    // Hangs up the program's session, as closing a terminal does; kills it when it has not
+    // ended after graceMs.
+    void terminate(int graceMs = 2000);
+    void kill();
+
+    int exitCode() const { return m_exitCode; }
+    ExitStatus exitStatus() const { return m_exitStatus; }
+
+Q_SIGNALS:
+    void output(const QByteArray &bytes);
+    void finished(int exitCode, PtyProcess::ExitStatus status);
+
+private:
+    // Reads what is waiting, up to a limit; true when more may be waiting.
+    bool readMaster();
+    void writePending();
+    void checkExit();
+    void reaped(int status);
+    void closeMaster();
+    void fail(const QString &message);
+
+    int m_master = -1;
+    int m_pidfd = -1;
+    qint64 m_pid = 0;
+    int m_rows = 24;
+    int m_columns = 80;
+    QByteArray m_pending;
+    QString m_error;
+    int m_exitCode = 0;
+    ExitStatus m_exitStatus = ExitStatus::NormalExit;
+    QSocketNotifier *m_readNotifier = nullptr;
+    QSocketNotifier *m_writeNotifier = nullptr;
+    QSocketNotifier *m_exitNotifier = nullptr;
+    QTimer *m_exitPoll = nullptr;
+    QTimer *m_killTimer = nullptr;
+};

@@ -1,0 +1,51 @@
+#include "platform/RuntimeDir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("RuntimeDir", text);
+}
+} // namespace
+
+RuntimeDir::Result RuntimeDir::resolve(const QString &xdgRuntimeDir, const QString &tmpBase,
+                                       uint uid)
+{
+    if (!xdgRuntimeDir.isEmpty())
+        return {xdgRuntimeDir, {}};
+
+    const QString path = QDir(tmpBase).filePath(QStringLiteral("quillmere-%1").arg(uid));
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return {{},
+                tr("Can't create the folder %1: %2")
+                    .arg(path, QString::fromLocal8Bit(strerror(errno)))};
+
+    struct stat st {};
+    if (::lstat(native.constData(), &st) != 0)
+        return {
+            {},
+            tr("Can't read the folder %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)))};
+    if (!S_ISDIR(st.st_mode))
+        return {{}, tr("%1 is not a folder.").arg(path)};
+    if (st.st_uid != uid)
+        return {{}, tr("The folder %1 belongs to another user.").arg(path)};
+    if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        return {{},
+                tr("Can't make the folder %1 private: %2")
+                    .arg(path, QString::fromLocal8Bit(strerror(errno)))};
+    return {path, {}};
+}
+
+RuntimeDir::Result RuntimeDir::get()
+{
+    static const Result result =
+        resolve(qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath(), ::getuid());
+    return result;
+}

@@ -1,0 +1,115 @@
+#include "platform/Defaults.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+class TestDefaults : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    QString path(const char *name) { return m_dir.filePath(QLatin1String(name)); }
+
+private Q_SLOTS:
+    void registeredValuesAreFallbacksOnly()
+    {
+        const QString file = path("fallbacks.ini");
+        {
+            Defaults defaults(file);
+            defaults.registerDefaults({{QStringLiteral("fontSize"), 13.0},
+                                       {QStringLiteral("blur"), true},
+                                       {QStringLiteral("theme"), QStringLiteral("Dracula")}});
+            QCOMPARE(defaults.number(QStringLiteral("fontSize")), 13.0);
+            QCOMPARE(defaults.boolean(QStringLiteral("blur")), true);
+            QCOMPARE(defaults.string(QStringLiteral("theme")), QStringLiteral("Dracula"));
+            QVERIFY(!defaults.contains(QStringLiteral("theme")));
+            QVERIFY(!defaults.object(QStringLiteral("theme")).isValid());
+            defaults.set(QStringLiteral("theme"), QStringLiteral("Nord"));
+            defaults.sync();
+        }
+        Defaults reread(file);
+        QCOMPARE(reread.string(QStringLiteral("theme")), QStringLiteral("Nord"));
+        QVERIFY(!reread.contains(QStringLiteral("fontSize")));
+        QVERIFY(!reread.contains(QStringLiteral("blur")));
+    }
+
+    void typedValuesSurviveTheFile()
+    {
+        const QString file = path("typed.ini");
+        const QByteArray json = R"([{"name":"a=b; c","path":"/x\ny"}])";
+        {
+            Defaults defaults(file);
+            defaults.set(QStringLiteral("confirmQuit"), false);
+            defaults.set(QStringLiteral("keepAlive"), 45);
+            defaults.set(QStringLiteral("opacity"), 0.75);
+            defaults.set(QStringLiteral("logDirectory"), QStringLiteral("~/Logs, \"quoted\" ü"));
+            defaults.setData(QStringLiteral("hosts"), json);
+        }
+        Defaults defaults(file);
+        defaults.registerDefaults({{QStringLiteral("confirmQuit"), true}});
+        QCOMPARE(defaults.boolean(QStringLiteral("confirmQuit")), false);
+        QCOMPARE(defaults.integer(QStringLiteral("keepAlive")), 45);
+        QCOMPARE(defaults.number(QStringLiteral("opacity")), 0.75);
+        QCOMPARE(defaults.string(QStringLiteral("logDirectory")),
+                 QStringLiteral("~/Logs, \"quoted\" ü"));
+        QCOMPARE(defaults.data(QStringLiteral("hosts")), json);
+        QVERIFY(defaults.data(QStringLiteral("snippets")).isEmpty());
+    }
+
+    // A stored value that is not of the asked type reads as the registered default.
+    void wrongTypeFallsBack_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("text for a flag") << QStringLiteral("maybe");
+        QTest::newRow("empty") << QString();
+    }
+    void wrongTypeFallsBack()
+    {
+        QFETCH(QString, stored);
+        Defaults defaults(path("wrongtype.ini"));
+        defaults.registerDefaults({{QStringLiteral("flag"), true}, {QStringLiteral("count"), 5}});
+        defaults.set(QStringLiteral("flag"), stored);
+        defaults.set(QStringLiteral("count"), stored);
+        QCOMPARE(defaults.boolean(QStringLiteral("flag")), true);
+        QCOMPARE(defaults.integer(QStringLiteral("count")), 5);
+        QCOMPARE(defaults.object(QStringLiteral("flag")).toString(), stored);
+    }
+
+    void changeSignalNamesTheKey()
+    {
+        Defaults defaults(path("signals.ini"));
+        QSignalSpy spy(&defaults, &Defaults::changed);
+        defaults.set(QStringLiteral("theme"), QStringLiteral("Nord"));
+        defaults.setData(QStringLiteral("hosts"), "[]");
+        defaults.remove(QStringLiteral("theme"));
+        QCOMPARE(spy.count(), 3);
+        QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("theme"));
+        QCOMPARE(spy.at(1).at(0).toString(), QStringLiteral("hosts"));
+        QCOMPARE(spy.at(2).at(0).toString(), QStringLiteral("theme"));
+        QVERIFY(!defaults.contains(QStringLiteral("theme")));
+    }
+
+    // A file QSettings cannot parse is copied aside before anything could overwrite it.
+    void unreadableFileIsKept()
+    {
+        const QString file = path("corrupt.ini");
+        QFile raw(file);
+        QVERIFY(raw.open(QIODevice::WriteOnly));
+        const QByteArray garbage("[General\nhosts=[{\"id\":1}]\n");
+        raw.write(garbage);
+        raw.close();
+        {
+            Defaults defaults(file);
+            defaults.set(QStringLiteral("theme"), QStringLiteral("Nord"));
+        }
+        const QStringList kept =
+            QDir(m_dir.path()).entryList({QStringLiteral("corrupt.ini.corrupt-*")});
+        QCOMPARE(kept.size(), 1);
+        QFile backup(m_dir.filePath(kept.first()));
+        QVERIFY(backup.open(QIODevice::ReadOnly));
+        QCOMPARE(backup.readAll(), garbage);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDefaults)
+#include "tst_defaults.moc"

@@ -1,0 +1,188 @@
+#include "platform/PtyProcess.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs a shell command under a terminal and collects everything until it ends.
+struct Run {
+    QByteArray output;
+    int code = -1;
+    PtyProcess::ExitStatus status = PtyProcess::ExitStatus::NormalExit;
+};
+
+QProcessEnvironment environment()
+{
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
+    env.insert(QStringLiteral("TERM"), QStringLiteral("xterm-256color"));
+    return env;
+}
+
+} // namespace
+
+class TestPtyProcess : public QObject {
+    Q_OBJECT
+
+    Run runShell(const QString &script, int rows = 24, int columns = 80,
+                 const QString &directory = {})
+    {
+        Run run;
+        PtyProcess process;
+        connect(&process, &PtyProcess::output, this,
+                [&run](const QByteArray &bytes) { run.output += bytes; });
+        QSignalSpy finished(&process, &PtyProcess::finished);
+        if (!process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}, environment(),
+                           rows, columns, directory)) {
+            run.output = process.errorString().toUtf8();
+            return run;
+        }
+        if (finished.wait(10000)) {
+            run.code = process.exitCode();
+            run.status = process.exitStatus();
+        }
+        return run;
+    }
+
+private Q_SLOTS:
+    void runsUnderATerminal()
+    {
+        const Run run = runShell(
+            QStringLiteral("tty; stty size; echo \"term=$TERM\"; pwd; test -t 0 && echo in-tty"),
+            30, 100, QStringLiteral("/usr"));
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.output.contains("/dev/pts/"), run.output);
+        QVERIFY2(run.output.contains("30 100\r\n"), run.output);
+        QVERIFY2(run.output.contains("term=xterm-256color\r\n"), run.output);
+        QVERIFY2(run.output.contains("/usr\r\n"), run.output);
+        QVERIFY2(run.output.contains("in-tty"), run.output);
+    }
+
+    void reportsExitStatus_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("crashed");
+        QTest::newRow("success") << QStringLiteral("true") << 0 << false;
+        QTest::newRow("exit code") << QStringLiteral("exit 3") << 3 << false;
+        QTest::newRow("signal") << QStringLiteral("kill -TERM $$") << int(SIGTERM) << true;
+    }
+    void reportsExitStatus()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, code);
+        QFETCH(bool, crashed);
+        const Run run = runShell(script);
+        QCOMPARE(run.code, code);
+        QCOMPARE(run.status == PtyProcess::ExitStatus::CrashExit, crashed);
+    }
+
+    // Output written just before the exit still arrives, before finished().
+    void deliversAllOutputBeforeFinishing()
+    {
+        const Run run = runShell(QStringLiteral("head -c 300000 /dev/zero | tr '\\0' x"));
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.output.size(), 300000);
+        QCOMPARE(run.output.count('x'), 300000);
+    }
+
+    void takesInputAndResizes()
+    {
+        PtyProcess process;
+        QByteArray output;
+        connect(&process, &PtyProcess::output, this,
+                [&output](const QByteArray &bytes) { output += bytes; });
+        QVERIFY(process.start(QStringLiteral("/bin/sh"),
+                              {QStringLiteral("-c"),
+                               QStringLiteral("read line; echo \"got:$line\"; read x; stty size")},
+                              environment()));
+        process.write("héllo\n");
+        QTRY_VERIFY2(output.contains("got:héllo\r\n"), output);
+        process.setWindowSize(40, 132);
+        QCOMPARE(process.rows(), 40);
+        process.write("\n");
+        QTRY_VERIFY2(output.contains("40 132\r\n"), output);
+    }
+
+    // A descriptor opened elsewhere in the process without close-on-exec does not reach the
+    // child: it sees its terminal on 0, 1 and 2 only.
+    void leaksNoDescriptors()
+    {
+        const int stray = ::open("/dev/null", O_RDONLY); // deliberately without O_CLOEXEC
+        QVERIFY(stray > 2);
+        // ls lists the shell's descriptors from outside, so its own do not count.
+        const Run run = runShell(QStringLiteral("ls -1 /proc/$$/fd"));
+        ::close(stray);
+        QCOMPARE(run.code, 0);
+        QCOMPARE(run.output, QByteArray("0\r\n1\r\n2\r\n"));
+    }
+
+    void failsToStartWithAReason_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing path") << QStringLiteral("/nonexistent/program")
+                                      << QStringLiteral("No such file or directory");
+        QTest::newRow("not on PATH")
+            << QStringLiteral("no-such-program-here") << QStringLiteral("not found");
+        QTest::newRow("not executable")
+            << QStringLiteral("/usr") << QStringLiteral("Permission denied");
+    }
+    void failsToStartWithAReason()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, reason);
+        PtyProcess process;
+        QVERIFY(!process.start(program, {}, environment()));
+        QVERIFY(!process.isRunning());
+        QVERIFY2(process.errorString().contains(reason), qPrintable(process.errorString()));
+        QVERIFY2(process.errorString().contains(program), qPrintable(process.errorString()));
+    }
+
+    void terminateHangsUpThenKills_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("signal");
+        QTest::newRow("hangs up") << QStringLiteral("exec sleep 100") << int(SIGHUP);
+        QTest::newRow("ignores hang-up")
+            << QStringLiteral("trap '' HUP; exec sleep 100") << int(SIGKILL);
+    }
+    void terminateHangsUpThenKills()
+    {
+        QFETCH(QString, script);
+        QFETCH(int, signal);
+        PtyProcess process;
+        QSignalSpy finished(&process, &PtyProcess::finished);
+        QVERIFY(process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script},
+                              environment()));
+        QTest::qWait(100); // let the shell set up its trap
+        process.terminate(300);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(process.exitStatus(), PtyProcess::ExitStatus::CrashExit);
+        QCOMPARE(process.exitCode(), signal);
+        QVERIFY(!process.isRunning());
+    }
+
+    void destructorStopsTheChild()
+    {
+        qint64 pid = 0;
+        {
+            PtyProcess process;
+            QVERIFY(process.start(QStringLiteral("/bin/sleep"), {QStringLiteral("100")},
+                                  environment()));
+            pid = process.pid();
+            QVERIFY(pid > 0);
+        }
+        // Reaped by the destructor: the id no longer names a process (or zombie) of ours.
+        QCOMPARE(::kill(pid_t(pid), 0), -1);
+        QCOMPARE(errno, ESRCH);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPtyProcess)
+#include "tst_ptyprocess.moc"

@@ -1,0 +1,305 @@
+#include "SshdFixture.h"
+
+#include "platform/OpenSSH.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QThread>
+#include <QUuid>
+#include <csignal>
+#include <pwd.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int StartTimeoutMs = 10000;
+
+bool writeFile(const QString &path, const QByteArray &content, QFile::Permissions permissions)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) < 0)
+        return false;
+    file.close();
+    return file.setPermissions(permissions);
+}
+
+quint16 freePort()
+{
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost, 0))
+        return 0;
+    return probe.serverPort();
+}
+
+} // namespace
+
+QString SshdFixture::testUser()
+{
+    return qEnvironmentVariable("QUILLMERE_TEST_USER", QStringLiteral("quillmere-test"));
+}
+
+QString SshdFixture::testPassword()
+{
+    return qEnvironmentVariable("QUILLMERE_TEST_PASSWORD", QStringLiteral("quillmere-test-pw"));
+}
+
+SshdFixture::SshdFixture() : m_dir(QDir::tempPath() + QStringLiteral("/quillmere-sshd-XXXXXX")) {}
+
+SshdFixture::~SshdFixture()
+{
+    stop();
+    if (!m_workDir.isEmpty())
+        QDir(m_workDir).removeRecursively();
+}
+
+qint64 SshdFixture::sshdPid() const
+{
+    return m_sshd ? m_sshd->processId() : 0;
+}
+
+QString SshdFixture::clientConfig() const
+{
+    return dir() + QStringLiteral("/ssh_config");
+}
+
+QString SshdFixture::sshWrapper() const
+{
+    return dir() + QStringLiteral("/bin/ssh");
+}
+
+QString SshdFixture::sftpWrapper() const
+{
+    return dir() + QStringLiteral("/bin/sftp");
+}
+
+void SshdFixture::usePrograms() const
+{
+    OpenSSH::setPrograms(sshWrapper(), sftpWrapper());
+}
+
+bool SshdFixture::prepare()
+{
+    if (m_prepared)
+        return true;
+    if (!QFile::exists(QStringLiteral("/usr/sbin/sshd"))) {
+        m_error = QStringLiteral("/usr/sbin/sshd is missing: install the package openssh-server.");
+        return false;
+    }
+    if (!QFile::exists(QStringLiteral("/usr/bin/ssh-keygen"))) {
+        m_error = QStringLiteral("ssh-keygen is missing: install the package openssh-client.");
+        return false;
+    }
+    if (::geteuid() != 0) {
+        m_error = QStringLiteral("The sshd fixture needs root: run the tests through the "
+                                 "test command (scripts/test.sh).");
+        return false;
+    }
+    const QByteArray user = testUser().toLocal8Bit();
+    const struct passwd *account = ::getpwnam(user.constData());
+    if (!account) {
+        m_error = QStringLiteral("The test user %1 does not exist: the test command "
+                                 "(scripts/test.sh) creates it.")
+                      .arg(testUser());
+        return false;
+    }
+    m_home = QString::fromLocal8Bit(account->pw_dir);
+    if (!QFileInfo(m_home).isDir()) {
+        m_error = QStringLiteral("The home %1 of the test user is missing: run scripts/test.sh.")
+                      .arg(m_home);
+        return false;
+    }
+    if (!m_dir.isValid()) {
+        m_error = QStringLiteral("Can't make a temporary folder: %1").arg(m_dir.errorString());
+        return false;
+    }
+    // sshd insists on its privilege-separation folder.
+    ::mkdir("/run/sshd", 0755);
+    ::chmod("/run/sshd", 0755);
+
+    // The test user reads the authorized keys through this folder.
+    QFile::setPermissions(dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                     QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                     QFile::ExeOther);
+    for (const char *key : {"host_ed25519", "client_ed25519"}) {
+        const QStringList args{QStringLiteral("-q"),
+                               QStringLiteral("-t"),
+                               QStringLiteral("ed25519"),
+                               QStringLiteral("-N"),
+                               QString(),
+                               QStringLiteral("-f"),
+                               dir() + QLatin1Char('/') + QLatin1String(key)};
+        const ProcessRun keygen = ProcessRun::run(QStringLiteral("/usr/bin/ssh-keygen"), args);
+        if (keygen.exitCode != 0) {
+            m_error =
+                QStringLiteral("ssh-keygen failed: %1").arg(QString::fromLocal8Bit(keygen.err));
+            return false;
+        }
+    }
+    QFile::copy(dir() + QStringLiteral("/client_ed25519.pub"),
+                dir() + QStringLiteral("/authorized_keys"));
+    QFile::setPermissions(dir() + QStringLiteral("/authorized_keys"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                              QFile::ReadOther);
+
+    const QString d = dir();
+    const QByteArray clientConfigText = QStringLiteral("Host *\n"
+                                                       "    IdentityFile %1/client_ed25519\n"
+                                                       "    IdentitiesOnly yes\n"
+                                                       "    UserKnownHostsFile %1/known_hosts\n"
+                                                       "    StrictHostKeyChecking accept-new\n"
+                                                       "    ConnectTimeout 10\n"
+                                                       "    LogLevel ERROR\n")
+                                            .arg(d)
+                                            .toUtf8();
+    QDir().mkpath(d + QStringLiteral("/bin"));
+    const auto executable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                            QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    const auto wrapper = [&](const char *program) {
+        return QStringLiteral("#!/bin/sh\nexec /usr/bin/%1 -F '%2' \"$@\"\n")
+            .arg(QLatin1String(program), clientConfig())
+            .toUtf8();
+    };
+    if (!writeFile(clientConfig(), clientConfigText, QFile::ReadOwner | QFile::WriteOwner) ||
+        !writeFile(sshWrapper(), wrapper("ssh"), executable) ||
+        !writeFile(sftpWrapper(), wrapper("sftp"), executable)) {
+        m_error = QStringLiteral("Can't write the client configuration in %1.").arg(d);
+        return false;
+    }
+
+    m_workDir =
+        m_home + QStringLiteral("/fixture-") + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    if (!QDir().mkpath(m_workDir)) {
+        m_error = QStringLiteral("Can't make the folder %1.").arg(m_workDir);
+        return false;
+    }
+    giveToTestUser(m_workDir);
+    m_prepared = true;
+    return true;
+}
+
+void SshdFixture::giveToTestUser(const QString &path) const
+{
+    ProcessRun::run(QStringLiteral("/bin/chown"),
+                    {QStringLiteral("-R"), testUser() + QLatin1Char(':'), path});
+}
+
+bool SshdFixture::start(quint16 port)
+{
+    stop();
+    m_error.clear();
+    if (!prepare())
+        return false;
+    // A free port found here can be taken by someone else before sshd binds it: try again.
+    for (int attempt = 0; attempt < (port ? 1 : 5); ++attempt) {
+        const quint16 candidate = port ? port : freePort();
+        if (!candidate) {
+            m_error = QStringLiteral("No free port on 127.0.0.1.");
+            return false;
+        }
+        bool busy = false;
+        if (launch(candidate, &busy))
+            return true;
+        if (!busy)
+            return false;
+    }
+    return false;
+}
+
+bool SshdFixture::launch(quint16 port, bool *portBusy)
+{
+    const QString d = dir();
+    const QString config = d + QStringLiteral("/sshd_config");
+    const QByteArray configText = QStringLiteral("ListenAddress 127.0.0.1\n"
+                                                 "Port %1\n"
+                                                 "HostKey %2/host_ed25519\n"
+                                                 "PidFile %2/sshd.pid\n"
+                                                 "AuthorizedKeysFile %2/authorized_keys\n"
+                                                 "UsePAM no\n"
+                                                 "StrictModes no\n"
+                                                 "PubkeyAuthentication yes\n"
+                                                 "PasswordAuthentication yes\n"
+                                                 "KbdInteractiveAuthentication no\n"
+                                                 "PermitRootLogin no\n"
+                                                 "AllowUsers %3\n"
+                                                 "PrintMotd no\n"
+                                                 "PrintLastLog no\n"
+                                                 "MaxStartups 100\n"
+                                                 "MaxSessions 100\n"
+                                                 "Subsystem sftp internal-sftp\n")
+                                      .arg(port)
+                                      .arg(d, testUser())
+                                      .toUtf8();
+    if (!writeFile(config, configText, QFile::ReadOwner | QFile::WriteOwner)) {
+        m_error = QStringLiteral("Can't write %1.").arg(config);
+        return false;
+    }
+
+    m_sshd = std::make_unique<QProcess>();
+    // Should the test process die, sshd goes with it.
+    m_sshd->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    m_sshd->setReadChannel(QProcess::StandardError);
+    m_sshd->start(QStringLiteral("/usr/sbin/sshd"),
+                  {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config});
+    if (!m_sshd->waitForStarted(StartTimeoutMs)) {
+        m_error = QStringLiteral("sshd did not start: %1").arg(m_sshd->errorString());
+        m_sshd.reset();
+        return false;
+    }
+    const QByteArray ready =
+        QStringLiteral("Server listening on 127.0.0.1 port %1.").arg(port).toUtf8();
+    QByteArray log;
+    QDeadlineTimer deadline(StartTimeoutMs);
+    while (!deadline.hasExpired()) {
+        m_sshd->waitForReadyRead(100);
+        log += m_sshd->readAllStandardError();
+        if (log.contains(ready)) {
+            m_port = port;
+            return true;
+        }
+        if (m_sshd->state() == QProcess::NotRunning)
+            break;
+    }
+    log += m_sshd->readAllStandardError();
+    const bool exited = m_sshd->state() == QProcess::NotRunning;
+    stop();
+    *portBusy = log.contains("Address already in use");
+    if (*portBusy)
+        m_error = QStringLiteral("Port %1 on 127.0.0.1 is busy.").arg(port);
+    else if (exited)
+        m_error =
+            QStringLiteral("sshd ended at start: %1").arg(QString::fromLocal8Bit(log).trimmed());
+    else
+        m_error = QStringLiteral("sshd did not listen within %1 s: %2")
+                      .arg(StartTimeoutMs / 1000)
+                      .arg(QString::fromLocal8Bit(log).trimmed());
+    return false;
+}
+
+void SshdFixture::stop()
+{
+    if (!m_sshd)
+        return;
+    if (m_sshd->state() != QProcess::NotRunning) {
+        // QProcess signals its own child by id: never a search by name.
+        m_sshd->terminate();
+        if (!m_sshd->waitForFinished(3000)) {
+            m_sshd->kill();
+            m_sshd->waitForFinished(3000);
+        }
+    }
+    m_sshd.reset();
+    m_port = 0;
+}
+
+ProcessRun SshdFixture::ssh(const QString &command, const QByteArray &input, int timeoutMs) const
+{
+    const QStringList args{QStringLiteral("-o"), QStringLiteral("BatchMode=yes"),
+                           QStringLiteral("-p"), QString::number(m_port),
+                           destination(),        command};
+    return ProcessRun::run(sshWrapper(), args, input, timeoutMs);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ProcessRun.h"
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+class QProcess;
+
+// A real OpenSSH server on 127.0.0.1 for the tests of the terminal and the file side.
+//
+// It runs /usr/sbin/sshd with its own host key, configuration and authorized key in a
+// temporary folder and logs in as the dedicated test user (plain /bin/sh, a known
+// password), whom the test command creates as root. Each fixture gets a fresh folder of
+// its own inside the test user's home. The client side is a configuration file plus
+// `ssh` and `sftp` wrapper scripts that pass it with -F.
+//
+// Everything it starts is stopped by its own process id when the fixture goes, also when a
+// test fails; sshd is also told to end should the test process die.
+class SshdFixture {
+public:
+    static QString testUser();
+    static QString testPassword();
+
+    SshdFixture();
+    ~SshdFixture();
+    SshdFixture(const SshdFixture &) = delete;
+    SshdFixture &operator=(const SshdFixture &) = delete;
+
+    // Starts sshd on the given port, or on a free one when 0. On failure error() says why.
+    bool start(quint16 port = 0);
+    void stop();
+    QString error() const { return m_error; }
+
+    quint16 port() const { return m_port; }
+    qint64 sshdPid() const;
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    QString destination() const { return testUser() + QLatin1Char('@') + host(); }
+    // The test user's home, and this fixture's own folder in it (owned by the test user).
+    QString home() const { return m_home; }
+    QString workDir() const { return m_workDir; }
+    // The folder of keys, configurations and wrappers.
+    QString dir() const { return m_dir.path(); }
+    QString clientConfig() const;
+    QString sshWrapper() const;
+    QString sftpWrapper() const;
+
+    // Points the application's OpenSSH programs at the wrappers.
+    void usePrograms() const;
+
+    // Runs a command on the server as the test user, with a bounded wait.
+    ProcessRun ssh(const QString &command, const QByteArray &input = {},
+                   int timeoutMs = 15000) const;
+    // Gives a local file or folder made by the test process to the test user.
+    void giveToTestUser(const QString &path) const;
+
+private:
+    bool prepare();
+    bool launch(quint16 port, bool *portBusy);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_sshd;
+    quint16 m_port = 0;
+    QString m_home;
+    QString m_workDir;
+    QString m_error;
+    bool m_prepared = false;
+};
