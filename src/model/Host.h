@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <optional>
+
+// A server: where to connect, as whom, with which keys and agent, what to run after login,
+// its password references and how its window looks. It turns itself into the argument
+// lists of the system's ssh; it never speaks SSH itself.
+struct Host {
+    // A named password reference: "keychain://item", "op://vault/item/field" or "bw://item".
+    struct Password {
+        QUuid id = QUuid::createUuid();
+        QString name;
+        QString ref;
+
+        // Name trimmed; reference trimmed of white space and quotes.
+        Password cleaned() const;
+        // Empty, or a known scheme followed by at least one character.
+        bool isValid() const;
+        // The label in menus and bars.
+        QString title() const;
+
+        bool operator==(const Password &) const = default;
+    };
+
+    // A source of SSH keys: the stored value of `agent`, its label, and candidate agent
+    // sockets relative to the home folder in order of preference.
+    struct Agent {
+        QString key;
+        QString name;
+        QStringList sockets;
+    };
+
+    QUuid id = QUuid::createUuid();
+    QString name;
+    QString user;
+    QString address;
+    int port = 22;
+    QString keyPath;
+    QString agent;
+    QString agentPath;
+    QString startupCommand;
+    QList<Password> passwords;
+    QString color;
+    QString theme;
+    QString group;
+    bool filesAsRoot = false;
+
+    bool operator==(const Host &) const = default;
+
+    static const QList<Agent> &agents();
+
+    // user@address, or the address alone.
+    QString destination() const;
+    std::optional<QString> agentSocket() const;
+    QStringList sshOptions(int keepAlive) const;
+    // The arguments that share one connection through a control socket.
+    static QStringList shared(const QString &controlPath);
+    // The whole argument list of a terminal pane's ssh, without the program.
+    QStringList sshArgs(int keepAlive, const std::optional<QString> &controlPath) const;
+    // The control socket of this server in the given window, in the private runtime folder
+    // (or in `folder` when given).
+    QString controlPath(const QUuid &window, const QString &folder = {}) const;
+    // What identifies a file-side login: a different key means a new connection.
+    QStringList connectionKey() const;
+    // A server typed by hand: [user@]server[:port].
+    static std::optional<Host> quick(const QString &text);
+    bool matches(const QString &query) const;
+};
+
+size_t qHash(const Host::Password &password, size_t seed = 0);
+size_t qHash(const Host &host, size_t seed = 0);
+
+QJsonObject toJson(const Host::Password &password);
+Host::Password passwordFromJson(const QJsonObject &object);
+QJsonObject toJson(const Host &host);
+Host hostFromJson(const QJsonObject &object);

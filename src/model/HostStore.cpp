@@ -1,0 +1,420 @@
+#include "model/HostStore.h"
+
+#include "model/Json.h"
+#include "platform/Defaults.h"
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+#include "platform/TildePath.h"
+
+#include <QJsonDocument>
+#include <QUndoCommand>
+#include <QUndoStack>
+#include <algorithm>
+
+namespace {
+
+const QString HostsKey = QStringLiteral("hosts");
+const QString PasswordsKey = QStringLiteral("passwords");
+const QString SnippetsKey = QStringLiteral("snippets");
+const QString FavoritesKey = QStringLiteral("favorites");
+
+// Replaces records with the same id in place (the first such), appends the others.
+template <typename Record> void mergeById(QList<Record> &list, const QList<Record> &incoming)
+{
+    for (const Record &record : incoming) {
+        const auto it = std::find_if(list.begin(), list.end(),
+                                     [&record](const Record &r) { return r.id == record.id; });
+        if (it != list.end())
+            *it = record;
+        else
+            list.append(record);
+    }
+}
+
+template <typename Record> QByteArray encode(const QList<Record> &list)
+{
+    return QJsonDocument(Json::encodeList(list, [](const Record &r) { return toJson(r); }))
+        .toJson(QJsonDocument::Compact);
+}
+
+QList<Host::Password> validOnly(const QList<Host::Password> &passwords)
+{
+    QList<Host::Password> valid;
+    std::copy_if(passwords.begin(), passwords.end(), std::back_inserter(valid),
+                 [](const Host::Password &p) { return p.isValid(); });
+    return valid;
+}
+
+} // namespace
+
+// Deleting servers as an undoable step. Each redo deletes whatever of the ids is stored
+// at that moment; each undo puts back what the last redo removed, unless a server with
+// the same id has come back meanwhile.
+class DeleteHostsCommand : public QUndoCommand {
+public:
+    DeleteHostsCommand(HostStore *store, const QSet<QUuid> &ids, int count)
+        : m_store(store), m_ids(ids)
+    {
+        setText(count == 1 ? HostStore::tr("Delete Server")
+                           : HostStore::tr("Delete %n Servers", nullptr, count));
+    }
+    void redo() override { m_removed = m_store->removeHosts(m_ids); }
+    void undo() override { m_store->restoreHosts(m_removed); }
+
+private:
+    HostStore *m_store;
+    QSet<QUuid> m_ids;
+    QList<QPair<int, Host>> m_removed;
+};
+
+HostStore::HostStore(QObject *parent) : HostStore(Defaults::shared(), parent) {}
+
+HostStore::HostStore(Defaults &settings, QObject *parent) : QObject(parent), m_settings(settings)
+{
+    QM_ASSERT_MAIN_THREAD();
+    m_hosts = load<Host>(HostsKey, hostFromJson);
+    m_passwords = load<Host::Password>(PasswordsKey, passwordFromJson);
+    m_snippets = load<Snippet>(SnippetsKey, snippetFromJson);
+    m_favorites = load<Favorite>(FavoritesKey, favoriteFromJson);
+}
+
+template <typename Record>
+QList<Record> HostStore::load(const QString &key, Record (*decode)(const QJsonObject &))
+{
+    const QByteArray data = m_settings.data(key);
+    if (data.isEmpty())
+        return {};
+    try {
+        return Json::decodeList<Record>(Json::parseArray(data), key, decode);
+    } catch (const Json::DecodingError &error) {
+        qCWarning(lcApp) << "The stored" << key << "could not be read:" << error.message();
+        keepUndecodable(key);
+        return {};
+    }
+}
+
+// The value stays under its own key until the list changes; a copy goes to "<key>-backup".
+// An earlier backup of a different value is kept too: the new copy then goes to the next
+// free "<key>-backup-N".
+void HostStore::keepUndecodable(const QString &key)
+{
+    const QVariant value = m_settings.object(key);
+    for (int n = 1;; ++n) {
+        const QString backupKey =
+            key + QStringLiteral("-backup") + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+        const QVariant existing = m_settings.object(backupKey);
+        if (existing == value)
+            return;
+        if (!existing.isValid()) {
+            m_settings.set(backupKey, value);
+            return;
+        }
+    }
+}
+
+void HostStore::writeHosts()
+{
+    m_settings.setData(HostsKey, encode(m_hosts));
+    Q_EMIT hostsChanged();
+}
+
+void HostStore::writePasswords()
+{
+    m_settings.setData(PasswordsKey, encode(validOnly(m_passwords)));
+    Q_EMIT passwordsChanged();
+}
+
+void HostStore::writeSnippets()
+{
+    m_settings.setData(SnippetsKey, encode(m_snippets));
+    Q_EMIT snippetsChanged();
+}
+
+void HostStore::writeFavorites()
+{
+    m_settings.setData(FavoritesKey, encode(m_favorites));
+    Q_EMIT favoritesChanged();
+}
+
+void HostStore::setHosts(const QList<Host> &hosts)
+{
+    QM_ASSERT_MAIN_THREAD();
+    m_hosts = hosts;
+    writeHosts();
+}
+
+void HostStore::setPasswords(const QList<Host::Password> &passwords)
+{
+    QM_ASSERT_MAIN_THREAD();
+    m_passwords = passwords;
+    writePasswords();
+}
+
+void HostStore::setSnippets(const QList<Snippet> &snippets)
+{
+    QM_ASSERT_MAIN_THREAD();
+    m_snippets = snippets;
+    writeSnippets();
+}
+
+void HostStore::setFavorites(const QList<Favorite> &favorites)
+{
+    QM_ASSERT_MAIN_THREAD();
+    m_favorites = favorites;
+    writeFavorites();
+}
+
+QList<HostStore::Group> HostStore::grouped() const
+{
+    QList<Group> groups;
+    for (const Host &host : m_hosts) {
+        auto it = std::find_if(groups.begin(), groups.end(),
+                               [&host](const Group &g) { return g.group == host.group; });
+        if (it == groups.end()) {
+            groups.append({host.group, {}});
+            it = groups.end() - 1;
+        }
+        it->hosts.append(host);
+    }
+    const auto unnamed = std::find_if(groups.begin(), groups.end(),
+                                      [](const Group &g) { return g.group.isEmpty(); });
+    if (unnamed != groups.end() && unnamed != groups.begin())
+        std::rotate(groups.begin(), unnamed, unnamed + 1);
+    return groups;
+}
+
+void HostStore::save(const Host &host)
+{
+    QM_ASSERT_MAIN_THREAD();
+    mergeById(m_hosts, {host});
+    writeHosts();
+}
+
+void HostStore::duplicate(const Host &host)
+{
+    QM_ASSERT_MAIN_THREAD();
+    Host copy = host;
+    copy.id = QUuid::createUuid();
+    copy.name = tr("%1 copy").arg(host.name.isEmpty() ? host.address : host.name);
+    const auto original = std::find_if(m_hosts.begin(), m_hosts.end(),
+                                       [&host](const Host &h) { return h.id == host.id; });
+    if (original != m_hosts.end())
+        m_hosts.insert(original + 1, copy);
+    else
+        m_hosts.append(copy);
+    writeHosts();
+
+    for (const Favorite &favorite : favorites(host.id)) {
+        Favorite twin = favorite;
+        twin.id = QUuid::createUuid();
+        twin.host = copy.id;
+        m_favorites.append(twin);
+    }
+    writeFavorites();
+}
+
+void HostStore::deleteHosts(const QSet<QUuid> &ids, QUndoStack *undo)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const int found = int(std::count_if(m_hosts.begin(), m_hosts.end(),
+                                        [&ids](const Host &h) { return ids.contains(h.id); }));
+    if (found == 0)
+        return;
+    if (undo)
+        undo->push(new DeleteHostsCommand(this, ids, found)); // push runs the first redo
+    else
+        removeHosts(ids);
+}
+
+QList<QPair<int, Host>> HostStore::removeHosts(const QSet<QUuid> &ids)
+{
+    QList<QPair<int, Host>> removed;
+    for (int i = 0; i < m_hosts.size(); ++i) {
+        if (ids.contains(m_hosts.at(i).id))
+            removed.append({i, m_hosts.at(i)});
+    }
+    if (removed.isEmpty())
+        return removed;
+    m_hosts.removeIf([&ids](const Host &h) { return ids.contains(h.id); });
+    writeHosts();
+    return removed;
+}
+
+void HostStore::restoreHosts(const QList<QPair<int, Host>> &removed)
+{
+    for (const auto &[position, host] : removed) {
+        const bool back = std::any_of(m_hosts.begin(), m_hosts.end(),
+                                      [&host](const Host &h) { return h.id == host.id; });
+        if (back)
+            continue;
+        m_hosts.insert(qMin(position, int(m_hosts.size())), host);
+        writeHosts();
+    }
+}
+
+void HostStore::move(const QString &group, const QList<int> &offsets, int destination)
+{
+    QM_ASSERT_MAIN_THREAD();
+    QList<int> positions; // store positions of the group's members
+    for (int i = 0; i < m_hosts.size(); ++i) {
+        if (m_hosts.at(i).group == group)
+            positions.append(i);
+    }
+    const QSet<int> moving(offsets.begin(), offsets.end());
+    QList<Host> moved;
+    QList<Host> rest;
+    int insertAt = 0;
+    for (int offset = 0; offset < positions.size(); ++offset) {
+        const Host &member = m_hosts.at(positions.at(offset));
+        if (moving.contains(offset)) {
+            moved.append(member);
+        } else {
+            rest.append(member);
+            if (offset < destination)
+                ++insertAt;
+        }
+    }
+    QList<Host> reordered = rest.mid(0, insertAt) + moved + rest.mid(insertAt);
+    for (int i = 0; i < positions.size(); ++i)
+        m_hosts[positions.at(i)] = reordered.at(i);
+    writeHosts();
+}
+
+QList<Favorite> HostStore::favorites(const QUuid &host) const
+{
+    QList<Favorite> result;
+    std::copy_if(m_favorites.begin(), m_favorites.end(), std::back_inserter(result),
+                 [&host](const Favorite &f) { return f.host == host; });
+    return result;
+}
+
+void HostStore::setFavorites(const QList<Favorite> &favorites, const QUuid &host)
+{
+    QM_ASSERT_MAIN_THREAD();
+    m_favorites.removeIf([&host](const Favorite &f) { return f.host == host; });
+    std::copy_if(favorites.begin(), favorites.end(), std::back_inserter(m_favorites),
+                 [](const Favorite &f) { return !f.path.isEmpty(); });
+    writeFavorites();
+}
+
+void HostStore::addFavorite(const QString &path, const QString &name,
+                            const std::optional<QString> &localFolder, const QUuid &host)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (isFavorite(path, host))
+        return;
+    Favorite favorite;
+    favorite.host = host;
+    favorite.path = path;
+    favorite.name = name.trimmed();
+    if (favorite.name.isEmpty())
+        favorite.name = Favorite::nameFor(path, favorites(host));
+    if (localFolder)
+        favorite.local = TildePath::abbreviate(*localFolder);
+    m_favorites.append(favorite);
+    writeFavorites();
+}
+
+bool HostStore::isFavorite(const QString &path, const QUuid &host) const
+{
+    return std::any_of(m_favorites.begin(), m_favorites.end(),
+                       [&](const Favorite &f) { return f.host == host && f.path == path; });
+}
+
+void HostStore::removeFavorite(const QString &path, const QUuid &host)
+{
+    QM_ASSERT_MAIN_THREAD();
+    m_favorites.removeIf([&](const Favorite &f) { return f.host == host && f.path == path; });
+    writeFavorites();
+}
+
+int HostStore::importSSHConfig(const QList<Host> &parsed)
+{
+    QM_ASSERT_MAIN_THREAD();
+    QSet<QString> known;
+    for (const Host &host : m_hosts)
+        known.insert(host.address);
+    const QString defaultAgent = m_settings.string(QStringLiteral("defaultAgent"));
+    int added = 0;
+    for (Host host : parsed) {
+        if (known.contains(host.address))
+            continue;
+        if (host.agent.isEmpty())
+            host.agent = defaultAgent;
+        m_hosts.append(host);
+        ++added;
+    }
+    writeHosts();
+    return added;
+}
+
+QByteArray HostStore::exportBackup() const
+{
+    QSet<QUuid> stored;
+    for (const Host &host : m_hosts)
+        stored.insert(host.id);
+    QList<Favorite> favorites;
+    std::copy_if(m_favorites.begin(), m_favorites.end(), std::back_inserter(favorites),
+                 [&stored](const Favorite &f) { return stored.contains(f.host); });
+    const auto array = [](const auto &list) {
+        return Json::encodeList(list, [](const auto &r) { return toJson(r); });
+    };
+    // QJsonObject keeps its keys sorted, nested objects included.
+    const QJsonObject backup{{HostsKey, array(m_hosts)},
+                             {PasswordsKey, array(validOnly(m_passwords))},
+                             {SnippetsKey, array(m_snippets)},
+                             {FavoritesKey, array(favorites)}};
+    return QJsonDocument(backup).toJson(QJsonDocument::Indented);
+}
+
+int HostStore::importBackup(const QByteArray &data)
+{
+    QM_ASSERT_MAIN_THREAD();
+    QList<Host> hosts;
+    std::optional<QList<Host::Password>> passwords;
+    std::optional<QList<Snippet>> snippets;
+    std::optional<QList<Favorite>> favorites;
+    try {
+        using namespace Json;
+        const QJsonObject backup = parseObject(data);
+        hosts = decodeList<Host>(toArray(requiredValue(backup, HostsKey), HostsKey), HostsKey,
+                                 hostFromJson);
+        if (const auto value = optionalValue(backup, PasswordsKey))
+            passwords = decodeList<Host::Password>(toArray(*value, PasswordsKey), PasswordsKey,
+                                                   passwordFromJson);
+        if (const auto value = optionalValue(backup, SnippetsKey))
+            snippets =
+                decodeList<Snippet>(toArray(*value, SnippetsKey), SnippetsKey, snippetFromJson);
+        if (const auto value = optionalValue(backup, FavoritesKey))
+            favorites =
+                decodeList<Favorite>(toArray(*value, FavoritesKey), FavoritesKey, favoriteFromJson);
+    } catch (const Json::DecodingError &error) {
+        qCWarning(lcApp) << "Not an export:" << error.message();
+        throw Json::DecodingError(tr("This file is not a Quillmere export."));
+    }
+    mergeById(m_hosts, hosts);
+    writeHosts();
+    if (passwords) {
+        mergeById(m_passwords, *passwords);
+        writePasswords();
+    }
+    if (snippets) {
+        mergeById(m_snippets, *snippets);
+        writeSnippets();
+    }
+    if (favorites) {
+        mergeById(m_favorites, *favorites);
+        writeFavorites();
+    }
+    return int(hosts.size());
+}
+
+void HostStore::renameTheme(const QString &from, const QString &to)
+{
+    QM_ASSERT_MAIN_THREAD();
+    for (Host &host : m_hosts) {
+        if (host.theme == from)
+            host.theme = to;
+    }
+    writeHosts();
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "model/Favorite.h"
+#include "model/Host.h"
+#include "model/Snippet.h"
+
+#include <QObject>
+#include <QSet>
+#include <optional>
+
+class Defaults;
+class QUndoStack;
+
+// The one store of the process for what the user keeps about servers: servers, password
+// references, snippets and favourite server folders, each written to the settings as JSON
+// after every change. Loading never fails: a value that does not decode is kept under the
+// key with "-backup" appended and the list starts empty. Main thread only.
+class HostStore : public QObject {
+    Q_OBJECT
+public:
+    struct Group {
+        QString group;
+        QList<Host> hosts;
+    };
+
+    explicit HostStore(QObject *parent = nullptr);
+    explicit HostStore(Defaults &settings, QObject *parent = nullptr);
+
+    const QList<Host> &hosts() const { return m_hosts; }
+    const QList<Host::Password> &passwords() const { return m_passwords; }
+    const QList<Snippet> &snippets() const { return m_snippets; }
+    const QList<Favorite> &favorites() const { return m_favorites; }
+    // Whole-list edits by views; written like every other change.
+    void setHosts(const QList<Host> &hosts);
+    void setPasswords(const QList<Host::Password> &passwords);
+    void setSnippets(const QList<Snippet> &snippets);
+    void setFavorites(const QList<Favorite> &favorites);
+
+    // The Bitwarden session key once unlocked; kept in memory only.
+    std::optional<QString> bitwardenSession;
+
+    // The servers by group, the unnamed group first.
+    QList<Group> grouped() const;
+    void save(const Host &host);
+    void duplicate(const Host &host);
+    // Removes servers; with an undo stack the removal can be undone and redone.
+    void deleteHosts(const QSet<QUuid> &ids, QUndoStack *undo = nullptr);
+    // Reorders the servers of one group, as a list move by offsets within that group.
+    void move(const QString &group, const QList<int> &offsets, int destination);
+
+    QList<Favorite> favorites(const QUuid &host) const;
+    void setFavorites(const QList<Favorite> &favorites, const QUuid &host);
+    // localFolder: an absolute local path, stored with the home folder as "~".
+    void addFavorite(const QString &path, const QString &name,
+                     const std::optional<QString> &localFolder, const QUuid &host);
+    bool isFavorite(const QString &path, const QUuid &host) const;
+    void removeFavorite(const QString &path, const QUuid &host);
+
+    // Adds the servers whose address is not stored yet; returns how many.
+    int importSSHConfig(const QList<Host> &parsed);
+    // The export file: pretty-printed JSON with sorted keys.
+    QByteArray exportBackup() const;
+    // Merges an export file; returns the number of servers in it. Throws
+    // Json::DecodingError ("This file is not a Quillmere export.") and changes nothing
+    // when the data is not an export.
+    int importBackup(const QByteArray &data);
+    void renameTheme(const QString &from, const QString &to);
+
+Q_SIGNALS:
+    void hostsChanged();
+    void passwordsChanged();
+    void snippetsChanged();
+    void favoritesChanged();
+
+private:
+    friend class DeleteHostsCommand;
+    QList<QPair<int, Host>> removeHosts(const QSet<QUuid> &ids);
+    void restoreHosts(const QList<QPair<int, Host>> &removed);
+
+    template <typename Record>
+    QList<Record> load(const QString &key, Record (*decode)(const QJsonObject &));
+    void keepUndecodable(const QString &key);
+    void writeHosts();
+    void writePasswords();
+    void writeSnippets();
+    void writeFavorites();
+
+    Defaults &m_settings;
+    QList<Host> m_hosts;
+    QList<Host::Password> m_passwords;
+    QList<Snippet> m_snippets;
+    QList<Favorite> m_favorites;
+};

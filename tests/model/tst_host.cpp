@@ -1,0 +1,270 @@
+#include "model/Host.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+Host server(const QString &user, const QString &address, int port = 22)
+{
+    Host host;
+    host.user = user;
+    host.address = address;
+    host.port = port;
+    return host;
+}
+} // namespace
+
+class TestHost : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_home;
+    QByteArray m_savedHome;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // Agent sockets are looked for under the home folder: give the test its own.
+        m_savedHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+    }
+    void cleanupTestCase() { qputenv("HOME", m_savedHome); }
+
+    void workedExample()
+    {
+        Host host = server(QStringLiteral("deploy"), QStringLiteral("db1"), 2222);
+        host.agent = QStringLiteral("keychain");
+        host.startupCommand = QStringLiteral("cd /srv");
+        const QStringList expected{"-o",         "ServerAliveInterval=30",
+                                   "-o",         "ServerAliveCountMax=3",
+                                   "-p",         "2222",
+                                   "-o",         "AddKeysToAgent=yes",
+                                   "-o",         "ControlMaster=auto",
+                                   "-o",         "ControlPath=/run/P",
+                                   "-o",         "ControlPersist=60",
+                                   "-t",         "--",
+                                   "deploy@db1", "cd /srv; exec $SHELL -l"};
+        QCOMPARE(host.sshArgs(30, QStringLiteral("/run/P")), expected);
+    }
+
+    void sshOptions_data()
+    {
+        QTest::addColumn<Host>("host");
+        QTest::addColumn<int>("keepAlive");
+        QTest::addColumn<QStringList>("expected");
+        const QString home = m_home.path();
+        Host plain = server({}, QStringLiteral("db1"));
+        QTest::newRow("port 22, no keep-alive") << plain << 0 << QStringList{};
+        QTest::newRow("keep-alive")
+            << plain << 15
+            << QStringList{"-o", "ServerAliveInterval=15", "-o", "ServerAliveCountMax=3"};
+        QTest::newRow("negative keep-alive") << plain << -5 << QStringList{};
+        Host ported = server({}, QStringLiteral("db1"), 2222);
+        QTest::newRow("port after keep-alive")
+            << ported << 30
+            << QStringList{"-o",  "ServerAliveInterval=30", "-o", "ServerAliveCountMax=3", "-p",
+                           "2222"};
+        Host keychain = plain;
+        keychain.agent = QStringLiteral("keychain");
+        QTest::newRow("keychain") << keychain << 0 << QStringList{"-o", "AddKeysToAgent=yes"};
+        Host customEmpty = plain;
+        customEmpty.agent = QStringLiteral("custom");
+        QTest::newRow("custom without path") << customEmpty << 0 << QStringList{};
+        Host custom = customEmpty;
+        custom.agentPath = QStringLiteral("~/my agent/sock");
+        QTest::newRow("custom with tilde and space")
+            << custom << 0
+            << QStringList{"-o", QStringLiteral("IdentityAgent=\"%1/my agent/sock\"").arg(home)};
+        Host unknown = plain;
+        unknown.agent = QStringLiteral("nonesuch");
+        QTest::newRow("unknown agent") << unknown << 0 << QStringList{};
+        Host secretive = plain;
+        secretive.agent = QStringLiteral("secretive");
+        QTest::newRow("agent without sockets") << secretive << 0 << QStringList{};
+        Host key = plain;
+        key.keyPath = QStringLiteral("~/.ssh/id_work");
+        QTest::newRow("key file") << key << 0
+                                  << QStringList{"-i", home + QStringLiteral("/.ssh/id_work")};
+    }
+    void sshOptions()
+    {
+        QFETCH(Host, host);
+        QFETCH(int, keepAlive);
+        QFETCH(QStringList, expected);
+        QCOMPARE(host.sshOptions(keepAlive), expected);
+    }
+
+    void bitwardenSocketPrefersOneThatExists()
+    {
+        Host host = server({}, QStringLiteral("db1"));
+        host.agent = QStringLiteral("bitwarden");
+        const QString first = m_home.filePath(QStringLiteral(".bitwarden-ssh-agent.sock"));
+        QCOMPARE(host.agentSocket(), std::optional<QString>(first));
+        const QString snap =
+            m_home.filePath(QStringLiteral("snap/bitwarden/current/.bitwarden-ssh-agent.sock"));
+        QVERIFY(QDir().mkpath(QFileInfo(snap).path()));
+        QFile socket(snap);
+        QVERIFY(socket.open(QIODevice::WriteOnly));
+        socket.close();
+        QCOMPARE(host.agentSocket(), std::optional<QString>(snap));
+        QCOMPARE(host.sshOptions(0),
+                 (QStringList{"-o", QStringLiteral("IdentityAgent=\"%1\"").arg(snap)}));
+        QFile::remove(snap);
+    }
+
+    void startupCommand_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("none") << QString() << QStringList{"--", "db1"};
+        QTest::newRow("blank") << QStringLiteral("  \n \t\n") << QStringList{"--", "db1"};
+        QTest::newRow("trimmed") << QStringLiteral(" \n ls \n")
+                                 << QStringList{"-t", "--", "db1", "ls; exec $SHELL -l"};
+    }
+    void startupCommand()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, expected);
+        Host host = server({}, QStringLiteral("db1"));
+        host.startupCommand = command;
+        QCOMPARE(host.sshArgs(0, std::nullopt), expected); // no control path: no sharing
+    }
+
+    void controlPath()
+    {
+        const QUuid window =
+            QUuid::fromString(QStringLiteral("3f2504e0-4f89-11d3-9a0c-0305e82c3301"));
+        const Host host = server(QStringLiteral("deploy"), QStringLiteral("db1"), 2222);
+        const QString path = host.controlPath(window, QStringLiteral("/run/user/1000"));
+        QCOMPARE(path, QStringLiteral("/run/user/1000/qm-3F2504E0-b51df2eda0ae"));
+        QCOMPARE(QFileInfo(path).fileName().size(), 24);
+        QCOMPARE(server({}, QStringLiteral("db1")).controlPath(window, QStringLiteral("/r")),
+                 QStringLiteral("/r/qm-3F2504E0-1a2852c76b7a"));
+        // The private runtime folder by default.
+        QVERIFY(host.controlPath(window).contains(QStringLiteral("/qm-3F2504E0-")));
+        QVERIFY(host.controlPath(QUuid::createUuid(), QStringLiteral("/r")) != path);
+    }
+
+    void filesAsRootChangesTheLoginButNotTheSocket()
+    {
+        Host host = server(QStringLiteral("deploy"), QStringLiteral("db1"));
+        Host root = host;
+        root.filesAsRoot = true;
+        QVERIFY(host != root);
+        QVERIFY(qHash(host) != qHash(root));
+        QCOMPARE(host.connectionKey(), (QStringList{"deploy@db1", ""}));
+        QCOMPARE(root.connectionKey(), (QStringList{"deploy@db1", "root"}));
+        const QUuid window = QUuid::createUuid();
+        QCOMPARE(host.controlPath(window, QStringLiteral("/r")),
+                 root.controlPath(window, QStringLiteral("/r")));
+        Host keepAliveOnly = host;
+        QCOMPARE(keepAliveOnly.connectionKey(), host.connectionKey());
+        Host ported = host;
+        ported.port = 2200;
+        QCOMPARE(ported.connectionKey(), (QStringList{"-p", "2200", "deploy@db1", ""}));
+    }
+
+    void equalityCoversEveryField()
+    {
+        const Host a = server(QStringLiteral("u"), QStringLiteral("a"));
+        Host b = a;
+        QCOMPARE(a, b);
+        QCOMPARE(qHash(a), qHash(b));
+        b.passwords.append(Host::Password{});
+        QVERIFY(a != b);
+        b = a;
+        b.group = QStringLiteral("g");
+        QVERIFY(a != b);
+        QCOMPARE(server({}, QStringLiteral("db1")).destination(), QStringLiteral("db1"));
+    }
+
+    void quick_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<int>("port");
+        QTest::newRow("full") << "deploy@db1:2222" << true << "deploy"
+                              << "db1" << 2222;
+        QTest::newRow("empty user") << "@db1" << true << ""
+                                    << "db1" << 22;
+        QTest::newRow("last @") << "a@b@db1" << true << "a@b"
+                                << "db1" << 22;
+        QTest::newRow("ipv6") << "fe80::1" << true << ""
+                              << "fe80::1" << 22;
+        QTest::newRow("spaces around") << "  db1\t" << true << ""
+                                       << "db1" << 22;
+        QTest::newRow("signed port") << "db1:+22" << true << ""
+                                     << "db1" << 22;
+        QTest::newRow("lone colon") << "db1:" << false << ""
+                                    << "" << 0;
+        QTest::newRow("port 0") << "db1:0" << false << ""
+                                << "" << 0;
+        QTest::newRow("port 65536") << "db1:65536" << false << ""
+                                    << "" << 0;
+        QTest::newRow("port x") << "db1:x" << false << ""
+                                << "" << 0;
+        QTest::newRow("hyphen") << "-oProxyCommand=x" << false << ""
+                                << "" << 0;
+        QTest::newRow("user only") << "deploy@" << false << ""
+                                   << "" << 0;
+        QTest::newRow("inner space") << "db 1" << false << ""
+                                     << "" << 0;
+        QTest::newRow("empty") << "" << false << ""
+                               << "" << 0;
+        QTest::newRow("line break") << "db1\n"
+                                    << false << ""
+                                    << "" << 0;
+    }
+    void quick()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const auto host = Host::quick(text);
+        QCOMPARE(host.has_value(), valid);
+        if (!valid)
+            return;
+        QFETCH(QString, user);
+        QFETCH(QString, address);
+        QFETCH(int, port);
+        QCOMPARE(host->user, user);
+        QCOMPARE(host->address, address);
+        QCOMPARE(host->port, port);
+        QVERIFY(host->name.isEmpty());
+        QVERIFY(!host->id.isNull());
+    }
+
+    void matches_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("spaces") << "   " << true;
+        QTest::newRow("name, other case") << "DB" << true;
+        QTest::newRow("address") << "example" << true;
+        QTest::newRow("user") << " deploy " << true;
+        QTest::newRow("key file only") << "id_work" << false;
+    }
+    void matches()
+    {
+        QFETCH(QString, query);
+        QFETCH(bool, matches);
+        Host host = server(QStringLiteral("deploy"), QStringLiteral("example.org"));
+        host.name = QStringLiteral("db1");
+        host.keyPath = QStringLiteral("~/.ssh/id_work");
+        QCOMPARE(host.matches(query), matches);
+    }
+
+    void agentsTable()
+    {
+        QStringList keys;
+        for (const Host::Agent &agent : Host::agents())
+            keys << agent.key;
+        QCOMPARE(keys,
+                 (QStringList{"", "keychain", "1password", "bitwarden", "secretive", "custom"}));
+        QCOMPARE(Host::agents().at(2).sockets, QStringList{".1password/agent.sock"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHost)
+#include "tst_host.moc"

@@ -1,0 +1,320 @@
+#include "model/HostStore.h"
+#include "model/Json.h"
+#include "platform/Defaults.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+#include <memory>
+
+namespace {
+Host server(const QString &address, const QString &group = {})
+{
+    Host host;
+    host.address = address;
+    host.group = group;
+    return host;
+}
+QStringList addresses(const QList<Host> &hosts)
+{
+    QStringList list;
+    for (const Host &host : hosts)
+        list << host.address;
+    return list;
+}
+} // namespace
+
+class TestHostStore : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    std::unique_ptr<Defaults> m_settings;
+    std::vector<std::unique_ptr<Defaults>> m_readers;
+    int m_round = 0;
+
+    // The settings as a new process would read them; the first object stays in use.
+    Defaults &reopen()
+    {
+        m_settings->sync();
+        for (auto &reader : m_readers)
+            reader->sync();
+        m_readers.push_back(std::make_unique<Defaults>(m_settings->filePath()));
+        return *m_readers.back();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_readers.clear();
+        m_settings = std::make_unique<Defaults>(
+            m_dir.filePath(QStringLiteral("settings-%1.ini").arg(++m_round)));
+    }
+
+    void undecodableValuesAreKept()
+    {
+        const QString favoriteWithoutPath = QStringLiteral(
+            R"([{"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","host":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","name":"a","path":"/a"},)"
+            R"({"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3302","host":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","name":"b"}])");
+        m_settings->set(QStringLiteral("hosts"), QStringLiteral("[{\"port\":"));
+        m_settings->set(QStringLiteral("passwords"), 17); // a setting of the wrong type
+        m_settings->set(QStringLiteral("snippets"), QString());
+        m_settings->set(QStringLiteral("favorites"), favoriteWithoutPath);
+        Defaults &settings = reopen();
+        HostStore store(settings);
+        QVERIFY(store.hosts().isEmpty());
+        QVERIFY(store.passwords().isEmpty());
+        QVERIFY(store.snippets().isEmpty());
+        QVERIFY(store.favorites().isEmpty());
+        QCOMPARE(settings.string(QStringLiteral("hosts-backup")), QStringLiteral("[{\"port\":"));
+        QCOMPARE(settings.string(QStringLiteral("passwords-backup")), QStringLiteral("17"));
+        QCOMPARE(settings.string(QStringLiteral("favorites-backup")), favoriteWithoutPath);
+        QVERIFY(!settings.contains(QStringLiteral("snippets-backup")));
+        // The value itself stays until the list changes.
+        QCOMPARE(settings.string(QStringLiteral("hosts")), QStringLiteral("[{\"port\":"));
+
+        store.save(server(QStringLiteral("db1")));
+        HostStore again(reopen());
+        QCOMPARE(addresses(again.hosts()), QStringList{"db1"});
+    }
+
+    // A second bad value must not overwrite the backup of the first.
+    void earlierBackupSurvives()
+    {
+        m_settings->set(QStringLiteral("hosts-backup"), QStringLiteral("first bad value"));
+        m_settings->set(QStringLiteral("hosts"), QStringLiteral("second bad value"));
+        {
+            HostStore store(reopen());
+        }
+        {
+            HostStore store(reopen());
+        } // the same value again: no third copy
+        Defaults &settings = reopen();
+        QCOMPARE(settings.string(QStringLiteral("hosts-backup")),
+                 QStringLiteral("first bad value"));
+        QCOMPARE(settings.string(QStringLiteral("hosts-backup-2")),
+                 QStringLiteral("second bad value"));
+        QVERIFY(!settings.contains(QStringLiteral("hosts-backup-3")));
+    }
+
+    void onlyValidReferencesAreStored()
+    {
+        HostStore store(*m_settings);
+        QSignalSpy changed(&store, &HostStore::passwordsChanged);
+        store.setPasswords(
+            {Host::Password{QUuid::createUuid(), QStringLiteral("ok"), QStringLiteral("bw://item")},
+             Host::Password{QUuid::createUuid(), QStringLiteral("bad"), QStringLiteral("ssh://x")},
+             Host::Password{QUuid::createUuid(), QStringLiteral("empty"), QString()}});
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(store.passwords().size(), 3);
+        HostStore again(reopen());
+        QCOMPARE(again.passwords().size(), 2);
+        QCOMPARE(again.passwords().at(0).name, QStringLiteral("ok"));
+        QCOMPARE(again.passwords().at(1).name, QStringLiteral("empty"));
+    }
+
+    void groupsPutTheUnnamedFirst()
+    {
+        HostStore store(*m_settings);
+        store.setHosts({server("b1", "b"), server("x"), server("a1", "a"), server("b2", "b")});
+        const auto groups = store.grouped();
+        QCOMPARE(groups.size(), 3);
+        QCOMPARE(groups.at(0).group, QString());
+        QCOMPARE(groups.at(1).group, QStringLiteral("b"));
+        QCOMPARE(addresses(groups.at(1).hosts), (QStringList{"b1", "b2"}));
+        QCOMPARE(groups.at(2).group, QStringLiteral("a"));
+        store.setHosts({});
+        QVERIFY(store.grouped().isEmpty());
+    }
+
+    void saveMergesById()
+    {
+        HostStore store(*m_settings);
+        Host a = server("a");
+        store.save(a);
+        store.save(server("b"));
+        a.address = QStringLiteral("a2");
+        store.save(a);
+        QCOMPARE(addresses(store.hosts()), (QStringList{"a2", "b"}));
+        QCOMPARE(addresses(HostStore(reopen()).hosts()), (QStringList{"a2", "b"}));
+    }
+
+    void duplicateCopiesServerAndFavourites()
+    {
+        HostStore store(*m_settings);
+        const Host original = server("db1");
+        store.setHosts({original, server("other")});
+        store.addFavorite(QStringLiteral("/srv"), QStringLiteral("srv"), std::nullopt, original.id);
+        store.addFavorite(QStringLiteral("/var/www"), QString(), std::nullopt, original.id);
+        store.duplicate(original);
+        QCOMPARE(addresses(store.hosts()), (QStringList{"db1", "db1", "other"}));
+        const Host copy = store.hosts().at(1);
+        QCOMPARE(copy.name, QStringLiteral("db1 copy"));
+        QVERIFY(copy.id != original.id);
+        const auto copied = store.favorites(copy.id);
+        QCOMPARE(copied.size(), 2);
+        QCOMPARE(copied.at(0).path, QStringLiteral("/srv"));
+        QVERIFY(copied.at(0).id != store.favorites(original.id).at(0).id);
+        QCOMPARE(store.favorites(original.id).size(), 2);
+    }
+
+    void deleteUndoRedo()
+    {
+        HostStore store(*m_settings);
+        const QList<Host> hosts{server("h0"), server("h1"), server("h2"), server("h3")};
+        store.setHosts(hosts);
+        QUndoStack undo;
+        store.deleteHosts({hosts.at(1).id, hosts.at(3).id}, &undo);
+        QCOMPARE(addresses(store.hosts()), (QStringList{"h0", "h2"}));
+        QCOMPARE(undo.undoText(), QStringLiteral("Delete 2 Servers"));
+        undo.undo();
+        QCOMPARE(addresses(store.hosts()), (QStringList{"h0", "h1", "h2", "h3"}));
+        QCOMPARE(addresses(HostStore(reopen()).hosts()), (QStringList{"h0", "h1", "h2", "h3"}));
+        undo.redo();
+        QCOMPARE(addresses(store.hosts()), (QStringList{"h0", "h2"}));
+
+        // The user re-created one of them meanwhile: undo brings back only the other.
+        store.save(hosts.at(1));
+        undo.undo();
+        QCOMPARE(addresses(store.hosts()), (QStringList{"h0", "h2", "h1", "h3"}));
+
+        store.deleteHosts({hosts.at(0).id}, &undo);
+        QCOMPARE(undo.undoText(), QStringLiteral("Delete Server"));
+        const int steps = undo.count();
+        store.deleteHosts({QUuid::createUuid()}, &undo);
+        QCOMPARE(undo.count(), steps);
+    }
+
+    void moveWithinAGroup()
+    {
+        HostStore store(*m_settings);
+        store.setHosts({server("A1", "a"), server("B1", "b"), server("A2", "a"), server("B2", "b"),
+                        server("A3", "a")});
+        store.move(QStringLiteral("a"), {0}, 3);
+        QCOMPARE(addresses(store.hosts()), (QStringList{"A2", "B1", "A3", "B2", "A1"}));
+        store.move(QStringLiteral("a"), {1, 2}, 0);
+        QCOMPARE(addresses(store.hosts()), (QStringList{"A3", "B1", "A1", "B2", "A2"}));
+    }
+
+    void favourites()
+    {
+        HostStore store(*m_settings);
+        const QUuid a = QUuid::createUuid();
+        const QUuid b = QUuid::createUuid();
+        store.addFavorite(QStringLiteral("/var/www/shop/public_html"), QStringLiteral("  "),
+                          QDir::homePath() + QStringLiteral("/sites/shop"), a);
+        store.addFavorite(QStringLiteral("/x"), QStringLiteral(" X "), std::nullopt, b);
+        store.addFavorite(QStringLiteral("/var/www/shop/public_html"), QStringLiteral("again"),
+                          std::nullopt, a);
+        QCOMPARE(store.favorites(a).size(), 1);
+        QCOMPARE(store.favorites(a).first().name, QStringLiteral("shop"));
+        QCOMPARE(store.favorites(a).first().local,
+                 std::optional<QString>(QStringLiteral("~/sites/shop")));
+        QCOMPARE(store.favorites(b).first().name, QStringLiteral("X"));
+        QVERIFY(store.isFavorite(QStringLiteral("/x"), b));
+        QVERIFY(!store.isFavorite(QStringLiteral("/x/"), b));
+
+        Favorite kept{QUuid::createUuid(), a, QStringLiteral("k"), QStringLiteral("/k"), {}};
+        Favorite blank{QUuid::createUuid(), a, QStringLiteral("blank"), QString(), {}};
+        store.setFavorites({kept, blank}, a);
+        QCOMPARE(store.favorites().size(), 2);
+        QCOMPARE(store.favorites().last(), kept); // moved to the end, blank path dropped
+        store.removeFavorite(QStringLiteral("/x"), b);
+        QVERIFY(store.favorites(b).isEmpty());
+        QCOMPARE(HostStore(reopen()).favorites(), QList<Favorite>{kept});
+    }
+
+    void importsNewServersFromSshConfig()
+    {
+        m_settings->set(QStringLiteral("defaultAgent"), QStringLiteral("1password"));
+        HostStore store(*m_settings);
+        Host stored = server("db1");
+        stored.user = QStringLiteral("root");
+        store.setHosts({stored});
+        Host sameAddress = server("db1");
+        sameAddress.port = 2222;
+        Host fresh = server("web");
+        Host withAgent = server("ci");
+        withAgent.agent = QStringLiteral("bitwarden");
+        QCOMPARE(store.importSSHConfig({sameAddress, fresh, withAgent, server("web")}), 3);
+        QCOMPARE(addresses(store.hosts()), (QStringList{"db1", "web", "ci", "web"}));
+        QCOMPARE(store.hosts().at(1).agent, QStringLiteral("1password"));
+        QCOMPARE(store.hosts().at(2).agent, QStringLiteral("bitwarden"));
+        QCOMPARE(store.importSSHConfig({server("db1")}), 0);
+    }
+
+    void exportAndImport()
+    {
+        HostStore store(*m_settings);
+        Host kept = server("kept");
+        Host gone = server("gone");
+        store.setHosts({kept, gone});
+        store.addFavorite(QStringLiteral("/k"), {}, std::nullopt, kept.id);
+        store.addFavorite(QStringLiteral("/g"), {}, std::nullopt, gone.id);
+        store.setPasswords(
+            {Host::Password{QUuid::createUuid(), QStringLiteral("v"), QStringLiteral("op://a/b")},
+             Host::Password{QUuid::createUuid(), QStringLiteral("i"), QStringLiteral("op://")}});
+        store.deleteHosts({gone.id});
+        const QByteArray exported = store.exportBackup();
+        QVERIFY(exported.contains("\n    \"favorites\"")); // pretty-printed
+        QVERIFY(exported.indexOf("\"favorites\"") < exported.indexOf("\"hosts\""));
+        QVERIFY(exported.indexOf("\"address\"") < exported.indexOf("\"agent\""));
+        const QJsonObject backup = QJsonDocument::fromJson(exported).object();
+        QCOMPARE(backup.keys(), (QStringList{"favorites", "hosts", "passwords", "snippets"}));
+        QCOMPARE(backup.value("favorites").toArray().size(), 1);
+        QCOMPARE(backup.value("passwords").toArray().size(), 1);
+
+        // Into a store where one server exists under the same id with other content.
+        init();
+        HostStore other(*m_settings);
+        Host older = kept;
+        older.address = QStringLiteral("old address");
+        other.setHosts({server("first"), older});
+        QCOMPARE(other.importBackup(exported), 1);
+        QCOMPARE(addresses(other.hosts()), (QStringList{"first", "kept"}));
+        QCOMPARE(other.favorites().size(), 1);
+        QCOMPARE(other.passwords().size(), 1);
+    }
+
+    void importRefusesWhatIsNotAnExport_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("not json") << QByteArray("<plist/>");
+        QTest::newRow("no hosts") << QByteArray(R"({"snippets":[]})");
+        QTest::newRow("array") << QByteArray("[]");
+        QTest::newRow("malformed server") << QByteArray(R"({"hosts":[{"port":"x"}]})");
+        QTest::newRow("malformed favourite") << QByteArray(R"({"hosts":[],"favorites":[{}]})");
+    }
+    void importRefusesWhatIsNotAnExport()
+    {
+        QFETCH(QByteArray, data);
+        HostStore store(*m_settings);
+        store.setHosts({server("db1")});
+        QSignalSpy changed(&store, &HostStore::hostsChanged);
+        try {
+            store.importBackup(data);
+            QFAIL("the import was accepted");
+        } catch (const Json::DecodingError &error) {
+            QCOMPARE(error.message(), QStringLiteral("This file is not a Quillmere export."));
+        }
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(addresses(HostStore(reopen()).hosts()), QStringList{"db1"});
+    }
+
+    void renameTheme()
+    {
+        HostStore store(*m_settings);
+        Host a = server("a");
+        a.theme = QStringLiteral("Mine");
+        Host b = server("b");
+        b.theme = QStringLiteral("mine");
+        store.setHosts({a, b});
+        store.renameTheme(QStringLiteral("Mine"), QStringLiteral("Ours"));
+        QCOMPARE(store.hosts().at(0).theme, QStringLiteral("Ours"));
+        QCOMPARE(store.hosts().at(1).theme, QStringLiteral("mine"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHostStore)
+#include "tst_hoststore.moc"
