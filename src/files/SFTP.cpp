@@ -1,0 +1,19 @@
+#include "files/SFTP.h"
+
+namespace {
+bool isPlain(QChar c)
+{
+    static const QString safe =
+        QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789/._-+:@%,");
+    return safe.contains(c);
+}
+} // namespace
+
+QString SFTP::shellQuoted(const QString &text)
+{
+    if (!text.isEmpty() && std::all_of(text.begin(), text.end(), isPlain))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QLatin1String("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}

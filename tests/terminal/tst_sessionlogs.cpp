@@ -1,0 +1,150 @@
+#include "model/Host.h"
+#include "platform/SerialQueue.h"
+#include "terminal/SessionLogs.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <sys/stat.h>
+
+namespace {
+void write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+uint modeOf(const QString &path)
+{
+    struct stat st {};
+    ::stat(QFile::encodeName(path).constData(), &st);
+    return st.st_mode & 0777;
+}
+} // namespace
+
+class TestSessionLogs : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+    int m_round = 0;
+    QString m_logs;
+
+private Q_SLOTS:
+    void init() { m_logs = m_dir.filePath(QStringLiteral("logs-%1/Quillmere").arg(++m_round)); }
+
+    void folderNameReplacesSlashes()
+    {
+        Host host;
+        host.name = QStringLiteral("web/1");
+        const QDateTime start(QDate(2025, 3, 3), QTime(14, 5, 9));
+        QCOMPARE(SessionLogs::folderName(host, start), QStringLiteral("web-1 2025-03-03 14.05.09"));
+        host.name.clear();
+        host.address = QStringLiteral("db1");
+        QCOMPARE(SessionLogs::folderName(host, start), QStringLiteral("db1 2025-03-03 14.05.09"));
+    }
+
+    void foldersAreUniqueAndPrivate()
+    {
+        const QString name = QStringLiteral("db1 2025-03-03 14.05.09");
+        const auto first = SessionLogs::newLogFolder(m_logs, name);
+        QCOMPARE(first, std::optional<QString>(m_logs + QLatin1Char('/') + name));
+        QCOMPARE(modeOf(*first), 0700u);
+        QCOMPARE(SessionLogs::newLogFolder(m_logs, name),
+                 std::optional<QString>(*first + QStringLiteral(" 2")));
+        // A log left by an earlier session also takes its name.
+        write(*first + QStringLiteral(" 3.log"), "old");
+        QCOMPARE(SessionLogs::newLogFolder(m_logs, name),
+                 std::optional<QString>(*first + QStringLiteral(" 4")));
+        // A directory that cannot be made: no log.
+        write(m_dir.filePath(QStringLiteral("plain-file")), "x");
+        QCOMPARE(SessionLogs::newLogFolder(m_dir.filePath(QStringLiteral("plain-file/logs")), name),
+                 std::nullopt);
+    }
+
+    void joinsChunksInNumericOrder()
+    {
+        const QString folder = *SessionLogs::newLogFolder(m_logs, QStringLiteral("s"));
+        QByteArray expected;
+        for (int i = 0; i <= 10; ++i) {
+            const QByteArray chunk = QByteArray::number(i) + "\x1b[0m|";
+            write(folder + QStringLiteral("/log-%1").arg(i), chunk);
+            expected += chunk;
+        }
+        write(folder + QStringLiteral("/log-x"), "ignored");
+        write(folder + QStringLiteral("/notes"), "ignored");
+        QCOMPARE(SessionLogs::joinLog(folder), SessionLogs::JoinResult::Joined);
+        QCOMPARE(read(folder + QStringLiteral(".log")), expected);
+        QCOMPARE(modeOf(folder + QStringLiteral(".log")), 0600u);
+        QVERIFY(!QFileInfo::exists(folder));
+        // Joining again finds nothing to do.
+        QCOMPARE(SessionLogs::joinLog(folder), SessionLogs::JoinResult::Skipped);
+    }
+
+    void noOutputLeavesNothing()
+    {
+        const QString folder = *SessionLogs::newLogFolder(m_logs, QStringLiteral("quiet"));
+        QCOMPARE(SessionLogs::joinLog(folder), SessionLogs::JoinResult::Empty);
+        QVERIFY(!QFileInfo::exists(folder));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".log")));
+    }
+
+    void existingLogIsNeverOverwritten()
+    {
+        const QString folder = m_logs + QStringLiteral("/taken");
+        QVERIFY(QDir().mkpath(folder));
+        write(folder + QStringLiteral("/log-0"), "new");
+        write(folder + QStringLiteral(".log"), "earlier session");
+        QCOMPARE(SessionLogs::joinLog(folder), SessionLogs::JoinResult::Skipped);
+        QCOMPARE(read(folder + QStringLiteral(".log")), QByteArray("earlier session"));
+        QCOMPARE(read(folder + QStringLiteral("/log-0")), QByteArray("new"));
+
+        // An empty log is what a failed join leaves: it does not block the next one.
+        write(folder + QStringLiteral(".log"), "");
+        QCOMPARE(SessionLogs::joinLog(folder), SessionLogs::JoinResult::Joined);
+        QCOMPARE(read(folder + QStringLiteral(".log")), QByteArray("new"));
+    }
+
+    void failedJoinKeepsChunksForTheNextStart()
+    {
+        const QString folder = *SessionLogs::newLogFolder(m_logs, QStringLiteral("broken"));
+        write(folder + QStringLiteral("/log-0"), "a");
+        // A chunk that cannot be read, even by root: a link to nothing.
+        QVERIFY(QFile::link(folder + QStringLiteral("/gone"), folder + QStringLiteral("/log-1")));
+        QCOMPARE(SessionLogs::joinLog(folder), SessionLogs::JoinResult::Failed);
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".log")));
+        QCOMPARE(read(folder + QStringLiteral("/log-0")), QByteArray("a"));
+    }
+
+    void leftoversAreJoinedAtTheNextStart()
+    {
+        const QString left = *SessionLogs::newLogFolder(m_logs, QStringLiteral("left"));
+        write(left + QStringLiteral("/log-0"), "kept");
+        const QString other = m_logs + QStringLiteral("/not a session");
+        QVERIFY(QDir().mkpath(other));
+        write(other + QStringLiteral("/readme"), "x");
+        SessionLogs::retryLeftovers(m_logs);
+        QVERIFY(SessionLogs::waitForJoins(5000));
+        QCOMPARE(read(left + QStringLiteral(".log")), QByteArray("kept"));
+        QVERIFY(QFileInfo::exists(other + QStringLiteral("/readme")));
+    }
+
+    void waitingIsBounded()
+    {
+        SessionLogs::joins().submit([] { QThread::msleep(800); });
+        QElapsedTimer clock;
+        clock.start();
+        QVERIFY(!SessionLogs::waitForJoins(100));
+        QVERIFY(clock.elapsed() < 700);
+        QVERIFY(SessionLogs::waitForJoins(5000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSessionLogs)
+#include "tst_sessionlogs.moc"
