@@ -1,6 +1,7 @@
 #include "model/Host.h"
 
 #include "model/Json.h"
+#include "model/Trim.h"
 #include "platform/RuntimeDir.h"
 #include "platform/TildePath.h"
 
@@ -26,17 +27,6 @@ bool isQuote(QChar c)
 bool isBlank(QChar c)
 {
     return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-template <typename Predicate> QString trimmedBy(const QString &text, Predicate drop)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && drop(text.at(start)))
-        ++start;
-    while (end > start && drop(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
 }
 
 QString trimBlanks(const QString &text)

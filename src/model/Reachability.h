@@ -1,0 +1,61 @@
+#pragma once
+
+#include "model/Host.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+#include <optional>
+
+// Whether each server answers on its SSH port, for the server list.
+//
+// The system's ssh says where a connection would really go ("ssh -G" applies the user's
+// configuration: host name, port, proxies); that answer is cached until ~/.ssh/config
+// changes. The server is then tried with a plain TCP connection, which is closed as soon as
+// the outcome is known: nothing is sent and nobody logs in. Servers reached through a proxy
+// get no answer.
+//
+// Lives on the main thread. ssh -G runs on the thread pool and each probe on a worker
+// thread of its own; their results are applied here.
+class Reachability : public QObject {
+    Q_OBJECT
+public:
+    struct Destination {
+        QString host;
+        int port = 0;
+        bool operator==(const Destination &) const = default;
+    };
+
+    explicit Reachability(QObject *parent = nullptr);
+    ~Reachability() override;
+
+    // true: the port accepted a connection; false: it did not within 3 s; no entry: no
+    // answer (never probed, not resolvable, or behind a proxy).
+    const QHash<QUuid, bool> &status() const { return m_status; }
+    // Where each server key (address ":" port) resolved to; none for servers that do not
+    // resolve or go through a proxy.
+    const QHash<QString, std::optional<Destination>> &destinations() const
+    {
+        return m_destinations;
+    }
+    // The modification date of ~/.ssh/config when the cache was last emptied.
+    std::optional<QDateTime> configChanged() const { return m_configChanged; }
+
+    // Updates the status of exactly these servers, each as its answer arrives, and finishes
+    // when all are answered. Entries of other servers stay as they are.
+    QCoro::Task<> check(QList<Host> hosts);
+
+Q_SIGNALS:
+    void statusChanged();
+
+private:
+    QCoro::Task<> probe(QUuid server, std::optional<Destination> target);
+    void apply(const QUuid &server, std::optional<bool> answer);
+
+    QHash<QUuid, bool> m_status;
+    QHash<QString, std::optional<Destination>> m_destinations;
+    std::optional<QDateTime> m_configChanged;
+};
