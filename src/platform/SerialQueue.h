@@ -1,12 +1,8 @@
 #pragma once
 
-#include <QFuture>
-#include <QPromise>
+#include "platform/PackagedWork.h"
+
 #include <QString>
-#include <exception>
-#include <functional>
-#include <memory>
-#include <type_traits>
 
 class QThread;
 class QObject;
@@ -28,23 +24,9 @@ public:
 
     template <typename Work> auto submit(Work &&work) -> QFuture<std::invoke_result_t<Work>>
     {
-        using Result = std::invoke_result_t<Work>;
-        auto promise = std::make_shared<QPromise<Result>>();
-        auto job = std::make_shared<std::decay_t<Work>>(std::forward<Work>(work));
-        QFuture<Result> future = promise->future();
-        promise->start();
-        post([promise, job] {
-            try {
-                if constexpr (std::is_void_v<Result>)
-                    (*job)();
-                else
-                    promise->addResult((*job)());
-            } catch (...) {
-                promise->setException(std::current_exception());
-            }
-            promise->finish();
-        });
-        return future;
+        auto packaged = packageWork(std::forward<Work>(work));
+        post(std::move(packaged.job));
+        return packaged.future;
     }
 
 private:

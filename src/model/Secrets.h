@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <stdexcept>
+
+namespace QCoro {
+template <typename T> class Task;
+}
+
+// Resolves the password references that servers and the store keep, at the moment a secret
+// is needed: "keychain://name" from the desktop keyring, "bw://item" through Bitwarden's
+// `bw`, and anything else (normally "op://…") through 1Password's `op`. Also unlocks
+// Bitwarden and recognises password prompts. The owner confirmation shows a dialog and so
+// lives with the widgets (OwnerCheck.h).
+//
+// Holds no state. Secrets are read anew every time and are never cached, logged or written
+// anywhere; the only thing kept between reads is the Bitwarden session key, which the caller
+// keeps in memory (HostStore::bitwardenSession) and hands back to read().
+namespace Secrets {
+
+// Every failure here carries one localized message, the text an alert shows.
+class Failure : public std::runtime_error {
+public:
+    explicit Failure(const QString &message);
+    QString errorDescription() const;
+};
+
+// The install hint for each tool, named when the tool is missing.
+QHash<QString, QString> install();
+
+// The folders searched for the tools, in order, before PATH; the tools run with a PATH that
+// begins with them.
+QStringList toolFolders();
+// Puts other folders in their place (tests put script stand-ins of the tools first).
+void setToolFolders(const QStringList &folders);
+
+// The secret a reference stands for, exactly as the source gives it (nothing trimmed).
+// The blocking lookup or tool runs on the thread pool; the caller's thread stays free.
+// A "bw://" reference needs the session key from bitwardenUnlock().
+QCoro::Task<QString> read(QString reference, std::optional<QString> bitwardenSession);
+
+// Unlocks Bitwarden with the master password and returns the session key. The master
+// password reaches `bw` through its environment, never on a command line.
+QCoro::Task<QString> bitwardenUnlock(QString masterPassword);
+
+// Whether one line of terminal text reads as a password prompt ("Password:",
+// "[sudo] password for alice:", "Enter passphrase for key …:"), and not as a shell or
+// program prompt with the word typed after it.
+bool isPasswordPrompt(const QString &line);
+
+} // namespace Secrets

@@ -1,0 +1,93 @@
+#include "platform/Keyring.h"
+
+#include <libsecret/secret.h>
+#include <memory>
+
+namespace {
+
+struct ObjectUnref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+struct ItemsFree {
+    void operator()(GList *items) const { g_list_free_full(items, g_object_unref); }
+};
+struct TableUnref {
+    void operator()(GHashTable *table) const { g_hash_table_unref(table); }
+};
+struct ValueUnref {
+    void operator()(SecretValue *value) const { secret_value_unref(value); }
+};
+
+[[noreturn]] void fail(GError *error)
+{
+    if (!error)
+        throw Keyring::Failure(QString(), SECRET_ERROR_PROTOCOL);
+    // A D-Bus error carries its remote name in front of the text; the text alone is the
+    // store's message.
+    g_dbus_error_strip_remote_error(error);
+    const QString message = QString::fromUtf8(error->message);
+    const int code = error->code;
+    g_error_free(error);
+    throw Keyring::Failure(message, code);
+}
+
+} // namespace
+
+Keyring::Failure::Failure(const QString &message, int code)
+    : std::runtime_error(message.toStdString()), m_code(code)
+{
+}
+
+QString Keyring::Failure::message() const
+{
+    return QString::fromStdString(what());
+}
+
+std::optional<QByteArray> Keyring::lookup(const QString &attribute, const QString &value)
+{
+    const QByteArray name = attribute.toUtf8();
+    const QByteArray wanted = value.toUtf8();
+    // Items stored by other programs (secret-tool, browsers, password managers) carry their
+    // own schema names, so only the attribute is matched.
+    SecretSchema schema{};
+    schema.name = "org.freedesktop.Secret.Generic";
+    schema.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+    schema.attributes[0] = {name.constData(), SECRET_SCHEMA_ATTRIBUTE_STRING};
+
+    GError *error = nullptr;
+    // A connection of its own for every lookup: nothing is kept between reads, and no
+    // shared object is tied to whichever worker thread happened to make it.
+    std::unique_ptr<SecretService, ObjectUnref> service(secret_service_open_sync(
+        SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+    if (!service)
+        fail(error);
+
+    std::unique_ptr<GHashTable, TableUnref> attributes(g_hash_table_new(g_str_hash, g_str_equal));
+    g_hash_table_insert(attributes.get(), const_cast<char *>(name.constData()),
+                        const_cast<char *>(wanted.constData()));
+    std::unique_ptr<GList, ItemsFree> items(secret_service_search_sync(
+        service.get(), &schema, attributes.get(), SECRET_SEARCH_NONE, nullptr, &error));
+    if (error)
+        fail(error);
+    if (!items)
+        return std::nullopt;
+
+    auto *item = static_cast<SecretItem *>(items->data);
+    if (secret_item_get_locked(item)) {
+        // The desktop asks for the keyring's password here. Should the item stay locked
+        // (the prompt was dismissed or could not be shown), loading its secret below fails
+        // with the store's own "locked" message.
+        GList one{item, nullptr, nullptr};
+        secret_service_unlock_sync(service.get(), &one, nullptr, nullptr, &error);
+        if (error)
+            fail(error);
+    }
+    if (!secret_item_load_secret_sync(item, nullptr, &error))
+        fail(error);
+    std::unique_ptr<SecretValue, ValueUnref> secret(secret_item_get_secret(item));
+    if (!secret)
+        throw Failure(QString(), SECRET_ERROR_PROTOCOL);
+    gsize length = 0;
+    const gchar *data = secret_value_get(secret.get(), &length);
+    return QByteArray(data, qsizetype(length));
+}

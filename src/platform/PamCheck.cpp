@@ -1,0 +1,111 @@
+#include "platform/PamCheck.h"
+
+#include "platform/Detached.h"
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <cstdlib>
+#include <cstring>
+#include <pwd.h>
+#include <security/pam_appl.h>
+#include <unistd.h>
+
+namespace {
+
+struct Conversation {
+    const char *password;
+};
+
+void freeReplies(pam_response *replies, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        if (replies[i].resp) {
+            ::explicit_bzero(replies[i].resp, std::strlen(replies[i].resp));
+            std::free(replies[i].resp);
+        }
+    }
+    std::free(replies);
+}
+
+// PAM's questions: the password for every hidden prompt; notices need no answer. A visible
+// question (a user name, a one-time code) has nothing to answer it, so the check fails
+// rather than sending the password there.
+int converse(int count, const pam_message **messages, pam_response **responses, void *data)
+{
+    if (count <= 0 || count > PAM_MAX_NUM_MSG)
+        return PAM_CONV_ERR;
+    const auto *conversation = static_cast<const Conversation *>(data);
+    auto *replies = static_cast<pam_response *>(std::calloc(size_t(count), sizeof(pam_response)));
+    if (!replies)
+        return PAM_BUF_ERR;
+    for (int i = 0; i < count; ++i) {
+        switch (messages[i]->msg_style) {
+        case PAM_PROMPT_ECHO_OFF:
+            replies[i].resp = ::strdup(conversation->password);
+            if (!replies[i].resp) {
+                freeReplies(replies, count);
+                return PAM_BUF_ERR;
+            }
+            break;
+        case PAM_ERROR_MSG:
+        case PAM_TEXT_INFO:
+            break;
+        default:
+            freeReplies(replies, count);
+            return PAM_CONV_ERR;
+        }
+    }
+    *responses = replies;
+    return PAM_SUCCESS;
+}
+
+// Blocking: PAM reads the password files and sleeps after a failure.
+void check(const QString &user, QByteArray password)
+{
+    const QByteArray name = user.toUtf8();
+    const QByteArray serviceName = PamCheck::service().toUtf8();
+    Conversation conversation{password.constData()};
+    const pam_conv conv{converse, &conversation};
+    pam_handle_t *handle = nullptr;
+    int status = pam_start(serviceName.constData(), name.constData(), &conv, &handle);
+    if (status != PAM_SUCCESS) {
+        ::explicit_bzero(password.data(), size_t(password.size()));
+        throw PamCheck::Failure(QString::fromLocal8Bit(pam_strerror(handle, status)), status);
+    }
+    status = pam_authenticate(handle, 0);
+    const QString message = QString::fromLocal8Bit(pam_strerror(handle, status));
+    pam_end(handle, status);
+    ::explicit_bzero(password.data(), size_t(password.size()));
+    if (status != PAM_SUCCESS)
+        throw PamCheck::Failure(message, status);
+}
+
+} // namespace
+
+QString PamCheck::service()
+{
+    return QStringLiteral("login");
+}
+
+PamCheck::Failure::Failure(const QString &message, int code)
+    : std::runtime_error(message.toStdString()), m_code(code)
+{
+}
+
+QString PamCheck::Failure::message() const
+{
+    return QString::fromStdString(what());
+}
+
+QString PamCheck::currentUser()
+{
+    const passwd *account = ::getpwuid(::getuid());
+    return account ? QString::fromLocal8Bit(account->pw_name) : QString();
+}
+
+QCoro::Task<void> PamCheck::authenticate(QString user, QString password)
+{
+    QFuture<void> future =
+        detached([user, secret = password.toUtf8()]() mutable { check(user, std::move(secret)); });
+    co_await future;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace QCoro {
+template <typename T> class Task;
+}
+
+// Checks a user's login password through PAM, as screen lockers do: the confirmation that the
+// person at the computer is the logged-in user. A process that is not root can check only
+// the password of the user it runs as (PAM's helper refuses anyone else).
+namespace PamCheck {
+
+// The PAM service the check runs under. Debian always has it; its authentication stack is
+// the system's login password (and the delay after a wrong one).
+QString service();
+
+// The refusal: PAM's own message, such as "Authentication failure" for a wrong password.
+class Failure : public std::runtime_error {
+public:
+    Failure(const QString &message, int code);
+    QString message() const;
+    // PAM's return code (PAM_AUTH_ERR for a wrong password).
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+// The name of the user this process runs as.
+QString currentUser();
+
+// Completes when `password` is the login password of `user`; Failure otherwise. The check
+// blocks (PAM waits a few seconds after a wrong password), so it runs on the thread pool and
+// the caller's thread stays free.
+QCoro::Task<void> authenticate(QString user, QString password);
+
+} // namespace PamCheck
