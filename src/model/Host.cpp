@@ -23,17 +23,6 @@ bool isQuote(QChar c)
     return c == QLatin1Char('"') || c == QLatin1Char('\'');
 }
 
-// Spaces and tabs only: line breaks stay.
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimBlanks(const QString &text)
-{
-    return trimmedBy(text, isBlank);
-}
-
 } // namespace
 
 // --- Password -------------------------------------------------------------------------
@@ -170,6 +159,8 @@ QString Host::controlPath(const QUuid &window, const QString &folder) const
     const QByteArray hash = QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex();
     const QString windowText = window.toString(QUuid::WithoutBraces).toUpper().left(8);
     const QString base = folder.isEmpty() ? RuntimeDir::get().path : folder;
+    if (base.isEmpty())
+        return {}; // no private folder: no shared connection rather than a socket elsewhere
     return base + QStringLiteral("/qm-") + windowText + QLatin1Char('-') +
            QString::fromLatin1(hash.left(12));
 }
@@ -181,7 +172,7 @@ QStringList Host::connectionKey() const
 
 std::optional<Host> Host::quick(const QString &text)
 {
-    QString rest = trimBlanks(text);
+    QString rest = trimmedBlanks(text);
     if (rest.isEmpty())
         return std::nullopt;
     for (QChar c : rest) {
@@ -211,7 +202,7 @@ std::optional<Host> Host::quick(const QString &text)
 
 bool Host::matches(const QString &query) const
 {
-    const QString q = trimBlanks(query);
+    const QString q = trimmedBlanks(query);
     if (q.isEmpty())
         return true;
     return name.contains(q, Qt::CaseInsensitive) || address.contains(q, Qt::CaseInsensitive) ||

@@ -63,7 +63,7 @@ struct Host {
     // The whole argument list of a terminal pane's ssh, without the program.
     QStringList sshArgs(int keepAlive, const std::optional<QString> &controlPath) const;
     // The control socket of this server in the given window, in the private runtime folder
-    // (or in `folder` when given).
+    // (or in `folder` when given); empty when the private folder was refused.
     QString controlPath(const QUuid &window, const QString &folder = {}) const;
     // What identifies a file-side login: a different key means a new connection.
     QStringList connectionKey() const;

@@ -1,6 +1,7 @@
 #include "model/HostStore.h"
 
 #include "model/Json.h"
+#include "model/Trim.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -52,13 +53,15 @@ QList<Host::Password> validOnly(const QList<Host::Password> &passwords)
 // the same id has come back meanwhile.
 class DeleteHostsCommand : public QUndoCommand {
 public:
-    DeleteHostsCommand(HostStore *store, const QSet<QUuid> &ids, int count)
-        : m_store(store), m_ids(ids)
+    DeleteHostsCommand(HostStore *store, const QSet<QUuid> &ids) : m_store(store), m_ids(ids) {}
+    // Each redo names the step after what it removed this time.
+    void redo() override
     {
+        m_removed = m_store->removeHosts(m_ids);
+        const int count = int(m_removed.size());
         setText(count == 1 ? HostStore::tr("Delete Server")
                            : HostStore::tr("Delete %n Servers", nullptr, count));
     }
-    void redo() override { m_removed = m_store->removeHosts(m_ids); }
     void undo() override { m_store->restoreHosts(m_removed); }
 
 private:
@@ -221,7 +224,7 @@ void HostStore::deleteHosts(const QSet<QUuid> &ids, QUndoStack *undo)
     if (found == 0)
         return;
     if (undo)
-        undo->push(new DeleteHostsCommand(this, ids, found)); // push runs the first redo
+        undo->push(new DeleteHostsCommand(this, ids)); // push runs the first redo
     else
         removeHosts(ids);
 }
@@ -306,7 +309,7 @@ void HostStore::addFavorite(const QString &path, const QString &name,
     Favorite favorite;
     favorite.host = host;
     favorite.path = path;
-    favorite.name = name.trimmed();
+    favorite.name = trimmedBlanks(name);
     if (favorite.name.isEmpty())
         favorite.name = Favorite::nameFor(path, favorites(host));
     if (localFolder)

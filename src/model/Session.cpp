@@ -69,7 +69,7 @@ QJsonObject toJson(const Session &session)
                        {QStringLiteral("host"), toJson(session.host)}};
     if (session.layout)
         object.insert(QStringLiteral("layout"), toJson(*session.layout));
-    if (session.frame) {
+    if (session.frame && session.frame->size() == 4) {
         QJsonArray frame;
         for (double number : *session.frame)
             frame.append(number);
@@ -97,7 +97,9 @@ Session sessionFromJson(const QJsonObject &object)
         QList<double> numbers;
         for (const QJsonValue &number : toArray(*frame, QStringLiteral("frame")))
             numbers << toNumber(number, QStringLiteral("frame"));
-        session.frame = numbers;
+        // x, y, width, height: anything else cannot place a window.
+        if (numbers.size() == 4)
+            session.frame = numbers;
     }
     session.view = optionalString(object, QStringLiteral("view"));
     session.path = optionalString(object, QStringLiteral("path"));

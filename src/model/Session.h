@@ -27,7 +27,7 @@ struct Session {
     QUuid id = QUuid::createUuid();
     Host host;
     std::optional<SavedLayout> layout;
-    std::optional<QList<double>> frame; // x, y, width, height
+    std::optional<QList<double>> frame; // x, y, width, height; kept only when four
     std::optional<QString> view;        // "terminal", "files" or "both"
     std::optional<QString> path;        // server folder for the file side
     std::optional<QString> localPath;   // local folder for the file side

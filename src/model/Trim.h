@@ -13,3 +13,11 @@ template <typename Predicate> QString trimmedBy(const QString &text, Predicate d
         --end;
     return text.mid(start, end - start);
 }
+
+// Without spaces and tabs at either end; line breaks stay.
+inline QString trimmedBlanks(const QString &text)
+{
+    return trimmedBy(text, [](QChar c) {
+        return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+    });
+}

@@ -71,15 +71,27 @@ QCoro::Task<> DesktopNotifications::send(QString title, QString body, quint64 wi
     call << QStringLiteral("Quillmere") << uint(0) << QString() << shortened(title, MaxTitle)
          << text << actions << hints << int(-1);
     const QDBusPendingReply<uint> id = co_await bus.asyncCall(call, 5000);
-    if (id.isValid())
+    if (!id.isValid())
+        co_return;
+    if (m_earlyClicks.removeOne(id.value()))
+        Q_EMIT clicked(window);
+    else
         m_windows.insert(id.value(), window);
 }
 
 void DesktopNotifications::actionInvoked(uint id, const QString &action)
 {
-    if (action != QLatin1String("default") || !m_windows.contains(id))
+    if (action != QLatin1String("default"))
         return;
-    Q_EMIT clicked(m_windows.value(id));
+    if (!m_windows.contains(id)) {
+        // Possibly ours with the id still on its way; other applications' clicks pass by
+        // here too, so only the latest few are kept.
+        m_earlyClicks.append(id);
+        if (m_earlyClicks.size() > 16)
+            m_earlyClicks.removeFirst();
+        return;
+    }
+    Q_EMIT clicked(m_windows.take(id));
 }
 
 void DesktopNotifications::notificationClosed(uint id, uint reason)

@@ -35,6 +35,8 @@ private:
     QCoro::Task<> send(QString title, QString body, quint64 window);
 
     QHash<uint, quint64> m_windows; // notification id -> posting window
+    // Clicks on ids not known yet: the click can beat the reply that carries the id.
+    QList<uint> m_earlyClicks;
     std::optional<bool> m_markup;
     bool m_connected = false;
 };

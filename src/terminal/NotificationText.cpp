@@ -7,18 +7,20 @@ std::optional<QString> notificationText(int code, const QByteArray &payload)
 {
     const QString text = QString::fromUtf8(payload); // invalid bytes become U+FFFD
     if (code == 777) {
-        // At most three pieces: the last keeps any further ";".
+        // At most three non-empty pieces; empty ones are dropped without using up one of
+        // the two splits, and the last piece keeps any further ";".
         QStringList pieces;
-        QString rest = text;
-        for (int split = 0; split < 2; ++split) {
-            const qsizetype at = rest.indexOf(QLatin1Char(';'));
+        qsizetype start = 0;
+        while (pieces.size() < 2) {
+            const qsizetype at = text.indexOf(QLatin1Char(';'), start);
             if (at < 0)
                 break;
-            pieces << rest.left(at);
-            rest = rest.mid(at + 1);
+            if (at > start)
+                pieces << text.mid(start, at - start);
+            start = at + 1;
         }
-        pieces << rest;
-        pieces.removeAll(QString());
+        if (start < text.size())
+            pieces << text.mid(start);
         if (pieces.isEmpty() || pieces.first() != QLatin1String("notify"))
             return std::nullopt;
         return pieces.mid(1).join(QStringLiteral(": "));

@@ -8,10 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <algorithm>
 #include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,13 +24,13 @@ std::optional<QStringList> chunks(const QString &folder)
     if (!dir.exists())
         return std::nullopt;
     QList<QPair<qint64, QString>> numbered;
+    static const QRegularExpression chunkName(
+        QRegularExpression::anchoredPattern(QStringLiteral("log-([+-]?[0-9]+)")));
     for (const QString &name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (!name.startsWith(QLatin1String("log-")))
-            continue;
+        const QRegularExpressionMatch match = chunkName.match(name);
         bool ok = false;
-        const qint64 number = name.mid(4).toLongLong(&ok);
-        const QString digits = name.mid(4);
-        if (ok && !digits.isEmpty() && !digits.contains(QLatin1Char(' ')))
+        const qint64 number = match.hasMatch() ? match.captured(1).toLongLong(&ok) : 0;
+        if (ok)
             numbered.append({number, name});
     }
     std::sort(numbered.begin(), numbered.end());
@@ -75,7 +77,7 @@ SessionLogs::JoinResult SessionLogs::joinLog(const QString &folder)
     const QString output = folder + QStringLiteral(".log");
     const QFileInfo existing(output);
     if (existing.exists() || existing.isSymLink()) {
-        // An empty file is what an interrupted join leaves; it holds nothing to keep.
+        // An empty log holds nothing worth keeping: it does not block the join.
         if (!existing.isFile() || existing.isSymLink() || existing.size() != 0)
             return JoinResult::Skipped;
         QFile::remove(output);
@@ -88,9 +90,13 @@ SessionLogs::JoinResult SessionLogs::joinLog(const QString &folder)
         return JoinResult::Empty;
     }
 
-    QFile log(output);
+    // The chunks go to a side file first, which takes the log's name only when complete:
+    // a join cut short (the application quit mid-way) never leaves a partial log behind.
+    const QString part = output + QStringLiteral(".part");
+    QFile::remove(part);
+    QFile log(part);
     if (!log.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        qCWarning(lcTerminal) << "Can't write the session log" << output << log.errorString();
+        qCWarning(lcTerminal) << "Can't write the session log" << part << log.errorString();
         return JoinResult::Failed;
     }
     log.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
@@ -105,12 +111,15 @@ SessionLogs::JoinResult SessionLogs::joinLog(const QString &folder)
             return JoinResult::Failed;
         }
     }
-    if (!log.flush()) {
-        log.close();
-        log.remove();
-        return JoinResult::Failed;
-    }
+    const bool written = log.flush();
     log.close();
+    // link() never replaces: a log that appeared meanwhile stays as it is.
+    if (!written ||
+        ::link(QFile::encodeName(part).constData(), QFile::encodeName(output).constData()) != 0) {
+        QFile::remove(part);
+        return written && errno == EEXIST ? JoinResult::Skipped : JoinResult::Failed;
+    }
+    QFile::remove(part);
     QDir(folder).removeRecursively();
     return JoinResult::Joined;
 }
@@ -128,9 +137,17 @@ void SessionLogs::queueJoin(const QString &folder)
 
 void SessionLogs::retryLeftovers(const QString &directory)
 {
+    // Only folders this application made: its name pattern, and nothing inside but files.
+    static const QRegularExpression sessionFolder(QRegularExpression::anchoredPattern(
+        QStringLiteral(".+ [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\\.[0-9]{2}\\.[0-9]{2}( [0-9]+)?")));
     const QDir dir(directory);
-    for (const QString &name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    for (const QString &name :
+         dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+        if (!sessionFolder.match(name).hasMatch())
+            continue;
         const QString folder = dir.filePath(name);
+        if (!QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+            continue;
         const auto found = chunks(folder);
         if (found && !found->isEmpty())
             queueJoin(folder);

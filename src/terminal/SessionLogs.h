@@ -34,7 +34,9 @@ JoinResult joinLog(const QString &folder);
 SerialQueue &joins();
 // Queues a join of folder.
 void queueJoin(const QString &folder);
-// Queues a join for every folder in directory that still holds chunks from an earlier run.
+// At start, before any session logs: queues a join for every session folder in directory
+// that still holds chunks from an earlier run (named as folderName() makes them and holding
+// only files; anything else in the directory is the user's and is left alone).
 void retryLeftovers(const QString &directory);
 // Waits until the joins queued so far have run, at most timeoutMs; true when they did.
 bool waitForJoins(int timeoutMs);

@@ -9,39 +9,75 @@ class TestPrefs : public QObject {
     QTemporaryDir m_dir;
 
 private Q_SLOTS:
-    void tableHasEveryDefaultInOrder()
+    // Every registered default, in the order the table is built.
+    void table_data()
     {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QVariant>("value");
+        int row = 0;
+        QTest::newRow("theme") << row++ << QVariant(QStringLiteral("Dracula"));
+        QTest::newRow("fontFamily") << row++ << QVariant(QString());
+        QTest::newRow("fontSize") << row++ << QVariant(13.0);
+        QTest::newRow("serverColor") << row++ << QVariant(QStringLiteral("frame"));
+        QTest::newRow("opacity") << row++ << QVariant(1.0);
+        QTest::newRow("blur") << row++ << QVariant(true);
+        QTest::newRow("lineSpacing") << row++ << QVariant(1.0);
+        QTest::newRow("openIn") << row++ << QVariant(QStringLiteral("window"));
+        QTest::newRow("keepAlive") << row++ << QVariant(qint64(30));
+        QTest::newRow("defaultAgent") << row++ << QVariant(QString());
+        QTest::newRow("autoReconnect") << row++ << QVariant(false);
+        QTest::newRow("reconnectDelay") << row++ << QVariant(qint64(5));
+        QTest::newRow("reconnectAttempts") << row++ << QVariant(qint64(5));
+        QTest::newRow("cursorStyle") << row++ << QVariant(QStringLiteral("blinkBlock"));
+        QTest::newRow("scrollback") << row++ << QVariant(qint64(10000));
+        QTest::newRow("optionAsMeta") << row++ << QVariant(true);
+        QTest::newRow("mouseReporting") << row++ << QVariant(true);
+        QTest::newRow("links") << row++ << QVariant(QStringLiteral("modifier"));
+        QTest::newRow("passwordEnter") << row++ << QVariant(true);
+        QTest::newRow("snippetEnter") << row++ << QVariant(false);
+        QTest::newRow("askPassword") << row++ << QVariant(true);
+        QTest::newRow("confirmQuit") << row++ << QVariant(true);
+        QTest::newRow("copyOnSelect") << row++ << QVariant(false);
+        QTest::newRow("showStatus") << row++ << QVariant(true);
+        QTest::newRow("restoreWindows") << row++ << QVariant(true);
+        QTest::newRow("askMultilinePaste") << row++ << QVariant(true);
+        QTest::newRow("macShortcuts") << row++ << QVariant(true);
+        QTest::newRow("bellStyle") << row++ << QVariant(QStringLiteral("sound"));
+        QTest::newRow("notifyBell") << row++ << QVariant(true);
+        QTest::newRow("notifyServer") << row++ << QVariant(true);
+        QTest::newRow("notifyOnlyAway") << row++ << QVariant(true);
+        QTest::newRow("logSessions") << row++ << QVariant(false);
+        QTest::newRow("logDirectory") << row++ << QVariant(QStringLiteral("~/Documents/Quillmere"));
+        QTest::newRow("filesOpenWith") << row++ << QVariant(QStringLiteral("terminal"));
+        QTest::newRow("filesSide") << row++ << QVariant(QStringLiteral("right"));
+        QTest::newRow("filesLocal") << row++ << QVariant(QStringLiteral("side"));
+        QTest::newRow("filesStart") << row++ << QVariant(QStringLiteral("terminal"));
+        QTest::newRow("filesHiddenMac") << row++ << QVariant(false);
+        QTest::newRow("filesHiddenServer") << row++ << QVariant(false);
+        QTest::newRow("filesFoldersFirstMac") << row++ << QVariant(true);
+        QTest::newRow("filesFoldersFirstServer") << row++ << QVariant(true);
+        QTest::newRow("filesAskWhere") << row++ << QVariant(false);
+        QTest::newRow("filesDownloadFolder") << row++ << QVariant(QStringLiteral("~/Downloads"));
+        QTest::newRow("filesReveal") << row++ << QVariant(false);
+        QTest::newRow("filesKeepDates") << row++ << QVariant(true);
+        QTest::newRow("filesConfirmDelete") << row++ << QVariant(true);
+        QTest::newRow("filesDoubleClick") << row++ << QVariant(QStringLiteral("download"));
+        QTest::newRow("appearance") << row++ << QVariant(QStringLiteral("mac"));
+        QTest::newRow("filesExisting") << row++ << QVariant(QStringLiteral("ask"));
+        QTest::newRow("filesSimultaneous") << row++ << QVariant(qint64(2));
+        QTest::newRow("filesLogTransfers") << row++ << QVariant(false);
+        QTest::newRow("filesFilters") << row++ << QVariant(QString());
+        QTest::newRow("filesHideFiltered") << row++ << QVariant(false);
+    }
+    void table()
+    {
+        QFETCH(int, row);
+        QFETCH(QVariant, value);
+        const QString key = QString::fromLatin1(QTest::currentDataTag());
         Defaults settings(m_dir.filePath(QStringLiteral("table.ini")));
         const Prefs::Table table = Prefs::defaults(settings);
         QCOMPARE(table.size(), 53);
-        QCOMPARE(table.first().first, QStringLiteral("theme"));
-        QCOMPARE(table.last().first, QStringLiteral("filesHideFiltered"));
-        QSet<QString> keys;
-        for (const auto &entry : table)
-            keys << entry.first;
-        QCOMPARE(keys.size(), 53);
-    }
-
-    void registeredValuesReadBack_data()
-    {
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QVariant>("value");
-        QTest::newRow("text") << "theme" << QVariant(QStringLiteral("Dracula"));
-        QTest::newRow("empty text") << "fontFamily" << QVariant(QString());
-        QTest::newRow("number") << "fontSize" << QVariant(13.0);
-        QTest::newRow("integer") << "scrollback" << QVariant(qint64(10000));
-        QTest::newRow("flag on") << "confirmQuit" << QVariant(true);
-        QTest::newRow("flag off") << "copyOnSelect" << QVariant(false);
-        QTest::newRow("folder") << "logDirectory"
-                                << QVariant(QStringLiteral("~/Documents/Quillmere"));
-        QTest::newRow("appearance") << "appearance" << QVariant(QStringLiteral("mac"));
-        QTest::newRow("transfers") << "filesSimultaneous" << QVariant(qint64(2));
-    }
-    void registeredValuesReadBack()
-    {
-        QFETCH(QString, key);
-        QFETCH(QVariant, value);
-        Defaults settings(m_dir.filePath(QStringLiteral("read.ini")));
+        QCOMPARE(table.at(row), qMakePair(key, value));
         Prefs::registerDefaults(settings);
         QCOMPARE(settings.value(key), value);
         QVERIFY(!settings.contains(key)); // fallbacks are never written

@@ -179,6 +179,12 @@ private Q_SLOTS:
         undo.undo();
         QCOMPARE(addresses(store.hosts()), (QStringList{"h0", "h2", "h1", "h3"}));
 
+        // A redo names what it removes this time: h3 went meanwhile, only h1 is left.
+        store.deleteHosts({hosts.at(3).id});
+        undo.redo();
+        QCOMPARE(undo.undoText(), QStringLiteral("Delete Server"));
+        QCOMPARE(addresses(store.hosts()), (QStringList{"h0", "h2"}));
+
         store.deleteHosts({hosts.at(0).id}, &undo);
         QCOMPARE(undo.undoText(), QStringLiteral("Delete Server"));
         const int steps = undo.count();
@@ -204,7 +210,7 @@ private Q_SLOTS:
         const QUuid b = QUuid::createUuid();
         store.addFavorite(QStringLiteral("/var/www/shop/public_html"), QStringLiteral("  "),
                           QDir::homePath() + QStringLiteral("/sites/shop"), a);
-        store.addFavorite(QStringLiteral("/x"), QStringLiteral(" X "), std::nullopt, b);
+        store.addFavorite(QStringLiteral("/x"), QStringLiteral(" X\t"), std::nullopt, b);
         store.addFavorite(QStringLiteral("/var/www/shop/public_html"), QStringLiteral("again"),
                           std::nullopt, a);
         QCOMPARE(store.favorites(a).size(), 1);

@@ -4,6 +4,7 @@
 #include "model/Session.h"
 #include "model/Snippet.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTest>
 

@@ -3,11 +3,10 @@
 #include "terminal/SessionLogs.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <sys/stat.h>
 
 namespace {
@@ -124,24 +123,43 @@ private Q_SLOTS:
 
     void leftoversAreJoinedAtTheNextStart()
     {
-        const QString left = *SessionLogs::newLogFolder(m_logs, QStringLiteral("left"));
+        const QString left =
+            *SessionLogs::newLogFolder(m_logs, QStringLiteral("db1 2025-03-03 14.05.09"));
         write(left + QStringLiteral("/log-0"), "kept");
-        const QString other = m_logs + QStringLiteral("/not a session");
-        QVERIFY(QDir().mkpath(other));
-        write(other + QStringLiteral("/readme"), "x");
+        write(left + QStringLiteral(".log.part"), "cut short"); // a join the last quit cut off
+        // The user's own folders in the log directory are never touched.
+        const QString mine = m_logs + QStringLiteral("/notes");
+        QVERIFY(QDir().mkpath(mine));
+        write(mine + QStringLiteral("/log-0"), "mine");
+        const QString nested = m_logs + QStringLiteral("/web 2025-03-03 14.05.09");
+        QVERIFY(QDir().mkpath(nested + QStringLiteral("/sub")));
+        write(nested + QStringLiteral("/log-0"), "mine too");
+
         SessionLogs::retryLeftovers(m_logs);
         QVERIFY(SessionLogs::waitForJoins(5000));
         QCOMPARE(read(left + QStringLiteral(".log")), QByteArray("kept"));
-        QVERIFY(QFileInfo::exists(other + QStringLiteral("/readme")));
+        QVERIFY(!QFileInfo::exists(left + QStringLiteral(".log.part")));
+        QCOMPARE(read(mine + QStringLiteral("/log-0")), QByteArray("mine"));
+        QCOMPARE(read(nested + QStringLiteral("/log-0")), QByteArray("mine too"));
+    }
+
+    void chunkNamesAreStrict()
+    {
+        const QString folder = *SessionLogs::newLogFolder(m_logs, QStringLiteral("strict"));
+        write(folder + QStringLiteral("/log-1"), "b");
+        write(folder + QStringLiteral("/log-+0"), "a");
+        write(folder + QStringLiteral("/log-\t3"), "x");
+        write(folder + QStringLiteral("/log-4\n"), "y");
+        QCOMPARE(SessionLogs::joinLog(folder), SessionLogs::JoinResult::Joined);
+        QCOMPARE(read(folder + QStringLiteral(".log")), QByteArray("ab"));
     }
 
     void waitingIsBounded()
     {
-        SessionLogs::joins().submit([] { QThread::msleep(800); });
-        QElapsedTimer clock;
-        clock.start();
-        QVERIFY(!SessionLogs::waitForJoins(100));
-        QVERIFY(clock.elapsed() < 700);
+        auto release = std::make_shared<QSemaphore>();
+        SessionLogs::joins().submit([release] { release->acquire(); });
+        QVERIFY(!SessionLogs::waitForJoins(100)); // a join that hangs is not waited for
+        release->release();
         QVERIFY(SessionLogs::waitForJoins(5000));
     }
 };

@@ -19,6 +19,8 @@ private Q_SLOTS:
         QTest::newRow("777 empty title") << 777 << QByteArray("notify;;msg") << true << "msg";
         QTest::newRow("777 title only") << 777 << QByteArray("notify;Title") << true << "Title";
         QTest::newRow("777 notify alone") << 777 << QByteArray("notify") << true << "";
+        QTest::newRow("777 empty pieces") << 777 << QByteArray("notify;;a;b") << true << "a: b";
+        QTest::newRow("777 leading empties") << 777 << QByteArray(";;notify;x") << true << "x";
         QTest::newRow("777 capital") << 777 << QByteArray("Notify;x") << false << "";
         QTest::newRow("777 other") << 777 << QByteArray("preexec") << false << "";
         QTest::newRow("9 text") << 9 << QByteArray("Tests passed") << true << "Tests passed";
