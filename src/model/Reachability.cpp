@@ -2,14 +2,13 @@
 
 #include "platform/MainThread.h"
 #include "platform/OpenSSH.h"
-#include "platform/SerialQueue.h"
 
 #include <QCoroFuture>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QPromise>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -94,8 +93,10 @@ std::optional<Destination> destinationFromConfig(const QString &text)
     return Destination{*host, number};
 }
 
-// Where ssh would really connect for this server. Blocks: runs off the main thread.
-std::optional<Destination> destination(const QString &address, int port)
+// Where ssh would really connect for this server; none inside when ssh says it cannot be
+// probed (a proxy, no host name), none outside when ssh gave no answer in time (not worth
+// remembering: the next check asks again). Blocks: runs off the main thread.
+std::optional<std::optional<Destination>> destination(const QString &address, int port)
 {
     QStringList arguments{QStringLiteral("-G")};
     if (port != 22)
@@ -113,40 +114,8 @@ std::optional<Destination> destination(const QString &address, int port)
         ssh.waitForFinished(SshStartTimeoutMs);
         return std::nullopt;
     }
-    return destinationFromConfig(QString::fromUtf8(ssh.readAllStandardOutput()));
-}
-
-// Whether a TCP connection to host:port is accepted within the time limit. Runs a local
-// event loop: call it on a worker thread, where the socket is made and used.
-bool answers(const QString &host, int port)
-{
-    port = std::clamp(port, 0, 65535);
-    if (port == 0)
-        return false;
-    QTcpSocket socket;
-    QTimer limit;
-    QEventLoop loop;
-    bool done = false;
-    bool outcome = false;
-    // Whichever comes first decides; later events change nothing.
-    const auto decide = [&](bool answer) {
-        if (done)
-            return;
-        done = true;
-        outcome = answer;
-        loop.quit();
-    };
-    QObject::connect(&socket, &QTcpSocket::connected, &loop, [&] { decide(true); });
-    QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, [&] { decide(false); });
-    QObject::connect(&limit, &QTimer::timeout, &loop, [&] { decide(false); });
-    limit.setSingleShot(true);
-    limit.start(ProbeTimeoutMs);
-    socket.connectToHost(host, static_cast<quint16>(port));
-    if (!done)
-        loop.exec();
-    // Closed without a word: abort() also stops a pending name lookup.
-    socket.abort();
-    return outcome;
+    return std::optional<Destination>(
+        destinationFromConfig(QString::fromUtf8(ssh.readAllStandardOutput())));
 }
 
 } // namespace
@@ -166,44 +135,70 @@ QCoro::Task<> Reachability::check(QList<Host> hosts)
         m_configChanged = date;
     }
 
-    // One ssh -G at a time, each key once.
+    // One ssh -G at a time, each key once; a key another check is resolving right now is
+    // awaited rather than asked again. The answers of this check are kept here too, so that
+    // an overlapping check that empties the cache cannot take them from under it.
+    QHash<QString, std::optional<Destination>> targets;
     for (const Host &host : std::as_const(hosts)) {
         const QString serverKey = key(host);
-        if (m_destinations.contains(serverKey))
+        if (targets.contains(serverKey))
             continue;
-        const QFuture<std::optional<Destination>> resolving =
-            QtConcurrent::run(destination, host.address, host.port);
-        const std::optional<Destination> resolved = co_await resolving;
+        if (const auto known = m_destinations.constFind(serverKey);
+            known != m_destinations.cend()) {
+            targets.insert(serverKey, *known);
+            continue;
+        }
+        QFuture<std::optional<std::optional<Destination>>> resolving = m_resolving.value(serverKey);
+        if (!resolving.isValid()) {
+            resolving = QtConcurrent::run(destination, host.address, host.port);
+            m_resolving.insert(serverKey, resolving);
+        }
+        const std::optional<std::optional<Destination>> resolved = co_await resolving;
         if (!self)
             co_return;
-        m_destinations.insert(serverKey, resolved);
+        m_resolving.remove(serverKey);
+        const std::optional<Destination> target = resolved ? *resolved : std::nullopt;
+        if (resolved)
+            m_destinations.insert(serverKey, target);
+        targets.insert(serverKey, target);
     }
 
     // All probes at once; each applies its answer as it arrives.
     std::vector<QCoro::Task<>> probes;
     probes.reserve(hosts.size());
-    for (const Host &host : std::as_const(hosts)) {
-        const std::optional<Destination> target = m_destinations.value(key(host));
-        probes.push_back(probe(host.id, target));
-    }
+    for (const Host &host : std::as_const(hosts))
+        probes.push_back(probe(host.id, targets.value(key(host))));
     for (QCoro::Task<> &running : probes)
         co_await running;
 }
 
+// A plain TCP connection attempt, closed as soon as the outcome is known. The socket works
+// asynchronously (Qt resolves names on its own threads), so it needs no thread of its own.
 QCoro::Task<> Reachability::probe(QUuid server, std::optional<Destination> target)
 {
     QPointer<Reachability> self(this);
     std::optional<bool> answer;
-    if (target) {
-        // Each probe has its own worker thread: the socket lives and dies there. The queue
-        // is destroyed here on the main thread, after its one job has finished.
-        const auto queue = std::make_unique<SerialQueue>(QStringLiteral("quillmere.reachability"));
-        // Built outside the co_await expression: g++ 12 mishandles the lifetime of
-        // temporaries with non-trivial members there.
-        const QString host = target->host;
-        const int port = target->port;
-        const QFuture<bool> answered = queue->submit([host, port] { return answers(host, port); });
-        answer = co_await answered;
+    if (target && target->port > 0 && target->port <= 65535) {
+        QTcpSocket socket;
+        // Whichever comes first decides: connected, refused (or any error), or the limit.
+        auto outcome = std::make_shared<QPromise<bool>>();
+        outcome->start();
+        const auto decide = [outcome](bool connected) {
+            if (outcome->future().isFinished())
+                return;
+            outcome->addResult(connected);
+            outcome->finish();
+        };
+        connect(&socket, &QTcpSocket::connected, &socket, [decide] { decide(true); });
+        connect(&socket, &QTcpSocket::errorOccurred, &socket, [decide] { decide(false); });
+        QTimer::singleShot(ProbeTimeoutMs, &socket, [decide] { decide(false); });
+        socket.connectToHost(target->host, quint16(target->port));
+        QFuture<bool> decided = outcome->future();
+        answer = co_await decided;
+        // Closed without a word: abort() also stops a pending name lookup.
+        socket.abort();
+    } else if (target) {
+        answer = false;
     }
     if (self)
         apply(server, answer);

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -18,8 +19,8 @@
 // the outcome is known: nothing is sent and nobody logs in. Servers reached through a proxy
 // get no answer.
 //
-// Lives on the main thread. ssh -G runs on the thread pool and each probe on a worker
-// thread of its own; their results are applied here.
+// Lives on the main thread. ssh -G runs on the thread pool; the probes are asynchronous
+// sockets; their results are applied here.
 class Reachability : public QObject {
     Q_OBJECT
 public:
@@ -57,5 +58,7 @@ private:
 
     QHash<QUuid, bool> m_status;
     QHash<QString, std::optional<Destination>> m_destinations;
+    // ssh -G runs in progress, by server key.
+    QHash<QString, QFuture<std::optional<std::optional<Destination>>>> m_resolving;
     std::optional<QDateTime> m_configChanged;
 };

@@ -99,6 +99,7 @@ QString run(const QString &tool, const QStringList &arguments,
     if (!process.waitForFinished(ToolTimeoutMs)) {
         process.kill();
         process.waitForFinished(KillTimeoutMs);
+        throw Secrets::Failure(tr("%1 did not answer in time.").arg(tool));
     }
     const QString output = QString::fromUtf8(process.readAllStandardOutput());
     const QString errors = QString::fromUtf8(process.readAllStandardError());

@@ -192,8 +192,11 @@ std::optional<QString> colourEntry(const QVariantMap &plist, const QString &key)
     if (!space.isValid())
         return std::nullopt;
     const QColorTransform transform = space.transformationToColorSpace(QColorSpace::SRgb);
-    const QRgbaFloat32 converted = transform.map(QRgbaFloat32{
-        static_cast<float>(*red), static_cast<float>(*green), static_cast<float>(*blue), 1.0f});
+    // Far outside any gamut a component would overflow a float; the result is limited to
+    // 0...1 anyway, so such values are first brought into a range the conversion can take.
+    const auto narrow = [](double c) { return static_cast<float>(std::clamp(c, -1e6, 1e6)); };
+    const QRgbaFloat32 converted =
+        transform.map(QRgbaFloat32{narrow(*red), narrow(*green), narrow(*blue), 1.0f});
     if (!std::isfinite(converted.r) || !std::isfinite(converted.g) || !std::isfinite(converted.b))
         return std::nullopt;
     return hexText(converted.r, converted.g, converted.b);

@@ -337,6 +337,8 @@ private Q_SLOTS:
             << "929292";
         QTest::newRow("calibrated white stays white") << colour(1, 1, 1, nullptr) << "ffffff";
         QTest::newRow("components beyond 0...1") << colour(1.5, -0.5, 0.5) << "ff0080";
+        // Converted (P3 mixes the channels), then each limited to 0...1.
+        QTest::newRow("huge P3 components") << colour(1e300, -1e300, 0, "P3") << "ff00ff";
         QTest::newRow("integer components")
             << QByteArray("<dict><key>Red Component</key><integer>1</integer>"
                           "<key>Green Component</key><integer>0</integer>"
