@@ -1,0 +1,80 @@
+#include "terminal/PasteText.h"
+
+#include "files/SFTP.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+namespace {
+
+QString tr(const char *text, int n = -1)
+{
+    return QCoreApplication::translate("PasteText", text, nullptr, n);
+}
+
+bool isLineBreak(QChar c)
+{
+    const char16_t u = c.unicode();
+    return u == 0x0A || u == 0x0B || u == 0x0C || u == 0x0D || u == 0x85 || u == 0x2028 ||
+           u == 0x2029;
+}
+
+} // namespace
+
+QString PasteText::sanitized(const QString &text)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        const bool control = u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0);
+        if (!control || u == u'\t' || u == u'\r' || u == u'\n')
+            clean.append(c);
+    }
+    return clean;
+}
+
+QString PasteText::asPaste(const QString &text, bool bracketed)
+{
+    const QString clean = sanitized(text);
+    if (!bracketed)
+        return clean;
+    return QStringLiteral("\x1b[200~") + clean + QStringLiteral("\x1b[201~");
+}
+
+QString PasteText::dropText(const QStringList &paths)
+{
+    QStringList words;
+    for (const QString &path : paths)
+        words << SFTP::shellQuoted(path);
+    return words.join(QLatin1Char(' ')) + QLatin1Char(' ');
+}
+
+QStringList PasteText::lines(const QString &text)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isLineBreak(text.at(start)))
+        ++start;
+    while (end > start && isLineBreak(text.at(end - 1)))
+        --end;
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|[\n\v\f\r\u0085\u2028\u2029]"));
+    return text.mid(start, end - start).split(lineBreak);
+}
+
+QString PasteText::question(qsizetype lines, qsizetype terminals)
+{
+    const QString target = terminals > 1 ? tr("%n terminals", int(terminals)) : tr("this terminal");
+    return tr("Paste %n lines into %1?", int(lines)).arg(target);
+}
+
+QString PasteText::preview(const QStringList &lines)
+{
+    QStringList shown;
+    for (const QString &line : lines.mid(0, 4))
+        shown << (line.size() > 70 ? line.left(70) + QStringLiteral("\u2026") : line);
+    QString text = shown.join(QLatin1Char('\n'));
+    if (lines.size() >= 5)
+        text += QStringLiteral("\n\u2026");
+    return text + QStringLiteral("\n\n") + tr("Each line runs as a command.");
+}
