@@ -1,0 +1,632 @@
+#include "platform/TerminalEmulator.h"
+
+#include "platform/TerminalKeys.h"
+#include "platform/TerminalScreen.h"
+#include "platform/TerminalStreamFilter.h"
+#include "platform/TerminalText.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vterm.h>
+
+namespace {
+
+// Sizes beyond these only come from mistakes; they would cost memory for nothing.
+constexpr int MaxRows = 1000;
+constexpr int MaxColumns = 2000;
+constexpr size_t MaxLinkLength = 8192;
+
+TerminalRect toRect(VTermRect rect)
+{
+    return {rect.start_row, rect.end_row, rect.start_col, rect.end_col};
+}
+
+uint32_t packColor(const VTermColor &color, bool foreground)
+{
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&color) : VTERM_COLOR_IS_DEFAULT_BG(&color))
+        return TerminalColor::Default;
+    if (VTERM_COLOR_IS_INDEXED(&color))
+        return TerminalColor::indexed(color.indexed.idx);
+    return TerminalColor::rgb(color.rgb.red, color.rgb.green, color.rgb.blue);
+}
+
+void setAttr(TerminalCell &pen, uint16_t attr, bool on)
+{
+    pen.attrs = on ? uint16_t(pen.attrs | attr) : uint16_t(pen.attrs & ~attr);
+}
+
+} // namespace
+
+// libvterm's state layer calls these; user is the emulator.
+struct TerminalEmulatorCallbacks {
+    static TerminalEmulator &self(void *user) { return *static_cast<TerminalEmulator *>(user); }
+
+    static int putGlyph(VTermGlyphInfo *info, VTermPos pos, void *user)
+    {
+        TerminalEmulator &e = self(user);
+        // Only a glyph at the start of a line can continue a wrapped one; ask only then.
+        bool atCursor = true;
+        if (pos.col == 0) {
+            VTermPos cursor;
+            vterm_state_get_cursorpos(e.m_state, &cursor);
+            atCursor = cursor.row == pos.row && cursor.col == pos.col;
+        }
+        if (info->width > 0 && atCursor) {
+            int length = 0;
+            while (length < VTERM_MAX_CHARS_PER_CELL && info->chars[length])
+                ++length;
+            e.m_lastGlyph.assign(info->chars, info->chars + length);
+        }
+        if (info->protected_cell) {
+            TerminalCell pen = e.m_pen;
+            pen.attrs |= TerminalAttr::Protected;
+            e.m_screen->putGlyph(pos.row, pos.col, info->chars, info->width, pen, atCursor);
+        } else {
+            e.m_screen->putGlyph(pos.row, pos.col, info->chars, info->width, e.m_pen, atCursor);
+        }
+        return 1;
+    }
+    static int moveCursor(VTermPos pos, VTermPos, int visible, void *user)
+    {
+        TerminalEmulator &e = self(user);
+        e.m_cursor = {pos.row, pos.col};
+        e.m_cursorVisible = visible != 0;
+        e.m_screen->cursorMoved(e.m_cursor);
+        return 1;
+    }
+    static int scrollRect(VTermRect rect, int downward, int rightward, void *user)
+    {
+        TerminalEmulator &e = self(user);
+        e.m_screen->scrollRect(toRect(rect), downward, rightward, e.blankCell());
+        return 1;
+    }
+    static int moveRect(VTermRect dest, VTermRect src, void *user)
+    {
+        self(user).m_screen->moveRect(toRect(dest), toRect(src));
+        return 1;
+    }
+    static int erase(VTermRect rect, int selective, void *user)
+    {
+        TerminalEmulator &e = self(user);
+        e.m_screen->erase(toRect(rect), selective != 0, e.blankCell());
+        return 1;
+    }
+    static int initPen(void *user)
+    {
+        TerminalEmulator &e = self(user);
+        const uint16_t link = e.m_pen.link; // a hyperlink outlives SGR 0
+        e.m_pen = TerminalCell{};
+        e.m_pen.link = link;
+        return 1;
+    }
+    static int setPenAttr(VTermAttr attr, VTermValue *value, void *user)
+    {
+        TerminalCell &pen = self(user).m_pen;
+        switch (attr) {
+        case VTERM_ATTR_BOLD:
+            setAttr(pen, TerminalAttr::Bold, value->boolean);
+            break;
+        case VTERM_ATTR_UNDERLINE:
+            setAttr(pen, TerminalAttr::AnyUnderline, false);
+            setAttr(pen, TerminalAttr::Underline, value->number == VTERM_UNDERLINE_SINGLE);
+            setAttr(pen, TerminalAttr::DoubleUnderline, value->number == VTERM_UNDERLINE_DOUBLE);
+            setAttr(pen, TerminalAttr::CurlyUnderline, value->number == VTERM_UNDERLINE_CURLY);
+            break;
+        case VTERM_ATTR_ITALIC:
+            setAttr(pen, TerminalAttr::Italic, value->boolean);
+            break;
+        case VTERM_ATTR_BLINK:
+            setAttr(pen, TerminalAttr::Blink, value->boolean);
+            break;
+        case VTERM_ATTR_REVERSE:
+            setAttr(pen, TerminalAttr::Reverse, value->boolean);
+            break;
+        case VTERM_ATTR_STRIKE:
+            setAttr(pen, TerminalAttr::Strike, value->boolean);
+            break;
+        case VTERM_ATTR_FOREGROUND:
+            pen.fg = packColor(value->color, true);
+            break;
+        case VTERM_ATTR_BACKGROUND:
+            pen.bg = packColor(value->color, false);
+            break;
+        default:
+            break;
+        }
+        return 1;
+    }
+    static int setTermProp(VTermProp prop, VTermValue *value, void *user)
+    {
+        TerminalEmulator &e = self(user);
+        switch (prop) {
+        case VTERM_PROP_CURSORVISIBLE:
+            e.m_cursorVisible = value->boolean != 0;
+            break;
+        case VTERM_PROP_ALTSCREEN:
+            e.m_screen->setAlternate(value->boolean != 0);
+            break;
+        case VTERM_PROP_REVERSE:
+            e.m_reverseVideo = value->boolean != 0;
+            break;
+        case VTERM_PROP_MOUSE:
+            e.m_mouseMode = value->number == VTERM_PROP_MOUSE_CLICK
+                                ? TerminalEmulator::MouseMode::Click
+                            : value->number == VTERM_PROP_MOUSE_DRAG
+                                ? TerminalEmulator::MouseMode::Drag
+                            : value->number == VTERM_PROP_MOUSE_MOVE
+                                ? TerminalEmulator::MouseMode::Move
+                                : TerminalEmulator::MouseMode::None;
+            break;
+        default:
+            // Title and icon name arrive through our own OSC handling; the cursor shape
+            // through the stream filter.
+            break;
+        }
+        return 1;
+    }
+    static int bell(void *user)
+    {
+        self(user).m_bellRang = true;
+        return 1;
+    }
+    static int resize(int, int, VTermPos *delta, void *user)
+    {
+        // The screen has already been rewrapped; move libvterm's cursor along with the text.
+        const TerminalPosition move = self(user).m_resizeDelta;
+        delta->row = move.row;
+        delta->col = move.column;
+        return 1;
+    }
+    static int setLineInfo(int, const VTermLineInfo *, const VTermLineInfo *, void *)
+    {
+        // Double-width lines are not drawn as such; refusing them keeps libvterm wrapping
+        // those lines at the full width, as they are shown.
+        return 0;
+    }
+    static void output(const char *bytes, size_t length, void *user)
+    {
+        self(user).m_toProgram.append(bytes, qsizetype(length));
+    }
+
+    static constexpr VTermStateCallbacks table = {
+        putGlyph, moveCursor, scrollRect, moveRect, erase, initPen,
+        setPenAttr, setTermProp, bell, resize, setLineInfo,
+    };
+};
+
+class TerminalEmulator::Sink : public TerminalStreamFilter::Sink {
+public:
+    explicit Sink(TerminalEmulator &emulator) : m_emulator(emulator) {}
+    void passThrough(const QByteArray &bytes) { passThrough(bytes.constData(), size_t(bytes.size())); }
+    void passThrough(const char *bytes, size_t length) override
+    {
+        vterm_input_write(m_emulator.m_vt, bytes, length);
+        m_emulator.m_lastFedAscii = static_cast<unsigned char>(bytes[length - 1]) < 0x80;
+    }
+    // Plain ASCII: written straight into the screen while it stays on the cursor's line, and
+    // libvterm's cursor moved past it (CUF) instead of libvterm writing it character by
+    // character. libvterm still sees the last character of each run (so that a combining
+    // mark after it finds its base), the first one after non-ASCII bytes (so that its
+    // UTF-8 decoder is idle), and the last column of every line (so that it wraps).
+    void text(const char *bytes, size_t length) override
+    {
+        constexpr int MinDirect = 8;
+        const char *p = bytes;
+        const char *const last = bytes + length - 1;
+        if (!m_emulator.m_lastFedAscii) {
+            passThrough(p, 1);
+            ++p;
+        }
+        const int columns = m_emulator.m_screen->columns();
+        while (last - p >= MinDirect) {
+            VTermPos cursor;
+            vterm_state_get_cursorpos(m_emulator.m_state, &cursor);
+            const int room = columns - 1 - cursor.col;
+            if (room < MinDirect) {
+                const int count = int(std::min<ptrdiff_t>(last - p, room + 2));
+                passThrough(p, size_t(count));
+                p += count;
+                continue;
+            }
+            const int count = int(std::min<ptrdiff_t>(last - p, room));
+            m_emulator.m_screen->putAscii(cursor.row, cursor.col, p, count, m_emulator.m_pen);
+            char move[16] = "\x1b[";
+            const auto written = std::to_chars(move + 2, move + sizeof move - 1, count);
+            *written.ptr = 'C';
+            vterm_input_write(m_emulator.m_vt, move, size_t(written.ptr + 1 - move));
+            p += count;
+        }
+        passThrough(p, size_t(last + 1 - p));
+    }
+    void osc(std::string_view body) override { m_emulator.handleOsc(body); }
+    void repeat(long count) override
+    {
+        if (m_emulator.m_lastGlyph.empty())
+            return;
+        const QByteArray character =
+            QString::fromUcs4(m_emulator.m_lastGlyph.data(),
+                              qsizetype(m_emulator.m_lastGlyph.size()))
+                .toUtf8();
+        // More than a screenful only scrolls the same character by.
+        count = std::min<long>(count, long(m_emulator.rows()) * m_emulator.columns());
+        passThrough(character.repeated(qsizetype(count)));
+    }
+    void clearScrollback() override
+    {
+        m_emulator.m_screen->clearScrollback();
+        Q_EMIT m_emulator.scrollbackCleared();
+    }
+
+private:
+    TerminalEmulator &m_emulator;
+};
+
+TerminalEmulator::TerminalEmulator(int rows, int columns, QObject *parent) : QObject(parent)
+{
+    rows = std::clamp(rows, 1, MaxRows);
+    columns = std::clamp(columns, 2, MaxColumns);
+    m_screen = std::make_unique<TerminalScreen>(rows, columns, 10000);
+    m_filter = std::make_unique<TerminalStreamFilter>();
+    m_vt = vterm_new(rows, columns);
+    vterm_set_utf8(m_vt, 1);
+    vterm_output_set_callback(m_vt, &TerminalEmulatorCallbacks::output, this);
+    m_state = vterm_obtain_state(m_vt);
+    vterm_state_set_callbacks(m_state, &TerminalEmulatorCallbacks::table, this);
+    vterm_state_reset(m_state, 1);
+}
+
+TerminalEmulator::~TerminalEmulator()
+{
+    vterm_free(m_vt);
+}
+
+int TerminalEmulator::rows() const
+{
+    return m_screen->rows();
+}
+
+int TerminalEmulator::columns() const
+{
+    return m_screen->columns();
+}
+
+int TerminalEmulator::scrollbackLimit() const
+{
+    return m_screen->scrollbackLimit();
+}
+
+void TerminalEmulator::setScrollbackLimit(int lines)
+{
+    m_screen->setScrollbackLimit(lines);
+    Q_EMIT contentChanged();
+}
+
+bool TerminalEmulator::isAlternateScreen() const
+{
+    return m_screen->isAlternate();
+}
+
+bool TerminalEmulator::bracketedPaste() const
+{
+    return m_filter->bracketedPaste();
+}
+
+int TerminalEmulator::cursorStyleRequest() const
+{
+    return m_filter->cursorStyleRequest();
+}
+
+TerminalCell TerminalEmulator::blankCell() const
+{
+    TerminalCell blank;
+    blank.bg = m_pen.bg;
+    return blank;
+}
+
+void TerminalEmulator::feed(QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    if (m_feeding) {
+        m_feedLater.append(bytes);
+        return;
+    }
+    m_feeding = true;
+    process(bytes);
+    while (!m_feedLater.isEmpty()) {
+        const QByteArray later = std::exchange(m_feedLater, {});
+        process(later);
+    }
+    m_feeding = false;
+    flushOutput();
+    if (std::exchange(m_bellRang, false))
+        Q_EMIT bell();
+    Q_EMIT contentChanged();
+}
+
+void TerminalEmulator::process(QByteArrayView bytes)
+{
+    Sink sink(*this);
+    m_filter->feed(bytes.data(), size_t(bytes.size()), sink);
+}
+
+void TerminalEmulator::flushOutput()
+{
+    if (!m_toProgram.isEmpty())
+        Q_EMIT sendToProgram(std::exchange(m_toProgram, {}));
+}
+
+void TerminalEmulator::resize(int rows, int columns)
+{
+    rows = std::clamp(rows, 1, MaxRows);
+    columns = std::clamp(columns, 2, MaxColumns);
+    if (rows == m_screen->rows() && columns == m_screen->columns())
+        return;
+    const TerminalPosition target = m_screen->resize(rows, columns, m_cursor);
+    m_resizeDelta = {target.row - m_cursor.row, target.column - m_cursor.column};
+    vterm_set_size(m_vt, rows, columns);
+    m_resizeDelta = {};
+    VTermPos position;
+    vterm_state_get_cursorpos(m_state, &position);
+    if (!isAlternateScreen() && (position.row != target.row || position.col != target.column)) {
+        // libvterm steps off a pending wrap on its own; put the cursor back on the text.
+        const QByteArray move = "\x1b[" + QByteArray::number(target.row + 1) + ';' +
+                                QByteArray::number(target.column + 1) + 'H';
+        vterm_input_write(m_vt, move.constData(), size_t(move.size()));
+    }
+    flushOutput();
+    Q_EMIT resized(rows, columns);
+    Q_EMIT contentChanged();
+}
+
+qint64 TerminalEmulator::screenTop() const
+{
+    return m_screen->droppedLines() + m_screen->scrollbackCount();
+}
+
+qint64 TerminalEmulator::firstLine() const
+{
+    return isAlternateScreen() ? screenTop() : m_screen->droppedLines();
+}
+
+qint64 TerminalEmulator::endLine() const
+{
+    return screenTop() + m_screen->rows();
+}
+
+TerminalLineRef TerminalEmulator::lineAt(qint64 line) const
+{
+    if (line < firstLine() || line >= endLine())
+        return {};
+    const qint64 top = screenTop();
+    if (line >= top)
+        return m_screen->line(int(line - top));
+    return m_screen->scrollbackLine(int(line - m_screen->droppedLines()));
+}
+
+QString TerminalEmulator::link(uint16_t id) const
+{
+    const std::string *uri = m_screen->link(id);
+    return uri ? QString::fromUtf8(uri->data(), qsizetype(uri->size())) : QString();
+}
+
+TerminalSnapshot TerminalEmulator::snapshot() const
+{
+    TerminalSnapshot snapshot;
+    snapshot.alternateScreen = isAlternateScreen();
+    const qint64 top = screenTop();
+    snapshot.rows.reserve(m_screen->rows());
+    for (int row = 0; row < m_screen->rows(); ++row)
+        snapshot.rows.append({top + row, TerminalText::line(*m_screen, m_screen->line(row))});
+    snapshot.cursorRow = top + m_cursor.row;
+    return snapshot;
+}
+
+QByteArray TerminalEmulator::exportText() const
+{
+    QString text;
+    const auto add = [&](TerminalLineRef line, bool last) {
+        if (line.wrapped && !last) {
+            text += TerminalText::cells(*m_screen, line, 0, line.size);
+        } else {
+            text += TerminalText::line(*m_screen, line);
+            text += QLatin1Char('\n');
+        }
+    };
+    int lastRow = m_screen->isAlternate() ? -1 : m_cursor.row;
+    for (int row = m_screen->rows() - 1; row > lastRow; --row) {
+        if (TerminalText::usedLength(m_screen->normalLine(row)) > 0) {
+            lastRow = row;
+            break;
+        }
+    }
+    for (int i = 0; i < m_screen->scrollbackCount(); ++i)
+        add(m_screen->scrollbackLine(i), false);
+    for (int row = 0; row <= lastRow; ++row)
+        add(m_screen->normalLine(row), row == lastRow);
+    return text.toUtf8();
+}
+
+std::shared_ptr<void> TerminalEmulator::observeOsc(OscObserver observer)
+{
+    auto handle = std::make_shared<OscObserver>(std::move(observer));
+    m_oscObservers.push_back(handle);
+    return handle;
+}
+
+void TerminalEmulator::handleOsc(std::string_view body)
+{
+    const size_t semicolon = body.find(';');
+    const std::string_view codeText = body.substr(0, semicolon);
+    if (codeText.empty() || codeText.size() > 6 ||
+        !std::all_of(codeText.begin(), codeText.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return;
+    const int code = std::stoi(std::string(codeText));
+    const std::string_view payload =
+        semicolon == std::string_view::npos ? std::string_view{} : body.substr(semicolon + 1);
+    switch (code) {
+    case 0:
+    case 2:
+        m_title = QString::fromUtf8(payload.data(), qsizetype(payload.size()));
+        Q_EMIT titleChanged(m_title);
+        break;
+    case 7:
+        m_currentDirectory = QString::fromUtf8(payload.data(), qsizetype(payload.size()));
+        Q_EMIT currentDirectoryChanged(m_currentDirectory);
+        break;
+    case 8:
+        handleHyperlink(payload);
+        break;
+    case 52:
+        handleClipboard(payload);
+        break;
+    default:
+        break;
+    }
+    if (m_oscObservers.empty())
+        return;
+    const QByteArray bytes(payload.data(), qsizetype(payload.size()));
+    std::vector<std::shared_ptr<OscObserver>> live;
+    std::erase_if(m_oscObservers, [&live](const std::weak_ptr<OscObserver> &weak) {
+        auto observer = weak.lock();
+        if (!observer)
+            return true;
+        live.push_back(std::move(observer));
+        return false;
+    });
+    for (const auto &observer : live)
+        (*observer)(code, bytes);
+}
+
+// OSC 8 ; params ; URI — an empty URI ends the link.
+void TerminalEmulator::handleHyperlink(std::string_view payload)
+{
+    const size_t semicolon = payload.find(';');
+    if (semicolon == std::string_view::npos)
+        return;
+    const std::string_view uri = payload.substr(semicolon + 1);
+    if (uri.empty() || uri.size() > MaxLinkLength)
+        m_pen.link = 0;
+    else
+        m_pen.link = m_screen->internLink(std::string(uri), m_pen.link);
+}
+
+// OSC 52 ; selections ; base64 data, or "?" to read.
+void TerminalEmulator::handleClipboard(std::string_view payload)
+{
+    const size_t semicolon = payload.find(';');
+    if (semicolon == std::string_view::npos)
+        return;
+    QByteArray selection(payload.data(), qsizetype(semicolon));
+    if (selection.isEmpty())
+        selection = "s0";
+    const std::string_view data = payload.substr(semicolon + 1);
+    if (data == "?") {
+        Q_EMIT clipboardReadRequested(selection);
+        return;
+    }
+    const auto decoded =
+        QByteArray::fromBase64Encoding(QByteArray(data.data(), qsizetype(data.size())),
+                                       QByteArray::AbortOnBase64DecodingErrors);
+    if (decoded)
+        Q_EMIT clipboardWriteRequested(selection, *decoded);
+}
+
+bool TerminalEmulator::keyPress(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text,
+                                bool altAsMeta)
+{
+    const int key = TerminalKeys::specialKey(qtKey, modifiers);
+    if (key != VTERM_KEY_NONE) {
+        vterm_keyboard_key(m_vt, VTermKey(key),
+                           VTermModifier(TerminalKeys::modifierBits(modifiers, altAsMeta)));
+    } else {
+        const QByteArray bytes = TerminalKeys::textBytes(qtKey, modifiers, text, altAsMeta);
+        if (bytes.isEmpty())
+            return false;
+        m_toProgram += bytes;
+    }
+    flushOutput();
+    return true;
+}
+
+void TerminalEmulator::sendText(const QString &text)
+{
+    send(text.toUtf8());
+}
+
+void TerminalEmulator::send(const QByteArray &bytes)
+{
+    m_toProgram += bytes;
+    flushOutput();
+}
+
+void TerminalEmulator::paste(const QString &text)
+{
+    QString clean = text;
+    clean.remove(QChar(0x1b));
+    clean.replace(QLatin1String("\r\n"), QLatin1String("\r"));
+    clean.replace(QLatin1Char('\n'), QLatin1Char('\r'));
+    QByteArray bytes = clean.toUtf8();
+    if (bracketedPaste())
+        bytes = "\x1b[200~" + bytes + "\x1b[201~";
+    send(bytes);
+}
+
+void TerminalEmulator::mouseMove(int row, int column, Qt::KeyboardModifiers modifiers)
+{
+    row = std::clamp(row, 0, rows() - 1);
+    column = std::clamp(column, 0, columns() - 1);
+    if (m_mousePosition == TerminalPosition{row, column})
+        return;
+    m_mousePosition = {row, column};
+    if (m_mouseMode == MouseMode::None)
+        return;
+    const qsizetype before = m_toProgram.size();
+    vterm_mouse_move(m_vt, row, column,
+                     VTermModifier(TerminalKeys::modifierBits(modifiers, true)));
+    fixMouseReport(before);
+    flushOutput();
+}
+
+void TerminalEmulator::mouseButton(int button, bool pressed, int row, int column,
+                                   Qt::KeyboardModifiers modifiers)
+{
+    // libvterm 0.1.4 reports buttons even when the program asked for no reports.
+    if (m_mouseMode == MouseMode::None)
+        return;
+    mouseMove(row, column, modifiers);
+    const qsizetype before = m_toProgram.size();
+    vterm_mouse_button(m_vt, button, pressed,
+                       VTermModifier(TerminalKeys::modifierBits(modifiers, true)));
+    fixMouseReport(before);
+    flushOutput();
+}
+
+// libvterm 0.1.4 writes the urxvt encoding's button code without its offset of 32
+// (CSI Cb ; Cx ; Cy M, with Cb as in the X10 encoding).
+void TerminalEmulator::fixMouseReport(qsizetype from)
+{
+    if (m_filter->mouseEncoding() != TerminalStreamFilter::MouseEncoding::Urxvt ||
+        !m_toProgram.sliced(from).startsWith("\x1b["))
+        return;
+    const qsizetype start = from + 2;
+    const qsizetype semicolon = m_toProgram.indexOf(';', start);
+    bool ok = false;
+    const int code = m_toProgram.mid(start, semicolon - start).toInt(&ok);
+    if (semicolon > start && ok)
+        m_toProgram.replace(start, semicolon - start, QByteArray::number(code + 32));
+}
+
+void TerminalEmulator::setFocused(bool focused)
+{
+    if (focused)
+        vterm_state_focus_in(m_state);
+    else
+        vterm_state_focus_out(m_state);
+    flushOutput();
+}
+
+void TerminalEmulator::answerClipboardRead(const QByteArray &selection, const QByteArray &data)
+{
+    send("\x1b]52;" + selection + ';' + data.toBase64() + "\x1b\\");
+}

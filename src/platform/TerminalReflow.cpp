@@ -1,0 +1,94 @@
+#include "platform/TerminalReflow.h"
+
+#include <algorithm>
+
+namespace {
+
+// Cells at the end of a wrapped line that nothing was written to: the program went on at
+// the next line early because a double-width character did not fit.
+bool isUnwritten(const TerminalCell &cell)
+{
+    return cell.ch == 0 && !(cell.attrs & TerminalAttr::WideTail);
+}
+
+} // namespace
+
+namespace TerminalReflow {
+
+std::vector<TerminalLine> rewrap(std::vector<TerminalLine> lines, int columns,
+                                 TerminalPosition *position)
+{
+    columns = std::max(2, columns);
+    std::vector<TerminalLine> out;
+    out.reserve(lines.size());
+    std::vector<TerminalCell> logical;
+    size_t next = 0;
+    while (next < lines.size()) {
+        logical.clear();
+        long long cursorOffset = -1;
+        for (;;) {
+            const TerminalLine &line = lines[next];
+            const bool continues = line.wrapped && next + 1 < lines.size();
+            if (position && position->row == int(next))
+                cursorOffset = (long long)logical.size() + position->column;
+            size_t used = line.cells.size();
+            if (continues) {
+                while (used > 0 && isUnwritten(line.cells[used - 1]))
+                    --used;
+            } else {
+                while (used > 0 && line.cells[used - 1].isBlank())
+                    --used;
+            }
+            logical.insert(logical.end(), line.cells.begin(), line.cells.begin() + long(used));
+            ++next;
+            if (!continues)
+                break;
+        }
+
+        TerminalLine current;
+        current.cells.reserve(size_t(columns));
+        int column = 0;
+        for (size_t k = 0; k < logical.size(); ++k) {
+            TerminalCell cell = logical[k];
+            const bool wide = (cell.attrs & TerminalAttr::Wide) && k + 1 < logical.size() &&
+                              (logical[k + 1].attrs & TerminalAttr::WideTail);
+            if (cell.attrs & TerminalAttr::WideTail) {
+                if (k > 0 && (logical[k - 1].attrs & TerminalAttr::Wide))
+                    continue; // written with its first half
+                cell.ch = 0;  // a half without its first half is a blank
+                cell.attrs &= uint16_t(~TerminalAttr::WideTail);
+            }
+            if (!wide)
+                cell.attrs &= uint16_t(~TerminalAttr::Wide);
+            const int width = wide ? 2 : 1;
+            if (column + width > columns) {
+                current.wrapped = true;
+                out.push_back(std::move(current));
+                current = TerminalLine{};
+                current.cells.reserve(size_t(columns));
+                column = 0;
+            }
+            if (cursorOffset == (long long)k)
+                *position = {int(out.size()), column};
+            else if (wide && cursorOffset == (long long)k + 1)
+                *position = {int(out.size()), column + 1};
+            current.cells.push_back(cell);
+            if (wide)
+                current.cells.push_back(logical[k + 1]);
+            column += width;
+        }
+        const int lastRow = int(out.size());
+        out.push_back(std::move(current));
+        if (cursorOffset >= (long long)logical.size()) {
+            // The cursor stands past the text: keep its distance from the end.
+            const long long target = column + (cursorOffset - (long long)logical.size());
+            const int row = lastRow + int(target / columns);
+            *position = {row, int(target % columns)};
+            while (int(out.size()) <= row)
+                out.emplace_back();
+        }
+    }
+    return out;
+}
+
+} // namespace TerminalReflow

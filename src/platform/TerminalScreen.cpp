@@ -1,0 +1,471 @@
+#include "platform/TerminalScreen.h"
+
+#include "platform/TerminalReflow.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+TerminalLine blankLine(int columns, const TerminalCell &blank = {})
+{
+    TerminalLine line;
+    line.cells.assign(size_t(columns), blank);
+    return line;
+}
+
+} // namespace
+
+TerminalScreen::TerminalScreen(int rows, int columns, int scrollbackLimit)
+    : m_rows(std::max(1, rows)), m_columns(std::max(1, columns)), m_scrollback(scrollbackLimit)
+{
+    for (auto &buffer : m_buffers)
+        buffer.assign(size_t(m_rows), blankLine(m_columns));
+}
+
+bool TerminalScreen::clip(TerminalRect &rect) const
+{
+    rect.startRow = std::max(rect.startRow, 0);
+    rect.startColumn = std::max(rect.startColumn, 0);
+    rect.endRow = std::min(rect.endRow, m_rows);
+    rect.endColumn = std::min(rect.endColumn, m_columns);
+    return rect.startRow < rect.endRow && rect.startColumn < rect.endColumn;
+}
+
+void TerminalScreen::putGlyph(int row, int column, const uint32_t *chars, int width,
+                              const TerminalCell &pen, bool atCursor)
+{
+    if (row < 0 || row >= m_rows || column < 0 || column >= m_columns)
+        return;
+    width = std::clamp(width, 1, 2);
+    if (column + width > m_columns)
+        width = 1;
+    if (atCursor) {
+        if (m_wrapCandidate && column == 0 && row == m_wrapRow + 1 &&
+            (m_wrapEnd >= m_columns || m_wrapEnd + width > m_columns))
+            mutableLine(m_wrapRow).wrapped = true;
+        m_wrapCandidate = true;
+        m_wrapRow = row;
+        m_wrapColumn = column;
+        m_wrapEnd = column + width;
+    } else {
+        m_wrapCandidate = false;
+    }
+
+    TerminalLine &line = mutableLine(row);
+    TerminalCell *cells = line.cells.data();
+    if (cells[column].attrs & (TerminalAttr::Wide | TerminalAttr::WideTail))
+        clearHalfOfWide(line, column);
+    if (width == 2 && (cells[column + 1].attrs & TerminalAttr::Wide))
+        clearHalfOfWide(line, column + 1);
+
+    TerminalCell &cell = cells[column];
+    cell = pen;
+    cell.ch = chars[0] != 0 && chars[1] != 0 ? internCluster(chars) : char32_t(chars[0]);
+    if (width == 2) {
+        cell.attrs |= TerminalAttr::Wide;
+        TerminalCell &tail = cells[column + 1];
+        tail = pen;
+        tail.ch = 0;
+        tail.attrs |= TerminalAttr::WideTail;
+    }
+    ++m_revision;
+}
+
+void TerminalScreen::putAscii(int row, int column, const char *text, int length,
+                              const TerminalCell &pen)
+{
+    if (row < 0 || row >= m_rows || column < 0 || length <= 0 || column + length > m_columns)
+        return;
+    TerminalLine &line = mutableLine(row);
+    TerminalCell *cells = line.cells.data() + column;
+    if (cells[0].attrs & (TerminalAttr::Wide | TerminalAttr::WideTail))
+        clearHalfOfWide(line, column);
+    if (cells[length - 1].attrs & (TerminalAttr::Wide | TerminalAttr::WideTail))
+        clearHalfOfWide(line, column + length - 1);
+    for (int i = 0; i < length; ++i) {
+        cells[i] = pen;
+        cells[i].ch = char32_t(static_cast<unsigned char>(text[i]));
+    }
+    m_wrapCandidate = true;
+    m_wrapRow = row;
+    m_wrapColumn = column + length - 1;
+    m_wrapEnd = column + length;
+    ++m_revision;
+}
+
+// Overwriting one half of a wide character leaves the other half as a blank.
+void TerminalScreen::clearHalfOfWide(TerminalLine &line, int column)
+{
+    TerminalCell *cells = line.cells.data();
+    const auto blankOut = [](TerminalCell &cell) {
+        cell.ch = 0;
+        cell.attrs &= uint16_t(~(TerminalAttr::Wide | TerminalAttr::WideTail));
+    };
+    if (cells[column].attrs & TerminalAttr::WideTail) {
+        blankOut(cells[column]);
+        if (column > 0 && (cells[column - 1].attrs & TerminalAttr::Wide))
+            blankOut(cells[column - 1]);
+    } else if (cells[column].attrs & TerminalAttr::Wide) {
+        blankOut(cells[column]);
+        if (column + 1 < m_columns && (cells[column + 1].attrs & TerminalAttr::WideTail))
+            blankOut(cells[column + 1]);
+    }
+}
+
+void TerminalScreen::cursorMoved(TerminalPosition position)
+{
+    if (m_wrapCandidate &&
+        !(position.row == m_wrapRow &&
+          (position.column == m_wrapColumn || position.column == m_wrapEnd)))
+        m_wrapCandidate = false;
+}
+
+int TerminalScreen::cursorOffset(TerminalPosition cursor) const
+{
+    if (m_wrapCandidate && m_wrapEnd >= m_columns && cursor.row == m_wrapRow &&
+        cursor.column == m_wrapColumn)
+        return m_wrapEnd;
+    return cursor.column;
+}
+
+void TerminalScreen::scrollRect(TerminalRect rect, int downward, int rightward,
+                                const TerminalCell &blank)
+{
+    if (!clip(rect))
+        return;
+    ++m_revision;
+    const int height = rect.endRow - rect.startRow;
+    const int width = rect.endColumn - rect.startColumn;
+    downward = std::clamp(downward, -height, height);
+    rightward = std::clamp(rightward, -width, width);
+
+    if (rightward == 0 && rect.startColumn == 0 && rect.endColumn == m_columns) {
+        scrollLines(rect.startRow, rect.endRow, downward, blank);
+        return;
+    }
+
+    // Part of the width (insert or delete characters, or a region with side margins):
+    // move the cells row by row, in the order that never reads a cell already written.
+    const int rowStep = downward >= 0 ? 1 : -1;
+    const int firstRow = downward >= 0 ? rect.startRow : rect.endRow - 1;
+    const int rowCount = height - std::abs(downward);
+    const int srcStartColumn = rect.startColumn + std::max(rightward, 0);
+    const int destStartColumn = rect.startColumn + std::max(-rightward, 0);
+    const int columnCount = width - std::abs(rightward);
+    for (int i = 0; i < rowCount; ++i) {
+        const int destRow = firstRow + i * rowStep;
+        const int srcRow = destRow + downward;
+        TerminalCell *dest = mutableLine(destRow).cells.data() + destStartColumn;
+        const TerminalCell *src = mutableLine(srcRow).cells.data() + srcStartColumn;
+        // Within one row the two ranges overlap.
+        if (dest > src)
+            std::copy_backward(src, src + columnCount, dest + columnCount);
+        else
+            std::copy(src, src + columnCount, dest);
+    }
+    const auto fill = [&](int startRow, int endRow, int startColumn, int endColumn) {
+        for (int row = startRow; row < endRow; ++row) {
+            TerminalCell *cells = mutableLine(row).cells.data();
+            std::fill(cells + startColumn, cells + endColumn, blank);
+        }
+    };
+    if (downward > 0)
+        fill(rect.endRow - downward, rect.endRow, rect.startColumn, rect.endColumn);
+    else if (downward < 0)
+        fill(rect.startRow, rect.startRow - downward, rect.startColumn, rect.endColumn);
+    if (rightward > 0)
+        fill(rect.startRow, rect.endRow, rect.endColumn - rightward, rect.endColumn);
+    else if (rightward < 0)
+        fill(rect.startRow, rect.endRow, rect.startColumn, rect.startColumn - rightward);
+}
+
+// Whole lines of [top, bottom) move up by count (down when negative). Lines leaving the top
+// of the normal screen go to the scrollback.
+void TerminalScreen::scrollLines(int top, int bottom, int count, const TerminalCell &blank)
+{
+    if (count == 0)
+        return;
+    const int height = bottom - top;
+    const int n = std::abs(count);
+    if (m_wrapCandidate) {
+        if (m_wrapRow >= top && m_wrapRow < bottom) {
+            m_wrapRow -= count;
+            if (m_wrapRow < top || m_wrapRow >= bottom)
+                m_wrapCandidate = false;
+        }
+    }
+    std::vector<TerminalLine> &buffer = m_buffers[m_alternate];
+    if (count > 0 && top == 0 && !m_alternate && m_scrollback.limit() > 0) {
+        for (int row = 0; row < n; ++row)
+            pushScrollback(line(row));
+    }
+    if (top == 0 && bottom == m_rows) {
+        // The whole screen: turn the ring.
+        if (n < m_rows) {
+            int &start = m_top[m_alternate];
+            start = count > 0 ? (start + n) % m_rows : (start + m_rows - n) % m_rows;
+        }
+        const int firstNew = count > 0 ? m_rows - n : 0;
+        for (int row = firstNew; row < firstNew + n; ++row)
+            clearLine(mutableLine(row), blank);
+        return;
+    }
+    // A region: rotate the line objects within it.
+    const auto at = [&](int i) -> TerminalLine & { return buffer[size_t(ringIndex(top + i))]; };
+    if (count > 0) {
+        for (int step = 0; step < n; ++step) {
+            TerminalLine first = std::move(at(0));
+            for (int i = 0; i + 1 < height; ++i)
+                at(i) = std::move(at(i + 1));
+            at(height - 1) = std::move(first);
+        }
+    } else {
+        for (int step = 0; step < n; ++step) {
+            TerminalLine last = std::move(at(height - 1));
+            for (int i = height - 1; i > 0; --i)
+                at(i) = std::move(at(i - 1));
+            at(0) = std::move(last);
+        }
+    }
+    const int firstNew = count > 0 ? height - n : 0;
+    for (int i = firstNew; i < firstNew + n; ++i)
+        clearLine(at(i), blank);
+}
+
+void TerminalScreen::clearLine(TerminalLine &line, const TerminalCell &blank)
+{
+    if (blank == TerminalCell{})
+        std::memset(static_cast<void *>(line.cells.data()), 0,
+                    line.cells.size() * sizeof(TerminalCell));
+    else
+        std::fill(line.cells.begin(), line.cells.end(), blank);
+    line.wrapped = false;
+}
+
+void TerminalScreen::moveRect(TerminalRect dest, TerminalRect src)
+{
+    const int height = std::min(dest.endRow - dest.startRow, src.endRow - src.startRow);
+    const int width = std::min(dest.endColumn - dest.startColumn, src.endColumn - src.startColumn);
+    if (height <= 0 || width <= 0)
+        return;
+    ++m_revision;
+    // Through a copy, so that overlapping rectangles read the old cells.
+    const auto inside = [this](int row, int column) {
+        return row >= 0 && row < m_rows && column >= 0 && column < m_columns;
+    };
+    std::vector<TerminalCell> copy(size_t(height) * size_t(width));
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const int r = src.startRow + row, c = src.startColumn + column;
+            if (inside(r, c))
+                copy[size_t(row * width + column)] = line(r).cells[size_t(c)];
+        }
+    }
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const int r = dest.startRow + row, c = dest.startColumn + column;
+            if (inside(r, c))
+                mutableLine(r).cells[size_t(c)] = copy[size_t(row * width + column)];
+        }
+    }
+}
+
+void TerminalScreen::erase(TerminalRect rect, bool selective, const TerminalCell &blank)
+{
+    if (!clip(rect))
+        return;
+    ++m_revision;
+    const bool wholeRows = rect.startColumn == 0 && rect.endColumn == m_columns;
+    for (int row = rect.startRow; row < rect.endRow; ++row) {
+        TerminalLine &line = mutableLine(row);
+        TerminalCell *cells = line.cells.data();
+        if (rect.startColumn > 0 && (cells[rect.startColumn].attrs & TerminalAttr::WideTail))
+            clearHalfOfWide(line, rect.startColumn);
+        if (rect.endColumn < m_columns && (cells[rect.endColumn].attrs & TerminalAttr::WideTail))
+            clearHalfOfWide(line, rect.endColumn);
+        for (int column = rect.startColumn; column < rect.endColumn; ++column) {
+            if (selective && (cells[column].attrs & TerminalAttr::Protected))
+                continue;
+            cells[column] = blank;
+        }
+        if (wholeRows && !selective)
+            line.wrapped = false;
+    }
+}
+
+void TerminalScreen::setAlternate(bool alternate)
+{
+    if (alternate == m_alternate)
+        return;
+    m_alternate = alternate;
+    m_wrapCandidate = false;
+    ++m_revision;
+}
+
+void TerminalScreen::pushScrollback(const TerminalLine &line)
+{
+    int used = int(line.cells.size());
+    if (!line.wrapped) {
+        while (used > 0 && line.cells[size_t(used - 1)].isBlank())
+            --used;
+    }
+    m_scrollback.push(line.cells.data(), used, line.wrapped);
+}
+
+void TerminalScreen::setScrollbackLimit(int lines)
+{
+    m_scrollback.setLimit(lines);
+    ++m_revision;
+}
+
+void TerminalScreen::clearScrollback()
+{
+    m_scrollback.clear();
+    ++m_revision;
+}
+
+template <typename Visit> void TerminalScreen::forEachLine(Visit &&visit) const
+{
+    for (int i = 0; i < m_scrollback.count(); ++i)
+        visit(TerminalLineRef(m_scrollback.line(i)));
+    for (const auto &buffer : m_buffers) {
+        for (const TerminalLine &line : buffer)
+            visit(TerminalLineRef(line));
+    }
+}
+
+char32_t TerminalScreen::internCluster(const uint32_t *chars)
+{
+    std::u32string cluster;
+    for (int i = 0; i < 6 && chars[i] != 0; ++i)
+        cluster.push_back(char32_t(chars[i]));
+    const uint32_t id = m_clusters.intern(cluster, [this](std::vector<bool> &used) {
+        forEachLine([&used](TerminalLineRef line) {
+            for (const TerminalCell &cell : line) {
+                if (cell.ch >= TerminalClusterBase && cell.ch - TerminalClusterBase < used.size())
+                    used[cell.ch - TerminalClusterBase] = true;
+            }
+        });
+    });
+    // A full table keeps the base character only.
+    return id == 0 ? char32_t(chars[0]) : TerminalClusterBase + id;
+}
+
+uint16_t TerminalScreen::internLink(const std::string &uri, uint16_t penLink)
+{
+    return uint16_t(m_links.intern(uri, [this, penLink](std::vector<bool> &used) {
+        if (penLink < used.size())
+            used[penLink] = true;
+        forEachLine([&used](TerminalLineRef line) {
+            for (const TerminalCell &cell : line) {
+                if (cell.link != 0 && cell.link < used.size())
+                    used[cell.link] = true;
+            }
+        });
+    }));
+}
+
+std::u32string TerminalScreen::cellText(const TerminalCell &cell) const
+{
+    if (cell.ch == 0)
+        return {};
+    if (cell.ch >= TerminalClusterBase) {
+        if (const std::u32string *cluster = m_clusters.find(cell.ch - TerminalClusterBase))
+            return *cluster;
+        return {};
+    }
+    return std::u32string(1, cell.ch);
+}
+
+TerminalPosition TerminalScreen::resize(int rows, int columns, TerminalPosition cursor)
+{
+    rows = std::max(1, rows);
+    columns = std::max(2, columns);
+    if (rows == m_rows && columns == m_columns)
+        return cursor;
+    TerminalPosition normalCursor = cursor;
+    if (!m_alternate)
+        normalCursor.column = cursorOffset(cursor);
+    resizeNormal(rows, columns, m_alternate ? nullptr : &normalCursor);
+    resizeAlternate(rows, columns);
+    m_rows = rows;
+    m_columns = columns;
+    m_top[0] = m_top[1] = 0;
+    m_wrapCandidate = false;
+    ++m_revision;
+    if (!m_alternate)
+        return normalCursor;
+    return {std::min(cursor.row, rows - 1), std::min(cursor.column, columns - 1)};
+}
+
+void TerminalScreen::resizeNormal(int rows, int columns, TerminalPosition *cursor)
+{
+    // The scrollback and the used part of the screen, as one list.
+    const int scrollbackCount = m_scrollback.count();
+    std::vector<TerminalLine> lines;
+    lines.reserve(size_t(scrollbackCount + m_rows));
+    for (int i = 0; i < scrollbackCount; ++i) {
+        const TerminalLineRef line = m_scrollback.line(i);
+        lines.push_back({std::vector<TerminalCell>(line.begin(), line.end()), line.wrapped});
+    }
+    int lastUsed = cursor ? cursor->row : -1;
+    for (int row = m_rows - 1; row > lastUsed; --row) {
+        const auto &cells = normalLine(row).cells;
+        if (!std::all_of(cells.begin(), cells.end(),
+                         [](const TerminalCell &cell) { return cell.isBlank(); })) {
+            lastUsed = row;
+            break;
+        }
+    }
+    for (int row = 0; row <= lastUsed; ++row)
+        lines.push_back(std::move(m_buffers[0][size_t(ringIndex(row, false))]));
+    TerminalPosition position;
+    if (cursor)
+        position = {scrollbackCount + cursor->row, cursor->column};
+    if (columns != m_columns)
+        lines = TerminalReflow::rewrap(std::move(lines), columns, cursor ? &position : nullptr);
+
+    // The screen shows the last lines, and always the cursor's.
+    const int total = int(lines.size());
+    int top = std::max(0, total - rows);
+    if (cursor && position.row < top)
+        top = position.row;
+    const int firstKept = std::max(0, top - m_scrollback.limit());
+    m_scrollback.clear();
+    for (int i = firstKept; i < top; ++i)
+        pushScrollback(lines[size_t(i)]);
+
+    std::vector<TerminalLine> screen;
+    screen.reserve(size_t(rows));
+    for (int row = 0; row < rows; ++row) {
+        const int index = top + row;
+        TerminalLine line = index < total ? std::move(lines[size_t(index)]) : TerminalLine{};
+        if (line.cells.size() > size_t(columns) &&
+            (line.cells[size_t(columns - 1)].attrs & TerminalAttr::Wide))
+            line.cells[size_t(columns - 1)] = TerminalCell{};
+        line.cells.resize(size_t(columns));
+        screen.push_back(std::move(line));
+    }
+    m_buffers[0] = std::move(screen);
+    if (cursor)
+        *cursor = {position.row - top, std::min(position.column, columns - 1)};
+}
+
+void TerminalScreen::resizeAlternate(int rows, int columns)
+{
+    std::vector<TerminalLine> lines;
+    lines.reserve(size_t(rows));
+    for (int row = 0; row < std::min(rows, m_rows); ++row) {
+        TerminalLine line = std::move(m_buffers[1][ringIndex(row, true)]);
+        if (columns < m_columns && (line.cells[size_t(columns - 1)].attrs & TerminalAttr::Wide))
+            line.cells[size_t(columns - 1)] = TerminalCell{};
+        line.cells.resize(size_t(columns));
+        line.wrapped = false;
+        lines.push_back(std::move(line));
+    }
+    while (int(lines.size()) < rows)
+        lines.push_back(blankLine(columns));
+    m_buffers[1] = std::move(lines);
+}

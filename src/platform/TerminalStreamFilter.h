@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Reads the program's output ahead of libvterm and takes out what libvterm 0.1.4 gets wrong
+// or does not know:
+// - OSC strings (title, current folder, hyperlinks, clipboard, notifications) are collected
+//   here, across reads, and handed over whole; libvterm never sees them (it corrupts a
+//   string split across two writes).
+// - DCS strings are held back until complete and then passed on in one piece; APC, PM and
+//   SOS strings are dropped, as xterm does.
+// - Strings are capped: one longer than the cap is dropped, never stored whole.
+// - C1 controls encoded in UTF-8 are dropped: libvterm gives them a width of -1 and walks
+//   its cursor off the left edge, where later operations write outside its tables.
+// - UTF-8 reaches libvterm one whole character at a time: a character split across reads
+//   is held back until complete (libvterm 0.1.4 turns it into a replacement character when
+//   other text came before it in the write), and one cut short by other bytes becomes
+//   U+FFFD (libvterm would finish it with bytes that come after a control or a sequence).
+// - CSI 3 J (clear the scrollback) is reported; libvterm swallows it.
+// - SCOSC and SCORC (CSI s, CSI u), unknown to libvterm, are passed on as DECSC and DECRC.
+// - After DECRC the cursor is brought back inside the screen (libvterm 0.1.4 puts back a
+//   position saved before the screen got smaller and writes outside its tables there).
+// - A CSI with more parameters than libvterm's 16 (it crashes on them) never reaches it
+//   whole: an SGR list is passed on in parts, a list of modes one by one.
+// - REP (CSI b) never reaches libvterm (it loops forever after a character of no width):
+//   it is reported to Sink::repeat.
+// - A list of modes to set or reset (CSI ? 1006 ; 1000 h) is passed on one mode at a time:
+//   libvterm 0.1.4 acts on the first one only.
+// - The modes libvterm does not let us query are tracked: bracketed paste (CSI ? 2004 h/l),
+//   the mouse encoding, and the cursor style asked for with DECSCUSR (CSI Ps SP q).
+// Everything else goes through unchanged, in order, to Sink::passThrough.
+//
+// It also finds runs of printable ASCII written while nothing changes how they are drawn
+// (character set ASCII, no insert mode, no side margins, no protected pen) and hands them
+// to Sink::text: the emulator writes most of such text itself instead of letting libvterm
+// handle it one character at a time.
+class TerminalStreamFilter {
+public:
+    enum class MouseEncoding { X10, Utf8, Sgr, Urxvt };
+    static constexpr size_t MaxOscLength = 1 << 20;
+    static constexpr size_t MaxDcsLength = 1 << 16;
+
+    class Sink {
+    public:
+        virtual ~Sink() = default;
+        virtual void passThrough(const char *bytes, size_t length) = 0;
+        // Printable ASCII in the ground state, drawn as plain ASCII.
+        virtual void text(const char *bytes, size_t length) { passThrough(bytes, length); }
+        // The body of a complete OSC string, without ESC ] and the terminator.
+        virtual void osc(std::string_view body) = 0;
+        virtual void clearScrollback() = 0;
+        // REP: the last character written, count more times.
+        virtual void repeat(long count) = 0;
+    };
+
+    void feed(const char *bytes, size_t length, Sink &sink);
+
+    bool bracketedPaste() const { return m_bracketedPaste; }
+    // The mouse report encoding as libvterm uses it.
+    MouseEncoding mouseEncoding() const { return m_mouseEncoding; }
+    // DECSCUSR's parameter: 0 for the user's own style, 1-6 for the program's choice.
+    int cursorStyleRequest() const { return m_cursorStyle; }
+
+private:
+    enum class State { Ground, Utf8, Escape, EscapeIntermediate, Csi, String, StringEscape };
+    enum class CsiAction { None, ClearScrollback, SaveCursor, RestoreCursor, SplitModes, Repeat };
+    enum class StringKind { Osc, Dcs, Ignored };
+
+    // The byte after an ESC that does not start a string.
+    void afterEscape(unsigned char c);
+    void beginString(unsigned char introducer);
+    void finishString(Sink &sink);
+    void appendString(const char *bytes, size_t length);
+    CsiAction finishCsi(unsigned char final);
+    template <typename Flush>
+    void completeCsi(unsigned char final, const char *p, const char *&segment, Flush &flush,
+                     Sink &sink);
+    void passModesOneByOne(unsigned char final, size_t first, Sink &sink);
+    void passSgrInParts(Sink &sink);
+    void finishEscape(unsigned char final);
+    void reset();
+    bool plainText() const;
+    template <typename Flush> void clampAfterRestore(const char *p, Flush &flush, Sink &sink);
+
+    State m_state = State::Ground;
+    StringKind m_kind = StringKind::Osc;
+    std::string m_string;
+    std::string m_utf8; // the start of a character split across reads
+    int m_utf8Length = 0;
+    bool m_overflow = false;
+    char m_csiLeader = 0;
+    std::string m_csiParams;
+    int m_csiSeparators = 0;
+    bool m_csiHeld = false; // too many parameters for libvterm: kept here
+    std::string m_intermediates;
+    bool m_sequenceOverflow = false;
+    bool m_restored = false; // DECRC just went by
+
+    bool m_bracketedPaste = false;
+    MouseEncoding m_mouseEncoding = MouseEncoding::X10;
+    int m_cursorStyle = 0;
+    // What decides how ASCII is drawn, as libvterm 0.1.4 keeps it (it neither saves the
+    // character sets with the cursor nor knows the soft reset).
+    char m_charsets[4] = {'B', 'B', 'B', 'B'};
+    int m_leftCharset = 0;
+    bool m_singleShift = false;
+    bool m_insert = false;
+    bool m_sideMargins = false;
+    bool m_protected = false;
+};

@@ -1,0 +1,50 @@
+#include "platform/TerminalText.h"
+
+#include "platform/TerminalScreen.h"
+
+#include <algorithm>
+
+namespace TerminalText {
+
+QString cells(const TerminalScreen &screen, TerminalLineRef line, int from, int to,
+              std::vector<int> *columns)
+{
+    from = std::max(from, 0);
+    to = std::min(to, line.size);
+    QString text;
+    text.reserve(std::max(0, to - from));
+    for (int column = from; column < to; ++column) {
+        const TerminalCell &cell = line[column];
+        if (cell.attrs & TerminalAttr::WideTail)
+            continue;
+        const qsizetype before = text.size();
+        if (cell.ch == 0) {
+            text += QLatin1Char(' ');
+        } else if (cell.ch < 0x10000 && cell.ch < TerminalClusterBase) {
+            text += QChar(char16_t(cell.ch));
+        } else {
+            const std::u32string cluster = screen.cellText(cell);
+            text += QString::fromUcs4(cluster.data(), qsizetype(cluster.size()));
+        }
+        if (columns) {
+            for (qsizetype i = before; i < text.size(); ++i)
+                columns->push_back(column);
+        }
+    }
+    return text;
+}
+
+int usedLength(TerminalLineRef line)
+{
+    int used = line.size;
+    while (used > 0 && line[used - 1].isBlank())
+        --used;
+    return used;
+}
+
+QString line(const TerminalScreen &screen, TerminalLineRef line)
+{
+    return cells(screen, line, 0, usedLength(line));
+}
+
+} // namespace TerminalText
