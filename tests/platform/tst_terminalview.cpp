@@ -1,0 +1,106 @@
+#include "ScreenText.h"
+#include "platform/TerminalView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+QStringList shellEnvironment()
+{
+    return {QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("TERM=xterm-256color"),
+            QStringLiteral("PS1=$ "), QStringLiteral("HOME=/tmp")};
+}
+} // namespace
+
+class TestTerminalView : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void runsAShellAndShowsItsOutput()
+    {
+        TerminalView view;
+        view.resize(640, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY2(view.startProcess(QStringLiteral("/bin/sh"), {}, shellEnvironment()),
+                 qPrintable(view.processError()));
+        QTRY_VERIFY(screenText(view.emulator()).contains(QStringLiteral("$")));
+        QTest::keyClicks(&view, QStringLiteral("echo sum=$((6*7))"));
+        QTest::keyClick(&view, Qt::Key_Return);
+        QTRY_VERIFY2(screenText(view.emulator()).contains(QStringLiteral("sum=42")),
+                     qPrintable(screenText(view.emulator())));
+
+        // Resizing tells the program.
+        const int columns = view.emulator().columns();
+        view.resize(400, 300);
+        QTRY_VERIFY(view.emulator().columns() < columns);
+        QTest::keyClicks(&view, QStringLiteral("stty size"));
+        QTest::keyClick(&view, Qt::Key_Return);
+        const QString size =
+            QStringLiteral("%1 %2").arg(view.emulator().rows()).arg(view.emulator().columns());
+        QTRY_VERIFY2(screenText(view.emulator()).contains(size),
+                     qPrintable(screenText(view.emulator())));
+
+        // Ctrl keys go to the program.
+        QSignalSpy finished(&view, &TerminalView::processFinished);
+        QTest::keyClick(&view, Qt::Key_D, Qt::ControlModifier);
+        QVERIFY(finished.wait(5000));
+        QCOMPARE(finished.first().at(0).toInt(), 0);
+    }
+
+    void selectsCopiesAndFinds()
+    {
+        TerminalView view;
+        view.resize(640, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.printText(QStringLiteral("first line\r\nneedle in the hay\r\nlast line\r\n"));
+        QTRY_VERIFY(screenText(view.emulator()).contains(QStringLiteral("needle")));
+
+        QVERIFY(view.find(QStringLiteral("needle")));
+        QCOMPARE(view.selectedText(), QStringLiteral("needle"));
+        view.copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("needle"));
+        QVERIFY(!view.find(QStringLiteral("absent")));
+
+        // Dragging over the second line selects it.
+        const QSize cell = view.cellSize();
+        const QPoint from(1, cell.height() + cell.height() / 2);
+        const QPoint to(cell.width() * 5 + 1, from.y());
+        QTest::mousePress(&view, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, to, view.mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                         {});
+        QApplication::sendEvent(&view, &move);
+        QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
+        QCOMPARE(view.selectedText(), QStringLiteral("needle"));
+    }
+
+    void scrollbackAndLogging()
+    {
+        QTemporaryDir logs;
+        TerminalView view;
+        view.resize(640, 200);
+        view.setLogDirectory(logs.path());
+        QSignalSpy finished(&view, &TerminalView::processFinished);
+        QVERIFY(view.startProcess(QStringLiteral("/bin/sh"),
+                                  {QStringLiteral("-c"), QStringLiteral("seq 1 200")},
+                                  shellEnvironment()));
+        QVERIFY(finished.wait(5000));
+        QVERIFY(view.emulator().endLine() - view.emulator().firstLine() >= 200);
+        view.scrollBack(1000);
+        QVERIFY(view.scrolledBack() > 0);
+        QVERIFY(QFile::exists(logs.filePath(QStringLiteral("log-0"))));
+        QByteArray logged;
+        for (int i = 0; QFile::exists(logs.filePath(QStringLiteral("log-%1").arg(i))); ++i) {
+            QFile chunk(logs.filePath(QStringLiteral("log-%1").arg(i)));
+            QVERIFY(chunk.open(QIODevice::ReadOnly));
+            logged += chunk.readAll();
+        }
+        QVERIFY(logged.startsWith("1\r\n2\r\n"));
+        QVERIFY(logged.endsWith("200\r\n"));
+    }
+};
+
+QTEST_MAIN(TestTerminalView)
+#include "tst_terminalview.moc"

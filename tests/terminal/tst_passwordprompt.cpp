@@ -1,0 +1,32 @@
+#include "platform/TerminalEmulator.h"
+#include "terminal/PasswordPrompt.h"
+
+#include <QTest>
+
+class TestPasswordPrompt : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void readsTheCursorRowOfTheLiveScreen()
+    {
+        QVERIFY(!isAtPasswordPrompt(nullptr, true));
+        TerminalEmulator terminal(5, 40);
+        for (int i = 0; i < 20; ++i)
+            terminal.feed("output line\r\n");
+        terminal.feed("deploy@web1's password: ");
+        QVERIFY(isAtPasswordPrompt(&terminal, false));
+        QVERIFY(isAtPasswordPrompt(&terminal, true));
+        terminal.feed("\r\n$ ");
+        QVERIFY(!isAtPasswordPrompt(&terminal, true));
+    }
+
+    void fullScreenProgramsCountOnlyWhenAsked()
+    {
+        TerminalEmulator terminal(5, 40);
+        terminal.feed("\x1b[?1049h\x1b[HPassword: ");
+        QVERIFY(!isAtPasswordPrompt(&terminal, false));
+        QVERIFY(isAtPasswordPrompt(&terminal, true));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPasswordPrompt)
+#include "tst_passwordprompt.moc"

@@ -1,0 +1,206 @@
+#include "ScreenText.h"
+#include "app/Prefs.h"
+#include "files/RemotePaths.h"
+#include "platform/Defaults.h"
+#include "terminal/QuillmereTerminalView.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A view that runs `cat` with the terminal in raw mode, so what the view sends shows up on
+// the screen exactly (control characters as ^X).
+struct CatView {
+    QuillmereTerminalView view;
+    explicit CatView(const QString &prompt = {})
+    {
+        view.resize(700, 300);
+        view.show();
+        const QString script = QStringLiteral("stty -icanon; printf '%1'; exec cat -v").arg(prompt);
+        view.startProcess(
+            QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script},
+            {QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("TERM=xterm-256color")});
+    }
+    QString screen() const { return screenText(view.emulator()); }
+};
+
+QMessageBox *openSheet()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestQuillmereTerminalView : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        Defaults::useFile(m_dir.filePath(QStringLiteral("settings.ini")));
+        Prefs::registerDefaults(Defaults::shared());
+    }
+
+    void multiLinePasteAsksFirst()
+    {
+        CatView cat;
+        QTRY_VERIFY(cat.view.emulator().cursor().column == 0 && cat.view.isProcessRunning());
+        QGuiApplication::clipboard()->setText(QStringLiteral("one\n\ntwo\n"));
+        cat.view.paste();
+        QMessageBox *sheet = openSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->text(), QStringLiteral("Paste 3 lines into this terminal?"));
+        sheet->button(QMessageBox::Cancel)->click();
+        QTest::qWait(100);
+        QVERIFY(!cat.screen().contains(QStringLiteral("one")));
+
+        cat.view.paste();
+        sheet = openSheet();
+        QVERIFY(sheet);
+        for (QAbstractButton *button : sheet->buttons()) {
+            if (sheet->buttonRole(button) == QMessageBox::AcceptRole)
+                button->click();
+        }
+        QTRY_VERIFY2(cat.screen().contains(QStringLiteral("one")), qPrintable(cat.screen()));
+        QVERIFY(cat.screen().contains(QStringLiteral("two")));
+    }
+
+    // Clipboard text cannot send control keys or end a bracketed paste early.
+    void pastesAreSanitised()
+    {
+        Defaults::shared().set(QStringLiteral("askMultilinePaste"), false);
+        CatView cat;
+        QTRY_VERIFY(cat.view.isProcessRunning());
+        QGuiApplication::clipboard()->setText(QStringLiteral("a\x1b[201~b\x03\x04z"));
+        cat.view.paste();
+        QTRY_VERIFY2(cat.screen().contains(QStringLiteral("a[201~bz")), qPrintable(cat.screen()));
+        QVERIFY(cat.view.isProcessRunning()); // no Ctrl-C, no Ctrl-D reached cat
+        Defaults::shared().remove(QStringLiteral("askMultilinePaste"));
+    }
+
+    void pasteGoesAlongOnlyInTheSamePromptState()
+    {
+        Defaults::shared().set(QStringLiteral("askMultilinePaste"), false);
+        CatView shell;
+        CatView other;
+        CatView prompt(QStringLiteral("Password: "));
+        QTRY_VERIFY(screenText(prompt.view.emulator()).contains(QStringLiteral("Password:")));
+        shell.view.pasteAlong = [&] {
+            return QList<QuillmereTerminalView *>{&other.view, &prompt.view};
+        };
+        QGuiApplication::clipboard()->setText(QStringLiteral("shared"));
+        shell.view.paste();
+        QTRY_VERIFY(shell.screen().contains(QStringLiteral("shared")));
+        QTRY_VERIFY(other.screen().contains(QStringLiteral("shared")));
+        QTest::qWait(100);
+        QVERIFY(!prompt.screen().contains(QStringLiteral("shared")));
+        Defaults::shared().remove(QStringLiteral("askMultilinePaste"));
+    }
+
+    void dropsTypeQuotedRemotePaths()
+    {
+        CatView cat;
+        QTRY_VERIFY(cat.view.isProcessRunning());
+        QMimeData plain;
+        plain.setText(QStringLiteral("/etc/passwd"));
+        QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &plain, Qt::LeftButton, {});
+        QApplication::sendEvent(&cat.view, &refused);
+        QVERIFY(!refused.isAccepted());
+
+        QMimeData data;
+        data.setData(QLatin1String(RemotePaths::MimeType),
+                     RemotePaths::encode({QStringLiteral("/tmp/a b"), QStringLiteral("/srv/x")}));
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(&cat.view, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(&cat.view, &drop);
+        QTRY_VERIFY2(cat.screen().contains(QStringLiteral("'/tmp/a b' /srv/x ")),
+                     qPrintable(cat.screen()));
+    }
+
+    void remoteSideNeverReadsTheClipboard()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("secret-clipboard"));
+        QuillmereTerminalView view;
+        QSignalSpy sent(&view.emulator(), &TerminalEmulator::sendToProgram);
+        view.printText(QStringLiteral("\x1b]52;c;?\x07"));
+        QTest::qWait(50);
+        for (const QList<QVariant> &bytes : sent)
+            QVERIFY(!bytes.first().toByteArray().contains("52;"));
+        // Setting the clipboard is allowed.
+        view.printText(QStringLiteral("\x1b]52;c;%1\x07")
+                           .arg(QString::fromLatin1(QByteArray("from-server").toBase64())));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("from-server"));
+    }
+
+    void lineEditingShortcuts_data()
+    {
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("undo") << true << int(Qt::Key_Z) << QByteArray("\x1f");
+        QTest::newRow("clear line") << true << int(Qt::Key_Backspace) << QByteArray("\x15");
+        QTest::newRow("off") << false << int(Qt::Key_Z) << QByteArray();
+    }
+    void lineEditingShortcuts()
+    {
+        QFETCH(bool, enabled);
+        QFETCH(int, key);
+        QFETCH(QByteArray, sent);
+        Defaults::shared().set(QStringLiteral("macShortcuts"), enabled);
+        QuillmereTerminalView view;
+        QSignalSpy spy(&view.emulator(), &TerminalEmulator::sendToProgram);
+        QTest::keyClick(&view, Qt::Key(key), Qt::ControlModifier | Qt::ShiftModifier);
+        QByteArray all;
+        for (const QList<QVariant> &bytes : spy)
+            all += bytes.first().toByteArray();
+        if (enabled)
+            QCOMPARE(all, sent);
+        else
+            QVERIFY(!all.contains('\x1f'));
+        Defaults::shared().remove(QStringLiteral("macShortcuts"));
+    }
+
+    void hidingBehindFilesGivesUpTheFocus()
+    {
+        QWidget window;
+        auto *view = new QuillmereTerminalView(&window);
+        window.resize(400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        view->setFocus();
+        QTRY_VERIFY(view->hasFocus());
+        view->setHiddenBehindFiles(true);
+        QVERIFY(!view->hasFocus());
+        QVERIFY(!view->isVisible());
+        view->setHiddenBehindFiles(false);
+        QVERIFY(view->isVisible());
+        QVERIFY(!view->hasFocus());
+    }
+
+    void bellRunsTheHookWhateverTheStyle()
+    {
+        QuillmereTerminalView view;
+        view.setBellStyle(false, false);
+        int rang = 0;
+        view.onBell = [&rang] { ++rang; };
+        view.printText(QStringLiteral("\x07"));
+        QTRY_COMPARE(rang, 1);
+    }
+};
+
+QTEST_MAIN(TestQuillmereTerminalView)
+#include "tst_quillmereterminalview.moc"
