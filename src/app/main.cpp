@@ -1,6 +1,9 @@
 #include "app/HostListWindow.h"
 #include "app/Prefs.h"
 #include "platform/Defaults.h"
+#include "platform/TildePath.h"
+#include "terminal/SessionLogs.h"
+#include "terminal/TerminalRef.h"
 
 #include <QApplication>
 
@@ -12,6 +15,10 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("app.quillmere"));
 
     Prefs::registerDefaults(Defaults::shared());
+    // Session logs whose join did not finish last time (the quit cut it short).
+    SessionLogs::retryLeftovers(
+        TildePath::expand(Defaults::shared().string(QStringLiteral("logDirectory"))));
+    QObject::connect(&app, &QApplication::aboutToQuit, [] { TerminalRef::joinAllLogs(); });
 
     HostListWindow window;
     window.show();

@@ -176,6 +176,7 @@ void TerminalView::writeChunk(const QByteArray &bytes)
         qCWarning(lcTerminal) << "Session log stopped: can't write" << chunk.fileName()
                               << chunk.errorString();
         m_logDirectory.reset();
+        Q_EMIT logFailed(chunk.errorString());
         return;
     }
     chunk.setPermissions(QFile::ReadOwner | QFile::WriteOwner);

@@ -89,6 +89,8 @@ Q_SIGNALS:
     void titleChanged(const QString &title);
     void directoryChanged(const QString &directory);
     void processFinished(int exitCode, bool crashed);
+    // Raw-output logging stopped because a chunk could not be written.
+    void logFailed(const QString &error);
 
 protected:
     // Hooks for subclasses, after the view's own handling.

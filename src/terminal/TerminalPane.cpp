@@ -51,6 +51,10 @@ public:
             if (parent.onClose)
                 parent.onClose(crashed ? std::nullopt : std::optional<int>(code));
         });
+        connect(m_view, &TerminalView::logFailed, this, [this](const QString &error) {
+            m_view->printText(QStringLiteral("\r\n") + tr("[Session log stopped: %1]").arg(error) +
+                              QStringLiteral("\r\n"));
+        });
         m_view->onBell = [self] {
             if (self && self->parent.onAlert)
                 self->parent.onAlert(tr("Bell"), true);
@@ -140,10 +144,15 @@ QuillmereTerminalView *TerminalPane::make() const
         return view;
 
     std::optional<QString> folder;
-    if (prefs.logDirectory)
-        folder =
-            SessionLogs::newLogFolder(TildePath::expand(*prefs.logDirectory),
-                                      SessionLogs::folderName(host, QDateTime::currentDateTime()));
+    if (prefs.logDirectory) {
+        const QString directory = TildePath::expand(*prefs.logDirectory);
+        folder = SessionLogs::newLogFolder(
+            directory, SessionLogs::folderName(host, QDateTime::currentDateTime()));
+        if (!folder) // one line in the pane; the session runs without a log
+            view->printText(
+                QObject::tr("[No session log: can't make a folder in %1]").arg(directory) +
+                QStringLiteral("\r\n"));
+    }
     ref->setLogFolder(folder);
     view->setLogDirectory(folder);
 

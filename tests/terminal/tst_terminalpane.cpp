@@ -107,6 +107,22 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(folder));
     }
 
+    void unwritableLogDirectorySaysSoAndRunsOn()
+    {
+        QFile blocker(m_dir.filePath(QStringLiteral("not-a-folder")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        TerminalPane pane = this->pane();
+        pane.prefs.logDirectory = blocker.fileName() + QStringLiteral("/logs");
+        QuillmereTerminalView *view = pane.make();
+        QVERIFY(!pane.ref->logFolder);
+        QVERIFY(waitFor(view, QStringLiteral("[No session log: can't make a folder in")));
+        QVERIFY(waitFor(view, QStringLiteral("$")));
+        view->send(QStringLiteral("echo still-$((2+2))\r"));
+        QVERIFY(waitFor(view, QStringLiteral("still-4")));
+        pane.ref->end();
+    }
+
     void saysWhenSshCannotStart()
     {
         OpenSSH::setPrograms(QStringLiteral("/nonexistent/ssh"),
