@@ -3,6 +3,7 @@
 #include "files/RemotePaths.h"
 #include "platform/Defaults.h"
 #include "terminal/QuillmereTerminalView.h"
+#include "terminal/Typing.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -129,6 +130,22 @@ private Q_SLOTS:
         QApplication::sendEvent(&cat.view, &drop);
         QTRY_VERIFY2(cat.screen().contains(QStringLiteral("'/tmp/a b' /srv/x ")),
                      qPrintable(cat.screen()));
+    }
+
+    void insertTypesIntoEveryView()
+    {
+        CatView plain;
+        CatView bracketed;
+        QTRY_VERIFY(plain.view.isProcessRunning() && bracketed.view.isProcessRunning());
+        bracketed.view.printText(QStringLiteral("\x1b[?2004h")); // as if the program asked
+        QSignalSpy sent(&bracketed.view.emulator(), &TerminalEmulator::sendToProgram);
+        insert(QStringLiteral("ls\x1b -l"), {&plain.view, &bracketed.view}, true);
+        QTRY_VERIFY2(plain.screen().contains(QStringLiteral("ls -l")), qPrintable(plain.screen()));
+        QByteArray all;
+        for (const QList<QVariant> &bytes : sent)
+            all += bytes.first().toByteArray();
+        QCOMPARE(all, QByteArray("\x1b[200~ls -l\x1b[201~\r"));
+        insert(QStringLiteral("x"), {}, true); // nothing to type into
     }
 
     void remoteSideNeverReadsTheClipboard()
