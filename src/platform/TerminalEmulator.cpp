@@ -69,7 +69,10 @@ struct TerminalEmulatorCallbacks {
     static int moveCursor(VTermPos pos, VTermPos, int visible, void *user)
     {
         TerminalEmulator &e = self(user);
-        e.m_cursor = {pos.row, pos.col};
+        // libvterm can report a cursor off the screen after some mode and screen switches
+        // (origin mode with the alternate screen); everything downstream indexes by it.
+        e.m_cursor = {std::clamp(pos.row, 0, e.m_screen->rows() - 1),
+                      std::clamp(pos.col, 0, e.m_screen->columns() - 1)};
         e.m_cursorVisible = visible != 0;
         e.m_screen->cursorMoved(e.m_cursor);
         return 1;
