@@ -68,6 +68,7 @@ TerminalView::TerminalView(QWidget *parent)
     setMouseTracking(true);
     setCursor(Qt::IBeamCursor);
     m_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    m_requestedFont = m_font;
     updateMetrics();
 
     m_repaint->setSingleShot(true);
@@ -216,6 +217,7 @@ void TerminalView::updateMetrics()
 
 void TerminalView::setTerminalFont(const QFont &font)
 {
+    m_requestedFont = font;
     m_font = font;
     m_font.setStyleHint(QFont::TypeWriter);
     m_font.setKerning(false);
@@ -440,7 +442,7 @@ void TerminalView::paintEvent(QPaintEvent *)
         } else {
             painter.fillRect(box, m_caret);
             const TerminalLineRef line = m_emulator->lineAt(cursorLine);
-            if (cursor.column < line.size && line[cursor.column].ch > U' ') {
+            if (cursor.column >= 0 && cursor.column < line.size && line[cursor.column].ch > U' ') {
                 const std::u32string text = screen.cellText(line[cursor.column]);
                 painter.setFont(m_font);
                 painter.setPen(m_background);
@@ -524,11 +526,34 @@ void TerminalView::copy()
 
 void TerminalView::paste()
 {
-    const QString text = QGuiApplication::clipboard()->text();
+    pasteText(QGuiApplication::clipboard()->text());
+}
+
+void TerminalView::pasteText(const QString &text)
+{
     if (text.isEmpty())
         return;
     m_pinnedTop.reset();
     m_emulator->paste(text);
+}
+
+bool TerminalView::event(QEvent *event)
+{
+    // Keys the terminal takes come to it before any window shortcut: plain Ctrl keys belong
+    // to the program, and the view's own Ctrl+Shift keys are handled here.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        const QKeySequence pressed(QKeyCombination(mods, Qt::Key(key->key())));
+        const bool programKey =
+            (mods & (Qt::ControlModifier | Qt::AltModifier)) && !(mods & Qt::ShiftModifier);
+        if (programKey || pressed == Shortcuts::Copy || pressed == Shortcuts::Paste ||
+            pressed == Shortcuts::UndoInLine || pressed == Shortcuts::ClearLine) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 bool TerminalView::find(const QString &text, bool forward)
@@ -591,9 +616,7 @@ void TerminalView::mousePressEvent(QMouseEvent *event)
         return;
     }
     if (event->button() == Qt::MiddleButton) {
-        const QString text = QGuiApplication::clipboard()->text(QClipboard::Selection);
-        if (!text.isEmpty())
-            m_emulator->paste(text);
+        pasteText(QGuiApplication::clipboard()->text(QClipboard::Selection));
         return;
     }
     if (event->button() != Qt::LeftButton)

@@ -58,7 +58,8 @@ public:
     void setClipboardReadHandler(std::function<bool()> handler);
 
     void setTerminalFont(const QFont &font);
-    QFont terminalFont() const { return m_font; }
+    // The font as it was given (the view draws with a copy tuned for cell drawing).
+    QFont terminalFont() const { return m_requestedFont; }
     void setLineSpacing(double spacing);
     double lineSpacing() const { return m_lineSpacing; }
     void setColors(const QColor &foreground, const QColor &background, const QColor &caret);
@@ -83,6 +84,8 @@ public:
 
 public Q_SLOTS:
     virtual void copy();
+    // The clipboard (paste()) and the primary selection (a middle click) both arrive
+    // through pasteText().
     virtual void paste();
 
 Q_SIGNALS:
@@ -98,6 +101,8 @@ protected:
     virtual void bellRang() {}
     // Only http, https, mailto, sftp and ssh addresses are opened.
     virtual void openLink(const QString &url);
+    virtual void pasteText(const QString &text);
+    bool event(QEvent *event) override;
 
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -142,6 +147,7 @@ private:
     QString m_processError;
 
     QFont m_font;
+    QFont m_requestedFont;
     double m_lineSpacing = 1.0;
     int m_cellWidth = 8;
     int m_cellHeight = 16;

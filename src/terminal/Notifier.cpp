@@ -34,6 +34,7 @@ void frontOnClick()
                          QWidget *window = Notifier::windowNumbered(number);
                          if (!window)
                              return; // closed meanwhile: nothing to bring forward
+                         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
                          window->show();
                          window->raise();
                          window->activateWindow();

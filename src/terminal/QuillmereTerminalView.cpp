@@ -28,11 +28,9 @@ void QuillmereTerminalView::typeAsPaste(const QString &text)
     send(PasteText::asPaste(text, bracketedPasteMode()));
 }
 
-void QuillmereTerminalView::pasteClipboard()
+void QuillmereTerminalView::pasteText(const QString &text)
 {
-    const QString text = QGuiApplication::clipboard()->text();
-    if (!text.isEmpty())
-        emulator().paste(PasteText::sanitized(text));
+    TerminalView::pasteText(PasteText::sanitized(text));
 }
 
 void QuillmereTerminalView::paste()
@@ -45,11 +43,12 @@ void QuillmereTerminalView::paste()
     }
     const QStringList lines = PasteText::lines(QGuiApplication::clipboard()->text());
     const auto goAhead = [self = QPointer(this), others] {
+        // Each view pastes the clipboard itself; no second question.
         if (self)
-            self->pasteClipboard();
+            self->pasteText(QGuiApplication::clipboard()->text());
         for (const auto &view : others) {
             if (view)
-                view->pasteClipboard();
+                view->pasteText(QGuiApplication::clipboard()->text());
         }
     };
     if (lines.size() < 2 || !Defaults::shared().boolean(QStringLiteral("askMultilinePaste")) ||
@@ -118,8 +117,14 @@ void QuillmereTerminalView::dragEnterEvent(QDragEnterEvent *event)
 
 void QuillmereTerminalView::dropEvent(QDropEvent *event)
 {
-    const QStringList paths =
-        RemotePaths::decode(event->mimeData()->data(QLatin1String(RemotePaths::MimeType)));
+    // A name with a line break would end the command line where no quote helps (csh, or any
+    // program without bracketed paste): such names are not typed.
+    QStringList paths;
+    for (const QString &path :
+         RemotePaths::decode(event->mimeData()->data(QLatin1String(RemotePaths::MimeType)))) {
+        if (!path.contains(QLatin1Char('\n')) && !path.contains(QLatin1Char('\r')))
+            paths << path;
+    }
     if (paths.isEmpty()) {
         event->ignore();
         return;
@@ -134,7 +139,9 @@ void QuillmereTerminalView::setHiddenBehindFiles(bool hidden)
     m_hiddenBehindFiles = hidden;
     if (hidden && hasFocus())
         clearFocus();
-    setVisible(!hidden);
+    // A view not yet placed in a window is only marked: showing it would make it a window.
+    if (parentWidget() || hidden)
+        setVisible(!hidden);
     if (!hidden)
         update();
 }

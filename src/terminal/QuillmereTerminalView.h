@@ -30,6 +30,7 @@ public Q_SLOTS:
     void paste() override;
 
 protected:
+    void pasteText(const QString &text) override;
     void selectionChanged() override;
     void bellRang() override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -37,8 +38,5 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    // The view's own paste of the clipboard, without asking.
-    void pasteClipboard();
-
     bool m_hiddenBehindFiles = false;
 };

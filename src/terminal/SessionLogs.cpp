@@ -12,6 +12,8 @@
 #include <QSemaphore>
 #include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,11 +115,22 @@ SessionLogs::JoinResult SessionLogs::joinLog(const QString &folder)
     }
     const bool written = log.flush();
     log.close();
-    // link() never replaces: a log that appeared meanwhile stays as it is.
-    if (!written ||
-        ::link(QFile::encodeName(part).constData(), QFile::encodeName(output).constData()) != 0) {
+    // link() never replaces: a log that appeared meanwhile stays as it is. File systems
+    // without hard links get a copy, which QFile::copy also refuses to put over a file.
+    bool placed = false;
+    if (written) {
+        placed =
+            ::link(QFile::encodeName(part).constData(), QFile::encodeName(output).constData()) == 0;
+        if (!placed && errno == EEXIST) {
+            QFile::remove(part);
+            return JoinResult::Skipped;
+        }
+        if (!placed && (errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP))
+            placed = QFile::copy(part, output);
+    }
+    if (!placed) {
         QFile::remove(part);
-        return written && errno == EEXIST ? JoinResult::Skipped : JoinResult::Failed;
+        return JoinResult::Failed;
     }
     QFile::remove(part);
     QDir(folder).removeRecursively();
@@ -129,6 +142,39 @@ SerialQueue &SessionLogs::joins()
     static SerialQueue *queue = new SerialQueue(QStringLiteral("app.quillmere.log-joins"));
     return *queue;
 }
+
+int SessionLogs::lockFolder(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/.lock"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void SessionLogs::unlockFolder(int lock)
+{
+    if (lock >= 0)
+        ::close(lock); // closing releases the lock
+}
+
+namespace {
+// Whether a running session (of this or another instance) still writes into folder.
+bool inUse(const QString &folder)
+{
+    const QByteArray path = QFile::encodeName(folder + QStringLiteral("/.lock"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+}
+} // namespace
 
 void SessionLogs::queueJoin(const QString &folder)
 {
@@ -149,7 +195,7 @@ void SessionLogs::retryLeftovers(const QString &directory)
         if (!QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
             continue;
         const auto found = chunks(folder);
-        if (found && !found->isEmpty())
+        if (found && !found->isEmpty() && !inUse(folder))
             queueJoin(folder);
     }
 }

@@ -32,6 +32,12 @@ JoinResult joinLog(const QString &folder);
 
 // The one serial queue every join runs on, "app.quillmere.log-joins".
 SerialQueue &joins();
+// While a session writes into its folder it holds a lock there, so that another instance's
+// retryLeftovers() leaves the folder alone. lockFolder() returns the descriptor (-1 when
+// it could not lock); unlockFolder(-1) does nothing.
+int lockFolder(const QString &folder);
+void unlockFolder(int lock);
+
 // Queues a join of folder.
 void queueJoin(const QString &folder);
 // At start, before any session logs: queues a join for every session folder in directory

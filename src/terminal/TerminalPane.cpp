@@ -28,6 +28,7 @@ public:
     PaneCoordinator(QuillmereTerminalView *view, const TerminalPane &pane)
         : QObject(view), parent(pane), m_view(view)
     {
+        setObjectName(QLatin1String(TerminalRef::CoordinatorName));
     }
 
     TerminalPane parent;
@@ -80,9 +81,15 @@ public:
                     self->parent.onAlert(text, false);
             });
         });
-        auto *menu = new QMenu(m_view);
+        // One menu per view, rebuilt by whichever coordinator is current when it opens.
+        auto *menu =
+            m_view->findChild<QMenu *>(QStringLiteral("paneMenu"), Qt::FindDirectChildrenOnly);
+        if (!menu) {
+            menu = new QMenu(m_view);
+            menu->setObjectName(QStringLiteral("paneMenu"));
+            m_view->setContextMenu(menu);
+        }
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { buildMenu(menu); });
-        m_view->setContextMenu(menu);
     }
 
 private:
@@ -131,11 +138,9 @@ QuillmereTerminalView *TerminalPane::make() const
     QuillmereTerminalView *view = existing ? existing : new QuillmereTerminalView;
     ref->view = view;
 
-    // A new coordinator replaces the old one with this pane's actions.
-    for (auto *old : view->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (dynamic_cast<PaneCoordinator *>(old))
-            delete old;
-    }
+    // A new coordinator replaces the old one with this pane's actions. The old one may be
+    // the caller (a rebuild from one of its actions): it is cut off now and goes later.
+    TerminalRef::retireCoordinators(view);
     auto *coordinator = new PaneCoordinator(view, *this);
     coordinator->wire();
     view->pasteAlong = pasteAlong ? pasteAlong : [] { return QList<QuillmereTerminalView *>{}; };
@@ -185,8 +190,7 @@ void TerminalPane::update() const
 
 void TerminalPane::apply(QuillmereTerminalView *view) const
 {
-    const QFont current = view->terminalFont();
-    if (current.family() != font.family() || current.pointSizeF() != font.pointSizeF())
+    if (view->terminalFont() != font)
         view->setTerminalFont(font);
     const QColor background =
         prefs.opacity < 1.0 ? QColor(Qt::transparent) : colour(theme.background);
@@ -214,7 +218,9 @@ void TerminalPane::apply(QuillmereTerminalView *view) const
     view->setLinkHighlight(prefs.links == QLatin1String("hover")
                                ? TerminalView::LinkHighlight::Hover
                                : TerminalView::LinkHighlight::Modifier);
-    if (ref->scrollback != prefs.scrollback) {
+    // Resizing the scrollback is costly: only when the view's differs from the setting.
+    if (ref->scrollback != prefs.scrollback ||
+        view->emulator().scrollbackLimit() != prefs.scrollback) {
         ref->scrollback = prefs.scrollback;
         view->setScrollback(prefs.scrollback);
     }

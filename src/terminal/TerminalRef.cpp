@@ -20,15 +20,20 @@ TerminalRef::TerminalRef() = default;
 TerminalRef::~TerminalRef()
 {
     logging().remove(this);
+    SessionLogs::unlockFolder(m_logLock);
 }
 
 void TerminalRef::setLogFolder(const std::optional<QString> &folder)
 {
+    SessionLogs::unlockFolder(m_logLock);
+    m_logLock = -1;
     logFolder = folder;
-    if (folder)
+    if (folder) {
+        m_logLock = SessionLogs::lockFolder(*folder);
         logging().insert(this);
-    else
+    } else {
         logging().remove(this);
+    }
 }
 
 void TerminalRef::joinLog()
@@ -39,6 +44,8 @@ void TerminalRef::joinLog()
     const QString folder = *logFolder;
     logFolder.reset();
     logging().remove(this);
+    SessionLogs::unlockFolder(m_logLock);
+    m_logLock = -1;
     SessionLogs::queueJoin(folder);
 }
 
@@ -46,13 +53,29 @@ void TerminalRef::end()
 {
     QM_ASSERT_MAIN_THREAD();
     if (view) {
-        view->disconnect(); // no closing line, no report of the end
+        // No closing line and no report of the end: the pane's relays go first.
+        retireCoordinators(view);
+        view->onBell = nullptr;
+        view->setRawOutputHandler(nullptr);
         view->setLogDirectory(std::nullopt);
         view->terminateProcess();
-        view->deleteLater();
+        // A view in a window goes with the interface; one that is nowhere goes now.
+        if (!view->parentWidget())
+            view->deleteLater();
     }
     view = nullptr;
+    scrollback = 0; // the next view gets the setting applied
     joinLog();
+}
+
+void TerminalRef::retireCoordinators(QuillmereTerminalView *view)
+{
+    for (QObject *child : view->findChildren<QObject *>(QLatin1String(CoordinatorName),
+                                                        Qt::FindDirectChildrenOnly)) {
+        QObject::disconnect(view, nullptr, child, nullptr);
+        child->setObjectName(QString());
+        child->deleteLater();
+    }
 }
 
 void TerminalRef::joinAllLogs()

@@ -30,4 +30,12 @@ public:
 
     // At quit: stops every recording, queues every join, waits at most 5 seconds.
     static void joinAllLogs();
+
+    // The object that relays a view's events to its pane carries this name.
+    static constexpr char CoordinatorName[] = "quillmerePaneCoordinator";
+    // Cuts the view's current relays off its events and deletes them later.
+    static void retireCoordinators(QuillmereTerminalView *view);
+
+private:
+    int m_logLock = -1; // held while the session writes into logFolder
 };

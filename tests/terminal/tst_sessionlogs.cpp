@@ -135,8 +135,17 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(nested + QStringLiteral("/sub")));
         write(nested + QStringLiteral("/log-0"), "mine too");
 
+        // A session still writing (here or in another instance) holds its folder.
+        const QString live =
+            *SessionLogs::newLogFolder(m_logs, QStringLiteral("db1 2025-03-03 14.05.10"));
+        write(live + QStringLiteral("/log-0"), "running");
+        const int lock = SessionLogs::lockFolder(live);
+        QVERIFY(lock >= 0);
+
         SessionLogs::retryLeftovers(m_logs);
         QVERIFY(SessionLogs::waitForJoins(5000));
+        SessionLogs::unlockFolder(lock);
+        QCOMPARE(read(live + QStringLiteral("/log-0")), QByteArray("running"));
         QCOMPARE(read(left + QStringLiteral(".log")), QByteArray("kept"));
         QVERIFY(!QFileInfo::exists(left + QStringLiteral(".log.part")));
         QCOMPARE(read(mine + QStringLiteral("/log-0")), QByteArray("mine"));

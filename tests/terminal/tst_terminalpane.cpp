@@ -133,6 +133,22 @@ private Q_SLOTS:
         QVERIFY(waitFor(view.get(), QStringLiteral("Can't start /nonexistent/ssh"), 2000));
     }
 
+    // The scrollback setting reaches every new view, also after a reconnect and when it is 0.
+    void scrollbackFollowsTheSetting()
+    {
+        TerminalPane pane = this->pane();
+        pane.prefs.scrollback = 500;
+        QuillmereTerminalView *view = pane.make();
+        QVERIFY(!view->isVisible()); // not shown as a window of its own
+        QCOMPARE(view->emulator().scrollbackLimit(), 500);
+        pane.ref->end();
+        pane.prefs.scrollback = 0;
+        std::unique_ptr<QuillmereTerminalView> next(pane.make());
+        QCOMPARE(next->emulator().scrollbackLimit(), 0);
+        QCOMPARE(pane.make(), next.get()); // adopted, nothing changes
+        pane.ref->end();
+    }
+
     void contextMenuListsSnippets()
     {
         TerminalPane pane = this->pane();
