@@ -85,8 +85,7 @@ public:
     [[nodiscard]] std::shared_ptr<void> observeOsc(OscObserver observer);
 
     // Input for the program.
-    bool keyPress(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text,
-                  bool altAsMeta);
+    bool keyPress(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text, bool altAsMeta);
     void sendText(const QString &text);
     void send(const QByteArray &bytes);
     // Typed as a paste: ESC characters removed, line breaks as carriage returns, wrapped in
@@ -143,7 +142,8 @@ private:
     bool m_feeding = false;
     bool m_bellRang = false;
     bool m_lastFedAscii = true; // libvterm's UTF-8 decoder is between characters
-    std::u32string m_lastGlyph;  // for REP
+    std::u32string m_lastGlyph; // for REP
+    std::vector<TerminalCell> m_textCells;
     std::vector<std::weak_ptr<OscObserver>> m_oscObservers;
     TerminalPosition m_resizeDelta;
     TerminalPosition m_mousePosition;

@@ -73,25 +73,22 @@ void TerminalScreen::putGlyph(int row, int column, const uint32_t *chars, int wi
     ++m_revision;
 }
 
-void TerminalScreen::putAscii(int row, int column, const char *text, int length,
-                              const TerminalCell &pen)
+void TerminalScreen::putCells(int row, int column, const TerminalCell *cells, int count)
 {
-    if (row < 0 || row >= m_rows || column < 0 || length <= 0 || column + length > m_columns)
+    if (row < 0 || row >= m_rows || column < 0 || count <= 0 || column + count > m_columns)
         return;
     TerminalLine &line = mutableLine(row);
-    TerminalCell *cells = line.cells.data() + column;
-    if (cells[0].attrs & (TerminalAttr::Wide | TerminalAttr::WideTail))
+    TerminalCell *target = line.cells.data() + column;
+    if (target[0].attrs & (TerminalAttr::Wide | TerminalAttr::WideTail))
         clearHalfOfWide(line, column);
-    if (cells[length - 1].attrs & (TerminalAttr::Wide | TerminalAttr::WideTail))
-        clearHalfOfWide(line, column + length - 1);
-    for (int i = 0; i < length; ++i) {
-        cells[i] = pen;
-        cells[i].ch = char32_t(static_cast<unsigned char>(text[i]));
-    }
+    if (target[count - 1].attrs & (TerminalAttr::Wide | TerminalAttr::WideTail))
+        clearHalfOfWide(line, column + count - 1);
+    std::copy(cells, cells + count, target);
+    const bool wideLast = count > 1 && (cells[count - 1].attrs & TerminalAttr::WideTail);
     m_wrapCandidate = true;
     m_wrapRow = row;
-    m_wrapColumn = column + length - 1;
-    m_wrapEnd = column + length;
+    m_wrapColumn = column + count - (wideLast ? 2 : 1);
+    m_wrapEnd = column + count;
     ++m_revision;
 }
 
@@ -112,14 +109,6 @@ void TerminalScreen::clearHalfOfWide(TerminalLine &line, int column)
         if (column + 1 < m_columns && (cells[column + 1].attrs & TerminalAttr::WideTail))
             blankOut(cells[column + 1]);
     }
-}
-
-void TerminalScreen::cursorMoved(TerminalPosition position)
-{
-    if (m_wrapCandidate &&
-        !(position.row == m_wrapRow &&
-          (position.column == m_wrapColumn || position.column == m_wrapEnd)))
-        m_wrapCandidate = false;
 }
 
 int TerminalScreen::cursorOffset(TerminalPosition cursor) const
@@ -308,7 +297,16 @@ void TerminalScreen::pushScrollback(const TerminalLine &line)
 {
     int used = int(line.cells.size());
     if (!line.wrapped) {
-        while (used > 0 && line.cells[size_t(used - 1)].isBlank())
+        // Cells never written are all zero bytes: skip those first, two words at a time.
+        const TerminalCell *cells = line.cells.data();
+        while (used > 0) {
+            uint64_t words[2];
+            std::memcpy(words, &cells[used - 1], sizeof words);
+            if ((words[0] | words[1]) != 0)
+                break;
+            --used;
+        }
+        while (used > 0 && cells[used - 1].isBlank())
             --used;
     }
     m_scrollback.push(line.cells.data(), used, line.wrapped);

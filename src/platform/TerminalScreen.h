@@ -13,8 +13,8 @@
 //
 // Each screen is a ring of lines: scrolling the whole screen moves the ring's start and
 // clears the lines that come in, and scrolling a region moves line objects (not cells), so a
-// scrolled line costs O(columns) whatever the size of the screen. The scrollback is a ring of
-// lines trimmed of their blank end.
+// scrolled line costs O(columns) whatever the size of the screen. The scrollback
+// (TerminalScrollback) keeps the lines that leave the top, trimmed of their blank end.
 //
 // Every position handed in is checked against the screen: the parser's rectangles may reach
 // past it (after a resize, or with large parameters) and are clipped here.
@@ -37,12 +37,18 @@ public:
     // screen alignment filling every cell); only such glyphs continue a wrapped line.
     void putGlyph(int row, int column, const uint32_t *chars, int width, const TerminalCell &pen,
                   bool atCursor = true);
-    // Printable ASCII, all on this row (column + length <= columns).
-    void putAscii(int row, int column, const char *text, int length, const TerminalCell &pen);
+    // Cells written as text, all on this row (column + count <= columns): a double-width
+    // character is its cell with TerminalAttr::Wide followed by one with WideTail.
+    void putCells(int row, int column, const TerminalCell *cells, int count);
     void scrollRect(TerminalRect rect, int downward, int rightward, const TerminalCell &blank);
     void moveRect(TerminalRect dest, TerminalRect src);
     void erase(TerminalRect rect, bool selective, const TerminalCell &blank);
-    void cursorMoved(TerminalPosition position);
+    void cursorMoved(TerminalPosition position)
+    {
+        if (m_wrapCandidate && !(position.row == m_wrapRow &&
+                                 (position.column == m_wrapColumn || position.column == m_wrapEnd)))
+            m_wrapCandidate = false;
+    }
     void setAlternate(bool alternate);
 
     // The cursor stands after a character written into the last column (the next one
@@ -107,7 +113,8 @@ private:
     int m_wrapColumn = 0;
     int m_wrapEnd = 0;
 
-    TerminalInternTable<std::u32string> m_clusters{1 << 16};
-    TerminalInternTable<std::string> m_links{0xffff};
+    // Budgets in bytes of the values (the table keeps a second copy as its lookup key).
+    TerminalInternTable<std::u32string> m_clusters{1 << 16, 2 << 20};
+    TerminalInternTable<std::string> m_links{0xffff, 8 << 20};
     uint64_t m_revision = 0;
 };

@@ -74,22 +74,23 @@ void TerminalScrollback::push(const TerminalCell *cells, int length, bool wrappe
         return position + needed - start <= capacity;
     };
     if (!fits(m_end) || m_count + 1 > int(m_entries.size())) {
-        // The ring keeps a third of itself free, so that it is laid out anew only when its
+        // The ring keeps a fifth of itself free, so that it is laid out anew only when its
         // lines grow, not whenever the newest line meets the oldest.
         const size_t used = size_t(m_end - start) + needed;
+        const size_t wanted = std::max<size_t>(used + used / 4 + 2 * needed, 4096);
         size_t cellCapacity = m_cells.size();
-        if (cellCapacity < std::max<size_t>(used + used / 2 + 2 * needed, 4096))
-            cellCapacity = std::max<size_t>(used + used / 2 + 2 * needed, 4096);
+        if (cellCapacity < wanted)
+            cellCapacity = wanted;
         size_t entryCapacity = m_entries.size();
         if (m_count + 1 > int(entryCapacity))
-            entryCapacity = std::min<size_t>(std::max<size_t>(2 * entryCapacity, 256),
-                                             size_t(m_limit));
+            entryCapacity =
+                std::min<size_t>(std::max<size_t>(2 * entryCapacity, 256), size_t(m_limit));
         relayout(cellCapacity, entryCapacity);
         fits(m_end);
     }
     std::copy(cells, cells + needed, m_cells.begin() + long(at % m_cells.size()));
     m_entries[size_t((m_first + m_count) % int(m_entries.size()))] = {at, uint32_t(needed),
-                                                                     wrapped};
+                                                                      wrapped};
     ++m_count;
     m_end = at + needed;
 }

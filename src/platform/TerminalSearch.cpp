@@ -34,8 +34,8 @@ Logical logicalLine(const TerminalEmulator &emulator, qint64 first, qint64 *next
 
 namespace TerminalSearch {
 
-std::optional<Match> find(const TerminalEmulator &emulator, const QString &text,
-                          TerminalPoint from, bool forward, Qt::CaseSensitivity sensitivity)
+std::optional<Match> find(const TerminalEmulator &emulator, const QString &text, TerminalPoint from,
+                          bool forward, Qt::CaseSensitivity sensitivity)
 {
     if (text.isEmpty())
         return std::nullopt;
@@ -47,8 +47,8 @@ std::optional<Match> find(const TerminalEmulator &emulator, const QString &text,
              at = logical.text.indexOf(text, at + 1, sensitivity)) {
             const TerminalPoint last = logical.points[size_t(at + text.size() - 1)];
             const TerminalLineRef lastLine = emulator.lineAt(last.line);
-            const bool wide = last.column < lastLine.size &&
-                              (lastLine[last.column].attrs & TerminalAttr::Wide);
+            const bool wide =
+                last.column < lastLine.size && (lastLine[last.column].attrs & TerminalAttr::Wide);
             matches.push_back(
                 {logical.points[size_t(at)], {last.line, last.column + (wide ? 2 : 1)}});
         }

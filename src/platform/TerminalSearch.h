@@ -16,8 +16,7 @@ struct Match {
 
 // The next match after `from` (forward) or the one before it (backward), wrapping around
 // the buffer's ends; none when the text does not occur.
-std::optional<Match> find(const TerminalEmulator &emulator, const QString &text,
-                          TerminalPoint from, bool forward,
-                          Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive);
+std::optional<Match> find(const TerminalEmulator &emulator, const QString &text, TerminalPoint from,
+                          bool forward, Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive);
 
 } // namespace TerminalSearch

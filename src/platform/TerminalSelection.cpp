@@ -116,8 +116,7 @@ TerminalPoint TerminalSelection::wordStart(TerminalPoint point) const
     for (;;) {
         TerminalPoint previous{point.line, point.column - 1};
         if (previous.column < 0) {
-            if (point.line <= m_emulator.firstLine() ||
-                !m_emulator.lineAt(point.line - 1).wrapped)
+            if (point.line <= m_emulator.firstLine() || !m_emulator.lineAt(point.line - 1).wrapped)
                 return point;
             previous = {point.line - 1, m_emulator.lineAt(point.line - 1).size - 1};
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TerminalCell.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -41,7 +43,7 @@ private:
     void update();
     TerminalPoint wordStart(TerminalPoint point) const;
     TerminalPoint wordEnd(TerminalPoint point) const;
-    const struct TerminalCell *cellAt(TerminalPoint point) const;
+    const TerminalCell *cellAt(TerminalPoint point) const;
     qint64 logicalStart(qint64 line) const;
     qint64 logicalEnd(qint64 line) const;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TerminalModes.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -24,21 +26,23 @@
 //   position saved before the screen got smaller and writes outside its tables there).
 // - A CSI with more parameters than libvterm's 16 (it crashes on them) never reaches it
 //   whole: an SGR list is passed on in parts, a list of modes one by one.
-// - REP (CSI b) never reaches libvterm (it loops forever after a character of no width):
-//   it is reported to Sink::repeat.
 // - A list of modes to set or reset (CSI ? 1006 ; 1000 h) is passed on one mode at a time:
 //   libvterm 0.1.4 acts on the first one only.
+// - REP (CSI b) never reaches libvterm (it loops forever after a character of no width):
+//   it is reported to Sink::repeat.
 // - The modes libvterm does not let us query are tracked: bracketed paste (CSI ? 2004 h/l),
 //   the mouse encoding, and the cursor style asked for with DECSCUSR (CSI Ps SP q).
-// Everything else goes through unchanged, in order, to Sink::passThrough.
+// Everything else goes through unchanged, in order, to Sink::passThrough. The filter keeps
+// track of where libvterm's parser stands (inside an escape sequence or not) so that what it
+// takes out never changes how libvterm reads the rest.
 //
-// It also finds runs of printable ASCII written while nothing changes how they are drawn
-// (character set ASCII, no insert mode, no side margins, no protected pen) and hands them
-// to Sink::text: the emulator writes most of such text itself instead of letting libvterm
-// handle it one character at a time.
+// It also finds runs of plain text (TerminalPlainText) written while nothing changes how
+// they are drawn (character set ASCII, no insert mode, no side margins, no protected pen)
+// and hands them to Sink::text: the emulator writes most of such text itself instead of
+// letting libvterm handle it one character at a time.
 class TerminalStreamFilter {
 public:
-    enum class MouseEncoding { X10, Utf8, Sgr, Urxvt };
+    using MouseEncoding = TerminalModes::MouseEncoding;
     static constexpr size_t MaxOscLength = 1 << 20;
     static constexpr size_t MaxDcsLength = 1 << 16;
 
@@ -46,7 +50,7 @@ public:
     public:
         virtual ~Sink() = default;
         virtual void passThrough(const char *bytes, size_t length) = 0;
-        // Printable ASCII in the ground state, drawn as plain ASCII.
+        // Plain text in the ground state, drawn as it is.
         virtual void text(const char *bytes, size_t length) { passThrough(bytes, length); }
         // The body of a complete OSC string, without ESC ] and the terminator.
         virtual void osc(std::string_view body) = 0;
@@ -57,56 +61,54 @@ public:
 
     void feed(const char *bytes, size_t length, Sink &sink);
 
-    bool bracketedPaste() const { return m_bracketedPaste; }
+    bool bracketedPaste() const { return m_modes.bracketedPaste(); }
     // The mouse report encoding as libvterm uses it.
-    MouseEncoding mouseEncoding() const { return m_mouseEncoding; }
+    MouseEncoding mouseEncoding() const { return m_modes.mouseEncoding(); }
     // DECSCUSR's parameter: 0 for the user's own style, 1-6 for the program's choice.
-    int cursorStyleRequest() const { return m_cursorStyle; }
+    int cursorStyleRequest() const { return m_modes.cursorStyle(); }
 
 private:
     enum class State { Ground, Utf8, Escape, EscapeIntermediate, Csi, String, StringEscape };
     enum class CsiAction { None, ClearScrollback, SaveCursor, RestoreCursor, SplitModes, Repeat };
     enum class StringKind { Osc, Dcs, Ignored };
+    struct Input;
+
+    // One state each: they read from input.p on and leave it past what they took.
+    void ground(Input &input);
+    void groundText(Input &input, const char *spanEnd);
+    void escapeInGround(Input &input);
+    void heldUtf8(Input &input);
+    void heldEscape(Input &input);
+    void escapeIntermediate(Input &input);
+    void csi(Input &input);
+    void string(Input &input);
+    void stringEscape(Input &input);
 
     // The byte after an ESC that does not start a string.
     void afterEscape(unsigned char c);
-    void beginString(unsigned char introducer);
-    void finishString(Sink &sink);
-    void appendString(const char *bytes, size_t length);
+    void finishEscape(char final);
     CsiAction finishCsi(unsigned char final);
-    template <typename Flush>
-    void completeCsi(unsigned char final, const char *p, const char *&segment, Flush &flush,
-                     Sink &sink);
-    void passModesOneByOne(unsigned char final, size_t first, Sink &sink);
-    void passSgrInParts(Sink &sink);
-    void finishEscape(unsigned char final);
-    void reset();
-    bool plainText() const;
-    template <typename Flush> void clampAfterRestore(const char *p, Flush &flush, Sink &sink);
+    void completeCsi(unsigned char final, Input &input);
+    void clampAfterRestore(Input &input);
+    void beginString(unsigned char introducer);
+    void cancelPending(Sink &sink);
+    void appendString(const char *bytes, size_t length);
+    void finishString(Sink &sink);
 
     State m_state = State::Ground;
     StringKind m_kind = StringKind::Osc;
     std::string m_string;
+    bool m_overflow = false;
     std::string m_utf8; // the start of a character split across reads
     int m_utf8Length = 0;
-    bool m_overflow = false;
     char m_csiLeader = 0;
     std::string m_csiParams;
     int m_csiSeparators = 0;
     bool m_csiHeld = false; // too many parameters for libvterm: kept here
     std::string m_intermediates;
     bool m_sequenceOverflow = false;
-    bool m_restored = false; // DECRC just went by
+    bool m_restored = false;     // DECRC just went by
+    bool m_vtermPending = false; // libvterm is inside a sequence that an ESC cut short
 
-    bool m_bracketedPaste = false;
-    MouseEncoding m_mouseEncoding = MouseEncoding::X10;
-    int m_cursorStyle = 0;
-    // What decides how ASCII is drawn, as libvterm 0.1.4 keeps it (it neither saves the
-    // character sets with the cursor nor knows the soft reset).
-    char m_charsets[4] = {'B', 'B', 'B', 'B'};
-    int m_leftCharset = 0;
-    bool m_singleShift = false;
-    bool m_insert = false;
-    bool m_sideMargins = false;
-    bool m_protected = false;
+    TerminalModes m_modes;
 };

@@ -61,18 +61,24 @@ private Q_SLOTS:
         QTest::newRow("HVP") << QByteArray("\x1b[2;2f") << 1 << 1;
         QTest::newRow("CNL") << QByteArray("\x1b[3;4H\x1b[E") << 3 << 0;
         QTest::newRow("CPL") << QByteArray("\x1b[3;4H\x1b[2F") << 0 << 0;
-        QTest::newRow("DECSC DECRC") << QByteArray("\x1b[2;3H\x1b" "7\x1b[H\x1b" "8") << 1 << 2;
+        QTest::newRow("DECSC DECRC") << QByteArray("\x1b[2;3H\x1b"
+                                                   "7\x1b[H\x1b"
+                                                   "8")
+                                     << 1 << 2;
         QTest::newRow("SCOSC SCORC") << QByteArray("\x1b[2;3H\x1b[s\x1b[H\x1b[u") << 1 << 2;
         QTest::newRow("CR") << QByteArray("abc\r") << 0 << 0;
         QTest::newRow("LF keeps the column") << QByteArray("abc\n") << 1 << 3;
         QTest::newRow("BS") << QByteArray("abc\b\b") << 0 << 1;
         QTest::newRow("BS at the left edge") << QByteArray("\b") << 0 << 0;
-        QTest::newRow("IND") << QByteArray("\x1b[2;3H\x1b" "D") << 2 << 2;
-        QTest::newRow("NEL") << QByteArray("\x1b[2;3H\x1b" "E") << 2 << 0;
+        QTest::newRow("IND") << QByteArray("\x1b[2;3H\x1b"
+                                           "D")
+                             << 2 << 2;
+        QTest::newRow("NEL") << QByteArray("\x1b[2;3H\x1b"
+                                           "E")
+                             << 2 << 0;
         QTest::newRow("RI") << QByteArray("\x1b[2;3H\x1bM") << 0 << 2;
         QTest::newRow("text") << QByteArray("hello") << 0 << 5;
-        QTest::newRow("text to the last column waits")
-            << QByteArray("0123456789") << 0 << 9;
+        QTest::newRow("text to the last column waits") << QByteArray("0123456789") << 0 << 9;
         QTest::newRow("text wraps") << QByteArray("0123456789X") << 1 << 1;
         QTest::newRow("HT") << QByteArray("\t") << 0 << 8;
         QTest::newRow("HT stops at the edge") << QByteArray("\t\t") << 0 << 9;
@@ -94,9 +100,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("screen");
         const QByteArray lines = "aaaa\r\nbbbb\r\ncccc";
         QTest::newRow("lines") << QByteArray("abc\r\ndef") << "abc|def||";
-        QTest::newRow("ED below") << lines + "\x1b[2;3H\x1b[J" << "aaaa|bb||";
-        QTest::newRow("ED above") << lines + "\x1b[2;3H\x1b[1J" << "|   b|cccc|";
-        QTest::newRow("ED all") << lines + "\x1b[2J" << "|||";
+        QTest::newRow("ED below") << lines + "\x1b[2;3H\x1b[J"
+                                  << "aaaa|bb||";
+        QTest::newRow("ED above") << lines + "\x1b[2;3H\x1b[1J"
+                                  << "|   b|cccc|";
+        QTest::newRow("ED all") << lines + "\x1b[2J"
+                                << "|||";
         QTest::newRow("EL right") << QByteArray("abcdef\x1b[4G\x1b[K") << "abc|||";
         QTest::newRow("EL left") << QByteArray("abcdef\x1b[4G\x1b[1K") << "    ef|||";
         QTest::newRow("EL all") << QByteArray("abcdef\x1b[4G\x1b[2K") << "|||";
@@ -108,11 +117,16 @@ private Q_SLOTS:
         QTest::newRow("IL") << QByteArray("a\r\nb\r\nc\x1b[2H\x1b[L") << "a||b|c";
         QTest::newRow("DL") << QByteArray("a\r\nb\r\nc\x1b[1H\x1b[M") << "b|c||";
         const QByteArray four = "1\r\n2\r\n3\r\n4";
-        QTest::newRow("LF at a region's bottom") << four + "\x1b[2;3r\x1b[3H\nX" << "1|3|X|4";
-        QTest::newRow("RI at a region's top") << four + "\x1b[2;3r\x1b[2H\x1bM" << "1||2|4";
-        QTest::newRow("IL in a region") << four + "\x1b[2;3r\x1b[2H\x1b[L" << "1||2|4";
-        QTest::newRow("SU") << four + "\x1b[S" << "2|3|4|";
-        QTest::newRow("SD") << four + "\x1b[T" << "|1|2|3";
+        QTest::newRow("LF at a region's bottom") << four + "\x1b[2;3r\x1b[3H\nX"
+                                                 << "1|3|X|4";
+        QTest::newRow("RI at a region's top") << four + "\x1b[2;3r\x1b[2H\x1bM"
+                                              << "1||2|4";
+        QTest::newRow("IL in a region") << four + "\x1b[2;3r\x1b[2H\x1b[L"
+                                        << "1||2|4";
+        QTest::newRow("SU") << four + "\x1b[S"
+                            << "2|3|4|";
+        QTest::newRow("SD") << four + "\x1b[T"
+                            << "|1|2|3";
         QTest::newRow("region with side margins")
             << QByteArray("abcdef\r\nghijkl\x1b[?69h\x1b[2;4s\x1b[1;2r\x1b[2;2H\n")
             << "ahijef|g   kl||";
@@ -131,21 +145,21 @@ private Q_SLOTS:
         QTest::newRow("DEC line drawing") << QByteArray("\x1b(0lqk\x1b(Bx") << "┌─┐x|||";
         QTest::newRow("DEC line drawing, long text")
             << QByteArray("\x1b(0qqqqqqqqqq") << "──────────|||";
-        QTest::newRow("G1 by shift out") << QByteArray("\x1b)0\x0eqqqqqqqq\x0fq")
-                                         << "────────q|||";
+        QTest::newRow("G1 by shift out") << QByteArray("\x1b)0\x0eqqqqqqqq\x0fq") << "────────q|||";
         QTest::newRow("single shift") << QByteArray("\x1b*0\x1bNqqqqqqqq") << "─qqqqqqq|||";
-        QTest::newRow("charset back after reset")
-            << QByteArray("\x1b(0\x1b" "cqqqqqqqq") << "qqqqqqqq|||";
+        QTest::newRow("charset back after reset") << QByteArray("\x1b(0\x1b"
+                                                                "cqqqqqqqq")
+                                                  << "qqqqqqqq|||";
         QTest::newRow("REP") << QByteArray("x\x1b[3b") << "xxxx|||";
         QTest::newRow("DECALN") << QByteArray("\x1b#8")
                                 << "EEEEEEEEEE|EEEEEEEEEE|EEEEEEEEEE|EEEEEEEEEE";
         QTest::newRow("long ASCII run wraps")
             << QByteArray("abcdefghijklmnopqrstuvwxyz0123") << "abcdefghij|klmnopqrst|uvwxyz0123|";
         QTest::newRow("UTF-8") << QByteArray("Grüße, café") << "Grüße, caf|é||";
-        QTest::newRow("C1 control in UTF-8 dropped")
-            << QByteArray("ab\xc2\x9b" "31mcd") << "ab31mcd|||";
-        QTest::newRow("C1 control at the left edge")
-            << QByteArray("\xc2\x9b\x1bHX") << "X|||";
+        QTest::newRow("C1 control in UTF-8 dropped") << QByteArray("ab\xc2\x9b"
+                                                                   "31mcd")
+                                                     << "ab31mcd|||";
+        QTest::newRow("C1 control at the left edge") << QByteArray("\xc2\x9b\x1bHX") << "X|||";
         QTest::newRow("APC string dropped") << QByteArray("a\x1b_Gx=1;payload\x1b\\b") << "ab|||";
     }
     void screenContent()
@@ -174,8 +188,8 @@ private Q_SLOTS:
         QTest::newRow("bold") << QByteArray("1") << Default << Default << int(TerminalAttr::Bold);
         QTest::newRow("italic") << QByteArray("3") << Default << Default
                                 << int(TerminalAttr::Italic);
-        QTest::newRow("underline") << QByteArray("4") << Default << Default
-                                   << int(TerminalAttr::Underline);
+        QTest::newRow("underline")
+            << QByteArray("4") << Default << Default << int(TerminalAttr::Underline);
         QTest::newRow("double underline")
             << QByteArray("21") << Default << Default << int(TerminalAttr::DoubleUnderline);
         QTest::newRow("curly underline")
@@ -191,10 +205,10 @@ private Q_SLOTS:
         QTest::newRow("bright red") << QByteArray("91") << indexed(9) << Default << 0;
         QTest::newRow("green background") << QByteArray("42") << Default << indexed(2) << 0;
         QTest::newRow("bright background") << QByteArray("102") << Default << indexed(10) << 0;
-        QTest::newRow("256 colours") << QByteArray("38;5;200;48;5;17") << indexed(200)
-                                     << indexed(17) << 0;
-        QTest::newRow("true colour") << QByteArray("38;2;10;20;30;48;2;1;2;3")
-                                     << rgb(10, 20, 30) << rgb(1, 2, 3) << 0;
+        QTest::newRow("256 colours")
+            << QByteArray("38;5;200;48;5;17") << indexed(200) << indexed(17) << 0;
+        QTest::newRow("true colour")
+            << QByteArray("38;2;10;20;30;48;2;1;2;3") << rgb(10, 20, 30) << rgb(1, 2, 3) << 0;
         QTest::newRow("true colour, colons")
             << QByteArray("38:2:10:20:30") << rgb(10, 20, 30) << Default << 0;
         QTest::newRow("default colours") << QByteArray("31;41;39;49") << Default << Default << 0;
@@ -273,8 +287,7 @@ private Q_SLOTS:
         QTest::newRow("split inside the mark") << QByteArrayList{"e\xcc", "\x81x"};
         QTest::newRow("split inside the mark, byte by byte")
             << QByteArrayList{"e", "\xcc", "\x81", "x"};
-        QTest::newRow("after a long ASCII run")
-            << QByteArrayList{"abcdefghijklmnope", "\xcc\x81x"};
+        QTest::newRow("after a long ASCII run") << QByteArrayList{"abcdefghijklmnope", "\xcc\x81x"};
     }
     void combiningCharacters()
     {
@@ -285,6 +298,63 @@ private Q_SLOTS:
         const QString row = TerminalText::line(emulator.screen(), emulator.screen().line(0));
         QVERIFY2(row.endsWith(QStringLiteral("e\u0301x")), qPrintable(row));
         QCOMPARE(emulator.cursor().column, int(row.size()) - 1);
+    }
+
+    // Plain text is written straight into the screen when it comes in runs; one character
+    // at a time it goes through libvterm. Both must give the same cells.
+    void plainTextWrittenDirectly_data()
+    {
+        QTest::addColumn<uint>("first");
+        QTest::addColumn<uint>("last");
+        QTest::newRow("ASCII") << 0x20u << 0x7eu;
+        QTest::newRow("Latin") << 0xa0u << 0x2ffu;
+        QTest::newRow("Greek and Cyrillic") << 0x370u << 0x482u;
+        QTest::newRow("hiragana") << 0x3041u << 0x3096u;
+        QTest::newRow("katakana") << 0x30a0u << 0x30ffu;
+        QTest::newRow("CJK ideographs") << 0x4e00u << 0x9fffu;
+        QTest::newRow("Hangul") << 0xac00u << 0xd7a3u;
+        QTest::newRow("next to the plain ranges") << 0x2f0u << 0x3a0u;
+    }
+    void plainTextWrittenDirectly()
+    {
+        QFETCH(uint, first);
+        QFETCH(uint, last);
+        QByteArray runs, single;
+        int onLine = 0;
+        for (char32_t ch = first; ch <= last; ++ch) {
+            const QByteArray utf8 = QString::fromUcs4(&ch, 1).toUtf8();
+            runs += utf8;
+            single += utf8 + "\x1b[m";
+            if (++onLine == 97) { // wraps at 80 columns
+                runs += "\r\n";
+                single += "\r\n";
+                onLine = 0;
+            }
+        }
+        TerminalEmulator direct(24, 80), throughLibvterm(24, 80);
+        direct.setScrollbackLimit(100000);
+        throughLibvterm.setScrollbackLimit(100000);
+        direct.feed(runs);
+        throughLibvterm.feed(single);
+        QCOMPARE(direct.exportText(), throughLibvterm.exportText());
+        QCOMPARE(direct.cursor(), throughLibvterm.cursor());
+        QCOMPARE(direct.endLine() - direct.firstLine(),
+                 throughLibvterm.endLine() - throughLibvterm.firstLine());
+        for (qint64 line = 0; line < direct.endLine() - direct.firstLine(); ++line) {
+            const TerminalLineRef a = direct.lineAt(direct.firstLine() + line);
+            const TerminalLineRef b = throughLibvterm.lineAt(throughLibvterm.firstLine() + line);
+            QCOMPARE(a.size, b.size);
+            QCOMPARE(a.wrapped, b.wrapped);
+            for (int column = 0; column < a.size; ++column) {
+                // Cluster ids depend on the order of arrival: compare the text.
+                TerminalCell x = a[column], y = b[column];
+                const bool sameText =
+                    direct.screen().cellText(x) == throughLibvterm.screen().cellText(y);
+                x.ch = y.ch = 0;
+                if (!sameText || !(x == y))
+                    QFAIL(qPrintable(QStringLiteral("line %1 column %2").arg(line).arg(column)));
+            }
+        }
     }
 
     void alternateScreen_data()
@@ -361,7 +431,8 @@ private Q_SLOTS:
         emulator.feed("\x1b[?25;1049h");
         QVERIFY(emulator.cursorVisible());
         QVERIFY(emulator.isAlternateScreen());
-        emulator.feed("\x1b[4;20h" "abc\rX");
+        emulator.feed("\x1b[4;20h"
+                      "abc\rX");
         QCOMPARE(screenText(emulator), QStringLiteral("Xabc||"));
     }
 
@@ -397,8 +468,9 @@ private Q_SLOTS:
     {
         TerminalEmulator emulator(3, 20);
         QList<QPair<int, QByteArray>> seen;
-        auto handle = emulator.observeOsc(
-            [&seen](int code, const QByteArray &payload) { seen.append({code, payload}); });
+        auto handle = emulator.observeOsc([&seen](int code, const QByteArray &payload) {
+            seen.append({code, payload});
+        });
         emulator.feed("\x1b]777;notify;Build;done\a\x1b]9;4;1;50\x1b\\\x1b]2;t\a\x1b]104\a");
         emulator.feed("\x1b]L;not numeric\a");
         const QList<QPair<int, QByteArray>> expected{

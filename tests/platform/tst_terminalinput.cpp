@@ -29,48 +29,47 @@ private Q_SLOTS:
                   shift = Qt::ShiftModifier, keypad = Qt::KeypadModifier;
         QTest::newRow("letter") << QByteArray() << int(Qt::Key_A) << none << "a" << true
                                 << QByteArray("a");
-        QTest::newRow("non-ASCII") << QByteArray() << int(Qt::Key_Eacute) << none << "é" << true
-                                   << QByteArray("\xc3\xa9");
+        QTest::newRow("non-ASCII")
+            << QByteArray() << int(Qt::Key_Eacute) << none << "é" << true << QByteArray("\xc3\xa9");
         QTest::newRow("Return") << QByteArray() << int(Qt::Key_Return) << none << "\r" << true
                                 << QByteArray("\r");
-        QTest::newRow("Backspace") << QByteArray() << int(Qt::Key_Backspace) << none << "\b"
-                                   << true << QByteArray("\x7f");
-        QTest::newRow("Ctrl+Backspace") << QByteArray() << int(Qt::Key_Backspace) << ctrl << ""
-                                        << true << QByteArray("\b");
+        QTest::newRow("Backspace")
+            << QByteArray() << int(Qt::Key_Backspace) << none << "\b" << true << QByteArray("\x7f");
+        QTest::newRow("Ctrl+Backspace")
+            << QByteArray() << int(Qt::Key_Backspace) << ctrl << "" << true << QByteArray("\b");
         QTest::newRow("Tab") << QByteArray() << int(Qt::Key_Tab) << none << "\t" << true
                              << QByteArray("\t");
-        QTest::newRow("Shift+Tab") << QByteArray() << int(Qt::Key_Backtab) << shift << "" << true
-                                   << QByteArray("\x1b[Z");
+        QTest::newRow("Shift+Tab")
+            << QByteArray() << int(Qt::Key_Backtab) << shift << "" << true << QByteArray("\x1b[Z");
         QTest::newRow("Escape") << QByteArray() << int(Qt::Key_Escape) << none << "\x1b" << true
                                 << QByteArray("\x1b");
         QTest::newRow("Ctrl+C") << QByteArray() << int(Qt::Key_C) << ctrl << "\x03" << true
                                 << QByteArray("\x03");
         QTest::newRow("Ctrl+Shift+C is still C-c")
-            << QByteArray() << int(Qt::Key_C) << (ctrl | shift) << "" << true
-            << QByteArray("\x03");
-        QTest::newRow("Ctrl+Space") << QByteArray() << int(Qt::Key_Space) << ctrl << " " << true
-                                    << QByteArray(1, '\0');
+            << QByteArray() << int(Qt::Key_C) << (ctrl | shift) << "" << true << QByteArray("\x03");
+        QTest::newRow("Ctrl+Space")
+            << QByteArray() << int(Qt::Key_Space) << ctrl << " " << true << QByteArray(1, '\0');
         QTest::newRow("Ctrl+[") << QByteArray() << int(Qt::Key_BracketLeft) << ctrl << "" << true
                                 << QByteArray("\x1b");
         QTest::newRow("Ctrl+/") << QByteArray() << int(Qt::Key_Slash) << ctrl << "" << true
                                 << QByteArray("\x1f");
-        QTest::newRow("Ctrl+I is Tab") << QByteArray() << int(Qt::Key_I) << ctrl << "" << true
-                                       << QByteArray("\t");
+        QTest::newRow("Ctrl+I is Tab")
+            << QByteArray() << int(Qt::Key_I) << ctrl << "" << true << QByteArray("\t");
         QTest::newRow("Alt as Meta") << QByteArray() << int(Qt::Key_B) << alt << "b" << true
-                                     << QByteArray("\x1b" "b");
-        QTest::newRow("Alt not as Meta") << QByteArray() << int(Qt::Key_B) << alt << "b" << false
-                                         << QByteArray("b");
-        QTest::newRow("Ctrl+Alt+X as Meta") << QByteArray() << int(Qt::Key_X) << (ctrl | alt)
-                                            << "" << true << QByteArray("\x1b\x18");
+                                     << QByteArray("\x1b"
+                                                   "b");
+        QTest::newRow("Alt not as Meta")
+            << QByteArray() << int(Qt::Key_B) << alt << "b" << false << QByteArray("b");
+        QTest::newRow("Ctrl+Alt+X as Meta") << QByteArray() << int(Qt::Key_X) << (ctrl | alt) << ""
+                                            << true << QByteArray("\x1b\x18");
         QTest::newRow("Up") << QByteArray() << int(Qt::Key_Up) << none << "" << true
                             << QByteArray("\x1b[A");
-        QTest::newRow("Up, application cursor keys")
-            << QByteArray("\x1b[?1h") << int(Qt::Key_Up) << none << "" << true
-            << QByteArray("\x1bOA");
-        QTest::newRow("Ctrl+Left") << QByteArray() << int(Qt::Key_Left) << ctrl << "" << true
-                                   << QByteArray("\x1b[1;5D");
-        QTest::newRow("Shift+Right") << QByteArray() << int(Qt::Key_Right) << shift << "" << true
-                                     << QByteArray("\x1b[1;2C");
+        QTest::newRow("Up, application cursor keys") << QByteArray("\x1b[?1h") << int(Qt::Key_Up)
+                                                     << none << "" << true << QByteArray("\x1bOA");
+        QTest::newRow("Ctrl+Left")
+            << QByteArray() << int(Qt::Key_Left) << ctrl << "" << true << QByteArray("\x1b[1;5D");
+        QTest::newRow("Shift+Right")
+            << QByteArray() << int(Qt::Key_Right) << shift << "" << true << QByteArray("\x1b[1;2C");
         QTest::newRow("Home") << QByteArray() << int(Qt::Key_Home) << none << "" << true
                               << QByteArray("\x1b[H");
         QTest::newRow("End") << QByteArray() << int(Qt::Key_End) << none << "" << true
@@ -94,13 +93,12 @@ private Q_SLOTS:
         QTest::newRow("keypad 5, application keypad")
             << QByteArray("\x1b=") << int(Qt::Key_5) << keypad << "5" << true
             << QByteArray("\x1bOu");
-        QTest::newRow("keypad Enter") << QByteArray() << int(Qt::Key_Enter) << keypad << "\r"
-                                      << true << QByteArray("\r");
-        QTest::newRow("Return in newline mode")
-            << QByteArray("\x1b[20h") << int(Qt::Key_Return) << none << "\r" << true
-            << QByteArray("\r\n");
-        QTest::newRow("Shift alone") << QByteArray() << int(Qt::Key_Shift) << shift << "" << true
-                                     << QByteArray();
+        QTest::newRow("keypad Enter")
+            << QByteArray() << int(Qt::Key_Enter) << keypad << "\r" << true << QByteArray("\r");
+        QTest::newRow("Return in newline mode") << QByteArray("\x1b[20h") << int(Qt::Key_Return)
+                                                << none << "\r" << true << QByteArray("\r\n");
+        QTest::newRow("Shift alone")
+            << QByteArray() << int(Qt::Key_Shift) << shift << "" << true << QByteArray();
     }
     void keys()
     {
@@ -202,7 +200,8 @@ private Q_SLOTS:
 
         emulator.feed("\x1b[?2004l");
         QVERIFY(!emulator.bracketedPaste());
-        emulator.feed("\x1b[?2004h\x1b" "c");
+        emulator.feed("\x1b[?2004h\x1b"
+                      "c");
         QVERIFY(!emulator.bracketedPaste());
         // Split across reads.
         emulator.feed("\x1b[?20");

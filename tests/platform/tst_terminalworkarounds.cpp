@@ -62,7 +62,8 @@ Observed feedSplit(TerminalEmulator &emulator, const QByteArray &bytes, const QL
 
 size_t heapInUse()
 {
-    return mallinfo2().uordblks;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
 }
 
 } // namespace
@@ -120,7 +121,8 @@ private Q_SLOTS:
         const QByteArray chunk(64 * 1024, 'x');
         for (int i = 0; i < 40; ++i)
             emulator.feed(chunk);
-        emulator.feed("\a" "after");
+        emulator.feed("\a"
+                      "after");
         QCOMPARE(title, QStringLiteral("kept"));
         QCOMPARE(screenText(emulator), QStringLiteral("after|||"));
         emulator.feed("\x1b]9;");
@@ -170,33 +172,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("scrollback");
         QTest::addColumn<QPoint>("cursor"); // column, row
         const QByteArray text = "abcdefghijklmno\r\nxy";
-        QTest::newRow("narrower") << QSize(10, 4) << text << QSize(5, 4)
-                                  << "abcde|fghij|klmno|xy" << "" << QPoint(2, 3);
-        QTest::newRow("wider") << QSize(10, 4) << text << QSize(20, 4)
-                               << "abcdefghijklmno|xy||" << "" << QPoint(2, 1);
+        QTest::newRow("narrower") << QSize(10, 4) << text << QSize(5, 4) << "abcde|fghij|klmno|xy"
+                                  << "" << QPoint(2, 3);
+        QTest::newRow("wider") << QSize(10, 4) << text << QSize(20, 4) << "abcdefghijklmno|xy||"
+                               << "" << QPoint(2, 1);
         QTest::newRow("narrower into the scrollback")
-            << QSize(10, 3) << text << QSize(4, 3) << "ijkl|mno|xy" << "abcd|efgh" << QPoint(2, 2);
+            << QSize(10, 3) << text << QSize(4, 3) << "ijkl|mno|xy"
+            << "abcd|efgh" << QPoint(2, 2);
         QTest::newRow("wide characters never straddle")
             << QSize(6, 3) << QByteArray("ab日本語") << QSize(5, 3) << "ab日|本語|"
             << "" << QPoint(4, 1);
         QTest::newRow("scrollback lines join again")
             << QSize(10, 2) << QByteArray("0123456789abcdefghij\r\nend") << QSize(20, 2)
-            << "0123456789abcdefghij|end" << "" << QPoint(3, 1);
+            << "0123456789abcdefghij|end"
+            << "" << QPoint(3, 1);
         QTest::newRow("fewer rows push lines up")
-            << QSize(10, 4) << QByteArray("1\r\n2\r\n3\r\n4") << QSize(10, 2) << "3|4" << "1|2"
-            << QPoint(1, 1);
+            << QSize(10, 4) << QByteArray("1\r\n2\r\n3\r\n4") << QSize(10, 2) << "3|4"
+            << "1|2" << QPoint(1, 1);
         QTest::newRow("cursor after a prompt")
-            << QSize(10, 3) << QByteArray("$ ls") << QSize(3, 3) << "$ l|s|" << ""
-            << QPoint(1, 1);
+            << QSize(10, 3) << QByteArray("$ ls") << QSize(3, 3) << "$ l|s|"
+            << "" << QPoint(1, 1);
         QTest::newRow("cursor past the text")
-            << QSize(10, 3) << QByteArray("ab\x1b[8G") << QSize(5, 3) << "ab||" << ""
-            << QPoint(2, 1);
+            << QSize(10, 3) << QByteArray("ab\x1b[8G") << QSize(5, 3) << "ab||"
+            << "" << QPoint(2, 1);
         QTest::newRow("line ending at the last column")
             << QSize(10, 3) << QByteArray("0123456789") << QSize(20, 3) << "0123456789||"
             << "" << QPoint(10, 0);
         QTest::newRow("inner blank lines stay")
-            << QSize(10, 4) << QByteArray("a\r\n\r\nb") << QSize(4, 4) << "a||b|" << ""
-            << QPoint(1, 2);
+            << QSize(10, 4) << QByteArray("a\r\n\r\nb") << QSize(4, 4) << "a||b|"
+            << "" << QPoint(1, 2);
         QTest::newRow("coloured blanks are text")
             << QSize(10, 3) << QByteArray("\x1b[44mab    \x1b[0m") << QSize(4, 3) << "ab||"
             << "" << QPoint(2, 1);
@@ -225,8 +229,8 @@ private Q_SLOTS:
         TerminalEmulator emulator(5, 20);
         QByteArray text;
         for (int i = 0; i < 12; ++i)
-            text += "line " + QByteArray::number(i) + " " + QByteArray(i * 3, char('a' + i)) +
-                    "\r\n";
+            text +=
+                "line " + QByteArray::number(i) + " " + QByteArray(i * 3, char('a' + i)) + "\r\n";
         emulator.feed(text);
         const QByteArray exported = emulator.exportText();
         emulator.resize(5, 7);
@@ -281,6 +285,18 @@ private Q_SLOTS:
         emulator.feed("\x1b]8;;http://last.example/\aL");
         const uint16_t id = emulator.screen().line(1).cells[0].link;
         QCOMPARE(emulator.link(id), QStringLiteral("http://last.example/"));
+
+        // Long targets, all still on screen: the table stops at its byte budget, the text
+        // goes on without links.
+        TerminalEmulator keeping(10, 100);
+        keeping.setScrollbackLimit(100000);
+        const size_t before = heapInUse();
+        const QByteArray path(8000, 'p');
+        for (int i = 0; i < 5000; ++i)
+            keeping.feed("\x1b]8;;http://e.example/" + QByteArray::number(i) + path + "\ax\r\n");
+        QVERIFY(heapInUse() < before + 64 * 1024 * 1024);
+        keeping.feed("\x1b]8;;\aplain");
+        QCOMPARE(keeping.screen().line(keeping.cursor().row).cells[0].link, uint16_t(0));
     }
 
     void sequencesThatBreakLibvterm_data()
@@ -288,27 +304,34 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QString>("screen");
         const QByteArray many = QByteArray("\x1b[") + QByteArray(30, ';') + "m";
-        QTest::newRow("17 parameters") << many + "ok" << "ok||";
+        QTest::newRow("17 parameters") << many + "ok"
+                                       << "ok||";
         QTest::newRow("17 parameters split") << many.left(12) + "\x01" + many.mid(12) + "ok"
                                              << "ok||";
         QTest::newRow("long SGR still applies")
-            << QByteArray("\x1b[1;2;3;4;5;7;9;21;22;23;24;25;27;29;1;38;2;1;2;3;48;5;9mX")
-            << "X||";
+            << QByteArray("\x1b[1;2;3;4;5;7;9;21;22;23;24;25;27;29;1;38;2;1;2;3;48;5;9mX") << "X||";
         QTest::newRow("many modes") << QByteArray("\x1b[?1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;"
                                                   "17;18;25lX\x1b[?25h")
                                     << "X||";
-        QTest::newRow("REP before any character") << QByteArray("\x1b[3;1H\x1b[99999bX")
-                                                  << "||X";
-        QTest::newRow("REP after a lone combining mark")
-            << QByteArray("\xcc\x81\x1b[5bX") << "X||";
+        QTest::newRow("REP before any character") << QByteArray("\x1b[3;1H\x1b[99999bX") << "||X";
+        QTest::newRow("REP after a lone combining mark") << QByteArray("\xcc\x81\x1b[5bX") << "X||";
         QTest::newRow("REP after a character") << QByteArray("ab\x1b[3b") << "abbbb||";
         QTest::newRow("UTF-8 cut by a control") << QByteArray("\xc2\r\x89X") << "\uFFFDX||";
-        QTest::newRow("high byte inside an escape")
-            << QByteArray("\x1b[3;20H\x1b" "7\x1b[H\x1b\xcc" "8X") << "||                   X";
+        QTest::newRow("CSI after an intermediate")
+            << QByteArray("\x1b([") + QByteArray(30, ':') + "0mX\x1b#[2CY"
+            << "X  Y||";
+        QTest::newRow("OSC after an intermediate") << QByteArray("\x1b(]0;t\aX") << "X||";
+        QTest::newRow("OSC inside a CSI")
+            << QByteArray("\x1b[\x1b]0;t\a") + QByteArray(19, ':') + "mX"
+            << QString(19, ':') + "m|X|";
+        QTest::newRow("high byte inside an escape") << QByteArray("\x1b[3;20H\x1b"
+                                                                  "7\x1b[H\x1b\xcc"
+                                                                  "8X")
+                                                    << "||                   X";
         QTest::newRow("UTF-8 cut by a sequence")
             << QByteArray("a\xe6\x97\x1b[m\xa5X") << "a\uFFFD\uFFFDX||";
-        QTest::newRow("bytes never used in UTF-8") << QByteArray("\xf8\x88\x80\x80\x80X")
-                                                   << "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDX||";
+        QTest::newRow("bytes never used in UTF-8")
+            << QByteArray("\xf8\x88\x80\x80\x80X") << "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDX||";
     }
     void sequencesThatBreakLibvterm()
     {
@@ -326,9 +349,9 @@ private Q_SLOTS:
         const TerminalCell &cell = emulator.screen().line(0).cells[0];
         QCOMPARE(cell.fg, TerminalColor::indexed(100));
         QCOMPARE(cell.bg, TerminalColor::indexed(9));
-        QCOMPARE(int(cell.attrs), int(TerminalAttr::Bold | TerminalAttr::Italic |
-                                      TerminalAttr::Underline | TerminalAttr::Blink |
-                                      TerminalAttr::Reverse | TerminalAttr::Strike));
+        QCOMPARE(int(cell.attrs),
+                 int(TerminalAttr::Bold | TerminalAttr::Italic | TerminalAttr::Underline |
+                     TerminalAttr::Blink | TerminalAttr::Reverse | TerminalAttr::Strike));
     }
 
     void neverOutsideTheScreen()
@@ -336,19 +359,32 @@ private Q_SLOTS:
         TerminalEmulator emulator(10, 40);
         for (int i = 0; i < 30; ++i)
             emulator.feed("some text on a line of its own, long enough to wrap\r\n");
-        emulator.feed("\x1b[20;30H\x1b" "7");
+        emulator.feed("\x1b[20;30H\x1b"
+                      "7");
         emulator.resize(3, 5);
         QCOMPARE(emulator.rows(), 3);
         QCOMPARE(emulator.columns(), 5);
         QVERIFY(emulator.lineAt(emulator.endLine()).size == 0);
         QVERIFY(emulator.lineAt(emulator.firstLine() - 1).size == 0);
         QCOMPARE(emulator.snapshot().rows.size(), 3);
-        const QByteArrayList sequences{
-            "\x1b" "8X",        "\x1b[9999;9999HY", "\x1b[99999@", "\x1b[99999P",
-            "\x1b[99999X",      "\x1b[9999L",       "\x1b[9999M",  "\x1b[9999S",
-            "\x1b[9999T",       "\x1b[2;9999r\n\n", "\x1b[r",      "日本語",
-            "\x1b[99999b",      "\x1b[9999;9999r",  "\x1b#8",      "\x1b[?69h\x1b[3;99999s\n\x1b[?69l",
-            "\x1b[9999G\x1bH\t\x1b[9999I\x1b[9999Z"};
+        const QByteArrayList sequences{"\x1b"
+                                       "8X",
+                                       "\x1b[9999;9999HY",
+                                       "\x1b[99999@",
+                                       "\x1b[99999P",
+                                       "\x1b[99999X",
+                                       "\x1b[9999L",
+                                       "\x1b[9999M",
+                                       "\x1b[9999S",
+                                       "\x1b[9999T",
+                                       "\x1b[2;9999r\n\n",
+                                       "\x1b[r",
+                                       "日本語",
+                                       "\x1b[99999b",
+                                       "\x1b[9999;9999r",
+                                       "\x1b#8",
+                                       "\x1b[?69h\x1b[3;99999s\n\x1b[?69l",
+                                       "\x1b[9999G\x1bH\t\x1b[9999I\x1b[9999Z"};
         for (const QByteArray &sequence : sequences) {
             emulator.feed(sequence);
             QVERIFY(emulator.cursor().row >= 0 && emulator.cursor().row < 3);

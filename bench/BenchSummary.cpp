@@ -1,0 +1,32 @@
+#include "BenchSummary.h"
+
+#include <algorithm>
+
+void BenchSummary::ReportRuns(const std::vector<Run> &reports)
+{
+    ConsoleReporter::ReportRuns(reports);
+    for (const Run &run : reports) {
+        if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            continue;
+        const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+        if (const auto rate = run.counters.find("bytes_per_second"); rate != run.counters.end())
+            m_best[name] = std::max(m_best[name], double(rate->second));
+        for (const auto &[key, value] : run.counters)
+            m_counters[name][key] = value;
+    }
+}
+
+double BenchSummary::bestRate(const std::string &name) const
+{
+    const auto found = m_best.find(name);
+    return found == m_best.end() ? 0 : found->second;
+}
+
+double BenchSummary::counter(const std::string &name, const std::string &counter) const
+{
+    const auto found = m_counters.find(name);
+    if (found == m_counters.end())
+        return 0;
+    const auto value = found->second.find(counter);
+    return value == found->second.end() ? 0 : value->second;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <map>
+#include <string>
+
+// Prints the usual console report and remembers, for every benchmark, its best rate over the
+// repetitions, so that a run can end with a comparison.
+class BenchSummary : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &reports) override;
+
+    // Best bytes per second of the benchmark with this name and arguments ("BM_X/24/80"; 0
+    // when it did not run).
+    double bestRate(const std::string &name) const;
+    double counter(const std::string &name, const std::string &counter) const;
+
+private:
+    std::map<std::string, double> m_best;
+    std::map<std::string, std::map<std::string, double>> m_counters;
+};

@@ -1,0 +1,119 @@
+#include "platform/TerminalModes.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr unsigned char ShiftOut = 0x0e;
+constexpr unsigned char ShiftIn = 0x0f;
+
+// Calls visit for each ';'-separated parameter, in order.
+template <typename Visit> void forEachParam(std::string_view params, Visit &&visit)
+{
+    for (;;) {
+        const size_t semicolon = params.find(';');
+        visit(params.substr(0, semicolon));
+        if (semicolon == std::string_view::npos)
+            return;
+        params.remove_prefix(semicolon + 1);
+    }
+}
+
+} // namespace
+
+void TerminalModes::escape(std::string_view intermediates, bool overflow, char final)
+{
+    if (intermediates.empty()) {
+        switch (final) {
+        case 'c':
+            reset();
+            break;
+        case 'N':
+        case 'O':
+            m_singleShift = true;
+            break;
+        case 'n':
+            m_leftCharset = 2;
+            break;
+        case 'o':
+            m_leftCharset = 3;
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    // Character set designations: ESC ( ) * + for 94-character sets, ESC - . / for the
+    // 96-character sets (never ASCII).
+    const char set = intermediates.size() == 1 && !overflow ? final : '\0';
+    switch (intermediates.front()) {
+    case '(':
+        m_charsets[0] = set;
+        break;
+    case ')':
+        m_charsets[1] = set;
+        break;
+    case '*':
+        m_charsets[2] = set;
+        break;
+    case '+':
+        m_charsets[3] = set;
+        break;
+    case '-':
+        m_charsets[1] = '\0';
+        break;
+    case '.':
+        m_charsets[2] = '\0';
+        break;
+    case '/':
+        m_charsets[3] = '\0';
+        break;
+    default:
+        break;
+    }
+}
+
+void TerminalModes::shift(unsigned char control)
+{
+    if (control == ShiftOut)
+        m_leftCharset = 1;
+    else if (control == ShiftIn)
+        m_leftCharset = 0;
+}
+
+void TerminalModes::csi(char leader, std::string_view params, std::string_view intermediates,
+                        char final)
+{
+    if (intermediates.empty() && (final == 'h' || final == 'l')) {
+        const bool set = final == 'h';
+        forEachParam(params, [&](std::string_view param) {
+            if (leader == '?') {
+                if (param == "2004")
+                    m_bracketedPaste = set;
+                else if (param == "69")
+                    m_sideMargins = set;
+                else if (param == "1005" || param == "1006" || param == "1015")
+                    m_mouseEncoding = !set              ? MouseEncoding::X10
+                                      : param == "1005" ? MouseEncoding::Utf8
+                                      : param == "1006" ? MouseEncoding::Sgr
+                                                        : MouseEncoding::Urxvt;
+            } else if (leader == 0 && param == "4") {
+                m_insert = set;
+            }
+        });
+        return;
+    }
+    if (leader == 0 && final == 'q' && intermediates == " ") {
+        if (params.empty())
+            m_cursorStyle = 0;
+        else if (params.size() == 1 && params[0] >= '0' && params[0] <= '6')
+            m_cursorStyle = params[0] - '0';
+    } else if (leader == 0 && final == 'q' && intermediates == "\"") {
+        m_protected = params == "1";
+    }
+}
+
+void TerminalModes::reset()
+{
+    *this = TerminalModes();
+}

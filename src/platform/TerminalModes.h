@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string_view>
+
+// The modes libvterm 0.1.4 keeps that the emulator needs to know and libvterm does not let
+// it ask for, followed as the program's sequences go by, with libvterm's own rules (it saves
+// no character sets with the cursor, knows no soft reset, and of the mouse encodings takes
+// the last one set, going back to X10 when any of them is reset).
+class TerminalModes {
+public:
+    enum class MouseEncoding { X10, Utf8, Sgr, Urxvt };
+
+    // ESC intermediates final, ESC-less C0 shifts, and CSI leader params intermediates final.
+    void escape(std::string_view intermediates, bool overflow, char final);
+    void shift(unsigned char control);
+    void csi(char leader, std::string_view params, std::string_view intermediates, char final);
+    // A single shift (SS2, SS3) applies to the next character only.
+    bool singleShift() const { return m_singleShift; }
+    void characterShifted() { m_singleShift = false; }
+
+    bool bracketedPaste() const { return m_bracketedPaste; }
+    MouseEncoding mouseEncoding() const { return m_mouseEncoding; }
+    // DECSCUSR's parameter: 0 for the user's own style, 1-6 for the program's choice.
+    int cursorStyle() const { return m_cursorStyle; }
+    bool sideMargins() const { return m_sideMargins; }
+    // ASCII is drawn as it is: character set ASCII, no insert mode, no side margins and no
+    // protected pen.
+    bool plainText() const
+    {
+        return m_charsets[m_leftCharset] == 'B' && !m_insert && !m_sideMargins && !m_protected;
+    }
+
+private:
+    void reset();
+
+    bool m_bracketedPaste = false;
+    MouseEncoding m_mouseEncoding = MouseEncoding::X10;
+    int m_cursorStyle = 0;
+    char m_charsets[4] = {'B', 'B', 'B', 'B'};
+    int m_leftCharset = 0;
+    bool m_singleShift = false;
+    bool m_insert = false;
+    bool m_sideMargins = false;
+    bool m_protected = false;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+// Plain text: printable ASCII and the characters beyond it that are never combined with
+// others and have the same width everywhere, libvterm 0.1.4's tables included: Latin, Greek
+// and Cyrillic letters (one column), kana, CJK ideographs and Hangul syllables (two
+// columns). The emulator writes runs of it into its screen itself. (Inline: these run for
+// every byte of output.)
+namespace TerminalPlainText {
+
+inline bool isPlain(char32_t ch)
+{
+    return (ch >= 0xa0 && ch <= 0x2ff) || (ch >= 0x370 && ch <= 0x482) ||
+           (ch >= 0x3041 && ch <= 0x3096) || (ch >= 0x30a0 && ch <= 0x30ff) ||
+           (ch >= 0x4e00 && ch <= 0x9fff) || (ch >= 0xac00 && ch <= 0xd7a3);
+}
+
+inline int width(char32_t ch)
+{
+    return ch >= 0x3000 ? 2 : 1;
+}
+
+// Eight bytes at once, all printable ASCII (0x20-0x7E).
+inline bool eightPrintable(const char *bytes)
+{
+    constexpr uint64_t Ones = 0x0101010101010101ULL;
+    constexpr uint64_t Highs = 0x8080808080808080ULL;
+    uint64_t x;
+    std::memcpy(&x, bytes, sizeof x);
+    const uint64_t below = (x - Ones * 0x20) & ~x;                            // a byte < 0x20
+    const uint64_t del = ((x ^ (Ones * 0x7f)) - Ones) & ~(x ^ (Ones * 0x7f)); // a byte == 0x7F
+    return ((x | below | del) & Highs) == 0;
+}
+
+// For text already known to be plain: the length of the character at bytes, and its code.
+inline int length(const char *bytes)
+{
+    const auto lead = static_cast<unsigned char>(*bytes);
+    return lead < 0x80 ? 1 : lead < 0xe0 ? 2 : 3;
+}
+
+inline char32_t decode(const char *bytes, int length)
+{
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (length == 1)
+        return lead;
+    char32_t ch = lead & (length == 2 ? 0x1f : 0x0f);
+    for (int i = 1; i < length; ++i)
+        ch = (ch << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3f);
+    return ch;
+}
+
+// The length of the plain UTF-8 character at bytes (2 or 3), or 0 when it is not one or
+// does not end before end.
+inline int plainLength(const char *bytes, const char *end)
+{
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (lead < 0xc2 || lead >= 0xf0)
+        return 0;
+    const int size = lead < 0xe0 ? 2 : 3;
+    if (end - bytes < size)
+        return 0;
+    for (int i = 1; i < size; ++i) {
+        if ((static_cast<unsigned char>(bytes[i]) & 0xc0) != 0x80)
+            return 0;
+    }
+    return isPlain(decode(bytes, size)) ? size : 0;
+}
+
+} // namespace TerminalPlainText
