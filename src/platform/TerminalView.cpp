@@ -209,8 +209,12 @@ void TerminalView::scheduleRepaint()
 
 void TerminalView::updateMetrics()
 {
+    m_font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     const QFontMetricsF metrics(m_font);
-    m_cellWidth = qMax(1, int(std::ceil(metrics.horizontalAdvance(QLatin1Char('M')))));
+    const qreal advance = metrics.horizontalAdvance(QLatin1Char('M'));
+    m_cellWidth = qMax(1, int(std::ceil(advance)));
+    // Glyphs advance by exactly one cell, so a run of cells is drawn with one call.
+    m_font.setLetterSpacing(QFont::AbsoluteSpacing, m_cellWidth - advance);
     m_cellHeight = qMax(1, int(std::ceil(metrics.height() * m_lineSpacing)));
     m_ascent = int(std::ceil(metrics.ascent() + (m_cellHeight - metrics.height()) / 2));
 }
@@ -392,6 +396,19 @@ void TerminalView::paintEvent(QPaintEvent *)
         const qint64 lineNumber = top + row;
         const TerminalLineRef line = m_emulator->lineAt(lineNumber);
         const int y = row * m_cellHeight;
+        // Cells are drawn in runs of one look: one fill and one text call per run.
+        QString run;
+        int runStart = 0;
+        QColor runFg;
+        const QFont *runFont = &m_font;
+        const auto flushText = [&] {
+            if (!run.isEmpty()) {
+                painter.setFont(*runFont);
+                painter.setPen(runFg);
+                painter.drawText(QPointF(runStart * m_cellWidth, y + m_ascent), run);
+                run.clear();
+            }
+        };
         for (int column = 0; column < line.size;) {
             const TerminalCell &cell = line[column];
             const int span = (cell.attrs & TerminalAttr::Wide) ? 2 : 1;
@@ -404,14 +421,30 @@ void TerminalView::paintEvent(QPaintEvent *)
             const QRect box(column * m_cellWidth, y, span * m_cellWidth, m_cellHeight);
             if (bg != background)
                 painter.fillRect(box, bg);
-            if (cell.ch != 0 && cell.ch != U' ' && !(cell.attrs & TerminalAttr::WideTail)) {
-                const std::u32string text = screen.cellText(cell);
-                painter.setFont((cell.attrs & TerminalAttr::Bold)     ? bold
-                                : (cell.attrs & TerminalAttr::Italic) ? italic
-                                                                      : m_font);
-                painter.setPen(fg);
-                painter.drawText(QPointF(box.x(), y + m_ascent),
-                                 QString::fromUcs4(text.data(), qsizetype(text.size())));
+            const QFont *font = (cell.attrs & TerminalAttr::Bold)     ? &bold
+                                : (cell.attrs & TerminalAttr::Italic) ? &italic
+                                                                      : &m_font;
+            const bool simple = span == 1 && cell.ch < 0x10000 && cell.ch != 0;
+            if (simple && !run.isEmpty() && (fg != runFg || font != runFont))
+                flushText();
+            if (simple && cell.ch != U' ') {
+                if (run.isEmpty()) {
+                    runStart = column;
+                    runFg = fg;
+                    runFont = font;
+                }
+                run += QChar(char16_t(cell.ch));
+            } else if (simple && !run.isEmpty()) {
+                run += QLatin1Char(' ');
+            } else {
+                flushText();
+                if (cell.ch != 0 && cell.ch != U' ' && !(cell.attrs & TerminalAttr::WideTail)) {
+                    const std::u32string text = screen.cellText(cell);
+                    painter.setFont(*font);
+                    painter.setPen(fg);
+                    painter.drawText(QPointF(box.x(), y + m_ascent),
+                                     QString::fromUcs4(text.data(), qsizetype(text.size())));
+                }
             }
             if (cell.attrs & (TerminalAttr::AnyUnderline | TerminalAttr::Strike) || cell.link) {
                 painter.setPen(fg);
@@ -423,6 +456,7 @@ void TerminalView::paintEvent(QPaintEvent *)
             }
             column += span;
         }
+        flushText();
     }
 
     // The cursor, on the live screen only.
