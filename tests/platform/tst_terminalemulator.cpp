@@ -1,3 +1,4 @@
+#include "ScreenText.h"
 #include "platform/TerminalEmulator.h"
 #include "platform/TerminalScreen.h"
 #include "platform/TerminalText.h"
@@ -6,23 +7,6 @@
 
 // Byte streams as programs write them, fed into the emulator; the screen is read back.
 namespace {
-
-QString trimmedEnd(QString text)
-{
-    while (text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
-    return text;
-}
-
-// The screen rows without their blank ends, joined with '|'.
-QString screenText(const TerminalEmulator &emulator)
-{
-    QStringList rows;
-    for (int row = 0; row < emulator.rows(); ++row)
-        rows << trimmedEnd(TerminalText::cells(emulator.screen(), emulator.screen().line(row), 0,
-                                               emulator.columns()));
-    return rows.join(QLatin1Char('|'));
-}
 
 const TerminalCell &cellAt(const TerminalEmulator &emulator, int row, int column)
 {
@@ -168,13 +152,13 @@ private Q_SLOTS:
         QFETCH(QString, screen);
         TerminalEmulator emulator(4, 10);
         emulator.feed(input);
-        QCOMPARE(screenText(emulator), screen);
+        QCOMPARE(screenRows(emulator), screen);
 
         // The same bytes one at a time give the same screen.
         TerminalEmulator bytewise(4, 10);
         for (const char byte : input)
             bytewise.feed(QByteArrayView(&byte, 1));
-        QCOMPARE(screenText(bytewise), screen);
+        QCOMPARE(screenRows(bytewise), screen);
     }
 
     void sgr_data()
@@ -262,7 +246,7 @@ private Q_SLOTS:
     {
         TerminalEmulator emulator(3, 10);
         emulator.feed("123456789日");
-        QCOMPARE(screenText(emulator), QStringLiteral("123456789|日|"));
+        QCOMPARE(screenRows(emulator), QStringLiteral("123456789|日|"));
         QCOMPARE(emulator.cursor().row, 1);
         QCOMPARE(emulator.cursor().column, 2);
     }
@@ -272,10 +256,10 @@ private Q_SLOTS:
         TerminalEmulator emulator(3, 10);
         emulator.feed("日本\x1b[2GX");
         // The first character lost its second half: what is left of it is blank.
-        QCOMPARE(screenText(emulator), QStringLiteral(" X本||"));
+        QCOMPARE(screenRows(emulator), QStringLiteral(" X本||"));
         QVERIFY(!(cellAt(emulator, 0, 0).attrs & TerminalAttr::Wide));
         emulator.feed("\x1b[3GY");
-        QCOMPARE(screenText(emulator), QStringLiteral(" XY||"));
+        QCOMPARE(screenRows(emulator), QStringLiteral(" XY||"));
         QVERIFY(!(cellAt(emulator, 0, 3).attrs & TerminalAttr::WideTail));
     }
 
@@ -375,18 +359,18 @@ private Q_SLOTS:
         emulator.feed(on);
         QVERIFY(emulator.isAlternateScreen());
         emulator.feed("\x1b[Halt\r\n1\r\n2\r\n3\r\n4");
-        QCOMPARE(screenText(emulator), QStringLiteral("2|3|4"));
+        QCOMPARE(screenRows(emulator), QStringLiteral("2|3|4"));
         QCOMPARE(emulator.screen().scrollbackCount(), 0);
         emulator.feed(off);
         QVERIFY(!emulator.isAlternateScreen());
-        QCOMPARE(screenText(emulator), QStringLiteral("normal|screen|"));
+        QCOMPARE(screenRows(emulator), QStringLiteral("normal|screen|"));
         if (restoresCursor) {
             QCOMPARE(emulator.cursor().row, 1);
             QCOMPARE(emulator.cursor().column, 6);
         }
         // Entering again finds a clean alternate screen.
         emulator.feed(on);
-        QCOMPARE(screenText(emulator), QStringLiteral("||"));
+        QCOMPARE(screenRows(emulator), QStringLiteral("||"));
     }
 
     void decModes()
@@ -407,9 +391,9 @@ private Q_SLOTS:
         // Origin mode: positions count from the scrolling region.
         emulator.feed("\x1b[2;4r\x1b[?6h\x1b[1;1HX");
         QCOMPARE(emulator.cursor().row, 1);
-        QCOMPARE(screenText(emulator), QStringLiteral("|X|||"));
+        QCOMPARE(screenRows(emulator), QStringLiteral("|X|||"));
         emulator.feed("\x1b[?6l\x1b[1;1HY");
-        QCOMPARE(screenText(emulator), QStringLiteral("Y|X|||"));
+        QCOMPARE(screenRows(emulator), QStringLiteral("Y|X|||"));
 
         // DECSCUSR: the program's cursor style, 0 for the user's own.
         QCOMPARE(emulator.cursorStyleRequest(), 0);
@@ -433,7 +417,7 @@ private Q_SLOTS:
         QVERIFY(emulator.isAlternateScreen());
         emulator.feed("\x1b[4;20h"
                       "abc\rX");
-        QCOMPARE(screenText(emulator), QStringLiteral("Xabc||"));
+        QCOMPARE(screenRows(emulator), QStringLiteral("Xabc||"));
     }
 
     void bell()
@@ -443,7 +427,7 @@ private Q_SLOTS:
         connect(&emulator, &TerminalEmulator::bell, this, [&bells] { ++bells; });
         emulator.feed("a\ab");
         QCOMPARE(bells, 1);
-        QCOMPARE(screenText(emulator), QStringLiteral("ab||"));
+        QCOMPARE(screenRows(emulator), QStringLiteral("ab||"));
         emulator.feed("no bell");
         QCOMPARE(bells, 1);
     }
@@ -461,7 +445,7 @@ private Q_SLOTS:
         QCOMPARE(titles, (QStringList{"first", "zweite é"}));
         QCOMPARE(emulator.title(), QStringLiteral("zweite é"));
         QCOMPARE(directories, (QStringList{"file://host/home/me/a%20b", QString()}));
-        QCOMPARE(screenText(emulator), QStringLiteral("||"));
+        QCOMPARE(screenRows(emulator), QStringLiteral("||"));
     }
 
     void oscObservation()
@@ -491,7 +475,7 @@ private Q_SLOTS:
         QCOMPARE(screen.scrollbackCount(), 5);
         QCOMPARE(TerminalText::line(screen, screen.scrollbackLine(0)), QStringLiteral("line 3"));
         QCOMPARE(TerminalText::line(screen, screen.scrollbackLine(4)), QStringLiteral("line 7"));
-        QCOMPARE(screenText(emulator), QStringLiteral("line 8|line 9|"));
+        QCOMPARE(screenRows(emulator), QStringLiteral("line 8|line 9|"));
         // Absolute numbers stay with their lines.
         QCOMPARE(emulator.firstLine(), 3);
         QCOMPARE(TerminalText::line(screen, emulator.lineAt(3)), QStringLiteral("line 3"));
@@ -510,10 +494,10 @@ private Q_SLOTS:
         TerminalEmulator emulator(4, 10);
         emulator.feed("1\r\n2\r\n3\r\n4\x1b[2;4r\x1b[4H\n\n");
         QCOMPARE(emulator.screen().scrollbackCount(), 0);
-        QCOMPARE(screenText(emulator), QStringLiteral("1|4||"));
+        QCOMPARE(screenRows(emulator), QStringLiteral("1|4||"));
         emulator.feed("\x1b[r\x1b[1;3r\x1b[3H\n");
         QCOMPARE(emulator.screen().scrollbackCount(), 1);
-        QCOMPARE(screenText(emulator), QStringLiteral("4|||"));
+        QCOMPARE(screenRows(emulator), QStringLiteral("4|||"));
     }
 };
 

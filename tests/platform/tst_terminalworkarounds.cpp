@@ -1,3 +1,4 @@
+#include "ScreenText.h"
 #include "platform/TerminalEmulator.h"
 #include "platform/TerminalScreen.h"
 #include "platform/TerminalText.h"
@@ -8,22 +9,6 @@
 // What libvterm 0.1.4 gets wrong or lacks, handled by the emulator: strings split across
 // reads, CSI 3 J, reflow on a width change, OSC 8 hyperlinks, and cells outside the screen.
 namespace {
-
-QString trimmedEnd(QString text)
-{
-    while (text.endsWith(QLatin1Char(' ')))
-        text.chop(1);
-    return text;
-}
-
-QString screenText(const TerminalEmulator &emulator)
-{
-    QStringList rows;
-    for (int row = 0; row < emulator.rows(); ++row)
-        rows << trimmedEnd(TerminalText::cells(emulator.screen(), emulator.screen().line(row), 0,
-                                               emulator.columns()));
-    return rows.join(QLatin1Char('|'));
-}
 
 QString scrollbackText(const TerminalEmulator &emulator)
 {
@@ -104,8 +89,8 @@ private Q_SLOTS:
             const QString where = QStringLiteral("cut at %1").arg(cuts.first());
             QVERIFY2(observed.title == title, qPrintable(where + ": " + observed.title));
             QVERIFY2(observed.replies == reply, qPrintable(where + ": " + observed.replies));
-            QVERIFY2(screenText(emulator).startsWith(QStringLiteral("beforeafter|")),
-                     qPrintable(where + ": " + screenText(emulator)));
+            QVERIFY2(screenRows(emulator).startsWith(QStringLiteral("beforeafter|")),
+                     qPrintable(where + ": " + screenRows(emulator)));
         }
     }
 
@@ -124,7 +109,7 @@ private Q_SLOTS:
         emulator.feed("\a"
                       "after");
         QCOMPARE(title, QStringLiteral("kept"));
-        QCOMPARE(screenText(emulator), QStringLiteral("after|||"));
+        QCOMPARE(screenRows(emulator), QStringLiteral("after|||"));
         emulator.feed("\x1b]9;");
         for (int i = 0; i < 160; ++i)
             emulator.feed(chunk);
@@ -133,7 +118,7 @@ private Q_SLOTS:
         emulator.feed("\a\r\n\x1bP$q");
         emulator.feed(QByteArray(100 * 1024, 'r'));
         emulator.feed("\x1b\\text");
-        QCOMPARE(screenText(emulator), QStringLiteral("after|text||"));
+        QCOMPARE(screenRows(emulator), QStringLiteral("after|text||"));
     }
 
     void clearScrollback_data()
@@ -216,7 +201,7 @@ private Q_SLOTS:
         TerminalEmulator emulator(size.height(), size.width());
         emulator.feed(input);
         emulator.resize(newSize.height(), newSize.width());
-        QCOMPARE(screenText(emulator), screen);
+        QCOMPARE(screenRows(emulator), screen);
         QCOMPARE(scrollbackText(emulator), scrollback);
         QCOMPARE(QPoint(emulator.cursor().column, emulator.cursor().row), cursor);
         // libvterm's cursor moved along: the next text lands after the cursor shown.
@@ -248,9 +233,9 @@ private Q_SLOTS:
         TerminalEmulator emulator(3, 10);
         emulator.feed("abcdefghijklm\x1b[?1049h\x1b[HALT");
         emulator.resize(3, 5);
-        QCOMPARE(screenText(emulator), QStringLiteral("ALT||"));
+        QCOMPARE(screenRows(emulator), QStringLiteral("ALT||"));
         emulator.feed("\x1b[?1049l");
-        QCOMPARE(screenText(emulator), QStringLiteral("abcde|fghij|klm"));
+        QCOMPARE(screenRows(emulator), QStringLiteral("abcde|fghij|klm"));
     }
 
     void hyperlinks()
@@ -339,7 +324,7 @@ private Q_SLOTS:
         QFETCH(QString, screen);
         TerminalEmulator emulator(3, 20);
         emulator.feed(input);
-        QCOMPARE(screenText(emulator), screen);
+        QCOMPARE(screenRows(emulator), screen);
     }
 
     void longSgrIsAppliedInParts()
