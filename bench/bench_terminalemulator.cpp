@@ -103,22 +103,19 @@ void scrollbackMemory(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(terminalEmulator)
-    ->Name("TerminalEmulator")
-    ->Args({24, 80})
-    ->Args({40, 120})
-    ->Args({100, 300})
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(libvtermScreen)
-    ->Name("LibvtermScreen")
-    ->Args({24, 80})
-    ->Args({40, 120})
-    ->Args({100, 300})
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->Unit(benchmark::kMillisecond);
+// Both parsers on the same three screen sizes, three repetitions each.
+void screenSizes(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Args({24, 80})
+        ->Args({40, 120})
+        ->Args({100, 300})
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(terminalEmulator)->Name("TerminalEmulator")->Apply(screenSizes);
+BENCHMARK(libvtermScreen)->Name("LibvtermScreen")->Apply(screenSizes);
 BENCHMARK(scrollbackMemory)->Name("ScrollbackMemory")->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)

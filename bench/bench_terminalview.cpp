@@ -135,31 +135,21 @@ void emulatorThreadedReader(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(plainReader)
-    ->Name("PlainPtyReader")
-    ->Args({40, 120})
-    ->Args({100, 300})
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(terminalView)
-    ->Name("TerminalViewCat")
-    ->Args({40, 120})
-    ->Args({100, 300})
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// Every run: both screen sizes, three timed repetitions of one cat each.
+void catRuns(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Args({40, 120})
+        ->Args({100, 300})
+        ->Iterations(1)
+        ->Repetitions(3)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
 
-BENCHMARK(emulatorThreadedReader)
-    ->Name("EmulatorThreadedReader")
-    ->Args({40, 120})
-    ->Args({100, 300})
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(plainReader)->Name("PlainPtyReader")->Apply(catRuns);
+BENCHMARK(terminalView)->Name("TerminalViewCat")->Apply(catRuns);
+
+BENCHMARK(emulatorThreadedReader)->Name("EmulatorThreadedReader")->Apply(catRuns);
 
 int main(int argc, char **argv)
 {
