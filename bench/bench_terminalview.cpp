@@ -10,10 +10,13 @@
 #include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <cerrno>
 #include <cstdio>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 // cat of a 100 MB file of mixed text inside a shown TerminalView (offscreen platform), next to
@@ -30,6 +33,15 @@ QString &textFile()
     return path;
 }
 
+char *const *catEnvironmentVector()
+{
+    static char path[] = "PATH=/usr/bin:/bin";
+    static char term[] = "TERM=xterm-256color";
+    static char lang[] = "LANG=C.UTF-8";
+    static char *const environment[] = {path, term, lang, nullptr};
+    return environment;
+}
+
 QProcessEnvironment catEnvironment()
 {
     QProcessEnvironment environment;
@@ -39,24 +51,40 @@ QProcessEnvironment catEnvironment()
     return environment;
 }
 
+// The floor: cat on a pseudo terminal whose master side is read in a blocking loop and the
+// bytes thrown away; no event loop, nothing else on the thread.
 void plainReader(benchmark::State &state)
 {
+    const QByteArray path = textFile().toLocal8Bit();
     for (auto _ : state) {
-        PtyProcess process;
-        qint64 received = 0;
-        QObject::connect(&process, &PtyProcess::output,
-                         [&received](const QByteArray &bytes) { received += bytes.size(); });
-        QEventLoop loop;
-        QObject::connect(&process, &PtyProcess::finished, &loop, &QEventLoop::quit);
+        struct winsize size {};
+        size.ws_row = ushort(state.range(0));
+        size.ws_col = ushort(state.range(1));
+        int master = -1;
         QElapsedTimer timer;
         timer.start();
-        if (!process.start(QStringLiteral("/bin/cat"), {textFile()}, catEnvironment(),
-                           int(state.range(0)), int(state.range(1)))) {
-            state.SkipWithError(process.errorString().toUtf8().constData());
+        const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+        if (pid == 0) {
+            execle("/bin/cat", "cat", path.constData(), nullptr, catEnvironmentVector());
+            _exit(127);
+        }
+        if (pid < 0) {
+            state.SkipWithError("forkpty failed");
             return;
         }
-        loop.exec();
+        std::vector<char> buffer(64 * 1024);
+        qint64 received = 0;
+        for (;;) {
+            const ssize_t got = ::read(master, buffer.data(), buffer.size());
+            if (got > 0)
+                received += got;
+            else if (got == 0 || errno != EINTR)
+                break; // EIO: cat has ended
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+        ::close(master);
         state.counters["received_MB"] = double(received) / 1e6;
     }
     state.SetBytesProcessed(state.iterations() * fileBytes);
@@ -93,46 +121,6 @@ void terminalView(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * fileBytes);
 }
 
-// For comparison: no view, the pseudo terminal read on a thread of its own and the output
-// parsed on the main thread as it arrives; what a view that reads off the main thread and
-// draws nothing could reach.
-void emulatorThreadedReader(benchmark::State &state)
-{
-    for (auto _ : state) {
-        TerminalEmulator emulator(int(state.range(0)), int(state.range(1)));
-        QThread reader;
-        reader.start();
-        auto *process = new PtyProcess;
-        process->moveToThread(&reader);
-        QEventLoop loop;
-        QObject::connect(process, &PtyProcess::output, &emulator,
-                         [&emulator](const QByteArray &bytes) { emulator.feed(bytes); });
-        QObject::connect(process, &PtyProcess::finished, &loop, &QEventLoop::quit);
-        QElapsedTimer timer;
-        timer.start();
-        bool started = false;
-        QMetaObject::invokeMethod(
-            process,
-            [&] {
-                started = process->start(QStringLiteral("/bin/cat"), {textFile()}, catEnvironment(),
-                                         int(state.range(0)), int(state.range(1)));
-            },
-            Qt::BlockingQueuedConnection);
-        if (started)
-            loop.exec();
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        QMetaObject::invokeMethod(
-            process, [process] { delete process; }, Qt::BlockingQueuedConnection);
-        reader.quit();
-        reader.wait();
-        if (!started) {
-            state.SkipWithError("cat did not start");
-            return;
-        }
-    }
-    state.SetBytesProcessed(state.iterations() * fileBytes);
-}
-
 } // namespace
 
 // Every run: both screen sizes, three timed repetitions of one cat each.
@@ -148,8 +136,6 @@ void catRuns(benchmark::internal::Benchmark *benchmark)
 
 BENCHMARK(plainReader)->Name("PlainPtyReader")->Apply(catRuns);
 BENCHMARK(terminalView)->Name("TerminalViewCat")->Apply(catRuns);
-
-BENCHMARK(emulatorThreadedReader)->Name("EmulatorThreadedReader")->Apply(catRuns);
 
 int main(int argc, char **argv)
 {
@@ -174,15 +160,13 @@ int main(int argc, char **argv)
     file.close();
     BenchSummary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
-    std::printf("\n%-8s %18s %18s %8s %22s %8s\n", "screen", "TerminalView cat", "plain pty reader",
-                "ratio", "emulator, reader thread", "ratio");
+    std::printf("\n%-8s %18s %18s %8s\n", "screen", "TerminalView cat", "plain pty reader",
+                "ratio");
     for (const char *size : {"40/120", "100/300"}) {
         const double view = summary.bestRate(std::string("TerminalViewCat/") + size) / 1e6;
         const double floor = summary.bestRate(std::string("PlainPtyReader/") + size) / 1e6;
-        const double threaded =
-            summary.bestRate(std::string("EmulatorThreadedReader/") + size) / 1e6;
-        std::printf("%-8s %13.1f MB/s %13.1f MB/s %7.2f %17.1f MB/s %7.2f\n", size, view, floor,
-                    floor > 0 ? view / floor : 0.0, threaded, floor > 0 ? threaded / floor : 0.0);
+        std::printf("%-8s %13.1f MB/s %13.1f MB/s %7.2f\n", size, view, floor,
+                    floor > 0 ? view / floor : 0.0);
     }
     std::printf("(goal for the view: at least 0.9 of the plain reader)\n");
     benchmark::Shutdown();

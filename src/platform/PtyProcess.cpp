@@ -1,5 +1,7 @@
 #include "platform/PtyProcess.h"
 
+#include "platform/PtyReader.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
@@ -23,9 +25,9 @@
 
 namespace {
 
-// Output handed out per wake-up: large enough for throughput, small enough that a flood
-// still lets the event loop run between batches.
-constexpr qsizetype MaxReadPerWake = 1 << 20;
+// Output handed out per signal: large enough for throughput, small enough that a flood
+// still lets the event loop (input, drawing) run between batches.
+constexpr qsizetype MaxPerSignal = 512 * 1024;
 constexpr qsizetype ReadChunk = 64 * 1024;
 
 QString systemError(int error)
@@ -230,8 +232,8 @@ bool PtyProcess::start(const QString &program, const QStringList &arguments,
     m_pid = pid;
     m_master = master;
     fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
-    connect(m_readNotifier, &QSocketNotifier::activated, this, &PtyProcess::readMaster);
+    m_reader = new PtyReader(m_master, PtyReader::DefaultCapacity, this);
+    connect(m_reader, &PtyReader::readyRead, this, &PtyProcess::deliverOutput);
     m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &PtyProcess::writePending);
@@ -290,30 +292,41 @@ void PtyProcess::writePending()
         m_writeNotifier->setEnabled(m_master >= 0 && !m_pending.isEmpty());
 }
 
-bool PtyProcess::readMaster()
+void PtyProcess::deliverOutput()
 {
-    if (m_master < 0 || !m_readNotifier || !m_readNotifier->isEnabled())
-        return false;
-    QByteArray data;
-    bool more = true;
-    while (data.size() < MaxReadPerWake) {
-        const qsizetype before = data.size();
-        data.resize(before + ReadChunk);
-        const ssize_t got = ::read(m_master, data.data() + before, size_t(ReadChunk));
-        const int error = errno;
-        data.resize(before + qMax<ssize_t>(got, 0));
-        if (got > 0 || (got < 0 && error == EINTR))
-            continue;
-        more = false;
-        if (got == 0 || (error != EAGAIN && error != EWOULDBLOCK)) {
-            // EIO: no process holds the terminal any more. The exit notice follows.
-            m_readNotifier->setEnabled(false);
-        }
-        break;
-    }
+    if (!m_reader)
+        return;
+    const QByteArray data = m_reader->take(MaxPerSignal);
     if (!data.isEmpty())
         Q_EMIT output(data);
-    return more;
+}
+
+void PtyProcess::drainOutput()
+{
+    if (!m_reader || m_master < 0)
+        return;
+    m_reader->stop();
+    QByteArray data;
+    while (!(data = m_reader->take(MaxPerSignal)).isEmpty()) {
+        Q_EMIT output(data);
+        if (!m_reader)
+            return; // the process was stopped from a slot
+    }
+    // What arrived after the reader's last round.
+    if (m_reader->atEnd())
+        return;
+    for (;;) {
+        data.resize(ReadChunk);
+        const ssize_t got = ::read(m_master, data.data(), size_t(ReadChunk));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return;
+        data.resize(got);
+        Q_EMIT output(data);
+        if (m_master < 0)
+            return;
+    }
 }
 
 void PtyProcess::checkExit()
@@ -325,8 +338,7 @@ void PtyProcess::checkExit()
     if (result == 0 || (result < 0 && errno == EINTR))
         return;
     // Deliver everything the program wrote before it ended.
-    while (readMaster()) {
-    }
+    drainOutput();
     reaped(result < 0 ? 0 : status);
 }
 
@@ -380,8 +392,9 @@ void PtyProcess::kill()
 
 void PtyProcess::closeMaster()
 {
-    delete m_readNotifier;
-    m_readNotifier = nullptr;
+    // The reader's thread stops before the descriptor it polls is closed.
+    delete m_reader;
+    m_reader = nullptr;
     delete m_writeNotifier;
     m_writeNotifier = nullptr;
     m_pending.clear();

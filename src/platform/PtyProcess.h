@@ -5,13 +5,14 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 
+class PtyReader;
 class QSocketNotifier;
 class QTimer;
 
 // Runs one program under a new pseudo terminal: terminal panes and programs that behave
-// differently on a terminal (sftp shows its progress meter only there). Output is read
-// through the event loop as it arrives; the exit is noticed through a process descriptor,
-// after the remaining output has been delivered.
+// differently on a terminal (sftp shows its progress meter only there). Output is read on a
+// thread of its own as it arrives and handed out through the event loop; the exit is noticed
+// through a process descriptor, after the remaining output has been delivered.
 //
 // The child gets descriptors 0, 1 and 2 on the terminal and nothing else: every other
 // descriptor is closed on exec, whoever opened it.
@@ -54,8 +55,9 @@ Q_SIGNALS:
     void finished(int exitCode, PtyProcess::ExitStatus status);
 
 private:
-    // Reads what is waiting, up to a limit; true when more may be waiting.
-    bool readMaster();
+    void deliverOutput();
+    // At the exit: everything the program wrote, then nothing more to read.
+    void drainOutput();
     void writePending();
     void checkExit();
     void reaped(int status);
@@ -71,7 +73,7 @@ private:
     QString m_error;
     int m_exitCode = 0;
     ExitStatus m_exitStatus = ExitStatus::NormalExit;
-    QSocketNotifier *m_readNotifier = nullptr;
+    PtyReader *m_reader = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
     QSocketNotifier *m_exitNotifier = nullptr;
     QTimer *m_exitPoll = nullptr;

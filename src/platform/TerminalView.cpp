@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
 #include <QKeyEvent>
@@ -26,6 +27,11 @@
 namespace {
 
 constexpr int RepaintIntervalMs = 16; // at most about 60 frames a second
+// While output floods in, a frame waits until drawing has taken no more than this share of
+// the time (1/n), so that drawing never slows reading; at least a few frames a second still
+// show the output going by.
+constexpr qint64 FloodPaintShare = 16;
+constexpr qint64 MaxFloodIntervalNs = 200'000'000;
 
 QList<QColor> xtermColors()
 {
@@ -74,9 +80,15 @@ TerminalView::TerminalView(QWidget *parent)
     m_repaint->setSingleShot(true);
     m_repaint->setInterval(RepaintIntervalMs);
     connect(m_repaint, &QTimer::timeout, this, [this] {
+        const qint64 wait = floodDelayNs() - m_sinceLastPaint.nsecsElapsed();
+        if (wait > 1'000'000) {
+            m_repaint->start(int(wait / 1'000'000));
+            return;
+        }
         syncScrollBar();
         update();
     });
+    m_sinceLastPaint.start();
     m_blink->setInterval(500);
     connect(m_blink, &QTimer::timeout, this, [this] {
         m_blinkOn = !m_blinkOn;
@@ -165,7 +177,18 @@ void TerminalView::output(const QByteArray &bytes)
         writeChunk(bytes);
     if (m_rawOutputHandler)
         m_rawOutputHandler();
+    QElapsedTimer parsing;
+    parsing.start();
     m_emulator->feed(bytes);
+    m_parsingNs += parsing.nsecsElapsed();
+}
+
+qint64 TerminalView::floodDelayNs() const
+{
+    // A flood: parsing output took most of the time since the last frame.
+    if (m_parsingNs * 2 < m_sinceLastPaint.nsecsElapsed())
+        return 0;
+    return qMin(m_lastPaintNs * FloodPaintShare, MaxFloodIntervalNs);
 }
 
 void TerminalView::writeChunk(const QByteArray &bytes)
@@ -377,7 +400,19 @@ TerminalPoint TerminalView::pointAt(const QPointF &position) const
 
 void TerminalView::paintEvent(QPaintEvent *)
 {
-    QPainter painter(this);
+    QElapsedTimer timer;
+    timer.start();
+    {
+        QPainter painter(this);
+        draw(painter);
+    }
+    m_lastPaintNs = timer.nsecsElapsed();
+    m_parsingNs = 0;
+    m_sinceLastPaint.start();
+}
+
+void TerminalView::draw(QPainter &painter)
+{
     const bool flash = QDateTime::currentMSecsSinceEpoch() < m_flashUntil;
     const QColor background = flash ? m_foreground : m_background;
     painter.fillRect(rect(), background);

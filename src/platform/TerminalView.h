@@ -4,6 +4,7 @@
 #include "platform/TerminalSelection.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QWidget>
 #include <functional>
@@ -12,13 +13,14 @@
 
 class PtyProcess;
 class QMenu;
+class QPainter;
 class QScrollBar;
 class QTimer;
 
 // A terminal on screen: draws a TerminalEmulator, runs its program on a pseudo terminal
-// (PtyProcess), and takes keys, mouse, clipboard and find. Output is parsed as it arrives;
-// the view repaints on a timer, at most 60 times a second, so a flood of output never holds
-// up reading.
+// (PtyProcess), and takes keys, mouse, clipboard and find. Output is read on its own thread
+// and parsed as it arrives; the view repaints on a timer, at most 60 times a second and less
+// often while output floods in, so drawing never holds up reading.
 class TerminalView : public QWidget {
     Q_OBJECT
 public:
@@ -121,6 +123,10 @@ protected:
 private:
     void output(const QByteArray &bytes);
     void scheduleRepaint();
+    // How long after the last frame the next may be drawn beyond the usual rate: 0 unless
+    // output is flooding in.
+    qint64 floodDelayNs() const;
+    void draw(QPainter &painter);
     void updateMetrics();
     void fitToSize();
     void syncScrollBar();
@@ -137,6 +143,9 @@ private:
     TerminalSelection m_selection;
     QScrollBar *m_scrollBar;
     QTimer *m_repaint;
+    QElapsedTimer m_sinceLastPaint;
+    qint64 m_lastPaintNs = 0;
+    qint64 m_parsingNs = 0; // spent parsing output since the last frame
     QTimer *m_blink;
     QMenu *m_menu = nullptr;
     std::shared_ptr<void> m_oscObservation;

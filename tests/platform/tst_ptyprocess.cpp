@@ -1,10 +1,12 @@
 #include "platform/PtyProcess.h"
+#include "platform/PtyReader.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -181,6 +183,54 @@ private Q_SLOTS:
         // Reaped by the destructor: the id no longer names a process (or zombie) of ours.
         QCOMPARE(::kill(pid_t(pid), 0), -1);
         QCOMPARE(errno, ESRCH);
+    }
+
+    // The owner is busy (no event loop) while a writer floods the descriptor: the reader
+    // stops at its capacity and the writer waits; once the owner takes, everything arrives
+    // whole and in order, then the end.
+    void readerBoundsWhatItHoldsAndLosesNothing()
+    {
+        int fds[2];
+        QCOMPARE(pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+        fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) & ~O_NONBLOCK); // the writer blocks
+        QByteArray sent(4 << 20, Qt::Uninitialized);
+        for (qsizetype i = 0; i < sent.size(); ++i)
+            sent[i] = char((i * 7 + i / 4099) & 0xff);
+        constexpr qsizetype Capacity = 64 * 1024;
+        auto *reader = new PtyReader(fds[0], Capacity);
+        std::atomic<bool> written = false;
+        std::thread writer([&] {
+            qsizetype at = 0;
+            while (at < sent.size()) {
+                const ssize_t n = ::write(fds[1], sent.constData() + at, size_t(sent.size() - at));
+                if (n > 0)
+                    at += n;
+                else if (errno != EINTR)
+                    break;
+            }
+            written = true;
+            ::close(fds[1]);
+        });
+
+        QTRY_VERIFY(reader->buffered() >= Capacity);
+        QTest::qSleep(300);
+        // At most one round of reads past the capacity (a round is 256 KiB).
+        QVERIFY2(reader->buffered() <= Capacity + 256 * 1024,
+                 QByteArray::number(reader->buffered()));
+        QVERIFY(!written);
+
+        QByteArray received;
+        QDeadlineTimer deadline(20000);
+        while (!(reader->atEnd() && reader->buffered() == 0) && !deadline.hasExpired()) {
+            received += reader->take(16 * 1024);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        writer.join();
+        QVERIFY(written);
+        QCOMPARE(received.size(), sent.size());
+        QVERIFY(received == sent);
+        delete reader;
+        ::close(fds[0]);
     }
 };
 

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <mutex>
+#include <thread>
+
+// Reads a descriptor (a pseudo terminal's master side) on a thread of its own, so that
+// whatever the owner's thread is busy with, parsing or drawing, never holds up the program
+// that writes to the terminal. What is read waits in a bounded buffer: when it is full the
+// thread stops reading and the program waits in its write until the owner takes some, so a
+// flood never grows memory without bound.
+//
+// readyRead() is posted to the owner's thread once whenever data arrives while none was
+// waiting, and again after a take() that left some behind.
+class PtyReader : public QObject {
+    Q_OBJECT
+public:
+    static constexpr qsizetype DefaultCapacity = 4 << 20;
+
+    // The descriptor stays the caller's; it must be non-blocking and outlive stop().
+    explicit PtyReader(int descriptor, qsizetype capacity = DefaultCapacity,
+                       QObject *parent = nullptr);
+    ~PtyReader() override;
+
+    // Up to about max bytes of what has been read, in order (whole reads: one read can go
+    // past max).
+    QByteArray take(qsizetype max);
+    qsizetype buffered() const;
+    // The descriptor reported its end (end of file, or EIO: no process holds the terminal).
+    bool atEnd() const;
+    // Ends the thread; what it read stays to be taken. The caller may then read the
+    // descriptor itself.
+    void stop();
+
+Q_SIGNALS:
+    void readyRead();
+
+private:
+    void run();
+    void wake();
+
+    const int m_descriptor;
+    const qsizetype m_capacity;
+    int m_wake = -1;
+    mutable std::mutex m_mutex;
+    QList<QByteArray> m_chunks; // guarded by m_mutex, like everything below it
+    qsizetype m_size = 0;
+    bool m_posted = false;
+    bool m_paused = false;
+    bool m_ended = false;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
