@@ -312,10 +312,11 @@ void PtyProcess::drainOutput()
         if (!m_reader)
             return; // the process was stopped from a slot
     }
-    // What arrived after the reader's last round.
+    // What arrived after the reader's last round; bounded, as a process left behind on the
+    // terminal may write on without end.
     if (m_reader->atEnd())
         return;
-    for (;;) {
+    for (qsizetype total = 0; total < PtyReader::DefaultCapacity; total += data.size()) {
         data.resize(ReadChunk);
         const ssize_t got = ::read(m_master, data.data(), size_t(ReadChunk));
         if (got < 0 && errno == EINTR)

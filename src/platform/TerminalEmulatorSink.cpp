@@ -117,6 +117,12 @@ void TerminalEmulator::Sink::repeat(long count)
     passThrough(character.repeated(qsizetype(count)));
 }
 
+void TerminalEmulator::Sink::answer(std::string_view bytes)
+{
+    // Sent with libvterm's own replies, after the feed.
+    m_emulator.m_toProgram.append(bytes.data(), qsizetype(bytes.size()));
+}
+
 void TerminalEmulator::Sink::clearScrollback()
 {
     m_emulator.m_screen->clearScrollback();

@@ -14,6 +14,7 @@ public:
     void osc(std::string_view body) override;
     void repeat(long count) override;
     void clearScrollback() override;
+    void answer(std::string_view bytes) override;
 
 private:
     void passThrough(const QByteArray &bytes);

@@ -1,6 +1,20 @@
 #include "platform/TerminalScrollback.h"
 
 #include <algorithm>
+#include <new>
+#include <type_traits>
+
+static_assert(std::is_trivially_copyable_v<TerminalCell> &&
+                  std::is_trivially_destructible_v<TerminalCell>,
+              "blocks hold cells in raw storage");
+
+namespace {
+
+// 256 KiB: large enough that a block holds many lines, small enough that a short
+// scrollback holds little memory it does not use.
+constexpr size_t BlockCells = 16 * 1024;
+
+} // namespace
 
 void TerminalScrollback::setLimit(int lines)
 {
@@ -9,7 +23,10 @@ void TerminalScrollback::setLimit(int lines)
         dropFront(m_count - lines);
     m_limit = lines;
     // Give back what a smaller limit no longer needs.
-    relayout(m_cells.size(), std::min<size_t>(m_entries.size(), size_t(std::max(lines, 1))));
+    if (m_entries.size() > size_t(std::max(lines, 1)))
+        resizeEntries(size_t(std::max(lines, 1)));
+    if (m_count == 0)
+        clear();
 }
 
 void TerminalScrollback::clear()
@@ -17,41 +34,60 @@ void TerminalScrollback::clear()
     m_dropped += m_count;
     m_first = 0;
     m_count = 0;
-    m_end = 0;
     m_entries.clear();
     m_entries.shrink_to_fit();
-    m_cells.clear();
-    m_cells.shrink_to_fit();
+    m_firstBlock += m_blocks.size();
+    m_blocks.clear();
+    m_spare = {};
 }
 
 void TerminalScrollback::dropFront(int count)
 {
     count = std::min(count, m_count);
+    for (int i = 0; i < count; ++i) {
+        const Entry &entry = m_entries[size_t((m_first + i) % int(m_entries.size()))];
+        --m_blocks[size_t(entry.block - m_firstBlock)].lines;
+    }
     m_first = m_entries.empty() ? 0 : (m_first + count) % int(m_entries.size());
     m_count -= count;
     m_dropped += count;
-    if (m_count == 0) {
-        m_first = 0;
-        m_end = 0;
+    // Blocks left without lines are let go, the newest of them kept as the spare; the last
+    // block stays, it takes the next lines.
+    while (m_blocks.size() > 1 && m_blocks.front().lines == 0) {
+        m_spare = std::move(m_blocks.front());
+        m_blocks.pop_front();
+        ++m_firstBlock;
     }
+    if (m_count == 0 && !m_blocks.empty())
+        m_blocks.back().used = 0;
 }
 
-// Copies the kept lines to the front of new rings of the given sizes.
-void TerminalScrollback::relayout(size_t cellCapacity, size_t entryCapacity)
+// Copies the kept entries to the front of a new ring of the given size.
+void TerminalScrollback::resizeEntries(size_t capacity)
 {
-    std::vector<TerminalCell> cells(cellCapacity);
-    std::vector<Entry> entries(std::max<size_t>(entryCapacity, size_t(m_count)));
-    uint64_t end = 0;
-    for (int i = 0; i < m_count; ++i) {
-        const TerminalLineRef old = line(i);
-        std::copy(old.begin(), old.end(), cells.begin() + long(end));
-        entries[size_t(i)] = {end, uint32_t(old.size), old.wrapped};
-        end += uint64_t(old.size);
-    }
-    m_cells = std::move(cells);
+    std::vector<Entry> entries(std::max(capacity, size_t(m_count)));
+    for (int i = 0; i < m_count; ++i)
+        entries[size_t(i)] = m_entries[size_t((m_first + i) % int(m_entries.size()))];
     m_entries = std::move(entries);
     m_first = 0;
-    m_end = end;
+}
+
+void TerminalScrollback::newBlock(size_t needed)
+{
+    Block block;
+    if (m_spare.cells && m_spare.capacity >= needed) {
+        block = std::move(m_spare);
+        m_spare = {};
+    } else {
+        block.capacity = std::max(BlockCells, needed);
+        block.cells.reset(
+            static_cast<TerminalCell *>(std::malloc(block.capacity * sizeof(TerminalCell))));
+        if (!block.cells)
+            throw std::bad_alloc();
+    }
+    block.used = 0;
+    block.lines = 0;
+    m_blocks.push_back(std::move(block));
 }
 
 void TerminalScrollback::push(const TerminalCell *cells, int length, bool wrapped)
@@ -60,42 +96,26 @@ void TerminalScrollback::push(const TerminalCell *cells, int length, bool wrappe
         return;
     if (m_count == m_limit)
         dropFront(1);
+    if (m_count + 1 > int(m_entries.size()))
+        resizeEntries(
+            std::min<size_t>(std::max<size_t>(2 * m_entries.size(), 256), size_t(m_limit)));
     const size_t needed = size_t(std::max(length, 0));
-    const uint64_t start = m_count ? m_entries[size_t(m_first)].offset : m_end;
-    uint64_t at = m_end;
-    const auto fits = [&](uint64_t position) {
-        const size_t capacity = m_cells.size();
-        if (capacity == 0)
-            return false;
-        // A line never wraps around the ring's end.
-        if (position % capacity + needed > capacity)
-            position += capacity - position % capacity;
-        at = position;
-        return position + needed - start <= capacity;
-    };
-    if (!fits(m_end) || m_count + 1 > int(m_entries.size())) {
-        // The ring keeps a fifth of itself free, so that it is laid out anew only when its
-        // lines grow, not whenever the newest line meets the oldest.
-        const size_t used = size_t(m_end - start) + needed;
-        const size_t wanted = std::max<size_t>(used + used / 4 + 2 * needed, 4096);
-        size_t cellCapacity = m_cells.size();
-        if (cellCapacity < wanted)
-            cellCapacity = wanted;
-        size_t entryCapacity = m_entries.size();
-        if (m_count + 1 > int(entryCapacity))
-            entryCapacity =
-                std::min<size_t>(std::max<size_t>(2 * entryCapacity, 256), size_t(m_limit));
-        relayout(cellCapacity, entryCapacity);
-        fits(m_end);
-    }
-    std::copy(cells, cells + needed, m_cells.begin() + long(at % m_cells.size()));
-    m_entries[size_t((m_first + m_count) % int(m_entries.size()))] = {at, uint32_t(needed),
-                                                                      wrapped};
+    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < needed)
+        newBlock(needed);
+    Block &block = m_blocks.back();
+    std::copy(cells, cells + needed, block.cells.get() + block.used);
+    m_entries[size_t((m_first + m_count) % int(m_entries.size()))] = {
+        m_firstBlock + m_blocks.size() - 1, uint32_t(block.used), uint32_t(needed), wrapped};
+    block.used += needed;
+    ++block.lines;
     ++m_count;
-    m_end = at + needed;
 }
 
 size_t TerminalScrollback::memoryUsed() const
 {
-    return m_cells.capacity() * sizeof(TerminalCell) + m_entries.capacity() * sizeof(Entry);
+    size_t cells = m_spare.capacity;
+    for (const Block &block : m_blocks)
+        cells += block.capacity;
+    return cells * sizeof(TerminalCell) + m_entries.capacity() * sizeof(Entry) +
+           m_blocks.size() * sizeof(Block);
 }

@@ -4,12 +4,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <deque>
+#include <memory>
 #include <vector>
 
 // The lines that scrolled off the top of the normal screen, oldest first, at most limit()
-// of them. Their cells (without their blank end) lie one after another in one ring of
-// cells, so pushing a line allocates nothing once the ring is large enough and a line
-// costs only the cells it uses.
+// of them. Their cells (without their blank end) lie one after another in blocks of cells; a
+// block whose lines have all been dropped is kept for the next lines. So pushing a line
+// neither allocates nor moves older lines once the scrollback is full, and a line costs only
+// the cells it uses.
 class TerminalScrollback {
 public:
     explicit TerminalScrollback(int limit) : m_limit(limit < 0 ? 0 : limit) {}
@@ -26,7 +30,8 @@ public:
     TerminalLineRef line(int index) const
     {
         const Entry &entry = m_entries[size_t((m_first + index) % int(m_entries.size()))];
-        return {m_cells.data() + entry.offset % m_cells.size(), int(entry.length), entry.wrapped};
+        return {m_blocks[size_t(entry.block - m_firstBlock)].cells.get() + entry.offset,
+                int(entry.length), entry.wrapped};
     }
 
     // Memory held, in bytes.
@@ -34,18 +39,32 @@ public:
 
 private:
     struct Entry {
-        uint64_t offset = 0; // position in the endless stream of cells
+        uint64_t block = 0; // absolute block number
+        uint32_t offset = 0;
         uint32_t length = 0;
         bool wrapped = false;
     };
+    // Cells are plain data, written before they are read: a block is never cleared.
+    struct FreeCells {
+        void operator()(TerminalCell *cells) const { std::free(cells); }
+    };
+    using Cells = std::unique_ptr<TerminalCell[], FreeCells>;
+    struct Block {
+        Cells cells;
+        size_t capacity = 0;
+        size_t used = 0;
+        int lines = 0;
+    };
     void dropFront(int count);
-    void relayout(size_t cellCapacity, size_t entryCapacity);
+    void resizeEntries(size_t capacity);
+    void newBlock(size_t needed);
 
     int m_limit;
     int m_first = 0;
     int m_count = 0;
     int64_t m_dropped = 0;
-    std::vector<Entry> m_entries;
-    std::vector<TerminalCell> m_cells;
-    uint64_t m_end = 0; // stream position after the newest line
+    std::vector<Entry> m_entries; // a ring
+    std::deque<Block> m_blocks;   // oldest first; the last one takes new lines
+    uint64_t m_firstBlock = 0;    // the absolute number of m_blocks.front()
+    Block m_spare;                // emptied, kept for the next block
 };

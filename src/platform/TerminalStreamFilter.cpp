@@ -538,11 +538,24 @@ void TerminalStreamFilter::appendString(const char *bytes, size_t length)
     m_string.append(bytes, length);
 }
 
+// DECRQSS with a setting libvterm cannot report: libvterm answers "m", "r", "s", " q" and
+// "\"q" and nothing else.
+bool TerminalStreamFilter::isUnansweredStatusRequest(std::string_view body)
+{
+    if (body.substr(0, 2) != "$q")
+        return false;
+    const std::string_view setting = body.substr(2);
+    return setting != "m" && setting != "r" && setting != "s" && setting != " q" &&
+           setting != "\"q";
+}
+
 void TerminalStreamFilter::finishString(Sink &sink)
 {
     if (!m_overflow) {
         if (m_kind == StringKind::Osc) {
             sink.osc(m_string);
+        } else if (m_kind == StringKind::Dcs && isUnansweredStatusRequest(m_string)) {
+            sink.answer("\x1bP0$r\x1b\\");
         } else if (m_kind == StringKind::Dcs) {
             std::string whole;
             whole.reserve(m_string.size() + 4);

@@ -28,6 +28,9 @@
 //   whole: an SGR list is passed on in parts, a list of modes one by one.
 // - A list of modes to set or reset (CSI ? 1006 ; 1000 h) is passed on one mode at a time:
 //   libvterm 0.1.4 acts on the first one only.
+// - A status request (DECRQSS, DCS $ q) for a setting libvterm does not report never reaches
+//   it (libvterm 0.1.4 formats its refusal from a wrong argument): it is refused here, as
+//   xterm refuses it (DCS 0 $ r ST), through Sink::answer.
 // - REP (CSI b) never reaches libvterm (it loops forever after a character of no width):
 //   it is reported to Sink::repeat.
 // - The modes libvterm does not let us query are tracked: bracketed paste (CSI ? 2004 h/l),
@@ -57,6 +60,8 @@ public:
         virtual void clearScrollback() = 0;
         // REP: the last character written, count more times.
         virtual void repeat(long count) = 0;
+        // A reply for the program, as if the terminal had sent it.
+        virtual void answer(std::string_view bytes) = 0;
     };
 
     void feed(const char *bytes, size_t length, Sink &sink);
@@ -94,6 +99,7 @@ private:
     void cancelPending(Sink &sink);
     void appendString(const char *bytes, size_t length);
     void finishString(Sink &sink);
+    static bool isUnansweredStatusRequest(std::string_view body);
 
     State m_state = State::Ground;
     StringKind m_kind = StringKind::Osc;

@@ -1,6 +1,7 @@
 #include "ScreenText.h"
 #include "platform/TerminalEmulator.h"
 #include "platform/TerminalScreen.h"
+#include "platform/TerminalScrollback.h"
 #include "platform/TerminalText.h"
 
 #include <QTest>
@@ -487,6 +488,67 @@ private Q_SLOTS:
         emulator.setScrollbackLimit(0);
         emulator.feed("more\r\nlines\r\n");
         QCOMPARE(screen.scrollbackCount(), 0);
+    }
+
+    // Lines of many lengths, some longer than a block of the store, pushed well past the
+    // limit: every kept line reads back whole, and memory stays near what they need.
+    void scrollbackStoreKeepsLinesWhole()
+    {
+        const auto lengthOf = [](int n) { return n % 97 == 0 ? 20000 + n % 7 : (n * 37) % 301; };
+        const auto cellOf = [](int n, int column) {
+            TerminalCell cell;
+            cell.ch = char32_t(0x20 + (n * 31 + column) % 90);
+            cell.fg = uint32_t(n);
+            return cell;
+        };
+        const auto check = [&](const TerminalScrollback &store, int firstNumber) {
+            for (int i = 0; i < store.count(); ++i) {
+                const int n = firstNumber + i;
+                const TerminalLineRef line = store.line(i);
+                QCOMPARE(line.size, lengthOf(n));
+                QCOMPARE(line.wrapped, n % 2 == 1);
+                for (int column = 0; column < line.size; ++column)
+                    if (!(line[column] == cellOf(n, column)))
+                        QFAIL(qPrintable(QStringLiteral("line %1, column %2").arg(n).arg(column)));
+            }
+        };
+        TerminalScrollback store(500);
+        std::vector<TerminalCell> cells;
+        int pushed = 0;
+        const auto push = [&](int count) {
+            for (int i = 0; i < count; ++i, ++pushed) {
+                cells.resize(size_t(lengthOf(pushed)));
+                for (int column = 0; column < int(cells.size()); ++column)
+                    cells[size_t(column)] = cellOf(pushed, column);
+                store.push(cells.data(), int(cells.size()), pushed % 2 == 1);
+            }
+        };
+        push(5000);
+        QCOMPARE(store.count(), 500);
+        QCOMPARE(store.dropped(), 4500);
+        check(store, 4500);
+        size_t needed = 0;
+        for (int n = 4500; n < 5000; ++n)
+            needed += size_t(lengthOf(n)) * sizeof(TerminalCell);
+        QVERIFY2(store.memoryUsed() < needed * 3 / 2 + (1 << 20),
+                 qPrintable(QStringLiteral("%1 bytes for %2").arg(store.memoryUsed()).arg(needed)));
+
+        store.setLimit(100);
+        QCOMPARE(store.count(), 100);
+        check(store, 4900);
+        store.setLimit(300);
+        push(250);
+        QCOMPARE(store.count(), 300);
+        check(store, 4950);
+        store.clear();
+        QCOMPARE(store.count(), 0);
+        QCOMPARE(store.dropped(), 5250);
+        push(10);
+        check(store, 5250);
+        store.setLimit(0);
+        QCOMPARE(store.count(), 0);
+        push(3);
+        QCOMPARE(store.count(), 0);
     }
 
     void scrollbackOnlyFromTheTop()

@@ -327,6 +327,34 @@ private Q_SLOTS:
         QCOMPARE(screenRows(emulator), screen);
     }
 
+    // libvterm answers the settings it knows; any other request is refused as xterm does,
+    // without reaching libvterm (which formats that refusal from a wrong argument).
+    void statusRequests_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("scrolling region")
+            << QByteArray("\x1bP$qr\x1b\\") << QByteArray("\x1bP1$r1;3r\x1b\\");
+        QTest::newRow("protection")
+            << QByteArray("\x1bP$q\"q\x1b\\") << QByteArray("\x1bP1$r2\"q\x1b\\");
+        QTest::newRow("unknown setting")
+            << QByteArray("\x1bP$qx\x1b\\") << QByteArray("\x1bP0$r\x1b\\");
+        QTest::newRow("known letter, unknown setting")
+            << QByteArray("\x1bP$q mX\x1b\\") << QByteArray("\x1bP0$r\x1b\\");
+        QTest::newRow("nothing asked")
+            << QByteArray("\x1bP$q\x1b\\") << QByteArray("\x1bP0$r\x1b\\");
+    }
+    void statusRequests()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QByteArray, reply);
+        TerminalEmulator emulator(3, 20);
+        // Split inside the request: it is answered once it is whole.
+        const Observed observed = feedSplit(emulator, request + "X", {4});
+        QCOMPARE(observed.replies, reply);
+        QCOMPARE(screenRows(emulator), QStringLiteral("X||"));
+    }
+
     void longSgrIsAppliedInParts()
     {
         TerminalEmulator emulator(3, 20);
