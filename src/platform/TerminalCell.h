@@ -65,6 +65,9 @@ enum : uint16_t {
     WideTail = 1 << 9,
     // Protected against selective erase (DECSCA).
     Protected = 1 << 10,
+    // Drawn dimmed (SGR 2), and not drawn at all (SGR 8).
+    Faint = 1 << 11,
+    Conceal = 1 << 12,
     AnyUnderline = Underline | DoubleUnderline | CurlyUnderline,
 };
 }

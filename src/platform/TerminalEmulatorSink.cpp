@@ -123,6 +123,12 @@ void TerminalEmulator::Sink::answer(std::string_view bytes)
     m_emulator.m_toProgram.append(bytes.data(), qsizetype(bytes.size()));
 }
 
+void TerminalEmulator::Sink::penAttributes(uint16_t attributes)
+{
+    constexpr uint16_t Ours = TerminalAttr::Faint | TerminalAttr::Conceal;
+    m_emulator.m_pen.attrs = uint16_t((m_emulator.m_pen.attrs & ~Ours) | (attributes & Ours));
+}
+
 void TerminalEmulator::Sink::clearScrollback()
 {
     m_emulator.m_screen->clearScrollback();

@@ -15,6 +15,7 @@ public:
     void repeat(long count) override;
     void clearScrollback() override;
     void answer(std::string_view bytes) override;
+    void penAttributes(uint16_t attributes) override;
 
 private:
     void passThrough(const QByteArray &bytes);

@@ -1,5 +1,8 @@
 #include "platform/TerminalModes.h"
 
+#include "platform/TerminalCell.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -27,6 +30,12 @@ void TerminalModes::escape(std::string_view intermediates, bool overflow, char f
         switch (final) {
         case 'c':
             reset();
+            break;
+        case '7':
+            saveCursor();
+            break;
+        case '8':
+            restoreCursor();
             break;
         case 'N':
         case 'O':
@@ -92,6 +101,8 @@ void TerminalModes::csi(char leader, std::string_view params, std::string_view i
                     m_bracketedPaste = set;
                 else if (param == "69")
                     m_sideMargins = set;
+                else if (param == "1048" || param == "1049")
+                    set ? saveCursor() : restoreCursor();
                 else if (param == "1005" || param == "1006" || param == "1015")
                     m_mouseEncoding = !set              ? MouseEncoding::X10
                                       : param == "1005" ? MouseEncoding::Utf8
@@ -103,6 +114,15 @@ void TerminalModes::csi(char leader, std::string_view params, std::string_view i
         });
         return;
     }
+    if (leader == 0 && intermediates.empty()) {
+        if (final == 'm')
+            sgr(params);
+        else if (final == 's' && params.empty() && !m_sideMargins)
+            saveCursor(); // SCOSC, taken as DECSC
+        else if (final == 'u' && params.empty())
+            restoreCursor();
+        return;
+    }
     if (leader == 0 && final == 'q' && intermediates == " ") {
         if (params.empty())
             m_cursorStyle = 0;
@@ -111,6 +131,41 @@ void TerminalModes::csi(char leader, std::string_view params, std::string_view i
     } else if (leader == 0 && final == 'q' && intermediates == "\"") {
         m_protected = params == "1";
     }
+}
+
+// Colour arguments after 38, 48 and 58 (5;n or 2;r;g;b) are not attributes of their own;
+// colon forms (38:2::r:g:b) are one parameter.
+void TerminalModes::sgr(std::string_view params)
+{
+    const auto number = [](std::string_view param) {
+        int value = 0;
+        for (const char c : param) {
+            if (c < '0' || c > '9')
+                break;
+            value = std::min(value * 10 + (c - '0'), 1 << 20);
+        }
+        return value;
+    };
+    int skip = 0;
+    bool colour = false;
+    forEachParam(params, [&](std::string_view param) {
+        const int value = number(param);
+        if (skip > 0) {
+            --skip;
+        } else if (colour) {
+            colour = false;
+            skip = value == 5 ? 1 : value == 2 ? 3 : 0;
+        } else if (value == 0) {
+            m_pen = 0;
+        } else if (value == 2 || value == 22) {
+            m_pen = value == 2 ? m_pen | TerminalAttr::Faint : m_pen & ~TerminalAttr::Faint;
+        } else if (value == 8 || value == 28) {
+            m_pen = value == 8 ? m_pen | TerminalAttr::Conceal : m_pen & ~TerminalAttr::Conceal;
+        } else if ((value == 38 || value == 48 || value == 58) &&
+                   param.find(':') == std::string_view::npos) {
+            colour = true;
+        }
+    });
 }
 
 void TerminalModes::reset()

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 // The modes libvterm 0.1.4 keeps that the emulator needs to know and libvterm does not let
 // it ask for, followed as the program's sequences go by, with libvterm's own rules (it saves
 // no character sets with the cursor, knows no soft reset, and of the mouse encodings takes
-// the last one set, going back to X10 when any of them is reset).
+// the last one set, going back to X10 when any of them is reset). Also the attributes
+// libvterm ignores, faint (SGR 2) and conceal (SGR 8), kept like the rest of the pen: saved
+// and restored with the cursor.
 class TerminalModes {
 public:
     enum class MouseEncoding { X10, Utf8, Sgr, Urxvt };
@@ -23,6 +26,8 @@ public:
     // DECSCUSR's parameter: 0 for the user's own style, 1-6 for the program's choice.
     int cursorStyle() const { return m_cursorStyle; }
     bool sideMargins() const { return m_sideMargins; }
+    // TerminalAttr::Faint and TerminalAttr::Conceal, as the pen has them now.
+    uint16_t penAttributes() const { return m_pen; }
     // ASCII is drawn as it is: character set ASCII, no insert mode, no side margins and no
     // protected pen.
     bool plainText() const
@@ -32,6 +37,9 @@ public:
 
 private:
     void reset();
+    void sgr(std::string_view params);
+    void saveCursor() { m_savedPen = m_pen; }
+    void restoreCursor() { m_pen = m_savedPen; }
 
     bool m_bracketedPaste = false;
     MouseEncoding m_mouseEncoding = MouseEncoding::X10;
@@ -42,4 +50,6 @@ private:
     bool m_insert = false;
     bool m_sideMargins = false;
     bool m_protected = false;
+    uint16_t m_pen = 0;
+    uint16_t m_savedPen = 0;
 };

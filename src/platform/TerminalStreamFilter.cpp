@@ -221,6 +221,7 @@ void TerminalStreamFilter::escapeInGround(Input &input)
         input.p = esc + 2;
         afterEscape(next);
         clampAfterRestore(input);
+        applyPenAttributes(input);
     }
 }
 
@@ -273,6 +274,7 @@ void TerminalStreamFilter::heldEscape(Input &input)
     ++input.p;
     afterEscape(c);
     clampAfterRestore(input);
+    applyPenAttributes(input);
 }
 
 void TerminalStreamFilter::escapeIntermediate(Input &input)
@@ -380,6 +382,11 @@ void TerminalStreamFilter::csi(Input &input)
 void TerminalStreamFilter::completeCsi(unsigned char final, Input &input)
 {
     const CsiAction action = finishCsi(final);
+    struct Afterwards {
+        TerminalStreamFilter &filter;
+        Input &input;
+        ~Afterwards() { filter.applyPenAttributes(input); }
+    } afterwards{*this, input};
     const auto passAll = [&input](const std::vector<std::string> &sequences) {
         for (const std::string &sequence : sequences)
             input.sink.passThrough(sequence.data(), sequence.size());
@@ -453,6 +460,15 @@ void TerminalStreamFilter::clampAfterRestore(Input &input)
     m_restored = false;
     input.flush(input.p);
     input.sink.passThrough("\x1b[?0h", 6);
+}
+
+void TerminalStreamFilter::applyPenAttributes(Input &input)
+{
+    if (m_modes.penAttributes() == m_penAttributes)
+        return;
+    m_penAttributes = m_modes.penAttributes();
+    input.flush(input.p);
+    input.sink.penAttributes(m_penAttributes);
 }
 
 void TerminalStreamFilter::string(Input &input)

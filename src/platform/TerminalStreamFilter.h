@@ -31,6 +31,8 @@
 // - A status request (DECRQSS, DCS $ q) for a setting libvterm does not report never reaches
 //   it (libvterm 0.1.4 formats its refusal from a wrong argument): it is refused here, as
 //   xterm refuses it (DCS 0 $ r ST), through Sink::answer.
+// - Faint and conceal (SGR 2 and 8), which libvterm ignores, are followed here and reported
+//   to Sink::penAttributes where they change, after the sequence that changed them.
 // - REP (CSI b) never reaches libvterm (it loops forever after a character of no width):
 //   it is reported to Sink::repeat.
 // - The modes libvterm does not let us query are tracked: bracketed paste (CSI ? 2004 h/l),
@@ -62,6 +64,9 @@ public:
         virtual void repeat(long count) = 0;
         // A reply for the program, as if the terminal had sent it.
         virtual void answer(std::string_view bytes) = 0;
+        // The pen's attributes that libvterm ignores (TerminalAttr::Faint, Conceal) from here
+        // on.
+        virtual void penAttributes(uint16_t attributes) = 0;
     };
 
     void feed(const char *bytes, size_t length, Sink &sink);
@@ -95,6 +100,7 @@ private:
     CsiAction finishCsi(unsigned char final);
     void completeCsi(unsigned char final, Input &input);
     void clampAfterRestore(Input &input);
+    void applyPenAttributes(Input &input);
     void beginString(unsigned char introducer);
     void cancelPending(Sink &sink);
     void appendString(const char *bytes, size_t length);
@@ -113,8 +119,9 @@ private:
     bool m_csiHeld = false; // too many parameters for libvterm: kept here
     std::string m_intermediates;
     bool m_sequenceOverflow = false;
-    bool m_restored = false;     // DECRC just went by
-    bool m_vtermPending = false; // libvterm is inside a sequence that an ESC cut short
+    bool m_restored = false;      // DECRC just went by
+    bool m_vtermPending = false;  // libvterm is inside a sequence that an ESC cut short
+    uint16_t m_penAttributes = 0; // as last told to the sink
 
     TerminalModes m_modes;
 };

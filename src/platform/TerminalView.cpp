@@ -451,29 +451,34 @@ void TerminalView::draw(QPainter &painter)
             QColor bg = resolve(cell.bg, false);
             if (cell.attrs & TerminalAttr::Reverse)
                 std::swap(fg, bg);
+            if (cell.attrs & TerminalAttr::Faint)
+                fg = QColor::fromRgbF((fg.redF() + bg.redF()) / 2, (fg.greenF() + bg.greenF()) / 2,
+                                      (fg.blueF() + bg.blueF()) / 2);
             if (hasSelection && m_selection.contains(lineNumber, column))
                 bg = selectionColor;
+            // Concealed text takes its place but shows nothing.
+            const char32_t ch = (cell.attrs & TerminalAttr::Conceal) ? U' ' : cell.ch;
             const QRect box(column * m_cellWidth, y, span * m_cellWidth, m_cellHeight);
             if (bg != background)
                 painter.fillRect(box, bg);
             const QFont *font = (cell.attrs & TerminalAttr::Bold)     ? &bold
                                 : (cell.attrs & TerminalAttr::Italic) ? &italic
                                                                       : &m_font;
-            const bool simple = span == 1 && cell.ch < 0x10000 && cell.ch != 0;
+            const bool simple = span == 1 && ch < 0x10000 && ch != 0;
             if (simple && !run.isEmpty() && (fg != runFg || font != runFont))
                 flushText();
-            if (simple && cell.ch != U' ') {
+            if (simple && ch != U' ') {
                 if (run.isEmpty()) {
                     runStart = column;
                     runFg = fg;
                     runFont = font;
                 }
-                run += QChar(char16_t(cell.ch));
+                run += QChar(char16_t(ch));
             } else if (simple && !run.isEmpty()) {
                 run += QLatin1Char(' ');
             } else {
                 flushText();
-                if (cell.ch != 0 && cell.ch != U' ' && !(cell.attrs & TerminalAttr::WideTail)) {
+                if (ch != 0 && ch != U' ' && !(cell.attrs & TerminalAttr::WideTail)) {
                     const std::u32string text = screen.cellText(cell);
                     painter.setFont(*font);
                     painter.setPen(fg);

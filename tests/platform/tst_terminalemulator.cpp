@@ -199,6 +199,19 @@ private Q_SLOTS:
         QTest::newRow("default colours") << QByteArray("31;41;39;49") << Default << Default << 0;
         QTest::newRow("several") << QByteArray("1;3;35") << indexed(5) << Default
                                  << int(TerminalAttr::Bold | TerminalAttr::Italic);
+        QTest::newRow("faint") << QByteArray("2") << Default << Default << int(TerminalAttr::Faint);
+        QTest::newRow("bold and faint") << QByteArray("1;2") << Default << Default
+                                        << int(TerminalAttr::Bold | TerminalAttr::Faint);
+        QTest::newRow("22 ends faint") << QByteArray("1;2;22") << Default << Default << 0;
+        QTest::newRow("faint again after a reset")
+            << QByteArray("2;0;2") << Default << Default << int(TerminalAttr::Faint);
+        QTest::newRow("conceal") << QByteArray("8") << Default << Default
+                                 << int(TerminalAttr::Conceal);
+        QTest::newRow("conceal off") << QByteArray("8;28") << Default << Default << 0;
+        QTest::newRow("colour arguments are not attributes")
+            << QByteArray("38;5;2;48;2;8;2;2") << indexed(2) << rgb(8, 2, 2) << 0;
+        QTest::newRow("colon colour arguments")
+            << QByteArray("38:5:8;2") << indexed(8) << Default << int(TerminalAttr::Faint);
     }
     void sgr()
     {
@@ -218,6 +231,42 @@ private Q_SLOTS:
                 QCOMPARE(int(cell.attrs), attrs);
             }
         }
+    }
+
+    // Faint and conceal live with the rest of the pen: saved and restored with the cursor,
+    // reset with it, kept by a reset that sets them again.
+    void penAttributesFollowThePen_data()
+    {
+        QTest::addColumn<QByteArrayList>("pieces"); // fed one read each
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("attrs");
+        const int faint = TerminalAttr::Faint;
+        QTest::newRow("DECSC, DECRC") << QByteArrayList{"\x1b[2m\x1b"
+                                                        "7\x1b[22m\x1b"
+                                                        "8X"}
+                                      << 0 << faint;
+        QTest::newRow("SCOSC, SCORC")
+            << QByteArrayList{"\x1b[2m\x1b[s\x1b[22m\x1b[uX"} << 0 << faint;
+        QTest::newRow("alternate screen and back")
+            << QByteArrayList{"\x1b[2m\x1b[?1049h\x1b[22mA\x1b[?1049lX"} << 0 << faint;
+        QTest::newRow("full reset") << QByteArrayList{"\x1b[2;8m\x1b"
+                                                      "cX"}
+                                    << 0 << 0;
+        QTest::newRow("SGR 0 ends both") << QByteArrayList{"\x1b[2;8mA\x1b[mX"} << 1 << 0;
+        QTest::newRow("reset and set again") << QByteArrayList{"\x1b[2mA\x1b[0;2mX"} << 1 << faint;
+        QTest::newRow("split SGR 2") << QByteArrayList{"A\x1b[", "2mX"} << 1 << faint;
+        QTest::newRow("split SGR 22") << QByteArrayList{"\x1b[2mA\x1b[2", "2mX"} << 1 << 0;
+    }
+    void penAttributesFollowThePen()
+    {
+        QFETCH(QByteArrayList, pieces);
+        QFETCH(int, column);
+        QFETCH(int, attrs);
+        TerminalEmulator emulator(3, 20);
+        for (const QByteArray &piece : pieces)
+            emulator.feed(piece);
+        QCOMPARE(cellAt(emulator, 0, column).ch, char32_t(U'X'));
+        QCOMPARE(int(cellAt(emulator, 0, column).attrs), attrs);
     }
 
     void erasingUsesTheBackground()

@@ -76,6 +76,31 @@ private Q_SLOTS:
         QCOMPARE(view.selectedText(), QStringLiteral("needle"));
     }
 
+    // Concealed text is not drawn; faint text is drawn dimmer than plain text.
+    void drawsFaintAndConcealedText()
+    {
+        TerminalView view;
+        view.setColors(Qt::white, Qt::black, Qt::white);
+        view.setCursorStyle(TerminalView::CursorShape::Bar, false);
+        view.resize(640, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.printText(QStringLiteral("\x1b[8mWWWW\x1b[m\r\n\x1b[2mWWWW\x1b[m\r\nWWWW\r\n"));
+        const QImage image = view.grab().toImage();
+        const QSize cell = view.cellSize();
+        // The brightest pixel of a row's four cells.
+        const auto brightest = [&](int row) {
+            int most = 0;
+            for (int y = row * cell.height(); y < (row + 1) * cell.height(); ++y)
+                for (int x = 0; x < 4 * cell.width(); ++x)
+                    most = qMax(most, qGray(image.pixel(x, y)));
+            return most;
+        };
+        QCOMPARE(brightest(0), 0);
+        QVERIFY2(brightest(1) > 0 && brightest(1) < 160, qPrintable(QString::number(brightest(1))));
+        QVERIFY2(brightest(2) > 200, qPrintable(QString::number(brightest(2))));
+    }
+
     void scrollbackAndLogging()
     {
         QTemporaryDir logs;
