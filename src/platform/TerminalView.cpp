@@ -78,7 +78,6 @@ TerminalView::TerminalView(QWidget *parent)
     updateMetrics();
 
     m_repaint->setSingleShot(true);
-    m_repaint->setInterval(RepaintIntervalMs);
     connect(m_repaint, &QTimer::timeout, this, [this] {
         const qint64 wait = floodDelayNs() - m_sinceLastPaint.nsecsElapsed();
         if (wait > 1'000'000) {
@@ -225,7 +224,7 @@ void TerminalView::setClipboardReadHandler(std::function<bool()> handler)
 void TerminalView::scheduleRepaint()
 {
     if (!m_repaint->isActive())
-        m_repaint->start();
+        m_repaint->start(RepaintIntervalMs); // a flood may have lengthened the last wait
 }
 
 // --- look -------------------------------------------------------------------------------
