@@ -22,6 +22,18 @@ constexpr size_t MaxIntermediates = 4;
 // Shorter runs of text are not worth handing over separately.
 constexpr ptrdiff_t MinTextRun = 4;
 
+bool hasParam(std::string_view params, std::string_view wanted)
+{
+    for (;;) {
+        const size_t semicolon = params.find(';');
+        if (params.substr(0, semicolon) == wanted)
+            return true;
+        if (semicolon == std::string_view::npos)
+            return false;
+        params.remove_prefix(semicolon + 1);
+    }
+}
+
 bool startsString(unsigned char c)
 {
     return c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X';
@@ -382,11 +394,27 @@ void TerminalStreamFilter::csi(Input &input)
 void TerminalStreamFilter::completeCsi(unsigned char final, Input &input)
 {
     const CsiAction action = finishCsi(final);
+    // After whatever the sequence does: mode 47, the old alternate screen that libvterm
+    // does not know, passed on as 1047; then the pen attributes libvterm ignores.
+    const bool legacyAlternate = !m_sequenceOverflow && m_csiLeader == '?' &&
+                                 m_intermediates.empty() && (final == 'h' || final == 'l') &&
+                                 hasParam(m_csiParams, "47");
     struct Afterwards {
         TerminalStreamFilter &filter;
         Input &input;
-        ~Afterwards() { filter.applyPenAttributes(input); }
-    } afterwards{*this, input};
+        const char *alternate;
+        ~Afterwards()
+        {
+            if (alternate) {
+                input.flush(input.p);
+                input.sink.passThrough(alternate, std::strlen(alternate));
+            }
+            filter.applyPenAttributes(input);
+        }
+    } afterwards{*this, input,
+                 !legacyAlternate ? nullptr
+                 : final == 'h'   ? "\x1b[?1047h"
+                                  : "\x1b[?1047l"};
     const auto passAll = [&input](const std::vector<std::string> &sequences) {
         for (const std::string &sequence : sequences)
             input.sink.passThrough(sequence.data(), sequence.size());

@@ -26,6 +26,7 @@
 //   position saved before the screen got smaller and writes outside its tables there).
 // - A CSI with more parameters than libvterm's 16 (it crashes on them) never reaches it
 //   whole: an SGR list is passed on in parts, a list of modes one by one.
+// - Mode 47 (the old alternate screen), unknown to libvterm, is passed on as 1047.
 // - A list of modes to set or reset (CSI ? 1006 ; 1000 h) is passed on one mode at a time:
 //   libvterm 0.1.4 acts on the first one only.
 // - A status request (DECRQSS, DCS $ q) for a setting libvterm does not report never reaches

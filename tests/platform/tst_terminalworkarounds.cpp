@@ -238,6 +238,28 @@ private Q_SLOTS:
         QCOMPARE(screenRows(emulator), QStringLiteral("abcde|fghij|klm"));
     }
 
+    // The old alternate screen mode (47), alone and in a list.
+    void legacyAlternateScreen_data()
+    {
+        QTest::addColumn<QByteArray>("enter");
+        QTest::addColumn<QByteArray>("leave");
+        QTest::newRow("alone") << QByteArray("\x1b[?47h") << QByteArray("\x1b[?47l");
+        QTest::newRow("in a list") << QByteArray("\x1b[?1000;47h") << QByteArray("\x1b[?47;1000l");
+    }
+    void legacyAlternateScreen()
+    {
+        QFETCH(QByteArray, enter);
+        QFETCH(QByteArray, leave);
+        TerminalEmulator emulator(3, 10);
+        emulator.feed("main");
+        emulator.feed(enter + "\x1b[HALT");
+        QVERIFY(emulator.isAlternateScreen());
+        QCOMPARE(screenRows(emulator), QStringLiteral("ALT||"));
+        emulator.feed(leave);
+        QVERIFY(!emulator.isAlternateScreen());
+        QCOMPARE(screenRows(emulator), QStringLiteral("main||"));
+    }
+
     void hyperlinks()
     {
         TerminalEmulator emulator(3, 40);
