@@ -8,6 +8,7 @@
 #include "platform/TerminalText.h"
 
 #include <algorithm>
+#include <string>
 #include <vterm.h>
 
 namespace {
@@ -120,21 +121,57 @@ void TerminalEmulator::resize(int rows, int columns)
     columns = std::clamp(columns, 2, MaxColumns);
     if (rows == m_screen->rows() && columns == m_screen->columns())
         return;
-    const TerminalPosition target = m_screen->resize(rows, columns, m_cursor);
+    // A cursor the program saved moves with the text, as the cursor does.
+    TerminalPosition saved;
+    const bool savedOnNormal = m_savedCursor && m_savedCursor->normalScreen;
+    if (m_savedCursor)
+        saved = m_savedCursor->position;
+    const TerminalPosition target =
+        m_screen->resize(rows, columns, m_cursor, savedOnNormal ? &saved : nullptr);
+    if (m_savedCursor) {
+        if (!savedOnNormal)
+            saved = {std::min(saved.row, rows - 1), std::min(saved.column, columns - 1)};
+        m_savedCursor->moved = m_savedCursor->moved || !(saved == m_savedCursor->position);
+        m_savedCursor->position = saved;
+    }
     m_resizeDelta = {target.row - m_cursor.row, target.column - m_cursor.column};
     vterm_set_size(m_vt, rows, columns);
     m_resizeDelta = {};
-    VTermPos position;
-    vterm_state_get_cursorpos(m_state, &position);
-    if (!isAlternateScreen() && (position.row != target.row || position.col != target.column)) {
-        // libvterm steps off a pending wrap on its own; put the cursor back on the text.
-        const QByteArray move = "\x1b[" + QByteArray::number(target.row + 1) + ';' +
-                                QByteArray::number(target.column + 1) + 'H';
-        vterm_input_write(m_vt, move.constData(), size_t(move.size()));
-    }
+    // libvterm keeps the scrolling region of the old size (and scrolls outside its tables
+    // when the screen got shorter): the whole screen scrolls again, as in xterm. That homes
+    // libvterm's cursor, which also steps off a pending wrap on its own: put it back on the
+    // text.
+    interject("\x1b[r\x1b[" + std::to_string(target.row + 1) + ';' +
+              std::to_string(target.column + 1) + 'H');
     flushOutput();
     Q_EMIT resized(rows, columns);
     Q_EMIT contentChanged();
+}
+
+void TerminalEmulator::interject(const std::string &bytes)
+{
+    const bool inSequence = m_filter->libvtermInSequence();
+    const std::string resume = m_filter->libvtermSequenceSoFar();
+    if (inSequence)
+        vterm_input_write(m_vt, "\x18", 1); // CAN
+    vterm_input_write(m_vt, bytes.data(), bytes.size());
+    if (!resume.empty())
+        vterm_input_write(m_vt, resume.data(), resume.size());
+}
+
+void TerminalEmulator::cursorSaved(bool onNormalScreen)
+{
+    m_savedCursor = SavedCursor{m_cursor, onNormalScreen || !isAlternateScreen(), false};
+}
+
+void TerminalEmulator::cursorRestored()
+{
+    // libvterm put back the position it saved, from before the screen changed size.
+    if (!m_savedCursor || !m_savedCursor->moved ||
+        m_savedCursor->normalScreen == isAlternateScreen())
+        return;
+    const TerminalPosition at = m_savedCursor->position;
+    interject("\x1b[" + std::to_string(at.row + 1) + ';' + std::to_string(at.column + 1) + 'H');
 }
 
 qint64 TerminalEmulator::screenTop() const

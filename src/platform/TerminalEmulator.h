@@ -8,6 +8,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,6 +126,10 @@ private:
     void handleHyperlink(std::string_view payload);
     void handleClipboard(std::string_view payload);
     TerminalCell blankCell() const;
+    // Bytes of our own for libvterm, slipped in between the program's sequences.
+    void interject(const std::string &bytes);
+    void cursorSaved(bool onNormalScreen);
+    void cursorRestored();
 
     std::unique_ptr<TerminalScreen> m_screen;
     std::unique_ptr<TerminalStreamFilter> m_filter;
@@ -146,5 +151,12 @@ private:
     std::vector<TerminalCell> m_textCells;
     std::vector<std::weak_ptr<OscObserver>> m_oscObservers;
     TerminalPosition m_resizeDelta;
+    // The cursor position the program saved last, and whether a resize moved it since.
+    struct SavedCursor {
+        TerminalPosition position;
+        bool normalScreen = true;
+        bool moved = false;
+    };
+    std::optional<SavedCursor> m_savedCursor;
     TerminalPosition m_mousePosition;
 };

@@ -16,6 +16,8 @@ public:
     void clearScrollback() override;
     void answer(std::string_view bytes) override;
     void penAttributes(uint16_t attributes) override;
+    void cursorSaved(bool onNormalScreen) override { m_emulator.cursorSaved(onNormalScreen); }
+    void cursorRestored() override { m_emulator.cursorRestored(); }
 
 private:
     void passThrough(const QByteArray &bytes);

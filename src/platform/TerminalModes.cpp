@@ -102,7 +102,7 @@ void TerminalModes::csi(char leader, std::string_view params, std::string_view i
                 else if (param == "69")
                     m_sideMargins = set;
                 else if (param == "1048" || param == "1049")
-                    set ? saveCursor() : restoreCursor();
+                    set ? saveCursor(param == "1049") : restoreCursor();
                 else if (param == "1005" || param == "1006" || param == "1015")
                     m_mouseEncoding = !set              ? MouseEncoding::X10
                                       : param == "1005" ? MouseEncoding::Utf8
@@ -170,5 +170,9 @@ void TerminalModes::sgr(std::string_view params)
 
 void TerminalModes::reset()
 {
+    // The counts go on: they tell readers that something happened, not what is kept.
+    const unsigned saves = m_cursorSaves, restores = m_cursorRestores;
     *this = TerminalModes();
+    m_cursorSaves = saves;
+    m_cursorRestores = restores;
 }

@@ -28,6 +28,12 @@ public:
     bool sideMargins() const { return m_sideMargins; }
     // TerminalAttr::Faint and TerminalAttr::Conceal, as the pen has them now.
     uint16_t penAttributes() const { return m_pen; }
+    // Counts of cursor saves (DECSC, SCOSC, modes 1048 and 1049 set) and restores, so that
+    // a reader sees each go by; whether the last save came with a switch to the alternate
+    // screen (1049: the position saved is on the normal screen).
+    unsigned cursorSaves() const { return m_cursorSaves; }
+    unsigned cursorRestores() const { return m_cursorRestores; }
+    bool lastSaveLeftNormalScreen() const { return m_saveLeftNormalScreen; }
     // ASCII is drawn as it is: character set ASCII, no insert mode, no side margins and no
     // protected pen.
     bool plainText() const
@@ -38,8 +44,17 @@ public:
 private:
     void reset();
     void sgr(std::string_view params);
-    void saveCursor() { m_savedPen = m_pen; }
-    void restoreCursor() { m_pen = m_savedPen; }
+    void saveCursor(bool leavingNormalScreen = false)
+    {
+        m_savedPen = m_pen;
+        ++m_cursorSaves;
+        m_saveLeftNormalScreen = leavingNormalScreen;
+    }
+    void restoreCursor()
+    {
+        m_pen = m_savedPen;
+        ++m_cursorRestores;
+    }
 
     bool m_bracketedPaste = false;
     MouseEncoding m_mouseEncoding = MouseEncoding::X10;
@@ -52,4 +67,7 @@ private:
     bool m_protected = false;
     uint16_t m_pen = 0;
     uint16_t m_savedPen = 0;
+    unsigned m_cursorSaves = 0;
+    unsigned m_cursorRestores = 0;
+    bool m_saveLeftNormalScreen = false;
 };

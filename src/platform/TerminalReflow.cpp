@@ -16,8 +16,14 @@ bool isUnwritten(const TerminalCell &cell)
 namespace TerminalReflow {
 
 std::vector<TerminalLine> rewrap(std::vector<TerminalLine> lines, int columns,
-                                 TerminalPosition *position)
+                                 std::span<TerminalPosition *const> positions)
 {
+    // Where the positions were (they are overwritten as they are placed), and each one's
+    // offset in the logical line being cut, -1 when it is not in it.
+    std::vector<TerminalPosition> given;
+    for (const TerminalPosition *position : positions)
+        given.push_back(*position);
+    std::vector<long long> offsets(positions.size());
     columns = std::max(2, columns);
     std::vector<TerminalLine> out;
     out.reserve(lines.size());
@@ -25,12 +31,13 @@ std::vector<TerminalLine> rewrap(std::vector<TerminalLine> lines, int columns,
     size_t next = 0;
     while (next < lines.size()) {
         logical.clear();
-        long long cursorOffset = -1;
+        std::fill(offsets.begin(), offsets.end(), -1);
         for (;;) {
             const TerminalLine &line = lines[next];
             const bool continues = line.wrapped && next + 1 < lines.size();
-            if (position && position->row == int(next))
-                cursorOffset = (long long)logical.size() + position->column;
+            for (size_t i = 0; i < given.size(); ++i)
+                if (given[i].row == int(next))
+                    offsets[i] = (long long)logical.size() + given[i].column;
             size_t used = line.cells.size();
             if (continues) {
                 while (used > 0 && isUnwritten(line.cells[used - 1]))
@@ -68,10 +75,12 @@ std::vector<TerminalLine> rewrap(std::vector<TerminalLine> lines, int columns,
                 current.cells.reserve(size_t(columns));
                 column = 0;
             }
-            if (cursorOffset == (long long)k)
-                *position = {int(out.size()), column};
-            else if (wide && cursorOffset == (long long)k + 1)
-                *position = {int(out.size()), column + 1};
+            for (size_t i = 0; i < positions.size(); ++i) {
+                if (offsets[i] == (long long)k)
+                    *positions[i] = {int(out.size()), column};
+                else if (wide && offsets[i] == (long long)k + 1)
+                    *positions[i] = {int(out.size()), column + 1};
+            }
             current.cells.push_back(cell);
             if (wide)
                 current.cells.push_back(logical[k + 1]);
@@ -79,11 +88,13 @@ std::vector<TerminalLine> rewrap(std::vector<TerminalLine> lines, int columns,
         }
         const int lastRow = int(out.size());
         out.push_back(std::move(current));
-        if (cursorOffset >= (long long)logical.size()) {
-            // The cursor stands past the text: keep its distance from the end.
-            const long long target = column + (cursorOffset - (long long)logical.size());
+        for (size_t i = 0; i < positions.size(); ++i) {
+            if (offsets[i] < (long long)logical.size())
+                continue;
+            // The position stands past the text: keep its distance from the end.
+            const long long target = column + (offsets[i] - (long long)logical.size());
             const int row = lastRow + int(target / columns);
-            *position = {row, int(target % columns)};
+            *positions[i] = {row, int(target % columns)};
             while (int(out.size()) <= row)
                 out.emplace_back();
         }

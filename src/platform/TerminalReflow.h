@@ -2,16 +2,17 @@
 
 #include "platform/TerminalCell.h"
 
+#include <span>
 #include <vector>
 
 namespace TerminalReflow {
 
 // Joins the lines that continue one another (`wrapped`) into the program's logical lines
 // and cuts them again at the new width, as the program would have wrapped them on a screen
-// of that width. A double-width character never straddles two lines. When position is
-// given (a line index and a column, possibly past the end of the text), it is moved along
-// with the character it stands on.
+// of that width. A double-width character never straddles two lines. The positions given
+// (a line index and a column, possibly past the end of the text) are moved along with the
+// characters they stand on.
 std::vector<TerminalLine> rewrap(std::vector<TerminalLine> lines, int columns,
-                                 TerminalPosition *position);
+                                 std::span<TerminalPosition *const> positions);
 
 } // namespace TerminalReflow

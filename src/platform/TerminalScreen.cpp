@@ -377,7 +377,8 @@ std::u32string TerminalScreen::cellText(const TerminalCell &cell) const
     return std::u32string(1, cell.ch);
 }
 
-TerminalPosition TerminalScreen::resize(int rows, int columns, TerminalPosition cursor)
+TerminalPosition TerminalScreen::resize(int rows, int columns, TerminalPosition cursor,
+                                        TerminalPosition *savedNormal)
 {
     rows = std::max(1, rows);
     columns = std::max(2, columns);
@@ -386,7 +387,7 @@ TerminalPosition TerminalScreen::resize(int rows, int columns, TerminalPosition 
     TerminalPosition normalCursor = cursor;
     if (!m_alternate)
         normalCursor.column = cursorOffset(cursor);
-    resizeNormal(rows, columns, m_alternate ? nullptr : &normalCursor);
+    resizeNormal(rows, columns, m_alternate ? nullptr : &normalCursor, savedNormal);
     resizeAlternate(rows, columns);
     m_rows = rows;
     m_columns = columns;
@@ -398,7 +399,8 @@ TerminalPosition TerminalScreen::resize(int rows, int columns, TerminalPosition 
     return {std::min(cursor.row, rows - 1), std::min(cursor.column, columns - 1)};
 }
 
-void TerminalScreen::resizeNormal(int rows, int columns, TerminalPosition *cursor)
+void TerminalScreen::resizeNormal(int rows, int columns, TerminalPosition *cursor,
+                                  TerminalPosition *saved)
 {
     // The scrollback and the used part of the screen, as one list.
     const int scrollbackCount = m_scrollback.count();
@@ -408,7 +410,8 @@ void TerminalScreen::resizeNormal(int rows, int columns, TerminalPosition *curso
         const TerminalLineRef line = m_scrollback.line(i);
         lines.push_back({std::vector<TerminalCell>(line.begin(), line.end()), line.wrapped});
     }
-    int lastUsed = cursor ? cursor->row : -1;
+    int lastUsed =
+        std::max(cursor ? cursor->row : -1, saved ? std::min(saved->row, m_rows - 1) : -1);
     for (int row = m_rows - 1; row > lastUsed; --row) {
         const auto &cells = normalLine(row).cells;
         if (!std::all_of(cells.begin(), cells.end(),
@@ -419,11 +422,21 @@ void TerminalScreen::resizeNormal(int rows, int columns, TerminalPosition *curso
     }
     for (int row = 0; row <= lastUsed; ++row)
         lines.push_back(std::move(m_buffers[0][size_t(ringIndex(row, false))]));
+    // Positions as line numbers in that list.
     TerminalPosition position;
     if (cursor)
         position = {scrollbackCount + cursor->row, cursor->column};
-    if (columns != m_columns)
-        lines = TerminalReflow::rewrap(std::move(lines), columns, cursor ? &position : nullptr);
+    TerminalPosition savedPosition;
+    if (saved)
+        savedPosition = {scrollbackCount + saved->row, saved->column};
+    if (columns != m_columns) {
+        std::vector<TerminalPosition *> moved;
+        if (cursor)
+            moved.push_back(&position);
+        if (saved)
+            moved.push_back(&savedPosition);
+        lines = TerminalReflow::rewrap(std::move(lines), columns, moved);
+    }
 
     // The screen shows the last lines, and always the cursor's.
     const int total = int(lines.size());
@@ -449,6 +462,9 @@ void TerminalScreen::resizeNormal(int rows, int columns, TerminalPosition *curso
     m_buffers[0] = std::move(screen);
     if (cursor)
         *cursor = {position.row - top, std::min(position.column, columns - 1)};
+    if (saved)
+        *saved = {std::clamp(savedPosition.row - top, 0, rows - 1),
+                  std::min(savedPosition.column, columns - 1)};
 }
 
 void TerminalScreen::resizeAlternate(int rows, int columns)

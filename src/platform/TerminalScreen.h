@@ -69,7 +69,10 @@ public:
     // New size. The normal screen and its scrollback are rewrapped to the new width; the
     // alternate screen is cut or padded (its program redraws it). Returns where the cursor
     // (of the active buffer) is afterwards.
-    TerminalPosition resize(int rows, int columns, TerminalPosition cursor);
+    // savedNormal, when given, is a cursor position kept for the normal screen (saved by the
+    // program); it moves with the text like the cursor.
+    TerminalPosition resize(int rows, int columns, TerminalPosition cursor,
+                            TerminalPosition *savedNormal = nullptr);
 
     // Text of one cell (its character, or its cluster); empty for an unwritten cell or the
     // second half of a wide character.
@@ -96,7 +99,7 @@ private:
     char32_t internCluster(const uint32_t *chars);
     void clearHalfOfWide(TerminalLine &line, int column);
     template <typename Visit> void forEachLine(Visit &&visit) const;
-    void resizeNormal(int rows, int columns, TerminalPosition *cursor);
+    void resizeNormal(int rows, int columns, TerminalPosition *cursor, TerminalPosition *saved);
     void resizeAlternate(int rows, int columns);
 
     int m_rows;

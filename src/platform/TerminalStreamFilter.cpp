@@ -233,7 +233,7 @@ void TerminalStreamFilter::escapeInGround(Input &input)
         input.p = esc + 2;
         afterEscape(next);
         clampAfterRestore(input);
-        applyPenAttributes(input);
+        reportModeChanges(input);
     }
 }
 
@@ -286,7 +286,7 @@ void TerminalStreamFilter::heldEscape(Input &input)
     ++input.p;
     afterEscape(c);
     clampAfterRestore(input);
-    applyPenAttributes(input);
+    reportModeChanges(input);
 }
 
 void TerminalStreamFilter::escapeIntermediate(Input &input)
@@ -409,7 +409,7 @@ void TerminalStreamFilter::completeCsi(unsigned char final, Input &input)
                 input.flush(input.p);
                 input.sink.passThrough(alternate, std::strlen(alternate));
             }
-            filter.applyPenAttributes(input);
+            filter.reportModeChanges(input);
         }
     } afterwards{*this, input,
                  !legacyAlternate ? nullptr
@@ -490,13 +490,44 @@ void TerminalStreamFilter::clampAfterRestore(Input &input)
     input.sink.passThrough("\x1b[?0h", 6);
 }
 
-void TerminalStreamFilter::applyPenAttributes(Input &input)
+void TerminalStreamFilter::reportModeChanges(Input &input)
 {
-    if (m_modes.penAttributes() == m_penAttributes)
-        return;
-    m_penAttributes = m_modes.penAttributes();
-    input.flush(input.p);
-    input.sink.penAttributes(m_penAttributes);
+    if (m_modes.cursorSaves() != m_cursorSaves) {
+        m_cursorSaves = m_modes.cursorSaves();
+        input.flush(input.p);
+        input.sink.cursorSaved(m_modes.lastSaveLeftNormalScreen());
+    }
+    if (m_modes.cursorRestores() != m_cursorRestores) {
+        m_cursorRestores = m_modes.cursorRestores();
+        input.flush(input.p);
+        input.sink.cursorRestored();
+    }
+    if (m_modes.penAttributes() != m_penAttributes) {
+        m_penAttributes = m_modes.penAttributes();
+        input.flush(input.p);
+        input.sink.penAttributes(m_penAttributes);
+    }
+}
+
+bool TerminalStreamFilter::libvtermInSequence() const
+{
+    return m_vtermPending || (m_state == State::Csi && !m_csiHeld) ||
+           m_state == State::EscapeIntermediate;
+}
+
+std::string TerminalStreamFilter::libvtermSequenceSoFar() const
+{
+    if (m_vtermPending)
+        return {}; // an ESC held here ends it anyway
+    if (m_state == State::Csi && !m_csiHeld) {
+        std::string sequence = "\x1b[";
+        if (m_csiLeader)
+            sequence += m_csiLeader;
+        return sequence + m_csiParams + m_intermediates;
+    }
+    if (m_state == State::EscapeIntermediate)
+        return "\x1b" + m_intermediates;
+    return {};
 }
 
 void TerminalStreamFilter::string(Input &input)

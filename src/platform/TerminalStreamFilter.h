@@ -33,7 +33,9 @@
 //   it (libvterm 0.1.4 formats its refusal from a wrong argument): it is refused here, as
 //   xterm refuses it (DCS 0 $ r ST), through Sink::answer.
 // - Faint and conceal (SGR 2 and 8), which libvterm ignores, are followed here and reported
-//   to Sink::penAttributes where they change, after the sequence that changed them.
+//   to Sink::penAttributes where they change, after the sequence that changed them; so are
+//   cursor saves and restores (libvterm does not move a saved cursor when the screen is
+//   resized and rewrapped).
 // - REP (CSI b) never reaches libvterm (it loops forever after a character of no width):
 //   it is reported to Sink::repeat.
 // - The modes libvterm does not let us query are tracked: bracketed paste (CSI ? 2004 h/l),
@@ -68,9 +70,19 @@ public:
         // The pen's attributes that libvterm ignores (TerminalAttr::Faint, Conceal) from here
         // on.
         virtual void penAttributes(uint16_t attributes) = 0;
+        // libvterm has just saved the cursor (onNormalScreen: the position is the normal
+        // screen's, as with mode 1049), or put back the one it saved.
+        virtual void cursorSaved(bool onNormalScreen) = 0;
+        virtual void cursorRestored() = 0;
     };
 
     void feed(const char *bytes, size_t length, Sink &sink);
+
+    // Whether libvterm's parser stands inside a sequence, and the bytes of it that it has
+    // taken, so that bytes of the emulator's own can be slipped in between (CAN ends the
+    // sequence in libvterm; the bytes given back afterwards take it up again).
+    bool libvtermInSequence() const;
+    std::string libvtermSequenceSoFar() const;
 
     bool bracketedPaste() const { return m_modes.bracketedPaste(); }
     // The mouse report encoding as libvterm uses it.
@@ -101,7 +113,8 @@ private:
     CsiAction finishCsi(unsigned char final);
     void completeCsi(unsigned char final, Input &input);
     void clampAfterRestore(Input &input);
-    void applyPenAttributes(Input &input);
+    // After a sequence: reports what TerminalModes saw change that the sink must know.
+    void reportModeChanges(Input &input);
     void beginString(unsigned char introducer);
     void cancelPending(Sink &sink);
     void appendString(const char *bytes, size_t length);
@@ -123,6 +136,8 @@ private:
     bool m_restored = false;      // DECRC just went by
     bool m_vtermPending = false;  // libvterm is inside a sequence that an ESC cut short
     uint16_t m_penAttributes = 0; // as last told to the sink
+    unsigned m_cursorSaves = 0;
+    unsigned m_cursorRestores = 0;
 
     TerminalModes m_modes;
 };

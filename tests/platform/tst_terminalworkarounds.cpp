@@ -260,6 +260,55 @@ private Q_SLOTS:
         QCOMPARE(screenRows(emulator), QStringLiteral("main||"));
     }
 
+    // libvterm keeps the scrolling region of the old size; a shorter screen would scroll
+    // outside its tables. The whole screen scrolls again after a resize, as in xterm.
+    void resizeResetsTheScrollRegion()
+    {
+        TerminalEmulator emulator(24, 20);
+        emulator.feed("\x1b[10;20r\x1b[15H");
+        emulator.resize(6, 20);
+        for (int i = 0; i < 10; ++i)
+            emulator.feed("line " + QByteArray::number(i) + "\r\n");
+        emulator.feed("end");
+        QCOMPARE(screenRows(emulator), QStringLiteral("line 5|line 6|line 7|line 8|line 9|end"));
+    }
+
+    // A cursor the program saved moves with the text when a resize rewraps it, so that
+    // what comes after the restore lands where it belongs.
+    void savedCursorMovesWithTheText_data()
+    {
+        QTest::addColumn<QByteArray>("save");
+        QTest::addColumn<QByteArray>("restore");
+        QTest::newRow("alternate screen")
+            << QByteArray("\x1b[?1049h\x1b[HALT") << QByteArray("\x1b[?1049l");
+        QTest::newRow("DECSC") << QByteArray("\x1b"
+                                             "7\x1b[H")
+                               << QByteArray("\x1b"
+                                             "8");
+        QTest::newRow("SCOSC") << QByteArray("\x1b[s\x1b[H") << QByteArray("\x1b[u");
+    }
+    void savedCursorMovesWithTheText()
+    {
+        QFETCH(QByteArray, save);
+        QFETCH(QByteArray, restore);
+        TerminalEmulator emulator(3, 10);
+        emulator.feed("abcdefghijklm" + save);
+        emulator.resize(3, 5);
+        emulator.feed(restore + "X");
+        QCOMPARE(screenRows(emulator), QStringLiteral("abcde|fghij|klmX"));
+    }
+
+    // A resize between two reads of one sequence: the sequence still means what it says.
+    void resizeInsideASequence()
+    {
+        TerminalEmulator emulator(4, 10);
+        emulator.feed("ab\r\nabcdefghij\x1b[3");
+        emulator.resize(4, 20);
+        emulator.feed("1mX");
+        QCOMPARE(screenRows(emulator), QStringLiteral("ab|abcdefghijX||"));
+        QCOMPARE(emulator.screen().line(1).cells[10].fg, TerminalColor::indexed(1));
+    }
+
     void hyperlinks()
     {
         TerminalEmulator emulator(3, 40);
