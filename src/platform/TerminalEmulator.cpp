@@ -91,6 +91,7 @@ void TerminalEmulator::feed(QByteArrayView bytes)
         return;
     }
     m_feeding = true;
+    m_repeatBudget = 2 * long(rows()) * columns();
     process(bytes);
     while (!m_feedLater.isEmpty()) {
         const QByteArray later = std::exchange(m_feedLater, {});

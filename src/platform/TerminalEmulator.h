@@ -148,6 +148,7 @@ private:
     bool m_bellRang = false;
     bool m_lastFedAscii = true; // libvterm's UTF-8 decoder is between characters
     std::u32string m_lastGlyph; // for REP
+    long m_repeatBudget = 0;    // characters REP may still write in this feed
     std::vector<TerminalCell> m_textCells;
     std::vector<std::weak_ptr<OscObserver>> m_oscObservers;
     TerminalPosition m_resizeDelta;

@@ -112,8 +112,13 @@ void TerminalEmulator::Sink::repeat(long count)
     const QByteArray character =
         QString::fromUcs4(m_emulator.m_lastGlyph.data(), qsizetype(m_emulator.m_lastGlyph.size()))
             .toUtf8();
-    // More than a screenful only scrolls the same character by.
-    count = std::min<long>(count, long(m_emulator.rows()) * m_emulator.columns());
+    // More than a screenful only scrolls the same character by; and a stream of repeats
+    // gets a bounded share of each read, so a few bytes cannot keep the terminal busy.
+    count = std::min<long>(
+        {count, long(m_emulator.rows()) * m_emulator.columns(), m_emulator.m_repeatBudget});
+    if (count <= 0)
+        return;
+    m_emulator.m_repeatBudget -= count;
     passThrough(character.repeated(qsizetype(count)));
 }
 

@@ -347,9 +347,14 @@ void TerminalView::fitToSize()
     const int rows = qMax(1, height() / m_cellHeight);
     if (columns == m_emulator->columns() && rows == m_emulator->rows())
         return;
+    // Rewrapping renumbers the lines: a view scrolled back stays as far back.
+    const int back = scrolledBack();
     m_emulator->resize(rows, columns);
+    if (m_pinnedTop)
+        m_pinnedTop = qMax(m_emulator->firstLine(), m_emulator->screenTop() - back);
     m_process->setWindowSize(rows, columns);
     m_selection.clear();
+    syncScrollBar();
     scheduleRepaint();
 }
 
@@ -633,9 +638,11 @@ bool TerminalView::find(const QString &text, bool forward)
 {
     if (text.isEmpty())
         return false;
-    const TerminalPoint from = !m_selection.isEmpty()
-                                   ? (forward ? m_selection.end() : m_selection.start())
-                                   : TerminalPoint{forward ? topLine() : m_emulator->endLine(), 0};
+    // Matches are found strictly after (or before) this point: the current match's start,
+    // or just before the first visible cell.
+    const TerminalPoint from = !m_selection.isEmpty() ? m_selection.start()
+                               : forward              ? TerminalPoint{topLine(), -1}
+                                                      : TerminalPoint{m_emulator->endLine(), 0};
     const auto match = TerminalSearch::find(*m_emulator, text, from, forward);
     if (!match)
         return false;

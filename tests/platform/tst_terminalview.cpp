@@ -125,6 +125,41 @@ private Q_SLOTS:
         QVERIFY(logged.startsWith("1\r\n2\r\n"));
         QVERIFY(logged.endsWith("200\r\n"));
     }
+
+    // Find goes through every match in order, from the top-left cell on, including matches
+    // right next to one another, and wraps around.
+    void findVisitsEveryMatch()
+    {
+        TerminalView view;
+        view.resize(640, 400);
+        view.printText(QStringLiteral("ABab\r\nxAb"));
+        QStringList found;
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY(view.find(QStringLiteral("ab")));
+            found << view.selectedText();
+        }
+        QCOMPARE(found, (QStringList{"AB", "ab", "Ab", "AB"}));
+        QVERIFY(view.find(QStringLiteral("ab"), false));
+        QCOMPARE(view.selectedText(), QStringLiteral("Ab"));
+    }
+
+    // Scrolled back, a resize that rewraps the lines keeps the view as far back.
+    void resizeKeepsTheScrolledBackView()
+    {
+        TerminalView view;
+        view.resize(640, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QByteArray lines;
+        for (int i = 0; i < 300; ++i)
+            lines += "line " + QByteArray::number(i) + "\r\n";
+        view.printText(QString::fromLatin1(lines));
+        view.scrollBack(20);
+        QCOMPARE(view.scrolledBack(), 20);
+        view.resize(400, 200);
+        QTRY_VERIFY(view.emulator().columns() < 70);
+        QCOMPARE(view.scrolledBack(), 20);
+    }
 };
 
 QTEST_MAIN(TestTerminalView)

@@ -426,6 +426,19 @@ private Q_SLOTS:
         QCOMPARE(screenRows(emulator), QStringLiteral("X||"));
     }
 
+    // A read full of huge repeats writes a bounded number of characters (two screenfuls);
+    // repeats in later reads work as before.
+    void repeatsAreBounded()
+    {
+        TerminalEmulator emulator(10, 10);
+        emulator.setScrollbackLimit(100000);
+        emulator.feed("X" + QByteArray("\x1b[9999b").repeated(1000));
+        QVERIFY2(emulator.screen().scrollbackCount() <= 20,
+                 qPrintable(QString::number(emulator.screen().scrollbackCount())));
+        emulator.feed("\x1b[2J\x1b[Ha\x1b[3b");
+        QCOMPARE(screenRows(emulator).section(QLatin1Char('|'), 0, 0), QStringLiteral("aaaa"));
+    }
+
     void longSgrIsAppliedInParts()
     {
         TerminalEmulator emulator(3, 20);
