@@ -89,9 +89,11 @@ TerminalView::TerminalView(QWidget *parent)
     });
     m_sinceLastPaint.start();
     m_blink->setInterval(500);
+    // Runs while the view has the focus: the program may ask for a blinking cursor.
     connect(m_blink, &QTimer::timeout, this, [this] {
         m_blinkOn = !m_blinkOn;
-        update();
+        if (cursorBlinks())
+            update();
     });
     m_scrollBar->setCursor(Qt::ArrowCursor);
     connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) {
@@ -282,10 +284,6 @@ void TerminalView::setCursorStyle(CursorShape shape, bool blink)
     m_cursorShape = shape;
     m_cursorBlink = blink;
     m_blinkOn = true;
-    if (blink && hasFocus())
-        m_blink->start();
-    else
-        m_blink->stop();
     update();
 }
 
@@ -306,10 +304,27 @@ void TerminalView::setContextMenu(QMenu *menu)
     m_menu = menu;
 }
 
+// The program's choice (DECSCUSR 1-6: block, underline, bar, each blinking or steady), else
+// the user's.
+TerminalView::CursorShape TerminalView::cursorShape() const
+{
+    const int requested = m_emulator->cursorStyleRequest();
+    return requested == 0   ? m_cursorShape
+           : requested <= 2 ? CursorShape::Block
+           : requested <= 4 ? CursorShape::Underline
+                            : CursorShape::Bar;
+}
+
+bool TerminalView::cursorBlinks() const
+{
+    const int requested = m_emulator->cursorStyleRequest();
+    return requested == 0 ? m_cursorBlink : requested % 2 == 1;
+}
+
 QColor TerminalView::resolve(uint32_t color, bool foreground) const
 {
-    if (TerminalColor::isDefault(color))
-        return foreground ? m_foreground : m_background;
+    if (TerminalColor::isDefault(color)) // swapped on a reverse-video screen (DECSCNM)
+        return foreground != m_emulator->reverseVideo() ? m_foreground : m_background;
     if (TerminalColor::isRgb(color))
         return {TerminalColor::red(color), TerminalColor::green(color), TerminalColor::blue(color)};
     const int index = TerminalColor::index(color);
@@ -418,7 +433,7 @@ void TerminalView::paintEvent(QPaintEvent *)
 void TerminalView::draw(QPainter &painter)
 {
     const bool flash = QDateTime::currentMSecsSinceEpoch() < m_flashUntil;
-    const QColor background = flash ? m_foreground : m_background;
+    const QColor background = flash != m_emulator->reverseVideo() ? m_foreground : m_background;
     painter.fillRect(rect(), background);
 
     const TerminalScreen &screen = m_emulator->screen();
@@ -506,16 +521,17 @@ void TerminalView::draw(QPainter &painter)
     // The cursor, on the live screen only.
     const TerminalPosition cursor = m_emulator->cursor();
     const qint64 cursorLine = m_emulator->screenTop() + cursor.row;
+    const CursorShape shape = cursorShape();
     if (m_emulator->cursorVisible() && cursorLine >= top && cursorLine < top + rows &&
-        (!m_cursorBlink || m_blinkOn || !hasFocus())) {
+        (!cursorBlinks() || m_blinkOn || !hasFocus())) {
         const QRect box(cursor.column * m_cellWidth, int(cursorLine - top) * m_cellHeight,
                         m_cellWidth, m_cellHeight);
         if (!hasFocus()) {
             painter.setPen(m_caret);
             painter.drawRect(box.adjusted(0, 0, -1, -1));
-        } else if (m_cursorShape == CursorShape::Bar) {
+        } else if (shape == CursorShape::Bar) {
             painter.fillRect(box.left(), box.top(), 2, box.height(), m_caret);
-        } else if (m_cursorShape == CursorShape::Underline) {
+        } else if (shape == CursorShape::Underline) {
             painter.fillRect(box.left(), box.bottom() - 1, box.width(), 2, m_caret);
         } else {
             painter.fillRect(box, m_caret);
@@ -574,8 +590,7 @@ bool TerminalView::focusNextPrevChild(bool)
 void TerminalView::focusInEvent(QFocusEvent *event)
 {
     m_emulator->setFocused(true);
-    if (m_cursorBlink)
-        m_blink->start();
+    m_blink->start();
     QWidget::focusInEvent(event);
     update();
 }

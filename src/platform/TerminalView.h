@@ -135,6 +135,8 @@ private:
     bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
     std::optional<QString> linkAt(const QPointF &position) const;
     QColor resolve(uint32_t color, bool foreground) const;
+    CursorShape cursorShape() const;
+    bool cursorBlinks() const;
     void writeChunk(const QByteArray &bytes);
     void ring();
 

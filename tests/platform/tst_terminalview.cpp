@@ -101,6 +101,37 @@ private Q_SLOTS:
         QVERIFY2(brightest(2) > 200, qPrintable(QString::number(brightest(2))));
     }
 
+    // The cursor the program asks for (DECSCUSR) wins over the user's; a reverse-video
+    // screen (DECSCNM) swaps the default colours.
+    void drawsTheProgramsCursorAndReverseVideo()
+    {
+        TerminalView view;
+        view.setColors(Qt::white, Qt::black, Qt::red);
+        view.setCursorStyle(TerminalView::CursorShape::Block, false);
+        view.resize(640, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.activateWindow();
+        view.setFocus();
+        QTRY_VERIFY(view.hasFocus());
+        const QSize cell = view.cellSize();
+        const int middle = cell.height() / 2;
+        QImage image = view.grab().toImage();
+        QCOMPARE(image.pixelColor(cell.width() - 2, middle), QColor(Qt::red)); // block
+
+        view.printText(QStringLiteral("\x1b[6 q")); // steady bar
+        image = view.grab().toImage();
+        QCOMPARE(image.pixelColor(0, middle), QColor(Qt::red));
+        QCOMPARE(image.pixelColor(cell.width() - 2, middle), QColor(Qt::black));
+
+        view.printText(QStringLiteral("\x1b[?5h"));
+        image = view.grab().toImage();
+        QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 3), QColor(Qt::white));
+        view.printText(QStringLiteral("\x1b[?5l"));
+        image = view.grab().toImage();
+        QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 3), QColor(Qt::black));
+    }
+
     void scrollbackAndLogging()
     {
         QTemporaryDir logs;
