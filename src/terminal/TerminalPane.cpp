@@ -47,8 +47,10 @@ public:
         });
         connect(m_view, &TerminalView::processFinished, this, [this](int code, bool crashed) {
             parent.ref->joinLog();
-            m_view->printText(QStringLiteral("\r\n") + tr("[Connection closed]") +
-                              QStringLiteral("\r\n"));
+            // Legible whatever the program left behind: an unfinished sequence is cancelled,
+            // the character set and the pen are the plain ones.
+            m_view->printText(QStringLiteral("\x18\x1b(B\x0f\x1b[m\r\n") +
+                              tr("[Connection closed]") + QStringLiteral("\r\n"));
             if (parent.onClose)
                 parent.onClose(crashed ? std::nullopt : std::optional<int>(code));
         });

@@ -71,7 +71,8 @@ private Q_SLOTS:
 
         view->send(QStringLiteral("echo \"term=$TERM sum=$((6*7))\"\r"));
         QVERIFY(waitFor(view, QStringLiteral("term=xterm-256color sum=42")));
-        view->send(QStringLiteral("exit 3\r"));
+        // It leaves line drawing on and a sequence unfinished: the closing note reads well.
+        view->send(QStringLiteral("printf '\\033(0\\033[31'; exit 3\r"));
         QTRY_VERIFY_WITH_TIMEOUT(closed.has_value(), 10000);
         QCOMPARE(*closed, std::optional<int>(3));
         QVERIFY(waitFor(view, QStringLiteral("[Connection closed]")));
