@@ -434,7 +434,10 @@ void TerminalView::draw(QPainter &painter)
 {
     const bool flash = QDateTime::currentMSecsSinceEpoch() < m_flashUntil;
     const QColor background = flash != m_emulator->reverseVideo() ? m_foreground : m_background;
+    // Replaces what the last frame left, also with a translucent background.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), background);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
     const TerminalScreen &screen = m_emulator->screen();
     const qint64 top = topLine();

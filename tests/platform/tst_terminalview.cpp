@@ -132,6 +132,31 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 3), QColor(Qt::black));
     }
 
+    // A translucent background (window opacity) replaces the last frame rather than
+    // blending over it.
+    void translucentBackgroundReplacesTheLastFrame()
+    {
+        TerminalView view;
+        view.setColors(Qt::white, QColor(0, 0, 0, 0), Qt::white);
+        view.resize(320, 200);
+        QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+        frame.fill(Qt::transparent);
+        view.printText(QStringLiteral("WWWW\x1b[?25l"));
+        view.render(&frame);
+        const QSize cell = view.cellSize();
+        const auto brightest = [&] {
+            int most = 0;
+            for (int y = 0; y < cell.height(); ++y)
+                for (int x = 0; x < 4 * cell.width(); ++x)
+                    most = qMax(most, qAlpha(frame.pixel(x, y)));
+            return most;
+        };
+        QVERIFY(brightest() > 200);
+        view.printText(QStringLiteral("\x1b[2J"));
+        view.render(&frame);
+        QCOMPARE(brightest(), 0);
+    }
+
     void scrollbackAndLogging()
     {
         QTemporaryDir logs;
