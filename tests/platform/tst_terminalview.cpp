@@ -7,6 +7,15 @@
 #include <QTest>
 
 namespace {
+// Records the links the view would open.
+class LinkRecorder : public TerminalView {
+public:
+    QStringList opened;
+
+protected:
+    void openLink(const QString &url) override { opened << url; }
+};
+
 QStringList shellEnvironment()
 {
     return {QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("TERM=xterm-256color"),
@@ -155,6 +164,77 @@ private Q_SLOTS:
         view.printText(QStringLiteral("\x1b[2J"));
         view.render(&frame);
         QCOMPARE(brightest(), 0);
+    }
+
+    // Detected addresses and OSC 8 links open with a click (hover) or a Ctrl-click
+    // (modifier), as the link settings say.
+    void opensLinks_data()
+    {
+        QTest::addColumn<int>("mode");      // TerminalView::LinkMode
+        QTest::addColumn<int>("highlight"); // TerminalView::LinkHighlight
+        QTest::addColumn<int>("row");
+        QTest::addColumn<bool>("control");
+        QTest::addColumn<QString>("opened");
+        using View = TerminalView;
+        const int detect = int(View::LinkMode::Detect),
+                  modifier = int(View::LinkHighlight::Modifier),
+                  hover = int(View::LinkHighlight::Hover);
+        const QString detected = QStringLiteral("https://example.com/a_b?c=1");
+        const QString explicitLink = QStringLiteral("https://example.org/x");
+        QTest::newRow("modifier, plain click") << detect << modifier << 0 << false << QString();
+        QTest::newRow("modifier, Ctrl-click") << detect << modifier << 0 << true << detected;
+        QTest::newRow("hover, plain click") << detect << hover << 0 << false << detected;
+        QTest::newRow("OSC 8") << detect << modifier << 1 << true << explicitLink;
+        QTest::newRow("explicit only: no detection")
+            << int(View::LinkMode::Explicit) << modifier << 0 << true << QString();
+        QTest::newRow("explicit only: OSC 8")
+            << int(View::LinkMode::Explicit) << modifier << 1 << true << explicitLink;
+        QTest::newRow("off") << int(View::LinkMode::Off) << hover << 1 << true << QString();
+    }
+    void opensLinks()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, highlight);
+        QFETCH(int, row);
+        QFETCH(bool, control);
+        QFETCH(QString, opened);
+        LinkRecorder view;
+        view.setLinkMode(TerminalView::LinkMode(mode));
+        view.setLinkHighlight(TerminalView::LinkHighlight(highlight));
+        view.resize(640, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.printText(QStringLiteral("see https://example.com/a_b?c=1 here\r\n"
+                                      "\x1b]8;;https://example.org/x\x1b\\label\x1b]8;;\x1b\\"));
+        const QSize cell = view.cellSize();
+        // Inside the address on the first row, inside "label" on the second.
+        const QPoint at(cell.width() * (row == 0 ? 6 : 2) + 1,
+                        cell.height() * row + cell.height() / 2);
+        QTest::mouseClick(&view, Qt::LeftButton,
+                          control ? Qt::ControlModifier : Qt::KeyboardModifiers(), at);
+        QCOMPARE(view.opened, opened.isEmpty() ? QStringList() : QStringList{opened});
+    }
+
+    // A program that asks for the mouse gets the clicks, unless reporting is off or Shift is
+    // held: then a click is the user's.
+    void mouseReporting()
+    {
+        TerminalView view;
+        view.resize(640, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.printText(QStringLiteral("\x1b[?1000h\x1b[?1006h"));
+        QSignalSpy sent(&view.emulator(), &TerminalEmulator::sendToProgram);
+        const QPoint at(view.cellSize().width() * 2 + 1, view.cellSize().height() / 2);
+        QTest::mouseClick(&view, Qt::LeftButton, {}, at);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(sent.at(0).at(0).toByteArray(), QByteArray("\x1b[<0;3;1M"));
+        sent.clear();
+        QTest::mouseClick(&view, Qt::LeftButton, Qt::ShiftModifier, at);
+        QCOMPARE(sent.size(), 0);
+        view.setMouseReporting(false);
+        QTest::mouseClick(&view, Qt::LeftButton, {}, at);
+        QCOMPARE(sent.size(), 0);
     }
 
     void scrollbackAndLogging()
