@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -147,8 +148,10 @@ private:
     bool m_feeding = false;
     bool m_bellRang = false;
     bool m_lastFedAscii = true; // libvterm's UTF-8 decoder is between characters
-    std::u32string m_lastGlyph; // for REP
-    long m_repeatBudget = 0;    // characters REP may still write in this feed
+    // The last character written, for REP (a character and its combining marks).
+    std::array<char32_t, 6> m_lastGlyph{};
+    int m_lastGlyphLength = 0;
+    long m_repeatBudget = 0; // characters REP may still write in this feed
     std::vector<TerminalCell> m_textCells;
     std::vector<std::weak_ptr<OscObserver>> m_oscObservers;
     TerminalPosition m_resizeDelta;

@@ -43,10 +43,13 @@ struct TerminalEmulatorCallbacks {
             atCursor = cursor.row == pos.row && cursor.col == pos.col;
         }
         if (info->width > 0 && atCursor) {
+            static_assert(std::tuple_size_v<decltype(e.m_lastGlyph)> >= VTERM_MAX_CHARS_PER_CELL);
             int length = 0;
-            while (length < VTERM_MAX_CHARS_PER_CELL && info->chars[length])
+            while (length < VTERM_MAX_CHARS_PER_CELL && info->chars[length]) {
+                e.m_lastGlyph[size_t(length)] = char32_t(info->chars[length]);
                 ++length;
-            e.m_lastGlyph.assign(info->chars, info->chars + length);
+            }
+            e.m_lastGlyphLength = length;
         }
         if (info->protected_cell) {
             TerminalCell pen = e.m_pen;

@@ -107,10 +107,10 @@ void TerminalEmulator::Sink::osc(std::string_view body)
 
 void TerminalEmulator::Sink::repeat(long count)
 {
-    if (m_emulator.m_lastGlyph.empty())
+    if (m_emulator.m_lastGlyphLength == 0)
         return;
     const QByteArray character =
-        QString::fromUcs4(m_emulator.m_lastGlyph.data(), qsizetype(m_emulator.m_lastGlyph.size()))
+        QString::fromUcs4(m_emulator.m_lastGlyph.data(), qsizetype(m_emulator.m_lastGlyphLength))
             .toUtf8();
     // More than a screenful only scrolls the same character by; and a stream of repeats
     // gets a bounded share of each read, so a few bytes cannot keep the terminal busy.

@@ -186,19 +186,27 @@ void TerminalScreen::scrollLines(int top, int bottom, int count, const TerminalC
         }
     }
     std::vector<TerminalLine> &buffer = m_buffers[m_alternate];
+    // How much of each line that went to the scrollback may be other than zero bytes: the
+    // rest needs no clearing when it comes back as a new line.
+    m_pushedExtents.clear();
     if (count > 0 && top == 0 && !m_alternate && m_scrollback.limit() > 0) {
         for (int row = 0; row < n; ++row)
-            pushScrollback(line(row));
+            m_pushedExtents.push_back(pushScrollback(line(row)));
     }
     if (top == 0 && bottom == m_rows) {
-        // The whole screen: turn the ring.
-        if (n < m_rows) {
+        // The whole screen: turn the ring. The lines that left the top come back at the
+        // bottom, in order.
+        const bool turned = n < m_rows;
+        if (turned) {
             int &start = m_top[m_alternate];
             start = count > 0 ? (start + n) % m_rows : (start + m_rows - n) % m_rows;
         }
         const int firstNew = count > 0 ? m_rows - n : 0;
-        for (int row = firstNew; row < firstNew + n; ++row)
-            clearLine(mutableLine(row), blank);
+        for (int row = firstNew; row < firstNew + n; ++row) {
+            const size_t pushed = size_t(row - firstNew);
+            clearLine(mutableLine(row), blank,
+                      turned && pushed < m_pushedExtents.size() ? m_pushedExtents[pushed] : -1);
+        }
         return;
     }
     // A region: rotate the line objects within it.
@@ -223,11 +231,12 @@ void TerminalScreen::scrollLines(int top, int bottom, int count, const TerminalC
         clearLine(at(i), blank);
 }
 
-void TerminalScreen::clearLine(TerminalLine &line, const TerminalCell &blank)
+void TerminalScreen::clearLine(TerminalLine &line, const TerminalCell &blank, int extent)
 {
     if (blank == TerminalCell{})
         std::memset(static_cast<void *>(line.cells.data()), 0,
-                    line.cells.size() * sizeof(TerminalCell));
+                    (extent < 0 ? line.cells.size() : std::min(line.cells.size(), size_t(extent))) *
+                        sizeof(TerminalCell));
     else
         std::fill(line.cells.begin(), line.cells.end(), blank);
     line.wrapped = false;
@@ -293,9 +302,10 @@ void TerminalScreen::setAlternate(bool alternate)
     ++m_revision;
 }
 
-void TerminalScreen::pushScrollback(const TerminalLine &line)
+int TerminalScreen::pushScrollback(const TerminalLine &line)
 {
     int used = int(line.cells.size());
+    int extent = used;
     if (!line.wrapped) {
         // Cells never written are all zero bytes: skip those first, two words at a time.
         const TerminalCell *cells = line.cells.data();
@@ -306,10 +316,12 @@ void TerminalScreen::pushScrollback(const TerminalLine &line)
                 break;
             --used;
         }
+        extent = used;
         while (used > 0 && cells[used - 1].isBlank())
             --used;
     }
     m_scrollback.push(line.cells.data(), used, line.wrapped);
+    return extent;
 }
 
 void TerminalScreen::setScrollbackLimit(int lines)

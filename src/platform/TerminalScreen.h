@@ -94,8 +94,11 @@ private:
     TerminalLine &mutableLine(int row) { return m_buffers[m_alternate][ringIndex(row)]; }
     bool clip(TerminalRect &rect) const;
     void scrollLines(int top, int bottom, int count, const TerminalCell &blank);
-    void pushScrollback(const TerminalLine &line);
-    static void clearLine(TerminalLine &line, const TerminalCell &blank);
+    // Returns how many cells from the start may be other than zero bytes.
+    int pushScrollback(const TerminalLine &line);
+    // extent: only that many cells from the start need clearing (the rest are zero bytes);
+    // -1 for the whole line.
+    static void clearLine(TerminalLine &line, const TerminalCell &blank, int extent = -1);
     char32_t internCluster(const uint32_t *chars);
     void clearHalfOfWide(TerminalLine &line, int column);
     template <typename Visit> void forEachLine(Visit &&visit) const;
@@ -109,6 +112,7 @@ private:
     int m_top[2] = {0, 0};
 
     TerminalScrollback m_scrollback;
+    std::vector<int> m_pushedExtents;
 
     // The last glyph written, to recognise the next one continuing on the following line.
     bool m_wrapCandidate = false;
