@@ -91,7 +91,9 @@ void TerminalEmulator::feed(QByteArrayView bytes)
         return;
     }
     m_feeding = true;
-    m_repeatBudget = 2 * long(rows()) * columns();
+    // Repeats may write two screenfuls and a few dozen characters for each byte read: far
+    // more than drawing programs use, far less than a stream of huge repeats asks for.
+    m_repeatBudget = 2 * long(rows()) * columns() + 32 * long(bytes.size());
     process(bytes);
     while (!m_feedLater.isEmpty()) {
         const QByteArray later = std::exchange(m_feedLater, {});
@@ -140,10 +142,20 @@ void TerminalEmulator::resize(int rows, int columns)
     m_resizeDelta = {};
     // libvterm keeps the scrolling region of the old size (and scrolls outside its tables
     // when the screen got shorter): the whole screen scrolls again, as in xterm. That homes
-    // libvterm's cursor, which also steps off a pending wrap on its own: put it back on the
-    // text.
-    interject("\x1b[r\x1b[" + std::to_string(target.row + 1) + ';' +
-              std::to_string(target.column + 1) + 'H');
+    // libvterm's cursor; libvterm also steps off a pending wrap on its own when the text
+    // moved: put the cursor back on the text then.
+    VTermPos position;
+    vterm_state_get_cursorpos(m_state, &position);
+    std::string fix;
+    if (m_filter->scrollRegionSet()) {
+        fix = "\x1b[r";
+        m_filter->scrollRegionReset();
+    }
+    if (!fix.empty() ||
+        (!isAlternateScreen() && (position.row != target.row || position.col != target.column)))
+        fix += cursorPositionSequence(target);
+    if (!fix.empty())
+        interject(fix);
     flushOutput();
     Q_EMIT resized(rows, columns);
     Q_EMIT contentChanged();
@@ -171,8 +183,15 @@ void TerminalEmulator::cursorRestored()
     if (!m_savedCursor || !m_savedCursor->moved ||
         m_savedCursor->normalScreen == isAlternateScreen())
         return;
-    const TerminalPosition at = m_savedCursor->position;
-    interject("\x1b[" + std::to_string(at.row + 1) + ';' + std::to_string(at.column + 1) + 'H');
+    interject(cursorPositionSequence(m_savedCursor->position));
+}
+
+// CUP to a screen position, counted from the origin the program set (origin mode).
+std::string TerminalEmulator::cursorPositionSequence(TerminalPosition at) const
+{
+    const TerminalPosition origin = m_filter->originOffset();
+    return "\x1b[" + std::to_string(std::max(at.row - origin.row, 0) + 1) + ';' +
+           std::to_string(std::max(at.column - origin.column, 0) + 1) + 'H';
 }
 
 qint64 TerminalEmulator::screenTop() const

@@ -129,6 +129,7 @@ private:
     TerminalCell blankCell() const;
     // Bytes of our own for libvterm, slipped in between the program's sequences.
     void interject(const std::string &bytes);
+    std::string cursorPositionSequence(TerminalPosition at) const;
     void cursorSaved(bool onNormalScreen);
     void cursorRestored();
 

@@ -10,6 +10,18 @@ namespace {
 constexpr unsigned char ShiftOut = 0x0e;
 constexpr unsigned char ShiftIn = 0x0f;
 
+// The first parameter as a number (0 when empty or not a number).
+int firstNumber(std::string_view params)
+{
+    int value = 0;
+    for (const char c : params) {
+        if (c < '0' || c > '9')
+            break;
+        value = std::min(value * 10 + (c - '0'), 1 << 20);
+    }
+    return value;
+}
+
 // Calls visit for each ';'-separated parameter, in order.
 template <typename Visit> void forEachParam(std::string_view params, Visit &&visit)
 {
@@ -99,8 +111,11 @@ void TerminalModes::csi(char leader, std::string_view params, std::string_view i
             if (leader == '?') {
                 if (param == "2004")
                     m_bracketedPaste = set;
-                else if (param == "69")
+                else if (param == "69") {
                     m_sideMargins = set;
+                    m_leftMargin = 0;
+                } else if (param == "6")
+                    m_originMode = set;
                 else if (param == "1048" || param == "1049")
                     set ? saveCursor(param == "1049") : restoreCursor();
                 else if (param == "1005" || param == "1006" || param == "1015")
@@ -117,7 +132,11 @@ void TerminalModes::csi(char leader, std::string_view params, std::string_view i
     if (leader == 0 && intermediates.empty()) {
         if (final == 'm')
             sgr(params);
-        else if (final == 's' && params.empty() && !m_sideMargins)
+        else if (final == 'r')
+            m_scrollRegion = params.empty() ? 0 : std::max(firstNumber(params), 1);
+        else if (final == 's' && m_sideMargins)
+            m_leftMargin = std::max(firstNumber(params), 1) - 1;
+        else if (final == 's' && params.empty())
             saveCursor(); // SCOSC, taken as DECSC
         else if (final == 'u' && params.empty())
             restoreCursor();
@@ -133,8 +152,9 @@ void TerminalModes::csi(char leader, std::string_view params, std::string_view i
     }
 }
 
-// Colour arguments after 38, 48 and 58 (5;n or 2;r;g;b) are not attributes of their own;
-// colon forms (38:2::r:g:b) are one parameter.
+// Colour arguments after 38 and 48 (5;n or 2;r;g;b) are not attributes of their own; colon
+// forms (38:2::r:g:b) are one parameter. libvterm 0.1.4 does not know 58 (underline colour)
+// and reads its arguments as attributes: so do we.
 void TerminalModes::sgr(std::string_view params)
 {
     const auto number = [](std::string_view param) {
@@ -161,8 +181,7 @@ void TerminalModes::sgr(std::string_view params)
             m_pen = value == 2 ? m_pen | TerminalAttr::Faint : m_pen & ~TerminalAttr::Faint;
         } else if (value == 8 || value == 28) {
             m_pen = value == 8 ? m_pen | TerminalAttr::Conceal : m_pen & ~TerminalAttr::Conceal;
-        } else if ((value == 38 || value == 48 || value == 58) &&
-                   param.find(':') == std::string_view::npos) {
+        } else if ((value == 38 || value == 48) && param.find(':') == std::string_view::npos) {
             colour = true;
         }
     });
@@ -170,9 +189,18 @@ void TerminalModes::sgr(std::string_view params)
 
 void TerminalModes::reset()
 {
-    // The counts go on: they tell readers that something happened, not what is kept.
-    const unsigned saves = m_cursorSaves, restores = m_cursorRestores;
+    // The counts go on: they tell readers that something happened, not what is kept. The
+    // saved pen survives, as libvterm's does.
+    const TerminalModes before = *this;
     *this = TerminalModes();
-    m_cursorSaves = saves;
-    m_cursorRestores = restores;
+    m_cursorSaves = before.m_cursorSaves;
+    m_cursorRestores = before.m_cursorRestores;
+    m_savedPen = before.m_savedPen;
+}
+
+TerminalPosition TerminalModes::originOffset() const
+{
+    if (!m_originMode)
+        return {};
+    return {std::max(m_scrollRegion, 1) - 1, m_sideMargins ? m_leftMargin : 0};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TerminalCell.h"
+
 #include <cstdint>
 #include <string_view>
 
@@ -26,6 +28,13 @@ public:
     // DECSCUSR's parameter: 0 for the user's own style, 1-6 for the program's choice.
     int cursorStyle() const { return m_cursorStyle; }
     bool sideMargins() const { return m_sideMargins; }
+    // Whether the program set a scrolling region (DECSTBM), and forgetting it when the
+    // emulator resets it on a resize.
+    bool scrollRegionSet() const { return m_scrollRegion > 0; }
+    void scrollRegionReset() { m_scrollRegion = 0; }
+    // Where a cursor position (CUP) counts from: the region's top and left margin in origin
+    // mode (DECOM), else the screen's corner.
+    TerminalPosition originOffset() const;
     // TerminalAttr::Faint and TerminalAttr::Conceal, as the pen has them now.
     uint16_t penAttributes() const { return m_pen; }
     // Counts of cursor saves (DECSC, SCOSC, modes 1048 and 1049 set) and restores, so that
@@ -64,6 +73,9 @@ private:
     bool m_singleShift = false;
     bool m_insert = false;
     bool m_sideMargins = false;
+    bool m_originMode = false;
+    int m_scrollRegion = 0; // DECSTBM's top row, counted from 1; 0 when none is set
+    int m_leftMargin = 0;   // DECSLRM's, counted from 0
     bool m_protected = false;
     uint16_t m_pen = 0;
     uint16_t m_savedPen = 0;

@@ -85,6 +85,9 @@ public:
     std::string libvtermSequenceSoFar() const;
 
     bool bracketedPaste() const { return m_modes.bracketedPaste(); }
+    bool scrollRegionSet() const { return m_modes.scrollRegionSet(); }
+    void scrollRegionReset() { m_modes.scrollRegionReset(); }
+    TerminalPosition originOffset() const { return m_modes.originOffset(); }
     // The mouse report encoding as libvterm uses it.
     MouseEncoding mouseEncoding() const { return m_modes.mouseEncoding(); }
     // DECSCUSR's parameter: 0 for the user's own style, 1-6 for the program's choice.

@@ -255,6 +255,15 @@ private Q_SLOTS:
         QTest::newRow("SGR 0 ends both") << QByteArrayList{"\x1b[2;8mA\x1b[mX"} << 1 << 0;
         QTest::newRow("reset and set again") << QByteArrayList{"\x1b[2mA\x1b[0;2mX"} << 1 << faint;
         QTest::newRow("split SGR 2") << QByteArrayList{"A\x1b[", "2mX"} << 1 << faint;
+        // As in libvterm, which does not know 58: its arguments are read as attributes.
+        QTest::newRow("58 with arguments")
+            << QByteArrayList{"\x1b[1;2m\x1b[58;2;0;0;0mX"} << 0 << 0;
+        QTest::newRow("a full reset keeps the saved pen")
+            << QByteArrayList{"\x1b[1;2m\x1b"
+                              "7\x1b"
+                              "c\x1b"
+                              "8X"}
+            << 0 << int(TerminalAttr::Bold | TerminalAttr::Faint);
         QTest::newRow("split SGR 22") << QByteArrayList{"\x1b[2mA\x1b[2", "2mX"} << 1 << 0;
     }
     void penAttributesFollowThePen()

@@ -298,6 +298,26 @@ private Q_SLOTS:
         QCOMPARE(screenRows(emulator), QStringLiteral("abcde|fghij|klmX"));
     }
 
+    // The cursor stays where the text goes on: at a pending wrap when only the height
+    // changed, and where it was saved when origin mode counts positions from the margins.
+    void resizeKeepsTheCursorOnTheText()
+    {
+        TerminalEmulator wrap(4, 20);
+        wrap.feed("$ 345678901234567890");
+        wrap.resize(6, 20);
+        wrap.feed("Y");
+        QCOMPARE(screenRows(wrap), QStringLiteral("$ 345678901234567890|Y||||"));
+
+        // Saved, moved by a resize, restored with origin mode and a left margin set.
+        TerminalEmulator margins(3, 10);
+        margins.feed("abcdefghijklm\x1b"
+                     "7");
+        margins.resize(3, 5);
+        margins.feed("\x1b[?69h\x1b[2;5s\x1b[?6h\x1b"
+                     "8X");
+        QCOMPARE(screenRows(margins), QStringLiteral("abcde|fghij|klmX"));
+    }
+
     // A resize between two reads of one sequence: the sequence still means what it says.
     void resizeInsideASequence()
     {
@@ -426,17 +446,27 @@ private Q_SLOTS:
         QCOMPARE(screenRows(emulator), QStringLiteral("X||"));
     }
 
-    // A read full of huge repeats writes a bounded number of characters (two screenfuls);
-    // repeats in later reads work as before.
+    // A read full of huge repeats writes a bounded number of characters (two screenfuls and
+    // 32 for each byte read); repeats that draw a screen, several frames in one read, all
+    // take effect.
     void repeatsAreBounded()
     {
-        TerminalEmulator emulator(10, 10);
-        emulator.setScrollbackLimit(100000);
-        emulator.feed("X" + QByteArray("\x1b[9999b").repeated(1000));
-        QVERIFY2(emulator.screen().scrollbackCount() <= 20,
+        TerminalEmulator emulator(100, 100);
+        emulator.setScrollbackLimit(200000);
+        const QByteArray flood = "X" + QByteArray("\x1b[9999b").repeated(1000);
+        emulator.feed(flood);
+        const qsizetype bound = (2 * 100 * 100 + 32 * flood.size()) / 100;
+        QVERIFY2(emulator.screen().scrollbackCount() <= bound,
                  qPrintable(QString::number(emulator.screen().scrollbackCount())));
-        emulator.feed("\x1b[2J\x1b[Ha\x1b[3b");
-        QCOMPARE(screenRows(emulator).section(QLatin1Char('|'), 0, 0), QStringLiteral("aaaa"));
+
+        TerminalEmulator frames(4, 20);
+        QByteArray drawn;
+        for (const char c : {'=', '-', '#'})
+            for (int row = 1; row <= 4; ++row)
+                drawn += "\x1b[" + QByteArray::number(row) + ";1H" + c + "\x1b[19b";
+        frames.feed(drawn);
+        const QString full(20, QLatin1Char('#'));
+        QCOMPARE(screenRows(frames), QStringList(4, full).join(QLatin1Char('|')));
     }
 
     void longSgrIsAppliedInParts()
