@@ -1,5 +1,7 @@
 #include "model/Reachability.h"
 
+#include "model/Trim.h"
+#include "platform/Detached.h"
 #include "platform/MainThread.h"
 #include "platform/OpenSSH.h"
 
@@ -11,7 +13,6 @@
 #include <QPromise>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -41,33 +42,12 @@ std::optional<QDateTime> configDate()
     return modified;
 }
 
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x000A:
-    case 0x000B:
-    case 0x000C:
-    case 0x000D:
-    case 0x0085:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Reads the configuration ssh -G prints: one "keyword value" line each, a later line
 // replacing an earlier one of the same keyword.
 std::optional<Destination> destinationFromConfig(const QString &text)
 {
     QHash<QString, QString> settings;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !isLineBreak(text.at(i)))
-            continue;
-        const QStringView line = QStringView(text).mid(start, i - start);
-        start = i + 1;
+    for (const QString &line : splitBy(text, isLineBreak)) {
         // Split once at the first space, skipping empty pieces.
         qsizetype from = 0;
         while (from < line.size() && line.at(from) == QLatin1Char(' '))
@@ -75,7 +55,7 @@ std::optional<Destination> destinationFromConfig(const QString &text)
         const qsizetype space = line.indexOf(QLatin1Char(' '), from);
         if (space < 0 || space + 1 >= line.size())
             continue;
-        settings.insert(line.mid(from, space - from).toString(), line.mid(space + 1).toString());
+        settings.insert(line.mid(from, space - from), line.mid(space + 1));
     }
     const auto jump = settings.constFind(QStringLiteral("proxyjump"));
     if (jump != settings.cend() && *jump != QLatin1String("none"))
@@ -150,7 +130,8 @@ QCoro::Task<> Reachability::check(QList<Host> hosts)
         }
         QFuture<std::optional<std::optional<Destination>>> resolving = m_resolving.value(serverKey);
         if (!resolving.isValid()) {
-            resolving = QtConcurrent::run(destination, host.address, host.port);
+            resolving = detached(
+                [address = host.address, port = host.port] { return destination(address, port); });
             m_resolving.insert(serverKey, resolving);
         }
         const std::optional<std::optional<Destination>> resolved = co_await resolving;

@@ -19,37 +19,6 @@ bool isBlank(QChar c)
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
 }
 
-bool isLineBreak(QChar c)
-{
-    switch (c.unicode()) {
-    case 0x000A: // line feed
-    case 0x000B: // vertical tab
-    case 0x000C: // form feed
-    case 0x000D: // carriage return
-    case 0x0085: // next line
-    case 0x2028: // line separator
-    case 0x2029: // paragraph separator
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Splits at every character the predicate accepts, dropping empty pieces.
-template <typename Predicate> QStringList splitBy(const QString &text, Predicate separator)
-{
-    QStringList pieces;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i <= text.size(); ++i) {
-        if (i == text.size() || separator(text.at(i))) {
-            if (i > start)
-                pieces.append(text.mid(start, i - start));
-            start = i + 1;
-        }
-    }
-    return pieces;
-}
-
 // The file as UTF-8 text, or none when it is not a regular file, cannot be read or is not
 // valid UTF-8. Only regular files are read: an "Include" that names a pipe or a device
 // would otherwise block the import or read without end.

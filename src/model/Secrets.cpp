@@ -1,5 +1,6 @@
 #include "model/Secrets.h"
 
+#include "model/Trim.h"
 #include "platform/Detached.h"
 #include "platform/Keyring.h"
 
@@ -111,11 +112,6 @@ QString run(const QString &tool, const QStringList &arguments,
     throw Secrets::Failure(tr("%1 returned no password.").arg(tool));
 }
 
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
 } // namespace
 
 Secrets::Failure::Failure(const QString &message) : std::runtime_error(message.toStdString()) {}
@@ -185,14 +181,7 @@ QCoro::Task<QString> Secrets::bitwardenUnlock(QString masterPassword)
 
 bool Secrets::isPasswordPrompt(const QString &line)
 {
-    const QString lowered = line.toLower();
-    qsizetype begin = 0;
-    qsizetype end = lowered.size();
-    while (begin < end && isBlank(lowered.at(begin)))
-        ++begin;
-    while (end > begin && isBlank(lowered.at(end - 1)))
-        --end;
-    const QStringView text = QStringView(lowered).mid(begin, end - begin);
+    const QString text = trimmedBlanks(line.toLower());
     if (!text.endsWith(QLatin1Char(':')))
         return false;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The text without the characters that `drop` accepts at either end.
 template <typename Predicate> QString trimmedBy(const QString &text, Predicate drop)
@@ -20,4 +21,37 @@ inline QString trimmedBlanks(const QString &text)
     return trimmedBy(text, [](QChar c) {
         return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
     });
+}
+
+// The characters that end a line: line feed, vertical tab, form feed, carriage return, next
+// line, line separator and paragraph separator.
+inline bool isLineBreak(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Splits at every character the predicate accepts, dropping empty pieces.
+template <typename Predicate> QStringList splitBy(const QString &text, Predicate separator)
+{
+    QStringList pieces;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || separator(text.at(i))) {
+            if (i > start)
+                pieces.append(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    return pieces;
 }

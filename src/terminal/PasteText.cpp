@@ -1,6 +1,7 @@
 #include "terminal/PasteText.h"
 
 #include "files/SFTP.h"
+#include "model/Trim.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -10,13 +11,6 @@ namespace {
 QString tr(const char *text, int n = -1)
 {
     return QCoreApplication::translate("PasteText", text, nullptr, n);
-}
-
-bool isLineBreak(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == 0x0A || u == 0x0B || u == 0x0C || u == 0x0D || u == 0x85 || u == 0x2028 ||
-           u == 0x2029;
 }
 
 } // namespace
@@ -52,14 +46,8 @@ QString PasteText::dropText(const QStringList &paths)
 
 QStringList PasteText::lines(const QString &text)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isLineBreak(text.at(start)))
-        ++start;
-    while (end > start && isLineBreak(text.at(end - 1)))
-        --end;
     static const QRegularExpression lineBreak(QStringLiteral("\r\n|[\n\v\f\r\u0085\u2028\u2029]"));
-    return text.mid(start, end - start).split(lineBreak);
+    return trimmedBy(text, isLineBreak).split(lineBreak);
 }
 
 QString PasteText::question(qsizetype lines, qsizetype terminals)
