@@ -7,13 +7,9 @@ namespace {
 std::vector<std::string_view> split(std::string_view params)
 {
     std::vector<std::string_view> tokens;
-    for (;;) {
-        const size_t semicolon = params.find(';');
-        tokens.push_back(params.substr(0, semicolon));
-        if (semicolon == std::string_view::npos)
-            return tokens;
-        params.remove_prefix(semicolon + 1);
-    }
+    TerminalCsiParts::forEachParam(params,
+                                   [&tokens](std::string_view param) { tokens.push_back(param); });
+    return tokens;
 }
 
 size_t arguments(std::string_view token)

@@ -1,6 +1,7 @@
 #include "platform/TerminalModes.h"
 
 #include "platform/TerminalCell.h"
+#include "platform/TerminalCsiParts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,28 +11,12 @@ namespace {
 constexpr unsigned char ShiftOut = 0x0e;
 constexpr unsigned char ShiftIn = 0x0f;
 
+using TerminalCsiParts::forEachParam;
+
 // The first parameter as a number (0 when empty or not a number).
 int firstNumber(std::string_view params)
 {
-    int value = 0;
-    for (const char c : params) {
-        if (c < '0' || c > '9')
-            break;
-        value = std::min(value * 10 + (c - '0'), 1 << 20);
-    }
-    return value;
-}
-
-// Calls visit for each ';'-separated parameter, in order.
-template <typename Visit> void forEachParam(std::string_view params, Visit &&visit)
-{
-    for (;;) {
-        const size_t semicolon = params.find(';');
-        visit(params.substr(0, semicolon));
-        if (semicolon == std::string_view::npos)
-            return;
-        params.remove_prefix(semicolon + 1);
-    }
+    return TerminalCsiParts::leadingNumber(params, 1 << 20);
 }
 
 } // namespace
@@ -157,19 +142,10 @@ void TerminalModes::csi(char leader, std::string_view params, std::string_view i
 // and reads its arguments as attributes: so do we.
 void TerminalModes::sgr(std::string_view params)
 {
-    const auto number = [](std::string_view param) {
-        int value = 0;
-        for (const char c : param) {
-            if (c < '0' || c > '9')
-                break;
-            value = std::min(value * 10 + (c - '0'), 1 << 20);
-        }
-        return value;
-    };
     int skip = 0;
     bool colour = false;
     forEachParam(params, [&](std::string_view param) {
-        const int value = number(param);
+        const int value = firstNumber(param);
         if (skip > 0) {
             --skip;
         } else if (colour) {

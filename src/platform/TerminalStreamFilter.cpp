@@ -22,18 +22,6 @@ constexpr size_t MaxIntermediates = 4;
 // Shorter runs of text are not worth handing over separately.
 constexpr ptrdiff_t MinTextRun = 4;
 
-bool hasParam(std::string_view params, std::string_view wanted)
-{
-    for (;;) {
-        const size_t semicolon = params.find(';');
-        if (params.substr(0, semicolon) == wanted)
-            return true;
-        if (semicolon == std::string_view::npos)
-            return false;
-        params.remove_prefix(semicolon + 1);
-    }
-}
-
 bool startsString(unsigned char c)
 {
     return c == ']' || c == 'P' || c == '_' || c == '^' || c == 'X';
@@ -394,27 +382,9 @@ void TerminalStreamFilter::csi(Input &input)
 void TerminalStreamFilter::completeCsi(unsigned char final, Input &input)
 {
     const CsiAction action = finishCsi(final);
-    // After whatever the sequence does: mode 47, the old alternate screen that libvterm
-    // does not know, passed on as 1047; then the pen attributes libvterm ignores.
     const bool legacyAlternate = !m_sequenceOverflow && m_csiLeader == '?' &&
                                  m_intermediates.empty() && (final == 'h' || final == 'l') &&
-                                 hasParam(m_csiParams, "47");
-    struct Afterwards {
-        TerminalStreamFilter &filter;
-        Input &input;
-        const char *alternate;
-        ~Afterwards()
-        {
-            if (alternate) {
-                input.flush(input.p);
-                input.sink.passThrough(alternate, std::strlen(alternate));
-            }
-            filter.reportModeChanges(input);
-        }
-    } afterwards{*this, input,
-                 !legacyAlternate ? nullptr
-                 : final == 'h'   ? "\x1b[?1047h"
-                                  : "\x1b[?1047l"};
+                                 TerminalCsiParts::hasParam(m_csiParams, "47");
     const auto passAll = [&input](const std::vector<std::string> &sequences) {
         for (const std::string &sequence : sequences)
             input.sink.passThrough(sequence.data(), sequence.size());
@@ -423,59 +393,61 @@ void TerminalStreamFilter::completeCsi(unsigned char final, Input &input)
         // Too many parameters for libvterm: an SGR list is passed on in parts, a list of
         // modes one by one; anything else is dropped.
         m_csiHeld = false;
-        if (m_sequenceOverflow)
-            return;
-        if (m_csiLeader == 0 && m_intermediates.empty() && final == 'm')
+        if (m_sequenceOverflow) {
+        } else if (m_csiLeader == 0 && m_intermediates.empty() && final == 'm') {
             passAll(TerminalCsiParts::sgrInParts(m_csiParams));
-        else if (action == CsiAction::SplitModes)
+        } else if (action == CsiAction::SplitModes) {
             passAll(TerminalCsiParts::modesOneByOne(m_csiLeader, m_csiParams, char(final), 0));
-        return;
-    }
-    switch (action) {
-    case CsiAction::None:
-        break;
-    case CsiAction::SplitModes:
-        // libvterm 0.1.4 sets or resets only the first mode of a list (ncurses enables the
-        // mouse with CSI ? 1006 ; 1000 h): it gets the others one by one after it.
-        input.flush(input.p);
-        passAll(TerminalCsiParts::modesOneByOne(m_csiLeader, m_csiParams, char(final), 1));
-        break;
-    case CsiAction::ClearScrollback:
-        input.flush(input.p);
-        input.sink.clearScrollback();
-        break;
-    case CsiAction::SaveCursor:
-    case CsiAction::RestoreCursor:
-        // SCOSC and SCORC act as DECSC and DECRC, as in xterm (libvterm takes CSI s for
-        // DECSLRM and moves the cursor home). The final byte never reaches libvterm: the
-        // ESC of DECSC or DECRC ends the sequence there.
-        input.flush(input.p - 1);
-        input.sink.passThrough(action == CsiAction::SaveCursor ? "\x1b"
-                                                                 "7"
-                                                               : "\x1b"
-                                                                 "8",
-                               2);
-        input.drop(input.p);
-        m_restored = action == CsiAction::RestoreCursor;
-        clampAfterRestore(input);
-        break;
-    case CsiAction::Repeat: {
-        // REP loops forever in libvterm 0.1.4 when the last character it wrote has no width
-        // (nothing written yet, or a combining mark without its base): CAN ends the
-        // sequence before its final byte and the emulator repeats the character itself.
-        input.flush(input.p - 1);
-        input.sink.passThrough(&Can, 1);
-        input.drop(input.p);
-        long count = 0;
-        for (const char digit : std::string_view(m_csiParams).substr(0, m_csiParams.find(';'))) {
-            if (digit < '0' || digit > '9')
-                break;
-            count = std::min(count * 10 + (digit - '0'), 1L << 30);
         }
-        input.sink.repeat(std::max(count, 1L));
-        break;
+    } else {
+        switch (action) {
+        case CsiAction::None:
+            break;
+        case CsiAction::SplitModes:
+            // libvterm 0.1.4 sets or resets only the first mode of a list (ncurses enables
+            // the mouse with CSI ? 1006 ; 1000 h): it gets the others one by one after it.
+            input.flush(input.p);
+            passAll(TerminalCsiParts::modesOneByOne(m_csiLeader, m_csiParams, char(final), 1));
+            break;
+        case CsiAction::ClearScrollback:
+            input.flush(input.p);
+            input.sink.clearScrollback();
+            break;
+        case CsiAction::SaveCursor:
+        case CsiAction::RestoreCursor:
+            // SCOSC and SCORC act as DECSC and DECRC, as in xterm (libvterm takes CSI s for
+            // DECSLRM and moves the cursor home). The final byte never reaches libvterm: the
+            // ESC of DECSC or DECRC ends the sequence there.
+            input.flush(input.p - 1);
+            input.sink.passThrough(action == CsiAction::SaveCursor ? "\x1b"
+                                                                     "7"
+                                                                   : "\x1b"
+                                                                     "8",
+                                   2);
+            input.drop(input.p);
+            m_restored = action == CsiAction::RestoreCursor;
+            clampAfterRestore(input);
+            break;
+        case CsiAction::Repeat: {
+            // REP loops forever in libvterm 0.1.4 when the last character it wrote has no
+            // width (nothing written yet, or a combining mark without its base): CAN ends the
+            // sequence before its final byte and the emulator repeats the character itself.
+            input.flush(input.p - 1);
+            input.sink.passThrough(&Can, 1);
+            input.drop(input.p);
+            const long count =
+                TerminalCsiParts::leadingNumber(std::string_view(m_csiParams), 1L << 30);
+            input.sink.repeat(std::max(count, 1L));
+            break;
+        }
+        }
     }
+    // Mode 47, the old alternate screen that libvterm does not know, goes on as 1047.
+    if (legacyAlternate) {
+        input.flush(input.p);
+        input.sink.passThrough(final == 'h' ? "\x1b[?1047h" : "\x1b[?1047l", 9);
     }
+    reportModeChanges(input);
 }
 
 // DECRC puts back the cursor saved before the screen got smaller, outside the screen, where
