@@ -183,21 +183,27 @@ void SessionLogs::queueJoin(const QString &folder)
 
 void SessionLogs::retryLeftovers(const QString &directory)
 {
-    // Only folders this application made: its name pattern, and nothing inside but files.
-    static const QRegularExpression sessionFolder(QRegularExpression::anchoredPattern(
-        QStringLiteral(".+ [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\\.[0-9]{2}\\.[0-9]{2}( [0-9]+)?")));
-    const QDir dir(directory);
-    for (const QString &name :
-         dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
-        if (!sessionFolder.match(name).hasMatch())
-            continue;
-        const QString folder = dir.filePath(name);
-        if (!QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
-            continue;
-        const auto found = chunks(folder);
-        if (found && !found->isEmpty() && !inUse(folder))
-            queueJoin(folder);
-    }
+    // The scan reads the disk (perhaps a network share): it runs on the joins' queue, and
+    // joins what it finds right there. A session locks its folder before its first chunk,
+    // so one started meanwhile is left alone.
+    joins().submit([directory] {
+        // Only folders this application made: its name pattern, and nothing inside but files.
+        static const QRegularExpression sessionFolder(
+            QRegularExpression::anchoredPattern(QStringLiteral(
+                ".+ [0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}\\.[0-9]{2}\\.[0-9]{2}( [0-9]+)?")));
+        const QDir dir(directory);
+        for (const QString &name :
+             dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+            if (!sessionFolder.match(name).hasMatch())
+                continue;
+            const QString folder = dir.filePath(name);
+            if (!QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty())
+                continue;
+            const auto found = chunks(folder);
+            if (found && !found->isEmpty() && !inUse(folder))
+                joinLog(folder);
+        }
+    });
 }
 
 bool SessionLogs::waitForJoins(int timeoutMs)

@@ -40,8 +40,8 @@ void unlockFolder(int lock);
 
 // Queues a join of folder.
 void queueJoin(const QString &folder);
-// At start, before any session logs: queues a join for every session folder in directory
-// that still holds chunks from an earlier run (named as folderName() makes them and holding
+// At start: queues a scan that joins every session folder in directory that still holds
+// chunks from an earlier run (named as folderName() makes them and holding
 // only files; anything else in the directory is the user's and is left alone).
 void retryLeftovers(const QString &directory);
 // Waits until the joins queued so far have run, at most timeoutMs; true when they did.
