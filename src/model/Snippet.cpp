@@ -1,16 +1,13 @@
 #include "model/Snippet.h"
 
 #include "model/Json.h"
-
-#include <QRegularExpression>
+#include "model/Trim.h"
 
 QString Snippet::title() const
 {
     if (!name.isEmpty())
         return name;
-    // Every kind of line break: LF, VT, FF, CR, CR LF, NEL, LS, PS.
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|[\n\v\f\r\u0085\u2028\u2029]"));
-    const QStringList lines = command.split(lineBreak, Qt::SkipEmptyParts);
+    const QStringList lines = command.split(lineBreaks(), Qt::SkipEmptyParts);
     if (lines.isEmpty())
         return {};
     return lines.size() == 1 ? lines.first() : lines.first() + QStringLiteral("\u2026");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -54,4 +55,12 @@ template <typename Predicate> QStringList splitBy(const QString &text, Predicate
         }
     }
     return pieces;
+}
+
+// Every kind of line break as a pattern for QString::split: LF, VT, FF, CR, CR LF, NEL, LS,
+// PS.
+inline const QRegularExpression &lineBreaks()
+{
+    static const QRegularExpression pattern(QStringLiteral("\r\n|[\n\v\f\r\u0085\u2028\u2029]"));
+    return pattern;
 }

@@ -4,7 +4,6 @@
 #include "model/Trim.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
 
 namespace {
 
@@ -46,8 +45,7 @@ QString PasteText::dropText(const QStringList &paths)
 
 QStringList PasteText::lines(const QString &text)
 {
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|[\n\v\f\r\u0085\u2028\u2029]"));
-    return trimmedBy(text, isLineBreak).split(lineBreak);
+    return trimmedBy(text, isLineBreak).split(lineBreaks());
 }
 
 QString PasteText::question(qsizetype lines, qsizetype terminals)

@@ -64,7 +64,6 @@ void TerminalRef::end()
             view->deleteLater();
     }
     view = nullptr;
-    scrollback = 0; // the next view gets the setting applied
     joinLog();
 }
 

@@ -16,7 +16,6 @@ public:
     TerminalRef &operator=(const TerminalRef &) = delete;
 
     QPointer<QuillmereTerminalView> view;
-    int scrollback = 0;               // last applied to the view
     std::optional<QString> directory; // the remote folder the shell last reported
     bool hiddenBehindFiles = false;
     std::optional<QString> logFolder; // the chunk folder while the session is logged
