@@ -77,11 +77,6 @@ struct TerminalEmulatorCallbacks {
         e.m_screen->scrollRect(toRect(rect), downward, rightward, e.blankCell());
         return 1;
     }
-    static int moveRect(VTermRect dest, VTermRect src, void *user)
-    {
-        self(user).m_screen->moveRect(toRect(dest), toRect(src));
-        return 1;
-    }
     static int erase(VTermRect rect, int selective, void *user)
     {
         TerminalEmulator &e = self(user);
@@ -184,8 +179,9 @@ struct TerminalEmulatorCallbacks {
     }
 
     static constexpr VTermStateCallbacks table = {
-        putGlyph,   moveCursor,  scrollRect, moveRect, erase,       initPen,
-        setPenAttr, setTermProp, bell,       resize,   setLineInfo,
+        // No moverect: scrollRect handles every scroll, so libvterm never falls back to it.
+        putGlyph,   moveCursor,  scrollRect, nullptr, erase,       initPen,
+        setPenAttr, setTermProp, bell,       resize,  setLineInfo,
     };
 };
 

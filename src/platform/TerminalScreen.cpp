@@ -242,34 +242,6 @@ void TerminalScreen::clearLine(TerminalLine &line, const TerminalCell &blank, in
     line.wrapped = false;
 }
 
-void TerminalScreen::moveRect(TerminalRect dest, TerminalRect src)
-{
-    const int height = std::min(dest.endRow - dest.startRow, src.endRow - src.startRow);
-    const int width = std::min(dest.endColumn - dest.startColumn, src.endColumn - src.startColumn);
-    if (height <= 0 || width <= 0)
-        return;
-    ++m_revision;
-    // Through a copy, so that overlapping rectangles read the old cells.
-    const auto inside = [this](int row, int column) {
-        return row >= 0 && row < m_rows && column >= 0 && column < m_columns;
-    };
-    std::vector<TerminalCell> copy(size_t(height) * size_t(width));
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            const int r = src.startRow + row, c = src.startColumn + column;
-            if (inside(r, c))
-                copy[size_t(row * width + column)] = line(r).cells[size_t(c)];
-        }
-    }
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            const int r = dest.startRow + row, c = dest.startColumn + column;
-            if (inside(r, c))
-                mutableLine(r).cells[size_t(c)] = copy[size_t(row * width + column)];
-        }
-    }
-}
-
 void TerminalScreen::erase(TerminalRect rect, bool selective, const TerminalCell &blank)
 {
     if (!clip(rect))

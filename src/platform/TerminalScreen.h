@@ -41,7 +41,6 @@ public:
     // character is its cell with TerminalAttr::Wide followed by one with WideTail.
     void putCells(int row, int column, const TerminalCell *cells, int count);
     void scrollRect(TerminalRect rect, int downward, int rightward, const TerminalCell &blank);
-    void moveRect(TerminalRect dest, TerminalRect src);
     void erase(TerminalRect rect, bool selective, const TerminalCell &blank);
     void cursorMoved(TerminalPosition position)
     {

@@ -20,7 +20,7 @@ QString cells(const TerminalScreen &screen, TerminalLineRef line, int from, int 
         const qsizetype before = text.size();
         if (cell.ch == 0) {
             text += QLatin1Char(' ');
-        } else if (cell.ch < 0x10000 && cell.ch < TerminalClusterBase) {
+        } else if (cell.ch < 0x10000) {
             text += QChar(char16_t(cell.ch));
         } else {
             const std::u32string cluster = screen.cellText(cell);
