@@ -28,7 +28,6 @@ namespace {
 // Output handed out per signal: large enough for throughput, small enough that a flood
 // still lets the event loop (input, drawing) run between batches.
 constexpr qsizetype MaxPerSignal = 512 * 1024;
-constexpr qsizetype ReadChunk = 64 * 1024;
 
 QString systemError(int error)
 {
@@ -303,30 +302,14 @@ void PtyProcess::deliverOutput()
 
 void PtyProcess::drainOutput()
 {
-    if (!m_reader || m_master < 0)
+    if (!m_reader)
         return;
-    m_reader->stop();
+    m_reader->finish();
     QByteArray data;
     while (!(data = m_reader->take(MaxPerSignal)).isEmpty()) {
         Q_EMIT output(data);
         if (!m_reader)
             return; // the process was stopped from a slot
-    }
-    // What arrived after the reader's last round; bounded, as a process left behind on the
-    // terminal may write on without end.
-    if (m_reader->atEnd())
-        return;
-    for (qsizetype total = 0; total < PtyReader::DefaultCapacity; total += data.size()) {
-        data.resize(ReadChunk);
-        const ssize_t got = ::read(m_master, data.data(), size_t(ReadChunk));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return;
-        data.resize(got);
-        Q_EMIT output(data);
-        if (m_master < 0)
-            return;
     }
 }
 

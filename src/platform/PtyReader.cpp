@@ -112,31 +112,52 @@ void PtyReader::run()
         if (!reading || !fds[1].revents)
             continue;
 
-        size_t got = 0;
-        bool ended = false;
-        while (got < round.size()) {
-            const ssize_t n = ::read(m_descriptor, round.data() + got, round.size() - got);
-            if (n > 0) {
-                got += size_t(n);
-                continue;
-            }
-            if (n < 0 && errno == EINTR)
-                continue;
-            ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        readRound(round, true);
+    }
+}
+
+PtyReader::Round PtyReader::readRound(std::vector<char> &round, bool notify)
+{
+    size_t got = 0;
+    bool ended = false;
+    while (got < round.size()) {
+        const ssize_t n = ::read(m_descriptor, round.data() + got, round.size() - got);
+        if (n > 0) {
+            got += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        break;
+    }
+    std::lock_guard lock(m_mutex);
+    if (got > 0) {
+        m_chunks.append(QByteArray(round.data(), qsizetype(got)));
+        m_size += qsizetype(got);
+        if (m_size >= m_capacity)
+            m_paused = true;
+    }
+    if (ended)
+        m_ended = true;
+    if (notify && (got > 0 || ended) && !m_posted) {
+        m_posted = true;
+        QMetaObject::invokeMethod(this, &PtyReader::readyRead, Qt::QueuedConnection);
+    }
+    return {got, ended};
+}
+
+void PtyReader::finish()
+{
+    stop();
+    // What arrived after the thread's last round; bounded, as a process left behind on the
+    // terminal may write on without end.
+    std::vector<char> round(RoundSize);
+    qsizetype total = 0;
+    while (!atEnd() && total < m_capacity) {
+        const Round last = readRound(round, false);
+        if (last.bytes == 0)
             break;
-        }
-        std::lock_guard lock(m_mutex);
-        if (got > 0) {
-            m_chunks.append(QByteArray(round.data(), qsizetype(got)));
-            m_size += qsizetype(got);
-            if (m_size >= m_capacity)
-                m_paused = true;
-        }
-        if (ended)
-            m_ended = true;
-        if ((got > 0 || ended) && !m_posted) {
-            m_posted = true;
-            QMetaObject::invokeMethod(this, &PtyReader::readyRead, Qt::QueuedConnection);
-        }
+        total += qsizetype(last.bytes);
     }
 }

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // Reads a descriptor (a pseudo terminal's master side) on a thread of its own, so that
 // whatever the owner's thread is busy with, parsing or drawing, never holds up the program
@@ -30,15 +31,23 @@ public:
     qsizetype buffered() const;
     // The descriptor reported its end (end of file, or EIO: no process holds the terminal).
     bool atEnd() const;
-    // Ends the thread; what it read stays to be taken. The caller may then read the
-    // descriptor itself.
+    // Ends the thread; what it read stays to be taken.
     void stop();
+    // Ends the thread, then reads what is still waiting (at most a buffer's worth more), to
+    // be taken: for the end of the program.
+    void finish();
 
 Q_SIGNALS:
     void readyRead();
 
 private:
+    struct Round {
+        size_t bytes = 0;
+        bool ended = false;
+    };
     void run();
+    // Reads what is waiting, up to a round's size, into the buffer; notify posts readyRead.
+    Round readRound(std::vector<char> &round, bool notify);
     void wake();
 
     const int m_descriptor;
