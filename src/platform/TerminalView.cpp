@@ -97,12 +97,7 @@ TerminalView::TerminalView(QWidget *parent)
     });
     m_scrollBar->setCursor(Qt::ArrowCursor);
     connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) {
-        const qint64 live = m_emulator->screenTop();
-        const qint64 top = m_emulator->firstLine() + value;
-        if (top >= live)
-            m_pinnedTop.reset();
-        else
-            m_pinnedTop = top;
+        pinTop(m_emulator->firstLine() + value);
         update();
     });
 
@@ -195,7 +190,8 @@ qint64 TerminalView::floodDelayNs() const
 void TerminalView::writeChunk(const QByteArray &bytes)
 {
     QFile chunk(QDir(*m_logDirectory).filePath(QStringLiteral("log-%1").arg(m_logChunk++)));
-    if (!chunk.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+    if (!chunk.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                    QFile::ReadOwner | QFile::WriteOwner) ||
         chunk.write(bytes) != bytes.size()) {
         // One message, then the session goes on without a log.
         qCWarning(lcTerminal) << "Session log stopped: can't write" << chunk.fileName()
@@ -204,7 +200,6 @@ void TerminalView::writeChunk(const QByteArray &bytes)
         Q_EMIT logFailed(chunk.errorString());
         return;
     }
-    chunk.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 }
 
 void TerminalView::setLogDirectory(const std::optional<QString> &directory)
@@ -373,6 +368,21 @@ void TerminalView::fitToSize()
     scheduleRepaint();
 }
 
+// The cell under a point of the widget, as (column, row); rows and columns past the screen
+// are left for the emulator to clamp.
+QPoint TerminalView::cellAt(const QPointF &position) const
+{
+    return {int(position.x()) / m_cellWidth, int(position.y()) / m_cellHeight};
+}
+
+void TerminalView::pinTop(qint64 top)
+{
+    if (top >= m_emulator->screenTop())
+        m_pinnedTop.reset();
+    else
+        m_pinnedTop = top;
+}
+
 qint64 TerminalView::topLine() const
 {
     const qint64 live = m_emulator->screenTop();
@@ -388,12 +398,7 @@ int TerminalView::scrolledBack() const
 
 void TerminalView::scrollBack(int lines)
 {
-    const qint64 live = m_emulator->screenTop();
-    const qint64 top = qBound(m_emulator->firstLine(), topLine() - lines, live);
-    if (top >= live)
-        m_pinnedTop.reset();
-    else
-        m_pinnedTop = top;
+    pinTop(qBound(m_emulator->firstLine(), topLine() - lines, m_emulator->screenTop()));
     syncScrollBar();
     update();
 }
@@ -665,15 +670,8 @@ bool TerminalView::find(const QString &text, bool forward)
     if (!match)
         return false;
     m_selection.select(match->start, match->end);
-    const qint64 live = m_emulator->screenTop();
-    if (match->start.line < topLine() || match->start.line >= topLine() + m_emulator->rows()) {
-        const qint64 wanted =
-            qMax(m_emulator->firstLine(), match->start.line - m_emulator->rows() / 2);
-        if (wanted >= live)
-            m_pinnedTop.reset();
-        else
-            m_pinnedTop = wanted;
-    }
+    if (match->start.line < topLine() || match->start.line >= topLine() + m_emulator->rows())
+        pinTop(qMax(m_emulator->firstLine(), match->start.line - m_emulator->rows() / 2));
     syncScrollBar();
     update();
     return true;
@@ -709,8 +707,9 @@ void TerminalView::mousePressEvent(QMouseEvent *event)
     setFocus(Qt::MouseFocusReason);
     const QPointF at = event->position();
     if (reportsMouse(event->modifiers()) && buttonNumber(event->button())) {
-        m_emulator->mouseButton(buttonNumber(event->button()), true, int(at.y()) / m_cellHeight,
-                                int(at.x()) / m_cellWidth, event->modifiers());
+        const QPoint cell = cellAt(at);
+        m_emulator->mouseButton(buttonNumber(event->button()), true, cell.y(), cell.x(),
+                                event->modifiers());
         return;
     }
     if (event->button() == Qt::MiddleButton) {
@@ -744,8 +743,8 @@ void TerminalView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPointF at = event->position();
     if (reportsMouse(event->modifiers())) {
-        m_emulator->mouseMove(int(at.y()) / m_cellHeight, int(at.x()) / m_cellWidth,
-                              event->modifiers());
+        const QPoint cell = cellAt(at);
+        m_emulator->mouseMove(cell.y(), cell.x(), event->modifiers());
         return;
     }
     if (m_selecting && (event->buttons() & Qt::LeftButton)) {
@@ -766,8 +765,9 @@ void TerminalView::mouseReleaseEvent(QMouseEvent *event)
 {
     const QPointF at = event->position();
     if (reportsMouse(event->modifiers()) && buttonNumber(event->button())) {
-        m_emulator->mouseButton(buttonNumber(event->button()), false, int(at.y()) / m_cellHeight,
-                                int(at.x()) / m_cellWidth, event->modifiers());
+        const QPoint cell = cellAt(at);
+        m_emulator->mouseButton(buttonNumber(event->button()), false, cell.y(), cell.x(),
+                                event->modifiers());
         return;
     }
     if (event->button() != Qt::LeftButton || !m_selecting)
@@ -799,8 +799,9 @@ void TerminalView::wheelEvent(QWheelEvent *event)
     const QPointF at = event->position();
     if (reportsMouse(event->modifiers())) {
         for (int i = 0; i < qAbs(steps); ++i) {
-            m_emulator->mouseButton(steps > 0 ? 4 : 5, true, int(at.y()) / m_cellHeight,
-                                    int(at.x()) / m_cellWidth, event->modifiers());
+            const QPoint cell = cellAt(at);
+            m_emulator->mouseButton(steps > 0 ? 4 : 5, true, cell.y(), cell.x(),
+                                    event->modifiers());
         }
         return;
     }

@@ -131,6 +131,10 @@ private:
     void fitToSize();
     void syncScrollBar();
     qint64 topLine() const;
+    // Shows the buffer from line top on; follows the output again when top is the live
+    // screen's first line or later.
+    void pinTop(qint64 top);
+    QPoint cellAt(const QPointF &position) const;
     TerminalPoint pointAt(const QPointF &position) const;
     bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
     std::optional<QString> linkAt(const QPointF &position) const;
@@ -150,7 +154,6 @@ private:
     qint64 m_parsingNs = 0; // spent parsing output since the last frame
     QTimer *m_blink;
     QMenu *m_menu = nullptr;
-    std::shared_ptr<void> m_oscObservation;
     std::function<void()> m_rawOutputHandler;
     std::function<bool()> m_clipboardReadHandler;
     std::optional<QString> m_logDirectory;

@@ -97,11 +97,11 @@ SessionLogs::JoinResult SessionLogs::joinLog(const QString &folder)
     const QString part = output + QStringLiteral(".part");
     QFile::remove(part);
     QFile log(part);
-    if (!log.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!log.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                  QFile::ReadOwner | QFile::WriteOwner)) {
         qCWarning(lcTerminal) << "Can't write the session log" << part << log.errorString();
         return JoinResult::Failed;
     }
-    log.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     for (const QString &name : *names) {
         QFile chunk(name);
         const bool read = chunk.open(QIODevice::ReadOnly);
