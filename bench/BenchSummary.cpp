@@ -1,6 +1,7 @@
 #include "BenchSummary.h"
 
 #include <algorithm>
+#include <vector>
 
 void BenchSummary::ReportRuns(const std::vector<Run> &reports)
 {
@@ -29,4 +30,13 @@ double BenchSummary::counter(const std::string &name, const std::string &counter
         return 0;
     const auto value = found->second.find(counter);
     return value == found->second.end() ? 0 : value->second;
+}
+
+void initializeBenchmarks(int argc, char **argv)
+{
+    std::vector<char *> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = int(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
 }

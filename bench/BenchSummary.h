@@ -19,3 +19,7 @@ private:
     std::map<std::string, double> m_best;
     std::map<std::string, std::map<std::string, double>> m_counters;
 };
+
+// Google Benchmark's set-up with the run settings every program here uses: repetitions of
+// the benchmarks that are compared run interleaved, so that a busy machine slows both alike.
+void initializeBenchmarks(int argc, char **argv);

@@ -120,13 +120,7 @@ BENCHMARK(scrollbackMemory)->Name("ScrollbackMemory")->Iterations(1)->Unit(bench
 
 int main(int argc, char **argv)
 {
-    // Repetitions of the benchmarks that are compared run interleaved, so that a busy
-    // machine slows both alike.
-    std::vector<char *> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = int(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
+    initializeBenchmarks(argc, argv);
     BenchSummary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     std::printf("\n%-8s %18s %18s %8s\n", "screen", "TerminalEmulator", "libvterm screen", "ratio");

@@ -1,6 +1,5 @@
 #include "BenchSummary.h"
 #include "MixedStream.h"
-#include "platform/PtyProcess.h"
 #include "platform/TerminalEmulator.h"
 #include "platform/TerminalView.h"
 
@@ -42,12 +41,11 @@ char *const *catEnvironmentVector()
     return environment;
 }
 
-QProcessEnvironment catEnvironment()
+QStringList catEnvironment()
 {
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-    environment.insert(QStringLiteral("TERM"), QStringLiteral("xterm-256color"));
-    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    QStringList environment;
+    for (char *const *entry = catEnvironmentVector(); *entry; ++entry)
+        environment << QString::fromLatin1(*entry);
     return environment;
 }
 
@@ -103,10 +101,7 @@ void terminalView(benchmark::State &state)
         view.show();
         QEventLoop loop;
         QObject::connect(&view, &TerminalView::processFinished, &loop, &QEventLoop::quit);
-        QStringList environment;
-        const QProcessEnvironment env = catEnvironment();
-        for (const QString &key : env.keys())
-            environment << key + QLatin1Char('=') + env.value(key);
+        const QStringList environment = catEnvironment();
         QElapsedTimer timer;
         timer.start();
         if (!view.startProcess(QStringLiteral("/bin/cat"), {textFile()}, environment)) {
@@ -141,13 +136,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    // Repetitions of the benchmarks that are compared run interleaved, so that a busy
-    // machine slows both alike.
-    std::vector<char *> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = int(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
+    initializeBenchmarks(argc, argv);
     QTemporaryDir directory;
     textFile() = directory.filePath(QStringLiteral("mixed.txt"));
     QFile file(textFile());
