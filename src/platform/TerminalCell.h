@@ -119,6 +119,14 @@ struct TerminalLineRef {
     const TerminalCell &operator[](int column) const { return cells[column]; }
     const TerminalCell *begin() const { return cells; }
     const TerminalCell *end() const { return cells + size; }
+    // Cells up to the last one that is not blank (TerminalCell::isBlank).
+    int usedLength() const
+    {
+        int used = size;
+        while (used > 0 && cells[used - 1].isBlank())
+            --used;
+        return used;
+    }
 };
 
 struct TerminalPosition {

@@ -248,13 +248,7 @@ QByteArray TerminalEmulator::exportText() const
             text += QLatin1Char('\n');
         }
     };
-    int lastRow = m_screen->isAlternate() ? -1 : m_cursor.row;
-    for (int row = m_screen->rows() - 1; row > lastRow; --row) {
-        if (TerminalText::usedLength(m_screen->normalLine(row)) > 0) {
-            lastRow = row;
-            break;
-        }
-    }
+    const int lastRow = m_screen->lastUsedNormalRow(m_screen->isAlternate() ? -1 : m_cursor.row);
     for (int i = 0; i < m_screen->scrollbackCount(); ++i)
         add(m_screen->scrollbackLine(i), false);
     for (int row = 0; row <= lastRow; ++row)

@@ -43,8 +43,7 @@ std::vector<TerminalLine> rewrap(std::vector<TerminalLine> lines, int columns,
                 while (used > 0 && isUnwritten(line.cells[used - 1]))
                     --used;
             } else {
-                while (used > 0 && line.cells[used - 1].isBlank())
-                    --used;
+                used = size_t(TerminalLineRef(line).usedLength());
             }
             logical.insert(logical.end(), line.cells.begin(), line.cells.begin() + long(used));
             ++next;

@@ -289,8 +289,7 @@ int TerminalScreen::pushScrollback(const TerminalLine &line)
             --used;
         }
         extent = used;
-        while (used > 0 && cells[used - 1].isBlank())
-            --used;
+        used = TerminalLineRef(cells, used, false).usedLength();
     }
     m_scrollback.push(line.cells.data(), used, line.wrapped);
     return extent;
@@ -394,16 +393,8 @@ void TerminalScreen::resizeNormal(int rows, int columns, TerminalPosition *curso
         const TerminalLineRef line = m_scrollback.line(i);
         lines.push_back({std::vector<TerminalCell>(line.begin(), line.end()), line.wrapped});
     }
-    int lastUsed =
-        std::max(cursor ? cursor->row : -1, saved ? std::min(saved->row, m_rows - 1) : -1);
-    for (int row = m_rows - 1; row > lastUsed; --row) {
-        const auto &cells = normalLine(row).cells;
-        if (!std::all_of(cells.begin(), cells.end(),
-                         [](const TerminalCell &cell) { return cell.isBlank(); })) {
-            lastUsed = row;
-            break;
-        }
-    }
+    const int lastUsed = lastUsedNormalRow(
+        std::max(cursor ? cursor->row : -1, saved ? std::min(saved->row, m_rows - 1) : -1));
     for (int row = 0; row <= lastUsed; ++row)
         lines.push_back(std::move(m_buffers[0][size_t(ringIndex(row, false))]));
     // Positions as line numbers in that list.
@@ -437,10 +428,7 @@ void TerminalScreen::resizeNormal(int rows, int columns, TerminalPosition *curso
     for (int row = 0; row < rows; ++row) {
         const int index = top + row;
         TerminalLine line = index < total ? std::move(lines[size_t(index)]) : TerminalLine{};
-        if (line.cells.size() > size_t(columns) &&
-            (line.cells[size_t(columns - 1)].attrs & TerminalAttr::Wide))
-            line.cells[size_t(columns - 1)] = TerminalCell{};
-        line.cells.resize(size_t(columns));
+        fitToWidth(line, columns);
         screen.push_back(std::move(line));
     }
     m_buffers[0] = std::move(screen);
@@ -451,15 +439,32 @@ void TerminalScreen::resizeNormal(int rows, int columns, TerminalPosition *curso
                   std::min(savedPosition.column, columns - 1)};
 }
 
+int TerminalScreen::lastUsedNormalRow(int atLeast) const
+{
+    for (int row = m_rows - 1; row > atLeast; --row) {
+        if (TerminalLineRef(normalLine(row)).usedLength() > 0)
+            return row;
+    }
+    return atLeast;
+}
+
+// Cut (or padded) to the width: a double-width character that would lose its second half
+// is blanked.
+void TerminalScreen::fitToWidth(TerminalLine &line, int columns)
+{
+    if (line.cells.size() > size_t(columns) &&
+        (line.cells[size_t(columns - 1)].attrs & TerminalAttr::Wide))
+        line.cells[size_t(columns - 1)] = TerminalCell{};
+    line.cells.resize(size_t(columns));
+}
+
 void TerminalScreen::resizeAlternate(int rows, int columns)
 {
     std::vector<TerminalLine> lines;
     lines.reserve(size_t(rows));
     for (int row = 0; row < std::min(rows, m_rows); ++row) {
         TerminalLine line = std::move(m_buffers[1][ringIndex(row, true)]);
-        if (columns < m_columns && (line.cells[size_t(columns - 1)].attrs & TerminalAttr::Wide))
-            line.cells[size_t(columns - 1)] = TerminalCell{};
-        line.cells.resize(size_t(columns));
+        fitToWidth(line, columns);
         line.wrapped = false;
         lines.push_back(std::move(line));
     }

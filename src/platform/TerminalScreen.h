@@ -30,6 +30,8 @@ public:
     const TerminalLine &line(int row) const { return m_buffers[m_alternate][ringIndex(row)]; }
     // Row of the normal screen even while the alternate one is shown.
     const TerminalLine &normalLine(int row) const { return m_buffers[0][ringIndex(row, 0)]; }
+    // The last row of the normal screen that shows anything, or atLeast when that is later.
+    int lastUsedNormalRow(int atLeast) const;
 
     // The parser's operations. pen gives the colours and attributes of written cells;
     // blank those of erased cells.
@@ -103,6 +105,7 @@ private:
     template <typename Visit> void forEachLine(Visit &&visit) const;
     void resizeNormal(int rows, int columns, TerminalPosition *cursor, TerminalPosition *saved);
     void resizeAlternate(int rows, int columns);
+    static void fitToWidth(TerminalLine &line, int columns);
 
     int m_rows;
     int m_columns;

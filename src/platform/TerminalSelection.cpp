@@ -165,7 +165,7 @@ QString TerminalSelection::text() const
         int to = number == m_end.line ? m_end.column : line.size;
         const bool joined = line.wrapped && number < m_end.line;
         if (!joined)
-            to = std::min(to, TerminalText::usedLength(line));
+            to = std::min(to, line.usedLength());
         text += TerminalText::cells(screen, line, from, to);
         if (number < m_end.line && !joined)
             text += QLatin1Char('\n');

@@ -34,17 +34,9 @@ QString cells(const TerminalScreen &screen, TerminalLineRef line, int from, int 
     return text;
 }
 
-int usedLength(TerminalLineRef line)
-{
-    int used = line.size;
-    while (used > 0 && line[used - 1].isBlank())
-        --used;
-    return used;
-}
-
 QString line(const TerminalScreen &screen, TerminalLineRef line)
 {
-    return cells(screen, line, 0, usedLength(line));
+    return cells(screen, line, 0, line.usedLength());
 }
 
 } // namespace TerminalText

@@ -16,9 +16,6 @@ namespace TerminalText {
 QString cells(const TerminalScreen &screen, TerminalLineRef line, int from, int to,
               std::vector<int> *columns = nullptr);
 
-// Number of cells up to the last one that is not blank.
-int usedLength(TerminalLineRef line);
-
 // The whole line without its blank end.
 QString line(const TerminalScreen &screen, TerminalLineRef line);
 
