@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeyEvent>
 #include <QKeySequence>
 
 // Every keyboard shortcut of the application, in one place so that clashes show. Plain Ctrl
@@ -14,4 +15,12 @@ inline const QKeySequence ScrollPageDown{Qt::SHIFT | Qt::Key_PageDown};
 // (0x1F) and clear the command line (0x15).
 inline const QKeySequence UndoInLine{Qt::CTRL | Qt::SHIFT | Qt::Key_Z};
 inline const QKeySequence ClearLine{Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace};
+
+// A key event's combination, to compare with the shortcuts above (the keypad makes no
+// difference).
+inline QKeySequence pressed(const QKeyEvent *event)
+{
+    return QKeySequence(
+        QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, Qt::Key(event->key())));
+}
 } // namespace Shortcuts

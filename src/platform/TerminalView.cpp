@@ -435,6 +435,16 @@ void TerminalView::paintEvent(QPaintEvent *)
     m_sinceLastPaint.start();
 }
 
+// One cell's character (or cluster) on its own, at the baseline point.
+void TerminalView::drawCell(QPainter &painter, const TerminalCell &cell, const QFont &font,
+                            const QColor &color, QPointF baseline) const
+{
+    const std::u32string text = m_emulator->screen().cellText(cell);
+    painter.setFont(font);
+    painter.setPen(color);
+    painter.drawText(baseline, QString::fromUcs4(text.data(), qsizetype(text.size())));
+}
+
 void TerminalView::draw(QPainter &painter)
 {
     const bool flash = QDateTime::currentMSecsSinceEpoch() < m_flashUntil;
@@ -444,7 +454,6 @@ void TerminalView::draw(QPainter &painter)
     painter.fillRect(rect(), background);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
-    const TerminalScreen &screen = m_emulator->screen();
     const qint64 top = topLine();
     const int rows = m_emulator->rows();
     const bool hasSelection = !m_selection.isEmpty() && !m_selection.isStale();
@@ -505,13 +514,8 @@ void TerminalView::draw(QPainter &painter)
                 run += QLatin1Char(' ');
             } else {
                 flushText();
-                if (ch != 0 && ch != U' ' && !(cell.attrs & TerminalAttr::WideTail)) {
-                    const std::u32string text = screen.cellText(cell);
-                    painter.setFont(*font);
-                    painter.setPen(fg);
-                    painter.drawText(QPointF(box.x(), y + m_ascent),
-                                     QString::fromUcs4(text.data(), qsizetype(text.size())));
-                }
+                if (ch != 0 && ch != U' ' && !(cell.attrs & TerminalAttr::WideTail))
+                    drawCell(painter, cell, *font, fg, QPointF(box.x(), y + m_ascent));
             }
             if (cell.attrs & (TerminalAttr::AnyUnderline | TerminalAttr::Strike) || cell.link) {
                 painter.setPen(fg);
@@ -544,13 +548,9 @@ void TerminalView::draw(QPainter &painter)
         } else {
             painter.fillRect(box, m_caret);
             const TerminalLineRef line = m_emulator->lineAt(cursorLine);
-            if (cursor.column >= 0 && cursor.column < line.size && line[cursor.column].ch > U' ') {
-                const std::u32string text = screen.cellText(line[cursor.column]);
-                painter.setFont(m_font);
-                painter.setPen(m_background);
-                painter.drawText(QPointF(box.x(), box.y() + m_ascent),
-                                 QString::fromUcs4(text.data(), qsizetype(text.size())));
-            }
+            if (cursor.column >= 0 && cursor.column < line.size && line[cursor.column].ch > U' ')
+                drawCell(painter, line[cursor.column], m_font, m_background,
+                         QPointF(box.x(), box.y() + m_ascent));
         }
     }
 }
@@ -561,7 +561,7 @@ void TerminalView::keyPressEvent(QKeyEvent *event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
     const int key = event->key();
-    const QKeySequence pressed(QKeyCombination(mods, Qt::Key(key)));
+    const QKeySequence pressed = Shortcuts::pressed(event);
     if (pressed == Shortcuts::Copy) {
         copy();
         return;
@@ -644,8 +644,8 @@ bool TerminalView::event(QEvent *event)
     // to the program, and the view's own Ctrl+Shift keys are handled here.
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
-        const QKeySequence pressed(QKeyCombination(mods, Qt::Key(key->key())));
+        const Qt::KeyboardModifiers mods = key->modifiers();
+        const QKeySequence pressed = Shortcuts::pressed(key);
         const bool programKey =
             (mods & (Qt::ControlModifier | Qt::AltModifier)) && !(mods & Qt::ShiftModifier);
         if (programKey || pressed == Shortcuts::Copy || pressed == Shortcuts::Paste ||
@@ -756,9 +756,8 @@ void TerminalView::mouseMoveEvent(QMouseEvent *event)
         update();
         return;
     }
-    const bool wantsModifier = m_linkHighlight == LinkHighlight::Modifier;
-    const bool armed = !wantsModifier || (event->modifiers() & Qt::ControlModifier);
-    setCursor(armed && linkAt(at) ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    setCursor(linkArmed(event->modifiers()) && linkAt(at) ? Qt::PointingHandCursor
+                                                          : Qt::IBeamCursor);
 }
 
 void TerminalView::mouseReleaseEvent(QMouseEvent *event)
@@ -777,8 +776,7 @@ void TerminalView::mouseReleaseEvent(QMouseEvent *event)
     m_pressAt.reset();
     if (click && m_selection.isEmpty()) {
         m_selection.clear();
-        const bool wantsModifier = m_linkHighlight == LinkHighlight::Modifier;
-        if (!wantsModifier || (event->modifiers() & Qt::ControlModifier)) {
+        if (linkArmed(event->modifiers())) {
             if (const auto link = linkAt(at))
                 openLink(*link);
         }
@@ -812,6 +810,12 @@ void TerminalView::contextMenuEvent(QContextMenuEvent *event)
 {
     if (m_menu && !reportsMouse(event->modifiers()))
         m_menu->exec(event->globalPos());
+}
+
+// Whether a click opens a link: always with hover highlighting, with Ctrl held otherwise.
+bool TerminalView::linkArmed(Qt::KeyboardModifiers modifiers) const
+{
+    return m_linkHighlight != LinkHighlight::Modifier || (modifiers & Qt::ControlModifier);
 }
 
 std::optional<QString> TerminalView::linkAt(const QPointF &position) const

@@ -127,6 +127,8 @@ private:
     // output is flooding in.
     qint64 floodDelayNs() const;
     void draw(QPainter &painter);
+    void drawCell(QPainter &painter, const TerminalCell &cell, const QFont &font,
+                  const QColor &color, QPointF baseline) const;
     void updateMetrics();
     void fitToSize();
     void syncScrollBar();
@@ -137,6 +139,7 @@ private:
     QPoint cellAt(const QPointF &position) const;
     TerminalPoint pointAt(const QPointF &position) const;
     bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
+    bool linkArmed(Qt::KeyboardModifiers modifiers) const;
     std::optional<QString> linkAt(const QPointF &position) const;
     QColor resolve(uint32_t color, bool foreground) const;
     CursorShape cursorShape() const;

@@ -92,8 +92,7 @@ void QuillmereTerminalView::bellRang()
 
 void QuillmereTerminalView::keyPressEvent(QKeyEvent *event)
 {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const QKeySequence pressed(QKeyCombination(mods, Qt::Key(event->key())));
+    const QKeySequence pressed = Shortcuts::pressed(event);
     if (Defaults::shared().boolean(QStringLiteral("macShortcuts"))) {
         if (pressed == Shortcuts::UndoInLine) {
             send(QStringLiteral("\x1f"));
