@@ -15,7 +15,7 @@ bool isUnwritten(const TerminalCell &cell)
 
 namespace TerminalReflow {
 
-std::vector<TerminalLine> rewrap(std::vector<TerminalLine> lines, int columns,
+std::vector<TerminalLine> rewrap(std::span<const TerminalLineRef> lines, int columns,
                                  std::span<TerminalPosition *const> positions)
 {
     // Where the positions were (they are overwritten as they are placed), and each one's
@@ -33,19 +33,19 @@ std::vector<TerminalLine> rewrap(std::vector<TerminalLine> lines, int columns,
         logical.clear();
         std::fill(offsets.begin(), offsets.end(), -1);
         for (;;) {
-            const TerminalLine &line = lines[next];
+            const TerminalLineRef line = lines[next];
             const bool continues = line.wrapped && next + 1 < lines.size();
             for (size_t i = 0; i < given.size(); ++i)
                 if (given[i].row == int(next))
                     offsets[i] = (long long)logical.size() + given[i].column;
-            size_t used = line.cells.size();
+            int used = line.size;
             if (continues) {
-                while (used > 0 && isUnwritten(line.cells[used - 1]))
+                while (used > 0 && isUnwritten(line[used - 1]))
                     --used;
             } else {
-                used = size_t(TerminalLineRef(line).usedLength());
+                used = line.usedLength();
             }
-            logical.insert(logical.end(), line.cells.begin(), line.cells.begin() + long(used));
+            logical.insert(logical.end(), line.begin(), line.begin() + used);
             ++next;
             if (!continues)
                 break;

@@ -12,7 +12,7 @@ namespace TerminalReflow {
 // of that width. A double-width character never straddles two lines. The positions given
 // (a line index and a column, possibly past the end of the text) are moved along with the
 // characters they stand on.
-std::vector<TerminalLine> rewrap(std::vector<TerminalLine> lines, int columns,
+std::vector<TerminalLine> rewrap(std::span<const TerminalLineRef> lines, int columns,
                                  std::span<TerminalPosition *const> positions);
 
 } // namespace TerminalReflow

@@ -385,18 +385,11 @@ TerminalPosition TerminalScreen::resize(int rows, int columns, TerminalPosition 
 void TerminalScreen::resizeNormal(int rows, int columns, TerminalPosition *cursor,
                                   TerminalPosition *saved)
 {
-    // The scrollback and the used part of the screen, as one list.
+    // The scrollback and the used part of the screen, as one list: read in place when the
+    // lines are rewrapped (which copies them), else taken over as they are.
     const int scrollbackCount = m_scrollback.count();
-    std::vector<TerminalLine> lines;
-    lines.reserve(size_t(scrollbackCount + m_rows));
-    for (int i = 0; i < scrollbackCount; ++i) {
-        const TerminalLineRef line = m_scrollback.line(i);
-        lines.push_back({std::vector<TerminalCell>(line.begin(), line.end()), line.wrapped});
-    }
     const int lastUsed = lastUsedNormalRow(
         std::max(cursor ? cursor->row : -1, saved ? std::min(saved->row, m_rows - 1) : -1));
-    for (int row = 0; row <= lastUsed; ++row)
-        lines.push_back(std::move(m_buffers[0][size_t(ringIndex(row, false))]));
     // Positions as line numbers in that list.
     TerminalPosition position;
     if (cursor)
@@ -404,13 +397,28 @@ void TerminalScreen::resizeNormal(int rows, int columns, TerminalPosition *curso
     TerminalPosition savedPosition;
     if (saved)
         savedPosition = {scrollbackCount + saved->row, saved->column};
+    std::vector<TerminalLine> lines;
     if (columns != m_columns) {
+        std::vector<TerminalLineRef> refs;
+        refs.reserve(size_t(scrollbackCount + lastUsed + 1));
+        for (int i = 0; i < scrollbackCount; ++i)
+            refs.push_back(m_scrollback.line(i));
+        for (int row = 0; row <= lastUsed; ++row)
+            refs.push_back(normalLine(row));
         std::vector<TerminalPosition *> moved;
         if (cursor)
             moved.push_back(&position);
         if (saved)
             moved.push_back(&savedPosition);
-        lines = TerminalReflow::rewrap(std::move(lines), columns, moved);
+        lines = TerminalReflow::rewrap(refs, columns, moved);
+    } else {
+        lines.reserve(size_t(scrollbackCount + lastUsed + 1));
+        for (int i = 0; i < scrollbackCount; ++i) {
+            const TerminalLineRef line = m_scrollback.line(i);
+            lines.push_back({std::vector<TerminalCell>(line.begin(), line.end()), line.wrapped});
+        }
+        for (int row = 0; row <= lastUsed; ++row)
+            lines.push_back(std::move(m_buffers[0][size_t(ringIndex(row, false))]));
     }
 
     // The screen shows the last lines, and always the cursor's.
