@@ -230,7 +230,7 @@ bool PtyProcess::start(const QString &program, const QStringList &arguments,
 
     m_pid = pid;
     m_master = master;
-    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
+    // Left blocking: the reader waits for output inside read(). Writes never wait (below).
     m_reader = new PtyReader(m_master, PtyReader::DefaultCapacity, this);
     connect(m_reader, &PtyReader::readyRead, this, &PtyProcess::deliverOutput);
     m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
@@ -274,6 +274,11 @@ void PtyProcess::write(const QByteArray &data)
 
 void PtyProcess::writePending()
 {
+    // Non-blocking for these writes only: a program that reads no input must not hold up the
+    // interface. (The flag is the reader's too; a read that finds it set waits in poll().)
+    const int flags = m_master >= 0 ? fcntl(m_master, F_GETFL) : -1;
+    if (flags >= 0)
+        fcntl(m_master, F_SETFL, flags | O_NONBLOCK);
     while (m_master >= 0 && !m_pending.isEmpty()) {
         const ssize_t written = ::write(m_master, m_pending.constData(), size_t(m_pending.size()));
         if (written > 0) {
@@ -287,6 +292,8 @@ void PtyProcess::writePending()
         m_pending.clear(); // the terminal is gone: the input has nowhere to go
         break;
     }
+    if (flags >= 0 && m_master >= 0)
+        fcntl(m_master, F_SETFL, flags);
     if (m_writeNotifier)
         m_writeNotifier->setEnabled(m_master >= 0 && !m_pending.isEmpty());
 }

@@ -1,23 +1,49 @@
 #include "platform/PtyReader.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
-// One round of reads before the result is handed over: the kernel gives a terminal's
-// output out a few kilobytes per read, so a round gathers many reads.
-constexpr size_t RoundSize = 256 * 1024;
+// More than one read of a terminal ever gives (the kernel hands its output over a few
+// kilobytes at a time).
+constexpr size_t ReadSize = 64 * 1024;
+
+// Sent to the thread to end a read that waits for output; it does nothing but interrupt.
+int stopSignal()
+{
+    return SIGRTMIN + 6;
+}
+
+void onStopSignal(int) {}
+
+// Installs the do-nothing handler once, unless the signal is already someone else's.
+bool claimStopSignal()
+{
+    static const bool claimed = [] {
+        struct sigaction current {};
+        if (sigaction(stopSignal(), nullptr, &current) != 0 ||
+            (current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL)
+            return false;
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0; // no SA_RESTART: the read it interrupts returns EINTR
+        return sigaction(stopSignal(), &action, nullptr) == 0;
+    }();
+    return claimed;
+}
 
 } // namespace
 
 PtyReader::PtyReader(int descriptor, qsizetype capacity, QObject *parent)
     : QObject(parent), m_descriptor(descriptor), m_capacity(qMax<qsizetype>(capacity, 1)),
-      m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+      m_interruptible(claimStopSignal()), m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     m_thread = std::thread([this] { run(); });
 }
@@ -36,8 +62,17 @@ void PtyReader::stop()
         m_stopping = true;
     }
     wake();
-    if (m_thread.joinable())
-        m_thread.join();
+    if (!m_thread.joinable())
+        return;
+    if (m_interruptible) {
+        // Again and again: a signal that comes just before the thread enters read() is lost.
+        std::unique_lock lock(m_mutex);
+        while (m_running) {
+            pthread_kill(m_thread.native_handle(), stopSignal());
+            m_done.wait_for(lock, std::chrono::milliseconds(2));
+        }
+    }
+    m_thread.join();
 }
 
 void PtyReader::wake()
@@ -89,75 +124,96 @@ bool PtyReader::atEnd() const
 void PtyReader::run()
 {
     pthread_setname_np(pthread_self(), "pty reader");
-    std::vector<char> round(RoundSize);
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, stopSignal());
+    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+    std::vector<char> buffer(ReadSize);
     for (;;) {
         bool reading;
         {
             std::lock_guard lock(m_mutex);
             if (m_stopping)
-                return;
+                break;
             reading = !m_paused && !m_ended;
         }
-        pollfd fds[2] = {{m_wake, POLLIN, 0}, {reading ? m_descriptor : -1, POLLIN, 0}};
-        if (::poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            return; // cannot happen with valid descriptors; the owner still reads at exit
-        }
-        if (fds[0].revents) {
-            uint64_t count;
-            while (::read(m_wake, &count, sizeof count) < 0 && errno == EINTR) {
-            }
-        }
-        if (!reading || !fds[1].revents)
+        if (!reading) {
+            waitForWake(false);
             continue;
+        }
+        const Read read = readOnce(buffer, m_interruptible);
+        if (read.bytes > 0 || read.ended)
+            keep(buffer, read, true);
+        else if (read.wouldBlock)
+            waitForWake(true);
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_running = false;
+    }
+    m_done.notify_all();
+}
 
-        readRound(round, true);
+void PtyReader::waitForWake(bool orOutput)
+{
+    pollfd fds[2] = {{m_wake, POLLIN, 0}, {orOutput ? m_descriptor : -1, POLLIN, 0}};
+    if (::poll(fds, 2, -1) > 0 && fds[0].revents) {
+        uint64_t count;
+        while (::read(m_wake, &count, sizeof count) < 0 && errno == EINTR) {
+        }
     }
 }
 
-PtyReader::Round PtyReader::readRound(std::vector<char> &round, bool notify)
+PtyReader::Read PtyReader::readOnce(std::vector<char> &buffer, bool wait)
 {
-    size_t got = 0;
-    bool ended = false;
-    while (got < round.size()) {
-        const ssize_t n = ::read(m_descriptor, round.data() + got, round.size() - got);
-        if (n > 0) {
-            got += size_t(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        ended = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-        break;
+    if (!wait) {
+        pollfd output{m_descriptor, POLLIN, 0};
+        if (::poll(&output, 1, 0) <= 0)
+            return {0, false, true};
     }
+    const ssize_t n = ::read(m_descriptor, buffer.data(), buffer.size());
+    if (n > 0)
+        return {size_t(n), false, false};
+    if (n < 0 && errno == EINTR)
+        return {};
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return {0, false, true};
+    return {0, true, false}; // end of file, or EIO: no process holds the terminal
+}
+
+void PtyReader::keep(const std::vector<char> &buffer, Read read, bool notify)
+{
     std::lock_guard lock(m_mutex);
-    if (got > 0) {
-        m_chunks.append(QByteArray(round.data(), qsizetype(got)));
-        m_size += qsizetype(got);
+    if (read.bytes > 0) {
+        // Reads of a few kilobytes each join the last chunk instead of making one each.
+        if (!m_chunks.isEmpty() && m_chunks.last().size() < qsizetype(ReadSize))
+            m_chunks.last().append(buffer.data(), qsizetype(read.bytes));
+        else
+            m_chunks.append(QByteArray(buffer.data(), qsizetype(read.bytes)));
+        m_size += qsizetype(read.bytes);
         if (m_size >= m_capacity)
             m_paused = true;
     }
-    if (ended)
+    if (read.ended)
         m_ended = true;
-    if (notify && (got > 0 || ended) && !m_posted) {
+    if (notify && !m_posted) {
         m_posted = true;
         QMetaObject::invokeMethod(this, &PtyReader::readyRead, Qt::QueuedConnection);
     }
-    return {got, ended};
 }
 
 void PtyReader::finish()
 {
     stop();
-    // What arrived after the thread's last round; bounded, as a process left behind on the
+    // What arrived after the thread's last read; bounded, as a process left behind on the
     // terminal may write on without end.
-    std::vector<char> round(RoundSize);
+    std::vector<char> buffer(ReadSize);
     qsizetype total = 0;
     while (!atEnd() && total < m_capacity) {
-        const Round last = readRound(round, false);
-        if (last.bytes == 0)
+        const Read read = readOnce(buffer, false);
+        if (read.bytes == 0 && !read.ended)
             break;
-        total += qsizetype(last.bytes);
+        keep(buffer, read, false);
+        total += qsizetype(read.bytes);
     }
 }

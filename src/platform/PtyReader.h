@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,6 +14,12 @@
 // thread stops reading and the program waits in its write until the owner takes some, so a
 // flood never grows memory without bound.
 //
+// The thread waits for output inside read() when the descriptor is blocking: one system call
+// per piece of output, as a plain read loop makes (waiting in poll() first costs a call more
+// each time, which a terminal's output, handed over a few kilobytes at a time, feels). A
+// signal of its own wakes it to stop. Where that signal is not free, or the descriptor is
+// non-blocking, it waits in poll().
+//
 // readyRead() is posted to the owner's thread once whenever data arrives while none was
 // waiting, and again after a take() that left some behind.
 class PtyReader : public QObject {
@@ -20,7 +27,7 @@ class PtyReader : public QObject {
 public:
     static constexpr qsizetype DefaultCapacity = 4 << 20;
 
-    // The descriptor stays the caller's; it must be non-blocking and outlive stop().
+    // The descriptor stays the caller's and must outlive stop().
     explicit PtyReader(int descriptor, qsizetype capacity = DefaultCapacity,
                        QObject *parent = nullptr);
     ~PtyReader() override;
@@ -41,24 +48,33 @@ Q_SIGNALS:
     void readyRead();
 
 private:
-    struct Round {
+    // One read: the bytes it gave and whether the descriptor ended.
+    struct Read {
         size_t bytes = 0;
         bool ended = false;
+        bool wouldBlock = false; // nothing there (a non-blocking descriptor)
     };
     void run();
-    // Reads what is waiting, up to a round's size, into the buffer; notify posts readyRead.
-    Round readRound(std::vector<char> &round, bool notify);
+    // wait: a read that may wait for output; otherwise only what is there now. Interrupted:
+    // nothing.
+    Read readOnce(std::vector<char> &buffer, bool wait);
+    // Keeps what was read; notify posts readyRead.
+    void keep(const std::vector<char> &buffer, Read read, bool notify);
+    void waitForWake(bool orOutput);
     void wake();
 
     const int m_descriptor;
     const qsizetype m_capacity;
+    const bool m_interruptible; // the stop signal is ours: the thread may wait in read()
     int m_wake = -1;
     mutable std::mutex m_mutex;
+    std::condition_variable m_done;
     QList<QByteArray> m_chunks; // guarded by m_mutex, like everything below it
     qsizetype m_size = 0;
     bool m_posted = false;
     bool m_paused = false;
     bool m_ended = false;
     bool m_stopping = false;
+    bool m_running = true;
     std::thread m_thread;
 };

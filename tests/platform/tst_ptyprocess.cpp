@@ -1,6 +1,7 @@
 #include "platform/PtyProcess.h"
 #include "platform/PtyReader.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <cerrno>
@@ -91,6 +92,18 @@ private Q_SLOTS:
         QCOMPARE(run.code, 0);
         QCOMPARE(run.output.size(), 300000);
         QCOMPARE(run.output.count('x'), 300000);
+    }
+
+    // A process left running on the terminal keeps it open, silent: the reader, waiting in
+    // its read, is stopped all the same, and the output arrives.
+    void finishesWhileAProcessHoldsTheTerminal()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const Run run = runShell(QStringLiteral("sleep 5 & echo started"));
+        QCOMPARE(run.code, 0);
+        QVERIFY2(run.output.contains("started"), run.output.constData());
+        QVERIFY2(timer.elapsed() < 4000, QByteArray::number(timer.elapsed()).constData());
     }
 
     void takesInputAndResizes()
