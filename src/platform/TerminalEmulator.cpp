@@ -110,6 +110,7 @@ void TerminalEmulator::process(QByteArrayView bytes)
 {
     Sink sink(*this);
     m_filter->feed(bytes.data(), size_t(bytes.size()), sink);
+    sink.finish();
 }
 
 void TerminalEmulator::flushOutput()

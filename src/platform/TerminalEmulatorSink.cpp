@@ -2,9 +2,12 @@
 
 #include "platform/TerminalPlainText.h"
 #include "platform/TerminalScreen.h"
+#include "platform/TerminalSgr.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <utility>
 #include <vterm.h>
 
 void TerminalEmulator::Sink::passThrough(const QByteArray &bytes)
@@ -14,24 +17,68 @@ void TerminalEmulator::Sink::passThrough(const QByteArray &bytes)
 
 void TerminalEmulator::Sink::passThrough(const char *bytes, size_t length)
 {
+    settle(bytes, length);
     vterm_input_write(m_emulator.m_vt, bytes, length);
     m_emulator.m_lastFedAscii = static_cast<unsigned char>(bytes[length - 1]) < 0x80;
 }
 
-// Plain text: written straight into the screen while it stays on the cursor's line, and
-// libvterm's cursor moved past it (CUF) instead of libvterm writing it character by
-// character. libvterm still sees the last character of each run (so that a combining
-// mark after it finds its base), the first one after other non-ASCII bytes (so that its
-// UTF-8 decoder is between characters), and the last column of every line (so that it
-// wraps).
+void TerminalEmulator::Sink::settle(const char *bytes, size_t length)
+{
+    if (m_pendingColumns > 0) {
+        const auto first = bytes ? static_cast<unsigned char>(bytes[0]) : 0;
+        if (first == '\r')
+            m_pendingColumns = 0; // the column libvterm has is of no account after CR
+        else
+            // A combining mark may follow, now or after sequences that leave the cursor
+            // where it is; not once another character has been written.
+            catchUpCursor(!bytes || first < 0x20 || first >= 0x7f);
+    }
+    // Only sequences can read libvterm's pen (saving the cursor, a status request).
+    if (m_penChanged && (!bytes || std::memchr(bytes, 0x1b, length)))
+        catchUpPen();
+}
+
+// libvterm's cursor moves (CUF) past the text written here. With rewriteLast it writes the
+// last character itself, with the pen that character was drawn with: a combining mark that
+// follows then finds its base.
+void TerminalEmulator::Sink::catchUpCursor(bool rewriteLast)
+{
+    if (m_pendingColumns == 0)
+        return;
+    const int move = m_pendingColumns - (rewriteLast ? m_lastTextWidth : 0);
+    m_pendingColumns = 0;
+    char bytes[32] = "\x1b[";
+    char *end = bytes;
+    if (move > 0) {
+        end = std::to_chars(bytes + 2, bytes + 16, move).ptr;
+        *end++ = 'C';
+    }
+    if (!rewriteLast) {
+        vterm_input_write(m_emulator.m_vt, bytes, size_t(end - bytes));
+        return;
+    }
+    end = std::copy_n(m_lastText, m_lastTextLength, end);
+    const TerminalCell pen = std::exchange(m_emulator.m_pen, m_lastTextPen);
+    vterm_input_write(m_emulator.m_vt, bytes, size_t(end - bytes));
+    m_emulator.m_pen = pen;
+    m_emulator.m_lastFedAscii = static_cast<unsigned char>(m_lastText[0]) < 0x80;
+}
+
+void TerminalEmulator::Sink::catchUpPen()
+{
+    m_penChanged = false;
+    const std::string sequence = TerminalSgr::sequence(m_emulator.m_pen);
+    vterm_input_write(m_emulator.m_vt, sequence.data(), sequence.size());
+}
+
+// Plain text: written straight into the screen while it stays on the cursor's line, short
+// of the last column; libvterm writes the last column of a line and the character after it
+// (so that it wraps), and the first character after other non-ASCII bytes (so that its
+// UTF-8 decoder is between characters).
 void TerminalEmulator::Sink::text(const char *bytes, size_t length)
 {
-    constexpr int MinDirect = 8;
     const char *p = bytes;
     const char *const end = bytes + length;
-    const char *last = end - 1;
-    while (last > p && (static_cast<unsigned char>(*last) & 0xc0) == 0x80)
-        --last;
     if (!m_emulator.m_lastFedAscii) {
         const int first = TerminalPlainText::length(p);
         passThrough(p, size_t(first));
@@ -44,20 +91,25 @@ void TerminalEmulator::Sink::text(const char *bytes, size_t length)
     const TerminalCell pen = m_emulator.m_pen;
     TerminalCell wideTail = pen;
     wideTail.attrs |= TerminalAttr::WideTail;
-    while (p < last) {
+    while (p < end) {
         VTermPos cursor;
         vterm_state_get_cursorpos(m_emulator.m_state, &cursor);
-        const int room = columns - 1 - cursor.col;
+        const int column = cursor.col + m_pendingColumns;
+        const int room = columns - 1 - column;
         int count = 0;
         const char *q = p;
-        while (q < last) {
+        const char *lastCharacter = p;
+        // With less room, libvterm may be waiting to wrap (after a character it wrote into
+        // the last column, or a wide one into the last two, where it leaves its cursor):
+        // it writes on, as it knows.
+        while (q < end && room >= 2) {
             const auto lead = static_cast<unsigned char>(*q);
             if (lead < 0x80) {
                 if (count + 1 > room)
                     break;
                 cells[size_t(count)] = pen;
                 cells[size_t(count++)].ch = lead;
-                ++q;
+                lastCharacter = q++;
                 continue;
             }
             const int bytesUsed = TerminalPlainText::length(q);
@@ -72,36 +124,48 @@ void TerminalEmulator::Sink::text(const char *bytes, size_t length)
                 cell.attrs |= TerminalAttr::Wide;
                 cells[size_t(count++)] = wideTail;
             }
+            lastCharacter = q;
             q += bytesUsed;
         }
-        if (count >= MinDirect) {
-            m_emulator.m_screen->putCells(cursor.row, cursor.col, cells.data(), count);
-            char move[16] = "\x1b[";
-            const auto written = std::to_chars(move + 2, move + sizeof move - 1, count);
-            *written.ptr = 'C';
-            vterm_input_write(m_emulator.m_vt, move, size_t(written.ptr + 1 - move));
+        if (count > 0) {
+            m_emulator.m_screen->putCells(cursor.row, column, cells.data(), count);
+            m_pendingColumns += count;
+            m_lastTextLength = int(q - lastCharacter);
+            std::copy(lastCharacter, q, m_lastText);
+            const char32_t last = TerminalPlainText::decode(lastCharacter, m_lastTextLength);
+            m_lastTextWidth = TerminalPlainText::width(last);
+            m_lastTextPen = pen;
+            m_emulator.m_lastGlyph[0] = last;
+            m_emulator.m_lastGlyphLength = 1;
             p = q;
             continue;
         }
-        // Too little room left: libvterm writes to the end of the line and one character
-        // more, which takes it to the next line.
+        // No room left but the last column: libvterm writes to the end of the line and one
+        // character more, which takes it to the next line.
         int width = 0;
-        q = p;
-        while (q < last && width <= room) {
+        while (q < end && width <= room) {
             const int bytesUsed = TerminalPlainText::length(q);
             width += TerminalPlainText::width(TerminalPlainText::decode(q, bytesUsed));
             q += bytesUsed;
         }
-        if (q < last)
+        if (q < end)
             q += TerminalPlainText::length(q);
         passThrough(p, size_t(q - p));
         p = q;
     }
-    passThrough(p, size_t(end - p));
+}
+
+bool TerminalEmulator::Sink::sgr(std::string_view params)
+{
+    if (!TerminalSgr::apply(params, m_emulator.m_pen))
+        return false;
+    m_penChanged = true;
+    return true;
 }
 
 void TerminalEmulator::Sink::osc(std::string_view body)
 {
+    catchUpCursor(true); // observers may read the cursor
     m_emulator.handleOsc(body);
 }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -47,6 +48,9 @@ struct TerminalStreamFilter::Input {
     const char *end;
     const char *segment;
     Sink &sink;
+    // The ESC of the CSI being read, when libvterm waits between sequences there (the whole
+    // sequence can then be kept from it).
+    const char *sequenceStart = nullptr;
 
     void flush(const char *upTo)
     {
@@ -117,6 +121,7 @@ void TerminalStreamFilter::groundText(Input &input, const char *spanEnd)
         }
         run = nullptr;
     };
+    const char *const spanStart = input.p;
     const char *q = input.p;
     while (q < spanEnd) {
         if (!m_modes.singleShift()) {
@@ -136,8 +141,18 @@ void TerminalStreamFilter::groundText(Input &input, const char *spanEnd)
                 continue;
             }
         }
-        endRun(q);
         const unsigned char c = input.at(q);
+        if (run && c >= 0xc0) {
+            // Perhaps a combining mark: its base goes to libvterm with it, in one write
+            // (libvterm 0.1.4 drops a mark that comes in a later write than a base it left
+            // in the last column).
+            const char *base = q - 1;
+            while (base > run && (input.at(base) & 0xc0) == 0x80)
+                --base;
+            endRun(base);
+        } else {
+            endRun(q);
+        }
         if (c >= 0x20)
             m_modes.characterShifted();
         if (c < 0x80) {
@@ -163,8 +178,12 @@ void TerminalStreamFilter::groundText(Input &input, const char *spanEnd)
             }
             q += length;
         } else if (length > 0 && q + have == input.end) {
-            // Split across reads: the start is held back until the rest comes.
-            input.flush(q);
+            // Split across reads: the start is held back until the rest comes, with the
+            // character before it, which it may combine with (libvterm 0.1.4 drops a mark
+            // that comes in a later write than a base it left in the last column).
+            const char *base = heldBase(input, std::max(input.segment, spanStart), q);
+            input.flush(base);
+            m_utf8Base.assign(base, q);
             m_utf8.assign(q, input.end);
             m_utf8Length = length;
             input.drop(input.end);
@@ -178,6 +197,27 @@ void TerminalStreamFilter::groundText(Input &input, const char *spanEnd)
         }
     }
     endRun(spanEnd);
+}
+
+// Where the character that what starts at q may combine with begins: the last character
+// before q that is not a mark, with the marks after it; q when there is none (a control, or
+// earliest, which is never inside a sequence).
+const char *TerminalStreamFilter::heldBase(const Input &input, const char *earliest, const char *q)
+{
+    constexpr ptrdiff_t MaxHeld = 32;
+    const char *base = q;
+    while (base > earliest && q - base < MaxHeld) {
+        const char *start = base - 1;
+        while (start > earliest && (input.at(start) & 0xc0) == 0x80)
+            --start;
+        const unsigned char lead = input.at(start);
+        if (lead < 0x20 || lead == Del || (lead >= 0x80 && lead < C1Lead))
+            break;
+        base = start;
+        if (lead < 0x80 || TerminalPlainText::plainLength(start, q))
+            break; // a character that takes marks, not a mark
+    }
+    return base;
 }
 
 // input.p is at an ESC.
@@ -201,7 +241,8 @@ void TerminalStreamFilter::escapeInGround(Input &input)
         input.drop(input.p);
         m_state = State::Escape;
     } else if (next == uint8_t(Esc)) {
-        input.p = esc + 1; // libvterm starts over at the second ESC
+        input.p = esc + 1;     // libvterm starts over at the second ESC
+        m_vtermPending = true; // until it sees it
     } else if (next >= 0x80) {
         // libvterm ignores it and goes on with the escape sequence.
         input.flush(esc);
@@ -217,6 +258,7 @@ void TerminalStreamFilter::escapeInGround(Input &input)
         input.p = esc + 2;
         input.drop(input.p);
     } else {
+        input.sequenceStart = next == '[' && !m_vtermPending ? esc : nullptr;
         m_vtermPending = false; // libvterm starts over at this ESC
         input.p = esc + 2;
         afterEscape(next);
@@ -236,11 +278,33 @@ void TerminalStreamFilter::heldUtf8(Input &input)
     m_state = State::Ground;
     const auto lead = static_cast<unsigned char>(m_utf8[0]);
     const auto second = static_cast<unsigned char>(m_utf8[1]);
-    if (int(m_utf8.size()) < m_utf8Length)
-        input.sink.passThrough(Replacement, 3); // cut short by what followed
-    else if (!(lead == C1Lead && second < 0xa0))
-        input.sink.passThrough(m_utf8.data(), m_utf8.size());
+    if (int(m_utf8.size()) < m_utf8Length || (lead == C1Lead && second < 0xa0)) {
+        if (!m_utf8Base.empty())
+            input.sink.passThrough(m_utf8Base.data(), m_utf8Base.size());
+        if (int(m_utf8.size()) < m_utf8Length)
+            input.sink.passThrough(Replacement, 3); // cut short by what followed
+    } else {
+        // Further marks that follow go in the same write.
+        m_utf8Base += m_utf8;
+        for (int more = 0; more < 8 && input.p < input.end && input.at(input.p) >= C1Lead &&
+                           input.at(input.p) < 0xf5;
+             ++more) {
+            const int length = input.at(input.p) < 0xe0 ? 2 : input.at(input.p) < 0xf0 ? 3 : 4;
+            if (input.end - input.p < length ||
+                !std::all_of(
+                    input.p + 1, input.p + length,
+                    [](char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }) ||
+                TerminalPlainText::plainLength(input.p, input.end) ||
+                (input.at(input.p) == C1Lead && input.at(input.p + 1) < 0xa0))
+                break;
+            m_utf8Base.append(input.p, size_t(length));
+            input.p += length;
+        }
+        input.drop(input.p);
+        input.sink.passThrough(m_utf8Base.data(), m_utf8Base.size());
+    }
     m_utf8.clear();
+    m_utf8Base.clear();
 }
 
 // An ESC held back; input.segment == input.p.
@@ -382,6 +446,7 @@ void TerminalStreamFilter::csi(Input &input)
 void TerminalStreamFilter::completeCsi(unsigned char final, Input &input)
 {
     const CsiAction action = finishCsi(final);
+    const char *start = std::exchange(input.sequenceStart, nullptr);
     const bool legacyAlternate = !m_sequenceOverflow && m_csiLeader == '?' &&
                                  m_intermediates.empty() && (final == 'h' || final == 'l') &&
                                  TerminalCsiParts::hasParam(m_csiParams, "47");
@@ -402,6 +467,11 @@ void TerminalStreamFilter::completeCsi(unsigned char final, Input &input)
     } else {
         switch (action) {
         case CsiAction::None:
+            if (isWholeSgr(final, start, input)) {
+                input.flush(start);
+                if (input.sink.sgr(m_csiParams))
+                    input.drop(input.p);
+            }
             break;
         case CsiAction::SplitModes:
             // libvterm 0.1.4 sets or resets only the first mode of a list (ncurses enables
@@ -448,6 +518,15 @@ void TerminalStreamFilter::completeCsi(unsigned char final, Input &input)
         input.sink.passThrough(final == 'h' ? "\x1b[?1047h" : "\x1b[?1047l", 9);
     }
     reportModeChanges(input);
+}
+
+// An SGR whose bytes, all in this read and none passed on yet, are just ESC [ params m.
+bool TerminalStreamFilter::isWholeSgr(unsigned char final, const char *start,
+                                      const Input &input) const
+{
+    return final == 'm' && start && start >= input.segment && m_csiLeader == 0 &&
+           m_intermediates.empty() && !m_sequenceOverflow &&
+           size_t(input.p - start) == 3 + m_csiParams.size();
 }
 
 // DECRC puts back the cursor saved before the screen got smaller, outside the screen, where

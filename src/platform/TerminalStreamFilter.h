@@ -46,8 +46,9 @@
 //
 // It also finds runs of plain text (TerminalPlainText) written while nothing changes how
 // they are drawn (character set ASCII, no insert mode, no side margins, no protected pen)
-// and hands them to Sink::text: the emulator writes most of such text itself instead of
-// letting libvterm handle it one character at a time.
+// and hands them to Sink::text, and offers each SGR read whole to Sink::sgr: the emulator
+// writes most of such text itself instead of letting libvterm handle it one character at a
+// time, and sets its pen without libvterm.
 class TerminalStreamFilter {
 public:
     using MouseEncoding = TerminalModes::MouseEncoding;
@@ -60,6 +61,9 @@ public:
         virtual void passThrough(const char *bytes, size_t length) = 0;
         // Plain text in the ground state, drawn as it is.
         virtual void text(const char *bytes, size_t length) { passThrough(bytes, length); }
+        // A whole SGR (CSI params m) read in one piece while libvterm waits between
+        // sequences: true when the sink took it, false to pass it on to libvterm.
+        virtual bool sgr(std::string_view /*params*/) { return false; }
         // The body of a complete OSC string, without ESC ] and the terminator.
         virtual void osc(std::string_view body) = 0;
         virtual void clearScrollback() = 0;
@@ -104,6 +108,7 @@ private:
     void groundText(Input &input, const char *spanEnd);
     void escapeInGround(Input &input);
     void heldUtf8(Input &input);
+    static const char *heldBase(const Input &input, const char *earliest, const char *q);
     void heldEscape(Input &input);
     void escapeIntermediate(Input &input);
     void csi(Input &input);
@@ -115,6 +120,7 @@ private:
     void finishEscape(char final);
     CsiAction finishCsi(unsigned char final);
     void completeCsi(unsigned char final, Input &input);
+    bool isWholeSgr(unsigned char final, const char *start, const Input &input) const;
     void clampAfterRestore(Input &input);
     // After a sequence: reports what TerminalModes saw change that the sink must know.
     void reportModeChanges(Input &input);
@@ -128,7 +134,8 @@ private:
     StringKind m_kind = StringKind::Osc;
     std::string m_string;
     bool m_overflow = false;
-    std::string m_utf8; // the start of a character split across reads
+    std::string m_utf8;     // the start of a character split across reads
+    std::string m_utf8Base; // the character before it, held back with it
     int m_utf8Length = 0;
     char m_csiLeader = 0;
     std::string m_csiParams;

@@ -5,6 +5,7 @@
 #include "platform/TerminalText.h"
 
 #include <QTest>
+#include <random>
 
 // Byte streams as programs write them, fed into the emulator; the screen is read back.
 namespace {
@@ -18,6 +19,122 @@ QString cellText(const TerminalEmulator &emulator, int row, int column)
 {
     const std::u32string text = emulator.screen().cellText(cellAt(emulator, row, column));
     return QString::fromUcs4(text.data(), qsizetype(text.size()));
+}
+
+// Whether the byte at starts one of the combining marks mixedOutput writes (U+0300-U+036F,
+// U+20D0-U+20FF).
+bool isMarkStart(const QByteArray &bytes, qsizetype at)
+{
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    return byte == 0xcc || byte == 0xcd ||
+           (byte == 0xe2 && at + 1 < bytes.size() &&
+            static_cast<unsigned char>(bytes[at + 1]) == 0x83);
+}
+
+bool isMarkOrContinuation(const QByteArray &bytes, qsizetype at)
+{
+    return (static_cast<unsigned char>(bytes[at]) & 0xc0) == 0x80 || isMarkStart(bytes, at);
+}
+
+// Output as programs write it: words of every kind of text, colour changes of every form
+// (including ones the emulator leaves to libvterm), line ends, cursor moves, erases,
+// insert mode, saving and restoring the cursor with its pen.
+QByteArray mixedOutput(std::mt19937 &random, int rows, int columns, int size)
+{
+    static const char *const words[] = {
+        "plain",         "text",     "Grüße",  "naïve",     "Ωmega",
+        "日本語",        "テキスト", "한국어", "🙂",      "e\u0301",
+        "a\u0301\u0302", "x\u20d7",  "\u0301", "tab\tstop", "back\bspace",
+    };
+    static const char *const sgrs[] = {
+        "",
+        "0",
+        "1",
+        "3",
+        "4",
+        "4:0",
+        "4:2",
+        "4:3",
+        "4:9",
+        "21",
+        "5",
+        "7",
+        "9",
+        "22",
+        "23",
+        "24",
+        "25",
+        "27",
+        "29",
+        "31",
+        "39",
+        "44",
+        "49",
+        "92",
+        "107",
+        "38;5;200",
+        "48;5;3",
+        "38;2;1;2;3",
+        "48;2;250;128;0",
+        "38:2:9:8:7",
+        "38:5:33",
+        "1;4;31;42",
+        "0;7",
+        ";1",
+        "1:2",
+        "2",
+        "8",
+        "22;28",
+        "53",
+        "58;5;4",
+        "11",
+        "10",
+        "6",
+        "1;38;5;300",
+        "38;2;1;2;999",
+    };
+    const auto pick = [&random](int count) { return int(random() % unsigned(count)); };
+    QByteArray out;
+    while (out.size() < size) {
+        switch (pick(16)) {
+        case 0:
+        case 1:
+        case 2:
+            out += "\x1b[" + QByteArray(sgrs[pick(int(std::size(sgrs)))]) + "m";
+            break;
+        case 3:
+            out += "\r\n";
+            break;
+        case 4:
+            out += pick(2) ? "\r" : "\n";
+            break;
+        case 5:
+            out += "\x1b[" + QByteArray::number(1 + pick(rows)) + ";" +
+                   QByteArray::number(1 + pick(columns)) + "H";
+            break;
+        case 6: {
+            static const char *const edits[] = {"\x1b[K",
+                                                "\x1b[1K",
+                                                "\x1b[2J",
+                                                "\x1b[3@",
+                                                "\x1b[2P",
+                                                "\x1b[4h",
+                                                "\x1b[4l",
+                                                "\x1b[5C",
+                                                "\x1b"
+                                                "7",
+                                                "\x1b"
+                                                "8"};
+            out += edits[pick(int(std::size(edits)))];
+            break;
+        }
+        default:
+            out += words[pick(int(std::size(words)))];
+            out += pick(3) ? " " : "";
+            break;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -331,6 +448,31 @@ private Q_SLOTS:
         QTest::newRow("split inside the mark, byte by byte")
             << QByteArrayList{"e", "\xcc", "\x81", "x"};
         QTest::newRow("after a long ASCII run") << QByteArrayList{"abcdefghijklmnope", "\xcc\x81x"};
+        QTest::newRow("after a colour change")
+            << QByteArrayList{"abcdefghijklmnope\x1b[31m\xcc\x81x"};
+        QTest::newRow("after a colour change in the next read")
+            << QByteArrayList{"abcdefghijklmnope", "\x1b[31m", "\xcc\x81x"};
+        QTest::newRow("after a colour change and a split")
+            << QByteArrayList{"abcdefghijklmnope\x1b[", "31m\xcc\x81x"};
+    }
+
+    // libvterm leaves a character written in the last column waiting to wrap, and drops a
+    // mark that reaches it in a later write: a mark split across reads goes with its base.
+    void combiningMarkAtTheLastColumn_data()
+    {
+        QTest::addColumn<QByteArrayList>("chunks");
+        QTest::newRow("together") << QByteArrayList{"\x1b[1;10He\xcc\x81x"};
+        QTest::newRow("split inside the mark") << QByteArrayList{"\x1b[1;10He\xcc", "\x81x"};
+        QTest::newRow("after a run") << QByteArrayList{"\x1b[1;3Habcdefge\xcc", "\x81x"};
+    }
+    void combiningMarkAtTheLastColumn()
+    {
+        QFETCH(QByteArrayList, chunks);
+        TerminalEmulator emulator(3, 10);
+        for (const QByteArray &chunk : chunks)
+            emulator.feed(chunk);
+        QCOMPARE(cellText(emulator, 0, 9), QStringLiteral("e\u0301"));
+        QCOMPARE(cellText(emulator, 1, 0), QStringLiteral("x"));
     }
     void combiningCharacters()
     {
@@ -396,6 +538,54 @@ private Q_SLOTS:
                 x.ch = y.ch = 0;
                 if (!sameText || !(x == y))
                     QFAIL(qPrintable(QStringLiteral("line %1 column %2").arg(line).arg(column)));
+            }
+        }
+    }
+
+    // The emulator writes most text and takes most colour changes without libvterm, and
+    // tells libvterm only when its bytes depend on them. Fed one character at a time,
+    // everything goes through libvterm: every cell, its pen, and the cursor must come out the same,
+    // whatever the reads.
+    void shortcutsAgreeWithLibvterm()
+    {
+        constexpr int Rows = 7, Columns = 23;
+        for (unsigned seed = 1; seed <= 200; ++seed) {
+            std::mt19937 random(seed);
+            const QByteArray bytes = mixedOutput(random, Rows, Columns, 3000);
+            TerminalEmulator emulator(Rows, Columns), bytewise(Rows, Columns);
+            for (qsizetype at = 0; at < bytes.size();) {
+                qsizetype end = std::min<qsizetype>(at + 1 + random() % 40, bytes.size());
+                // Never between a base and its mark (see below); inside the mark is fine.
+                if (end < bytes.size() && isMarkStart(bytes, end))
+                    ++end;
+                emulator.feed(QByteArrayView(bytes).sliced(at, end - at));
+                at = end;
+            }
+            // A combining mark goes with its base: libvterm 0.1.4 drops one that comes in a
+            // later write than a base in the last column (the emulator mends that only for a
+            // mark split inside its bytes).
+            for (qsizetype at = 0; at < bytes.size();) {
+                qsizetype end = at + 1;
+                while (end < bytes.size() && isMarkOrContinuation(bytes, end))
+                    ++end;
+                bytewise.feed(QByteArrayView(bytes).sliced(at, end - at));
+                at = end;
+            }
+            const QByteArray where = "seed " + QByteArray::number(seed);
+            QVERIFY2(emulator.cursor() == bytewise.cursor(), where.constData());
+            for (int row = 0; row < Rows; ++row) {
+                for (int column = 0; column < Columns; ++column) {
+                    TerminalCell cell = cellAt(emulator, row, column);
+                    TerminalCell expected = cellAt(bytewise, row, column);
+                    const QByteArray at = where + " row " + QByteArray::number(row) + " column " +
+                                          QByteArray::number(column);
+                    // Cluster ids depend on the order of arrival: compare the text.
+                    QVERIFY2(emulator.screen().cellText(cell) ==
+                                 bytewise.screen().cellText(expected),
+                             at.constData());
+                    cell.ch = expected.ch = 0;
+                    QVERIFY2(cell == expected, at.constData());
+                }
             }
         }
     }
