@@ -39,6 +39,28 @@ bool isCancel(unsigned char c)
     return c == uint8_t(Can) || c == Sub;
 }
 
+// The length of the UTF-8 character a lead byte starts; 0 for a byte that starts none.
+int utf8Length(unsigned char lead)
+{
+    return lead < C1Lead ? 0 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : lead < 0xf5 ? 4 : 0;
+}
+
+// How many of the length bytes from p on, before end, belong to the character: the lead
+// and the continuation bytes after it.
+int utf8Bytes(const char *p, const char *end, int length)
+{
+    int have = 1;
+    while (have < length && p + have < end && (static_cast<unsigned char>(p[have]) & 0xc0) == 0x80)
+        ++have;
+    return have;
+}
+
+// A C1 control encoded in UTF-8 (U+0080-U+009F), from its first two bytes.
+bool isC1(unsigned char lead, unsigned char second)
+{
+    return lead == C1Lead && second < 0xa0;
+}
+
 } // namespace
 
 // The bytes of one feed: p is where reading stands, segment the start of what is still to
@@ -167,12 +189,10 @@ void TerminalStreamFilter::groundText(Input &input, const char *spanEnd)
             ++q; // a lone continuation byte: libvterm replaces it by itself
             continue;
         }
-        const int length = c < 0xc2 ? 0 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : c < 0xf5 ? 4 : 0;
-        int have = 1;
-        while (have < length && q + have < input.end && (input.at(q + have) & 0xc0) == 0x80)
-            ++have;
+        const int length = utf8Length(c);
+        const int have = utf8Bytes(q, input.end, length);
         if (length > 0 && have == length) {
-            if (c == C1Lead && input.at(q + 1) < 0xa0) {
+            if (isC1(c, input.at(q + 1))) {
                 input.flush(q); // a C1 control: dropped
                 input.drop(q + 2);
             }
@@ -276,9 +296,8 @@ void TerminalStreamFilter::heldUtf8(Input &input)
     if (int(m_utf8.size()) < m_utf8Length && input.p == input.end)
         return; // still incomplete
     m_state = State::Ground;
-    const auto lead = static_cast<unsigned char>(m_utf8[0]);
-    const auto second = static_cast<unsigned char>(m_utf8[1]);
-    if (int(m_utf8.size()) < m_utf8Length || (lead == C1Lead && second < 0xa0)) {
+    if (int(m_utf8.size()) < m_utf8Length ||
+        isC1(static_cast<unsigned char>(m_utf8[0]), static_cast<unsigned char>(m_utf8[1]))) {
         if (!m_utf8Base.empty())
             input.sink.passThrough(m_utf8Base.data(), m_utf8Base.size());
         if (int(m_utf8.size()) < m_utf8Length)
@@ -286,16 +305,11 @@ void TerminalStreamFilter::heldUtf8(Input &input)
     } else {
         // Further marks that follow go in the same write.
         m_utf8Base += m_utf8;
-        for (int more = 0; more < 8 && input.p < input.end && input.at(input.p) >= C1Lead &&
-                           input.at(input.p) < 0xf5;
-             ++more) {
-            const int length = input.at(input.p) < 0xe0 ? 2 : input.at(input.p) < 0xf0 ? 3 : 4;
-            if (input.end - input.p < length ||
-                !std::all_of(
-                    input.p + 1, input.p + length,
-                    [](char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }) ||
+        for (int more = 0; more < 8 && input.p < input.end; ++more) {
+            const int length = utf8Length(input.at(input.p));
+            if (length == 0 || utf8Bytes(input.p, input.end, length) < length ||
                 TerminalPlainText::plainLength(input.p, input.end) ||
-                (input.at(input.p) == C1Lead && input.at(input.p + 1) < 0xa0))
+                isC1(input.at(input.p), input.at(input.p + 1)))
                 break;
             m_utf8Base.append(input.p, size_t(length));
             input.p += length;

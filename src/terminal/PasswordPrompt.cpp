@@ -2,17 +2,15 @@
 
 #include "model/Secrets.h"
 #include "platform/TerminalEmulator.h"
+#include "platform/TerminalScreen.h"
+#include "platform/TerminalText.h"
 
 bool isAtPasswordPrompt(const TerminalEmulator *terminal, bool fullScreenToo)
 {
-    if (!terminal)
+    if (!terminal || (!fullScreenToo && terminal->isAlternateScreen()))
         return false;
-    const TerminalSnapshot snapshot = terminal->snapshot();
-    if (!fullScreenToo && snapshot.alternateScreen)
-        return false;
-    for (const TerminalSnapshot::Row &row : snapshot.rows) {
-        if (row.row == snapshot.cursorRow)
-            return Secrets::isPasswordPrompt(row.text);
-    }
-    return false;
+    const int row = terminal->cursor().row;
+    return row >= 0 && row < terminal->rows() &&
+           Secrets::isPasswordPrompt(
+               TerminalText::line(terminal->screen(), terminal->screen().line(row)));
 }

@@ -92,16 +92,13 @@ void QuillmereTerminalView::bellRang()
 
 void QuillmereTerminalView::keyPressEvent(QKeyEvent *event)
 {
+    // The setting is read only for the two keys it changes, not for every key typed.
     const QKeySequence pressed = Shortcuts::pressed(event);
-    if (Defaults::shared().boolean(QStringLiteral("macShortcuts"))) {
-        if (pressed == Shortcuts::UndoInLine) {
-            send(QStringLiteral("\x1f"));
-            return;
-        }
-        if (pressed == Shortcuts::ClearLine) {
-            send(QStringLiteral("\x15"));
-            return;
-        }
+    const bool undo = pressed == Shortcuts::UndoInLine;
+    if ((undo || pressed == Shortcuts::ClearLine) &&
+        Defaults::shared().boolean(QStringLiteral("macShortcuts"))) {
+        send(undo ? QStringLiteral("\x1f") : QStringLiteral("\x15"));
+        return;
     }
     TerminalView::keyPressEvent(event);
 }

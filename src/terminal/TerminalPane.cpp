@@ -145,7 +145,6 @@ QuillmereTerminalView *TerminalPane::make() const
     TerminalRef::retireCoordinators(view);
     auto *coordinator = new PaneCoordinator(view, *this);
     coordinator->wire();
-    view->pasteAlong = pasteAlong ? pasteAlong : [] { return QList<QuillmereTerminalView *>{}; };
     apply(view);
     if (existing)
         return view;
@@ -186,12 +185,12 @@ void TerminalPane::update() const
         if (auto *coordinator = dynamic_cast<PaneCoordinator *>(child))
             coordinator->parent = *this;
     }
-    view->pasteAlong = pasteAlong ? pasteAlong : [] { return QList<QuillmereTerminalView *>{}; };
     apply(view);
 }
 
 void TerminalPane::apply(QuillmereTerminalView *view) const
 {
+    view->pasteAlong = pasteAlong ? pasteAlong : [] { return QList<QuillmereTerminalView *>{}; };
     if (view->terminalFont() != font)
         view->setTerminalFont(font);
     const QColor background =

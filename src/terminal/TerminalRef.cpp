@@ -42,10 +42,7 @@ void TerminalRef::joinLog()
     if (!logFolder)
         return;
     const QString folder = *logFolder;
-    logFolder.reset();
-    logging().remove(this);
-    SessionLogs::unlockFolder(m_logLock);
-    m_logLock = -1;
+    setLogFolder(std::nullopt);
     SessionLogs::queueJoin(folder);
 }
 
