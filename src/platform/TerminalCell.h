@@ -85,6 +85,13 @@ struct TerminalCell {
 
     bool operator==(const TerminalCell &) const = default;
 
+    // Replaces the attributes in mask with those of value.
+    void setAttrs(uint16_t mask, uint16_t value)
+    {
+        attrs = uint16_t((attrs & ~mask) | (value & mask));
+    }
+    void setAttr(uint16_t attr, bool on) { setAttrs(attr, on ? attr : 0); }
+
     // Shows nothing but the default background: such cells at the end of a line are not text.
     bool isBlank() const
     {

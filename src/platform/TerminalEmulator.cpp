@@ -1,5 +1,6 @@
 #include "platform/TerminalEmulator.h"
 
+#include "platform/TerminalCsiParts.h"
 #include "platform/TerminalEmulatorCallbacks.h"
 #include "platform/TerminalEmulatorSink.h"
 #include "platform/TerminalKeys.h"
@@ -271,7 +272,7 @@ void TerminalEmulator::handleOsc(std::string_view body)
     if (codeText.empty() || codeText.size() > 6 ||
         !std::all_of(codeText.begin(), codeText.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return;
-    const int code = std::stoi(std::string(codeText));
+    const int code = TerminalCsiParts::leadingNumber(codeText, 999999);
     const std::string_view payload =
         semicolon == std::string_view::npos ? std::string_view{} : body.substr(semicolon + 1);
     switch (code) {

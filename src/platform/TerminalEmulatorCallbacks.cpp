@@ -21,11 +21,6 @@ uint32_t packColor(const VTermColor &color, bool foreground)
     return TerminalColor::rgb(color.rgb.red, color.rgb.green, color.rgb.blue);
 }
 
-void setAttr(TerminalCell &pen, uint16_t attr, bool on)
-{
-    pen.attrs = on ? uint16_t(pen.attrs | attr) : uint16_t(pen.attrs & ~attr);
-}
-
 } // namespace
 
 // libvterm's state layer calls these; user is the emulator.
@@ -96,25 +91,26 @@ struct TerminalEmulatorCallbacks {
         TerminalCell &pen = self(user).m_pen;
         switch (attr) {
         case VTERM_ATTR_BOLD:
-            setAttr(pen, TerminalAttr::Bold, value->boolean);
+            pen.setAttr(TerminalAttr::Bold, value->boolean);
             break;
         case VTERM_ATTR_UNDERLINE:
-            setAttr(pen, TerminalAttr::AnyUnderline, false);
-            setAttr(pen, TerminalAttr::Underline, value->number == VTERM_UNDERLINE_SINGLE);
-            setAttr(pen, TerminalAttr::DoubleUnderline, value->number == VTERM_UNDERLINE_DOUBLE);
-            setAttr(pen, TerminalAttr::CurlyUnderline, value->number == VTERM_UNDERLINE_CURLY);
+            pen.setAttrs(TerminalAttr::AnyUnderline,
+                         value->number == VTERM_UNDERLINE_SINGLE   ? TerminalAttr::Underline
+                         : value->number == VTERM_UNDERLINE_DOUBLE ? TerminalAttr::DoubleUnderline
+                         : value->number == VTERM_UNDERLINE_CURLY  ? TerminalAttr::CurlyUnderline
+                                                                   : 0);
             break;
         case VTERM_ATTR_ITALIC:
-            setAttr(pen, TerminalAttr::Italic, value->boolean);
+            pen.setAttr(TerminalAttr::Italic, value->boolean);
             break;
         case VTERM_ATTR_BLINK:
-            setAttr(pen, TerminalAttr::Blink, value->boolean);
+            pen.setAttr(TerminalAttr::Blink, value->boolean);
             break;
         case VTERM_ATTR_REVERSE:
-            setAttr(pen, TerminalAttr::Reverse, value->boolean);
+            pen.setAttr(TerminalAttr::Reverse, value->boolean);
             break;
         case VTERM_ATTR_STRIKE:
-            setAttr(pen, TerminalAttr::Strike, value->boolean);
+            pen.setAttr(TerminalAttr::Strike, value->boolean);
             break;
         case VTERM_ATTR_FOREGROUND:
             pen.fg = packColor(value->color, true);

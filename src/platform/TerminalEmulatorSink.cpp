@@ -194,8 +194,7 @@ void TerminalEmulator::Sink::answer(std::string_view bytes)
 
 void TerminalEmulator::Sink::penAttributes(uint16_t attributes)
 {
-    constexpr uint16_t Ours = TerminalAttr::Faint | TerminalAttr::Conceal;
-    m_emulator.m_pen.attrs = uint16_t((m_emulator.m_pen.attrs & ~Ours) | (attributes & Ours));
+    m_emulator.m_pen.setAttrs(TerminalAttr::Faint | TerminalAttr::Conceal, attributes);
 }
 
 void TerminalEmulator::Sink::clearScrollback()

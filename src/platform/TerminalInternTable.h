@@ -59,9 +59,6 @@ public:
         return &*m_values[id - 1];
     }
 
-    size_t size() const { return m_ids.size(); }
-    uint32_t capacity() const { return m_capacity; }
-
     void clear()
     {
         m_values.clear();

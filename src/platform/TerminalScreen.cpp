@@ -70,7 +70,6 @@ void TerminalScreen::putGlyph(int row, int column, const uint32_t *chars, int wi
         tail.ch = 0;
         tail.attrs |= TerminalAttr::WideTail;
     }
-    ++m_revision;
 }
 
 void TerminalScreen::putCells(int row, int column, const TerminalCell *cells, int count)
@@ -89,7 +88,6 @@ void TerminalScreen::putCells(int row, int column, const TerminalCell *cells, in
     m_wrapRow = row;
     m_wrapColumn = column + count - (wideLast ? 2 : 1);
     m_wrapEnd = column + count;
-    ++m_revision;
 }
 
 // Overwriting one half of a wide character leaves the other half as a blank.
@@ -124,7 +122,6 @@ void TerminalScreen::scrollRect(TerminalRect rect, int downward, int rightward,
 {
     if (!clip(rect))
         return;
-    ++m_revision;
     const int height = rect.endRow - rect.startRow;
     const int width = rect.endColumn - rect.startColumn;
     downward = std::clamp(downward, -height, height);
@@ -211,20 +208,13 @@ void TerminalScreen::scrollLines(int top, int bottom, int count, const TerminalC
     }
     // A region: rotate the line objects within it.
     const auto at = [&](int i) -> TerminalLine & { return buffer[size_t(ringIndex(top + i))]; };
+    // The lines that leave end up in the n slots that come in, where they are cleared.
     if (count > 0) {
-        for (int step = 0; step < n; ++step) {
-            TerminalLine first = std::move(at(0));
-            for (int i = 0; i + 1 < height; ++i)
-                at(i) = std::move(at(i + 1));
-            at(height - 1) = std::move(first);
-        }
+        for (int i = 0; i + n < height; ++i)
+            std::swap(at(i), at(i + n));
     } else {
-        for (int step = 0; step < n; ++step) {
-            TerminalLine last = std::move(at(height - 1));
-            for (int i = height - 1; i > 0; --i)
-                at(i) = std::move(at(i - 1));
-            at(0) = std::move(last);
-        }
+        for (int i = height - 1; i >= n; --i)
+            std::swap(at(i), at(i - n));
     }
     const int firstNew = count > 0 ? height - n : 0;
     for (int i = firstNew; i < firstNew + n; ++i)
@@ -246,7 +236,6 @@ void TerminalScreen::erase(TerminalRect rect, bool selective, const TerminalCell
 {
     if (!clip(rect))
         return;
-    ++m_revision;
     const bool wholeRows = rect.startColumn == 0 && rect.endColumn == m_columns;
     for (int row = rect.startRow; row < rect.endRow; ++row) {
         TerminalLine &line = mutableLine(row);
@@ -271,7 +260,6 @@ void TerminalScreen::setAlternate(bool alternate)
         return;
     m_alternate = alternate;
     m_wrapCandidate = false;
-    ++m_revision;
 }
 
 int TerminalScreen::pushScrollback(const TerminalLine &line)
@@ -298,13 +286,11 @@ int TerminalScreen::pushScrollback(const TerminalLine &line)
 void TerminalScreen::setScrollbackLimit(int lines)
 {
     m_scrollback.setLimit(lines);
-    ++m_revision;
 }
 
 void TerminalScreen::clearScrollback()
 {
     m_scrollback.clear();
-    ++m_revision;
 }
 
 template <typename Visit> void TerminalScreen::forEachLine(Visit &&visit) const
@@ -376,7 +362,6 @@ TerminalPosition TerminalScreen::resize(int rows, int columns, TerminalPosition 
     m_columns = columns;
     m_top[0] = m_top[1] = 0;
     m_wrapCandidate = false;
-    ++m_revision;
     if (!m_alternate)
         return normalCursor;
     return {std::min(cursor.row, rows - 1), std::min(cursor.column, columns - 1)};

@@ -82,9 +82,6 @@ public:
     uint16_t internLink(const std::string &uri, uint16_t penLink);
     const std::string *link(uint16_t id) const { return m_links.find(id); }
 
-    // Increases with every change of the cells, so viewers can tell when to redraw.
-    uint64_t revision() const { return m_revision; }
-
 private:
     int ringIndex(int row) const { return ringIndex(row, m_alternate); }
     int ringIndex(int row, bool alternate) const
@@ -125,5 +122,4 @@ private:
     // Budgets in bytes of the values (the table keeps a second copy as its lookup key).
     TerminalInternTable<std::u32string> m_clusters{1 << 16, 2 << 20};
     TerminalInternTable<std::string> m_links{0xffff, 8 << 20};
-    uint64_t m_revision = 0;
 };

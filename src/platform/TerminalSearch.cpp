@@ -39,35 +39,28 @@ std::optional<Match> find(const TerminalEmulator &emulator, const QString &text,
 {
     if (text.isEmpty())
         return std::nullopt;
-    std::vector<Match> matches;
+    std::optional<Match> first, before, last;
     for (qint64 line = emulator.firstLine(); line < emulator.endLine();) {
         qint64 next = line;
         const Logical logical = logicalLine(emulator, line, &next);
         for (qsizetype at = logical.text.indexOf(text, 0, sensitivity); at >= 0;
              at = logical.text.indexOf(text, at + 1, sensitivity)) {
-            const TerminalPoint last = logical.points[size_t(at + text.size() - 1)];
-            const TerminalLineRef lastLine = emulator.lineAt(last.line);
+            const TerminalPoint end = logical.points[size_t(at + text.size() - 1)];
+            const TerminalLineRef lastLine = emulator.lineAt(end.line);
             const bool wide =
-                last.column < lastLine.size && (lastLine[last.column].attrs & TerminalAttr::Wide);
-            matches.push_back(
-                {logical.points[size_t(at)], {last.line, last.column + (wide ? 2 : 1)}});
+                end.column < lastLine.size && (lastLine[end.column].attrs & TerminalAttr::Wide);
+            const Match match{logical.points[size_t(at)], {end.line, end.column + (wide ? 2 : 1)}};
+            if (forward && match.start > from)
+                return match;
+            if (!first)
+                first = match;
+            if (match.start < from)
+                before = match;
+            last = match;
         }
         line = next;
     }
-    if (matches.empty())
-        return std::nullopt;
-    if (forward) {
-        for (const Match &match : matches) {
-            if (match.start > from)
-                return match;
-        }
-        return matches.front();
-    }
-    for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
-        if (it->start < from)
-            return *it;
-    }
-    return matches.back();
+    return forward ? first : before ? before : last;
 }
 
 } // namespace TerminalSearch

@@ -45,16 +45,6 @@ bool parse(std::string_view params, std::array<Arg, MaxArgs> &args, int &count)
     return true;
 }
 
-void setAttr(TerminalCell &pen, uint16_t attr, bool on)
-{
-    pen.attrs = on ? uint16_t(pen.attrs | attr) : uint16_t(pen.attrs & ~attr);
-}
-
-void setUnderline(TerminalCell &pen, uint16_t kind)
-{
-    pen.attrs = uint16_t((pen.attrs & ~TerminalAttr::AnyUnderline) | kind);
-}
-
 // 38 or 48 at args[at]: 5;n or 2;r;g;b, all separated by ';'. Returns the index of the
 // colour's last argument, or -1 for a form left to libvterm.
 int colour(const std::array<Arg, MaxArgs> &args, int count, int at, uint32_t &target)
@@ -117,18 +107,17 @@ bool apply(std::string_view params, TerminalCell &pen)
         switch (value) {
         case -1:
         case 0:
-            setAttr(next,
-                    TerminalAttr::Bold | TerminalAttr::Italic | TerminalAttr::AnyUnderline |
-                        TerminalAttr::Blink | TerminalAttr::Reverse | TerminalAttr::Strike,
-                    false);
+            next.setAttr(TerminalAttr::Bold | TerminalAttr::Italic | TerminalAttr::AnyUnderline |
+                             TerminalAttr::Blink | TerminalAttr::Reverse | TerminalAttr::Strike,
+                         false);
             next.fg = TerminalColor::Default;
             next.bg = TerminalColor::Default;
             break;
         case 1:
-            setAttr(next, TerminalAttr::Bold, true);
+            next.setAttr(TerminalAttr::Bold, true);
             break;
         case 3:
-            setAttr(next, TerminalAttr::Italic, true);
+            next.setAttr(TerminalAttr::Italic, true);
             break;
         case 4: {
             uint16_t kind = TerminalAttr::Underline;
@@ -139,38 +128,38 @@ bool apply(std::string_view params, TerminalCell &pen)
                        : style == 3 ? TerminalAttr::CurlyUnderline
                                     : TerminalAttr::Underline;
             }
-            setUnderline(next, kind);
+            next.setAttrs(TerminalAttr::AnyUnderline, kind);
             break;
         }
         case 5:
-            setAttr(next, TerminalAttr::Blink, true);
+            next.setAttr(TerminalAttr::Blink, true);
             break;
         case 7:
-            setAttr(next, TerminalAttr::Reverse, true);
+            next.setAttr(TerminalAttr::Reverse, true);
             break;
         case 9:
-            setAttr(next, TerminalAttr::Strike, true);
+            next.setAttr(TerminalAttr::Strike, true);
             break;
         case 21:
-            setUnderline(next, TerminalAttr::DoubleUnderline);
+            next.setAttrs(TerminalAttr::AnyUnderline, TerminalAttr::DoubleUnderline);
             break;
         case 22:
-            setAttr(next, TerminalAttr::Bold, false);
+            next.setAttr(TerminalAttr::Bold, false);
             break;
         case 23:
-            setAttr(next, TerminalAttr::Italic, false);
+            next.setAttr(TerminalAttr::Italic, false);
             break;
         case 24:
-            setUnderline(next, 0);
+            next.setAttrs(TerminalAttr::AnyUnderline, 0);
             break;
         case 25:
-            setAttr(next, TerminalAttr::Blink, false);
+            next.setAttr(TerminalAttr::Blink, false);
             break;
         case 27:
-            setAttr(next, TerminalAttr::Reverse, false);
+            next.setAttr(TerminalAttr::Reverse, false);
             break;
         case 29:
-            setAttr(next, TerminalAttr::Strike, false);
+            next.setAttr(TerminalAttr::Strike, false);
             break;
         case 38:
         case 48:
