@@ -148,7 +148,6 @@ private:
     QByteArray m_feedLater; // output fed by a slot while a feed runs
     bool m_feeding = false;
     bool m_bellRang = false;
-    bool m_lastFedAscii = true; // libvterm's UTF-8 decoder is between characters
     // The last character written, for REP (a character and its combining marks).
     std::array<char32_t, 6> m_lastGlyph{};
     int m_lastGlyphLength = 0;

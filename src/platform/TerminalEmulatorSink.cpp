@@ -19,7 +19,6 @@ void TerminalEmulator::Sink::passThrough(const char *bytes, size_t length)
 {
     settle(bytes, length);
     vterm_input_write(m_emulator.m_vt, bytes, length);
-    m_emulator.m_lastFedAscii = static_cast<unsigned char>(bytes[length - 1]) < 0x80;
 }
 
 void TerminalEmulator::Sink::settle(const char *bytes, size_t length)
@@ -61,7 +60,6 @@ void TerminalEmulator::Sink::catchUpCursor(bool rewriteLast)
     const TerminalCell pen = std::exchange(m_emulator.m_pen, m_lastTextPen);
     vterm_input_write(m_emulator.m_vt, bytes, size_t(end - bytes));
     m_emulator.m_pen = pen;
-    m_emulator.m_lastFedAscii = static_cast<unsigned char>(m_lastText[0]) < 0x80;
 }
 
 void TerminalEmulator::Sink::catchUpPen()
@@ -73,17 +71,12 @@ void TerminalEmulator::Sink::catchUpPen()
 
 // Plain text: written straight into the screen while it stays on the cursor's line, short
 // of the last column; libvterm writes the last column of a line and the character after it
-// (so that it wraps), and the first character after other non-ASCII bytes (so that its
-// UTF-8 decoder is between characters).
+// (so that it wraps). (libvterm's UTF-8 decoder is always between characters here: the
+// stream filter hands it only whole ones.)
 void TerminalEmulator::Sink::text(const char *bytes, size_t length)
 {
     const char *p = bytes;
     const char *const end = bytes + length;
-    if (!m_emulator.m_lastFedAscii) {
-        const int first = TerminalPlainText::length(p);
-        passThrough(p, size_t(first));
-        p += first;
-    }
     const int columns = m_emulator.m_screen->columns();
     std::vector<TerminalCell> &cells = m_emulator.m_textCells;
     if (int(cells.size()) < columns)

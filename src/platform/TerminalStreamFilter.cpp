@@ -22,6 +22,9 @@ constexpr size_t MaxCsiParams = 256;
 constexpr size_t MaxIntermediates = 4;
 // Shorter runs of text are not worth handing over separately.
 constexpr ptrdiff_t MinTextRun = 4;
+// Most bytes held back with a character split across reads: the character it may combine
+// with and the marks after that.
+constexpr ptrdiff_t MaxHeldBase = 32;
 
 bool startsString(unsigned char c)
 {
@@ -224,9 +227,8 @@ void TerminalStreamFilter::groundText(Input &input, const char *spanEnd)
 // earliest, which is never inside a sequence).
 const char *TerminalStreamFilter::heldBase(const Input &input, const char *earliest, const char *q)
 {
-    constexpr ptrdiff_t MaxHeld = 32;
     const char *base = q;
-    while (base > earliest && q - base < MaxHeld) {
+    while (base > earliest && q - base < MaxHeldBase) {
         const char *start = base - 1;
         while (start > earliest && (input.at(start) & 0xc0) == 0x80)
             --start;
@@ -307,7 +309,19 @@ void TerminalStreamFilter::heldUtf8(Input &input)
         m_utf8Base += m_utf8;
         for (int more = 0; more < 8 && input.p < input.end; ++more) {
             const int length = utf8Length(input.at(input.p));
-            if (length == 0 || utf8Bytes(input.p, input.end, length) < length ||
+            const int have = length ? utf8Bytes(input.p, input.end, length) : 0;
+            if (length > 0 && have < length && input.p + have == input.end &&
+                ptrdiff_t(m_utf8Base.size()) < MaxHeldBase) {
+                // Another character split across reads: held back with the rest (libvterm
+                // would drop a mark that comes after its base's write).
+                m_utf8.assign(input.p, input.end);
+                m_utf8Length = length;
+                input.drop(input.end);
+                input.p = input.end;
+                m_state = State::Utf8;
+                return;
+            }
+            if (length == 0 || have < length ||
                 TerminalPlainText::plainLength(input.p, input.end) ||
                 isC1(input.at(input.p), input.at(input.p + 1)))
                 break;

@@ -461,17 +461,24 @@ private Q_SLOTS:
     void combiningMarkAtTheLastColumn_data()
     {
         QTest::addColumn<QByteArrayList>("chunks");
-        QTest::newRow("together") << QByteArrayList{"\x1b[1;10He\xcc\x81x"};
-        QTest::newRow("split inside the mark") << QByteArrayList{"\x1b[1;10He\xcc", "\x81x"};
-        QTest::newRow("after a run") << QByteArrayList{"\x1b[1;3Habcdefge\xcc", "\x81x"};
+        QTest::addColumn<QString>("cell");
+        const QString acute = QStringLiteral("e\u0301");
+        QTest::newRow("together") << QByteArrayList{"\x1b[1;10He\xcc\x81x"} << acute;
+        QTest::newRow("split inside the mark")
+            << QByteArrayList{"\x1b[1;10He\xcc", "\x81x"} << acute;
+        QTest::newRow("after a run") << QByteArrayList{"\x1b[1;3Habcdefge\xcc", "\x81x"} << acute;
+        QTest::newRow("two marks, each split")
+            << QByteArrayList{"\x1b[1;10He\xcc", "\x81\xcc", "\x82x"}
+            << QStringLiteral("e\u0301\u0302");
     }
     void combiningMarkAtTheLastColumn()
     {
         QFETCH(QByteArrayList, chunks);
+        QFETCH(QString, cell);
         TerminalEmulator emulator(3, 10);
         for (const QByteArray &chunk : chunks)
             emulator.feed(chunk);
-        QCOMPARE(cellText(emulator, 0, 9), QStringLiteral("e\u0301"));
+        QCOMPARE(cellText(emulator, 0, 9), cell);
         QCOMPARE(cellText(emulator, 1, 0), QStringLiteral("x"));
     }
     void combiningCharacters()
