@@ -28,6 +28,12 @@ namespace {
 // Output handed out per signal: large enough for throughput, small enough that a flood
 // still lets the event loop (input, drawing) run between batches.
 constexpr qsizetype MaxPerSignal = 512 * 1024;
+// While output pours in, it is handed out at most once a millisecond, unless this much is
+// waiting: a terminal's output is read a few kilobytes at a time, and handing each read
+// over on its own costs the event loop more than the output itself. Output after a pause
+// goes out at once.
+constexpr qint64 BatchIntervalNs = 1'000'000;
+constexpr qsizetype MinBatch = 64 * 1024;
 
 QString systemError(int error)
 {
@@ -89,7 +95,13 @@ QString resolveProgram(const QString &program, const QProcessEnvironment &enviro
 
 } // namespace
 
-PtyProcess::PtyProcess(QObject *parent) : QObject(parent) {}
+PtyProcess::PtyProcess(QObject *parent) : QObject(parent), m_batchTimer(new QTimer(this))
+{
+    m_batchTimer->setSingleShot(true);
+    m_batchTimer->setTimerType(Qt::PreciseTimer);
+    m_batchTimer->setInterval(int(BatchIntervalNs / 1'000'000));
+    connect(m_batchTimer, &QTimer::timeout, this, &PtyProcess::deliverBatch);
+}
 
 PtyProcess::~PtyProcess()
 {
@@ -233,6 +245,7 @@ bool PtyProcess::start(const QString &program, const QStringList &arguments,
     // Left blocking: the reader waits for output inside read(). Writes never wait (below).
     m_reader = new PtyReader(m_master, PtyReader::DefaultCapacity, this);
     connect(m_reader, &PtyReader::readyRead, this, &PtyProcess::deliverOutput);
+    m_sinceDelivery.invalidate();
     m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &PtyProcess::writePending);
@@ -302,6 +315,22 @@ void PtyProcess::deliverOutput()
 {
     if (!m_reader)
         return;
+    if (m_sinceDelivery.isValid() && m_sinceDelivery.nsecsElapsed() < BatchIntervalNs &&
+        m_reader->buffered() < MinBatch) {
+        // Until it is taken, the reader adds to what waits without signalling again.
+        if (!m_batchTimer->isActive())
+            m_batchTimer->start();
+        return;
+    }
+    deliverBatch();
+}
+
+void PtyProcess::deliverBatch()
+{
+    m_batchTimer->stop();
+    if (!m_reader)
+        return;
+    m_sinceDelivery.start();
     const QByteArray data = m_reader->take(MaxPerSignal);
     if (!data.isEmpty())
         Q_EMIT output(data);

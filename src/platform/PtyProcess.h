@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -55,7 +56,9 @@ Q_SIGNALS:
     void finished(int exitCode, PtyProcess::ExitStatus status);
 
 private:
+    // Hands out what was read, or leaves it to the next batch while output pours in.
     void deliverOutput();
+    void deliverBatch();
     // At the exit: everything the program wrote, then nothing more to read.
     void drainOutput();
     void writePending();
@@ -78,4 +81,6 @@ private:
     QSocketNotifier *m_exitNotifier = nullptr;
     QTimer *m_exitPoll = nullptr;
     QTimer *m_killTimer = nullptr;
+    QTimer *m_batchTimer = nullptr;
+    QElapsedTimer m_sinceDelivery;
 };

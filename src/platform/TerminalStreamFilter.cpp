@@ -279,6 +279,8 @@ void TerminalStreamFilter::escapeInGround(Input &input)
         beginString(next);
         input.p = esc + 2;
         input.drop(input.p);
+    } else if (next == '[' && !m_vtermPending && !m_restored && quickSgr(input, esc)) {
+        return;
     } else {
         input.sequenceStart = next == '[' && !m_vtermPending ? esc : nullptr;
         m_vtermPending = false; // libvterm starts over at this ESC
@@ -546,6 +548,30 @@ void TerminalStreamFilter::completeCsi(unsigned char final, Input &input)
         input.sink.passThrough(final == 'h' ? "\x1b[?1047h" : "\x1b[?1047l", 9);
     }
     reportModeChanges(input);
+}
+
+// An SGR whose bytes are all in this read, taken without the CSI state machine (most
+// sequences in a stream of text are colour changes); false, with nothing changed, for
+// anything else and for lists the sink leaves to libvterm.
+bool TerminalStreamFilter::quickSgr(Input &input, const char *esc)
+{
+    constexpr ptrdiff_t MaxLength = 64;
+    const char *const start = esc + 2;
+    const char *const limit = std::min(input.end, start + MaxLength);
+    const char *q = start;
+    while (q < limit && *q >= '0' && *q <= ';') // digits, ':' and ';'
+        ++q;
+    if (q == limit || *q != 'm')
+        return false;
+    const std::string_view params(start, size_t(q - start));
+    input.flush(esc); // what came before is drawn with the pen it had
+    if (!input.sink.sgr(params))
+        return false;
+    m_modes.csi(0, params, {}, 'm');
+    input.p = q + 1;
+    input.drop(input.p);
+    reportModeChanges(input);
+    return true;
 }
 
 // An SGR whose bytes, all in this read and none passed on yet, are just ESC [ params m.

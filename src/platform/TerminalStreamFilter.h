@@ -121,6 +121,7 @@ private:
     CsiAction finishCsi(unsigned char final);
     void completeCsi(unsigned char final, Input &input);
     bool isWholeSgr(unsigned char final, const char *start, const Input &input) const;
+    bool quickSgr(Input &input, const char *esc);
     void clampAfterRestore(Input &input);
     // After a sequence: reports what TerminalModes saw change that the sink must know.
     void reportModeChanges(Input &input);

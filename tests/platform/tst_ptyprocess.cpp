@@ -2,8 +2,10 @@
 #include "platform/PtyReader.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -104,6 +106,31 @@ private Q_SLOTS:
         QCOMPARE(run.code, 0);
         QVERIFY2(run.output.contains("started"), run.output.constData());
         QVERIFY2(timer.elapsed() < 4000, QByteArray::number(timer.elapsed()).constData());
+    }
+
+    // While output pours in it is handed out in batches: what comes last, with silence after
+    // it, still arrives at once, not when the program ends. (An event loop of its own:
+    // QTRY's waits sleep between rounds.)
+    void deliversOutputFollowedBySilence()
+    {
+        PtyProcess process;
+        QByteArray output;
+        QEventLoop loop;
+        connect(&process, &PtyProcess::output, this, [&](const QByteArray &bytes) {
+            output += bytes;
+            if (output.size() >= 300000)
+                loop.quit();
+        });
+        QVERIFY(process.start(QStringLiteral("/bin/sh"),
+                              {QStringLiteral("-c"),
+                               QStringLiteral("head -c 300000 /dev/zero | tr '\\0' x; sleep 5")},
+                              environment()));
+        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        loop.exec();
+        QVERIFY(process.isRunning());
+        QCOMPARE(output.size(), 300000);
+        QCOMPARE(output.count('x'), 300000);
+        process.kill();
     }
 
     void takesInputAndResizes()
