@@ -152,7 +152,6 @@ private:
     std::array<char32_t, 6> m_lastGlyph{};
     int m_lastGlyphLength = 0;
     long m_repeatBudget = 0; // characters REP may still write in this feed
-    std::vector<TerminalCell> m_textCells;
     std::vector<std::weak_ptr<OscObserver>> m_oscObservers;
     TerminalPosition m_resizeDelta;
     // The cursor position the program saved last, and whether a resize moved it since.

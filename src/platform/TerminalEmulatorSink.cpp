@@ -25,12 +25,9 @@ void TerminalEmulator::Sink::settle(const char *bytes, size_t length)
 {
     if (m_pendingColumns > 0) {
         const auto first = bytes ? static_cast<unsigned char>(bytes[0]) : 0;
-        if (first == '\r')
-            m_pendingColumns = 0; // the column libvterm has is of no account after CR
-        else
-            // A combining mark may follow, now or after sequences that leave the cursor
-            // where it is; not once another character has been written.
-            catchUpCursor(!bytes || first < 0x20 || first >= 0x7f);
+        // A combining mark may follow, now or after controls and sequences that bring the
+        // cursor back behind the last character; not once another character has been written.
+        catchUpCursor(!bytes || first < 0x20 || first >= 0x7f);
     }
     // Only sequences can read libvterm's pen (saving the cursor, a status request).
     if (m_penChanged && (!bytes || std::memchr(bytes, 0x1b, length)))
@@ -77,10 +74,8 @@ void TerminalEmulator::Sink::text(const char *bytes, size_t length)
 {
     const char *p = bytes;
     const char *const end = bytes + length;
-    const int columns = m_emulator.m_screen->columns();
-    std::vector<TerminalCell> &cells = m_emulator.m_textCells;
-    if (int(cells.size()) < columns)
-        cells.resize(size_t(columns));
+    TerminalScreen &screen = *m_emulator.m_screen;
+    const int columns = screen.columns();
     const TerminalCell pen = m_emulator.m_pen;
     TerminalCell wideTail = pen;
     wideTail.attrs |= TerminalAttr::WideTail;
@@ -89,39 +84,43 @@ void TerminalEmulator::Sink::text(const char *bytes, size_t length)
         vterm_state_get_cursorpos(m_emulator.m_state, &cursor);
         const int column = cursor.col + m_pendingColumns;
         const int room = columns - 1 - column;
-        int count = 0;
-        const char *q = p;
-        const char *lastCharacter = p;
         // With less room, libvterm may be waiting to wrap (after a character it wrote into
         // the last column, or a wide one into the last two, where it leaves its cursor):
         // it writes on, as it knows.
-        while (q < end && room >= 2) {
-            const auto lead = static_cast<unsigned char>(*q);
-            if (lead < 0x80) {
-                if (count + 1 > room)
+        if (room >= 2) {
+            TerminalCell *const cells = screen.beginText(cursor.row, column);
+            int count = 0;
+            const char *q = p;
+            const char *lastCharacter = p;
+            while (q < end) {
+                // ASCII in bulk: one cell a byte.
+                const char *const stop = q + std::min<ptrdiff_t>(room - count, end - q);
+                const char *const asciiStart = q;
+                while (q < stop && static_cast<unsigned char>(*q) < 0x80) {
+                    cells[count] = pen;
+                    cells[count++].ch = static_cast<unsigned char>(*q++);
+                }
+                if (q > asciiStart)
+                    lastCharacter = q - 1;
+                if (q == end || static_cast<unsigned char>(*q) < 0x80)
+                    break; // the end, or no room left
+                const int bytesUsed = TerminalPlainText::length(q);
+                const char32_t ch = TerminalPlainText::decode(q, bytesUsed);
+                const int width = TerminalPlainText::width(ch);
+                if (count + width > room)
                     break;
-                cells[size_t(count)] = pen;
-                cells[size_t(count++)].ch = lead;
-                lastCharacter = q++;
-                continue;
+                TerminalCell &cell = cells[count++];
+                cell = pen;
+                cell.ch = ch;
+                if (width == 2) {
+                    cell.attrs |= TerminalAttr::Wide;
+                    cells[count++] = wideTail;
+                }
+                lastCharacter = q;
+                q += bytesUsed;
             }
-            const int bytesUsed = TerminalPlainText::length(q);
-            const char32_t ch = TerminalPlainText::decode(q, bytesUsed);
-            const int width = TerminalPlainText::width(ch);
-            if (count + width > room)
-                break;
-            TerminalCell &cell = cells[size_t(count++)];
-            cell = pen;
-            cell.ch = ch;
-            if (width == 2) {
-                cell.attrs |= TerminalAttr::Wide;
-                cells[size_t(count++)] = wideTail;
-            }
-            lastCharacter = q;
-            q += bytesUsed;
-        }
-        if (count > 0) {
-            m_emulator.m_screen->putCells(cursor.row, column, cells.data(), count);
+            // Text always starts with a character that fits (at least one column is left).
+            screen.endText(cursor.row, column, count);
             m_pendingColumns += count;
             m_lastTextLength = int(q - lastCharacter);
             std::copy(lastCharacter, q, m_lastText);
@@ -135,6 +134,7 @@ void TerminalEmulator::Sink::text(const char *bytes, size_t length)
         }
         // No room left but the last column: libvterm writes to the end of the line and one
         // character more, which takes it to the next line.
+        const char *q = p;
         int width = 0;
         while (q < end && width <= room) {
             const int bytesUsed = TerminalPlainText::length(q);

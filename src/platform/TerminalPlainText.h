@@ -5,16 +5,17 @@
 
 // Plain text: printable ASCII and the characters beyond it that are never combined with
 // others and have the same width everywhere, libvterm 0.1.4's tables included: Latin, Greek
-// and Cyrillic letters (one column), kana, CJK ideographs and Hangul syllables (two
-// columns). The emulator writes runs of it into its screen itself. (Inline: these run for
-// every byte of output.)
+// and Cyrillic letters (one column), kana, CJK ideographs, Hangul syllables and the
+// emoticon and transport emoji (two columns). The emulator writes runs of it into its screen
+// itself. (Inline: these run for every byte of output.)
 namespace TerminalPlainText {
 
 inline bool isPlain(char32_t ch)
 {
     return (ch >= 0xa0 && ch <= 0x2ff) || (ch >= 0x370 && ch <= 0x482) ||
            (ch >= 0x3041 && ch <= 0x3096) || (ch >= 0x30a0 && ch <= 0x30ff) ||
-           (ch >= 0x4e00 && ch <= 0x9fff) || (ch >= 0xac00 && ch <= 0xd7a3);
+           (ch >= 0x4e00 && ch <= 0x9fff) || (ch >= 0xac00 && ch <= 0xd7a3) ||
+           (ch >= 0x1f5fb && ch <= 0x1f64f) || (ch >= 0x1f680 && ch <= 0x1f6c5);
 }
 
 inline int width(char32_t ch)
@@ -38,7 +39,7 @@ inline bool eightPrintable(const char *bytes)
 inline int length(const char *bytes)
 {
     const auto lead = static_cast<unsigned char>(*bytes);
-    return lead < 0x80 ? 1 : lead < 0xe0 ? 2 : 3;
+    return lead < 0x80 ? 1 : lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
 }
 
 inline char32_t decode(const char *bytes, int length)
@@ -46,27 +47,30 @@ inline char32_t decode(const char *bytes, int length)
     const auto lead = static_cast<unsigned char>(bytes[0]);
     if (length == 1)
         return lead;
-    char32_t ch = lead & (length == 2 ? 0x1f : 0x0f);
+    char32_t ch = lead & (length == 2 ? 0x1f : length == 3 ? 0x0f : 0x07);
     for (int i = 1; i < length; ++i)
         ch = (ch << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3f);
     return ch;
 }
 
-// The length of the plain UTF-8 character at bytes (2 or 3), or 0 when it is not one or
+// The length of the plain UTF-8 character at bytes (2 to 4), or 0 when it is not one or
 // does not end before end.
 inline int plainLength(const char *bytes, const char *end)
 {
     const auto lead = static_cast<unsigned char>(bytes[0]);
-    if (lead < 0xc2 || lead >= 0xf0)
+    if (lead < 0xc2 || lead > 0xf0)
         return 0;
-    const int size = lead < 0xe0 ? 2 : 3;
+    const int size = lead < 0xe0 ? 2 : lead < 0xf0 ? 3 : 4;
     if (end - bytes < size)
         return 0;
     for (int i = 1; i < size; ++i) {
         if ((static_cast<unsigned char>(bytes[i]) & 0xc0) != 0x80)
             return 0;
     }
-    return isPlain(decode(bytes, size)) ? size : 0;
+    // An overlong form is not a character (libvterm shows U+FFFD for it).
+    const char32_t ch = decode(bytes, size);
+    const char32_t shortest = size == 2 ? 0x80 : size == 3 ? 0x800 : 0x10000;
+    return ch >= shortest && isPlain(ch) ? size : 0;
 }
 
 } // namespace TerminalPlainText

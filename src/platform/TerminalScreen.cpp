@@ -55,10 +55,9 @@ void TerminalScreen::putGlyph(int row, int column, const uint32_t *chars, int wi
 
     TerminalLine &line = mutableLine(row);
     TerminalCell *cells = line.cells.data();
-    if (cells[column].attrs & (TerminalAttr::Wide | TerminalAttr::WideTail))
+    if (cells[column].attrs & TerminalAttr::WideTail)
         clearHalfOfWide(line, column);
-    if (width == 2 && (cells[column + 1].attrs & TerminalAttr::Wide))
-        clearHalfOfWide(line, column + 1);
+    clearTailAfter(line, column + width);
 
     TerminalCell &cell = cells[column];
     cell = pen;
@@ -72,22 +71,36 @@ void TerminalScreen::putGlyph(int row, int column, const uint32_t *chars, int wi
     }
 }
 
-void TerminalScreen::putCells(int row, int column, const TerminalCell *cells, int count)
+TerminalCell *TerminalScreen::beginText(int row, int column)
 {
-    if (row < 0 || row >= m_rows || column < 0 || count <= 0 || column + count > m_columns)
-        return;
     TerminalLine &line = mutableLine(row);
-    TerminalCell *target = line.cells.data() + column;
-    if (target[0].attrs & (TerminalAttr::Wide | TerminalAttr::WideTail))
+    // A wide character whose second half is written over loses its first.
+    if (line.cells[size_t(column)].attrs & TerminalAttr::WideTail)
         clearHalfOfWide(line, column);
-    if (target[count - 1].attrs & (TerminalAttr::Wide | TerminalAttr::WideTail))
-        clearHalfOfWide(line, column + count - 1);
-    std::copy(cells, cells + count, target);
-    const bool wideLast = count > 1 && (cells[count - 1].attrs & TerminalAttr::WideTail);
+    return line.cells.data() + column;
+}
+
+void TerminalScreen::endText(int row, int column, int count)
+{
+    TerminalLine &line = mutableLine(row);
+    const int after = column + count;
+    clearTailAfter(line, after);
+    const bool wideLast =
+        count > 1 && (line.cells[size_t(after - 1)].attrs & TerminalAttr::WideTail);
     m_wrapCandidate = true;
     m_wrapRow = row;
-    m_wrapColumn = column + count - (wideLast ? 2 : 1);
-    m_wrapEnd = column + count;
+    m_wrapColumn = after - (wideLast ? 2 : 1);
+    m_wrapEnd = after;
+}
+
+// Text written up to before column: a second half there has lost its first (or never had
+// one) and is left a blank.
+void TerminalScreen::clearTailAfter(TerminalLine &line, int column)
+{
+    if (column >= m_columns || !(line.cells[size_t(column)].attrs & TerminalAttr::WideTail))
+        return;
+    line.cells[size_t(column)].ch = 0;
+    line.cells[size_t(column)].attrs &= uint16_t(~TerminalAttr::WideTail);
 }
 
 // Overwriting one half of a wide character leaves the other half as a blank.

@@ -39,9 +39,11 @@ public:
     // screen alignment filling every cell); only such glyphs continue a wrapped line.
     void putGlyph(int row, int column, const uint32_t *chars, int width, const TerminalCell &pen,
                   bool atCursor = true);
-    // Cells written as text, all on this row (column + count <= columns): a double-width
-    // character is its cell with TerminalAttr::Wide followed by one with WideTail.
-    void putCells(int row, int column, const TerminalCell *cells, int count);
+    // Text written in place, all on this row: beginText gives the cells from column on (the
+    // caller writes count of them, short of the last column; a double-width character is its
+    // cell with TerminalAttr::Wide followed by one with WideTail), endText finishes them.
+    TerminalCell *beginText(int row, int column);
+    void endText(int row, int column, int count);
     void scrollRect(TerminalRect rect, int downward, int rightward, const TerminalCell &blank);
     void erase(TerminalRect rect, bool selective, const TerminalCell &blank);
     void cursorMoved(TerminalPosition position)
@@ -99,6 +101,7 @@ private:
     static void clearLine(TerminalLine &line, const TerminalCell &blank, int extent = -1);
     char32_t internCluster(const uint32_t *chars);
     void clearHalfOfWide(TerminalLine &line, int column);
+    void clearTailAfter(TerminalLine &line, int column);
     template <typename Visit> void forEachLine(Visit &&visit) const;
     void resizeNormal(int rows, int columns, TerminalPosition *cursor, TerminalPosition *saved);
     void resizeAlternate(int rows, int columns);

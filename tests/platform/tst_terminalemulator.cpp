@@ -506,6 +506,7 @@ private Q_SLOTS:
         QTest::newRow("CJK ideographs") << 0x4e00u << 0x9fffu;
         QTest::newRow("Hangul") << 0xac00u << 0xd7a3u;
         QTest::newRow("next to the plain ranges") << 0x2f0u << 0x3a0u;
+        QTest::newRow("emoticons") << 0x1f5f0u << 0x1f6d0u;
     }
     void plainTextWrittenDirectly()
     {

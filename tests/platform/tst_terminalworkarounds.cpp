@@ -408,6 +408,10 @@ private Q_SLOTS:
             << QByteArray("a\xe6\x97\x1b[m\xa5X") << "a\uFFFD\uFFFDX||";
         QTest::newRow("bytes never used in UTF-8")
             << QByteArray("\xf8\x88\x80\x80\x80X") << "\uFFFD\uFFFD\uFFFD\uFFFD\uFFFDX||";
+        // Longer forms of letters written directly when short: not characters at all.
+        QTest::newRow("overlong forms") << QByteArray("abcd\xe0\x83\xa9\xf0\x83\x83\x81"
+                                                      "efgh")
+                                        << "abcd\uFFFD\uFFFDefgh||";
     }
     void sequencesThatBreakLibvterm()
     {
