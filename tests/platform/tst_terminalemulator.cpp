@@ -454,6 +454,8 @@ private Q_SLOTS:
             << QByteArrayList{"abcdefghijklmnope", "\x1b[31m", "\xcc\x81x"};
         QTest::newRow("after a colour change and a split")
             << QByteArrayList{"abcdefghijklmnope\x1b[", "31m\xcc\x81x"};
+        QTest::newRow("after CR and a move back behind the base")
+            << QByteArrayList{"abcde\r\x1b[1;6H\xcc\x81x"};
     }
 
     // libvterm leaves a character written in the last column waiting to wrap, and drops a
