@@ -25,9 +25,9 @@
 
 namespace {
 
-// Output handed out per signal: large enough for throughput, small enough that a flood
-// still lets the event loop (input, drawing) run between batches.
-constexpr qsizetype MaxPerSignal = 512 * 1024;
+// Output handed out at once: large enough for throughput, small enough that a flood still
+// lets the event loop (input, drawing) run between batches.
+constexpr qsizetype MaxPerBatch = 512 * 1024;
 // While output pours in, it is handed out at most once a millisecond, unless this much is
 // waiting: a terminal's output is read a few kilobytes at a time, and handing each read
 // over on its own costs the event loop more than the output itself. Output after a pause
@@ -331,9 +331,18 @@ void PtyProcess::deliverBatch()
     if (!m_reader)
         return;
     m_sinceDelivery.start();
-    const QByteArray data = m_reader->take(MaxPerSignal);
-    if (!data.isEmpty())
-        Q_EMIT output(data);
+    emitOutput(m_reader->take(MaxPerBatch));
+}
+
+// False when a slot stopped the process.
+bool PtyProcess::emitOutput(const QList<QByteArray> &chunks)
+{
+    for (const QByteArray &chunk : chunks) {
+        Q_EMIT output(chunk);
+        if (!m_reader)
+            return false;
+    }
+    return true;
 }
 
 void PtyProcess::drainOutput()
@@ -341,11 +350,10 @@ void PtyProcess::drainOutput()
     if (!m_reader)
         return;
     m_reader->finish();
-    QByteArray data;
-    while (!(data = m_reader->take(MaxPerSignal)).isEmpty()) {
-        Q_EMIT output(data);
-        if (!m_reader)
-            return; // the process was stopped from a slot
+    QList<QByteArray> chunks;
+    while (!(chunks = m_reader->take(MaxPerBatch)).isEmpty()) {
+        if (!emitOutput(chunks))
+            return;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -59,6 +60,7 @@ private:
     // Hands out what was read, or leaves it to the next batch while output pours in.
     void deliverOutput();
     void deliverBatch();
+    bool emitOutput(const QList<QByteArray> &chunks);
     // At the exit: everything the program wrote, then nothing more to read.
     void drainOutput();
     void writePending();

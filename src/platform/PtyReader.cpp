@@ -82,19 +82,18 @@ void PtyReader::wake()
     }
 }
 
-QByteArray PtyReader::take(qsizetype max)
+QList<QByteArray> PtyReader::take(qsizetype max)
 {
-    QByteArray result;
+    QList<QByteArray> result;
+    qsizetype size = 0;
     bool resume = false;
     {
         std::lock_guard lock(m_mutex);
-        while (!m_chunks.isEmpty() && (result.isEmpty() || result.size() < max)) {
-            if (result.isEmpty())
-                result = m_chunks.takeFirst();
-            else
-                result += m_chunks.takeFirst();
+        while (!m_chunks.isEmpty() && (result.isEmpty() || size < max)) {
+            size += m_chunks.first().size();
+            result.append(m_chunks.takeFirst());
         }
-        m_size -= result.size();
+        m_size -= size;
         if (m_chunks.isEmpty())
             m_posted = false;
         else
@@ -186,10 +185,12 @@ void PtyReader::keep(const std::vector<char> &buffer, Read read, bool notify)
     std::lock_guard lock(m_mutex);
     if (read.bytes > 0) {
         // Reads of a few kilobytes each join the last chunk instead of making one each.
-        if (!m_chunks.isEmpty() && m_chunks.last().size() < qsizetype(ReadSize))
-            m_chunks.last().append(buffer.data(), qsizetype(read.bytes));
-        else
-            m_chunks.append(QByteArray(buffer.data(), qsizetype(read.bytes)));
+        if (m_chunks.isEmpty() ||
+            m_chunks.last().size() + qsizetype(read.bytes) > qsizetype(ReadSize)) {
+            m_chunks.append(QByteArray());
+            m_chunks.last().reserve(qsizetype(ReadSize));
+        }
+        m_chunks.last().append(buffer.data(), qsizetype(read.bytes));
         m_size += qsizetype(read.bytes);
         if (m_size >= m_capacity)
             m_paused = true;

@@ -32,9 +32,9 @@ public:
                        QObject *parent = nullptr);
     ~PtyReader() override;
 
-    // Up to about max bytes of what has been read, in order (whole reads: one read can go
-    // past max).
-    QByteArray take(qsizetype max);
+    // Up to about max bytes of what has been read, in order, in the pieces it is kept in (of
+    // up to 64 KiB; the last one can go past max).
+    QList<QByteArray> take(qsizetype max);
     qsizetype buffered() const;
     // The descriptor reported its end (end of file, or EIO: no process holds the terminal).
     bool atEnd() const;

@@ -19,6 +19,8 @@ public:
     void escape(std::string_view intermediates, bool overflow, char final);
     void shift(unsigned char control);
     void csi(char leader, std::string_view params, std::string_view intermediates, char final);
+    // The parameters of an SGR (CSI ... m), as csi() takes them.
+    void sgr(std::string_view params);
     // A single shift (SS2, SS3) applies to the next character only.
     bool singleShift() const { return m_singleShift; }
     void characterShifted() { m_singleShift = false; }
@@ -52,7 +54,6 @@ public:
 
 private:
     void reset();
-    void sgr(std::string_view params);
     void saveCursor(bool leavingNormalScreen = false)
     {
         m_savedPen = m_pen;

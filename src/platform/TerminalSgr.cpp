@@ -7,10 +7,12 @@ namespace {
 
 // One parameter as libvterm's parser keeps it: a number or none, and whether a ':'
 // follows it (a sub-parameter comes next).
+// (No default values: a list's sixteen are filled as it is read, for every SGR there is.)
 struct Arg {
-    int value = -1; // -1: missing
-    bool more = false;
+    int value; // -1: missing
+    bool more;
 };
+constexpr Arg Missing{-1, false};
 
 // libvterm keeps at most 16; the stream filter never hands over more.
 constexpr int MaxArgs = 16;
@@ -21,7 +23,7 @@ constexpr size_t MaxDigits = 9;
 bool parse(std::string_view params, std::array<Arg, MaxArgs> &args, int &count)
 {
     count = 0;
-    Arg arg;
+    Arg arg = Missing;
     size_t digits = 0;
     for (const char c : params) {
         if (c >= '0' && c <= '9') {
@@ -33,7 +35,7 @@ bool parse(std::string_view params, std::array<Arg, MaxArgs> &args, int &count)
                 return false;
             arg.more = c == ':';
             args[size_t(count++)] = arg;
-            arg = {};
+            arg = Missing;
             digits = 0;
         } else {
             return false;

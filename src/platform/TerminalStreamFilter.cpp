@@ -567,7 +567,7 @@ bool TerminalStreamFilter::quickSgr(Input &input, const char *esc)
     input.flush(esc); // what came before is drawn with the pen it had
     if (!input.sink.sgr(params))
         return false;
-    m_modes.csi(0, params, {}, 'm');
+    m_modes.sgr(params);
     input.p = q + 1;
     input.drop(input.p);
     reportModeChanges(input);

@@ -262,7 +262,8 @@ private Q_SLOTS:
         QByteArray received;
         QDeadlineTimer deadline(20000);
         while (!(reader->atEnd() && reader->buffered() == 0) && !deadline.hasExpired()) {
-            received += reader->take(16 * 1024);
+            for (const QByteArray &chunk : reader->take(16 * 1024))
+                received += chunk;
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         writer.join();
