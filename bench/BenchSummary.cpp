@@ -13,7 +13,7 @@ void BenchSummary::ReportRuns(const std::vector<Run> &reports)
         if (const auto rate = run.counters.find("bytes_per_second"); rate != run.counters.end())
             m_best[name] = std::max(m_best[name], double(rate->second));
         for (const auto &[key, value] : run.counters)
-            m_counters[name][key] = value;
+            m_counters[name][key].push_back(value);
     }
 }
 
@@ -23,13 +23,34 @@ double BenchSummary::bestRate(const std::string &name) const
     return found == m_best.end() ? 0 : found->second;
 }
 
-double BenchSummary::counter(const std::string &name, const std::string &counter) const
+std::vector<double> BenchSummary::values(const std::string &name, const std::string &counter) const
 {
     const auto found = m_counters.find(name);
     if (found == m_counters.end())
-        return 0;
+        return {};
     const auto value = found->second.find(counter);
-    return value == found->second.end() ? 0 : value->second;
+    return value == found->second.end() ? std::vector<double>() : value->second;
+}
+
+double BenchSummary::counter(const std::string &name, const std::string &counter) const
+{
+    const std::vector<double> all = values(name, counter);
+    return all.empty() ? 0 : all.back();
+}
+
+double BenchSummary::best(const std::string &name, const std::string &counter) const
+{
+    const std::vector<double> all = values(name, counter);
+    return all.empty() ? 0 : *std::max_element(all.begin(), all.end());
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
 }
 
 void initializeBenchmarks(int argc, char **argv)

@@ -50,87 +50,97 @@ QStringList catEnvironment()
 }
 
 // The floor: cat on a pseudo terminal whose master side is read in a blocking loop and the
-// bytes thrown away; no event loop, nothing else on the thread.
-void plainReader(benchmark::State &state)
+// bytes thrown away; no event loop, nothing else on the thread. Seconds, or a negative value.
+double plainReader(int rows, int columns)
 {
     const QByteArray path = textFile().toLocal8Bit();
-    for (auto _ : state) {
-        struct winsize size {};
-        size.ws_row = ushort(state.range(0));
-        size.ws_col = ushort(state.range(1));
-        int master = -1;
-        QElapsedTimer timer;
-        timer.start();
-        const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-        if (pid == 0) {
-            execle("/bin/cat", "cat", path.constData(), nullptr, catEnvironmentVector());
-            _exit(127);
-        }
-        if (pid < 0) {
-            state.SkipWithError("forkpty failed");
-            return;
-        }
-        std::vector<char> buffer(64 * 1024);
-        qint64 received = 0;
-        for (;;) {
-            const ssize_t got = ::read(master, buffer.data(), buffer.size());
-            if (got > 0)
-                received += got;
-            else if (got == 0 || errno != EINTR)
-                break; // EIO: cat has ended
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        ::close(master);
-        state.counters["received_MB"] = double(received) / 1e6;
+    struct winsize size {};
+    size.ws_row = ushort(rows);
+    size.ws_col = ushort(columns);
+    int master = -1;
+    QElapsedTimer timer;
+    timer.start();
+    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        execle("/bin/cat", "cat", path.constData(), nullptr, catEnvironmentVector());
+        _exit(127);
     }
-    state.SetBytesProcessed(state.iterations() * fileBytes);
+    if (pid < 0)
+        return -1;
+    std::vector<char> buffer(64 * 1024);
+    for (;;) {
+        const ssize_t got = ::read(master, buffer.data(), buffer.size());
+        if (got == 0 || (got < 0 && errno != EINTR))
+            break; // EIO: cat has ended
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    ::close(master);
+    return seconds;
 }
 
-void terminalView(benchmark::State &state)
+// The same cat inside a shown view sized rows x columns. Seconds, or a negative value.
+double terminalView(int rows, int columns, QString &error)
+{
+    TerminalView view;
+    view.setScrollback(10000);
+    // Sized so that the emulator gets rows x columns.
+    const QSize cell = view.cellSize();
+    view.resize(cell.width() * columns + view.findChild<QScrollBar *>()->sizeHint().width(),
+                cell.height() * rows);
+    view.show();
+    QEventLoop loop;
+    QObject::connect(&view, &TerminalView::processFinished, &loop, &QEventLoop::quit);
+    const QStringList environment = catEnvironment();
+    QElapsedTimer timer;
+    timer.start();
+    if (!view.startProcess(QStringLiteral("/bin/cat"), {textFile()}, environment)) {
+        error = view.processError();
+        return -1;
+    }
+    loop.exec();
+    if (view.emulator().rows() != rows || view.emulator().columns() != columns) {
+        error = QStringLiteral("the view has %1x%2")
+                    .arg(view.emulator().rows())
+                    .arg(view.emulator().columns());
+        return -1;
+    }
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// One repetition: the floor, then the view, back to back, so that both meet the machine in
+// the same state (on a shared machine the floor alone varies by half between runs). The
+// time reported is the view's; the floor's rate and the pair's ratio are counters.
+void catPair(benchmark::State &state)
 {
     const int rows = int(state.range(0)), columns = int(state.range(1));
     for (auto _ : state) {
-        TerminalView view;
-        view.setScrollback(10000);
-        // Sized so that the emulator gets rows x columns.
-        const QSize cell = view.cellSize();
-        view.resize(cell.width() * columns + view.findChild<QScrollBar *>()->sizeHint().width(),
-                    cell.height() * rows);
-        view.show();
-        QEventLoop loop;
-        QObject::connect(&view, &TerminalView::processFinished, &loop, &QEventLoop::quit);
-        const QStringList environment = catEnvironment();
-        QElapsedTimer timer;
-        timer.start();
-        if (!view.startProcess(QStringLiteral("/bin/cat"), {textFile()}, environment)) {
-            state.SkipWithError(view.processError().toUtf8().constData());
+        const double floor = plainReader(rows, columns);
+        QString error;
+        const double view = terminalView(rows, columns, error);
+        if (floor <= 0 || view <= 0) {
+            state.SkipWithError(floor <= 0 ? "forkpty failed" : error.toUtf8().constData());
             return;
         }
-        loop.exec();
-        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        state.counters["rows"] = view.emulator().rows();
-        state.counters["columns"] = view.emulator().columns();
+        state.SetIterationTime(view);
+        state.counters["floor_MBps"] = double(fileBytes) / floor / 1e6;
+        state.counters["ratio"] = floor / view;
     }
     state.SetBytesProcessed(state.iterations() * fileBytes);
 }
 
 } // namespace
 
-// Every run: both screen sizes, three timed repetitions of one cat each.
-void catRuns(benchmark::internal::Benchmark *benchmark)
-{
-    benchmark->Args({40, 120})
-        ->Args({100, 300})
-        ->Iterations(1)
-        ->Repetitions(3)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-}
-
-BENCHMARK(plainReader)->Name("PlainPtyReader")->Apply(catRuns);
-BENCHMARK(terminalView)->Name("TerminalViewCat")->Apply(catRuns);
+// Both screen sizes, five timed pairs of one cat each.
+BENCHMARK(catPair)
+    ->Name("CatPair")
+    ->Args({40, 120})
+    ->Args({100, 300})
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -149,15 +159,17 @@ int main(int argc, char **argv)
     file.close();
     BenchSummary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
-    std::printf("\n%-8s %18s %18s %8s\n", "screen", "TerminalView cat", "plain pty reader",
-                "ratio");
+    std::printf("\n%-8s %18s %18s %8s %14s\n", "screen", "TerminalView cat", "plain pty reader",
+                "ratio", "paired ratios");
     for (const char *size : {"40/120", "100/300"}) {
-        const double view = summary.bestRate(std::string("TerminalViewCat/") + size) / 1e6;
-        const double floor = summary.bestRate(std::string("PlainPtyReader/") + size) / 1e6;
-        std::printf("%-8s %13.1f MB/s %13.1f MB/s %7.2f\n", size, view, floor,
-                    floor > 0 ? view / floor : 0.0);
+        const std::string name = std::string("CatPair/") + size;
+        const double view = summary.bestRate(name) / 1e6;
+        const double floor = summary.best(name, "floor_MBps");
+        const std::vector<double> ratios = summary.values(name, "ratio");
+        std::printf("%-8s %13.1f MB/s %13.1f MB/s %7.2f   median %4.2f\n", size, view, floor,
+                    floor > 0 ? view / floor : 0.0, median(ratios));
     }
-    std::printf("(goal for the view: at least 0.9 of the plain reader)\n");
+    std::printf("(best of each; goal for the view: at least 0.9 of the plain reader)\n");
     benchmark::Shutdown();
     return 0;
 }
