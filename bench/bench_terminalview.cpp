@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,8 +81,17 @@ double plainReader(int rows, int columns)
     return seconds;
 }
 
-// The same cat inside a shown view sized rows x columns. Seconds, or a negative value.
-double terminalView(int rows, int columns, QString &error)
+// CPU time of the calling thread.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The same cat inside a shown view sized rows x columns. Seconds, or a negative value;
+// busy: the share of that time the main thread (parsing, drawing) was at work.
+double terminalView(int rows, int columns, QString &error, double &busy)
 {
     TerminalView view;
     view.setScrollback(10000);
@@ -99,14 +109,18 @@ double terminalView(int rows, int columns, QString &error)
         error = view.processError();
         return -1;
     }
+    const double cpuBefore = threadSeconds();
     loop.exec();
+    const double cpu = threadSeconds() - cpuBefore;
     if (view.emulator().rows() != rows || view.emulator().columns() != columns) {
         error = QStringLiteral("the view has %1x%2")
                     .arg(view.emulator().rows())
                     .arg(view.emulator().columns());
         return -1;
     }
-    return double(timer.nsecsElapsed()) / 1e9;
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    busy = cpu / seconds;
+    return seconds;
 }
 
 // One repetition: the floor, then the view, back to back, so that both meet the machine in
@@ -118,7 +132,8 @@ void catPair(benchmark::State &state)
     for (auto _ : state) {
         const double floor = plainReader(rows, columns);
         QString error;
-        const double view = terminalView(rows, columns, error);
+        double busy = 0;
+        const double view = terminalView(rows, columns, error, busy);
         if (floor <= 0 || view <= 0) {
             state.SkipWithError(floor <= 0 ? "forkpty failed" : error.toUtf8().constData());
             return;
@@ -126,6 +141,8 @@ void catPair(benchmark::State &state)
         state.SetIterationTime(view);
         state.counters["floor_MBps"] = double(fileBytes) / floor / 1e6;
         state.counters["ratio"] = floor / view;
+        // Well below 1: the view kept up with what the reader got, which set the pace.
+        state.counters["main_busy"] = busy;
     }
     state.SetBytesProcessed(state.iterations() * fileBytes);
 }
@@ -159,17 +176,18 @@ int main(int argc, char **argv)
     file.close();
     BenchSummary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
-    std::printf("\n%-8s %18s %18s %8s %14s\n", "screen", "TerminalView cat", "plain pty reader",
-                "ratio", "paired ratios");
+    std::printf("\n%-8s %18s %18s %8s %14s %10s\n", "screen", "TerminalView cat",
+                "plain pty reader", "ratio", "paired ratios", "main busy");
     for (const char *size : {"40/120", "100/300"}) {
         const std::string name = std::string("CatPair/") + size;
         const double view = summary.bestRate(name) / 1e6;
         const double floor = summary.best(name, "floor_MBps");
-        const std::vector<double> ratios = summary.values(name, "ratio");
-        std::printf("%-8s %13.1f MB/s %13.1f MB/s %7.2f   median %4.2f\n", size, view, floor,
-                    floor > 0 ? view / floor : 0.0, median(ratios));
+        std::printf("%-8s %13.1f MB/s %13.1f MB/s %7.2f   median %4.2f %10.2f\n", size, view, floor,
+                    floor > 0 ? view / floor : 0.0, median(summary.values(name, "ratio")),
+                    median(summary.values(name, "main_busy")));
     }
-    std::printf("(best of each; goal for the view: at least 0.9 of the plain reader)\n");
+    std::printf("(best of each, medians of the pairs; goal for the view: at least 0.9 of the "
+                "plain reader)\n");
     benchmark::Shutdown();
     return 0;
 }
