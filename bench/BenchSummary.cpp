@@ -10,8 +10,6 @@ void BenchSummary::ReportRuns(const std::vector<Run> &reports)
         if (run.run_type != Run::RT_Iteration || run.error_occurred)
             continue;
         const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-        if (const auto rate = run.counters.find("bytes_per_second"); rate != run.counters.end())
-            m_best[name] = std::max(m_best[name], double(rate->second));
         for (const auto &[key, value] : run.counters)
             m_counters[name][key].push_back(value);
     }
@@ -19,8 +17,7 @@ void BenchSummary::ReportRuns(const std::vector<Run> &reports)
 
 double BenchSummary::bestRate(const std::string &name) const
 {
-    const auto found = m_best.find(name);
-    return found == m_best.end() ? 0 : found->second;
+    return best(name, "bytes_per_second");
 }
 
 std::vector<double> BenchSummary::values(const std::string &name, const std::string &counter) const

@@ -20,7 +20,6 @@ public:
     std::vector<double> values(const std::string &name, const std::string &counter) const;
 
 private:
-    std::map<std::string, double> m_best;
     std::map<std::string, std::map<std::string, std::vector<double>>> m_counters;
 };
 

@@ -144,16 +144,8 @@ void TerminalModes::sgr(std::string_view params)
 {
     int skip = 0;
     bool colour = false;
-    // One pass: each parameter's leading number, and whether it has sub-parameters.
-    const char *p = params.data();
-    const char *const end = p + params.size();
-    for (;;) {
-        int value = 0;
-        while (p < end && *p >= '0' && *p <= '9' && value < 1000)
-            value = value * 10 + (*p++ - '0');
-        bool colon = false;
-        for (; p < end && *p != ';'; ++p)
-            colon = colon || *p == ':';
+    forEachParam(params, [&](std::string_view param) {
+        const int value = firstNumber(param);
         if (skip > 0) {
             --skip;
         } else if (colour) {
@@ -165,13 +157,10 @@ void TerminalModes::sgr(std::string_view params)
             m_pen = value == 2 ? m_pen | TerminalAttr::Faint : m_pen & ~TerminalAttr::Faint;
         } else if (value == 8 || value == 28) {
             m_pen = value == 8 ? m_pen | TerminalAttr::Conceal : m_pen & ~TerminalAttr::Conceal;
-        } else if ((value == 38 || value == 48) && !colon) {
+        } else if ((value == 38 || value == 48) && param.find(':') == std::string_view::npos) {
             colour = true;
         }
-        if (p == end)
-            return;
-        ++p; // the ';'
-    }
+    });
 }
 
 void TerminalModes::reset()

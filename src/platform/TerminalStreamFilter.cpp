@@ -73,9 +73,6 @@ struct TerminalStreamFilter::Input {
     const char *end;
     const char *segment;
     Sink &sink;
-    // The ESC of the CSI being read, when libvterm waits between sequences there (the whole
-    // sequence can then be kept from it).
-    const char *sequenceStart = nullptr;
 
     void flush(const char *upTo)
     {
@@ -207,10 +204,7 @@ void TerminalStreamFilter::groundText(Input &input, const char *spanEnd)
             const char *base = heldBase(input, std::max(input.segment, spanStart), q);
             input.flush(base);
             m_utf8Base.assign(base, q);
-            m_utf8.assign(q, input.end);
-            m_utf8Length = length;
-            input.drop(input.end);
-            m_state = State::Utf8;
+            holdSplit(input, q, length);
             return;
         } else {
             input.flush(q);
@@ -220,6 +214,17 @@ void TerminalStreamFilter::groundText(Input &input, const char *spanEnd)
         }
     }
     endRun(spanEnd);
+}
+
+// The start of a character of length bytes, at from, that the read ends inside: held back
+// until the rest comes.
+void TerminalStreamFilter::holdSplit(Input &input, const char *from, int length)
+{
+    m_utf8.assign(from, input.end);
+    m_utf8Length = length;
+    input.drop(input.end);
+    input.p = input.end;
+    m_state = State::Utf8;
 }
 
 // Where the character that what starts at q may combine with begins: the last character
@@ -279,10 +284,9 @@ void TerminalStreamFilter::escapeInGround(Input &input)
         beginString(next);
         input.p = esc + 2;
         input.drop(input.p);
-    } else if (next == '[' && !m_vtermPending && !m_restored && quickSgr(input, esc)) {
+    } else if (next == '[' && !m_vtermPending && quickSgr(input, esc)) {
         return;
     } else {
-        input.sequenceStart = next == '[' && !m_vtermPending ? esc : nullptr;
         m_vtermPending = false; // libvterm starts over at this ESC
         input.p = esc + 2;
         afterEscape(next);
@@ -316,11 +320,7 @@ void TerminalStreamFilter::heldUtf8(Input &input)
                 ptrdiff_t(m_utf8Base.size()) < MaxHeldBase) {
                 // Another character split across reads: held back with the rest (libvterm
                 // would drop a mark that comes after its base's write).
-                m_utf8.assign(input.p, input.end);
-                m_utf8Length = length;
-                input.drop(input.end);
-                input.p = input.end;
-                m_state = State::Utf8;
+                holdSplit(input, input.p, length);
                 return;
             }
             if (length == 0 || have < length ||
@@ -476,7 +476,6 @@ void TerminalStreamFilter::csi(Input &input)
 void TerminalStreamFilter::completeCsi(unsigned char final, Input &input)
 {
     const CsiAction action = finishCsi(final);
-    const char *start = std::exchange(input.sequenceStart, nullptr);
     const bool legacyAlternate = !m_sequenceOverflow && m_csiLeader == '?' &&
                                  m_intermediates.empty() && (final == 'h' || final == 'l') &&
                                  TerminalCsiParts::hasParam(m_csiParams, "47");
@@ -497,11 +496,6 @@ void TerminalStreamFilter::completeCsi(unsigned char final, Input &input)
     } else {
         switch (action) {
         case CsiAction::None:
-            if (isWholeSgr(final, start, input)) {
-                input.flush(start);
-                if (input.sink.sgr(m_csiParams))
-                    input.drop(input.p);
-            }
             break;
         case CsiAction::SplitModes:
             // libvterm 0.1.4 sets or resets only the first mode of a list (ncurses enables
@@ -551,36 +545,26 @@ void TerminalStreamFilter::completeCsi(unsigned char final, Input &input)
 }
 
 // An SGR whose bytes are all in this read, taken without the CSI state machine (most
-// sequences in a stream of text are colour changes); false, with nothing changed, for
-// anything else and for lists the sink leaves to libvterm.
+// sequences in a stream of text are colour changes): the sink takes it, or libvterm reads
+// it. False, with nothing done, for anything else and for lists too long for libvterm.
 bool TerminalStreamFilter::quickSgr(Input &input, const char *esc)
 {
-    constexpr ptrdiff_t MaxLength = 64;
     const char *const start = esc + 2;
-    const char *const limit = std::min(input.end, start + MaxLength);
+    const char *const limit = std::min(input.end, start + ptrdiff_t(MaxCsiParams));
     const char *q = start;
-    while (q < limit && *q >= '0' && *q <= ';') // digits, ':' and ';'
-        ++q;
-    if (q == limit || *q != 'm')
+    int separators = 0;
+    for (; q < limit && *q >= '0' && *q <= ';'; ++q) // digits, ':' and ';'
+        separators += *q == ';' || *q == ':';
+    if (q == limit || *q != 'm' || separators > TerminalCsiParts::MaxSeparators)
         return false;
     const std::string_view params(start, size_t(q - start));
     input.flush(esc); // what came before is drawn with the pen it had
-    if (!input.sink.sgr(params))
-        return false;
-    m_modes.sgr(params);
     input.p = q + 1;
-    input.drop(input.p);
+    if (input.sink.sgr(params))
+        input.drop(input.p); // otherwise libvterm reads it
+    m_modes.sgr(params);
     reportModeChanges(input);
     return true;
-}
-
-// An SGR whose bytes, all in this read and none passed on yet, are just ESC [ params m.
-bool TerminalStreamFilter::isWholeSgr(unsigned char final, const char *start,
-                                      const Input &input) const
-{
-    return final == 'm' && start && start >= input.segment && m_csiLeader == 0 &&
-           m_intermediates.empty() && !m_sequenceOverflow &&
-           size_t(input.p - start) == 3 + m_csiParams.size();
 }
 
 // DECRC puts back the cursor saved before the screen got smaller, outside the screen, where

@@ -108,6 +108,7 @@ private:
     void groundText(Input &input, const char *spanEnd);
     void escapeInGround(Input &input);
     void heldUtf8(Input &input);
+    void holdSplit(Input &input, const char *from, int length);
     static const char *heldBase(const Input &input, const char *earliest, const char *q);
     void heldEscape(Input &input);
     void escapeIntermediate(Input &input);
@@ -120,7 +121,6 @@ private:
     void finishEscape(char final);
     CsiAction finishCsi(unsigned char final);
     void completeCsi(unsigned char final, Input &input);
-    bool isWholeSgr(unsigned char final, const char *start, const Input &input) const;
     bool quickSgr(Input &input, const char *esc);
     void clampAfterRestore(Input &input);
     // After a sequence: reports what TerminalModes saw change that the sink must know.
