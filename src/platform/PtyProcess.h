@@ -13,7 +13,8 @@ class QTimer;
 
 // Runs one program under a new pseudo terminal: terminal panes and programs that behave
 // differently on a terminal (sftp shows its progress meter only there). Output is read on a
-// thread of its own as it arrives and handed out through the event loop; the exit is noticed
+// thread of its own as it arrives and handed out through the event loop, in pieces of up to
+// 64 KiB (while it pours in, in batches at most once a millisecond); the exit is noticed
 // through a process descriptor, after the remaining output has been delivered.
 //
 // The child gets descriptors 0, 1 and 2 on the terminal and nothing else: every other
