@@ -559,7 +559,7 @@ private Q_SLOTS:
     void shortcutsAgreeWithLibvterm()
     {
         constexpr int Rows = 7, Columns = 23;
-        for (unsigned seed = 1; seed <= 200; ++seed) {
+        for (unsigned seed = 1; seed <= 2000; ++seed) {
             std::mt19937 random(seed);
             const QByteArray bytes = mixedOutput(random, Rows, Columns, 3000);
             TerminalEmulator emulator(Rows, Columns), bytewise(Rows, Columns);
