@@ -286,6 +286,13 @@ private Q_SLOTS:
                                << QByteArray("\x1b"
                                              "8");
         QTest::newRow("SCOSC") << QByteArray("\x1b[s\x1b[H") << QByteArray("\x1b[u");
+        // Restored with origin mode and a left margin set: positions count from the margins,
+        // the saved cursor still does not.
+        QTest::newRow("DECRC under origin mode and margins")
+            << QByteArray("\x1b"
+                          "7")
+            << QByteArray("\x1b[?69h\x1b[2;5s\x1b[?6h\x1b"
+                          "8");
     }
     void savedCursorMovesWithTheText()
     {
@@ -299,7 +306,7 @@ private Q_SLOTS:
     }
 
     // The cursor stays where the text goes on: at a pending wrap when only the height
-    // changed, and where it was saved when origin mode counts positions from the margins.
+    // changed.
     void resizeKeepsTheCursorOnTheText()
     {
         TerminalEmulator wrap(4, 20);
@@ -307,15 +314,6 @@ private Q_SLOTS:
         wrap.resize(6, 20);
         wrap.feed("Y");
         QCOMPARE(screenRows(wrap), QStringLiteral("$ 345678901234567890|Y||||"));
-
-        // Saved, moved by a resize, restored with origin mode and a left margin set.
-        TerminalEmulator margins(3, 10);
-        margins.feed("abcdefghijklm\x1b"
-                     "7");
-        margins.resize(3, 5);
-        margins.feed("\x1b[?69h\x1b[2;5s\x1b[?6h\x1b"
-                     "8X");
-        QCOMPARE(screenRows(margins), QStringLiteral("abcde|fghij|klmX"));
     }
 
     // A resize between two reads of one sequence: the sequence still means what it says.
