@@ -6,9 +6,34 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 #include <vterm.h>
+
+namespace {
+
+// ASCII written as cells of pen, one a byte.
+void writeAscii(TerminalCell *cells, const char *bytes, int count, TerminalCell pen)
+{
+#ifdef __SSE2__
+    // One store a cell: the pen's bits with the character in its first four bytes.
+    static_assert(sizeof(TerminalCell) == sizeof(__m128i) && offsetof(TerminalCell, ch) == 0);
+    pen.ch = 0;
+    const __m128i penBits = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&pen));
+    for (int i = 0; i < count; ++i) {
+        const __m128i ch = _mm_cvtsi32_si128(static_cast<unsigned char>(bytes[i]));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(cells + i), _mm_or_si128(penBits, ch));
+    }
+#else
+    for (int i = 0; i < count; ++i) {
+        cells[i] = pen;
+        cells[i].ch = static_cast<unsigned char>(bytes[i]);
+    }
+#endif
+}
+
+} // namespace
 
 void TerminalEmulator::Sink::passThrough(const QByteArray &bytes)
 {
@@ -95,13 +120,12 @@ void TerminalEmulator::Sink::text(const char *bytes, size_t length)
             while (q < end) {
                 // ASCII in bulk: one cell a byte.
                 const char *const stop = q + std::min<ptrdiff_t>(room - count, end - q);
-                const char *const asciiStart = q;
-                while (q < stop && static_cast<unsigned char>(*q) < 0x80) {
-                    cells[count] = pen;
-                    cells[count++].ch = static_cast<unsigned char>(*q++);
+                if (const char *const ascii = TerminalPlainText::asciiEnd(q, stop); ascii > q) {
+                    writeAscii(cells + count, q, int(ascii - q), pen);
+                    count += int(ascii - q);
+                    lastCharacter = ascii - 1;
+                    q = ascii;
                 }
-                if (q > asciiStart)
-                    lastCharacter = q - 1;
                 if (q == end || static_cast<unsigned char>(*q) < 0x80)
                     break; // the end, or no room left
                 const int bytesUsed = TerminalPlainText::length(q);

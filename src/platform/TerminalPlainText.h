@@ -1,7 +1,11 @@
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 // Plain text: printable ASCII and the characters beyond it that are never combined with
 // others and have the same width everywhere, libvterm 0.1.4's tables included: Latin, Greek
@@ -33,6 +37,47 @@ inline bool eightPrintable(const char *bytes)
     const uint64_t below = (x - Ones * 0x20) & ~x;                            // a byte < 0x20
     const uint64_t del = ((x ^ (Ones * 0x7f)) - Ones) & ~(x ^ (Ones * 0x7f)); // a byte == 0x7F
     return ((x | below | del) & Highs) == 0;
+}
+
+// The end of the printable ASCII that starts at bytes (bytes itself when there is none).
+inline const char *printableEnd(const char *bytes, const char *end)
+{
+#ifdef __SSE2__
+    // Sixteen at a time. Compared as signed bytes, those from 0x80 are below 0x20 too.
+    const __m128i belowPrintable = _mm_set1_epi8(0x1f);
+    const __m128i del = _mm_set1_epi8(0x7f);
+    while (end - bytes >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
+        const __m128i printable =
+            _mm_and_si128(_mm_cmpgt_epi8(chunk, belowPrintable), _mm_cmplt_epi8(chunk, del));
+        const unsigned mask = unsigned(_mm_movemask_epi8(printable));
+        if (mask != 0xffff)
+            return bytes + std::countr_one(mask);
+        bytes += 16;
+    }
+#endif
+    while (end - bytes >= 8 && eightPrintable(bytes))
+        bytes += 8;
+    while (bytes < end && static_cast<unsigned char>(*bytes) >= 0x20 &&
+           static_cast<unsigned char>(*bytes) < 0x7f)
+        ++bytes;
+    return bytes;
+}
+
+// The end of the ASCII (bytes below 0x80) that starts at bytes.
+inline const char *asciiEnd(const char *bytes, const char *end)
+{
+#ifdef __SSE2__
+    while (end - bytes >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
+        if (const int high = _mm_movemask_epi8(chunk))
+            return bytes + std::countr_zero(unsigned(high));
+        bytes += 16;
+    }
+#endif
+    while (bytes < end && static_cast<unsigned char>(*bytes) < 0x80)
+        ++bytes;
+    return bytes;
 }
 
 // For text already known to be plain: the length of the character at bytes, and its code.

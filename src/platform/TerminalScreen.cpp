@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -13,6 +16,28 @@ TerminalLine blankLine(int columns, const TerminalCell &blank = {})
     TerminalLine line;
     line.cells.assign(size_t(columns), blank);
     return line;
+}
+
+// Whether the cell is all zero bytes (never written).
+bool zeroBytes(const TerminalCell &cell)
+{
+    uint64_t words[2];
+    std::memcpy(words, &cell, sizeof words);
+    return (words[0] | words[1]) == 0;
+}
+
+// The same for four cells at once.
+bool fourZeroBytes(const TerminalCell *cells)
+{
+#ifdef __SSE2__
+    static_assert(sizeof(TerminalCell) == sizeof(__m128i));
+    const auto *p = reinterpret_cast<const __m128i *>(cells);
+    const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+                                     _mm_or_si128(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3)));
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(any, _mm_setzero_si128())) == 0xffff;
+#else
+    return zeroBytes(cells[0]) && zeroBytes(cells[1]) && zeroBytes(cells[2]) && zeroBytes(cells[3]);
+#endif
 }
 
 } // namespace
@@ -280,15 +305,13 @@ int TerminalScreen::pushScrollback(const TerminalLine &line)
     int used = int(line.cells.size());
     int extent = used;
     if (!line.wrapped) {
-        // Cells never written are all zero bytes: skip those first, two words at a time.
+        // Cells never written are all zero bytes: skip those first, four cells at a time (on
+        // a wide screen most of a line is such cells), then one at a time.
         const TerminalCell *cells = line.cells.data();
-        while (used > 0) {
-            uint64_t words[2];
-            std::memcpy(words, &cells[used - 1], sizeof words);
-            if ((words[0] | words[1]) != 0)
-                break;
+        while (used >= 4 && fourZeroBytes(&cells[used - 4]))
+            used -= 4;
+        while (used > 0 && zeroBytes(cells[used - 1]))
             --used;
-        }
         extent = used;
         used = TerminalLineRef(cells, used, false).usedLength();
     }

@@ -147,14 +147,10 @@ void TerminalStreamFilter::groundText(Input &input, const char *spanEnd)
     const char *q = input.p;
     while (q < spanEnd) {
         if (!m_modes.singleShift()) {
-            if (spanEnd - q >= 8 && TerminalPlainText::eightPrintable(q)) {
+            if (const char *const printable = TerminalPlainText::printableEnd(q, spanEnd);
+                printable != q) {
                 run = run ? run : q;
-                q += 8;
-                continue;
-            }
-            if (input.at(q) >= 0x20 && input.at(q) < Del) {
-                run = run ? run : q;
-                ++q;
+                q = printable;
                 continue;
             }
             if (const int length = TerminalPlainText::plainLength(q, spanEnd)) {

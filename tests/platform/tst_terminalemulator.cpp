@@ -748,6 +748,28 @@ private Q_SLOTS:
         QCOMPARE(screen.scrollbackCount(), 0);
     }
 
+    // Blank ends are trimmed when a line goes to the scrollback, but a lone character in any
+    // column stays where it was.
+    void scrollbackKeepsALoneCharacterInAnyColumn()
+    {
+        constexpr int Columns = 10;
+        TerminalEmulator emulator(2, Columns);
+        emulator.setScrollbackLimit(Columns);
+        for (int column = 0; column < Columns; ++column)
+            emulator.feed("\x1b[" + QByteArray::number(column + 1) + "G\x1b[41m" +
+                          char('0' + column) + "\x1b[m\r\n");
+        emulator.feed("\r\n");
+        const TerminalScreen &screen = emulator.screen();
+        QCOMPARE(screen.scrollbackCount(), Columns);
+        for (int column = 0; column < Columns; ++column) {
+            const TerminalLineRef line = screen.scrollbackLine(column);
+            QCOMPARE(line.size, column + 1);
+            QCOMPARE(TerminalText::line(screen, line),
+                     QString(column, QLatin1Char(' ')) + QChar(u'0' + column));
+            QCOMPARE(line[column].bg, TerminalColor::indexed(1));
+        }
+    }
+
     // Lines of many lengths, some longer than a block of the store, pushed well past the
     // limit: every kept line reads back whole, and memory stays near what they need.
     void scrollbackStoreKeepsLinesWhole()
