@@ -1,5 +1,6 @@
 #include "BenchSummary.h"
 #include "MixedStream.h"
+#include "platform/PtyProcess.h"
 #include "platform/TerminalEmulator.h"
 #include "platform/TerminalView.h"
 
@@ -63,6 +64,8 @@ double plainReader(int rows, int columns)
     timer.start();
     const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
     if (pid == 0) {
+        // The modes the view's terminal has, so that the kernel does the same work for both.
+        PtyProcess::setTerminalModes(STDIN_FILENO);
         execle("/bin/cat", "cat", path.constData(), nullptr, catEnvironmentVector());
         _exit(127);
     }

@@ -195,11 +195,7 @@ bool PtyProcess::start(const QString &program, const QStringList &arguments,
     size.ws_row = ushort(m_rows);
     size.ws_col = ushort(m_columns);
     ioctl(master, TIOCSWINSZ, &size);
-    struct termios modes {};
-    if (tcgetattr(slave, &modes) == 0) {
-        modes.c_iflag |= IUTF8; // erase whole UTF-8 characters in line editing
-        tcsetattr(slave, TCSANOW, &modes);
-    }
+    setTerminalModes(slave);
 
     int errorPipe[2];
     if (pipe2(errorPipe, O_CLOEXEC) != 0) {
@@ -263,6 +259,15 @@ bool PtyProcess::start(const QString &program, const QStringList &arguments,
         m_exitPoll->start();
     }
     return true;
+}
+
+void PtyProcess::setTerminalModes(int terminal)
+{
+    struct termios modes {};
+    if (tcgetattr(terminal, &modes) == 0) {
+        modes.c_iflag |= IUTF8;
+        tcsetattr(terminal, TCSANOW, &modes);
+    }
 }
 
 void PtyProcess::setWindowSize(int rows, int columns)

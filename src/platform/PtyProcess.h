@@ -53,6 +53,13 @@ public:
     int exitCode() const { return m_exitCode; }
     ExitStatus exitStatus() const { return m_exitStatus; }
 
+    // Gives a new terminal (a descriptor of its program side) the modes every terminal here
+    // starts with: line editing erases whole UTF-8 characters (IUTF8; ssh passes it on to the
+    // server's terminal). The kernel's output processing then looks at each byte written, so
+    // measurements of a bare terminal set it too. Only tcgetattr and tcsetattr: safe between
+    // fork and exec.
+    static void setTerminalModes(int terminal);
+
 Q_SIGNALS:
     void output(const QByteArray &bytes);
     void finished(int exitCode, PtyProcess::ExitStatus status);

@@ -58,7 +58,8 @@ private Q_SLOTS:
     void runsUnderATerminal()
     {
         const Run run = runShell(
-            QStringLiteral("tty; stty size; echo \"term=$TERM\"; pwd; test -t 0 && echo in-tty"),
+            QStringLiteral("tty; stty size; echo \"term=$TERM\"; pwd; test -t 0 && echo in-tty; "
+                           "stty -a | tr ' ' '\\n' | grep -x -- '-*iutf8'"),
             30, 100, QStringLiteral("/usr"));
         QCOMPARE(run.code, 0);
         QVERIFY2(run.output.contains("/dev/pts/"), run.output);
@@ -66,6 +67,8 @@ private Q_SLOTS:
         QVERIFY2(run.output.contains("term=xterm-256color\r\n"), run.output);
         QVERIFY2(run.output.contains("/usr\r\n"), run.output);
         QVERIFY2(run.output.contains("in-tty"), run.output);
+        // Line editing erases whole UTF-8 characters.
+        QVERIFY2(run.output.contains("\niutf8\r\n"), run.output);
     }
 
     void reportsExitStatus_data()
