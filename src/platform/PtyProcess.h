@@ -55,9 +55,9 @@ public:
 
     // Gives a new terminal (a descriptor of its program side) the modes every terminal here
     // starts with: line editing erases whole UTF-8 characters (IUTF8; ssh passes it on to the
-    // server's terminal). The kernel's output processing then looks at each byte written, so
-    // measurements of a bare terminal set it too. Only tcgetattr and tcsetattr: safe between
-    // fork and exec.
+    // server's terminal). The kernel's output processing then also checks each byte for a
+    // UTF-8 continuation, which makes it slower on mixed text, so measurements of a bare
+    // terminal set it too. Only tcgetattr and tcsetattr: safe between fork and exec.
     static void setTerminalModes(int terminal);
 
 Q_SIGNALS:
