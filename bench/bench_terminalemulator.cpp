@@ -1,7 +1,7 @@
 #include "BenchSummary.h"
 #include "MixedStream.h"
-#include "platform/TerminalEmulator.h"
-#include "platform/TerminalScreen.h"
+#include "vt/TerminalEmulator.h"
+#include "vt/TerminalScreen.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

@@ -1,8 +1,8 @@
 #include "BenchSummary.h"
 #include "MixedStream.h"
 #include "platform/PtyProcess.h"
-#include "platform/TerminalEmulator.h"
-#include "platform/TerminalView.h"
+#include "vt/TerminalEmulator.h"
+#include "terminal/ui/TerminalView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

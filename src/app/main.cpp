@@ -1,9 +1,9 @@
-#include "app/HostListWindow.h"
+#include "app/ui/HostListWindow.h"
 #include "app/Prefs.h"
 #include "platform/Defaults.h"
 #include "platform/TildePath.h"
 #include "terminal/SessionLogs.h"
-#include "terminal/TerminalRef.h"
+#include "terminal/ui/TerminalRef.h"
 
 #include <QApplication>
 

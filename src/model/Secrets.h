@@ -14,7 +14,7 @@ template <typename T> class Task;
 // is needed: "keychain://name" from the desktop keyring, "bw://item" through Bitwarden's
 // `bw`, and anything else (normally "op://…") through 1Password's `op`. Also unlocks
 // Bitwarden and recognises password prompts. The owner confirmation shows a dialog and so
-// lives with the widgets (OwnerCheck.h).
+// lives with the widgets (ui/ConfirmOwner.h).
 //
 // Holds no state. Secrets are read anew every time and are never cached, logged or written
 // anywhere; the only thing kept between reads is the Bitwarden session key, which the caller

@@ -1,9 +1,9 @@
 #include "terminal/PasswordPrompt.h"
 
 #include "model/Secrets.h"
-#include "platform/TerminalEmulator.h"
-#include "platform/TerminalScreen.h"
-#include "platform/TerminalText.h"
+#include "vt/TerminalEmulator.h"
+#include "vt/TerminalScreen.h"
+#include "vt/TerminalText.h"
 
 bool isAtPasswordPrompt(const TerminalEmulator *terminal, bool fullScreenToo)
 {

@@ -1,4 +1,4 @@
-#include "app/HostListWindow.h"
+#include "app/ui/HostListWindow.h"
 
 #include <QTest>
 

@@ -1,6 +1,7 @@
 #include "SshdFixture.h"
 #include "model/Secrets.h"
-#include "platform/OwnerCheck.h"
+#include "model/ui/ConfirmOwner.h"
+#include "platform/ui/OwnerCheck.h"
 
 #include <QApplication>
 #include <QCoroTask>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/TerminalEmulator.h"
-#include "platform/TerminalScreen.h"
-#include "platform/TerminalText.h"
+#include "vt/TerminalEmulator.h"
+#include "vt/TerminalScreen.h"
+#include "vt/TerminalText.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 #include "NotificationServer.h"
 #include "PrivateBus.h"
-#include "terminal/Notifier.h"
+#include "terminal/ui/Notifier.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "platform/TerminalEmulator.h"
+#include "vt/TerminalEmulator.h"
 #include "terminal/PasswordPrompt.h"
 
 #include <QTest>

@@ -2,8 +2,8 @@
 #include "app/Prefs.h"
 #include "files/RemotePaths.h"
 #include "platform/Defaults.h"
-#include "terminal/QuillmereTerminalView.h"
-#include "terminal/Typing.h"
+#include "terminal/ui/QuillmereTerminalView.h"
+#include "terminal/ui/Typing.h"
 
 #include <QAbstractButton>
 #include <QApplication>

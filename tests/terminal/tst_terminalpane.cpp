@@ -2,9 +2,9 @@
 #include "app/Prefs.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
-#include "terminal/QuillmereTerminalView.h"
-#include "terminal/TerminalPane.h"
-#include "terminal/TerminalRef.h"
+#include "terminal/ui/QuillmereTerminalView.h"
+#include "terminal/ui/TerminalPane.h"
+#include "terminal/ui/TerminalRef.h"
 
 #include <QDir>
 #include <QMenu>

@@ -1,9 +1,0 @@
-#include "app/HostListWindow.h"
-
-HostListWindow::HostListWindow(QWidget *parent) : QMainWindow(parent)
-{
-    setObjectName(QStringLiteral("hosts"));
-    setWindowTitle(tr("Quillmere"));
-    setCentralWidget(new QWidget(this));
-    resize(640, 480);
-}

@@ -1,0 +1,119 @@
+#include "platform/ui/OwnerCheck.h"
+
+#include "platform/PamCheck.h"
+
+#include <QApplication>
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPromise>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <memory>
+#include <optional>
+
+OwnerCheck::Failure::Failure(Code code)
+    : std::runtime_error(code == Code::UserCancel ? "owner confirmation cancelled by the user"
+                                                  : "owner confirmation cancelled by the system"),
+      m_code(code)
+{
+}
+
+OwnerCheck::OwnerCheck(const QString &reason, const QString &user, QWidget *parent)
+    : QDialog(parent), m_user(user), m_password(new QLineEdit), m_error(new QLabel),
+      m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel))
+{
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+
+    auto *headline = new QLabel(
+        tr("%1 is trying to %2.").arg(QGuiApplication::applicationDisplayName(), reason));
+    QFont bold = headline->font();
+    bold.setBold(true);
+    headline->setFont(bold);
+    headline->setWordWrap(true);
+    auto *explanation =
+        new QLabel(tr("Enter the password of the user \u201c%1\u201d to allow this.").arg(user));
+    explanation->setWordWrap(true);
+
+    m_password->setObjectName(QStringLiteral("password"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setPlaceholderText(tr("Password"));
+    m_error->setObjectName(QStringLiteral("error"));
+    m_error->setWordWrap(true);
+    m_error->hide();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(headline);
+    layout->addWidget(explanation);
+    layout->addWidget(m_password);
+    layout->addWidget(m_error);
+    layout->addWidget(m_buttons);
+    // Wrapped labels would otherwise squeeze the dialog to a narrow column.
+    setMinimumWidth(380);
+
+    // OK checks the password first; the dialog is accepted only by a right one.
+    connect(m_buttons, &QDialogButtonBox::accepted, this, [this] { verify(); });
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    m_password->setFocus();
+}
+
+QCoro::Task<void> OwnerCheck::confirm(QString reason, QWidget *parent, QString user)
+{
+    // A new dialog every time: an earlier confirmation never counts for a later use.
+    auto *dialog = new OwnerCheck(reason, user.isEmpty() ? PamCheck::currentUser() : user, parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+
+    auto answer = std::make_shared<QPromise<int>>();
+    QFuture<int> result = answer->future();
+    answer->start();
+    const auto settle = [answer](int code) {
+        if (answer->future().isFinished())
+            return;
+        answer->addResult(code);
+        answer->finish();
+    };
+    connect(dialog, &QDialog::finished, dialog, settle);
+    // Gone without an answer: its parent window closed.
+    constexpr int Gone = -1;
+    connect(dialog, &QObject::destroyed, [settle] { settle(Gone); });
+    dialog->open();
+
+    const int code = co_await result;
+    if (code == QDialog::Accepted)
+        co_return;
+    throw Failure(code == QDialog::Rejected ? Code::UserCancel : Code::SystemCancel);
+}
+
+void OwnerCheck::setChecking(bool checking)
+{
+    m_password->setEnabled(!checking);
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(!checking);
+}
+
+QCoro::Task<void> OwnerCheck::verify()
+{
+    QPointer<OwnerCheck> self(this);
+    const QString password = m_password->text();
+    setChecking(true);
+    std::optional<QString> refusal;
+    try {
+        co_await PamCheck::authenticate(m_user, password);
+    } catch (const PamCheck::Failure &failure) {
+        refusal = failure.message();
+    }
+    // Cancelled or closed while PAM was checking: nothing is left to tell.
+    if (!self || !isVisible())
+        co_return;
+    if (!refusal) {
+        accept();
+        co_return;
+    }
+    setChecking(false);
+    m_password->clear();
+    m_error->setText(*refusal);
+    m_error->show();
+    m_password->setFocus();
+}

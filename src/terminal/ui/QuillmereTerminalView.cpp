@@ -1,0 +1,143 @@
+#include "terminal/ui/QuillmereTerminalView.h"
+
+#include "files/RemotePaths.h"
+#include "platform/Defaults.h"
+#include "platform/Shortcuts.h"
+#include "terminal/PasswordPrompt.h"
+#include "terminal/PasteText.h"
+
+#include <QClipboard>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QTimer>
+
+QuillmereTerminalView::QuillmereTerminalView(QWidget *parent) : TerminalView(parent)
+{
+    // The clipboard guard: a program on the server may set the clipboard, never read it.
+    setClipboardReadHandler([] { return false; });
+    setAcceptDrops(true); // remote paths from the file panel only, see dragEnterEvent
+}
+
+void QuillmereTerminalView::typeAsPaste(const QString &text)
+{
+    send(PasteText::asPaste(text, bracketedPasteMode()));
+}
+
+void QuillmereTerminalView::pasteText(const QString &text)
+{
+    TerminalView::pasteText(PasteText::sanitized(text));
+}
+
+void QuillmereTerminalView::paste()
+{
+    const bool here = isAtPasswordPrompt(&emulator(), true);
+    QList<QPointer<QuillmereTerminalView>> others;
+    for (QuillmereTerminalView *view : pasteAlong()) {
+        if (view && view != this && isAtPasswordPrompt(&view->emulator(), true) == here)
+            others << view;
+    }
+    const QStringList lines = PasteText::lines(QGuiApplication::clipboard()->text());
+    const auto goAhead = [self = QPointer(this), others] {
+        // Each view pastes the clipboard itself; no second question.
+        if (self)
+            self->pasteText(QGuiApplication::clipboard()->text());
+        for (const auto &view : others) {
+            if (view)
+                view->pasteText(QGuiApplication::clipboard()->text());
+        }
+    };
+    if (lines.size() < 2 || !Defaults::shared().boolean(QStringLiteral("askMultilinePaste")) ||
+        !window() || !isVisible()) {
+        goAhead();
+        return;
+    }
+    auto *sheet = new QMessageBox(QMessageBox::Question, tr("Paste"),
+                                  PasteText::question(lines.size(), others.size() + 1),
+                                  QMessageBox::NoButton, window());
+    sheet->setInformativeText(PasteText::preview(lines));
+    sheet->setTextFormat(Qt::PlainText);
+    QAbstractButton *pasteButton = sheet->addButton(tr("Paste"), QMessageBox::AcceptRole);
+    sheet->addButton(QMessageBox::Cancel);
+    sheet->setDefaultButton(qobject_cast<QPushButton *>(pasteButton));
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QMessageBox::finished, this, [sheet, pasteButton, goAhead] {
+        if (sheet->clickedButton() == pasteButton)
+            goAhead();
+    });
+    sheet->open();
+}
+
+void QuillmereTerminalView::selectionChanged()
+{
+    QTimer::singleShot(0, this, [this] {
+        const QString text = selectedText();
+        if (Defaults::shared().boolean(QStringLiteral("copyOnSelect")) && !text.isEmpty())
+            QGuiApplication::clipboard()->setText(text);
+    });
+}
+
+void QuillmereTerminalView::bellRang()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (onBell)
+            onBell();
+    });
+}
+
+void QuillmereTerminalView::keyPressEvent(QKeyEvent *event)
+{
+    // The setting is read only for the two keys it changes, not for every key typed.
+    const QKeySequence pressed = Shortcuts::pressed(event);
+    const bool undo = pressed == Shortcuts::UndoInLine;
+    if ((undo || pressed == Shortcuts::ClearLine) &&
+        Defaults::shared().boolean(QStringLiteral("macShortcuts"))) {
+        send(undo ? QStringLiteral("\x1f") : QStringLiteral("\x15"));
+        return;
+    }
+    TerminalView::keyPressEvent(event);
+}
+
+void QuillmereTerminalView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasFormat(QLatin1String(RemotePaths::MimeType)))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void QuillmereTerminalView::dropEvent(QDropEvent *event)
+{
+    // A name with a line break would end the command line where no quote helps (csh, or any
+    // program without bracketed paste): such names are not typed.
+    QStringList paths;
+    for (const QString &path :
+         RemotePaths::decode(event->mimeData()->data(QLatin1String(RemotePaths::MimeType)))) {
+        if (!path.contains(QLatin1Char('\n')) && !path.contains(QLatin1Char('\r')))
+            paths << path;
+    }
+    if (paths.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    typeAsPaste(PasteText::dropText(paths));
+    setFocus(Qt::OtherFocusReason);
+    event->acceptProposedAction();
+}
+
+void QuillmereTerminalView::setHiddenBehindFiles(bool hidden)
+{
+    m_hiddenBehindFiles = hidden;
+    if (hidden && hasFocus())
+        clearFocus();
+    // A view not yet placed in a window is only marked: showing it would make it a window.
+    if (parentWidget() || hidden)
+        setVisible(!hidden);
+    if (!hidden)
+        update();
+}

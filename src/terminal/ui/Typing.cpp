@@ -1,0 +1,17 @@
+#include "terminal/ui/Typing.h"
+
+#include "terminal/ui/QuillmereTerminalView.h"
+
+void insert(const QString &text, const QList<QuillmereTerminalView *> &views, bool enter)
+{
+    for (QuillmereTerminalView *view : views) {
+        view->typeAsPaste(text);
+        if (enter)
+            view->send(QStringLiteral("\r"));
+    }
+}
+
+void arrowCursor(QWidget *widget)
+{
+    widget->setCursor(Qt::ArrowCursor);
+}

@@ -1,0 +1,221 @@
+#include "vt/TerminalEmulatorSink.h"
+
+#include "vt/TerminalPlainText.h"
+#include "vt/TerminalScreen.h"
+#include "vt/TerminalSgr.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+#include <vterm.h>
+
+namespace {
+
+// ASCII written as cells of pen, one a byte.
+void writeAscii(TerminalCell *cells, const char *bytes, int count, TerminalCell pen)
+{
+#ifdef __SSE2__
+    // One store a cell: the pen's bits with the character in its first four bytes.
+    static_assert(sizeof(TerminalCell) == sizeof(__m128i) && offsetof(TerminalCell, ch) == 0);
+    pen.ch = 0;
+    const __m128i penBits = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&pen));
+    for (int i = 0; i < count; ++i) {
+        const __m128i ch = _mm_cvtsi32_si128(static_cast<unsigned char>(bytes[i]));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(cells + i), _mm_or_si128(penBits, ch));
+    }
+#else
+    for (int i = 0; i < count; ++i) {
+        cells[i] = pen;
+        cells[i].ch = static_cast<unsigned char>(bytes[i]);
+    }
+#endif
+}
+
+} // namespace
+
+void TerminalEmulator::Sink::passThrough(const QByteArray &bytes)
+{
+    passThrough(bytes.constData(), size_t(bytes.size()));
+}
+
+void TerminalEmulator::Sink::passThrough(const char *bytes, size_t length)
+{
+    settle(bytes, length);
+    vterm_input_write(m_emulator.m_vt, bytes, length);
+}
+
+void TerminalEmulator::Sink::settle(const char *bytes, size_t length)
+{
+    if (m_pendingColumns > 0) {
+        const auto first = bytes ? static_cast<unsigned char>(bytes[0]) : 0;
+        // A combining mark may follow, now or after controls and sequences that bring the
+        // cursor back behind the last character; not once another character has been written.
+        catchUpCursor(!bytes || first < 0x20 || first >= 0x7f);
+    }
+    // Only sequences can read libvterm's pen (saving the cursor, a status request).
+    if (m_penChanged && (!bytes || std::memchr(bytes, 0x1b, length)))
+        catchUpPen();
+}
+
+// libvterm's cursor moves (CUF) past the text written here. With rewriteLast it writes the
+// last character itself, with the pen that character was drawn with: a combining mark that
+// follows then finds its base.
+void TerminalEmulator::Sink::catchUpCursor(bool rewriteLast)
+{
+    if (m_pendingColumns == 0)
+        return;
+    const int move = m_pendingColumns - (rewriteLast ? m_lastTextWidth : 0);
+    m_pendingColumns = 0;
+    char bytes[32] = "\x1b[";
+    char *end = bytes;
+    if (move > 0) {
+        end = std::to_chars(bytes + 2, bytes + 16, move).ptr;
+        *end++ = 'C';
+    }
+    if (!rewriteLast) {
+        vterm_input_write(m_emulator.m_vt, bytes, size_t(end - bytes));
+        return;
+    }
+    end = std::copy_n(m_lastText, m_lastTextLength, end);
+    const TerminalCell pen = std::exchange(m_emulator.m_pen, m_lastTextPen);
+    vterm_input_write(m_emulator.m_vt, bytes, size_t(end - bytes));
+    m_emulator.m_pen = pen;
+}
+
+void TerminalEmulator::Sink::catchUpPen()
+{
+    m_penChanged = false;
+    const std::string sequence = TerminalSgr::sequence(m_emulator.m_pen);
+    vterm_input_write(m_emulator.m_vt, sequence.data(), sequence.size());
+}
+
+// Plain text: written straight into the screen while it stays on the cursor's line, short
+// of the last column; libvterm writes the last column of a line and the character after it
+// (so that it wraps). (libvterm's UTF-8 decoder is always between characters here: the
+// stream filter hands it only whole ones.)
+void TerminalEmulator::Sink::text(const char *bytes, size_t length)
+{
+    const char *p = bytes;
+    const char *const end = bytes + length;
+    TerminalScreen &screen = *m_emulator.m_screen;
+    const int columns = screen.columns();
+    const TerminalCell pen = m_emulator.m_pen;
+    TerminalCell wideTail = pen;
+    wideTail.attrs |= TerminalAttr::WideTail;
+    while (p < end) {
+        VTermPos cursor;
+        vterm_state_get_cursorpos(m_emulator.m_state, &cursor);
+        const int column = cursor.col + m_pendingColumns;
+        const int room = columns - 1 - column;
+        // With less room, libvterm may be waiting to wrap (after a character it wrote into
+        // the last column, or a wide one into the last two, where it leaves its cursor):
+        // it writes on, as it knows.
+        if (room >= 2) {
+            TerminalCell *const cells = screen.beginText(cursor.row, column);
+            int count = 0;
+            const char *q = p;
+            const char *lastCharacter = p;
+            while (q < end) {
+                // ASCII in bulk: one cell a byte.
+                const char *const stop = q + std::min<ptrdiff_t>(room - count, end - q);
+                if (const char *const ascii = TerminalPlainText::asciiEnd(q, stop); ascii > q) {
+                    writeAscii(cells + count, q, int(ascii - q), pen);
+                    count += int(ascii - q);
+                    lastCharacter = ascii - 1;
+                    q = ascii;
+                }
+                if (q == end || static_cast<unsigned char>(*q) < 0x80)
+                    break; // the end, or no room left
+                const int bytesUsed = TerminalPlainText::length(q);
+                const char32_t ch = TerminalPlainText::decode(q, bytesUsed);
+                const int width = TerminalPlainText::width(ch);
+                if (count + width > room)
+                    break;
+                TerminalCell &cell = cells[count++];
+                cell = pen;
+                cell.ch = ch;
+                if (width == 2) {
+                    cell.attrs |= TerminalAttr::Wide;
+                    cells[count++] = wideTail;
+                }
+                lastCharacter = q;
+                q += bytesUsed;
+            }
+            // Text always starts with a character that fits (at least one column is left).
+            screen.endText(cursor.row, column, count);
+            m_pendingColumns += count;
+            m_lastTextLength = int(q - lastCharacter);
+            std::copy(lastCharacter, q, m_lastText);
+            const char32_t last = TerminalPlainText::decode(lastCharacter, m_lastTextLength);
+            m_lastTextWidth = TerminalPlainText::width(last);
+            m_lastTextPen = pen;
+            m_emulator.m_lastGlyph[0] = last;
+            m_emulator.m_lastGlyphLength = 1;
+            p = q;
+            continue;
+        }
+        // No room left but the last column: libvterm writes to the end of the line and one
+        // character more, which takes it to the next line.
+        const char *q = p;
+        int width = 0;
+        while (q < end && width <= room) {
+            const int bytesUsed = TerminalPlainText::length(q);
+            width += TerminalPlainText::width(TerminalPlainText::decode(q, bytesUsed));
+            q += bytesUsed;
+        }
+        if (q < end)
+            q += TerminalPlainText::length(q);
+        passThrough(p, size_t(q - p));
+        p = q;
+    }
+}
+
+bool TerminalEmulator::Sink::sgr(std::string_view params)
+{
+    if (!TerminalSgr::apply(params, m_emulator.m_pen))
+        return false;
+    m_penChanged = true;
+    return true;
+}
+
+void TerminalEmulator::Sink::osc(std::string_view body)
+{
+    catchUpCursor(true); // observers may read the cursor
+    m_emulator.handleOsc(body);
+}
+
+void TerminalEmulator::Sink::repeat(long count)
+{
+    if (m_emulator.m_lastGlyphLength == 0)
+        return;
+    const QByteArray character =
+        QString::fromUcs4(m_emulator.m_lastGlyph.data(), qsizetype(m_emulator.m_lastGlyphLength))
+            .toUtf8();
+    // More than a screenful only scrolls the same character by; and a stream of repeats
+    // gets a bounded share of each read, so a few bytes cannot keep the terminal busy.
+    count = std::min<long>(
+        {count, long(m_emulator.rows()) * m_emulator.columns(), m_emulator.m_repeatBudget});
+    if (count <= 0)
+        return;
+    m_emulator.m_repeatBudget -= count;
+    passThrough(character.repeated(qsizetype(count)));
+}
+
+void TerminalEmulator::Sink::answer(std::string_view bytes)
+{
+    // Sent with libvterm's own replies, after the feed.
+    m_emulator.m_toProgram.append(bytes.data(), qsizetype(bytes.size()));
+}
+
+void TerminalEmulator::Sink::penAttributes(uint16_t attributes)
+{
+    m_emulator.m_pen.setAttrs(TerminalAttr::Faint | TerminalAttr::Conceal, attributes);
+}
+
+void TerminalEmulator::Sink::clearScrollback()
+{
+    m_emulator.m_screen->clearScrollback();
+    Q_EMIT m_emulator.scrollbackCleared();
+}

@@ -1,0 +1,233 @@
+#include "vt/TerminalSgr.h"
+
+#include <array>
+#include <charconv>
+
+namespace {
+
+// One parameter as libvterm's parser keeps it: a number or none, and whether a ':'
+// follows it (a sub-parameter comes next).
+// (No default values: a list's sixteen are filled as it is read, for every SGR there is.)
+struct Arg {
+    int value; // -1: missing
+    bool more;
+};
+constexpr Arg Missing{-1, false};
+
+// libvterm keeps at most 16; the stream filter never hands over more.
+constexpr int MaxArgs = 16;
+// Numbers with more digits are not read here (libvterm's arithmetic on them overflows).
+constexpr size_t MaxDigits = 9;
+
+// Splits the list; false when it has too many parameters or a number is too long.
+bool parse(std::string_view params, std::array<Arg, MaxArgs> &args, int &count)
+{
+    count = 0;
+    Arg arg = Missing;
+    size_t digits = 0;
+    for (const char c : params) {
+        if (c >= '0' && c <= '9') {
+            if (++digits > MaxDigits)
+                return false;
+            arg.value = (arg.value < 0 ? 0 : arg.value * 10) + (c - '0');
+        } else if (c == ';' || c == ':') {
+            if (count == MaxArgs)
+                return false;
+            arg.more = c == ':';
+            args[size_t(count++)] = arg;
+            arg = Missing;
+            digits = 0;
+        } else {
+            return false;
+        }
+    }
+    if (count == MaxArgs)
+        return false;
+    args[size_t(count++)] = arg;
+    return true;
+}
+
+// 38 or 48 at args[at]: 5;n or 2;r;g;b, all separated by ';'. Returns the index of the
+// colour's last argument, or -1 for a form left to libvterm.
+int colour(const std::array<Arg, MaxArgs> &args, int count, int at, uint32_t &target)
+{
+    const auto plain = [&](int i) {
+        return i < count && !args[size_t(i)].more && args[size_t(i)].value >= 0 &&
+               args[size_t(i)].value <= 255;
+    };
+    if (!plain(at) || !plain(at + 1))
+        return -1;
+    if (args[size_t(at + 1)].value == 5 && plain(at + 2)) {
+        target = TerminalColor::indexed(args[size_t(at + 2)].value);
+        return at + 2;
+    }
+    if (args[size_t(at + 1)].value == 2 && plain(at + 2) && plain(at + 3) && plain(at + 4)) {
+        target = TerminalColor::rgb(args[size_t(at + 2)].value, args[size_t(at + 3)].value,
+                                    args[size_t(at + 4)].value);
+        return at + 4;
+    }
+    return -1;
+}
+
+void appendColour(std::string &out, uint32_t colour, int base, int brightBase)
+{
+    char number[4];
+    const auto append = [&](int value) {
+        out += ';';
+        out.append(number, std::to_chars(number, number + sizeof number, value).ptr);
+    };
+    if (TerminalColor::isIndexed(colour) && TerminalColor::index(colour) < 8) {
+        append(base + TerminalColor::index(colour));
+    } else if (TerminalColor::isIndexed(colour) && TerminalColor::index(colour) < 16) {
+        append(brightBase + TerminalColor::index(colour) - 8);
+    } else if (TerminalColor::isIndexed(colour)) {
+        append(base + 8);
+        append(5);
+        append(TerminalColor::index(colour));
+    } else if (TerminalColor::isRgb(colour)) {
+        append(base + 8);
+        append(2);
+        append(TerminalColor::red(colour));
+        append(TerminalColor::green(colour));
+        append(TerminalColor::blue(colour));
+    }
+}
+
+} // namespace
+
+namespace TerminalSgr {
+
+bool apply(std::string_view params, TerminalCell &pen)
+{
+    std::array<Arg, MaxArgs> args;
+    int count = 0;
+    if (!parse(params, args, count))
+        return false;
+    TerminalCell next = pen;
+    for (int i = 0; i < count;) {
+        const int value = args[size_t(i)].value;
+        switch (value) {
+        case -1:
+        case 0:
+            next.setAttr(TerminalAttr::Bold | TerminalAttr::Italic | TerminalAttr::AnyUnderline |
+                             TerminalAttr::Blink | TerminalAttr::Reverse | TerminalAttr::Strike,
+                         false);
+            next.fg = TerminalColor::Default;
+            next.bg = TerminalColor::Default;
+            break;
+        case 1:
+            next.setAttr(TerminalAttr::Bold, true);
+            break;
+        case 3:
+            next.setAttr(TerminalAttr::Italic, true);
+            break;
+        case 4: {
+            uint16_t kind = TerminalAttr::Underline;
+            if (args[size_t(i)].more && ++i < count) {
+                const int style = args[size_t(i)].value;
+                kind = style == 0   ? 0
+                       : style == 2 ? TerminalAttr::DoubleUnderline
+                       : style == 3 ? TerminalAttr::CurlyUnderline
+                                    : TerminalAttr::Underline;
+            }
+            next.setAttrs(TerminalAttr::AnyUnderline, kind);
+            break;
+        }
+        case 5:
+            next.setAttr(TerminalAttr::Blink, true);
+            break;
+        case 7:
+            next.setAttr(TerminalAttr::Reverse, true);
+            break;
+        case 9:
+            next.setAttr(TerminalAttr::Strike, true);
+            break;
+        case 21:
+            next.setAttrs(TerminalAttr::AnyUnderline, TerminalAttr::DoubleUnderline);
+            break;
+        case 22:
+            next.setAttr(TerminalAttr::Bold, false);
+            break;
+        case 23:
+            next.setAttr(TerminalAttr::Italic, false);
+            break;
+        case 24:
+            next.setAttrs(TerminalAttr::AnyUnderline, 0);
+            break;
+        case 25:
+            next.setAttr(TerminalAttr::Blink, false);
+            break;
+        case 27:
+            next.setAttr(TerminalAttr::Reverse, false);
+            break;
+        case 29:
+            next.setAttr(TerminalAttr::Strike, false);
+            break;
+        case 38:
+        case 48:
+            i = colour(args, count, i, value == 38 ? next.fg : next.bg);
+            if (i < 0)
+                return false;
+            break;
+        case 39:
+            next.fg = TerminalColor::Default;
+            break;
+        case 49:
+            next.bg = TerminalColor::Default;
+            break;
+        default:
+            if (value >= 30 && value <= 37)
+                next.fg = TerminalColor::indexed(value - 30);
+            else if (value >= 40 && value <= 47)
+                next.bg = TerminalColor::indexed(value - 40);
+            else if (value >= 90 && value <= 97)
+                next.fg = TerminalColor::indexed(value - 90 + 8);
+            else if (value >= 100 && value <= 107)
+                next.bg = TerminalColor::indexed(value - 100 + 8);
+            else if (value >= 10 && value <= 19)
+                return false; // fonts: libvterm keeps them, we do not
+            // Anything else libvterm ignores, and so do we.
+            break;
+        }
+        // Sub-parameters of what was just read are skipped, as libvterm does.
+        while (i < count && args[size_t(i++)].more) {
+        }
+    }
+    pen = next;
+    return true;
+}
+
+std::string sequence(const TerminalCell &pen)
+{
+    std::string out = "\x1b[0";
+    if (pen.attrs & TerminalAttr::Bold)
+        out += ";1";
+    if (pen.attrs & TerminalAttr::Italic)
+        out += ";3";
+    if (pen.attrs & TerminalAttr::Underline)
+        out += ";4";
+    if (pen.attrs & TerminalAttr::DoubleUnderline)
+        out += ";21";
+    if (pen.attrs & TerminalAttr::CurlyUnderline)
+        out += ";4:3";
+    if (pen.attrs & TerminalAttr::Blink)
+        out += ";5";
+    if (pen.attrs & TerminalAttr::Reverse)
+        out += ";7";
+    if (pen.attrs & TerminalAttr::Strike)
+        out += ";9";
+    out += 'm';
+    // Colours in a sequence of their own: with every attribute they would pass libvterm's
+    // 16 parameters.
+    if (!TerminalColor::isDefault(pen.fg) || !TerminalColor::isDefault(pen.bg)) {
+        out += "\x1b[";
+        const size_t start = out.size();
+        appendColour(out, pen.fg, 30, 90);
+        appendColour(out, pen.bg, 40, 100);
+        out.erase(start, 1); // the first ';'
+        out += 'm';
+    }
+    return out;
+}
+
+} // namespace TerminalSgr
