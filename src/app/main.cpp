@@ -1,5 +1,6 @@
 #include "app/ui/HostListWindow.h"
-#include "app/Prefs.h"
+#include "model/PrefKeys.h"
+#include "model/Prefs.h"
 #include "platform/Defaults.h"
 #include "platform/TildePath.h"
 #include "terminal/SessionLogs.h"
@@ -16,8 +17,7 @@ int main(int argc, char *argv[])
 
     Prefs::registerDefaults(Defaults::shared());
     // Session logs whose join did not finish last time (the quit cut it short).
-    SessionLogs::retryLeftovers(
-        TildePath::expand(Defaults::shared().string(QStringLiteral("logDirectory"))));
+    SessionLogs::retryLeftovers(TildePath::expand(Defaults::shared().string(Prefs::LogDirectory)));
     QObject::connect(&app, &QApplication::aboutToQuit, [] { TerminalRef::joinAllLogs(); });
 
     HostListWindow window;

@@ -1,6 +1,7 @@
 #include "model/HostStore.h"
 
 #include "model/Json.h"
+#include "model/PrefKeys.h"
 #include "model/Trim.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
@@ -13,11 +14,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString HostsKey = QStringLiteral("hosts");
-const QString PasswordsKey = QStringLiteral("passwords");
-const QString SnippetsKey = QStringLiteral("snippets");
-const QString FavoritesKey = QStringLiteral("favorites");
 
 // Replaces records with the same id in place (the first such), appends the others.
 template <typename Record> void mergeById(QList<Record> &list, const QList<Record> &incoming)
@@ -75,10 +71,10 @@ HostStore::HostStore(QObject *parent) : HostStore(Defaults::shared(), parent) {}
 HostStore::HostStore(Defaults &settings, QObject *parent) : QObject(parent), m_settings(settings)
 {
     QM_ASSERT_MAIN_THREAD();
-    m_hosts = load<Host>(HostsKey, hostFromJson);
-    m_passwords = load<Host::Password>(PasswordsKey, passwordFromJson);
-    m_snippets = load<Snippet>(SnippetsKey, snippetFromJson);
-    m_favorites = load<Favorite>(FavoritesKey, favoriteFromJson);
+    m_hosts = load<Host>(Prefs::Hosts, hostFromJson);
+    m_passwords = load<Host::Password>(Prefs::Passwords, passwordFromJson);
+    m_snippets = load<Snippet>(Prefs::Snippets, snippetFromJson);
+    m_favorites = load<Favorite>(Prefs::Favorites, favoriteFromJson);
 }
 
 template <typename Record>
@@ -117,25 +113,25 @@ void HostStore::keepUndecodable(const QString &key)
 
 void HostStore::writeHosts()
 {
-    m_settings.setData(HostsKey, encode(m_hosts));
+    m_settings.setData(Prefs::Hosts, encode(m_hosts));
     Q_EMIT hostsChanged();
 }
 
 void HostStore::writePasswords()
 {
-    m_settings.setData(PasswordsKey, encode(validOnly(m_passwords)));
+    m_settings.setData(Prefs::Passwords, encode(validOnly(m_passwords)));
     Q_EMIT passwordsChanged();
 }
 
 void HostStore::writeSnippets()
 {
-    m_settings.setData(SnippetsKey, encode(m_snippets));
+    m_settings.setData(Prefs::Snippets, encode(m_snippets));
     Q_EMIT snippetsChanged();
 }
 
 void HostStore::writeFavorites()
 {
-    m_settings.setData(FavoritesKey, encode(m_favorites));
+    m_settings.setData(Prefs::Favorites, encode(m_favorites));
     Q_EMIT favoritesChanged();
 }
 
@@ -337,7 +333,7 @@ int HostStore::importSSHConfig(const QList<Host> &parsed)
     QSet<QString> known;
     for (const Host &host : m_hosts)
         known.insert(host.address);
-    const QString defaultAgent = m_settings.string(QStringLiteral("defaultAgent"));
+    const QString defaultAgent = m_settings.string(Prefs::DefaultAgent);
     int added = 0;
     for (Host host : parsed) {
         if (known.contains(host.address))
@@ -363,10 +359,10 @@ QByteArray HostStore::exportBackup() const
         return Json::encodeList(list, [](const auto &r) { return toJson(r); });
     };
     // QJsonObject keeps its keys sorted, nested objects included.
-    const QJsonObject backup{{HostsKey, array(m_hosts)},
-                             {PasswordsKey, array(validOnly(m_passwords))},
-                             {SnippetsKey, array(m_snippets)},
-                             {FavoritesKey, array(favorites)}};
+    const QJsonObject backup{{Prefs::Hosts, array(m_hosts)},
+                             {Prefs::Passwords, array(validOnly(m_passwords))},
+                             {Prefs::Snippets, array(m_snippets)},
+                             {Prefs::Favorites, array(favorites)}};
     return QJsonDocument(backup).toJson(QJsonDocument::Indented);
 }
 
@@ -380,17 +376,17 @@ int HostStore::importBackup(const QByteArray &data)
     try {
         using namespace Json;
         const QJsonObject backup = parseObject(data);
-        hosts = decodeList<Host>(toArray(requiredValue(backup, HostsKey), HostsKey), HostsKey,
-                                 hostFromJson);
-        if (const auto value = optionalValue(backup, PasswordsKey))
-            passwords = decodeList<Host::Password>(toArray(*value, PasswordsKey), PasswordsKey,
-                                                   passwordFromJson);
-        if (const auto value = optionalValue(backup, SnippetsKey))
-            snippets =
-                decodeList<Snippet>(toArray(*value, SnippetsKey), SnippetsKey, snippetFromJson);
-        if (const auto value = optionalValue(backup, FavoritesKey))
-            favorites =
-                decodeList<Favorite>(toArray(*value, FavoritesKey), FavoritesKey, favoriteFromJson);
+        hosts = decodeList<Host>(toArray(requiredValue(backup, Prefs::Hosts), Prefs::Hosts),
+                                 Prefs::Hosts, hostFromJson);
+        if (const auto value = optionalValue(backup, Prefs::Passwords))
+            passwords = decodeList<Host::Password>(toArray(*value, Prefs::Passwords),
+                                                   Prefs::Passwords, passwordFromJson);
+        if (const auto value = optionalValue(backup, Prefs::Snippets))
+            snippets = decodeList<Snippet>(toArray(*value, Prefs::Snippets), Prefs::Snippets,
+                                           snippetFromJson);
+        if (const auto value = optionalValue(backup, Prefs::Favorites))
+            favorites = decodeList<Favorite>(toArray(*value, Prefs::Favorites), Prefs::Favorites,
+                                             favoriteFromJson);
     } catch (const Json::DecodingError &error) {
         qCWarning(lcApp) << "Not an export:" << error.message();
         throw Json::DecodingError(tr("This file is not a Quillmere export."));

@@ -1,14 +1,13 @@
 #include "model/OpenWindows.h"
 
 #include "model/Json.h"
+#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 
 #include <QJsonDocument>
 
 namespace {
-
-const QString Key = QStringLiteral("openWindows");
 
 struct State {
     QList<Session> windows;
@@ -31,7 +30,7 @@ void write()
 {
     const QJsonArray array =
         Json::encodeList(state().windows, [](const Session &s) { return toJson(s); });
-    settings().setData(Key, QJsonDocument(array).toJson(QJsonDocument::Compact));
+    settings().setData(Prefs::OpenWindows, QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 } // namespace
@@ -82,10 +81,11 @@ QList<Session> OpenWindows::takeSaved()
 {
     QM_ASSERT_MAIN_THREAD();
     QList<Session> saved;
-    const QByteArray data = settings().data(Key);
+    const QByteArray data = settings().data(Prefs::OpenWindows);
     if (!data.isEmpty()) {
         try {
-            saved = Json::decodeList<Session>(Json::parseArray(data), Key, sessionFromJson);
+            saved = Json::decodeList<Session>(Json::parseArray(data), Prefs::OpenWindows,
+                                              sessionFromJson);
         } catch (const Json::DecodingError &) {
             // A value that cannot be read is dropped; windows are not worth a backup.
         }

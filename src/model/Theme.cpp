@@ -1,6 +1,7 @@
 #include "model/Theme.h"
 
 #include "model/Json.h"
+#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 
 #include <QColor>
@@ -18,8 +19,6 @@
 #include <cmath>
 
 namespace {
-
-const QString CustomThemesKey = QStringLiteral("customThemes");
 
 Theme builtInTheme(const char *name, const char *background, const char *foreground,
                    const char *ansi)
@@ -234,8 +233,8 @@ const QList<Theme> &Theme::builtIn()
 QList<Theme> Theme::custom()
 {
     try {
-        const QJsonArray array = Json::parseArray(Defaults::shared().data(CustomThemesKey));
-        return Json::decodeList<Theme>(array, CustomThemesKey, themeFromJson);
+        const QJsonArray array = Json::parseArray(Defaults::shared().data(Prefs::CustomThemes));
+        return Json::decodeList<Theme>(array, Prefs::CustomThemes, themeFromJson);
     } catch (const Json::DecodingError &) {
         return {};
     }
@@ -245,7 +244,7 @@ void Theme::setCustom(const QList<Theme> &themes)
 {
     const QJsonArray array =
         Json::encodeList(themes, [](const Theme &theme) { return toJson(theme); });
-    Defaults::shared().setData(CustomThemesKey,
+    Defaults::shared().setData(Prefs::CustomThemes,
                                QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
