@@ -66,8 +66,6 @@ private:
     QList<QPair<int, Host>> m_removed;
 };
 
-HostStore::HostStore(QObject *parent) : HostStore(Defaults::shared(), parent) {}
-
 HostStore::HostStore(Defaults &settings, QObject *parent) : QObject(parent), m_settings(settings)
 {
     QM_ASSERT_MAIN_THREAD();

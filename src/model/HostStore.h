@@ -12,9 +12,9 @@ class Defaults;
 class QUndoStack;
 
 // The one store of the process for what the user keeps about servers: servers, password
-// references, snippets and favourite server folders, each written to the settings as JSON
-// after every change. Loading never fails: a value that does not decode is kept under the
-// key with "-backup" appended and the list starts empty. Main thread only.
+// references, snippets and favourite server folders, each written as JSON to the settings
+// it was made on after every change. Loading never fails: a value that does not decode is
+// kept under the key with "-backup" appended and the list starts empty. Main thread only.
 class HostStore : public QObject {
     Q_OBJECT
 public:
@@ -23,7 +23,6 @@ public:
         QList<Host> hosts;
     };
 
-    explicit HostStore(QObject *parent = nullptr);
     explicit HostStore(Defaults &settings, QObject *parent = nullptr);
 
     const QList<Host> &hosts() const { return m_hosts; }

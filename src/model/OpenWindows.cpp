@@ -7,51 +7,26 @@
 
 #include <QJsonDocument>
 
-namespace {
+OpenWindows::OpenWindows(Defaults &settings) : m_settings(settings) {}
 
-struct State {
-    QList<Session> windows;
-    bool quitting = false;
-    Defaults *settings = nullptr;
-};
-
-State &state()
-{
-    static State s;
-    return s;
-}
-
-Defaults &settings()
-{
-    return state().settings ? *state().settings : Defaults::shared();
-}
-
-void write()
+void OpenWindows::write()
 {
     const QJsonArray array =
-        Json::encodeList(state().windows, [](const Session &s) { return toJson(s); });
-    settings().setData(Prefs::OpenWindows, QJsonDocument(array).toJson(QJsonDocument::Compact));
-}
-
-} // namespace
-
-void OpenWindows::useSettings(Defaults *settings)
-{
-    state().settings = settings;
+        Json::encodeList(m_windows, [](const Session &s) { return toJson(s); });
+    m_settings.setData(Prefs::OpenWindows, QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 void OpenWindows::update(const Session &session)
 {
     QM_ASSERT_MAIN_THREAD();
-    QList<Session> &windows = state().windows;
-    const auto it = std::find_if(windows.begin(), windows.end(),
+    const auto it = std::find_if(m_windows.begin(), m_windows.end(),
                                  [&session](const Session &s) { return s.id == session.id; });
-    if (it != windows.end()) {
+    if (it != m_windows.end()) {
         const auto frame = it->frame;
         *it = session;
         it->frame = frame;
     } else {
-        windows.append(session);
+        m_windows.append(session);
     }
     write();
 }
@@ -59,10 +34,9 @@ void OpenWindows::update(const Session &session)
 void OpenWindows::moved(const QUuid &id, const QRectF &frame)
 {
     QM_ASSERT_MAIN_THREAD();
-    QList<Session> &windows = state().windows;
-    const auto it = std::find_if(windows.begin(), windows.end(),
+    const auto it = std::find_if(m_windows.begin(), m_windows.end(),
                                  [&id](const Session &s) { return s.id == id; });
-    if (it == windows.end())
+    if (it == m_windows.end())
         return;
     it->frame = QList<double>{frame.x(), frame.y(), qAbs(frame.width()), qAbs(frame.height())};
     write();
@@ -71,9 +45,9 @@ void OpenWindows::moved(const QUuid &id, const QRectF &frame)
 void OpenWindows::closed(const QUuid &id)
 {
     QM_ASSERT_MAIN_THREAD();
-    if (state().quitting)
+    if (m_quitting)
         return;
-    state().windows.removeIf([&id](const Session &s) { return s.id == id; });
+    m_windows.removeIf([&id](const Session &s) { return s.id == id; });
     write();
 }
 
@@ -81,7 +55,7 @@ QList<Session> OpenWindows::takeSaved()
 {
     QM_ASSERT_MAIN_THREAD();
     QList<Session> saved;
-    const QByteArray data = settings().data(Prefs::OpenWindows);
+    const QByteArray data = m_settings.data(Prefs::OpenWindows);
     if (!data.isEmpty()) {
         try {
             saved = Json::decodeList<Session>(Json::parseArray(data), Prefs::OpenWindows,
@@ -90,18 +64,13 @@ QList<Session> OpenWindows::takeSaved()
             // A value that cannot be read is dropped; windows are not worth a backup.
         }
     }
-    state().windows.clear();
+    m_windows.clear();
     write();
     return saved;
-}
-
-bool OpenWindows::quitting()
-{
-    return state().quitting;
 }
 
 void OpenWindows::setQuitting()
 {
     QM_ASSERT_MAIN_THREAD();
-    state().quitting = true;
+    m_quitting = true;
 }

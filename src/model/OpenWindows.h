@@ -8,23 +8,29 @@
 class Defaults;
 
 // The terminal windows that are open, each as the Session that would reopen it, kept under
-// "openWindows" so that the next launch can reopen what was open at quit. Main thread only.
+// "openWindows" so that the next launch can reopen what was open at quit. The application
+// keeps one, on its settings. Main thread only.
 class OpenWindows {
 public:
-    OpenWindows() = delete;
+    explicit OpenWindows(Defaults &settings);
+    Q_DISABLE_COPY_MOVE(OpenWindows)
 
     // Records a window or its new content; a recorded frame is kept (only moved() sets it).
-    static void update(const Session &session);
-    static void moved(const QUuid &id, const QRectF &frame);
+    void update(const Session &session);
+    void moved(const QUuid &id, const QRectF &frame);
     // Forgets a window, unless the application is quitting.
-    static void closed(const QUuid &id);
+    void closed(const QUuid &id);
     // The windows saved at the last quit; empties the record.
-    static QList<Session> takeSaved();
+    QList<Session> takeSaved();
 
-    static bool quitting();
-    // Set once the user confirmed quitting; never cleared within the process.
-    static void setQuitting();
+    bool quitting() const { return m_quitting; }
+    // Set once the user confirmed quitting; never cleared.
+    void setQuitting();
 
-    // The settings written to (the shared ones unless a test chose others).
-    static void useSettings(Defaults *settings);
+private:
+    void write();
+
+    Defaults &m_settings;
+    QList<Session> m_windows;
+    bool m_quitting = false;
 };

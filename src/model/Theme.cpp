@@ -230,31 +230,30 @@ const QList<Theme> &Theme::builtIn()
     return themes;
 }
 
-QList<Theme> Theme::custom()
+QList<Theme> Theme::custom(const Defaults &settings)
 {
     try {
-        const QJsonArray array = Json::parseArray(Defaults::shared().data(Prefs::CustomThemes));
+        const QJsonArray array = Json::parseArray(settings.data(Prefs::CustomThemes));
         return Json::decodeList<Theme>(array, Prefs::CustomThemes, themeFromJson);
     } catch (const Json::DecodingError &) {
         return {};
     }
 }
 
-void Theme::setCustom(const QList<Theme> &themes)
+void Theme::setCustom(Defaults &settings, const QList<Theme> &themes)
 {
     const QJsonArray array =
         Json::encodeList(themes, [](const Theme &theme) { return toJson(theme); });
-    Defaults::shared().setData(Prefs::CustomThemes,
-                               QJsonDocument(array).toJson(QJsonDocument::Compact));
+    settings.setData(Prefs::CustomThemes, QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
-Theme Theme::named(const QString &name)
+Theme Theme::named(const QString &name, const QList<Theme> &userThemes)
 {
     for (const Theme &theme : builtIn()) {
         if (theme.name == name)
             return theme;
     }
-    for (const Theme &theme : custom()) {
+    for (const Theme &theme : userThemes) {
         if (theme.name == name)
             return theme;
     }
@@ -262,12 +261,12 @@ Theme Theme::named(const QString &name)
     return builtIn().constFirst();
 }
 
-QString Theme::freeName(const QString &wished)
+QString Theme::freeName(const QString &wished, const QList<Theme> &userThemes)
 {
     QSet<QString> taken;
     for (const Theme &theme : builtIn())
         taken.insert(theme.name);
-    for (const Theme &theme : custom())
+    for (const Theme &theme : userThemes)
         taken.insert(theme.name);
     if (!taken.contains(wished))
         return wished;

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <optional>
 
+class Defaults;
 class QColor;
 
 // A terminal colour theme: background, text (and cursor) colour and the 16 colours of the
@@ -23,13 +24,15 @@ struct Theme {
     static const QList<Theme> &builtIn();
     // The user's themes, decoded afresh on every read; empty when the setting is missing or
     // does not decode (the stored value is then left as it is).
-    static QList<Theme> custom();
+    static QList<Theme> custom(const Defaults &settings);
     // Replaces the whole list.
-    static void setCustom(const QList<Theme> &themes);
-    // The first built-in, then custom, theme of exactly this name; "Dracula" when none has it.
-    static Theme named(const QString &name);
-    // The wished name, or the first of "<name> 2", "<name> 3", ... that no theme uses.
-    static QString freeName(const QString &wished);
+    static void setCustom(Defaults &settings, const QList<Theme> &themes);
+    // The first built-in, then user, theme of exactly this name; "Dracula" when none has it.
+    // userThemes is the list custom() reads (left out: the built-in themes only).
+    static Theme named(const QString &name, const QList<Theme> &userThemes = {});
+    // The wished name, or the first of "<name> 2", "<name> 3", ... that no built-in or user
+    // theme uses.
+    static QString freeName(const QString &wished, const QList<Theme> &userThemes);
     // A theme read from an .itermcolors property list (XML form), or none when the data is
     // not one or lacks a palette entry, the background or the text colour.
     static std::optional<Theme> fromITerm(const QByteArray &data, const QString &name);

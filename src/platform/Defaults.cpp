@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QSettings>
 #include <QStandardPaths>
+#include <utility>
 
 namespace {
 
@@ -15,6 +16,12 @@ QString &sharedPath()
 {
     static QString path;
     return path;
+}
+
+Defaults *&chosenShared()
+{
+    static Defaults *chosen = nullptr;
+    return chosen;
 }
 
 QString standardPath()
@@ -39,6 +46,8 @@ std::optional<bool> asBool(const QVariant &value)
 
 Defaults &Defaults::shared()
 {
+    if (Defaults *chosen = chosenShared())
+        return *chosen;
     static Defaults defaults(sharedPath().isEmpty() ? standardPath() : sharedPath());
     return defaults;
 }
@@ -46,6 +55,11 @@ Defaults &Defaults::shared()
 void Defaults::useFile(const QString &path)
 {
     sharedPath() = path;
+}
+
+Defaults *Defaults::setShared(Defaults *settings)
+{
+    return std::exchange(chosenShared(), settings);
 }
 
 Defaults::Defaults(const QString &filePath, QObject *parent) : QObject(parent)
@@ -61,7 +75,11 @@ Defaults::Defaults(const QString &filePath, QObject *parent) : QObject(parent)
     }
 }
 
-Defaults::~Defaults() = default;
+Defaults::~Defaults()
+{
+    if (chosenShared() == this)
+        chosenShared() = nullptr;
+}
 
 QString Defaults::filePath() const
 {

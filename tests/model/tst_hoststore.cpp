@@ -1,3 +1,4 @@
+#include "TempSettings.h"
 #include "model/HostStore.h"
 #include "model/Json.h"
 #include "platform/Defaults.h"
@@ -5,7 +6,6 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
 #include <memory>
@@ -29,38 +29,25 @@ QStringList addresses(const QList<Host> &hosts)
 
 class TestHostStore : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    std::unique_ptr<Defaults> m_settings;
-    std::vector<std::unique_ptr<Defaults>> m_readers;
-    int m_round = 0;
+    std::unique_ptr<TempSettings> m_temp;
 
+    Defaults &settings() { return m_temp->defaults(); }
     // The settings as a new process would read them; the first object stays in use.
-    Defaults &reopen()
-    {
-        m_settings->sync();
-        for (auto &reader : m_readers)
-            reader->sync();
-        m_readers.push_back(std::make_unique<Defaults>(m_settings->filePath()));
-        return *m_readers.back();
-    }
+    Defaults &reopen() { return m_temp->reopen(); }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_readers.clear();
-        m_settings = std::make_unique<Defaults>(
-            m_dir.filePath(QStringLiteral("settings-%1.ini").arg(++m_round)));
-    }
+    void init() { m_temp = std::make_unique<TempSettings>(); }
+    void cleanup() { m_temp.reset(); }
 
     void undecodableValuesAreKept()
     {
         const QString favoriteWithoutPath = QStringLiteral(
             R"([{"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","host":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","name":"a","path":"/a"},)"
             R"({"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3302","host":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","name":"b"}])");
-        m_settings->set(QStringLiteral("hosts"), QStringLiteral("[{\"port\":"));
-        m_settings->set(QStringLiteral("passwords"), 17); // a setting of the wrong type
-        m_settings->set(QStringLiteral("snippets"), QString());
-        m_settings->set(QStringLiteral("favorites"), favoriteWithoutPath);
+        settings().set(QStringLiteral("hosts"), QStringLiteral("[{\"port\":"));
+        settings().set(QStringLiteral("passwords"), 17); // a setting of the wrong type
+        settings().set(QStringLiteral("snippets"), QString());
+        settings().set(QStringLiteral("favorites"), favoriteWithoutPath);
         Defaults &settings = reopen();
         HostStore store(settings);
         QVERIFY(store.hosts().isEmpty());
@@ -82,8 +69,8 @@ private Q_SLOTS:
     // A second bad value must not overwrite the backup of the first.
     void earlierBackupSurvives()
     {
-        m_settings->set(QStringLiteral("hosts-backup"), QStringLiteral("first bad value"));
-        m_settings->set(QStringLiteral("hosts"), QStringLiteral("second bad value"));
+        settings().set(QStringLiteral("hosts-backup"), QStringLiteral("first bad value"));
+        settings().set(QStringLiteral("hosts"), QStringLiteral("second bad value"));
         {
             HostStore store(reopen());
         }
@@ -100,7 +87,7 @@ private Q_SLOTS:
 
     void onlyValidReferencesAreStored()
     {
-        HostStore store(*m_settings);
+        HostStore store(settings());
         QSignalSpy changed(&store, &HostStore::passwordsChanged);
         store.setPasswords(
             {Host::Password{QUuid::createUuid(), QStringLiteral("ok"), QStringLiteral("bw://item")},
@@ -116,7 +103,7 @@ private Q_SLOTS:
 
     void groupsPutTheUnnamedFirst()
     {
-        HostStore store(*m_settings);
+        HostStore store(settings());
         store.setHosts({server("b1", "b"), server("x"), server("a1", "a"), server("b2", "b")});
         const auto groups = store.grouped();
         QCOMPARE(groups.size(), 3);
@@ -130,7 +117,7 @@ private Q_SLOTS:
 
     void saveMergesById()
     {
-        HostStore store(*m_settings);
+        HostStore store(settings());
         Host a = server("a");
         store.save(a);
         store.save(server("b"));
@@ -142,7 +129,7 @@ private Q_SLOTS:
 
     void duplicateCopiesServerAndFavourites()
     {
-        HostStore store(*m_settings);
+        HostStore store(settings());
         const Host original = server("db1");
         store.setHosts({original, server("other")});
         store.addFavorite(QStringLiteral("/srv"), QStringLiteral("srv"), std::nullopt, original.id);
@@ -161,7 +148,7 @@ private Q_SLOTS:
 
     void deleteUndoRedo()
     {
-        HostStore store(*m_settings);
+        HostStore store(settings());
         const QList<Host> hosts{server("h0"), server("h1"), server("h2"), server("h3")};
         store.setHosts(hosts);
         QUndoStack undo;
@@ -194,7 +181,7 @@ private Q_SLOTS:
 
     void moveWithinAGroup()
     {
-        HostStore store(*m_settings);
+        HostStore store(settings());
         store.setHosts({server("A1", "a"), server("B1", "b"), server("A2", "a"), server("B2", "b"),
                         server("A3", "a")});
         store.move(QStringLiteral("a"), {0}, 3);
@@ -205,7 +192,7 @@ private Q_SLOTS:
 
     void favourites()
     {
-        HostStore store(*m_settings);
+        HostStore store(settings());
         const QUuid a = QUuid::createUuid();
         const QUuid b = QUuid::createUuid();
         store.addFavorite(QStringLiteral("/var/www/shop/public_html"), QStringLiteral("  "),
@@ -233,8 +220,8 @@ private Q_SLOTS:
 
     void importsNewServersFromSshConfig()
     {
-        m_settings->set(QStringLiteral("defaultAgent"), QStringLiteral("1password"));
-        HostStore store(*m_settings);
+        settings().set(QStringLiteral("defaultAgent"), QStringLiteral("1password"));
+        HostStore store(settings());
         Host stored = server("db1");
         stored.user = QStringLiteral("root");
         store.setHosts({stored});
@@ -252,7 +239,7 @@ private Q_SLOTS:
 
     void exportAndImport()
     {
-        HostStore store(*m_settings);
+        HostStore store(settings());
         Host kept = server("kept");
         Host gone = server("gone");
         store.setHosts({kept, gone});
@@ -272,8 +259,8 @@ private Q_SLOTS:
         QCOMPARE(backup.value("passwords").toArray().size(), 1);
 
         // Into a store where one server exists under the same id with other content.
-        init();
-        HostStore other(*m_settings);
+        TempSettings elsewhere;
+        HostStore other(elsewhere.defaults());
         Host older = kept;
         older.address = QStringLiteral("old address");
         other.setHosts({server("first"), older});
@@ -295,7 +282,7 @@ private Q_SLOTS:
     void importRefusesWhatIsNotAnExport()
     {
         QFETCH(QByteArray, data);
-        HostStore store(*m_settings);
+        HostStore store(settings());
         store.setHosts({server("db1")});
         QSignalSpy changed(&store, &HostStore::hostsChanged);
         try {
@@ -310,7 +297,7 @@ private Q_SLOTS:
 
     void renameTheme()
     {
-        HostStore store(*m_settings);
+        HostStore store(settings());
         Host a = server("a");
         a.theme = QStringLiteral("Mine");
         Host b = server("b");

@@ -1,7 +1,7 @@
+#include "TempSettings.h"
 #include "model/OpenWindows.h"
 #include "platform/Defaults.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -14,30 +14,65 @@ Session window(const QString &address, std::optional<QList<double>> frame = std:
 }
 } // namespace
 
-// The record is process-wide, so these run in order and the quitting case comes last.
+// Each test has a record and settings of its own.
 class TestOpenWindows : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    std::unique_ptr<Defaults> m_settings;
+    std::unique_ptr<TempSettings> m_settings;
+    std::unique_ptr<OpenWindows> m_windows;
+
+    OpenWindows &windows() { return *m_windows; }
+    QByteArray stored() const { return m_settings->defaults().data(QStringLiteral("openWindows")); }
 
 private Q_SLOTS:
     void init()
     {
-        m_settings = std::make_unique<Defaults>(m_dir.filePath(QStringLiteral("windows.ini")));
-        OpenWindows::useSettings(m_settings.get());
-        OpenWindows::takeSaved();
+        m_settings = std::make_unique<TempSettings>();
+        m_windows = std::make_unique<OpenWindows>(m_settings->defaults());
+    }
+    void cleanup()
+    {
+        m_windows.reset();
+        m_settings.reset();
+    }
+
+    // Comes first: the cases after it show that quitting ends with its record.
+    void quittingKeepsTheWindows()
+    {
+        const Session a = window(QStringLiteral("a"));
+        windows().update(a);
+        QVERIFY(!windows().quitting());
+        windows().setQuitting();
+        const QByteArray before = stored();
+        windows().closed(a.id);
+        QCOMPARE(stored(), before);
+        QVERIFY(windows().quitting());
+        // The next launch reopens it.
+        OpenWindows relaunched(m_settings->reopen());
+        QVERIFY(!relaunched.quitting());
+        QCOMPARE(relaunched.takeSaved(), QList<Session>{a});
+    }
+
+    void closedForgetsTheWindow()
+    {
+        QVERIFY(!windows().quitting());
+        QVERIFY(windows().takeSaved().isEmpty()); // nothing stored by the case before
+        const Session a = window(QStringLiteral("a"));
+        windows().update(a);
+        windows().closed(a.id);
+        QCOMPARE(stored(), QByteArray("[]"));
+        QVERIFY(windows().takeSaved().isEmpty());
     }
 
     void updateKeepsTheRecordedFrame()
     {
         Session first = window(QStringLiteral("a"), QList<double>{1, 2, 3, 4});
-        OpenWindows::update(first);
+        windows().update(first);
         Session changed = first;
         changed.host.address = QStringLiteral("b");
         changed.view = QStringLiteral("files");
         changed.frame = QList<double>{9, 9, 9, 9};
-        OpenWindows::update(changed);
-        const QList<Session> saved = OpenWindows::takeSaved();
+        windows().update(changed);
+        const QList<Session> saved = windows().takeSaved();
         QCOMPARE(saved.size(), 1);
         QCOMPARE(saved.first().host.address, QStringLiteral("b"));
         QCOMPARE(saved.first().view, std::optional<QString>(QStringLiteral("files")));
@@ -47,12 +82,12 @@ private Q_SLOTS:
     void movedSetsTheFrame()
     {
         const Session session = window(QStringLiteral("a"));
-        OpenWindows::update(session);
-        OpenWindows::moved(session.id, QRectF(10, 20, 300, 200));
-        const QByteArray before = m_settings->data(QStringLiteral("openWindows"));
-        OpenWindows::moved(QUuid::createUuid(), QRectF(0, 0, 1, 1));
-        QCOMPARE(m_settings->data(QStringLiteral("openWindows")), before);
-        QCOMPARE(OpenWindows::takeSaved().first().frame,
+        windows().update(session);
+        windows().moved(session.id, QRectF(10, 20, 300, 200));
+        const QByteArray before = stored();
+        windows().moved(QUuid::createUuid(), QRectF(0, 0, 1, 1));
+        QCOMPARE(stored(), before);
+        QCOMPARE(windows().takeSaved().first().frame,
                  (std::optional<QList<double>>(QList<double>{10, 20, 300, 200})));
     }
 
@@ -60,35 +95,23 @@ private Q_SLOTS:
     {
         const Session a = window(QStringLiteral("a"));
         const Session b = window(QStringLiteral("b"));
-        OpenWindows::update(a);
-        OpenWindows::update(b);
-        OpenWindows::closed(a.id);
-        OpenWindows::update(a);
-        const QList<Session> saved = OpenWindows::takeSaved();
+        windows().update(a);
+        windows().update(b);
+        windows().closed(a.id);
+        windows().update(a);
+        const QList<Session> saved = windows().takeSaved();
         QCOMPARE(saved.size(), 2);
         QCOMPARE(saved.at(0), b);
         QCOMPARE(saved.at(1), a);
-        QCOMPARE(m_settings->data(QStringLiteral("openWindows")), QByteArray("[]"));
-        QVERIFY(OpenWindows::takeSaved().isEmpty());
+        QCOMPARE(stored(), QByteArray("[]"));
+        QVERIFY(windows().takeSaved().isEmpty());
     }
 
     void unreadableValueIsDropped()
     {
-        m_settings->set(QStringLiteral("openWindows"), QStringLiteral("{not json"));
-        QVERIFY(OpenWindows::takeSaved().isEmpty());
-        QCOMPARE(m_settings->data(QStringLiteral("openWindows")), QByteArray("[]"));
-    }
-
-    void quittingKeepsTheWindows()
-    {
-        const Session a = window(QStringLiteral("a"));
-        OpenWindows::update(a);
-        OpenWindows::setQuitting();
-        const QByteArray before = m_settings->data(QStringLiteral("openWindows"));
-        OpenWindows::closed(a.id);
-        QCOMPARE(m_settings->data(QStringLiteral("openWindows")), before);
-        QVERIFY(OpenWindows::quitting());
-        QCOMPARE(OpenWindows::takeSaved(), QList<Session>{a});
+        m_settings->defaults().set(QStringLiteral("openWindows"), QStringLiteral("{not json"));
+        QVERIFY(windows().takeSaved().isEmpty());
+        QCOMPARE(stored(), QByteArray("[]"));
     }
 };
 

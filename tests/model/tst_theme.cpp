@@ -1,3 +1,4 @@
+#include "TempSettings.h"
 #include "model/Json.h"
 #include "model/Theme.h"
 #include "platform/Defaults.h"
@@ -6,7 +7,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace QTest {
@@ -95,16 +95,13 @@ Theme theme(const QString &name, const QString &background = QStringLiteral("000
 
 class TestTheme : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
+    std::unique_ptr<TempSettings> m_settings;
+
+    Defaults &settings() { return m_settings->defaults(); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        Defaults::useFile(m_dir.filePath(QStringLiteral("settings.ini")));
-    }
-
-    void init() { Defaults::shared().remove(Key); }
+    void init() { m_settings = std::make_unique<TempSettings>(); }
+    void cleanup() { m_settings.reset(); }
 
     void builtInThemes_data()
     {
@@ -166,11 +163,11 @@ private Q_SLOTS:
 
     void customListIsStoredAsJson()
     {
-        QVERIFY(Theme::custom().isEmpty());
+        QVERIFY(Theme::custom(settings()).isEmpty());
         const QList<Theme> themes{theme(QStringLiteral("Mine")), theme(QStringLiteral("Also"))};
-        Theme::setCustom(themes);
-        QCOMPARE(Theme::custom(), themes);
-        const QJsonArray stored = Json::parseArray(Defaults::shared().data(Key));
+        Theme::setCustom(settings(), themes);
+        QCOMPARE(Theme::custom(settings()), themes);
+        const QJsonArray stored = Json::parseArray(settings().data(Key));
         QCOMPARE(stored.size(), 2);
         const QJsonObject first = stored.at(0).toObject();
         QCOMPARE(first.keys(), QStringList({QStringLiteral("ansi"), QStringLiteral("background"),
@@ -178,18 +175,18 @@ private Q_SLOTS:
         QCOMPARE(first.value(QStringLiteral("name")).toString(), QStringLiteral("Mine"));
         QCOMPARE(first.value(QStringLiteral("ansi")).toArray().size(), 16);
         // Compact: no line breaks or indentation.
-        QVERIFY(!Defaults::shared().data(Key).contains('\n'));
-        Theme::setCustom({});
-        QVERIFY(Theme::custom().isEmpty());
-        QCOMPARE(Defaults::shared().data(Key), QByteArray("[]"));
+        QVERIFY(!settings().data(Key).contains('\n'));
+        Theme::setCustom(settings(), {});
+        QVERIFY(Theme::custom(settings()).isEmpty());
+        QCOMPARE(settings().data(Key), QByteArray("[]"));
     }
 
     void customListWrittenByAnEarlierRelease()
     {
-        Defaults::shared().setData(
+        settings().setData(
             Key, R"([{"ansi":["000000","ff0000"],"background":"1d1f21","foreground":"c5c8c6",)"
                  R"("name":"Tomorrow","extra":true}])");
-        const QList<Theme> themes = Theme::custom();
+        const QList<Theme> themes = Theme::custom(settings());
         QCOMPARE(themes.size(), 1);
         QCOMPARE(themes.at(0), (Theme{QStringLiteral("Tomorrow"),
                                       QStringLiteral("1d1f21"),
@@ -215,23 +212,26 @@ private Q_SLOTS:
     void undecodableCustomListReadsEmpty()
     {
         QFETCH(QByteArray, stored);
-        Defaults::shared().setData(Key, stored);
-        QVERIFY(Theme::custom().isEmpty());
-        QCOMPARE(Theme::named(QStringLiteral("a")).name, QStringLiteral("Dracula"));
+        settings().setData(Key, stored);
+        QVERIFY(Theme::custom(settings()).isEmpty());
+        QCOMPARE(Theme::named(QStringLiteral("a"), Theme::custom(settings())).name,
+                 QStringLiteral("Dracula"));
         // Left as it is.
-        QCOMPARE(Defaults::shared().data(Key), stored);
+        QCOMPARE(settings().data(Key), stored);
     }
 
     void namedLooksUpBuiltInThenCustom()
     {
-        Theme::setCustom({theme(QStringLiteral("Nord"), QStringLiteral("111111")),
-                          theme(QStringLiteral("Mine"), QStringLiteral("222222")),
-                          theme(QStringLiteral("Mine"), QStringLiteral("333333"))});
-        QCOMPARE(Theme::named(QStringLiteral("Nord")).background, QStringLiteral("2e3440"));
-        QCOMPARE(Theme::named(QStringLiteral("Mine")).background, QStringLiteral("222222"));
+        Theme::setCustom(settings(), {theme(QStringLiteral("Nord"), QStringLiteral("111111")),
+                                      theme(QStringLiteral("Mine"), QStringLiteral("222222")),
+                                      theme(QStringLiteral("Mine"), QStringLiteral("333333"))});
+        const QList<Theme> custom = Theme::custom(settings());
+        QCOMPARE(Theme::named(QStringLiteral("Nord"), custom).background, QStringLiteral("2e3440"));
+        QCOMPARE(Theme::named(QStringLiteral("Mine"), custom).background, QStringLiteral("222222"));
+        QCOMPARE(Theme::named(QStringLiteral("Mine")).name, QStringLiteral("Dracula"));
         for (const QString &name :
              {QStringLiteral("Gone"), QString(), QStringLiteral("nord"), QStringLiteral("Mine ")}) {
-            const Theme fallback = Theme::named(name);
+            const Theme fallback = Theme::named(name, custom);
             QCOMPARE(fallback.name, QStringLiteral("Dracula"));
             QCOMPARE(fallback.background, QStringLiteral("282a36"));
             QCOMPARE(fallback.foreground, QStringLiteral("f8f8f2"));
@@ -240,12 +240,13 @@ private Q_SLOTS:
 
     void freeName()
     {
-        QCOMPARE(Theme::freeName(QStringLiteral("Dracula")), QStringLiteral("Dracula 2"));
-        QCOMPARE(Theme::freeName(QStringLiteral("Mine")), QStringLiteral("Mine"));
-        Theme::setCustom({theme(QStringLiteral("Dracula 2")), theme(QStringLiteral("Mine"))});
-        QCOMPARE(Theme::freeName(QStringLiteral("Dracula")), QStringLiteral("Dracula 3"));
-        QCOMPARE(Theme::freeName(QStringLiteral("Mine")), QStringLiteral("Mine 2"));
-        QCOMPARE(Theme::freeName(QStringLiteral("dracula")), QStringLiteral("dracula"));
+        QCOMPARE(Theme::freeName(QStringLiteral("Dracula"), {}), QStringLiteral("Dracula 2"));
+        QCOMPARE(Theme::freeName(QStringLiteral("Mine"), {}), QStringLiteral("Mine"));
+        const QList<Theme> custom{theme(QStringLiteral("Dracula 2")),
+                                  theme(QStringLiteral("Mine"))};
+        QCOMPARE(Theme::freeName(QStringLiteral("Dracula"), custom), QStringLiteral("Dracula 3"));
+        QCOMPARE(Theme::freeName(QStringLiteral("Mine"), custom), QStringLiteral("Mine 2"));
+        QCOMPARE(Theme::freeName(QStringLiteral("dracula"), custom), QStringLiteral("dracula"));
     }
 
     void jsonNeedsAllFourKeys()

@@ -1,21 +1,20 @@
+#include "TempSettings.h"
 #include "platform/Defaults.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestDefaults : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
-    QString path(const char *name) { return m_dir.filePath(QLatin1String(name)); }
 
 private Q_SLOTS:
     void registeredValuesAreFallbacksOnly()
     {
-        const QString file = path("fallbacks.ini");
+        TempSettings settings;
         {
-            Defaults defaults(file);
+            Defaults &defaults = settings.defaults();
             defaults.registerDefaults({{QStringLiteral("fontSize"), 13.0},
                                        {QStringLiteral("blur"), true},
                                        {QStringLiteral("theme"), QStringLiteral("Dracula")}});
@@ -25,9 +24,8 @@ private Q_SLOTS:
             QVERIFY(!defaults.contains(QStringLiteral("theme")));
             QVERIFY(!defaults.object(QStringLiteral("theme")).isValid());
             defaults.set(QStringLiteral("theme"), QStringLiteral("Nord"));
-            defaults.sync();
         }
-        Defaults reread(file);
+        const Defaults &reread = settings.reopen();
         QCOMPARE(reread.string(QStringLiteral("theme")), QStringLiteral("Nord"));
         QVERIFY(!reread.contains(QStringLiteral("fontSize")));
         QVERIFY(!reread.contains(QStringLiteral("blur")));
@@ -35,17 +33,17 @@ private Q_SLOTS:
 
     void typedValuesSurviveTheFile()
     {
-        const QString file = path("typed.ini");
+        TempSettings settings;
         const QByteArray json = R"([{"name":"a=b; c","path":"/x\ny"}])";
         {
-            Defaults defaults(file);
+            Defaults &defaults = settings.defaults();
             defaults.set(QStringLiteral("confirmQuit"), false);
             defaults.set(QStringLiteral("keepAlive"), 45);
             defaults.set(QStringLiteral("opacity"), 0.75);
             defaults.set(QStringLiteral("logDirectory"), QStringLiteral("~/Logs, \"quoted\" ü"));
             defaults.setData(QStringLiteral("hosts"), json);
         }
-        Defaults defaults(file);
+        Defaults &defaults = settings.reopen();
         defaults.registerDefaults({{QStringLiteral("confirmQuit"), true}});
         QCOMPARE(defaults.boolean(QStringLiteral("confirmQuit")), false);
         QCOMPARE(defaults.integer(QStringLiteral("keepAlive")), 45);
@@ -66,7 +64,8 @@ private Q_SLOTS:
     void wrongTypeFallsBack()
     {
         QFETCH(QString, stored);
-        Defaults defaults(path("wrongtype.ini"));
+        TempSettings settings;
+        Defaults &defaults = settings.defaults();
         defaults.registerDefaults({{QStringLiteral("flag"), true}, {QStringLiteral("count"), 5}});
         defaults.set(QStringLiteral("flag"), stored);
         defaults.set(QStringLiteral("count"), stored);
@@ -77,7 +76,8 @@ private Q_SLOTS:
 
     void changeSignalNamesTheKey()
     {
-        Defaults defaults(path("signals.ini"));
+        TempSettings settings;
+        Defaults &defaults = settings.defaults();
         QSignalSpy spy(&defaults, &Defaults::changed);
         defaults.set(QStringLiteral("theme"), QStringLiteral("Nord"));
         defaults.setData(QStringLiteral("hosts"), "[]");
@@ -92,7 +92,8 @@ private Q_SLOTS:
     // A file QSettings cannot parse is copied aside before anything could overwrite it.
     void unreadableFileIsKept()
     {
-        const QString file = path("corrupt.ini");
+        TempSettings settings;
+        const QString file = settings.path(QStringLiteral("corrupt.ini"));
         QFile raw(file);
         QVERIFY(raw.open(QIODevice::WriteOnly));
         const QByteArray garbage("[General\nhosts=[{\"id\":1}]\n");
@@ -103,11 +104,28 @@ private Q_SLOTS:
             defaults.set(QStringLiteral("theme"), QStringLiteral("Nord"));
         }
         const QStringList kept =
-            QDir(m_dir.path()).entryList({QStringLiteral("corrupt.ini.corrupt-*")});
+            QFileInfo(file).dir().entryList({QStringLiteral("corrupt.ini.corrupt-*")});
         QCOMPARE(kept.size(), 1);
-        QFile backup(m_dir.filePath(kept.first()));
+        QFile backup(settings.path(kept.first()));
         QVERIFY(backup.open(QIODevice::ReadOnly));
         QCOMPARE(backup.readAll(), garbage);
+    }
+
+    // The process's settings can be swapped for others and put back; an object that goes
+    // stops being the shared one.
+    void sharedSettingsCanBeSwapped()
+    {
+        TempSettings settings;
+        auto first = std::make_unique<Defaults>(settings.path(QStringLiteral("first.ini")));
+        Defaults second(settings.path(QStringLiteral("second.ini")));
+        Defaults *before = Defaults::setShared(first.get());
+        QCOMPARE(&Defaults::shared(), first.get());
+        QCOMPARE(Defaults::setShared(&second), first.get());
+        QCOMPARE(&Defaults::shared(), &second);
+        QCOMPARE(Defaults::setShared(first.get()), &second);
+        first.reset();
+        QCOMPARE(Defaults::setShared(&second), nullptr);
+        QCOMPARE(Defaults::setShared(before), &second);
     }
 };
 

@@ -1,12 +1,11 @@
-#include "app/Prefs.h"
+#include "TempSettings.h"
+#include "model/Prefs.h"
 #include "platform/Defaults.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestPrefs : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
 
 private Q_SLOTS:
     // Every registered default, in the order the table is built.
@@ -74,7 +73,8 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(QVariant, value);
         const QString key = QString::fromLatin1(QTest::currentDataTag());
-        Defaults settings(m_dir.filePath(QStringLiteral("table.ini")));
+        TempSettings temp;
+        Defaults &settings = temp.defaults();
         const Prefs::Table table = Prefs::defaults(settings);
         QCOMPARE(table.size(), 53);
         QCOMPARE(table.at(row), qMakePair(key, value));
@@ -99,14 +99,10 @@ private Q_SLOTS:
     {
         QFETCH(QVariant, colorFrame);
         QFETCH(QString, expected);
-        const QString file =
-            m_dir.filePath(QStringLiteral("color-%1.ini").arg(QTest::currentDataTag()));
-        {
-            Defaults writer(file);
-            if (colorFrame.isValid())
-                writer.set(QStringLiteral("colorFrame"), colorFrame);
-        }
-        Defaults settings(file);
+        TempSettings temp;
+        if (colorFrame.isValid())
+            temp->set(QStringLiteral("colorFrame"), colorFrame);
+        Defaults &settings = temp.reopen();
         Prefs::registerDefaults(settings);
         QCOMPARE(settings.string(QStringLiteral("serverColor")), expected);
         settings.set(QStringLiteral("serverColor"), QStringLiteral("off"));
