@@ -1,10 +1,12 @@
 #include "model/Host.h"
 #include "platform/SerialQueue.h"
+#include "terminal/SessionLogWriter.h"
 #include "terminal/SessionLogs.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sys/stat.h>
@@ -161,6 +163,62 @@ private Q_SLOTS:
         write(folder + QStringLiteral("/log-4\n"), "y");
         QCOMPARE(SessionLogs::joinLog(folder), SessionLogs::JoinResult::Joined);
         QCOMPARE(read(folder + QStringLiteral(".log")), QByteArray("ab"));
+    }
+
+    // The writer holds its folder from before the first chunk until after the last: a scan
+    // for leftovers leaves it alone meanwhile, and takes it once it is let go.
+    void writerHoldsItsFolderWhileWriting()
+    {
+        const QString folder =
+            *SessionLogs::newLogFolder(m_logs, QStringLiteral("db1 2025-03-03 14.05.09"));
+        SessionLogWriter writer;
+        QSignalSpy failed(&writer, &SessionLogWriter::failed);
+        writer.setFolder(folder);
+        QCOMPARE(writer.folder(), std::optional<QString>(folder));
+        writer.write("one|");
+        writer.write("two|");
+        SessionLogs::retryLeftovers(m_logs);
+        writer.write("three");
+        QVERIFY(SessionLogs::waitForJoins(5000));
+        QCOMPARE(read(folder + QStringLiteral("/log-0")), QByteArray("one|"));
+        QCOMPARE(read(folder + QStringLiteral("/log-2")), QByteArray("three"));
+        QCOMPARE(modeOf(folder + QStringLiteral("/log-1")), 0600u);
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral(".log")));
+
+        writer.setFolder(std::nullopt);
+        writer.write("dropped");
+        SessionLogs::retryLeftovers(m_logs);
+        QVERIFY(SessionLogs::waitForJoins(5000));
+        QCOMPARE(read(folder + QStringLiteral(".log")), QByteArray("one|two|three"));
+        QCOMPARE(failed.size(), 0);
+    }
+
+    // A chunk that is there already is never written over: the writer stops, says so once,
+    // and writes nothing more into that folder.
+    void writerStopsAtTheFirstFailure()
+    {
+        const QString folder = *SessionLogs::newLogFolder(m_logs, QStringLiteral("taken"));
+        write(folder + QStringLiteral("/log-1"), "earlier");
+        SessionLogWriter writer;
+        QSignalSpy failed(&writer, &SessionLogWriter::failed);
+        writer.setFolder(folder);
+        for (const QByteArray &chunk : {"a", "b", "c", "d"})
+            writer.write(chunk);
+        QVERIFY(failed.wait(5000));
+        QVERIFY(!writer.folder());
+        QVERIFY(SessionLogs::waitForJoins(5000));
+        QCoreApplication::processEvents();
+        QCOMPARE(failed.size(), 1);
+        QCOMPARE(read(folder + QStringLiteral("/log-0")), QByteArray("a"));
+        QCOMPARE(read(folder + QStringLiteral("/log-1")), QByteArray("earlier"));
+        QVERIFY(!QFileInfo::exists(folder + QStringLiteral("/log-2")));
+
+        // A new folder starts afresh.
+        const QString next = *SessionLogs::newLogFolder(m_logs, QStringLiteral("next"));
+        writer.setFolder(next);
+        writer.write("e");
+        QVERIFY(SessionLogs::waitForJoins(5000));
+        QCOMPARE(read(next + QStringLiteral("/log-0")), QByteArray("e"));
     }
 
     void waitingIsBounded()

@@ -1,0 +1,183 @@
+#include "ScreenText.h"
+#include "platform/SerialQueue.h"
+#include "terminal/SessionLogs.h"
+#include "terminal/TerminalSession.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QStringList shellEnvironment()
+{
+    return {QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("TERM=xterm-256color"),
+            QStringLiteral("PS1=$ "), QStringLiteral("HOME=/tmp")};
+}
+
+// Holds the log-joins queue (and so every chunk write) until released.
+struct QueueHold {
+    std::shared_ptr<QSemaphore> release = std::make_shared<QSemaphore>();
+    QueueHold()
+    {
+        SessionLogs::joins().submit([release = release] { release->acquire(); });
+    }
+    ~QueueHold() { release->release(); }
+};
+
+QByteArray read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+// A session runs its program without any view: what the program writes reaches the emulator
+// and the signals, and the log is written off the main thread.
+class TestTerminalSession : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void runsAShellWithoutAView()
+    {
+        TerminalSession session;
+        QSignalSpy output(&session, &TerminalSession::outputArrived);
+        QSignalSpy titles(&session, &TerminalSession::titleChanged);
+        QSignalSpy closed(&session, &TerminalSession::closed);
+        QVERIFY2(session.start(QStringLiteral("/bin/sh"), {}, shellEnvironment(), 30, 100),
+                 qPrintable(session.errorString()));
+        QVERIFY(session.isRunning());
+        QCOMPARE(session.emulator().rows(), 30);
+        QCOMPARE(session.emulator().columns(), 100);
+
+        session.send(QStringLiteral("echo hi-$((40+2))\r"));
+        QVERIFY(output.wait(5000));
+        QTRY_VERIFY2(screenText(session.emulator()).contains(QStringLiteral("hi-42")),
+                     qPrintable(screenText(session.emulator())));
+
+        session.send(QStringLiteral("stty size; printf '\\033]0;%s\\007' \"the title\"\r"));
+        QTRY_COMPARE_WITH_TIMEOUT(titles.size(), 1, 5000);
+        QCOMPARE(titles.first().first().toString(), QStringLiteral("the title"));
+        QTRY_VERIFY(screenText(session.emulator()).contains(QStringLiteral("30 100")));
+
+        // A resize reaches the program.
+        session.resize(20, 60);
+        session.send(QStringLiteral("stty size\r"));
+        QTRY_VERIFY2(screenText(session.emulator()).contains(QStringLiteral("20 60")),
+                     qPrintable(screenText(session.emulator())));
+
+        session.send(QStringLiteral("exit 3\r"));
+        QVERIFY(closed.wait(5000));
+        QCOMPARE(closed.first().first().value<std::optional<int>>(), std::optional<int>(3));
+        QVERIFY(!session.isRunning());
+    }
+
+    void reportsAStartFailure()
+    {
+        TerminalSession session;
+        QVERIFY(!session.start(QStringLiteral("/nonexistent/program"), {}, shellEnvironment()));
+        QVERIFY(session.errorString().contains(QStringLiteral("/nonexistent/program")));
+        QVERIFY(!session.isRunning());
+    }
+
+    // A program ended by a signal has no exit code.
+    void aSignalLeavesNoExitCode()
+    {
+        TerminalSession session;
+        QSignalSpy closed(&session, &TerminalSession::closed);
+        QVERIFY(session.start(QStringLiteral("/bin/sh"),
+                              {QStringLiteral("-c"), QStringLiteral("kill -KILL $$")},
+                              shellEnvironment()));
+        QVERIFY(closed.wait(5000));
+        QCOMPARE(closed.first().first().value<std::optional<int>>(), std::nullopt);
+    }
+
+    void notificationsBellAndTheClipboardGuard()
+    {
+        TerminalSession session;
+        QSignalSpy notifications(&session, &TerminalSession::notification);
+        QSignalSpy bells(&session, &TerminalSession::bell);
+        QSignalSpy sent(&session.emulator(), &TerminalEmulator::sendToProgram);
+        QSignalSpy directories(&session, &TerminalSession::directoryChanged);
+        session.printText(QStringLiteral("\x1b]777;notify;Build;done\x07\x1b]9;4;1;50\x07"
+                                         "\x1b]9;hello\x07\x07\x1b]7;file://host/srv\x07"));
+        QCOMPARE(bells.size(), 1);
+        QCOMPARE(directories.size(), 1);
+        QCOMPARE(directories.first().first().toString(), QStringLiteral("file://host/srv"));
+        // Notifications come when the main loop next runs, in order; a progress report is none.
+        QCOMPARE(notifications.size(), 0);
+        QTRY_COMPARE(notifications.size(), 2);
+        QCOMPARE(notifications.at(0).first().toString(), QStringLiteral("Build: done"));
+        QCOMPARE(notifications.at(1).first().toString(), QStringLiteral("hello"));
+
+        // A program never reads the clipboard.
+        session.printText(QStringLiteral("\x1b]52;c;?\x07"));
+        QTest::qWait(20);
+        for (const QList<QVariant> &bytes : sent)
+            QVERIFY(!bytes.first().toByteArray().contains("52;"));
+    }
+
+    // Every read goes into the log folder as a chunk, written on the log-joins queue: nothing
+    // is on disk while the queue is held, everything in order after it. A join queued once the
+    // log stops finds every chunk.
+    void logsOffTheMainThreadBeforeTheJoin()
+    {
+        const QString folder =
+            *SessionLogs::newLogFolder(m_dir.filePath(QStringLiteral("logs")), QStringLiteral("s"));
+        TerminalSession session;
+        QSignalSpy closed(&session, &TerminalSession::closed);
+        QSignalSpy failed(&session, &TerminalSession::logFailed);
+        {
+            QueueHold hold;
+            session.setLogFolder(folder);
+            QCOMPARE(session.logFolder(), std::optional<QString>(folder));
+            QVERIFY(session.start(QStringLiteral("/bin/sh"),
+                                  {QStringLiteral("-c"), QStringLiteral("seq 1 20000")},
+                                  shellEnvironment()));
+            QVERIFY(closed.wait(10000));
+            QVERIFY(screenText(session.emulator()).contains(QStringLiteral("20000")));
+            // Read and shown; not one chunk written yet.
+            QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+            session.setLogFolder(std::nullopt);
+            QVERIFY(!session.logFolder());
+            SessionLogs::queueJoin(folder);
+        }
+        QVERIFY(SessionLogs::waitForJoins(10000));
+        QVERIFY(!QFileInfo::exists(folder));
+        QByteArray expected;
+        for (int i = 1; i <= 20000; ++i)
+            expected += QByteArray::number(i) + "\r\n";
+        QCOMPARE(read(folder + QStringLiteral(".log")), expected);
+        QCOMPARE(failed.size(), 0);
+    }
+
+    // A chunk that cannot be written stops the log with one logFailed; the session runs on.
+    void aFailedChunkStopsTheLogOnce()
+    {
+        const QString folder =
+            *SessionLogs::newLogFolder(m_dir.filePath(QStringLiteral("logs")), QStringLiteral("f"));
+        TerminalSession session;
+        QSignalSpy failed(&session, &TerminalSession::logFailed);
+        session.setLogFolder(folder);
+        QVERIFY(SessionLogs::waitForJoins(5000));
+        QVERIFY(QDir(folder).removeRecursively()); // every chunk write fails from here on
+        QVERIFY(session.start(QStringLiteral("/bin/sh"), {}, shellEnvironment()));
+        session.send(QStringLiteral("echo one\r"));
+        QVERIFY(failed.wait(5000));
+        QVERIFY(!session.logFolder());
+        session.send(QStringLiteral("echo two-$((1+1))\r"));
+        QTRY_VERIFY(screenText(session.emulator()).contains(QStringLiteral("two-2")));
+        QVERIFY(SessionLogs::waitForJoins(5000));
+        QTest::qWait(20);
+        QCOMPARE(failed.size(), 1);
+        QVERIFY(!failed.first().first().toString().isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTerminalSession)
+#include "tst_terminalsession.moc"
