@@ -1,8 +1,9 @@
 #include "BenchSummary.h"
 #include "MixedStream.h"
 #include "platform/PtyProcess.h"
-#include "vt/TerminalEmulator.h"
+#include "terminal/TerminalSession.h"
 #include "terminal/ui/TerminalView.h"
+#include "vt/TerminalEmulator.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -92,11 +93,12 @@ double threadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
-// The same cat inside a shown view sized rows x columns. Seconds, or a negative value;
-// busy: the share of that time the main thread (parsing, drawing) was at work.
+// The same cat in a session drawn by a shown view sized rows x columns. Seconds, or a negative
+// value; busy: the share of that time the main thread (parsing, drawing) was at work.
 double terminalView(int rows, int columns, QString &error, double &busy)
 {
-    TerminalView view;
+    TerminalSession session;
+    TerminalView view(&session);
     view.setScrollback(10000);
     // Sized so that the emulator gets rows x columns.
     const QSize cell = view.cellSize();
@@ -104,12 +106,12 @@ double terminalView(int rows, int columns, QString &error, double &busy)
                 cell.height() * rows);
     view.show();
     QEventLoop loop;
-    QObject::connect(&view, &TerminalView::processFinished, &loop, &QEventLoop::quit);
+    QObject::connect(&session, &TerminalSession::closed, &loop, &QEventLoop::quit);
     const QStringList environment = catEnvironment();
     QElapsedTimer timer;
     timer.start();
-    if (!view.startProcess(QStringLiteral("/bin/cat"), {textFile()}, environment)) {
-        error = view.processError();
+    if (!session.start(QStringLiteral("/bin/cat"), {textFile()}, environment)) {
+        error = session.errorString();
         return -1;
     }
     const double cpuBefore = threadSeconds();

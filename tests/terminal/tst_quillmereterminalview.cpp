@@ -2,6 +2,7 @@
 #include "app/Prefs.h"
 #include "files/RemotePaths.h"
 #include "platform/Defaults.h"
+#include "terminal/TerminalSession.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/Typing.h"
 
@@ -19,17 +20,18 @@ namespace {
 // A view that runs `cat` with the terminal in raw mode, so what the view sends shows up on
 // the screen exactly (control characters as ^X).
 struct CatView {
-    QuillmereTerminalView view;
+    TerminalSession session;
+    QuillmereTerminalView view{&session};
     explicit CatView(const QString &prompt = {})
     {
         view.resize(700, 300);
         view.show();
         const QString script = QStringLiteral("stty -icanon; printf '%1'; exec cat -v").arg(prompt);
-        view.startProcess(
+        session.start(
             QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script},
             {QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("TERM=xterm-256color")});
     }
-    QString screen() const { return screenText(view.emulator()); }
+    QString screen() const { return screenText(session.emulator()); }
 };
 
 QMessageBox *openSheet()
@@ -57,7 +59,7 @@ private Q_SLOTS:
     void multiLinePasteAsksFirst()
     {
         CatView cat;
-        QTRY_VERIFY(cat.view.emulator().cursor().column == 0 && cat.view.isProcessRunning());
+        QTRY_VERIFY(cat.view.emulator().cursor().column == 0 && cat.session.isRunning());
         QGuiApplication::clipboard()->setText(QStringLiteral("one\n\ntwo\n"));
         cat.view.paste();
         QMessageBox *sheet = openSheet();
@@ -83,11 +85,11 @@ private Q_SLOTS:
     {
         Defaults::shared().set(QStringLiteral("askMultilinePaste"), false);
         CatView cat;
-        QTRY_VERIFY(cat.view.isProcessRunning());
+        QTRY_VERIFY(cat.session.isRunning());
         QGuiApplication::clipboard()->setText(QStringLiteral("a\x1b[201~b\x03\x04z"));
         cat.view.paste();
         QTRY_VERIFY2(cat.screen().contains(QStringLiteral("a[201~bz")), qPrintable(cat.screen()));
-        QVERIFY(cat.view.isProcessRunning()); // no Ctrl-C, no Ctrl-D reached cat
+        QVERIFY(cat.session.isRunning()); // no Ctrl-C, no Ctrl-D reached cat
         Defaults::shared().remove(QStringLiteral("askMultilinePaste"));
     }
 
@@ -98,9 +100,9 @@ private Q_SLOTS:
         CatView other;
         CatView prompt(QStringLiteral("Password: "));
         QTRY_VERIFY(screenText(prompt.view.emulator()).contains(QStringLiteral("Password:")));
-        shell.view.pasteAlong = [&] {
+        shell.view.setPasteAlong([&] {
             return QList<QuillmereTerminalView *>{&other.view, &prompt.view};
-        };
+        });
         QGuiApplication::clipboard()->setText(QStringLiteral("shared"));
         shell.view.paste();
         QTRY_VERIFY(shell.screen().contains(QStringLiteral("shared")));
@@ -113,7 +115,7 @@ private Q_SLOTS:
     void dropsTypeQuotedRemotePaths()
     {
         CatView cat;
-        QTRY_VERIFY(cat.view.isProcessRunning());
+        QTRY_VERIFY(cat.session.isRunning());
         QMimeData plain;
         plain.setText(QStringLiteral("/etc/passwd"));
         QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &plain, Qt::LeftButton, {});
@@ -136,8 +138,8 @@ private Q_SLOTS:
     {
         CatView plain;
         CatView bracketed;
-        QTRY_VERIFY(plain.view.isProcessRunning() && bracketed.view.isProcessRunning());
-        bracketed.view.printText(QStringLiteral("\x1b[?2004h")); // as if the program asked
+        QTRY_VERIFY(plain.session.isRunning() && bracketed.session.isRunning());
+        bracketed.session.printText(QStringLiteral("\x1b[?2004h")); // as if the program asked
         QSignalSpy sent(&bracketed.view.emulator(), &TerminalEmulator::sendToProgram);
         insert(QStringLiteral("ls\x1b -l"), {&plain.view, &bracketed.view}, true);
         QTRY_VERIFY2(plain.screen().contains(QStringLiteral("ls -l")), qPrintable(plain.screen()));
@@ -151,15 +153,16 @@ private Q_SLOTS:
     void remoteSideNeverReadsTheClipboard()
     {
         QGuiApplication::clipboard()->setText(QStringLiteral("secret-clipboard"));
-        QuillmereTerminalView view;
+        TerminalSession session;
+        QuillmereTerminalView view(&session);
         QSignalSpy sent(&view.emulator(), &TerminalEmulator::sendToProgram);
-        view.printText(QStringLiteral("\x1b]52;c;?\x07"));
+        session.printText(QStringLiteral("\x1b]52;c;?\x07"));
         QTest::qWait(50);
         for (const QList<QVariant> &bytes : sent)
             QVERIFY(!bytes.first().toByteArray().contains("52;"));
         // Setting the clipboard is allowed.
-        view.printText(QStringLiteral("\x1b]52;c;%1\x07")
-                           .arg(QString::fromLatin1(QByteArray("from-server").toBase64())));
+        session.printText(QStringLiteral("\x1b]52;c;%1\x07")
+                              .arg(QString::fromLatin1(QByteArray("from-server").toBase64())));
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("from-server"));
     }
 
@@ -178,7 +181,8 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(QByteArray, sent);
         Defaults::shared().set(QStringLiteral("macShortcuts"), enabled);
-        QuillmereTerminalView view;
+        TerminalSession session;
+        QuillmereTerminalView view(&session);
         QSignalSpy spy(&view.emulator(), &TerminalEmulator::sendToProgram);
         QTest::keyClick(&view, Qt::Key(key), Qt::ControlModifier | Qt::ShiftModifier);
         QByteArray all;
@@ -193,8 +197,9 @@ private Q_SLOTS:
 
     void hidingBehindFilesGivesUpTheFocus()
     {
+        TerminalSession session;
         QWidget window;
-        auto *view = new QuillmereTerminalView(&window);
+        auto *view = new QuillmereTerminalView(&session, &window);
         window.resize(400, 300);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -208,14 +213,15 @@ private Q_SLOTS:
         QVERIFY(!view->hasFocus());
     }
 
-    void bellRunsTheHookWhateverTheStyle()
+    // The view's bell style (here: nothing) is how it rings; the session reports every bell.
+    void bellIsReportedWhateverTheStyle()
     {
-        QuillmereTerminalView view;
+        TerminalSession session;
+        QuillmereTerminalView view(&session);
         view.setBellStyle(false, false);
-        int rang = 0;
-        view.onBell = [&rang] { ++rang; };
-        view.printText(QStringLiteral("\x07"));
-        QTRY_COMPARE(rang, 1);
+        QSignalSpy rang(&session, &TerminalSession::bell);
+        session.printText(QStringLiteral("\x07"));
+        QTRY_COMPARE(rang.size(), 1);
     }
 };
 

@@ -2,12 +2,17 @@
 #include "app/Prefs.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
+#include "platform/SerialQueue.h"
+#include "terminal/SessionLogs.h"
+#include "terminal/TerminalSession.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/TerminalPane.h"
 #include "terminal/ui/TerminalRef.h"
 
 #include <QDir>
 #include <QMenu>
+#include <QSemaphore>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,17 +22,16 @@ class TestTerminalPane : public QObject {
     SshdFixture m_sshd;
     QTemporaryDir m_dir;
 
-    TerminalPane pane()
+    std::unique_ptr<TerminalPane> pane(std::shared_ptr<TerminalRef> ref = {})
     {
-        TerminalPane pane;
-        pane.host.user = SshdFixture::testUser();
-        pane.host.address = m_sshd.host();
-        pane.host.port = m_sshd.port();
-        pane.host.name = QStringLiteral("fixture/1");
-        pane.theme = Theme::named(QStringLiteral("Dracula"));
-        pane.prefs = TerminalPrefs::fromSettings(Defaults::shared(), std::nullopt);
-        pane.prefs.keepAlive = 0;
-        pane.ref = std::make_shared<TerminalRef>();
+        auto pane = std::make_unique<TerminalPane>(ref ? ref : std::make_shared<TerminalRef>());
+        pane->host.user = SshdFixture::testUser();
+        pane->host.address = m_sshd.host();
+        pane->host.port = m_sshd.port();
+        pane->host.name = QStringLiteral("fixture/1");
+        pane->theme = Theme::named(QStringLiteral("Dracula"));
+        pane->prefs = TerminalPrefs::fromSettings(Defaults::shared(), std::nullopt);
+        pane->prefs.keepAlive = 0;
         return pane;
     }
 
@@ -36,11 +40,11 @@ class TestTerminalPane : public QObject {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < ms) {
-            if (QString::fromUtf8(view->exportBuffer()).contains(text))
+            if (QString::fromUtf8(view->emulator().exportText()).contains(text))
                 return true;
             QTest::qWait(20);
         }
-        qWarning().noquote() << view->exportBuffer();
+        qWarning().noquote() << view->emulator().exportText();
         return false;
     }
 
@@ -55,52 +59,111 @@ private Q_SLOTS:
 
     void connectsRunsAndReportsTheEnd()
     {
-        TerminalPane pane = this->pane();
-        std::optional<std::optional<int>> closed;
-        int outputs = 0;
-        pane.onClose = [&closed](std::optional<int> code) { closed = code; };
-        pane.onOutput = [&outputs] { ++outputs; };
-        QuillmereTerminalView *view = pane.make();
+        auto pane = this->pane();
+        QSignalSpy closed(pane.get(), &TerminalPane::closed);
+        QSignalSpy outputs(pane.get(), &TerminalPane::output);
+        QuillmereTerminalView *view = pane->make();
+        QCOMPARE(pane->ref()->view(), view);
+        QCOMPARE(view->session(), pane->ref()->session());
         view->resize(800, 400);
         view->show();
         QVERIFY(waitFor(view, QStringLiteral("$")));
-        QVERIFY(outputs > 0);
+        QVERIFY(outputs.size() > 0);
 
         // Rebuilding the pane adopts the running view: no second ssh.
-        QCOMPARE(pane.make(), view);
+        QCOMPARE(pane->make(), view);
 
         view->send(QStringLiteral("echo \"term=$TERM sum=$((6*7))\"\r"));
         QVERIFY(waitFor(view, QStringLiteral("term=xterm-256color sum=42")));
         // It leaves line drawing on and a sequence unfinished: the closing note reads well.
         view->send(QStringLiteral("printf '\\033(0\\033[31'; exit 3\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(closed.has_value(), 10000);
-        QCOMPARE(*closed, std::optional<int>(3));
+        QVERIFY(closed.wait(10000));
+        QCOMPARE(closed.size(), 1); // one pane, wired once however often it was made
+        QCOMPARE(closed.first().first().value<std::optional<int>>(), std::optional<int>(3));
         QVERIFY(waitFor(view, QStringLiteral("[Connection closed]")));
         delete view;
+    }
+
+    // A rebuild of the interface makes a new pane for the same handle: the new one relays,
+    // the old one is cut off (and may go whenever its owner lets it).
+    void aNewPaneTakesOverTheRelays()
+    {
+        auto first = this->pane();
+        QSignalSpy firstTitles(first.get(), &TerminalPane::titleChanged);
+        QSignalSpy firstClosed(first.get(), &TerminalPane::closed);
+        QuillmereTerminalView *view = first->make();
+        QVERIFY(waitFor(view, QStringLiteral("$")));
+
+        auto second = this->pane(first->ref());
+        QSignalSpy titles(second.get(), &TerminalPane::titleChanged);
+        QSignalSpy closed(second.get(), &TerminalPane::closed);
+        QSignalSpy alerts(second.get(), &TerminalPane::alert);
+        QCOMPARE(second->make(), view);
+        QCOMPARE(first->ref()->pane(), second.get());
+        view->send(QStringLiteral("printf '\\033]0;%s\\007\\a' moved; exit 4\r"));
+        QVERIFY(closed.wait(10000));
+        QCOMPARE(closed.first().first().value<std::optional<int>>(), std::optional<int>(4));
+        QCOMPARE(titles.size(), 1);
+        QCOMPARE(titles.first().first().toString(), QStringLiteral("moved"));
+        QTRY_COMPARE(alerts.size(), 1);
+        QCOMPARE(firstTitles.size(), 0);
+        QCOMPARE(firstClosed.size(), 0);
+        // One closing line, from the pane that relays.
+        QCOMPARE(QString::fromUtf8(view->emulator().exportText())
+                     .count(QStringLiteral("[Connection closed]")),
+                 1);
+        first.reset();
+        second->ref()->end();
+    }
+
+    // A session whose view went (its window closed) is drawn by a new view at the next make;
+    // the program runs on.
+    void aRunningSessionGetsANewView()
+    {
+        auto pane = this->pane();
+        QSignalSpy closed(pane.get(), &TerminalPane::closed);
+        QuillmereTerminalView *view = pane->make();
+        TerminalSession *session = pane->ref()->session();
+        QVERIFY(waitFor(view, QStringLiteral("$")));
+        delete view;
+        QVERIFY(!pane->ref()->view());
+        QuillmereTerminalView *next = pane->make();
+        QVERIFY(next);
+        QCOMPARE(pane->ref()->session(), session);
+        QCOMPARE(next->session(), session);
+        QVERIFY(next->contextMenu());
+        next->send(QStringLiteral("echo again-$((5+5))\r"));
+        QVERIFY(waitFor(next, QStringLiteral("again-10")));
+        QCOMPARE(closed.size(), 0);
+        pane->ref()->end();
     }
 
     void endStopsQuietlyAndJoinsTheLog()
     {
         const QString logs = m_dir.filePath(QStringLiteral("logs"));
-        TerminalPane pane = this->pane();
-        pane.prefs.logDirectory = logs;
-        bool closed = false;
-        pane.onClose = [&closed](std::optional<int>) { closed = true; };
-        QuillmereTerminalView *view = pane.make();
-        QVERIFY(pane.ref->logFolder);
-        QVERIFY(
-            QFileInfo(*pane.ref->logFolder).fileName().startsWith(QStringLiteral("fixture-1 ")));
+        auto pane = this->pane();
+        pane->prefs.logDirectory = logs;
+        QSignalSpy closed(pane.get(), &TerminalPane::closed);
+        QuillmereTerminalView *view = pane->make();
+        QVERIFY(pane->ref()->logFolder());
+        QVERIFY(QFileInfo(*pane->ref()->logFolder())
+                    .fileName()
+                    .startsWith(QStringLiteral("fixture-1 ")));
         QVERIFY(waitFor(view, QStringLiteral("$")));
         view->send(QStringLiteral("echo logged-$((1+1))\r"));
         QVERIFY(waitFor(view, QStringLiteral("logged-2")));
         QPointer<QuillmereTerminalView> watched(view);
-        const QString folder = *pane.ref->logFolder;
-        pane.ref->end();
-        QVERIFY(!pane.ref->view);
-        QVERIFY(!pane.ref->logFolder);
+        QPointer<TerminalSession> session(pane->ref()->session());
+        const QString folder = *pane->ref()->logFolder();
+        pane->ref()->end();
+        QVERIFY(!pane->ref()->view());
+        QVERIFY(!pane->ref()->session());
+        QVERIFY(!pane->ref()->logFolder());
+        QVERIFY(!pane->ref()->pane());
         QTRY_VERIFY(!watched);
+        QTRY_VERIFY(!session); // the session goes with its view
         QTest::qWait(200);
-        QVERIFY(!closed); // nothing reported after end()
+        QCOMPARE(closed.size(), 0); // nothing reported after end()
         QTRY_VERIFY(QFile::exists(folder + QStringLiteral(".log")));
         QFile log(folder + QStringLiteral(".log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
@@ -108,28 +171,83 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(folder));
     }
 
+    // The handle joins the log when the program ends, after every chunk the session wrote:
+    // the joined log holds the whole output, in order.
+    void theLogIsJoinedAfterEveryChunk()
+    {
+        const QString folder =
+            *SessionLogs::newLogFolder(m_dir.filePath(QStringLiteral("logs")), QStringLiteral("j"));
+        TerminalRef ref;
+        TerminalSession *session = ref.openSession();
+        QSignalSpy closed(session, &TerminalSession::closed);
+        {
+            // The joins' queue is held: chunks wait, and so must the join.
+            auto release = std::make_shared<QSemaphore>();
+            const auto releaseAtEnd = qScopeGuard([release] { release->release(); });
+            SessionLogs::joins().submit([release] { release->acquire(); });
+            ref.setLogFolder(folder);
+            QVERIFY(session->start(QStringLiteral("/bin/sh"),
+                                   {QStringLiteral("-c"), QStringLiteral("seq 1 30000")},
+                                   {QStringLiteral("PATH=/usr/bin:/bin")}));
+            QVERIFY(closed.wait(10000));
+            QVERIFY(!ref.logFolder()); // handed to the join queue
+            QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
+        }
+        QVERIFY(SessionLogs::waitForJoins(10000));
+        QByteArray expected;
+        for (int i = 1; i <= 30000; ++i)
+            expected += QByteArray::number(i) + "\r\n";
+        QFile log(folder + QStringLiteral(".log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), expected);
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    // joinAllLogs at quit stops every running session's log and joins it.
+    void joinAllLogsJoinsRunningSessions()
+    {
+        const QString folder =
+            *SessionLogs::newLogFolder(m_dir.filePath(QStringLiteral("logs")), QStringLiteral("q"));
+        TerminalRef ref;
+        TerminalSession *session = ref.openSession();
+        ref.setLogFolder(folder);
+        QVERIFY(session->start(QStringLiteral("/bin/sh"), {},
+                               {QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("PS1=$ ")}));
+        session->send(QStringLiteral("echo running-$((3*3))\r"));
+        QTRY_VERIFY(QString::fromUtf8(session->emulator().exportText())
+                        .contains(QStringLiteral("running-9")));
+        TerminalRef::joinAllLogs();
+        QVERIFY(!ref.logFolder());
+        QVERIFY(!session->logFolder());
+        QFile log(folder + QStringLiteral(".log"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("running-9"));
+        QVERIFY(session->isRunning());
+        ref.end();
+    }
+
     void unwritableLogDirectorySaysSoAndRunsOn()
     {
         QFile blocker(m_dir.filePath(QStringLiteral("not-a-folder")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        TerminalPane pane = this->pane();
-        pane.prefs.logDirectory = blocker.fileName() + QStringLiteral("/logs");
-        QuillmereTerminalView *view = pane.make();
-        QVERIFY(!pane.ref->logFolder);
+        auto pane = this->pane();
+        pane->prefs.logDirectory = blocker.fileName() + QStringLiteral("/logs");
+        QuillmereTerminalView *view = pane->make();
+        QVERIFY(!pane->ref()->logFolder());
         QVERIFY(waitFor(view, QStringLiteral("[No session log: can't make a folder in")));
         QVERIFY(waitFor(view, QStringLiteral("$")));
         view->send(QStringLiteral("echo still-$((2+2))\r"));
         QVERIFY(waitFor(view, QStringLiteral("still-4")));
-        pane.ref->end();
+        pane->ref()->end();
     }
 
     void saysWhenSshCannotStart()
     {
         OpenSSH::setPrograms(QStringLiteral("/nonexistent/ssh"),
                              QStringLiteral("/nonexistent/sftp"));
-        TerminalPane pane = this->pane();
-        std::unique_ptr<QuillmereTerminalView> view(pane.make());
+        auto pane = this->pane();
+        std::unique_ptr<QuillmereTerminalView> view(pane->make());
         m_sshd.usePrograms();
         QVERIFY(waitFor(view.get(), QStringLiteral("Can't start /nonexistent/ssh"), 2000));
     }
@@ -137,28 +255,29 @@ private Q_SLOTS:
     // The scrollback setting reaches every new view, also after a reconnect and when it is 0.
     void scrollbackFollowsTheSetting()
     {
-        TerminalPane pane = this->pane();
-        pane.prefs.scrollback = 500;
-        QuillmereTerminalView *view = pane.make();
+        auto pane = this->pane();
+        pane->prefs.scrollback = 500;
+        QuillmereTerminalView *view = pane->make();
         QVERIFY(!view->isVisible()); // not shown as a window of its own
         QCOMPARE(view->emulator().scrollbackLimit(), 500);
-        pane.ref->end();
-        pane.prefs.scrollback = 0;
-        std::unique_ptr<QuillmereTerminalView> next(pane.make());
+        pane->ref()->end();
+        pane->prefs.scrollback = 0;
+        std::unique_ptr<QuillmereTerminalView> next(pane->make());
         QCOMPARE(next->emulator().scrollbackLimit(), 0);
-        QCOMPARE(pane.make(), next.get()); // adopted, nothing changes
-        pane.ref->end();
+        QCOMPARE(pane->make(), next.get()); // adopted, nothing changes
+        pane->ref()->end();
     }
 
     void contextMenuListsSnippets()
     {
-        TerminalPane pane = this->pane();
-        pane.snippets = {Snippet{QUuid::createUuid(), QStringLiteral("List"), QStringLiteral("ls")},
-                         Snippet{QUuid::createUuid(), QStringLiteral("Empty"), QString()}};
-        QString typed;
-        pane.onSnippet = [&typed](const QString &command) { typed = command; };
-        QuillmereTerminalView *view = pane.make();
-        auto *menu = view->findChild<QMenu *>();
+        auto pane = this->pane();
+        pane->snippets = {
+            Snippet{QUuid::createUuid(), QStringLiteral("List"), QStringLiteral("ls")},
+            Snippet{QUuid::createUuid(), QStringLiteral("Empty"), QString()}};
+        QSignalSpy typed(pane.get(), &TerminalPane::snippetChosen);
+        QSignalSpy manage(pane.get(), &TerminalPane::manageSnippets);
+        QuillmereTerminalView *view = pane->make();
+        QMenu *menu = view->contextMenu();
         QVERIFY(menu);
         Q_EMIT menu->aboutToShow();
         QStringList texts;
@@ -166,29 +285,36 @@ private Q_SLOTS:
             texts << action->text();
         QCOMPARE(texts, (QStringList{"Copy", "Paste", "", "Snippets", "List", "Manage Snippets…"}));
         menu->actions().at(4)->trigger();
-        QCOMPARE(typed, QStringLiteral("ls"));
+        QCOMPARE(typed.size(), 1);
+        QCOMPARE(typed.first().first().toString(), QStringLiteral("ls"));
+        menu->actions().at(5)->trigger();
+        QCOMPARE(manage.size(), 1);
 
-        pane.snippets.clear();
-        pane.update();
+        pane->snippets.clear();
+        pane->update();
         Q_EMIT menu->aboutToShow();
         QVERIFY(!menu->actions().at(4)->isEnabled());
         QCOMPARE(menu->actions().at(4)->text(), QStringLiteral("No Snippets Yet"));
-        pane.ref->end();
+        pane->ref()->end();
     }
 
+    // A bell reaches the alert whatever the bell style (here: nothing).
     void notificationEscapesReachTheAlert()
     {
-        TerminalPane pane = this->pane();
-        QStringList alerts;
-        pane.onAlert = [&alerts](const QString &text, bool bell) {
-            alerts << (bell ? QStringLiteral("bell:") : QString()) + text;
-        };
-        QuillmereTerminalView *view = pane.make();
+        auto pane = this->pane();
+        pane->prefs.bellStyle = QStringLiteral("none");
+        QSignalSpy spy(pane.get(), &TerminalPane::alert);
+        QuillmereTerminalView *view = pane->make();
         QVERIFY(waitFor(view, QStringLiteral("$")));
         view->send(
             QStringLiteral("printf '\\033]777;notify;Build;done\\007\\033]9;4;1;50\\007\\a'\r"));
-        QTRY_COMPARE_WITH_TIMEOUT(alerts, (QStringList{"Build: done", "bell:Bell"}), 10000);
-        pane.ref->end();
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 10000);
+        QStringList alerts;
+        for (const QList<QVariant> &alert : spy)
+            alerts << (alert.at(1).toBool() ? QStringLiteral("bell:") : QString()) +
+                          alert.at(0).toString();
+        QCOMPARE(alerts, (QStringList{"Build: done", "bell:Bell"}));
+        pane->ref()->end();
     }
 };
 

@@ -1,4 +1,6 @@
 #include "ScreenText.h"
+#include "terminal/SessionLogs.h"
+#include "terminal/TerminalSession.h"
 #include "terminal/ui/TerminalView.h"
 
 #include <QApplication>
@@ -10,6 +12,7 @@ namespace {
 // Records the links the view would open.
 class LinkRecorder : public TerminalView {
 public:
+    using TerminalView::TerminalView;
     QStringList opened;
 
 protected:
@@ -28,12 +31,13 @@ class TestTerminalView : public QObject {
 private Q_SLOTS:
     void runsAShellAndShowsItsOutput()
     {
-        TerminalView view;
+        TerminalSession session;
+        TerminalView view(&session);
         view.resize(640, 400);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QVERIFY2(view.startProcess(QStringLiteral("/bin/sh"), {}, shellEnvironment()),
-                 qPrintable(view.processError()));
+        QVERIFY2(session.start(QStringLiteral("/bin/sh"), {}, shellEnvironment()),
+                 qPrintable(session.errorString()));
         QTRY_VERIFY(screenText(view.emulator()).contains(QStringLiteral("$")));
         QTest::keyClicks(&view, QStringLiteral("echo sum=$((6*7))"));
         QTest::keyClick(&view, Qt::Key_Return);
@@ -52,19 +56,65 @@ private Q_SLOTS:
                      qPrintable(screenText(view.emulator())));
 
         // Ctrl keys go to the program.
-        QSignalSpy finished(&view, &TerminalView::processFinished);
+        QSignalSpy finished(&session, &TerminalSession::closed);
         QTest::keyClick(&view, Qt::Key_D, Qt::ControlModifier);
         QVERIFY(finished.wait(5000));
-        QCOMPARE(finished.first().at(0).toInt(), 0);
+        QCOMPARE(finished.first().at(0).value<std::optional<int>>(), std::optional<int>(0));
+    }
+
+    // A view taken out of one window and put into another draws the same session; the
+    // program runs on without noticing.
+    void movesBetweenWindowsWhileTheProgramRuns()
+    {
+        TerminalSession session;
+        QSignalSpy closed(&session, &TerminalSession::closed);
+        QWidget first;
+        QWidget second;
+        first.resize(640, 400);
+        second.resize(500, 300);
+        auto *view = new TerminalView(&session, &first);
+        view->resize(640, 400);
+        first.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&first));
+        QVERIFY(session.start(QStringLiteral("/bin/sh"), {}, shellEnvironment()));
+        session.send(QStringLiteral("echo before-$((1+1))\r"));
+        QTRY_VERIFY(screenText(session.emulator()).contains(QStringLiteral("before-2")));
+
+        const int columns = session.emulator().columns();
+        view->setParent(&second);
+        view->resize(500, 300);
+        view->show();
+        second.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&second));
+        first.close();
+        QCOMPARE(view->window(), &second);
+        QTest::keyClicks(view, QStringLiteral("echo after-$((2+2))"));
+        QTest::keyClick(view, Qt::Key_Return);
+        QTRY_VERIFY2(screenText(session.emulator()).contains(QStringLiteral("after-4")),
+                     qPrintable(screenText(session.emulator())));
+        QVERIFY(screenText(session.emulator()).contains(QStringLiteral("before-2")));
+        QVERIFY(session.isRunning());
+        QCOMPARE(closed.size(), 0);
+        // The new size reached the program.
+        QTRY_VERIFY(session.emulator().columns() < columns);
+        session.send(QStringLiteral("stty size\r"));
+        const QString size = QStringLiteral("%1 %2")
+                                 .arg(session.emulator().rows())
+                                 .arg(session.emulator().columns());
+        QTRY_VERIFY2(screenText(session.emulator()).contains(size),
+                     qPrintable(screenText(session.emulator())));
+        delete view;
+        QVERIFY(session.isRunning()); // the view goes, the program does not
     }
 
     void selectsCopiesAndFinds()
     {
-        TerminalView view;
+        TerminalSession session;
+        TerminalView view(&session);
         view.resize(640, 400);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        view.printText(QStringLiteral("first line\r\nneedle in the hay\r\nlast line\r\n"));
+        session.printText(QStringLiteral("first line\r\nneedle in the hay\r\nlast line\r\n"));
         QTRY_VERIFY(screenText(view.emulator()).contains(QStringLiteral("needle")));
 
         QVERIFY(view.find(QStringLiteral("needle")));
@@ -88,13 +138,14 @@ private Q_SLOTS:
     // Concealed text is not drawn; faint text is drawn dimmer than plain text.
     void drawsFaintAndConcealedText()
     {
-        TerminalView view;
+        TerminalSession session;
+        TerminalView view(&session);
         view.setColors(Qt::white, Qt::black, Qt::white);
-        view.setCursorStyle(TerminalView::CursorShape::Bar, false);
+        view.setCursorStyle(TerminalPrefs::CursorShape::Bar, false);
         view.resize(640, 400);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        view.printText(QStringLiteral("\x1b[8mWWWW\x1b[m\r\n\x1b[2mWWWW\x1b[m\r\nWWWW\r\n"));
+        session.printText(QStringLiteral("\x1b[8mWWWW\x1b[m\r\n\x1b[2mWWWW\x1b[m\r\nWWWW\r\n"));
         const QImage image = view.grab().toImage();
         const QSize cell = view.cellSize();
         // The brightest pixel of a row's four cells.
@@ -114,9 +165,10 @@ private Q_SLOTS:
     // screen (DECSCNM) swaps the default colours.
     void drawsTheProgramsCursorAndReverseVideo()
     {
-        TerminalView view;
+        TerminalSession session;
+        TerminalView view(&session);
         view.setColors(Qt::white, Qt::black, Qt::red);
-        view.setCursorStyle(TerminalView::CursorShape::Block, false);
+        view.setCursorStyle(TerminalPrefs::CursorShape::Block, false);
         view.resize(640, 400);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -128,15 +180,15 @@ private Q_SLOTS:
         QImage image = view.grab().toImage();
         QCOMPARE(image.pixelColor(cell.width() - 2, middle), QColor(Qt::red)); // block
 
-        view.printText(QStringLiteral("\x1b[6 q")); // steady bar
+        session.printText(QStringLiteral("\x1b[6 q")); // steady bar
         image = view.grab().toImage();
         QCOMPARE(image.pixelColor(0, middle), QColor(Qt::red));
         QCOMPARE(image.pixelColor(cell.width() - 2, middle), QColor(Qt::black));
 
-        view.printText(QStringLiteral("\x1b[?5h"));
+        session.printText(QStringLiteral("\x1b[?5h"));
         image = view.grab().toImage();
         QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 3), QColor(Qt::white));
-        view.printText(QStringLiteral("\x1b[?5l"));
+        session.printText(QStringLiteral("\x1b[?5l"));
         image = view.grab().toImage();
         QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 3), QColor(Qt::black));
     }
@@ -145,12 +197,13 @@ private Q_SLOTS:
     // blending over it.
     void translucentBackgroundReplacesTheLastFrame()
     {
-        TerminalView view;
+        TerminalSession session;
+        TerminalView view(&session);
         view.setColors(Qt::white, QColor(0, 0, 0, 0), Qt::white);
         view.resize(320, 200);
         QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
         frame.fill(Qt::transparent);
-        view.printText(QStringLiteral("WWWW\x1b[?25l"));
+        session.printText(QStringLiteral("WWWW\x1b[?25l"));
         view.render(&frame);
         const QSize cell = view.cellSize();
         const auto brightest = [&] {
@@ -161,7 +214,7 @@ private Q_SLOTS:
             return most;
         };
         QVERIFY(brightest() > 200);
-        view.printText(QStringLiteral("\x1b[2J"));
+        session.printText(QStringLiteral("\x1b[2J"));
         view.render(&frame);
         QCOMPARE(brightest(), 0);
     }
@@ -198,14 +251,15 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(bool, control);
         QFETCH(QString, opened);
-        LinkRecorder view;
+        TerminalSession session;
+        LinkRecorder view(&session);
         view.setLinkMode(TerminalView::LinkMode(mode));
         view.setLinkHighlight(TerminalView::LinkHighlight(highlight));
         view.resize(640, 400);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        view.printText(QStringLiteral("see https://example.com/a_b?c=1 here\r\n"
-                                      "\x1b]8;;https://example.org/x\x1b\\label\x1b]8;;\x1b\\"));
+        session.printText(QStringLiteral("see https://example.com/a_b?c=1 here\r\n"
+                                         "\x1b]8;;https://example.org/x\x1b\\label\x1b]8;;\x1b\\"));
         const QSize cell = view.cellSize();
         // Inside the address on the first row, inside "label" on the second.
         const QPoint at(cell.width() * (row == 0 ? 6 : 2) + 1,
@@ -219,11 +273,12 @@ private Q_SLOTS:
     // held: then a click is the user's.
     void mouseReporting()
     {
-        TerminalView view;
+        TerminalSession session;
+        TerminalView view(&session);
         view.resize(640, 400);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        view.printText(QStringLiteral("\x1b[?1000h\x1b[?1006h"));
+        session.printText(QStringLiteral("\x1b[?1000h\x1b[?1006h"));
         QSignalSpy sent(&view.emulator(), &TerminalEmulator::sendToProgram);
         const QPoint at(view.cellSize().width() * 2 + 1, view.cellSize().height() / 2);
         QTest::mouseClick(&view, Qt::LeftButton, {}, at);
@@ -240,14 +295,16 @@ private Q_SLOTS:
     void scrollbackAndLogging()
     {
         QTemporaryDir logs;
-        TerminalView view;
+        TerminalSession session;
+        TerminalView view(&session);
         view.resize(640, 200);
-        view.setLogDirectory(logs.path());
-        QSignalSpy finished(&view, &TerminalView::processFinished);
-        QVERIFY(view.startProcess(QStringLiteral("/bin/sh"),
-                                  {QStringLiteral("-c"), QStringLiteral("seq 1 200")},
-                                  shellEnvironment()));
+        session.setLogFolder(logs.path());
+        QSignalSpy finished(&session, &TerminalSession::closed);
+        QVERIFY(session.start(QStringLiteral("/bin/sh"),
+                              {QStringLiteral("-c"), QStringLiteral("seq 1 200")},
+                              shellEnvironment()));
         QVERIFY(finished.wait(5000));
+        QVERIFY(SessionLogs::waitForJoins(5000)); // chunks are written on the joins' queue
         QVERIFY(view.emulator().endLine() - view.emulator().firstLine() >= 200);
         view.scrollBack(1000);
         QVERIFY(view.scrolledBack() > 0);
@@ -266,9 +323,10 @@ private Q_SLOTS:
     // right next to one another, and wraps around.
     void findVisitsEveryMatch()
     {
-        TerminalView view;
+        TerminalSession session;
+        TerminalView view(&session);
         view.resize(640, 400);
-        view.printText(QStringLiteral("ABab\r\nxAb"));
+        session.printText(QStringLiteral("ABab\r\nxAb"));
         QStringList found;
         for (int i = 0; i < 4; ++i) {
             QVERIFY(view.find(QStringLiteral("ab")));
@@ -282,14 +340,15 @@ private Q_SLOTS:
     // Scrolled back, a resize that rewraps the lines keeps the view as far back.
     void resizeKeepsTheScrolledBackView()
     {
-        TerminalView view;
+        TerminalSession session;
+        TerminalView view(&session);
         view.resize(640, 200);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QByteArray lines;
         for (int i = 0; i < 300; ++i)
             lines += "line " + QByteArray::number(i) + "\r\n";
-        view.printText(QString::fromLatin1(lines));
+        session.printText(QString::fromLatin1(lines));
         view.scrollBack(20);
         QCOMPARE(view.scrolledBack(), 20);
         view.resize(400, 200);

@@ -16,16 +16,20 @@
 #include <QPointer>
 #include <QTimer>
 
-QuillmereTerminalView::QuillmereTerminalView(QWidget *parent) : TerminalView(parent)
+QuillmereTerminalView::QuillmereTerminalView(TerminalSession *session, QWidget *parent)
+    : TerminalView(session, parent)
 {
-    // The clipboard guard: a program on the server may set the clipboard, never read it.
-    setClipboardReadHandler([] { return false; });
     setAcceptDrops(true); // remote paths from the file panel only, see dragEnterEvent
+}
+
+void QuillmereTerminalView::setPasteAlong(PasteAlong provider)
+{
+    m_pasteAlong = std::move(provider);
 }
 
 void QuillmereTerminalView::typeAsPaste(const QString &text)
 {
-    send(PasteText::asPaste(text, bracketedPasteMode()));
+    send(PasteText::asPaste(text, emulator().bracketedPaste()));
 }
 
 void QuillmereTerminalView::pasteText(const QString &text)
@@ -37,7 +41,9 @@ void QuillmereTerminalView::paste()
 {
     const bool here = isAtPasswordPrompt(&emulator(), true);
     QList<QPointer<QuillmereTerminalView>> others;
-    for (QuillmereTerminalView *view : pasteAlong()) {
+    const QList<QuillmereTerminalView *> along =
+        m_pasteAlong ? m_pasteAlong() : QList<QuillmereTerminalView *>();
+    for (QuillmereTerminalView *view : along) {
         if (view && view != this && isAtPasswordPrompt(&view->emulator(), true) == here)
             others << view;
     }
@@ -79,14 +85,6 @@ void QuillmereTerminalView::selectionChanged()
         const QString text = selectedText();
         if (Defaults::shared().boolean(QStringLiteral("copyOnSelect")) && !text.isEmpty())
             QGuiApplication::clipboard()->setText(text);
-    });
-}
-
-void QuillmereTerminalView::bellRang()
-{
-    QTimer::singleShot(0, this, [this] {
-        if (onBell)
-            onBell();
     });
 }
 

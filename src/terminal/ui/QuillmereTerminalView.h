@@ -6,19 +6,17 @@
 
 // The application's terminal view: a paste guard (several lines ask first; a paste can go
 // along to other panes in the same password-prompt state), typing of remote paths dropped
-// from the file panel, copy on select, a bell hook, the line-editing shortcuts, hiding while
-// the file panel covers it, and a clipboard guard: the remote side never reads the clipboard.
+// from the file panel, copy on select, the line-editing shortcuts and hiding while the file
+// panel covers it. (The session never lets the remote side read the clipboard.)
 class QuillmereTerminalView : public TerminalView {
     Q_OBJECT
 public:
-    explicit QuillmereTerminalView(QWidget *parent = nullptr);
+    using PasteAlong = std::function<QList<QuillmereTerminalView *>()>;
 
-    // Run on the main thread after each bell, whatever the bell style.
-    std::function<void()> onBell;
-    // The other panes a paste goes to as well.
-    std::function<QList<QuillmereTerminalView *>()> pasteAlong = [] {
-        return QList<QuillmereTerminalView *>{};
-    };
+    explicit QuillmereTerminalView(TerminalSession *session, QWidget *parent = nullptr);
+
+    // The other panes a paste goes to as well, asked at each paste (none: only this one).
+    void setPasteAlong(PasteAlong provider);
 
     bool hiddenBehindFiles() const { return m_hiddenBehindFiles; }
     void setHiddenBehindFiles(bool hidden);
@@ -32,11 +30,11 @@ public Q_SLOTS:
 protected:
     void pasteText(const QString &text) override;
     void selectionChanged() override;
-    void bellRang() override;
     void keyPressEvent(QKeyEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
+    PasteAlong m_pasteAlong;
     bool m_hiddenBehindFiles = false;
 };

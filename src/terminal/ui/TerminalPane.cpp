@@ -2,14 +2,13 @@
 
 #include "platform/OpenSSH.h"
 #include "platform/TildePath.h"
-#include "terminal/NotificationText.h"
-#include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/SessionLogs.h"
+#include "terminal/TerminalSession.h"
+#include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/TerminalRef.h"
 
 #include <QDateTime>
 #include <QMenu>
-#include <QPointer>
 #include <QProcessEnvironment>
 #include <QTimer>
 
@@ -21,111 +20,19 @@ QColor colour(const QString &hex)
     return QColor(c.red, c.green, c.blue);
 }
 
-// Receives the view's events for the pane that made (or last updated) it. One per view;
-// replaced with every make so that the latest actions are reached.
-class PaneCoordinator : public QObject {
-public:
-    PaneCoordinator(QuillmereTerminalView *view, const TerminalPane &pane)
-        : QObject(view), parent(pane), m_view(view)
-    {
-        setObjectName(QLatin1String(TerminalRef::CoordinatorName));
-    }
-
-    TerminalPane parent;
-    std::shared_ptr<void> oscObservation;
-
-    void wire()
-    {
-        QPointer<PaneCoordinator> self(this);
-        connect(m_view, &TerminalView::titleChanged, this, [this](const QString &title) {
-            if (parent.onTitle)
-                parent.onTitle(title);
-        });
-        connect(m_view, &TerminalView::directoryChanged, this, [this](const QString &directory) {
-            parent.ref->directory =
-                directory.isEmpty() ? std::nullopt : std::optional<QString>(directory);
-        });
-        connect(m_view, &TerminalView::processFinished, this, [this](int code, bool crashed) {
-            parent.ref->joinLog();
-            // Legible whatever the program left behind: an unfinished sequence is cancelled,
-            // the character set and the pen are the plain ones.
-            m_view->printText(QStringLiteral("\x18\x1b(B\x0f\x1b[m\r\n") +
-                              tr("[Connection closed]") + QStringLiteral("\r\n"));
-            if (parent.onClose)
-                parent.onClose(crashed ? std::nullopt : std::optional<int>(code));
-        });
-        connect(m_view, &TerminalView::logFailed, this, [this](const QString &error) {
-            m_view->printText(QStringLiteral("\r\n") + tr("[Session log stopped: %1]").arg(error) +
-                              QStringLiteral("\r\n"));
-        });
-        m_view->onBell = [self] {
-            if (self && self->parent.onAlert)
-                self->parent.onAlert(tr("Bell"), true);
-        };
-        // One onOutput per burst: reads that arrive before the main loop runs the call are
-        // covered by it.
-        m_view->setRawOutputHandler([self] {
-            if (!self || self->m_outputPending)
-                return;
-            self->m_outputPending = true;
-            QTimer::singleShot(0, self, [self] {
-                self->m_outputPending = false;
-                if (self->parent.onOutput)
-                    self->parent.onOutput();
-            });
-        });
-        oscObservation = m_view->emulator().observeOsc([self](int code, const QByteArray &payload) {
-            const auto text = notificationText(code, payload);
-            if (!text)
-                return;
-            QTimer::singleShot(0, self, [self, text = *text] {
-                if (self && self->parent.onAlert)
-                    self->parent.onAlert(text, false);
-            });
-        });
-        // One menu per view, rebuilt by whichever coordinator is current when it opens.
-        auto *menu =
-            m_view->findChild<QMenu *>(QStringLiteral("paneMenu"), Qt::FindDirectChildrenOnly);
-        if (!menu) {
-            menu = new QMenu(m_view);
-            menu->setObjectName(QStringLiteral("paneMenu"));
-            m_view->setContextMenu(menu);
-        }
-        connect(menu, &QMenu::aboutToShow, this, [this, menu] { buildMenu(menu); });
-    }
-
-private:
-    void buildMenu(QMenu *menu)
-    {
-        menu->clear();
-        QuillmereTerminalView *view = parent.ref->view;
-        menu->addAction(tr("Copy"), view, &TerminalView::copy);
-        menu->addAction(tr("Paste"), view, &TerminalView::paste);
-        menu->addSeparator();
-        menu->addSection(tr("Snippets"));
-        bool any = false;
-        for (const Snippet &snippet : parent.snippets) {
-            if (snippet.command.isEmpty())
-                continue;
-            any = true;
-            menu->addAction(snippet.title(), this, [this, command = snippet.command] {
-                if (parent.onSnippet)
-                    parent.onSnippet(command);
-            });
-        }
-        if (!any)
-            menu->addAction(tr("No Snippets Yet"))->setEnabled(false);
-        menu->addAction(tr("Manage Snippets…"), this, [this] {
-            if (parent.onManageSnippets)
-                parent.onManageSnippets();
-        });
-    }
-
-    QuillmereTerminalView *m_view;
-    bool m_outputPending = false;
-};
-
 } // namespace
+
+TerminalPane::TerminalPane(std::shared_ptr<TerminalRef> ref, QObject *parent)
+    : QObject(parent), m_ref(std::move(ref))
+{
+}
+
+TerminalPane::~TerminalPane() = default;
+
+void TerminalPane::setPasteAlong(std::function<QList<QuillmereTerminalView *>()> provider)
+{
+    m_pasteAlong = std::move(provider);
+}
 
 QStringList TerminalPane::sshEnvironment()
 {
@@ -134,63 +41,136 @@ QStringList TerminalPane::sshEnvironment()
     return environment.toStringList();
 }
 
-QuillmereTerminalView *TerminalPane::make() const
+QuillmereTerminalView *TerminalPane::make()
 {
-    QuillmereTerminalView *existing = ref->view;
-    QuillmereTerminalView *view = existing ? existing : new QuillmereTerminalView;
-    ref->view = view;
+    TerminalRef &ref = *m_ref;
+    const bool running = ref.session() != nullptr;
+    TerminalSession *session = ref.openSession();
+    // A session whose view went (its window closed) gets a new one and goes on.
+    QuillmereTerminalView *view = ref.view();
+    if (!view) {
+        view = new QuillmereTerminalView(session);
+        ref.setView(view);
+    }
 
-    // A new coordinator replaces the old one with this pane's actions. The old one may be
-    // the caller (a rebuild from one of its actions): it is cut off now and goes later.
-    TerminalRef::retireCoordinators(view);
-    auto *coordinator = new PaneCoordinator(view, *this);
-    coordinator->wire();
+    // This pane relays from now on. The last one may be the caller (a rebuild from one of its
+    // signals): it is only cut off.
+    if (TerminalPane *previous = ref.pane(); previous && previous != this)
+        previous->detach();
+    ref.setPane(this);
+    wire(session, view);
     apply(view);
-    if (existing)
-        return view;
+    if (!running)
+        start(session, view);
+    return view;
+}
 
+void TerminalPane::start(TerminalSession *session, QuillmereTerminalView *view)
+{
     std::optional<QString> folder;
     if (prefs.logDirectory) {
         const QString directory = TildePath::expand(*prefs.logDirectory);
         folder = SessionLogs::newLogFolder(
             directory, SessionLogs::folderName(host, QDateTime::currentDateTime()));
         if (!folder) // one line in the pane; the session runs without a log
-            view->printText(
-                QObject::tr("[No session log: can't make a folder in %1]").arg(directory) +
-                QStringLiteral("\r\n"));
+            session->printText(tr("[No session log: can't make a folder in %1]").arg(directory) +
+                               QStringLiteral("\r\n"));
     }
-    ref->setLogFolder(folder);
-    view->setLogDirectory(folder);
+    m_ref->setLogFolder(folder);
 
-    if (!view->startProcess(OpenSSH::ssh(), host.sshArgs(prefs.keepAlive, prefs.controlPath),
-                            sshEnvironment())) {
+    if (!session->start(OpenSSH::ssh(), host.sshArgs(prefs.keepAlive, prefs.controlPath),
+                        sshEnvironment())) {
         // Said in the pane rather than leaving it blank.
-        view->printText(QStringLiteral("\r\n") + view->processError() + QStringLiteral("\r\n"));
-        ref->joinLog();
+        session->printText(QStringLiteral("\r\n") + session->errorString() +
+                           QStringLiteral("\r\n"));
+        m_ref->joinLog();
     }
-    view->setHiddenBehindFiles(ref->hiddenBehindFiles);
-    QTimer::singleShot(0, view, [view, ref = ref] {
-        if (!ref->hiddenBehindFiles && view->window()->isVisible())
+    view->setHiddenBehindFiles(m_ref->hiddenBehindFiles());
+    QTimer::singleShot(0, view, [view, ref = m_ref] {
+        if (!ref->hiddenBehindFiles() && view->window()->isVisible())
             view->setFocus(Qt::OtherFocusReason);
     });
-    return view;
 }
 
-void TerminalPane::update() const
+void TerminalPane::update()
 {
-    QuillmereTerminalView *view = ref->view;
-    if (!view)
-        return;
-    for (auto *child : view->findChildren<QObject *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (auto *coordinator = dynamic_cast<PaneCoordinator *>(child))
-            coordinator->parent = *this;
+    if (QuillmereTerminalView *view = m_ref->view())
+        apply(view);
+}
+
+void TerminalPane::detach()
+{
+    if (m_session)
+        disconnect(m_session, nullptr, this, nullptr);
+    if (m_menu)
+        disconnect(m_menu, nullptr, this, nullptr);
+    m_session = nullptr;
+    m_menu = nullptr;
+}
+
+void TerminalPane::wire(TerminalSession *session, QuillmereTerminalView *view)
+{
+    detach(); // a second make() of the same pane wires once
+    m_session = session;
+    connect(session, &TerminalSession::titleChanged, this, &TerminalPane::titleChanged);
+    // The handle has joined the log already (its connection came first).
+    connect(session, &TerminalSession::closed, this, [this, session](std::optional<int> code) {
+        // Legible whatever the program left behind: an unfinished sequence is cancelled, the
+        // character set and the pen are the plain ones.
+        session->printText(QStringLiteral("\x18\x1b(B\x0f\x1b[m\r\n") + tr("[Connection closed]") +
+                           QStringLiteral("\r\n"));
+        Q_EMIT closed(code);
+    });
+    connect(session, &TerminalSession::logFailed, this, [session](const QString &error) {
+        session->printText(QStringLiteral("\r\n") + tr("[Session log stopped: %1]").arg(error) +
+                           QStringLiteral("\r\n"));
+    });
+    // After the output is parsed, and only while this pane still relays.
+    connect(
+        session, &TerminalSession::bell, this,
+        [this] {
+            if (m_session)
+                Q_EMIT alert(tr("Bell"), true);
+        },
+        Qt::QueuedConnection);
+    connect(session, &TerminalSession::notification, this,
+            [this](const QString &text) { Q_EMIT alert(text, false); });
+    connect(session, &TerminalSession::outputArrived, this, &TerminalPane::output);
+
+    // One menu per view, rebuilt by the pane that relays when it opens.
+    QMenu *menu = view->contextMenu();
+    if (!menu) {
+        menu = new QMenu(view);
+        view->setContextMenu(menu);
     }
-    apply(view);
+    m_menu = menu;
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] { buildMenu(menu); });
+}
+
+void TerminalPane::buildMenu(QMenu *menu)
+{
+    menu->clear();
+    QuillmereTerminalView *view = m_ref->view();
+    menu->addAction(tr("Copy"), view, &TerminalView::copy);
+    menu->addAction(tr("Paste"), view, &TerminalView::paste);
+    menu->addSeparator();
+    menu->addSection(tr("Snippets"));
+    bool any = false;
+    for (const Snippet &snippet : snippets) {
+        if (snippet.command.isEmpty())
+            continue;
+        any = true;
+        menu->addAction(snippet.title(), this,
+                        [this, command = snippet.command] { Q_EMIT snippetChosen(command); });
+    }
+    if (!any)
+        menu->addAction(tr("No Snippets Yet"))->setEnabled(false);
+    menu->addAction(tr("Manage Snippets…"), this, [this] { Q_EMIT manageSnippets(); });
 }
 
 void TerminalPane::apply(QuillmereTerminalView *view) const
 {
-    view->pasteAlong = pasteAlong ? pasteAlong : [] { return QList<QuillmereTerminalView *>{}; };
+    view->setPasteAlong(m_pasteAlong);
     if (view->terminalFont() != font)
         view->setTerminalFont(font);
     const QColor background =
@@ -206,12 +186,7 @@ void TerminalPane::apply(QuillmereTerminalView *view) const
     view->setAltAsMeta(prefs.optionAsMeta);
     view->setMouseReporting(prefs.mouseReporting);
     const TerminalPrefs::CursorStyle cursor = TerminalPrefs::cursorStyleFor(prefs.cursorStyle);
-    view->setCursorStyle(cursor.shape == TerminalPrefs::CursorShape::Bar
-                             ? TerminalView::CursorShape::Bar
-                         : cursor.shape == TerminalPrefs::CursorShape::Underline
-                             ? TerminalView::CursorShape::Underline
-                             : TerminalView::CursorShape::Block,
-                         cursor.blink);
+    view->setCursorStyle(cursor.shape, cursor.blink);
     const TerminalPrefs::BellStyle bell = TerminalPrefs::bellStyleFor(prefs.bellStyle);
     view->setBellStyle(bell.sound, bell.flash);
     view->setLinkMode(prefs.links == QLatin1String("off") ? TerminalView::LinkMode::Off

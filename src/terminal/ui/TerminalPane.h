@@ -6,38 +6,73 @@
 #include "terminal/TerminalPrefs.h"
 
 #include <QFont>
+#include <QObject>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <optional>
 
+class QMenu;
 class QuillmereTerminalView;
 class TerminalRef;
+class TerminalSession;
 
-// One pane of a terminal window: one ssh session in the application's terminal view. make()
-// builds the view, or adopts the one the pane's TerminalRef already holds (the session goes
-// on untouched), wires its events to the actions below, applies theme and preferences and,
-// for a new view, opens the session log and starts ssh. update() re-applies everything.
-struct TerminalPane {
+// One appearance of a pane in a terminal window: one ssh session in the application's
+// terminal view. make() builds the view, or adopts the one the pane's TerminalRef already
+// holds (the session goes on untouched), relays the session's events and the context menu's
+// choices as this pane's signals, applies theme and preferences and, for a new session, opens
+// the session log and starts ssh. update() re-applies everything.
+//
+// Only the pane that made the view last relays: a new pane's make() (a rebuild of the
+// interface) and TerminalRef::end() cut the last one off, so the window connects to each new
+// pane's signals and drops the old pane with its connections.
+class TerminalPane : public QObject {
+    Q_OBJECT
+public:
+    explicit TerminalPane(std::shared_ptr<TerminalRef> ref, QObject *parent = nullptr);
+    ~TerminalPane() override;
+
+    // What make() and update() apply.
     Host host;
     Theme theme;
     QFont font;
     TerminalPrefs prefs;
-    std::shared_ptr<TerminalRef> ref;
-    QList<Snippet> snippets;
-    std::function<void(const QString &)> onSnippet;
-    std::function<void()> onManageSnippets;
-    std::function<void(std::optional<int>)> onClose; // the exit code, none after a signal
-    std::function<void(const QString &)> onTitle;
-    std::function<void(const QString &, bool)> onAlert; // text, true for a bell
-    std::function<void()> onOutput;                     // at most one call per burst
-    std::function<QList<QuillmereTerminalView *>()> pasteAlong;
+    QList<Snippet> snippets; // offered in the context menu
 
-    QuillmereTerminalView *make() const;
-    void update() const;
+    const std::shared_ptr<TerminalRef> &ref() const { return m_ref; }
+    // The other panes' views a paste goes to as well, asked at each paste; handed to the
+    // view by make() and update().
+    void setPasteAlong(std::function<QList<QuillmereTerminalView *>()> provider);
+
+    QuillmereTerminalView *make();
+    void update();
+    // Stops relaying the session's events and the menu's choices; make() wires them again.
+    void detach();
 
     // The environment ssh runs with: the application's, with TERM for a 256-colour terminal.
     static QStringList sshEnvironment();
 
+Q_SIGNALS:
+    // A snippet's command was chosen in the context menu.
+    void snippetChosen(const QString &command);
+    void manageSnippets();
+    // ssh ended: its exit code, none after a signal. The view shows "[Connection closed]".
+    void closed(std::optional<int> exitCode);
+    void titleChanged(const QString &title);
+    // A bell (bell true, whatever the bell style) or a notification the program asked for.
+    void alert(const QString &text, bool bell);
+    // Output arrived: at most one signal per burst.
+    void output();
+
 private:
+    void wire(TerminalSession *session, QuillmereTerminalView *view);
     void apply(QuillmereTerminalView *view) const;
+    void buildMenu(QMenu *menu);
+    void start(TerminalSession *session, QuillmereTerminalView *view);
+
+    std::shared_ptr<TerminalRef> m_ref;
+    std::function<QList<QuillmereTerminalView *>()> m_pasteAlong;
+    // What this pane relays while it is wired.
+    QPointer<TerminalSession> m_session;
+    QPointer<QMenu> m_menu;
 };

@@ -1,8 +1,7 @@
 #include "terminal/ui/TerminalView.h"
 
-#include "platform/Logging.h"
-#include "platform/PtyProcess.h"
 #include "platform/Shortcuts.h"
+#include "terminal/TerminalSession.h"
 #include "vt/TerminalScreen.h"
 #include "vt/TerminalSearch.h"
 #include "vt/TerminalText.h"
@@ -11,9 +10,7 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenu>
@@ -62,11 +59,10 @@ const QRegularExpression &urlPattern()
 
 } // namespace
 
-TerminalView::TerminalView(QWidget *parent)
-    : QWidget(parent), m_emulator(std::make_unique<TerminalEmulator>()),
-      m_process(std::make_unique<PtyProcess>()), m_selection(*m_emulator),
-      m_scrollBar(new QScrollBar(Qt::Vertical, this)), m_repaint(new QTimer(this)),
-      m_blink(new QTimer(this)), m_ansi(xtermColors())
+TerminalView::TerminalView(TerminalSession *session, QWidget *parent)
+    : QWidget(parent), m_session(session), m_emulator(&session->emulator()),
+      m_selection(*m_emulator), m_scrollBar(new QScrollBar(Qt::Vertical, this)),
+      m_repaint(new QTimer(this)), m_blink(new QTimer(this)), m_ansi(xtermColors())
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -88,6 +84,7 @@ TerminalView::TerminalView(QWidget *parent)
         update();
     });
     m_sinceLastPaint.start();
+    m_parsedAtPaint = session->parsingNanoseconds();
     m_blink->setInterval(500);
     // Runs while the view has the focus: the program may ask for a blinking cursor.
     connect(m_blink, &QTimer::timeout, this, [this] {
@@ -101,121 +98,29 @@ TerminalView::TerminalView(QWidget *parent)
         update();
     });
 
-    TerminalEmulator *emulator = m_emulator.get();
-    connect(emulator, &TerminalEmulator::sendToProgram, this,
-            [this](const QByteArray &bytes) { m_process->write(bytes); });
-    connect(emulator, &TerminalEmulator::contentChanged, this, &TerminalView::scheduleRepaint);
-    connect(emulator, &TerminalEmulator::titleChanged, this, &TerminalView::titleChanged);
-    connect(emulator, &TerminalEmulator::currentDirectoryChanged, this,
-            &TerminalView::directoryChanged);
-    connect(emulator, &TerminalEmulator::bell, this, &TerminalView::ring);
-    connect(emulator, &TerminalEmulator::clipboardWriteRequested, this,
+    connect(m_emulator, &TerminalEmulator::contentChanged, this, &TerminalView::scheduleRepaint);
+    connect(session, &TerminalSession::bell, this, &TerminalView::ring);
+    connect(m_emulator, &TerminalEmulator::clipboardWriteRequested, this,
             [](const QByteArray &, const QByteArray &data) {
                 QGuiApplication::clipboard()->setText(QString::fromUtf8(data));
             });
-    connect(emulator, &TerminalEmulator::clipboardReadRequested, this,
-            [this](const QByteArray &selection) {
-                if (m_clipboardReadHandler && m_clipboardReadHandler())
-                    m_emulator->answerClipboardRead(selection,
-                                                    QGuiApplication::clipboard()->text().toUtf8());
-            });
-    connect(m_process.get(), &PtyProcess::output, this, &TerminalView::output);
-    connect(m_process.get(), &PtyProcess::finished, this,
-            [this](int code, PtyProcess::ExitStatus status) {
-                Q_EMIT processFinished(code, status == PtyProcess::ExitStatus::CrashExit);
-            });
+    syncScrollBar(); // the session may have output already
 }
 
 TerminalView::~TerminalView() = default;
 
-bool TerminalView::startProcess(const QString &program, const QStringList &arguments,
-                                const QStringList &environment)
-{
-    QProcessEnvironment env;
-    for (const QString &entry : environment) {
-        const qsizetype equals = entry.indexOf(QLatin1Char('='));
-        if (equals > 0)
-            env.insert(entry.left(equals), entry.mid(equals + 1));
-    }
-    fitToSize();
-    if (!m_process->start(program, arguments, env, m_emulator->rows(), m_emulator->columns())) {
-        m_processError = m_process->errorString();
-        return false;
-    }
-    m_processError.clear();
-    return true;
-}
-
-bool TerminalView::isProcessRunning() const
-{
-    return m_process->isRunning();
-}
-
-void TerminalView::terminateProcess()
-{
-    m_process->terminate();
-}
-
 void TerminalView::send(const QString &text)
 {
     m_pinnedTop.reset();
-    m_emulator->sendText(text);
-}
-
-void TerminalView::printText(const QString &text)
-{
-    m_emulator->feed(text.toUtf8());
-}
-
-void TerminalView::output(const QByteArray &bytes)
-{
-    if (m_logDirectory)
-        writeChunk(bytes);
-    if (m_rawOutputHandler)
-        m_rawOutputHandler();
-    QElapsedTimer parsing;
-    parsing.start();
-    m_emulator->feed(bytes);
-    m_parsingNs += parsing.nsecsElapsed();
+    m_session->send(text);
 }
 
 qint64 TerminalView::floodDelayNs() const
 {
     // A flood: parsing output took most of the time since the last frame.
-    if (m_parsingNs * 2 < m_sinceLastPaint.nsecsElapsed())
+    if ((m_session->parsingNanoseconds() - m_parsedAtPaint) * 2 < m_sinceLastPaint.nsecsElapsed())
         return 0;
     return qMin(m_lastPaintNs * FloodPaintShare, MaxFloodIntervalNs);
-}
-
-void TerminalView::writeChunk(const QByteArray &bytes)
-{
-    QFile chunk(QDir(*m_logDirectory).filePath(QStringLiteral("log-%1").arg(m_logChunk++)));
-    if (!chunk.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                    QFile::ReadOwner | QFile::WriteOwner) ||
-        chunk.write(bytes) != bytes.size()) {
-        // One message, then the session goes on without a log.
-        qCWarning(lcTerminal) << "Session log stopped: can't write" << chunk.fileName()
-                              << chunk.errorString();
-        m_logDirectory.reset();
-        Q_EMIT logFailed(chunk.errorString());
-        return;
-    }
-}
-
-void TerminalView::setLogDirectory(const std::optional<QString> &directory)
-{
-    m_logDirectory = directory;
-    m_logChunk = 0;
-}
-
-void TerminalView::setRawOutputHandler(std::function<void()> handler)
-{
-    m_rawOutputHandler = std::move(handler);
-}
-
-void TerminalView::setClipboardReadHandler(std::function<bool()> handler)
-{
-    m_clipboardReadHandler = std::move(handler);
 }
 
 void TerminalView::scheduleRepaint()
@@ -274,7 +179,7 @@ void TerminalView::setAnsiColors(const QList<QColor> &colors)
     update();
 }
 
-void TerminalView::setCursorStyle(CursorShape shape, bool blink)
+void TerminalView::setCursorStyle(TerminalPrefs::CursorShape shape, bool blink)
 {
     m_cursorShape = shape;
     m_cursorBlink = blink;
@@ -301,8 +206,9 @@ void TerminalView::setContextMenu(QMenu *menu)
 
 // The program's choice (DECSCUSR 1-6: block, underline, bar, each blinking or steady), else
 // the user's.
-TerminalView::CursorShape TerminalView::cursorShape() const
+TerminalPrefs::CursorShape TerminalView::cursorShape() const
 {
+    using CursorShape = TerminalPrefs::CursorShape;
     const int requested = m_emulator->cursorStyleRequest();
     return requested == 0   ? m_cursorShape
            : requested <= 2 ? CursorShape::Block
@@ -335,7 +241,6 @@ void TerminalView::ring()
         update();
         QTimer::singleShot(130, this, qOverload<>(&QWidget::update));
     }
-    bellRang();
 }
 
 // --- geometry -----------------------------------------------------------------------------
@@ -359,10 +264,9 @@ void TerminalView::fitToSize()
         return;
     // Rewrapping renumbers the lines: a view scrolled back stays as far back.
     const int back = scrolledBack();
-    m_emulator->resize(rows, columns);
+    m_session->resize(rows, columns);
     if (m_pinnedTop)
         m_pinnedTop = qMax(m_emulator->firstLine(), m_emulator->screenTop() - back);
-    m_process->setWindowSize(rows, columns);
     m_selection.clear();
     syncScrollBar();
     scheduleRepaint();
@@ -431,7 +335,7 @@ void TerminalView::paintEvent(QPaintEvent *)
         draw(painter);
     }
     m_lastPaintNs = timer.nsecsElapsed();
-    m_parsingNs = 0;
+    m_parsedAtPaint = m_session->parsingNanoseconds();
     m_sinceLastPaint.start();
 }
 
@@ -533,6 +437,7 @@ void TerminalView::draw(QPainter &painter)
     // The cursor, on the live screen only.
     const TerminalPosition cursor = m_emulator->cursor();
     const qint64 cursorLine = m_emulator->screenTop() + cursor.row;
+    using CursorShape = TerminalPrefs::CursorShape;
     const CursorShape shape = cursorShape();
     if (m_emulator->cursorVisible() && cursorLine >= top && cursorLine < top + rows &&
         (!cursorBlinks() || m_blinkOn || !hasFocus())) {
