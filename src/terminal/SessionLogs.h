@@ -7,11 +7,11 @@
 class SerialQueue;
 struct Host;
 
-// Session logs on disk. While a session runs, the terminal writes each read of its output
-// as a numbered chunk file ("log-0", "log-1", ...) into a private folder named after the
-// server and the start time; when the session ends the chunks are joined in order into
-// "<folder>.log" and the folder goes. A join that cannot finish keeps the chunks; the next
-// start tries again.
+// Session logs on disk. While a session runs, its SessionLogWriter writes each read of its
+// output as a numbered chunk file ("log-0", "log-1", ...) into a private folder named after
+// the server and the start time, on the joins' queue; when the session ends the chunks are
+// joined in order into "<folder>.log" and the folder goes. A join that cannot finish keeps
+// the chunks; the next start tries again.
 namespace SessionLogs {
 
 // "<name or address> yyyy-MM-dd HH.mm.ss", with "/" made "-" so it stays one file name.
