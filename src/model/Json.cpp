@@ -41,16 +41,6 @@ bool isHex(QChar c)
 
 } // namespace
 
-Json::DecodingError::DecodingError(const QString &message)
-    : std::runtime_error(message.toStdString())
-{
-}
-
-QString Json::DecodingError::message() const
-{
-    return QString::fromStdString(what());
-}
-
 QUuid Json::toUuid(const QJsonValue &value, const QString &key)
 {
     if (!value.isString())

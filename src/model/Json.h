@@ -1,21 +1,21 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QUuid>
 #include <optional>
-#include <stdexcept>
 
 // Reading the saved records back from JSON. A key present with a value of the wrong type
 // fails the whole record (and so the whole list being read) with a DecodingError; optional
 // keys treat an absent key and null alike.
 namespace Json {
 
-class DecodingError : public std::runtime_error {
+class DecodingError : public ::Failure {
 public:
-    explicit DecodingError(const QString &message);
-    QString message() const;
+    using ::Failure::Failure;
 };
 
 // The standard 36-character form only, either case; anything else fails.

@@ -1,27 +1,21 @@
 #include "platform/PtyProcess.h"
 
+#include "platform/ChildSetup.h"
 #include "platform/PtyReader.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
-#include <QStandardPaths>
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
-#include <vector>
-
-#ifndef CLOSE_RANGE_CLOEXEC
-#define CLOSE_RANGE_CLOEXEC (1U << 2)
-#endif
 
 namespace {
 
@@ -40,16 +34,6 @@ QString systemError(int error)
     return QString::fromLocal8Bit(strerror(error));
 }
 
-QString resolveProgram(const QString &program, const QProcessEnvironment &environment)
-{
-    if (program.contains(QLatin1Char('/')))
-        return program;
-    const QStringList path =
-        environment.value(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"))
-            .split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    return QStandardPaths::findExecutable(program, path);
-}
-
 // Runs in the forked child: only async-signal-safe calls until exec.
 [[noreturn]] void execChild(int slave, int errorPipe, const char *directory, char *const argv[],
                             char *const envp[], int descriptorLimit)
@@ -60,15 +44,7 @@ QString resolveProgram(const QString &program, const QProcessEnvironment &enviro
         _exit(127);
     };
 
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    for (int sig = 1; sig < NSIG; ++sig) {
-        if (sig != SIGKILL && sig != SIGSTOP)
-            sigaction(sig, &dfl, nullptr);
-    }
+    ChildSetup::resetSignals();
 
     if (setsid() < 0 || ioctl(slave, TIOCSCTTY, 0) < 0)
         report(errno);
@@ -79,12 +55,8 @@ QString resolveProgram(const QString &program, const QProcessEnvironment &enviro
     if (slave > 2)
         close(slave);
 
-    // Descriptors opened elsewhere in the process without close-on-exec must not reach the
-    // program; the error pipe stays open until exec closes it.
-    if (syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-        for (int fd = 3; fd < descriptorLimit; ++fd)
-            fcntl(fd, F_SETFD, FD_CLOEXEC);
-    }
+    // The error pipe stays open until exec closes it.
+    ChildSetup::closeDescriptorsOnExec(descriptorLimit);
 
     if (directory && chdir(directory) != 0)
         report(errno);
@@ -142,32 +114,16 @@ bool PtyProcess::start(const QString &program, const QStringList &arguments,
     m_exitStatus = ExitStatus::NormalExit;
     m_pending.clear();
 
-    const QString path = resolveProgram(program, environment);
+    const QString path = ChildSetup::resolveProgram(program, environment);
     if (path.isEmpty()) {
         fail(tr("Can't start %1: the program was not found.").arg(program));
         return false;
     }
 
     // Everything the child needs is built before fork: it may not allocate.
-    QByteArrayList argStorage{QFile::encodeName(path)};
-    for (const QString &argument : arguments)
-        argStorage << argument.toLocal8Bit();
-    std::vector<char *> argv;
-    for (QByteArray &argument : argStorage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    QByteArrayList envStorage;
-    for (const QString &entry : environment.toStringList())
-        envStorage << entry.toLocal8Bit();
-    std::vector<char *> envp;
-    for (QByteArray &entry : envStorage)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
+    ChildSetup::ExecVectors vectors(path, arguments, environment);
     const QByteArray directory = QFile::encodeName(workingDirectory);
-    struct rlimit limit {};
-    const int descriptorLimit = getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < 65536
-                                    ? int(limit.rlim_cur)
-                                    : 65536;
+    const int descriptorLimit = ChildSetup::descriptorLimit();
 
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0) {
@@ -210,7 +166,7 @@ bool PtyProcess::start(const QString &program, const QStringList &arguments,
     if (pid == 0) {
         ::close(errorPipe[0]);
         execChild(slave, errorPipe[1], workingDirectory.isEmpty() ? nullptr : directory.constData(),
-                  argv.data(), envp.data(), descriptorLimit);
+                  vectors.argv(), vectors.envp(), descriptorLimit);
     }
     const int forkError = errno;
     ::close(slave);

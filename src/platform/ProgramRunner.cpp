@@ -1,0 +1,221 @@
+#include "platform/ProgramRunner.h"
+
+#include "platform/Cancellation.h"
+#include "platform/ChildSetup.h"
+#include "platform/FirstOf.h"
+
+#include <QCoreApplication>
+#include <QCoroProcess>
+#include <QCoroTask>
+#include <QFile>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Reaping a killed program; SIGKILL cannot be ignored, so this is only a bound.
+constexpr int KillTimeoutMs = 5000;
+
+// The translation context of this file's texts.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(ProgramRunner)
+};
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(strerror(error));
+}
+
+ProgramRunner::Failure cannotStart(const QString &program, const QString &reason)
+{
+    return ProgramRunner::Failure(Text::tr("Can't start %1: %2").arg(program, reason));
+}
+
+void prepare(QProcess &process, const ProgramRunner::Options &options)
+{
+    if (options.environment)
+        process.setProcessEnvironment(*options.environment);
+    if (!options.workingDirectory.isEmpty())
+        process.setWorkingDirectory(options.workingDirectory);
+    process.setChildProcessModifier([limit = ChildSetup::descriptorLimit()] {
+        ChildSetup::resetSignals();
+        ChildSetup::closeDescriptorsOnExec(limit);
+    });
+}
+
+bool readFully(int fd, void *data, size_t size)
+{
+    auto *bytes = static_cast<char *>(data);
+    while (size > 0) {
+        const ssize_t got = ::read(fd, bytes, size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        bytes += got;
+        size -= size_t(got);
+    }
+    return true;
+}
+
+void writeFully(int fd, const void *data, size_t size)
+{
+    while (::write(fd, data, size) < 0 && errno == EINTR) {
+    }
+}
+
+// QProcess::startDetached leaves the child modifier out (Qt 6.4), so detached programs are
+// forked here: twice, so that the program belongs to no one here and is reaped by the
+// system. The first child reports the program's process id through a pipe, and the program
+// its errno should exec fail; a successful exec closes the pipe.
+qint64 spawnDetached(const QString &program, const QStringList &arguments,
+                     const ProgramRunner::Options &options)
+{
+    const QProcessEnvironment environment =
+        options.environment.value_or(QProcessEnvironment::systemEnvironment());
+    const QString path = ChildSetup::resolveProgram(program, environment);
+    if (path.isEmpty())
+        throw cannotStart(program, Text::tr("the program was not found."));
+
+    // Everything the children need is built before fork: they may not allocate.
+    ChildSetup::ExecVectors vectors(path, arguments, environment);
+    const QByteArray directory = QFile::encodeName(options.workingDirectory);
+    const char *const workingDirectory = directory.isEmpty() ? nullptr : directory.constData();
+    const int descriptorLimit = ChildSetup::descriptorLimit();
+
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0)
+        throw cannotStart(program, systemError(errno));
+    const pid_t middle = fork();
+    if (middle == 0) {
+        // Only async-signal-safe calls from here to exec.
+        ::close(report[0]);
+        setsid();
+        const pid_t grandchild = fork();
+        if (grandchild == 0) {
+            ChildSetup::resetSignals();
+            const int null = ::open("/dev/null", O_RDWR);
+            int error = null < 0 ? errno : 0;
+            for (int fd = 0; fd < 3 && !error; ++fd) {
+                if (dup2(null, fd) < 0)
+                    error = errno;
+            }
+            if (null > 2)
+                ::close(null);
+            if (!error && workingDirectory && chdir(workingDirectory) != 0)
+                error = errno;
+            if (!error) {
+                // The report pipe stays open until exec closes it.
+                ChildSetup::closeDescriptorsOnExec(descriptorLimit);
+                execve(vectors.path(), vectors.argv(), vectors.envp());
+                error = errno;
+            }
+            writeFully(report[1], &error, sizeof error);
+            _exit(127);
+        }
+        const qint64 started = grandchild < 0 ? -qint64(errno) : qint64(grandchild);
+        writeFully(report[1], &started, sizeof started);
+        _exit(0);
+    }
+    const int forkError = errno;
+    ::close(report[1]);
+    if (middle < 0) {
+        ::close(report[0]);
+        throw cannotStart(program, systemError(forkError));
+    }
+    while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    qint64 started = 0;
+    int execError = 0;
+    const bool reported = readFully(report[0], &started, sizeof started);
+    const bool failed =
+        reported && started > 0 && readFully(report[0], &execError, sizeof execError);
+    ::close(report[0]);
+    if (!reported)
+        throw cannotStart(program, systemError(EPIPE));
+    if (started <= 0)
+        throw cannotStart(program, systemError(int(-started)));
+    if (failed)
+        throw cannotStart(program, systemError(execError));
+    return started;
+}
+
+} // namespace
+
+QCoro::Task<ProgramRunner::Result> ProgramRunner::run(QString program, QStringList arguments,
+                                                      Options options)
+{
+    // Gone with its owner: the run goes on as if it had none.
+    const QPointer<const Cancellation> cancellation(options.cancellation);
+    if (cancellation)
+        cancellation->throwIfCancelled();
+
+    QProcess process;
+    prepare(process, options);
+    if (!options.input)
+        process.setStandardInputFile(QProcess::nullDevice());
+    // QCoro's waitForStarted() waits out its whole limit when the start fails; the failure
+    // is a signal of its own, so the start is whichever of the two comes first.
+    const QList<SignalOf> startOutcomes{SignalOf(&process, &QProcess::started),
+                                        SignalOf(&process, &QProcess::errorOccurred)};
+    QCoro::Task<int> startOutcome = firstOf(options.startTimeoutMs, startOutcomes);
+    process.start(program, arguments);
+    // Started means it ran, even should it have ended again by the time this resumes.
+    constexpr int Started = 0;
+    if (co_await std::move(startOutcome) != Started) {
+        const QString reason = process.errorString();
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            co_await qCoro(process).waitForFinished(KillTimeoutMs);
+        }
+        throw cannotStart(program, reason);
+    }
+
+    // Cancelled: asked to end, then killed. The wait below ends with the program.
+    QTimer killer;
+    killer.setSingleShot(true);
+    QObject::connect(&killer, &QTimer::timeout, &process, &QProcess::kill);
+    const auto stop = [&process, &killer, grace = options.stopGraceMs] {
+        process.terminate();
+        killer.start(grace);
+    };
+    if (cancellation) {
+        QObject::connect(cancellation, &Cancellation::cancelled, &process, stop);
+        if (cancellation->isCancelled())
+            stop();
+    }
+
+    if (options.input) {
+        process.write(*options.input);
+        process.closeWriteChannel();
+    }
+    const bool finished = co_await qCoro(process).waitForFinished(options.finishTimeoutMs);
+    Result result;
+    if (!finished && process.state() != QProcess::NotRunning) {
+        process.kill();
+        co_await qCoro(process).waitForFinished(KillTimeoutMs);
+        result.timedOut = true;
+    }
+    killer.stop();
+    if (cancellation && cancellation->isCancelled())
+        throw Cancelled();
+
+    result.output = process.readAllStandardOutput();
+    result.errors = process.readAllStandardError();
+    result.crashed = !result.timedOut && process.exitStatus() == QProcess::CrashExit;
+    if (!result.timedOut && !result.crashed)
+        result.exitCode = process.exitCode();
+    co_return result;
+}
+
+qint64 ProgramRunner::startDetached(const QString &program, const QStringList &arguments,
+                                    const Options &options)
+{
+    return spawnDetached(program, arguments, options);
+}

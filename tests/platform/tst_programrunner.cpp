@@ -1,0 +1,310 @@
+#include "AwaitTask.h"
+#include "platform/Cancellation.h"
+#include "platform/ProgramRunner.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <memory>
+#include <optional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
+
+namespace {
+
+using ProgramRunner::Options;
+using ProgramRunner::Result;
+
+// A run going on while the test waits on events: its result or its exception once done.
+struct Outcome {
+    bool done = false;
+    std::optional<Result> result;
+    std::exception_ptr failure;
+};
+
+QCoro::Task<> record(QCoro::Task<Result> task, std::shared_ptr<Outcome> outcome)
+{
+    try {
+        outcome->result = co_await std::move(task);
+    } catch (...) {
+        outcome->failure = std::current_exception();
+    }
+    outcome->done = true;
+}
+
+std::shared_ptr<Outcome> start(const QString &script, const Options &options = {})
+{
+    auto outcome = std::make_shared<Outcome>();
+    const QStringList arguments{QStringLiteral("-c"), script};
+    record(ProgramRunner::run(QStringLiteral("/bin/sh"), arguments, options), outcome);
+    return outcome;
+}
+
+Result runShell(const QString &script, const Options &options = {})
+{
+    const QStringList arguments{QStringLiteral("-c"), script};
+    return awaitTask(ProgramRunner::run(QStringLiteral("/bin/sh"), arguments, options), 10000);
+}
+
+// Whether a process of that id still exists (our children are reaped, so a dead one is gone).
+bool exists(pid_t pid)
+{
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
+}
+
+// The process id a script wrote to `path` with "echo $$ > path"; 0 until it is complete.
+pid_t writtenPid(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = file.readAll();
+    return text.endsWith('\n') ? pid_t(text.trimmed().toInt()) : 0;
+}
+
+// Opened without close-on-exec, as a careless library might: no child may see it.
+class StrayDescriptor {
+public:
+    StrayDescriptor() : m_fd(::open("/dev/null", O_RDONLY)) {}
+    ~StrayDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    StrayDescriptor(const StrayDescriptor &) = delete;
+    StrayDescriptor &operator=(const StrayDescriptor &) = delete;
+
+    bool isInherited() const { return m_fd > 2 && !(::fcntl(m_fd, F_GETFD) & FD_CLOEXEC); }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+class TestProgramRunner : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void runsToTheEnd_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<std::optional<QByteArray>>("input");
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QByteArray>("errors");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("crashed");
+        const std::optional<QByteArray> none;
+        QTest::newRow("output, errors and exit code")
+            << "printf out; printf err >&2; exit 3" << none << QByteArray("out")
+            << QByteArray("err") << 3 << false;
+        QTest::newRow("success") << "printf 'two\\nlines\\n'" << none << QByteArray("two\nlines\n")
+                                 << QByteArray() << 0 << false;
+        // Much error output before the answer: both pipes are read while the program runs.
+        QTest::newRow("both pipes read")
+            << "head -c 1000000 /dev/zero | tr '\\0' x >&2; printf done" << none
+            << QByteArray("done") << QByteArray(1000000, 'x') << 0 << false;
+        // Without input, standard input is /dev/null: cat ends at once.
+        QTest::newRow("no input reads /dev/null")
+            << "cat; printf end" << none << QByteArray("end") << QByteArray() << 0 << false;
+        QTest::newRow("input given") << "cat" << std::optional(QByteArray("fed\nto it"))
+                                     << QByteArray("fed\nto it") << QByteArray() << 0 << false;
+        QTest::newRow("empty input is end-of-file")
+            << "cat; printf end" << std::optional(QByteArray()) << QByteArray("end") << QByteArray()
+            << 0 << false;
+        QTest::newRow("killed by a signal") << "printf before; kill -KILL $$" << none
+                                            << QByteArray("before") << QByteArray() << -1 << true;
+    }
+
+    void runsToTheEnd()
+    {
+        QFETCH(QString, script);
+        QFETCH(std::optional<QByteArray>, input);
+        QFETCH(QByteArray, output);
+        QFETCH(QByteArray, errors);
+        QFETCH(int, exitCode);
+        QFETCH(bool, crashed);
+        Options options;
+        options.input = input;
+        const Result result = runShell(script, options);
+        QCOMPARE(result.output, output);
+        QCOMPARE(result.errors, errors);
+        QCOMPARE(result.exitCode, exitCode);
+        QCOMPARE(result.crashed, crashed);
+        QVERIFY(!result.timedOut);
+        QCOMPARE(result.succeeded(), exitCode == 0 && !crashed);
+    }
+
+    void environmentAndWorkingDirectory()
+    {
+        Options options;
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("QM_ONLY"), QStringLiteral("välue"));
+        options.environment = environment;
+        options.workingDirectory = m_dir.path();
+        const Result result = runShell(QStringLiteral("printf '%s|%s|%s' \"$QM_ONLY\" "
+                                                      "\"${HOME-unset}\" \"$(pwd)\""),
+                                       options);
+        QCOMPARE(QString::fromUtf8(result.output), QStringLiteral("välue|unset|") + m_dir.path());
+    }
+
+    void missingProgramFails_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("missing path") << QStringLiteral("/nonexistent/program");
+        QTest::newRow("not on PATH") << QStringLiteral("no-such-program-here");
+        QTest::newRow("not executable") << QStringLiteral("/usr");
+    }
+
+    void missingProgramFails()
+    {
+        QFETCH(QString, program);
+        try {
+            awaitTask(ProgramRunner::run(program, {}), 10000);
+            QFAIL("the run did not fail");
+        } catch (const ProgramRunner::Failure &failure) {
+            QVERIFY2(failure.message().contains(program), qPrintable(failure.message()));
+        }
+    }
+
+    // At the limit the program is killed, and the run says it timed out with what the program
+    // had printed by then.
+    void timeoutKills()
+    {
+        const QString pidFile = m_dir.filePath(QStringLiteral("timeout.pid"));
+        Options options;
+        options.finishTimeoutMs = 300;
+        const Result result = runShell(
+            QStringLiteral("printf started; echo $$ > '%1'; exec sleep 30").arg(pidFile), options);
+        QVERIFY(result.timedOut);
+        QVERIFY(!result.succeeded());
+        QCOMPARE(result.output, QByteArray("started"));
+        const pid_t pid = writtenPid(pidFile);
+        QVERIFY(pid > 0);
+        QVERIFY(!exists(pid));
+    }
+
+    // The child has descriptors 0, 1 and 2 and nothing else of ours. ls lists the shell's
+    // descriptors from outside, so its own do not count.
+    void inheritsNoDescriptors()
+    {
+        StrayDescriptor stray;
+        QVERIFY(stray.isInherited());
+        const Result result = runShell(QStringLiteral("ls -1 /proc/$$/fd"));
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.output, QByteArray("0\n1\n2\n"));
+    }
+
+    // Cancelled while the child runs: the run ends at once with the cancellation, and the
+    // child is gone, even one that ignores the request to end.
+    void cancellationEndsTheChild_data()
+    {
+        QTest::addColumn<QString>("trap");
+        QTest::newRow("ends when asked") << QString();
+        QTest::newRow("ignores the request") << QStringLiteral("trap '' TERM;");
+    }
+
+    void cancellationEndsTheChild()
+    {
+        QFETCH(QString, trap);
+        const QString pidFile = m_dir.filePath(QStringLiteral("cancel.pid"));
+        QFile::remove(pidFile);
+        Cancellation cancellation;
+        Options options;
+        options.cancellation = &cancellation;
+        options.stopGraceMs = 200;
+        const auto outcome =
+            start(QStringLiteral("%1 echo $$ > '%2'; exec sleep 30").arg(trap, pidFile), options);
+        QTRY_VERIFY(writtenPid(pidFile) > 0);
+        const pid_t pid = writtenPid(pidFile);
+        QVERIFY(!outcome->done);
+        cancellation.cancel();
+        // Well before the sleep would end.
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 10000);
+        QVERIFY(!outcome->result);
+        QVERIFY_THROWS_EXCEPTION(Cancelled, std::rethrow_exception(outcome->failure));
+        QVERIFY(!exists(pid));
+    }
+
+    void cancelledBeforeTheStartRunsNothing()
+    {
+        const QString mark = m_dir.filePath(QStringLiteral("ran"));
+        Cancellation cancellation;
+        cancellation.cancel();
+        Options options;
+        options.cancellation = &cancellation;
+        QVERIFY_THROWS_EXCEPTION(Cancelled,
+                                 runShell(QStringLiteral(": > '%1'").arg(mark), options));
+        QVERIFY(!QFile::exists(mark));
+    }
+
+    // A cancellation that goes before the run ends leaves the run to its end.
+    void cancellationGoneWithItsOwner()
+    {
+        auto cancellation = std::make_unique<Cancellation>();
+        Options options;
+        options.cancellation = cancellation.get();
+        options.input = QByteArray("answer\n");
+        const auto outcome = start(QStringLiteral("read line; printf '%s' \"$line\""), options);
+        cancellation.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 10000);
+        QVERIFY(outcome->result);
+        QCOMPARE(outcome->result->output, QByteArray("answer"));
+    }
+
+    // A detached child runs on its own, in its own session, with /dev/null on 0, 1 and 2 and
+    // no other descriptor of ours; it is not our child (nothing here has to reap it).
+    void startsDetached()
+    {
+        StrayDescriptor stray;
+        QVERIFY(stray.isInherited());
+        Options options;
+        options.workingDirectory = m_dir.path();
+        const QStringList arguments{QStringLiteral("30")};
+        const qint64 pid =
+            ProgramRunner::startDetached(QStringLiteral("sleep"), arguments, options);
+        QVERIFY(pid > 0);
+        const auto end = qScopeGuard([pid] { ::kill(pid_t(pid), SIGKILL); });
+        const QString proc = QStringLiteral("/proc/%1").arg(pid);
+        // Looked at from outside once the program runs. While it starts, the loader has
+        // libraries open for a moment; a descriptor of ours would stay.
+        QTRY_COMPARE(QFile::symLinkTarget(proc + QStringLiteral("/exe")),
+                     QStringLiteral("/usr/bin/sleep"));
+        const auto descriptors = [&proc] {
+            const QDir fds(proc + QStringLiteral("/fd"));
+            QStringList open;
+            for (const QString &fd :
+                 fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name))
+                open << fd + QLatin1Char(' ') + QFile::symLinkTarget(fds.filePath(fd));
+            return open;
+        };
+        QTRY_COMPARE(descriptors(),
+                     QStringList({QStringLiteral("0 /dev/null"), QStringLiteral("1 /dev/null"),
+                                  QStringLiteral("2 /dev/null")}));
+        QCOMPARE(QFile::symLinkTarget(proc + QStringLiteral("/cwd")), m_dir.path());
+        QVERIFY(::getsid(pid_t(pid)) != ::getsid(0));
+        QCOMPARE(::waitpid(pid_t(pid), nullptr, WNOHANG), -1);
+        QCOMPARE(errno, ECHILD);
+    }
+
+    void detachedStartFails()
+    {
+        QVERIFY_THROWS_EXCEPTION(
+            ProgramRunner::Failure,
+            ProgramRunner::startDetached(QStringLiteral("/nonexistent/program"), QStringList()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProgramRunner)
+#include "tst_programrunner.moc"
