@@ -1,14 +1,12 @@
 #include "model/Secrets.h"
 
 #include "model/Trim.h"
-#include "platform/Detached.h"
 #include "platform/Keyring.h"
+#include "platform/ProgramRunner.h"
 
 #include <QCoreApplication>
-#include <QCoroFuture>
 #include <QCoroTask>
 #include <QFileInfo>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <array>
@@ -22,12 +20,11 @@ const QString BitwardenPrefix = QStringLiteral("bw://");
 // slowly; a tool that takes longer than this is ended and counts as failed.
 constexpr int ToolTimeoutMs = 120000;
 constexpr int StartTimeoutMs = 10000;
-constexpr int KillTimeoutMs = 5000;
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Secrets", text);
-}
+// The translation context of this file's texts.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(Secrets)
+};
 
 QStringList &folders()
 {
@@ -35,8 +32,8 @@ QStringList &folders()
     return list;
 }
 
-// Blocking: the keyring may ask the user to unlock it.
-QString keychain(const QString &name)
+// The keyring may ask the user to unlock it first.
+QCoro::Task<QString> keychain(QString name)
 {
     // The attribute names of a password item and of an internet password item, in the
     // order they are tried; the first item found under either wins.
@@ -44,17 +41,17 @@ QString keychain(const QString &name)
     for (const QString &attribute : attributes) {
         std::optional<QByteArray> secret;
         try {
-            secret = Keyring::lookup(attribute, name);
+            secret = co_await Keyring::lookup(attribute, name);
         } catch (const Keyring::Failure &failure) {
             // A refusal ends the search at once: the next attribute is not tried.
             if (failure.message().isEmpty())
-                throw Secrets::Failure(tr("Keyring error %1.").arg(failure.code()));
+                throw Secrets::Failure(Text::tr("Keyring error %1.").arg(failure.code()));
             throw Secrets::Failure(failure.message());
         }
         if (secret)
-            return QString::fromUtf8(*secret);
+            co_return QString::fromUtf8(*secret);
     }
-    throw Secrets::Failure(tr("No keyring item found named \"%1\".").arg(name));
+    throw Secrets::Failure(Text::tr("No keyring item found named \"%1\".").arg(name));
 }
 
 QString findTool(const QString &tool, const QStringList &folders)
@@ -67,13 +64,13 @@ QString findTool(const QString &tool, const QStringList &folders)
     return QStandardPaths::findExecutable(tool);
 }
 
-// Blocking: runs the tool to its end (or to the time limit) and returns what it printed.
-QString run(const QString &tool, const QStringList &arguments,
-            const QHash<QString, QString> &variables, const QStringList &folders)
+// Runs the tool to its end (or to the time limit) and returns what it printed.
+QCoro::Task<QString> run(QString tool, QStringList arguments, QHash<QString, QString> variables,
+                         QStringList folders)
 {
     const QString program = findTool(tool, folders);
     if (program.isEmpty())
-        throw Secrets::Failure(tr("%1 not found. Install it with: %2")
+        throw Secrets::Failure(Text::tr("%1 not found. Install it with: %2")
                                    .arg(tool, Secrets::install().value(tool, tool)));
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -84,42 +81,29 @@ QString run(const QString &tool, const QStringList &arguments,
     for (auto it = variables.cbegin(); it != variables.cend(); ++it)
         environment.insert(it.key(), it.value());
 
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    // Nothing to answer a question with: a tool that asks reads end-of-file and fails at once
-    // instead of waiting for input that never comes.
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    if (!process.waitForStarted(StartTimeoutMs)) {
-        const QString error = process.errorString();
-        process.kill();
-        process.waitForFinished(KillTimeoutMs);
-        throw Secrets::Failure(error);
+    // Standard input is /dev/null: a tool that asks a question fails at once.
+    ProgramRunner::Options options;
+    options.environment = environment;
+    options.startTimeoutMs = StartTimeoutMs;
+    options.finishTimeoutMs = ToolTimeoutMs;
+    ProgramRunner::Result result;
+    try {
+        result = co_await ProgramRunner::run(program, arguments, options);
+    } catch (const ProgramRunner::Failure &failure) {
+        throw Secrets::Failure(failure.message());
     }
-    // Both pipes are read while waiting, so much error output cannot stall the tool.
-    if (!process.waitForFinished(ToolTimeoutMs)) {
-        process.kill();
-        process.waitForFinished(KillTimeoutMs);
-        throw Secrets::Failure(tr("%1 did not answer in time.").arg(tool));
-    }
-    const QString output = QString::fromUtf8(process.readAllStandardOutput());
-    const QString errors = QString::fromUtf8(process.readAllStandardError());
-    if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
-        !output.isEmpty())
-        return output;
+    if (result.timedOut)
+        throw Secrets::Failure(Text::tr("%1 did not answer in time.").arg(tool));
+    const QString output = QString::fromUtf8(result.output);
+    const QString errors = QString::fromUtf8(result.errors);
+    if (result.succeeded() && !output.isEmpty())
+        co_return output;
     if (!errors.isEmpty())
         throw Secrets::Failure(errors);
-    throw Secrets::Failure(tr("%1 returned no password.").arg(tool));
+    throw Secrets::Failure(Text::tr("%1 returned no password.").arg(tool));
 }
 
 } // namespace
-
-Secrets::Failure::Failure(const QString &message) : std::runtime_error(message.toStdString()) {}
-
-QString Secrets::Failure::errorDescription() const
-{
-    return QString::fromStdString(what());
-}
 
 QHash<QString, QString> Secrets::install()
 {
@@ -141,30 +125,21 @@ void Secrets::setToolFolders(const QStringList &list)
 
 QCoro::Task<QString> Secrets::read(QString reference, std::optional<QString> bitwardenSession)
 {
-    if (reference.startsWith(KeychainPrefix)) {
-        const QString name = reference.mid(KeychainPrefix.size());
-        QFuture<QString> secret = detached([name] { return keychain(name); });
-        co_return co_await secret;
-    }
-    // Taken on the calling thread, where tests set them.
+    if (reference.startsWith(KeychainPrefix))
+        co_return co_await keychain(reference.mid(KeychainPrefix.size()));
     const QStringList searched = toolFolders();
     if (reference.startsWith(BitwardenPrefix)) {
         if (!bitwardenSession)
-            throw Failure(tr("Bitwarden is locked."));
+            throw Failure(Text::tr("Bitwarden is locked."));
         // "--" ends bw's options: an item named like an option is still only an item.
         const QStringList arguments{QStringLiteral("get"), QStringLiteral("password"),
                                     QStringLiteral("--"), reference.mid(BitwardenPrefix.size())};
         const QHash<QString, QString> variables{{QStringLiteral("BW_SESSION"), *bitwardenSession}};
-        QFuture<QString> secret = detached([arguments, variables, searched] {
-            return run(QStringLiteral("bw"), arguments, variables, searched);
-        });
-        co_return co_await secret;
+        co_return co_await run(QStringLiteral("bw"), arguments, variables, searched);
     }
     const QStringList arguments{QStringLiteral("read"), QStringLiteral("--no-newline"),
                                 QStringLiteral("--"), reference};
-    QFuture<QString> secret = detached(
-        [arguments, searched] { return run(QStringLiteral("op"), arguments, {}, searched); });
-    co_return co_await secret;
+    co_return co_await run(QStringLiteral("op"), arguments, {}, searched);
 }
 
 QCoro::Task<QString> Secrets::bitwardenUnlock(QString masterPassword)
@@ -173,10 +148,7 @@ QCoro::Task<QString> Secrets::bitwardenUnlock(QString masterPassword)
                                 QStringLiteral("--passwordenv"), QStringLiteral("BW_PASSWORD")};
     const QHash<QString, QString> variables{{QStringLiteral("BW_PASSWORD"), masterPassword}};
     const QStringList searched = toolFolders();
-    QFuture<QString> session = detached([arguments, variables, searched] {
-        return run(QStringLiteral("bw"), arguments, variables, searched);
-    });
-    co_return co_await session;
+    co_return co_await run(QStringLiteral("bw"), arguments, variables, searched);
 }
 
 bool Secrets::isPasswordPrompt(const QString &line)

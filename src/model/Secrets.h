@@ -1,10 +1,11 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
 #include <optional>
-#include <stdexcept>
 
 namespace QCoro {
 template <typename T> class Task;
@@ -22,10 +23,9 @@ template <typename T> class Task;
 namespace Secrets {
 
 // Every failure here carries one localized message, the text an alert shows.
-class Failure : public std::runtime_error {
+class Failure : public ::Failure {
 public:
-    explicit Failure(const QString &message);
-    QString errorDescription() const;
+    using ::Failure::Failure;
 };
 
 // The install hint for each tool, named when the tool is missing.
@@ -38,7 +38,8 @@ QStringList toolFolders();
 void setToolFolders(const QStringList &folders);
 
 // The secret a reference stands for, exactly as the source gives it (nothing trimmed).
-// The blocking lookup or tool runs on the thread pool; the caller's thread stays free.
+// The keyring is read on its own queue and the tools run as child processes that are
+// awaited; the caller's thread stays free.
 // A "bw://" reference needs the session key from bitwardenUnlock().
 QCoro::Task<QString> read(QString reference, std::optional<QString> bitwardenSession);
 

@@ -1,5 +1,9 @@
 #include "platform/Keyring.h"
 
+#include "platform/SerialQueue.h"
+
+#include <QCoroFuture>
+#include <QCoroTask>
 #include <libsecret/secret.h>
 #include <memory>
 
@@ -33,17 +37,20 @@ struct ValueUnref {
 
 } // namespace
 
-Keyring::Failure::Failure(const QString &message, int code)
-    : std::runtime_error(message.toStdString()), m_code(code)
+Keyring::Failure::Failure(const QString &message, int code) : ::Failure(message), m_code(code) {}
+
+namespace {
+
+// Kept for the life of the process: a lookup may be waiting for the user's unlock prompt
+// when the application quits, and quitting does not wait for it.
+SerialQueue &queue()
 {
+    static SerialQueue *keyring = new SerialQueue(QStringLiteral("app.quillmere.keyring"));
+    return *keyring;
 }
 
-QString Keyring::Failure::message() const
-{
-    return QString::fromStdString(what());
-}
-
-std::optional<QByteArray> Keyring::lookup(const QString &attribute, const QString &value)
+// Blocking: runs on the keyring's queue.
+std::optional<QByteArray> find(const QString &attribute, const QString &value)
 {
     const QByteArray name = attribute.toUtf8();
     const QByteArray wanted = value.toUtf8();
@@ -55,8 +62,7 @@ std::optional<QByteArray> Keyring::lookup(const QString &attribute, const QStrin
     schema.attributes[0] = {name.constData(), SECRET_SCHEMA_ATTRIBUTE_STRING};
 
     GError *error = nullptr;
-    // A connection of its own for every lookup: nothing is kept between reads, and no
-    // shared object is tied to whichever worker thread happened to make it.
+    // A connection of its own for every lookup: nothing is kept between reads.
     std::unique_ptr<SecretService, ObjectUnref> service(secret_service_open_sync(
         SECRET_TYPE_SERVICE, nullptr, SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
     if (!service)
@@ -86,8 +92,17 @@ std::optional<QByteArray> Keyring::lookup(const QString &attribute, const QStrin
         fail(error);
     std::unique_ptr<SecretValue, ValueUnref> secret(secret_item_get_secret(item));
     if (!secret)
-        throw Failure(QString(), SECRET_ERROR_PROTOCOL);
+        throw Keyring::Failure(QString(), SECRET_ERROR_PROTOCOL);
     gsize length = 0;
     const gchar *data = secret_value_get(secret.get(), &length);
     return QByteArray(data, qsizetype(length));
+}
+
+} // namespace
+
+QCoro::Task<std::optional<QByteArray>> Keyring::lookup(QString attribute, QString value)
+{
+    QFuture<std::optional<QByteArray>> secret =
+        queue().submit([attribute, value] { return find(attribute, value); });
+    co_return co_await secret;
 }

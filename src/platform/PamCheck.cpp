@@ -1,6 +1,6 @@
 #include "platform/PamCheck.h"
 
-#include "platform/Detached.h"
+#include "platform/SerialQueue.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -80,6 +80,13 @@ void check(const QString &user, QByteArray password)
         throw PamCheck::Failure(message, status);
 }
 
+// Kept for the life of the process: quitting does not wait for a check in its delay.
+SerialQueue &queue()
+{
+    static SerialQueue *pam = new SerialQueue(QStringLiteral("app.quillmere.pam"));
+    return *pam;
+}
+
 } // namespace
 
 QString PamCheck::service()
@@ -87,15 +94,7 @@ QString PamCheck::service()
     return QStringLiteral("login");
 }
 
-PamCheck::Failure::Failure(const QString &message, int code)
-    : std::runtime_error(message.toStdString()), m_code(code)
-{
-}
-
-QString PamCheck::Failure::message() const
-{
-    return QString::fromStdString(what());
-}
+PamCheck::Failure::Failure(const QString &message, int code) : ::Failure(message), m_code(code) {}
 
 QString PamCheck::currentUser()
 {
@@ -105,7 +104,7 @@ QString PamCheck::currentUser()
 
 QCoro::Task<void> PamCheck::authenticate(QString user, QString password)
 {
-    QFuture<void> future =
-        detached([user, secret = password.toUtf8()]() mutable { check(user, std::move(secret)); });
+    QFuture<void> future = queue().submit(
+        [user, secret = password.toUtf8()]() mutable { check(user, std::move(secret)); });
     co_await future;
 }

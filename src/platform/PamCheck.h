@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/Failure.h"
+
 #include <QString>
-#include <stdexcept>
 
 namespace QCoro {
 template <typename T> class Task;
@@ -17,10 +18,9 @@ namespace PamCheck {
 QString service();
 
 // The refusal: PAM's own message, such as "Authentication failure" for a wrong password.
-class Failure : public std::runtime_error {
+class Failure : public ::Failure {
 public:
     Failure(const QString &message, int code);
-    QString message() const;
     // PAM's return code (PAM_AUTH_ERR for a wrong password).
     int code() const { return m_code; }
 
@@ -32,8 +32,8 @@ private:
 QString currentUser();
 
 // Completes when `password` is the login password of `user`; Failure otherwise. The check
-// blocks (PAM waits a few seconds after a wrong password), so it runs on the thread pool and
-// the caller's thread stays free.
+// blocks (PAM waits a few seconds after a wrong password), so it runs on a queue of its own
+// ("app.quillmere.pam") and the caller's thread stays free.
 QCoro::Task<void> authenticate(QString user, QString password);
 
 } // namespace PamCheck

@@ -8,10 +8,10 @@
 #include <unistd.h>
 
 namespace {
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("RuntimeDir", text);
-}
+// The translation context of this file's texts.
+struct Text {
+    Q_DECLARE_TR_FUNCTIONS(RuntimeDir)
+};
 } // namespace
 
 RuntimeDir::Result RuntimeDir::resolve(const QString &xdgRuntimeDir, const QString &tmpBase,
@@ -24,21 +24,21 @@ RuntimeDir::Result RuntimeDir::resolve(const QString &xdgRuntimeDir, const QStri
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return {{},
-                tr("Can't create the folder %1: %2")
+                Text::tr("Can't create the folder %1: %2")
                     .arg(path, QString::fromLocal8Bit(strerror(errno)))};
 
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0)
-        return {
-            {},
-            tr("Can't read the folder %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)))};
+        return {{},
+                Text::tr("Can't read the folder %1: %2")
+                    .arg(path, QString::fromLocal8Bit(strerror(errno)))};
     if (!S_ISDIR(st.st_mode))
-        return {{}, tr("%1 is not a folder.").arg(path)};
+        return {{}, Text::tr("%1 is not a folder.").arg(path)};
     if (st.st_uid != uid)
-        return {{}, tr("The folder %1 belongs to another user.").arg(path)};
+        return {{}, Text::tr("The folder %1 belongs to another user.").arg(path)};
     if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
         return {{},
-                tr("Can't make the folder %1 private: %2")
+                Text::tr("Can't make the folder %1 private: %2")
                     .arg(path, QString::fromLocal8Bit(strerror(errno)))};
     return {path, {}};
 }

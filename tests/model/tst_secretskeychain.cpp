@@ -22,7 +22,7 @@ QString await(QCoro::Task<QString> task)
     try {
         return awaitTask(std::move(task));
     } catch (const Secrets::Failure &failure) {
-        return QStringLiteral("failed: ") + failure.errorDescription();
+        return QStringLiteral("failed: ") + failure.message();
     }
 }
 

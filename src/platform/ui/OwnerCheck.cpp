@@ -1,23 +1,22 @@
 #include "platform/ui/OwnerCheck.h"
 
+#include "platform/FirstOf.h"
 #include "platform/PamCheck.h"
 
 #include <QApplication>
-#include <QCoroFuture>
 #include <QCoroTask>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QPromise>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
 #include <optional>
 
 OwnerCheck::Failure::Failure(Code code)
-    : std::runtime_error(code == Code::UserCancel ? "owner confirmation cancelled by the user"
-                                                  : "owner confirmation cancelled by the system"),
+    : Cancelled(code == Code::UserCancel ? tr("The owner confirmation was cancelled.")
+                                         : tr("The owner confirmation was closed.")),
       m_code(code)
 {
 }
@@ -66,25 +65,21 @@ QCoro::Task<void> OwnerCheck::confirm(QString reason, QWidget *parent, QString u
     auto *dialog = new OwnerCheck(reason, user.isEmpty() ? PamCheck::currentUser() : user, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
 
-    auto answer = std::make_shared<QPromise<int>>();
-    QFuture<int> result = answer->future();
-    answer->start();
-    const auto settle = [answer](int code) {
-        if (answer->future().isFinished())
-            return;
-        answer->addResult(code);
-        answer->finish();
-    };
-    connect(dialog, &QDialog::finished, dialog, settle);
+    // The dialog's answer is taken as it is given: the dialog may be gone by the time the
+    // wait below ends.
+    auto code = std::make_shared<int>(QDialog::Rejected);
+    connect(dialog, &QDialog::finished, dialog, [code](int result) { *code = result; });
     // Gone without an answer: its parent window closed.
-    constexpr int Gone = -1;
-    connect(dialog, &QObject::destroyed, [settle] { settle(Gone); });
+    const QList<SignalOf> ends{SignalOf(dialog, &QDialog::finished),
+                               SignalOf(dialog, &QObject::destroyed)};
     dialog->open();
 
-    const int code = co_await result;
-    if (code == QDialog::Accepted)
+    constexpr int Finished = 0;
+    if (co_await firstOf(-1, ends) != Finished)
+        throw Failure(Code::SystemCancel);
+    if (*code == QDialog::Accepted)
         co_return;
-    throw Failure(code == QDialog::Rejected ? Code::UserCancel : Code::SystemCancel);
+    throw Failure(*code == QDialog::Rejected ? Code::UserCancel : Code::SystemCancel);
 }
 
 void OwnerCheck::setChecking(bool checking)

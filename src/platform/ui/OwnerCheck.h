@@ -1,7 +1,8 @@
 #pragma once
 
+#include "platform/Cancellation.h"
+
 #include <QDialog>
-#include <stdexcept>
 
 class QDialogButtonBox;
 class QLabel;
@@ -24,7 +25,8 @@ public:
         SystemCancel, // the dialog went away with its parent window
     };
 
-    class Failure : public std::runtime_error {
+    // A cancellation: views ignore it like any other.
+    class Failure : public Cancelled {
     public:
         explicit Failure(Code code);
         Code code() const { return m_code; }
