@@ -1,30 +1,24 @@
 #include "model/Reachability.h"
 
 #include "model/Trim.h"
-#include "platform/Detached.h"
+#include "platform/FirstOf.h"
 #include "platform/MainThread.h"
 #include "platform/OpenSSH.h"
+#include "platform/ProgramRunner.h"
 
 #include <QCoroFuture>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
 #include <QPromise>
 #include <QTcpSocket>
-#include <QTimer>
-#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace {
 
-constexpr int ProbeTimeoutMs = 3000;
-// ssh -G only reads configuration files; these limits stop a wedged one holding a thread.
-constexpr int SshStartTimeoutMs = 5000;
-constexpr int SshFinishTimeoutMs = 10000;
-
 using Destination = Reachability::Destination;
+using Resolved = std::optional<std::optional<Destination>>;
 
 QString key(const Host &host)
 {
@@ -75,27 +69,38 @@ std::optional<Destination> destinationFromConfig(const QString &text)
 
 // Where ssh would really connect for this server; none inside when ssh says it cannot be
 // probed (a proxy, no host name), none outside when ssh gave no answer in time (not worth
-// remembering: the next check asks again). Blocks: runs off the main thread.
-std::optional<std::optional<Destination>> destination(const QString &address, int port)
+// remembering: the next check asks again).
+QCoro::Task<Resolved> destination(QString address, int port, Reachability::Limits limits)
 {
     QStringList arguments{QStringLiteral("-G")};
     if (port != 22)
         arguments << QStringLiteral("-p") << QString::number(port);
     // "--": an address can never be taken for an option.
     arguments << QStringLiteral("--") << address;
-    QProcess ssh;
-    ssh.setStandardInputFile(QProcess::nullDevice());
-    ssh.setStandardErrorFile(QProcess::nullDevice());
-    ssh.start(OpenSSH::ssh(), arguments);
-    if (!ssh.waitForStarted(SshStartTimeoutMs))
-        return std::nullopt;
-    if (!ssh.waitForFinished(SshFinishTimeoutMs)) {
-        ssh.kill();
-        ssh.waitForFinished(SshStartTimeoutMs);
-        return std::nullopt;
+    ProgramRunner::Options options;
+    options.startTimeoutMs = limits.sshStartTimeoutMs;
+    options.finishTimeoutMs = limits.sshFinishTimeoutMs;
+    ProgramRunner::Result ssh;
+    try {
+        ssh = co_await ProgramRunner::run(OpenSSH::ssh(), arguments, options);
+    } catch (const ProgramRunner::Failure &) {
+        co_return std::nullopt;
     }
-    return std::optional<Destination>(
-        destinationFromConfig(QString::fromUtf8(ssh.readAllStandardOutput())));
+    if (ssh.timedOut)
+        co_return std::nullopt;
+    co_return std::optional<Destination>(destinationFromConfig(QString::fromUtf8(ssh.output)));
+}
+
+// Resolves one server key for every check that awaits the future meanwhile.
+QCoro::Task<> resolve(std::shared_ptr<QPromise<Resolved>> answer, QString address, int port,
+                      Reachability::Limits limits)
+{
+    try {
+        answer->addResult(co_await destination(address, port, limits));
+    } catch (...) {
+        answer->setException(std::current_exception());
+    }
+    answer->finish();
 }
 
 } // namespace
@@ -128,13 +133,15 @@ QCoro::Task<> Reachability::check(QList<Host> hosts)
             targets.insert(serverKey, *known);
             continue;
         }
-        QFuture<std::optional<std::optional<Destination>>> resolving = m_resolving.value(serverKey);
+        QFuture<Resolved> resolving = m_resolving.value(serverKey);
         if (!resolving.isValid()) {
-            resolving = detached(
-                [address = host.address, port = host.port] { return destination(address, port); });
+            auto answer = std::make_shared<QPromise<Resolved>>();
+            answer->start();
+            resolving = answer->future();
             m_resolving.insert(serverKey, resolving);
+            resolve(answer, host.address, host.port, m_limits);
         }
-        const std::optional<std::optional<Destination>> resolved = co_await resolving;
+        const Resolved resolved = co_await resolving;
         if (!self)
             co_return;
         m_resolving.remove(serverKey);
@@ -162,20 +169,13 @@ QCoro::Task<> Reachability::probe(QUuid server, std::optional<Destination> targe
     if (target && target->port > 0 && target->port <= 65535) {
         QTcpSocket socket;
         // Whichever comes first decides: connected, refused (or any error), or the limit.
-        auto outcome = std::make_shared<QPromise<bool>>();
-        outcome->start();
-        const auto decide = [outcome](bool connected) {
-            if (outcome->future().isFinished())
-                return;
-            outcome->addResult(connected);
-            outcome->finish();
-        };
-        connect(&socket, &QTcpSocket::connected, &socket, [decide] { decide(true); });
-        connect(&socket, &QTcpSocket::errorOccurred, &socket, [decide] { decide(false); });
-        QTimer::singleShot(ProbeTimeoutMs, &socket, [decide] { decide(false); });
+        // The wait begins before the attempt, which may fail at once.
+        const QList<SignalOf> outcomes{SignalOf(&socket, &QTcpSocket::connected),
+                                       SignalOf(&socket, &QTcpSocket::errorOccurred)};
+        QCoro::Task<int> first = firstOf(m_limits.probeTimeoutMs, outcomes);
         socket.connectToHost(target->host, quint16(target->port));
-        QFuture<bool> decided = outcome->future();
-        answer = co_await decided;
+        constexpr int Connected = 0;
+        answer = co_await std::move(first) == Connected;
         // Closed without a word: abort() also stops a pending name lookup.
         socket.abort();
     } else if (target) {

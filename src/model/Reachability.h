@@ -19,8 +19,8 @@
 // the outcome is known: nothing is sent and nobody logs in. Servers reached through a proxy
 // get no answer.
 //
-// Lives on the main thread. ssh -G runs on the thread pool; the probes are asynchronous
-// sockets; their results are applied here.
+// Lives on the main thread. ssh -G runs as an awaited child process and the probes are
+// asynchronous sockets, so nothing here takes a thread; the results are applied here.
 class Reachability : public QObject {
     Q_OBJECT
 public:
@@ -30,11 +30,25 @@ public:
         bool operator==(const Destination &) const = default;
     };
 
+    // The waits of a check. Tests shorten them.
+    struct Limits {
+        // A server that has not accepted the connection by then counts as unreachable.
+        int probeTimeoutMs = 3000;
+        // ssh -G only reads configuration files; these stop a wedged one. A server whose
+        // ssh -G did not answer in time gets no answer (and is asked again next time).
+        int sshStartTimeoutMs = 5000;
+        int sshFinishTimeoutMs = 10000;
+    };
+
     explicit Reachability(QObject *parent = nullptr);
     ~Reachability() override;
 
-    // true: the port accepted a connection; false: it did not within 3 s; no entry: no
-    // answer (never probed, not resolvable, or behind a proxy).
+    // For the checks that start after the call.
+    void setLimits(const Limits &limits) { m_limits = limits; }
+    const Limits &limits() const { return m_limits; }
+
+    // true: the port accepted a connection; false: it did not within the probe's time limit
+    // (3 s); no entry: no answer (never probed, not resolvable, or behind a proxy).
     const QHash<QUuid, bool> &status() const { return m_status; }
     // Where each server key (address ":" port) resolved to; none for servers that do not
     // resolve or go through a proxy.
@@ -61,4 +75,5 @@ private:
     // ssh -G runs in progress, by server key.
     QHash<QString, QFuture<std::optional<std::optional<Destination>>>> m_resolving;
     std::optional<QDateTime> m_configChanged;
+    Limits m_limits;
 };

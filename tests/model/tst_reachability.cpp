@@ -41,6 +41,9 @@ Host server(const QString &address, int port)
     return host;
 }
 
+// Long enough for a loopback connection to be accepted, short enough not to wait out 3 s.
+const Reachability::Limits ShortProbe{1000, 5000, 10000};
+
 quint16 closedPort()
 {
     QTcpServer probe;
@@ -311,12 +314,42 @@ private Q_SLOTS:
         QCOMPARE(reachability.destinations().value(QStringLiteral("web:22")), std::nullopt);
     }
 
+    // An ssh -G that does not answer in time is ended; the server gets no answer, and the
+    // next check asks again rather than remembering the silence.
+    void sshThatDoesNotAnswerIsAskedAgain()
+    {
+        const QString wrapperPath = m_dir.filePath(QStringLiteral("ssh-silent"));
+        QFile wrapper(wrapperPath);
+        QVERIFY(wrapper.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        wrapper.write(QStringLiteral("#!/bin/sh\n"
+                                     "printf '%s\\n' \"$*\" >> '%1'\n"
+                                     "exec sleep 30\n")
+                          .arg(m_log)
+                          .toUtf8());
+        wrapper.close();
+        QVERIFY(wrapper.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        OpenSSH::setPrograms(wrapperPath, QStringLiteral("/usr/bin/sftp"));
+
+        Reachability reachability;
+        Reachability::Limits limits;
+        limits.sshFinishTimeoutMs = 200;
+        reachability.setLimits(limits);
+        const Host host = server(QStringLiteral("web"), 22);
+        QVERIFY(checked(reachability, {host}));
+        QVERIFY(reachability.status().isEmpty());
+        QVERIFY(reachability.destinations().isEmpty());
+        QCOMPARE(sshRuns(), QStringList{QStringLiteral("-G -- web")});
+        QVERIFY(checked(reachability, {host}));
+        QCOMPARE(sshRuns().size(), 2);
+    }
+
     void silentServerIsFalseAtTheLimit()
     {
         m_sshd.usePrograms();
         SilentPort silent;
         QVERIFY(silent.port());
         Reachability reachability;
+        reachability.setLimits(ShortProbe);
         const Host quiet = server(m_sshd.host(), silent.port());
         const Host answering = server(m_sshd.host(), m_sshd.port());
         const auto done = std::make_shared<bool>(false);
@@ -337,6 +370,7 @@ private Q_SLOTS:
         m_sshd.usePrograms();
         SilentPort silent;
         auto reachability = std::make_unique<Reachability>();
+        reachability->setLimits(ShortProbe);
         const auto done = std::make_shared<bool>(false);
         markDone(reachability->check({server(m_sshd.host(), silent.port())}), done);
         QTRY_VERIFY_WITH_TIMEOUT(!reachability->destinations().isEmpty(), 10000);
