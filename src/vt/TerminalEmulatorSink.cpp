@@ -4,6 +4,7 @@
 #include "vt/TerminalScreen.h"
 #include "vt/TerminalSgr.h"
 
+#include <QChar>
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
@@ -42,8 +43,50 @@ void TerminalEmulator::Sink::passThrough(const QByteArray &bytes)
 
 void TerminalEmulator::Sink::passThrough(const char *bytes, size_t length)
 {
+    if (m_emulator.m_afterText && m_pendingColumns == 0 && length >= 2 &&
+        static_cast<unsigned char>(bytes[0]) >= 0xc0) {
+        const size_t marks = combineMarks(bytes, length);
+        bytes += marks;
+        length -= marks;
+        if (length == 0)
+            return;
+    }
+    // Only text right before it gives a mark its base: after a control or a sequence,
+    // libvterm's own placing stands.
+    m_emulator.m_afterText = std::none_of(bytes, bytes + length, [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7f;
+    });
     settle(bytes, length);
     vterm_input_write(m_emulator.m_vt, bytes, length);
+}
+
+// Combining marks at the start of bytes, after a character libvterm wrote into the last
+// column in an earlier write: the screen adds them to that character. Returns how many
+// bytes it took (the stream filter hands over whole characters only).
+size_t TerminalEmulator::Sink::combineMarks(const char *bytes, size_t length)
+{
+    std::u32string marks;
+    size_t used = 0;
+    while (used < length) {
+        const auto lead = static_cast<unsigned char>(bytes[used]);
+        const size_t size = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
+        if (size == 0 || used + size > length)
+            break;
+        char32_t code = lead & (0x7f >> size);
+        for (size_t i = 1; i < size; ++i)
+            code = (code << 6) | (static_cast<unsigned char>(bytes[used + i]) & 0x3f);
+        const QChar::Category category = QChar::category(code);
+        if (category != QChar::Mark_NonSpacing && category != QChar::Mark_Enclosing)
+            break;
+        marks.push_back(code);
+        used += size;
+    }
+    VTermPos cursor;
+    vterm_state_get_cursorpos(m_emulator.m_state, &cursor);
+    if (!m_emulator.m_screen->combineWithLast({cursor.row, cursor.col}, marks))
+        return 0;
+    return used;
 }
 
 void TerminalEmulator::Sink::settle(const char *bytes, size_t length)
@@ -97,6 +140,7 @@ void TerminalEmulator::Sink::catchUpPen()
 // stream filter hands it only whole ones.)
 void TerminalEmulator::Sink::text(const char *bytes, size_t length)
 {
+    m_emulator.m_afterText = true;
     const char *p = bytes;
     const char *const end = bytes + length;
     TerminalScreen &screen = *m_emulator.m_screen;
@@ -174,6 +218,7 @@ void TerminalEmulator::Sink::text(const char *bytes, size_t length)
 
 bool TerminalEmulator::Sink::sgr(std::string_view params)
 {
+    m_emulator.m_afterText = false;
     if (!TerminalSgr::apply(params, m_emulator.m_pen))
         return false;
     m_penChanged = true;
@@ -182,12 +227,14 @@ bool TerminalEmulator::Sink::sgr(std::string_view params)
 
 void TerminalEmulator::Sink::osc(std::string_view body)
 {
+    m_emulator.m_afterText = false;
     catchUpCursor(true); // observers may read the cursor
     m_emulator.handleOsc(body);
 }
 
 void TerminalEmulator::Sink::repeat(long count)
 {
+    m_emulator.m_afterText = false;
     if (m_emulator.m_lastGlyphLength == 0)
         return;
     const QByteArray character =
@@ -205,17 +252,20 @@ void TerminalEmulator::Sink::repeat(long count)
 
 void TerminalEmulator::Sink::answer(std::string_view bytes)
 {
+    m_emulator.m_afterText = false;
     // Sent with libvterm's own replies, after the feed.
     m_emulator.m_toProgram.append(bytes.data(), qsizetype(bytes.size()));
 }
 
 void TerminalEmulator::Sink::penAttributes(uint16_t attributes)
 {
+    m_emulator.m_afterText = false;
     m_emulator.m_pen.setAttrs(TerminalAttr::Faint | TerminalAttr::Conceal, attributes);
 }
 
 void TerminalEmulator::Sink::clearScrollback()
 {
+    m_emulator.m_afterText = false;
     m_emulator.m_screen->clearScrollback();
     Q_EMIT m_emulator.scrollbackCleared();
 }

@@ -21,8 +21,16 @@ public:
     void clearScrollback() override;
     void answer(std::string_view bytes) override;
     void penAttributes(uint16_t attributes) override;
-    void cursorSaved(bool onNormalScreen) override { m_emulator.cursorSaved(onNormalScreen); }
-    void cursorRestored() override { m_emulator.cursorRestored(); }
+    void cursorSaved(bool onNormalScreen) override
+    {
+        m_emulator.m_afterText = false;
+        m_emulator.cursorSaved(onNormalScreen);
+    }
+    void cursorRestored() override
+    {
+        m_emulator.m_afterText = false;
+        m_emulator.cursorRestored();
+    }
     // Brings libvterm up to date: the feed is over.
     void finish() { settle(nullptr, 0); }
 
@@ -31,6 +39,7 @@ private:
     // Before libvterm reads bytes (none: the feed ends): moves its cursor past the text
     // written here and gives it the pen, where those bytes may depend on either.
     void settle(const char *bytes, size_t length);
+    size_t combineMarks(const char *bytes, size_t length);
     void catchUpCursor(bool rewriteLast);
     void catchUpPen();
 

@@ -52,6 +52,9 @@ public:
         return m_charsets[m_leftCharset] == 'B' && !m_insert && !m_sideMargins && !m_protected;
     }
 
+    // ASCII goes through a character set other than ASCII (DEC line drawing, say).
+    bool asciiTranslated() const { return m_charsets[m_leftCharset] != 'B'; }
+
 private:
     void reset();
     void saveCursor(bool leavingNormalScreen = false)

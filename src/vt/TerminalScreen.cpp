@@ -370,6 +370,22 @@ uint16_t TerminalScreen::internLink(const std::string &uri, uint16_t penLink)
     }));
 }
 
+bool TerminalScreen::combineWithLast(TerminalPosition cursor, std::u32string_view marks)
+{
+    if (marks.empty() || cursorOffset(cursor) == cursor.column)
+        return false;
+    TerminalCell &cell = mutableLine(m_wrapRow).cells[size_t(m_wrapColumn)];
+    std::u32string text = cellText(cell);
+    if (text.empty())
+        return false;
+    constexpr size_t MaxChars = 6; // as many as libvterm keeps in a cell
+    text.append(marks.substr(0, MaxChars - std::min(MaxChars, text.size())));
+    uint32_t chars[MaxChars + 1] = {};
+    std::copy(text.begin(), text.end(), chars);
+    cell.ch = internCluster(chars);
+    return true;
+}
+
 std::u32string TerminalScreen::cellText(const TerminalCell &cell) const
 {
     if (cell.ch == 0)

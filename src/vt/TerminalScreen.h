@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The cells of a terminal: the normal screen with its scrollback and the alternate screen.
@@ -48,15 +49,26 @@ public:
     void erase(TerminalRect rect, bool selective, const TerminalCell &blank);
     void cursorMoved(TerminalPosition position)
     {
-        if (m_wrapCandidate && !(position.row == m_wrapRow &&
-                                 (position.column == m_wrapColumn || position.column == m_wrapEnd)))
+        if (!m_wrapCandidate || position.row != m_wrapRow || position.column == m_wrapColumn)
+            return;
+        if (position.column > m_wrapEnd) {
+            // Moved on along the line (a tab): a character that then does not fit still
+            // continues this line on the next.
+            m_wrapColumn = m_wrapEnd = position.column;
+        } else if (position.column != m_wrapEnd) {
             m_wrapCandidate = false;
+        }
     }
     void setAlternate(bool alternate);
 
     // The cursor stands after a character written into the last column (the next one
     // goes to the next line): its offset in the line is one past the column.
     int cursorOffset(TerminalPosition cursor) const;
+
+    // Combining marks that come after a character written into the last column, while the
+    // cursor waits to wrap: added to that character's cell (libvterm 0.1.4 drops a mark that
+    // comes in a later write than such a base). False when the cursor is not waiting there.
+    bool combineWithLast(TerminalPosition cursor, std::u32string_view marks);
 
     // Scrollback of the normal screen; index 0 is the oldest line.
     int scrollbackCount() const { return m_scrollback.count(); }

@@ -193,6 +193,14 @@ void TerminalStreamFilter::groundText(Input &input, const char *spanEnd)
                 input.drop(q + 2);
             }
             q += length;
+            // libvterm 0.1.4 picks the decoder by the first byte of each write and keeps it
+            // to the write's end: ASCII after UTF-8 in the same write would skip the
+            // character set, so it starts a write of its own, wherever reads were cut.
+            if (q < spanEnd && m_modes.asciiTranslated() && input.at(q) >= 0x20 &&
+                input.at(q) < 0x80) {
+                endRun(q);
+                input.flush(q);
+            }
         } else if (length > 0 && q + have == input.end) {
             // Split across reads: the start is held back until the rest comes, with the
             // character before it, which it may combine with (libvterm 0.1.4 drops a mark

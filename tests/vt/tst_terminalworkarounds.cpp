@@ -483,6 +483,48 @@ private Q_SLOTS:
                      TerminalAttr::Blink | TerminalAttr::Reverse | TerminalAttr::Strike));
     }
 
+    // The same output gives the same screen and the same exported text, however the reads
+    // that bring it are cut.
+    void sameWhereverReadsAreCut_data()
+    {
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QByteArray>("exported");
+        QTest::newRow("mark after the last column")
+            << 10 << QByteArray("xxxxxxxxxe\xcc\x81\r\n") << QString("xxxxxxxxxe\u0301")
+            << QByteArray("xxxxxxxxxe\xcc\x81\n");
+        QTest::newRow("UTF-8 among line drawing")
+            << 20 << QByteArray("\x1b(0lqk\xc3\xa9\xe2\x94\x80x\x1b(B\r\n")
+            << QString("\u250c\u2500\u2510\u00e9\u2500\u2502")
+            << QByteArray("\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x90\xc3\xa9\xe2\x94\x80\xe2\x94\x82\n");
+        const QByteArray xs(115, 'x');
+        QTest::newRow("tab to the margin, then a wide character")
+            << 120 << xs + "\t\xe8\xa1\xa8\xe7\xa4\xba\r\n"
+            << QString::fromLatin1(xs) + "|\u8868\u793a" << xs + "     \xe8\xa1\xa8\xe7\xa4\xba\n";
+    }
+    void sameWhereverReadsAreCut()
+    {
+        QFETCH(int, columns);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, rows);
+        QFETCH(QByteArray, exported);
+        for (int cut = 0; cut < bytes.size(); ++cut) {
+            TerminalEmulator emulator(4, columns);
+            emulator.feed(bytes.left(cut));
+            emulator.feed(bytes.mid(cut));
+            QString shown = screenRows(emulator);
+            while (shown.endsWith(QLatin1Char('|')))
+                shown.chop(1);
+            QVERIFY2(shown == rows,
+                     qPrintable(QStringLiteral("cut at %1: %2").arg(cut).arg(shown)));
+            QVERIFY2(emulator.exportText().startsWith(exported),
+                     qPrintable(QStringLiteral("cut at %1: %2")
+                                    .arg(cut)
+                                    .arg(QString::fromUtf8(emulator.exportText()))));
+        }
+    }
+
     void neverOutsideTheScreen()
     {
         TerminalEmulator emulator(10, 40);
