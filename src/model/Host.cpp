@@ -1,8 +1,8 @@
 #include "model/Host.h"
 
 #include "model/Json.h"
-#include "model/Trim.h"
 #include "platform/RuntimeDir.h"
+#include "platform/Text.h"
 #include "platform/TildePath.h"
 
 #include <QCoreApplication>
@@ -12,11 +12,6 @@
 #include <QHashFunctions>
 
 namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("Host", text);
-}
 
 bool isQuote(QChar c)
 {
@@ -31,7 +26,7 @@ Host::Password Host::Password::cleaned() const
 {
     Password copy = *this;
     copy.name = name.trimmed();
-    copy.ref = trimmedBy(ref, [](QChar c) { return c.isSpace() || isQuote(c); });
+    copy.ref = Text::trimmedBy(ref, [](QChar c) { return c.isSpace() || isQuote(c); });
     return copy;
 }
 
@@ -69,21 +64,24 @@ QString Host::Password::title() const
 const QList<Host::Agent> &Host::agents()
 {
     static const QList<Agent> table{
-        {QString(), tr("Default"), {}},
-        {QStringLiteral("keychain"), tr("Keyring"), {}},
-        {QStringLiteral("1password"),
-         QStringLiteral("1Password"),
-         {QStringLiteral(".1password/agent.sock")}},
+        {QString(), QT_TRANSLATE_NOOP("Host", "Default"), {}},
+        {QStringLiteral("keychain"), QT_TRANSLATE_NOOP("Host", "Keyring"), {}},
+        {QStringLiteral("1password"), "1Password", {QStringLiteral(".1password/agent.sock")}},
         {QStringLiteral("bitwarden"),
-         QStringLiteral("Bitwarden"),
+         "Bitwarden",
          {QStringLiteral(".bitwarden-ssh-agent.sock"),
           QStringLiteral("snap/bitwarden/current/.bitwarden-ssh-agent.sock"),
           QStringLiteral(".var/app/com.bitwarden.desktop/data/.bitwarden-ssh-agent.sock")}},
         // Secretive keeps keys in the Mac's secure enclave and has no Linux version.
-        {QStringLiteral("secretive"), QStringLiteral("Secretive"), {}},
-        {QStringLiteral("custom"), tr("Custom agent"), {}},
+        {QStringLiteral("secretive"), "Secretive", {}},
+        {QStringLiteral("custom"), QT_TRANSLATE_NOOP("Host", "Custom agent"), {}},
     };
     return table;
+}
+
+QString Host::Agent::title() const
+{
+    return QCoreApplication::translate("Host", name);
 }
 
 QString Host::destination() const
@@ -172,7 +170,7 @@ QStringList Host::connectionKey() const
 
 std::optional<Host> Host::quick(const QString &text)
 {
-    QString rest = trimmedBlanks(text);
+    QString rest = Text::trimmedBlanks(text);
     if (rest.isEmpty())
         return std::nullopt;
     for (QChar c : rest) {
@@ -202,7 +200,7 @@ std::optional<Host> Host::quick(const QString &text)
 
 bool Host::matches(const QString &query) const
 {
-    const QString q = trimmedBlanks(query);
+    const QString q = Text::trimmedBlanks(query);
     if (q.isEmpty())
         return true;
     return name.contains(q, Qt::CaseInsensitive) || address.contains(q, Qt::CaseInsensitive) ||

@@ -31,8 +31,9 @@ struct Host {
     // sockets relative to the home folder in order of preference.
     struct Agent {
         QString key;
-        QString name;
+        const char *name; // untranslated; title() is what a menu shows
         QStringList sockets;
+        QString title() const;
     };
 
     QUuid id = QUuid::createUuid();

@@ -2,10 +2,10 @@
 
 #include "model/Json.h"
 #include "model/PrefKeys.h"
-#include "model/Trim.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/Text.h"
 #include "platform/TildePath.h"
 
 #include <QJsonDocument>
@@ -303,7 +303,7 @@ void HostStore::addFavorite(const QString &path, const QString &name,
     Favorite favorite;
     favorite.host = host;
     favorite.path = path;
-    favorite.name = trimmedBlanks(name);
+    favorite.name = Text::trimmedBlanks(name);
     if (favorite.name.isEmpty())
         favorite.name = Favorite::nameFor(path, favorites(host));
     if (localFolder)

@@ -1,10 +1,10 @@
 #include "model/Reachability.h"
 
-#include "model/Trim.h"
 #include "platform/FirstOf.h"
 #include "platform/MainThread.h"
 #include "platform/OpenSSH.h"
 #include "platform/ProgramRunner.h"
+#include "platform/Text.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -41,7 +41,7 @@ std::optional<QDateTime> configDate()
 std::optional<Destination> destinationFromConfig(const QString &text)
 {
     QHash<QString, QString> settings;
-    for (const QString &line : splitBy(text, isLineBreak)) {
+    for (const QString &line : Text::splitBy(text, Text::isLineBreak)) {
         // Split once at the first space, skipping empty pieces.
         qsizetype from = 0;
         while (from < line.size() && line.at(from) == QLatin1Char(' '))

@@ -1,6 +1,6 @@
 #include "model/SSHConfig.h"
 
-#include "model/Trim.h"
+#include "platform/Text.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,14 +56,14 @@ QString uncommented(const QString &line)
             break;
         }
     }
-    return trimmedBy(line.left(end), isBlank);
+    return Text::trimmedBy(line.left(end), isBlank);
 }
 
 // The lines of a text that still hold something once their comments are cut.
 QStringList meaningfulLines(const QString &text)
 {
     QStringList lines;
-    for (const QString &line : splitBy(text, isLineBreak)) {
+    for (const QString &line : Text::splitBy(text, Text::isLineBreak)) {
         const QString kept = uncommented(line);
         if (!kept.isEmpty())
             lines.append(kept);
@@ -114,12 +114,12 @@ QList<Host> hostsFrom(const QString &text)
         if (!pair)
             continue;
         const QString &keyword = pair->first;
-        const QString value = trimmedBy(pair->second, [](QChar c) {
+        const QString value = Text::trimmedBy(pair->second, [](QChar c) {
             return isBlank(c) || c == QLatin1Char('=') || c == QLatin1Char('"');
         });
         if (keyword == QLatin1String("host")) {
             current.clear();
-            for (const QString &name : splitBy(value, isBlank)) {
+            for (const QString &name : Text::splitBy(value, isBlank)) {
                 if (isPattern(name))
                     continue;
                 Host host;
@@ -185,8 +185,9 @@ QStringList includes(const QString &text, const QString &home)
         const auto pair = keywordAndRest(line);
         if (!pair || pair->first != QLatin1String("include"))
             continue;
-        for (const QString &piece : splitBy(pair->second, isBlank)) {
-            const QString pattern = trimmedBy(piece, [](QChar c) { return c == QLatin1Char('"'); });
+        for (const QString &piece : Text::splitBy(pair->second, isBlank)) {
+            const QString pattern =
+                Text::trimmedBy(piece, [](QChar c) { return c == QLatin1Char('"'); });
             QString path;
             if (pattern.startsWith(QLatin1String("~/")))
                 path = home + pattern.mid(1);

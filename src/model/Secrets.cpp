@@ -1,8 +1,8 @@
 #include "model/Secrets.h"
 
-#include "model/Trim.h"
 #include "platform/Keyring.h"
 #include "platform/ProgramRunner.h"
+#include "platform/Text.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -22,7 +22,7 @@ constexpr int ToolTimeoutMs = 120000;
 constexpr int StartTimeoutMs = 10000;
 
 // The translation context of this file's texts.
-struct Text {
+struct Messages {
     Q_DECLARE_TR_FUNCTIONS(Secrets)
 };
 
@@ -45,13 +45,13 @@ QCoro::Task<QString> keychain(QString name)
         } catch (const Keyring::Failure &failure) {
             // A refusal ends the search at once: the next attribute is not tried.
             if (failure.message().isEmpty())
-                throw Secrets::Failure(Text::tr("Keyring error %1.").arg(failure.code()));
+                throw Secrets::Failure(Messages::tr("Keyring error %1.").arg(failure.code()));
             throw Secrets::Failure(failure.message());
         }
         if (secret)
             co_return QString::fromUtf8(*secret);
     }
-    throw Secrets::Failure(Text::tr("No keyring item found named \"%1\".").arg(name));
+    throw Secrets::Failure(Messages::tr("No keyring item found named \"%1\".").arg(name));
 }
 
 QString findTool(const QString &tool, const QStringList &folders)
@@ -70,7 +70,7 @@ QCoro::Task<QString> run(QString tool, QStringList arguments, QHash<QString, QSt
 {
     const QString program = findTool(tool, folders);
     if (program.isEmpty())
-        throw Secrets::Failure(Text::tr("%1 not found. Install it with: %2")
+        throw Secrets::Failure(Messages::tr("%1 not found. Install it with: %2")
                                    .arg(tool, Secrets::install().value(tool, tool)));
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -93,14 +93,14 @@ QCoro::Task<QString> run(QString tool, QStringList arguments, QHash<QString, QSt
         throw Secrets::Failure(failure.message());
     }
     if (result.timedOut)
-        throw Secrets::Failure(Text::tr("%1 did not answer in time.").arg(tool));
+        throw Secrets::Failure(Messages::tr("%1 did not answer in time.").arg(tool));
     const QString output = QString::fromUtf8(result.output);
     const QString errors = QString::fromUtf8(result.errors);
     if (result.succeeded() && !output.isEmpty())
         co_return output;
     if (!errors.isEmpty())
         throw Secrets::Failure(errors);
-    throw Secrets::Failure(Text::tr("%1 returned no password.").arg(tool));
+    throw Secrets::Failure(Messages::tr("%1 returned no password.").arg(tool));
 }
 
 } // namespace
@@ -130,7 +130,7 @@ QCoro::Task<QString> Secrets::read(QString reference, std::optional<QString> bit
     const QStringList searched = toolFolders();
     if (reference.startsWith(BitwardenPrefix)) {
         if (!bitwardenSession)
-            throw Failure(Text::tr("Bitwarden is locked."));
+            throw Failure(Messages::tr("Bitwarden is locked."));
         // "--" ends bw's options: an item named like an option is still only an item.
         const QStringList arguments{QStringLiteral("get"), QStringLiteral("password"),
                                     QStringLiteral("--"), reference.mid(BitwardenPrefix.size())};
@@ -153,7 +153,7 @@ QCoro::Task<QString> Secrets::bitwardenUnlock(QString masterPassword)
 
 bool Secrets::isPasswordPrompt(const QString &line)
 {
-    const QString text = trimmedBlanks(line.toLower());
+    const QString text = Text::trimmedBlanks(line.toLower());
     if (!text.endsWith(QLatin1Char(':')))
         return false;
 

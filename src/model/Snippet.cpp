@@ -1,13 +1,13 @@
 #include "model/Snippet.h"
 
 #include "model/Json.h"
-#include "model/Trim.h"
+#include "platform/Text.h"
 
 QString Snippet::title() const
 {
     if (!name.isEmpty())
         return name;
-    const QStringList lines = command.split(lineBreaks(), Qt::SkipEmptyParts);
+    const QStringList lines = command.split(Text::lineBreaks(), Qt::SkipEmptyParts);
     if (lines.isEmpty())
         return {};
     return lines.size() == 1 ? lines.first() : lines.first() + QStringLiteral("\u2026");

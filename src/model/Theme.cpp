@@ -326,7 +326,7 @@ Theme themeFromJson(const QJsonObject &object)
 
 // --- Colour conversions ----------------------------------------------------------------
 
-Channels rgb(const QString &text)
+Channels Colors::rgb(const QString &text)
 {
     QStringView digits(text);
     if (digits.startsWith(QLatin1Char('+')))
@@ -346,7 +346,7 @@ Channels rgb(const QString &text)
                     static_cast<int>(value & 0xff)};
 }
 
-QString hexString(const QColor &color)
+QString Colors::hexString(const QColor &color)
 {
     // A QColor's components are sRGB whatever its spec. Extended colours keep their floating
     // components (beyond 0...1 they are clamped, so the text always has six digits); every

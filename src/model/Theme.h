@@ -54,7 +54,10 @@ struct Channels {
     bool operator==(const Channels &) const = default;
 };
 
+// Colours as the settings and themes write them: "rrggbb" text.
+namespace Colors {
 // The channels of a colour text; a text that cannot be read (also "#rrggbb") is black.
 Channels rgb(const QString &text);
 // The colour as rrggbb text, each channel rounded to the nearest of 0 to 255.
 QString hexString(const QColor &color);
+} // namespace Colors

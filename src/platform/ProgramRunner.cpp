@@ -23,7 +23,7 @@ namespace {
 constexpr int KillTimeoutMs = 5000;
 
 // The translation context of this file's texts.
-struct Text {
+struct Messages {
     Q_DECLARE_TR_FUNCTIONS(ProgramRunner)
 };
 
@@ -34,7 +34,7 @@ QString systemError(int error)
 
 ProgramRunner::Failure cannotStart(const QString &program, const QString &reason)
 {
-    return ProgramRunner::Failure(Text::tr("Can't start %1: %2").arg(program, reason));
+    return ProgramRunner::Failure(Messages::tr("Can't start %1: %2").arg(program, reason));
 }
 
 void prepare(QProcess &process, const ProgramRunner::Options &options)
@@ -81,7 +81,7 @@ qint64 spawnDetached(const QString &program, const QStringList &arguments,
         options.environment.value_or(QProcessEnvironment::systemEnvironment());
     const QString path = ChildSetup::resolveProgram(program, environment);
     if (path.isEmpty())
-        throw cannotStart(program, Text::tr("the program was not found."));
+        throw cannotStart(program, Messages::tr("the program was not found."));
 
     // Everything the children need is built before fork: they may not allocate.
     ChildSetup::ExecVectors vectors(path, arguments, environment);

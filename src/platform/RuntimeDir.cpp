@@ -9,7 +9,7 @@
 
 namespace {
 // The translation context of this file's texts.
-struct Text {
+struct Messages {
     Q_DECLARE_TR_FUNCTIONS(RuntimeDir)
 };
 } // namespace
@@ -24,21 +24,21 @@ RuntimeDir::Result RuntimeDir::resolve(const QString &xdgRuntimeDir, const QStri
     const QByteArray native = QFile::encodeName(path);
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return {{},
-                Text::tr("Can't create the folder %1: %2")
+                Messages::tr("Can't create the folder %1: %2")
                     .arg(path, QString::fromLocal8Bit(strerror(errno)))};
 
     struct stat st {};
     if (::lstat(native.constData(), &st) != 0)
         return {{},
-                Text::tr("Can't read the folder %1: %2")
+                Messages::tr("Can't read the folder %1: %2")
                     .arg(path, QString::fromLocal8Bit(strerror(errno)))};
     if (!S_ISDIR(st.st_mode))
-        return {{}, Text::tr("%1 is not a folder.").arg(path)};
+        return {{}, Messages::tr("%1 is not a folder.").arg(path)};
     if (st.st_uid != uid)
-        return {{}, Text::tr("The folder %1 belongs to another user.").arg(path)};
+        return {{}, Messages::tr("The folder %1 belongs to another user.").arg(path)};
     if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
         return {{},
-                Text::tr("Can't make the folder %1 private: %2")
+                Messages::tr("Can't make the folder %1 private: %2")
                     .arg(path, QString::fromLocal8Bit(strerror(errno)))};
     return {path, {}};
 }

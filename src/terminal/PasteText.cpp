@@ -1,7 +1,7 @@
 #include "terminal/PasteText.h"
 
-#include "files/SFTP.h"
-#include "model/Trim.h"
+#include "platform/Shell.h"
+#include "platform/Text.h"
 
 #include <QCoreApplication>
 
@@ -39,13 +39,13 @@ QString PasteText::dropText(const QStringList &paths)
 {
     QStringList words;
     for (const QString &path : paths)
-        words << SFTP::shellQuoted(path);
+        words << Shell::quoted(path);
     return words.join(QLatin1Char(' ')) + QLatin1Char(' ');
 }
 
 QStringList PasteText::lines(const QString &text)
 {
-    return trimmedBy(text, isLineBreak).split(lineBreaks());
+    return Text::trimmedBy(text, Text::isLineBreak).split(Text::lineBreaks());
 }
 
 QString PasteText::question(qsizetype lines, qsizetype terminals)

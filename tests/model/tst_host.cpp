@@ -263,6 +263,8 @@ private Q_SLOTS:
         QCOMPARE(keys,
                  (QStringList{"", "keychain", "1password", "bitwarden", "secretive", "custom"}));
         QCOMPARE(Host::agents().at(2).sockets, QStringList{".1password/agent.sock"});
+        QCOMPARE(Host::agents().at(1).title(), QStringLiteral("Keyring"));
+        QCOMPARE(Host::agents().at(2).title(), QStringLiteral("1Password"));
     }
 };
 

@@ -287,7 +287,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, text);
         QFETCH(Channels, expected);
-        QCOMPARE(::rgb(text), expected);
+        QCOMPARE(Colors::rgb(text), expected);
     }
 
     void hexString_data()
@@ -308,9 +308,10 @@ private Q_SLOTS:
     {
         QFETCH(QColor, colour);
         QFETCH(QString, expected);
-        QCOMPARE(::hexString(colour), expected);
-        QCOMPARE(::hexString(QColor::fromRgb(::rgb(expected).red, ::rgb(expected).green,
-                                             ::rgb(expected).blue)),
+        QCOMPARE(Colors::hexString(colour), expected);
+        QCOMPARE(Colors::hexString(QColor::fromRgb(Colors::rgb(expected).red,
+                                                   Colors::rgb(expected).green,
+                                                   Colors::rgb(expected).blue)),
                  expected);
     }
 

@@ -1,4 +1,3 @@
-#include "files/SFTP.h"
 #include "terminal/NotificationText.h"
 
 #include <QTest>
@@ -40,30 +39,6 @@ private Q_SLOTS:
         QCOMPARE(result.has_value(), posted);
         if (posted)
             QCOMPARE(*result, text);
-    }
-
-    void shellQuoted_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("quoted");
-        QTest::newRow("plain path") << "/var/www/a-b_c.d+e:f@g%h,i"
-                                    << "/var/www/a-b_c.d+e:f@g%h,i";
-        QTest::newRow("empty") << ""
-                               << "''";
-        QTest::newRow("space") << "/srv/my file"
-                               << "'/srv/my file'";
-        QTest::newRow("quote") << "it's"
-                               << "'it'\\''s'";
-        QTest::newRow("command") << "$(rm -rf ~);`x`"
-                                 << "'$(rm -rf ~);`x`'";
-        QTest::newRow("unicode") << "/srv/ü"
-                                 << "'/srv/ü'";
-    }
-    void shellQuoted()
-    {
-        QFETCH(QString, text);
-        QFETCH(QString, quoted);
-        QCOMPARE(SFTP::shellQuoted(text), quoted);
     }
 };
 

@@ -16,7 +16,7 @@ namespace {
 
 QColor colour(const QString &hex)
 {
-    const Channels c = rgb(hex);
+    const Channels c = Colors::rgb(hex);
     return QColor(c.red, c.green, c.blue);
 }
 

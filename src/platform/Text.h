@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+// Text helpers that know nothing of where the text comes from.
+namespace Text {
+
 // The text without the characters that `drop` accepts at either end.
 template <typename Predicate> QString trimmedBy(const QString &text, Predicate drop)
 {
@@ -64,3 +67,5 @@ inline const QRegularExpression &lineBreaks()
     static const QRegularExpression pattern(QStringLiteral("\r\n|[\n\v\f\r\u0085\u2028\u2029]"));
     return pattern;
 }
+
+} // namespace Text

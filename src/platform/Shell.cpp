@@ -1,4 +1,6 @@
-#include "files/SFTP.h"
+#include "platform/Shell.h"
+
+#include <algorithm>
 
 namespace {
 bool isPlain(QChar c)
@@ -9,7 +11,7 @@ bool isPlain(QChar c)
 }
 } // namespace
 
-QString SFTP::shellQuoted(const QString &text)
+QString Shell::quoted(const QString &text)
 {
     if (!text.isEmpty() && std::all_of(text.begin(), text.end(), isPlain))
         return text;
