@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QJsonObject>
 #include <QList>
 #include <QSet>
 #include <QString>
 #include <QUuid>
 #include <optional>
+
+class QJsonObject;
 
 // A bookmarked server folder, optionally paired with a local folder.
 struct Favorite {

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
 #include <optional>
+
+class QJsonObject;
 
 // A server: where to connect, as whom, with which keys and agent, what to run after login,
 // its password references and how its window looks. It turns itself into the argument

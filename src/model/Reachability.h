@@ -2,7 +2,6 @@
 
 #include "model/Host.h"
 
-#include <QCoroTask>
 #include <QDateTime>
 #include <QFuture>
 #include <QHash>
@@ -10,6 +9,10 @@
 #include <QString>
 #include <QUuid>
 #include <optional>
+
+namespace QCoro {
+template <typename T> class Task;
+}
 
 // Whether each server answers on its SSH port, for the server list.
 //
@@ -61,13 +64,13 @@ public:
 
     // Updates the status of exactly these servers, each as its answer arrives, and finishes
     // when all are answered. Entries of other servers stay as they are.
-    QCoro::Task<> check(QList<Host> hosts);
+    QCoro::Task<void> check(QList<Host> hosts);
 
 Q_SIGNALS:
     void statusChanged();
 
 private:
-    QCoro::Task<> probe(QUuid server, std::optional<Destination> target);
+    QCoro::Task<void> probe(QUuid server, std::optional<Destination> target);
     void apply(const QUuid &server, std::optional<bool> answer);
 
     QHash<QUuid, bool> m_status;

@@ -2,10 +2,11 @@
 
 #include "model/Host.h"
 
-#include <QJsonObject>
 #include <QList>
 #include <optional>
 #include <vector>
+
+class QJsonObject;
 
 // A saved tree of panes: one pane connected to a server, or a split with its children.
 struct SavedLayout {

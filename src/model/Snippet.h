@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QJsonObject>
 #include <QString>
 #include <QUuid>
+
+class QJsonObject;
 
 // A command typed into a terminal with one click.
 struct Snippet {

@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
+
+class QJsonObject;
 
 class Defaults;
 class QColor;

@@ -1,9 +1,12 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <optional>
+
+namespace QCoro {
+template <typename T> class Task;
+}
 
 class QDBusInterface;
 
@@ -32,7 +35,7 @@ private Q_SLOTS:
 
 private:
     DesktopNotifications();
-    QCoro::Task<> send(QString title, QString body, quint64 window);
+    QCoro::Task<void> send(QString title, QString body, quint64 window);
 
     QHash<uint, quint64> m_windows; // notification id -> posting window
     // Clicks on ids not known yet: the click can beat the reply that carries the id.

@@ -2,6 +2,7 @@
 #include "model/Reachability.h"
 #include "platform/OpenSSH.h"
 
+#include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
