@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-std::optional<QString> notificationText(int code, const QByteArray &payload)
+std::optional<QString> NotificationText::notificationText(int code, const QByteArray &payload)
 {
     const QString text = QString::fromUtf8(payload); // invalid bytes become U+FFFD
     if (code == 777) {

@@ -5,7 +5,7 @@
 #include "vt/TerminalScreen.h"
 #include "vt/TerminalText.h"
 
-bool isAtPasswordPrompt(const TerminalEmulator *terminal, bool fullScreenToo)
+bool PasswordPrompt::isAtPasswordPrompt(const TerminalEmulator *terminal, bool fullScreenToo)
 {
     if (!terminal || (!fullScreenToo && terminal->isAlternateScreen()))
         return false;

@@ -21,7 +21,7 @@ TerminalSession::TerminalSession(QObject *parent)
     connect(emulator, &TerminalEmulator::bell, this, &TerminalSession::bell);
     // The observer runs while the output is parsed: the notification goes out afterwards.
     m_oscObservation = emulator->observeOsc([this](int code, const QByteArray &payload) {
-        const auto text = notificationText(code, payload);
+        const auto text = NotificationText::notificationText(code, payload);
         if (!text)
             return;
         QMetaObject::invokeMethod(

@@ -55,7 +55,7 @@ Q_SIGNALS:
     void titleChanged(const QString &title);
     // The OSC 7 text as sent (usually a file:// URL); empty when the program cleared it.
     void directoryChanged(const QString &directory);
-    // The program asked for a desktop notification (notificationText: OSC 9 or 777); sent
+    // The program asked for a desktop notification (NotificationText: OSC 9 or 777); sent
     // when the main loop next runs.
     void notification(const QString &text);
     // Sent while the output is parsed, whatever a view makes of it.

@@ -1,5 +1,5 @@
-#include "vt/TerminalEmulator.h"
 #include "terminal/PasswordPrompt.h"
+#include "vt/TerminalEmulator.h"
 
 #include <QTest>
 
@@ -8,23 +8,23 @@ class TestPasswordPrompt : public QObject {
 private Q_SLOTS:
     void readsTheCursorRowOfTheLiveScreen()
     {
-        QVERIFY(!isAtPasswordPrompt(nullptr, true));
+        QVERIFY(!PasswordPrompt::isAtPasswordPrompt(nullptr, true));
         TerminalEmulator terminal(5, 40);
         for (int i = 0; i < 20; ++i)
             terminal.feed("output line\r\n");
         terminal.feed("deploy@web1's password: ");
-        QVERIFY(isAtPasswordPrompt(&terminal, false));
-        QVERIFY(isAtPasswordPrompt(&terminal, true));
+        QVERIFY(PasswordPrompt::isAtPasswordPrompt(&terminal, false));
+        QVERIFY(PasswordPrompt::isAtPasswordPrompt(&terminal, true));
         terminal.feed("\r\n$ ");
-        QVERIFY(!isAtPasswordPrompt(&terminal, true));
+        QVERIFY(!PasswordPrompt::isAtPasswordPrompt(&terminal, true));
     }
 
     void fullScreenProgramsCountOnlyWhenAsked()
     {
         TerminalEmulator terminal(5, 40);
         terminal.feed("\x1b[?1049h\x1b[HPassword: ");
-        QVERIFY(!isAtPasswordPrompt(&terminal, false));
-        QVERIFY(isAtPasswordPrompt(&terminal, true));
+        QVERIFY(!PasswordPrompt::isAtPasswordPrompt(&terminal, false));
+        QVERIFY(PasswordPrompt::isAtPasswordPrompt(&terminal, true));
     }
 };
 

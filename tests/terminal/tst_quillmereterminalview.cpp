@@ -141,13 +141,13 @@ private Q_SLOTS:
         QTRY_VERIFY(plain.session.isRunning() && bracketed.session.isRunning());
         bracketed.session.printText(QStringLiteral("\x1b[?2004h")); // as if the program asked
         QSignalSpy sent(&bracketed.view.emulator(), &TerminalEmulator::sendToProgram);
-        insert(QStringLiteral("ls\x1b -l"), {&plain.view, &bracketed.view}, true);
+        Typing::insert(QStringLiteral("ls\x1b -l"), {&plain.view, &bracketed.view}, true);
         QTRY_VERIFY2(plain.screen().contains(QStringLiteral("ls -l")), qPrintable(plain.screen()));
         QByteArray all;
         for (const QList<QVariant> &bytes : sent)
             all += bytes.first().toByteArray();
         QCOMPARE(all, QByteArray("\x1b[200~ls -l\x1b[201~\r"));
-        insert(QStringLiteral("x"), {}, true); // nothing to type into
+        Typing::insert(QStringLiteral("x"), {}, true); // nothing to type into
     }
 
     void remoteSideNeverReadsTheClipboard()

@@ -35,7 +35,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, payload);
         QFETCH(bool, posted);
         QFETCH(QString, text);
-        const auto result = ::notificationText(code, payload);
+        const auto result = NotificationText::notificationText(code, payload);
         QCOMPARE(result.has_value(), posted);
         if (posted)
             QCOMPARE(*result, text);

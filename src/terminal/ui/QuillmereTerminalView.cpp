@@ -39,12 +39,13 @@ void QuillmereTerminalView::pasteText(const QString &text)
 
 void QuillmereTerminalView::paste()
 {
-    const bool here = isAtPasswordPrompt(&emulator(), true);
+    const bool here = PasswordPrompt::isAtPasswordPrompt(&emulator(), true);
     QList<QPointer<QuillmereTerminalView>> others;
     const QList<QuillmereTerminalView *> along =
         m_pasteAlong ? m_pasteAlong() : QList<QuillmereTerminalView *>();
     for (QuillmereTerminalView *view : along) {
-        if (view && view != this && isAtPasswordPrompt(&view->emulator(), true) == here)
+        if (view && view != this &&
+            PasswordPrompt::isAtPasswordPrompt(&view->emulator(), true) == here)
             others << view;
     }
     const QStringList lines = PasteText::lines(QGuiApplication::clipboard()->text());

@@ -2,7 +2,7 @@
 
 #include "terminal/ui/QuillmereTerminalView.h"
 
-void insert(const QString &text, const QList<QuillmereTerminalView *> &views, bool enter)
+void Typing::insert(const QString &text, const QList<QuillmereTerminalView *> &views, bool enter)
 {
     for (QuillmereTerminalView *view : views) {
         view->typeAsPaste(text);
@@ -11,7 +11,7 @@ void insert(const QString &text, const QList<QuillmereTerminalView *> &views, bo
     }
 }
 
-void arrowCursor(QWidget *widget)
+void Typing::arrowCursor(QWidget *widget)
 {
     widget->setCursor(Qt::ArrowCursor);
 }
