@@ -1,5 +1,6 @@
 #include "terminal/TerminalPrefs.h"
 
+#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 
 #include <QCoreApplication>
@@ -58,18 +59,18 @@ TerminalPrefs TerminalPrefs::fromSettings(const Defaults &settings,
                                           const std::optional<QString> &controlPath)
 {
     TerminalPrefs prefs;
-    prefs.keepAlive = int(settings.integer(QStringLiteral("keepAlive")));
-    prefs.cursorStyle = settings.string(QStringLiteral("cursorStyle"));
-    prefs.scrollback = int(settings.integer(QStringLiteral("scrollback")));
-    prefs.optionAsMeta = settings.boolean(QStringLiteral("optionAsMeta"));
-    prefs.mouseReporting = settings.boolean(QStringLiteral("mouseReporting"));
-    prefs.links = settings.string(QStringLiteral("links"));
-    prefs.bellStyle = settings.string(QStringLiteral("bellStyle"));
-    const QString directory = settings.string(QStringLiteral("logDirectory"));
-    if (settings.boolean(QStringLiteral("logSessions")) && !directory.isEmpty())
+    prefs.keepAlive = int(settings.integer(Prefs::KeepAlive));
+    prefs.cursorStyle = settings.string(Prefs::CursorStyle);
+    prefs.scrollback = int(settings.integer(Prefs::Scrollback));
+    prefs.optionAsMeta = settings.boolean(Prefs::OptionAsMeta);
+    prefs.mouseReporting = settings.boolean(Prefs::MouseReporting);
+    prefs.links = settings.string(Prefs::Links);
+    prefs.bellStyle = settings.string(Prefs::BellStyle);
+    const QString directory = settings.string(Prefs::LogDirectory);
+    if (settings.boolean(Prefs::LogSessions) && !directory.isEmpty())
         prefs.logDirectory = directory;
-    prefs.opacity = settings.number(QStringLiteral("opacity"));
-    prefs.lineSpacing = settings.number(QStringLiteral("lineSpacing"));
+    prefs.opacity = settings.number(Prefs::Opacity);
+    prefs.lineSpacing = settings.number(Prefs::LineSpacing);
     prefs.controlPath = controlPath;
     return prefs;
 }

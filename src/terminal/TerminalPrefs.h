@@ -43,8 +43,8 @@ struct TerminalPrefs {
     static CursorStyle cursorStyleFor(const QString &key);
     static BellStyle bellStyleFor(const QString &key);
 
-    // From the settings; the log directory only while "logSessions" is on and the folder
-    // setting is not empty.
+    // From the settings; the log directory only while Prefs::LogSessions is on and the
+    // folder setting is not empty.
     static TerminalPrefs fromSettings(const Defaults &settings,
                                       const std::optional<QString> &controlPath);
 };

@@ -1,6 +1,7 @@
 #include "ScreenText.h"
-#include "app/Prefs.h"
+#include "TempSettings.h"
 #include "files/RemotePaths.h"
+#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/QuillmereTerminalView.h"
@@ -12,7 +13,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -21,8 +21,9 @@ namespace {
 // the screen exactly (control characters as ^X).
 struct CatView {
     TerminalSession session;
-    QuillmereTerminalView view{&session};
-    explicit CatView(const QString &prompt = {})
+    QuillmereTerminalView view;
+    explicit CatView(const Defaults &settings, const QString &prompt = {})
+        : view(&session, settings)
     {
         view.resize(700, 300);
         view.show();
@@ -47,18 +48,18 @@ QMessageBox *openSheet()
 
 class TestQuillmereTerminalView : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
+    // Each test function's own settings with the product's defaults; the views read them.
+    std::unique_ptr<TempSettings> m_settings;
+
+    Defaults &settings() { return m_settings->defaults(); }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        Defaults::useFile(m_dir.filePath(QStringLiteral("settings.ini")));
-        Prefs::registerDefaults(Defaults::shared());
-    }
+    void init() { m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults); }
+    void cleanup() { m_settings.reset(); }
 
     void multiLinePasteAsksFirst()
     {
-        CatView cat;
+        CatView cat(settings());
         QTRY_VERIFY(cat.view.emulator().cursor().column == 0 && cat.session.isRunning());
         QGuiApplication::clipboard()->setText(QStringLiteral("one\n\ntwo\n"));
         cat.view.paste();
@@ -78,27 +79,33 @@ private Q_SLOTS:
         }
         QTRY_VERIFY2(cat.screen().contains(QStringLiteral("one")), qPrintable(cat.screen()));
         QVERIFY(cat.screen().contains(QStringLiteral("two")));
+
+        // Turned off while the view is open: the next paste goes ahead without asking.
+        settings().set(Prefs::AskMultilinePaste, false);
+        QGuiApplication::clipboard()->setText(QStringLiteral("three\nfour"));
+        cat.view.paste();
+        QVERIFY(!openSheet());
+        QTRY_VERIFY2(cat.screen().contains(QStringLiteral("four")), qPrintable(cat.screen()));
     }
 
     // Clipboard text cannot send control keys or end a bracketed paste early.
     void pastesAreSanitised()
     {
-        Defaults::shared().set(QStringLiteral("askMultilinePaste"), false);
-        CatView cat;
+        settings().set(Prefs::AskMultilinePaste, false);
+        CatView cat(settings());
         QTRY_VERIFY(cat.session.isRunning());
         QGuiApplication::clipboard()->setText(QStringLiteral("a\x1b[201~b\x03\x04z"));
         cat.view.paste();
         QTRY_VERIFY2(cat.screen().contains(QStringLiteral("a[201~bz")), qPrintable(cat.screen()));
         QVERIFY(cat.session.isRunning()); // no Ctrl-C, no Ctrl-D reached cat
-        Defaults::shared().remove(QStringLiteral("askMultilinePaste"));
     }
 
     void pasteGoesAlongOnlyInTheSamePromptState()
     {
-        Defaults::shared().set(QStringLiteral("askMultilinePaste"), false);
-        CatView shell;
-        CatView other;
-        CatView prompt(QStringLiteral("Password: "));
+        settings().set(Prefs::AskMultilinePaste, false);
+        CatView shell(settings());
+        CatView other(settings());
+        CatView prompt(settings(), QStringLiteral("Password: "));
         QTRY_VERIFY(screenText(prompt.view.emulator()).contains(QStringLiteral("Password:")));
         shell.view.setPasteAlong([&] {
             return QList<QuillmereTerminalView *>{&other.view, &prompt.view};
@@ -109,12 +116,11 @@ private Q_SLOTS:
         QTRY_VERIFY(other.screen().contains(QStringLiteral("shared")));
         QTest::qWait(100);
         QVERIFY(!prompt.screen().contains(QStringLiteral("shared")));
-        Defaults::shared().remove(QStringLiteral("askMultilinePaste"));
     }
 
     void dropsTypeQuotedRemotePaths()
     {
-        CatView cat;
+        CatView cat(settings());
         QTRY_VERIFY(cat.session.isRunning());
         QMimeData plain;
         plain.setText(QStringLiteral("/etc/passwd"));
@@ -136,8 +142,8 @@ private Q_SLOTS:
 
     void insertTypesIntoEveryView()
     {
-        CatView plain;
-        CatView bracketed;
+        CatView plain(settings());
+        CatView bracketed(settings());
         QTRY_VERIFY(plain.session.isRunning() && bracketed.session.isRunning());
         bracketed.session.printText(QStringLiteral("\x1b[?2004h")); // as if the program asked
         QSignalSpy sent(&bracketed.view.emulator(), &TerminalEmulator::sendToProgram);
@@ -154,7 +160,7 @@ private Q_SLOTS:
     {
         QGuiApplication::clipboard()->setText(QStringLiteral("secret-clipboard"));
         TerminalSession session;
-        QuillmereTerminalView view(&session);
+        QuillmereTerminalView view(&session, settings());
         QSignalSpy sent(&view.emulator(), &TerminalEmulator::sendToProgram);
         session.printText(QStringLiteral("\x1b]52;c;?\x07"));
         QTest::qWait(50);
@@ -164,6 +170,38 @@ private Q_SLOTS:
         session.printText(QStringLiteral("\x1b]52;c;%1\x07")
                               .arg(QString::fromLatin1(QByteArray("from-server").toBase64())));
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("from-server"));
+    }
+
+    // Copy on select follows the setting as it is at each selection of an open view.
+    void copyOnSelectFollowsTheSetting()
+    {
+        TerminalSession session;
+        QuillmereTerminalView view(&session, settings());
+        view.resize(640, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        session.printText(QStringLiteral("needle in the hay\r\n"));
+        QTRY_VERIFY(screenText(view.emulator()).contains(QStringLiteral("needle")));
+        const QSize cell = view.cellSize();
+        const QPoint from(1, cell.height() / 2);
+        const QPoint to(cell.width() * 5 + 1, from.y());
+        const auto dragOverNeedle = [&] {
+            QTest::mousePress(&view, Qt::LeftButton, {}, from);
+            QMouseEvent move(QEvent::MouseMove, to, view.mapToGlobal(to), Qt::NoButton,
+                             Qt::LeftButton, {});
+            QApplication::sendEvent(&view, &move);
+            QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
+            return view.selectedText() == QStringLiteral("needle");
+        };
+
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QVERIFY(dragOverNeedle());         // off by default
+        QCoreApplication::processEvents(); // the view copies when the main loop next runs
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+
+        settings().set(Prefs::CopyOnSelect, true);
+        QVERIFY(dragOverNeedle());
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("needle"));
     }
 
     void lineEditingShortcuts_data()
@@ -180,9 +218,9 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         QFETCH(int, key);
         QFETCH(QByteArray, sent);
-        Defaults::shared().set(QStringLiteral("macShortcuts"), enabled);
+        settings().set(Prefs::MacShortcuts, enabled);
         TerminalSession session;
-        QuillmereTerminalView view(&session);
+        QuillmereTerminalView view(&session, settings());
         QSignalSpy spy(&view.emulator(), &TerminalEmulator::sendToProgram);
         QTest::keyClick(&view, Qt::Key(key), Qt::ControlModifier | Qt::ShiftModifier);
         QByteArray all;
@@ -192,14 +230,13 @@ private Q_SLOTS:
             QCOMPARE(all, sent);
         else
             QVERIFY(!all.contains('\x1f'));
-        Defaults::shared().remove(QStringLiteral("macShortcuts"));
     }
 
     void hidingBehindFilesGivesUpTheFocus()
     {
         TerminalSession session;
         QWidget window;
-        auto *view = new QuillmereTerminalView(&session, &window);
+        auto *view = new QuillmereTerminalView(&session, settings(), &window);
         window.resize(400, 300);
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -217,7 +254,7 @@ private Q_SLOTS:
     void bellIsReportedWhateverTheStyle()
     {
         TerminalSession session;
-        QuillmereTerminalView view(&session);
+        QuillmereTerminalView view(&session, settings());
         view.setBellStyle(false, false);
         QSignalSpy rang(&session, &TerminalSession::bell);
         session.printText(QStringLiteral("\x07"));

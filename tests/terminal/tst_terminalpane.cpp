@@ -1,5 +1,5 @@
 #include "SshdFixture.h"
-#include "app/Prefs.h"
+#include "TempSettings.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/SerialQueue.h"
@@ -21,16 +21,20 @@ class TestTerminalPane : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
     QTemporaryDir m_dir;
+    // Only read (the product's defaults), so one for all test functions: views that end()
+    // lets go are deleted later, after the function that made them returns.
+    TempSettings m_settings{TempSettings::ProductDefaults};
 
     std::unique_ptr<TerminalPane> pane(std::shared_ptr<TerminalRef> ref = {})
     {
-        auto pane = std::make_unique<TerminalPane>(ref ? ref : std::make_shared<TerminalRef>());
+        auto pane = std::make_unique<TerminalPane>(ref ? ref : std::make_shared<TerminalRef>(),
+                                                   m_settings.defaults());
         pane->host.user = SshdFixture::testUser();
         pane->host.address = m_sshd.host();
         pane->host.port = m_sshd.port();
         pane->host.name = QStringLiteral("fixture/1");
         pane->theme = Theme::named(QStringLiteral("Dracula"));
-        pane->prefs = TerminalPrefs::fromSettings(Defaults::shared(), std::nullopt);
+        pane->prefs = TerminalPrefs::fromSettings(m_settings.defaults(), std::nullopt);
         pane->prefs.keepAlive = 0;
         return pane;
     }
@@ -51,8 +55,6 @@ class TestTerminalPane : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        Defaults::useFile(m_dir.filePath(QStringLiteral("settings.ini")));
-        Prefs::registerDefaults(Defaults::shared());
         QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
         m_sshd.usePrograms();
     }

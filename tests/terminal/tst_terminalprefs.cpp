@@ -1,13 +1,12 @@
-#include "app/Prefs.h"
+#include "TempSettings.h"
+#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 #include "terminal/TerminalPrefs.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 class TestTerminalPrefs : public QObject {
     Q_OBJECT
-    QTemporaryDir m_dir;
 
 private Q_SLOTS:
     void stylesFallBack()
@@ -27,19 +26,19 @@ private Q_SLOTS:
 
     void logDirectoryOnlyWhileLogging()
     {
-        Defaults settings(m_dir.filePath(QStringLiteral("prefs.ini")));
-        Prefs::registerDefaults(settings);
+        TempSettings temp(TempSettings::ProductDefaults);
+        Defaults &settings = temp.defaults();
         TerminalPrefs prefs = TerminalPrefs::fromSettings(settings, QStringLiteral("/run/qm-1"));
         QCOMPARE(prefs.keepAlive, 30);
         QCOMPARE(prefs.scrollback, 10000);
         QCOMPARE(prefs.links, QStringLiteral("modifier"));
         QCOMPARE(prefs.controlPath, std::optional<QString>(QStringLiteral("/run/qm-1")));
         QVERIFY(!prefs.logDirectory);
-        settings.set(QStringLiteral("logSessions"), true);
+        settings.set(Prefs::LogSessions, true);
         prefs = TerminalPrefs::fromSettings(settings, std::nullopt);
         QCOMPARE(prefs.logDirectory,
                  std::optional<QString>(QStringLiteral("~/Documents/Quillmere")));
-        settings.set(QStringLiteral("logDirectory"), QString());
+        settings.set(Prefs::LogDirectory, QString());
         QVERIFY(!TerminalPrefs::fromSettings(settings, std::nullopt).logDirectory);
     }
 };

@@ -1,6 +1,7 @@
 #include "terminal/ui/QuillmereTerminalView.h"
 
 #include "files/RemotePaths.h"
+#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 #include "platform/Shortcuts.h"
 #include "terminal/PasswordPrompt.h"
@@ -16,8 +17,9 @@
 #include <QPointer>
 #include <QTimer>
 
-QuillmereTerminalView::QuillmereTerminalView(TerminalSession *session, QWidget *parent)
-    : TerminalView(session, parent)
+QuillmereTerminalView::QuillmereTerminalView(TerminalSession *session, const Defaults &settings,
+                                             QWidget *parent)
+    : TerminalView(session, parent), m_settings(settings)
 {
     setAcceptDrops(true); // remote paths from the file panel only, see dragEnterEvent
 }
@@ -58,8 +60,8 @@ void QuillmereTerminalView::paste()
                 view->pasteText(QGuiApplication::clipboard()->text());
         }
     };
-    if (lines.size() < 2 || !Defaults::shared().boolean(QStringLiteral("askMultilinePaste")) ||
-        !window() || !isVisible()) {
+    if (lines.size() < 2 || !m_settings.boolean(Prefs::AskMultilinePaste) || !window() ||
+        !isVisible()) {
         goAhead();
         return;
     }
@@ -84,7 +86,7 @@ void QuillmereTerminalView::selectionChanged()
 {
     QTimer::singleShot(0, this, [this] {
         const QString text = selectedText();
-        if (Defaults::shared().boolean(QStringLiteral("copyOnSelect")) && !text.isEmpty())
+        if (m_settings.boolean(Prefs::CopyOnSelect) && !text.isEmpty())
             QGuiApplication::clipboard()->setText(text);
     });
 }
@@ -94,8 +96,7 @@ void QuillmereTerminalView::keyPressEvent(QKeyEvent *event)
     // The setting is read only for the two keys it changes, not for every key typed.
     const QKeySequence pressed = Shortcuts::pressed(event);
     const bool undo = pressed == Shortcuts::UndoInLine;
-    if ((undo || pressed == Shortcuts::ClearLine) &&
-        Defaults::shared().boolean(QStringLiteral("macShortcuts"))) {
+    if ((undo || pressed == Shortcuts::ClearLine) && m_settings.boolean(Prefs::MacShortcuts)) {
         send(undo ? QStringLiteral("\x1f") : QStringLiteral("\x15"));
         return;
     }

@@ -22,8 +22,9 @@ QColor colour(const QString &hex)
 
 } // namespace
 
-TerminalPane::TerminalPane(std::shared_ptr<TerminalRef> ref, QObject *parent)
-    : QObject(parent), m_ref(std::move(ref))
+TerminalPane::TerminalPane(std::shared_ptr<TerminalRef> ref, const Defaults &settings,
+                           QObject *parent)
+    : QObject(parent), m_ref(std::move(ref)), m_settings(settings)
 {
 }
 
@@ -49,7 +50,7 @@ QuillmereTerminalView *TerminalPane::make()
     // A session whose view went (its window closed) gets a new one and goes on.
     QuillmereTerminalView *view = ref.view();
     if (!view) {
-        view = new QuillmereTerminalView(session);
+        view = new QuillmereTerminalView(session, m_settings);
         ref.setView(view);
     }
 

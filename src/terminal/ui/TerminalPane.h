@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class Defaults;
 class QMenu;
 class QuillmereTerminalView;
 class TerminalRef;
@@ -21,7 +22,8 @@ class TerminalSession;
 // terminal view. make() builds the view, or adopts the one the pane's TerminalRef already
 // holds (the session goes on untouched), relays the session's events and the context menu's
 // choices as this pane's signals, applies theme and preferences and, for a new session, opens
-// the session log and starts ssh. update() re-applies everything.
+// the session log and starts ssh. update() re-applies everything. The views it makes read the
+// pane's settings as they go (they must outlive those views).
 //
 // Only the pane that made the view last relays: a new pane's make() (a rebuild of the
 // interface) and TerminalRef::end() cut the last one off, so the window connects to each new
@@ -29,7 +31,8 @@ class TerminalSession;
 class TerminalPane : public QObject {
     Q_OBJECT
 public:
-    explicit TerminalPane(std::shared_ptr<TerminalRef> ref, QObject *parent = nullptr);
+    TerminalPane(std::shared_ptr<TerminalRef> ref, const Defaults &settings,
+                 QObject *parent = nullptr);
     ~TerminalPane() override;
 
     // What make() and update() apply.
@@ -71,6 +74,7 @@ private:
     void start(TerminalSession *session, QuillmereTerminalView *view);
 
     std::shared_ptr<TerminalRef> m_ref;
+    const Defaults &m_settings;
     std::function<QList<QuillmereTerminalView *>()> m_pasteAlong;
     // What this pane relays while it is wired.
     QPointer<TerminalSession> m_session;
