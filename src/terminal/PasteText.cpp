@@ -5,15 +5,6 @@
 
 #include <QCoreApplication>
 
-namespace {
-
-QString tr(const char *text, int n = -1)
-{
-    return QCoreApplication::translate("PasteText", text, nullptr, n);
-}
-
-} // namespace
-
 QString PasteText::sanitized(const QString &text)
 {
     QString clean;
@@ -50,8 +41,12 @@ QStringList PasteText::lines(const QString &text)
 
 QString PasteText::question(qsizetype lines, qsizetype terminals)
 {
-    const QString target = terminals > 1 ? tr("%n terminals", int(terminals)) : tr("this terminal");
-    return tr("Paste %n lines into %1?", int(lines)).arg(target);
+    const QString target =
+        terminals > 1
+            ? QCoreApplication::translate("PasteText", "%n terminals", nullptr, int(terminals))
+            : QCoreApplication::translate("PasteText", "this terminal");
+    return QCoreApplication::translate("PasteText", "Paste %n lines into %1?", nullptr, int(lines))
+        .arg(target);
 }
 
 QString PasteText::preview(const QStringList &lines)
@@ -62,5 +57,6 @@ QString PasteText::preview(const QStringList &lines)
     QString text = shown.join(QLatin1Char('\n'));
     if (lines.size() >= 5)
         text += QStringLiteral("\n\u2026");
-    return text + QStringLiteral("\n\n") + tr("Each line runs as a command.");
+    return text + QStringLiteral("\n\n") +
+           QCoreApplication::translate("PasteText", "Each line runs as a command.");
 }

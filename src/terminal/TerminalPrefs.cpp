@@ -5,23 +5,28 @@
 
 #include <QCoreApplication>
 
-namespace {
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("TerminalPrefs", text);
-}
-} // namespace
-
 const QList<TerminalPrefs::Entry<TerminalPrefs::CursorStyle>> &TerminalPrefs::cursorStyles()
 {
     using Shape = CursorShape;
     static const QList<Entry<CursorStyle>> table{
-        {QStringLiteral("blinkBlock"), tr("Block, blinking"), {Shape::Block, true}},
-        {QStringLiteral("steadyBlock"), tr("Block"), {Shape::Block, false}},
-        {QStringLiteral("blinkBar"), tr("Bar, blinking"), {Shape::Bar, true}},
-        {QStringLiteral("steadyBar"), tr("Bar"), {Shape::Bar, false}},
-        {QStringLiteral("blinkUnderline"), tr("Underline, blinking"), {Shape::Underline, true}},
-        {QStringLiteral("steadyUnderline"), tr("Underline"), {Shape::Underline, false}},
+        {QStringLiteral("blinkBlock"),
+         QT_TRANSLATE_NOOP("TerminalPrefs", "Block, blinking"),
+         {Shape::Block, true}},
+        {QStringLiteral("steadyBlock"),
+         QT_TRANSLATE_NOOP("TerminalPrefs", "Block"),
+         {Shape::Block, false}},
+        {QStringLiteral("blinkBar"),
+         QT_TRANSLATE_NOOP("TerminalPrefs", "Bar, blinking"),
+         {Shape::Bar, true}},
+        {QStringLiteral("steadyBar"),
+         QT_TRANSLATE_NOOP("TerminalPrefs", "Bar"),
+         {Shape::Bar, false}},
+        {QStringLiteral("blinkUnderline"),
+         QT_TRANSLATE_NOOP("TerminalPrefs", "Underline, blinking"),
+         {Shape::Underline, true}},
+        {QStringLiteral("steadyUnderline"),
+         QT_TRANSLATE_NOOP("TerminalPrefs", "Underline"),
+         {Shape::Underline, false}},
     };
     return table;
 }
@@ -29,12 +34,19 @@ const QList<TerminalPrefs::Entry<TerminalPrefs::CursorStyle>> &TerminalPrefs::cu
 const QList<TerminalPrefs::Entry<TerminalPrefs::BellStyle>> &TerminalPrefs::bellStyles()
 {
     static const QList<Entry<BellStyle>> table{
-        {QStringLiteral("sound"), tr("Sound"), {true, false}},
-        {QStringLiteral("visual"), tr("Flash"), {false, true}},
-        {QStringLiteral("both"), tr("Sound and flash"), {true, true}},
-        {QStringLiteral("none"), tr("Nothing"), {false, false}},
+        {QStringLiteral("sound"), QT_TRANSLATE_NOOP("TerminalPrefs", "Sound"), {true, false}},
+        {QStringLiteral("visual"), QT_TRANSLATE_NOOP("TerminalPrefs", "Flash"), {false, true}},
+        {QStringLiteral("both"),
+         QT_TRANSLATE_NOOP("TerminalPrefs", "Sound and flash"),
+         {true, true}},
+        {QStringLiteral("none"), QT_TRANSLATE_NOOP("TerminalPrefs", "Nothing"), {false, false}},
     };
     return table;
+}
+
+QString TerminalPrefs::translatedName(const char *name)
+{
+    return QCoreApplication::translate("TerminalPrefs", name);
 }
 
 TerminalPrefs::CursorStyle TerminalPrefs::cursorStyleFor(const QString &key)

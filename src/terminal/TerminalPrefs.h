@@ -21,8 +21,10 @@ struct TerminalPrefs {
     };
     template <typename Style> struct Entry {
         QString key;
-        QString name; // shown in the settings
+        const char *name; // English, marked for translation in the "TerminalPrefs" context
         Style style;
+        // The name as shown in the settings, in the user's language.
+        QString title() const { return translatedName(name); }
     };
 
     int keepAlive = 30;
@@ -42,6 +44,8 @@ struct TerminalPrefs {
     // The style of the first row with the key; a blinking block or sound only otherwise.
     static CursorStyle cursorStyleFor(const QString &key);
     static BellStyle bellStyleFor(const QString &key);
+    // A name of the tables in the user's language.
+    static QString translatedName(const char *name);
 
     // From the settings; the log directory only while Prefs::LogSessions is on and the
     // folder setting is not empty.

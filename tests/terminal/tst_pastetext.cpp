@@ -1,3 +1,4 @@
+#include "MarkingTranslator.h"
 #include "terminal/PasteText.h"
 
 #include <QTest>
@@ -57,6 +58,17 @@ private Q_SLOTS:
     {
         QCOMPARE(PasteText::question(6, 1), QStringLiteral("Paste 6 lines into this terminal?"));
         QCOMPARE(PasteText::question(3, 3), QStringLiteral("Paste 3 lines into 3 terminals?"));
+        {
+            // Translated in their context, with the counts for the plural forms.
+            MarkingTranslator translator;
+            QCOMPARE(
+                PasteText::question(6, 1),
+                QStringLiteral("[PasteText 6] Paste 6 lines into [PasteText -1] this terminal?"));
+            QCOMPARE(PasteText::question(2, 3),
+                     QStringLiteral("[PasteText 2] Paste 2 lines into [PasteText 3] 3 terminals?"));
+            QVERIFY(PasteText::preview({"a"}).endsWith(
+                QStringLiteral("[PasteText -1] Each line runs as a command.")));
+        }
         const QString seventy(70, QLatin1Char('x'));
         const QStringList six{seventy, seventy + QLatin1Char('y'), "c", "d", "e", "f"};
         QCOMPARE(PasteText::preview(six),

@@ -1,3 +1,4 @@
+#include "MarkingTranslator.h"
 #include "TempSettings.h"
 #include "model/PrefKeys.h"
 #include "platform/Defaults.h"
@@ -22,6 +23,20 @@ private Q_SLOTS:
                  (TerminalPrefs::BellStyle{false, false}));
         QCOMPARE(TerminalPrefs::bellStyleFor(QString()), (TerminalPrefs::BellStyle{true, false}));
         QCOMPARE(TerminalPrefs::cursorStyles().size(), 6);
+    }
+
+    // The tables keep the English names; a name is translated when it is shown, in the
+    // language installed by then.
+    void namesAreTranslatedWhenShown()
+    {
+        const auto &cursors = TerminalPrefs::cursorStyles();
+        const auto &bells = TerminalPrefs::bellStyles();
+        QCOMPARE(cursors.first().title(), QStringLiteral("Block, blinking"));
+        QCOMPARE(bells.last().title(), QStringLiteral("Nothing"));
+        MarkingTranslator translator;
+        QCOMPARE(cursors.first().title(), QStringLiteral("[TerminalPrefs -1] Block, blinking"));
+        QCOMPARE(bells.last().title(), QStringLiteral("[TerminalPrefs -1] Nothing"));
+        QCOMPARE(QLatin1String(bells.last().name), QLatin1String("Nothing"));
     }
 
     void logDirectoryOnlyWhileLogging()
