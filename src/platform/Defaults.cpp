@@ -12,12 +12,6 @@
 
 namespace {
 
-QString &sharedPath()
-{
-    static QString path;
-    return path;
-}
-
 Defaults *&chosenShared()
 {
     static Defaults *chosen = nullptr;
@@ -48,13 +42,8 @@ Defaults &Defaults::shared()
 {
     if (Defaults *chosen = chosenShared())
         return *chosen;
-    static Defaults defaults(sharedPath().isEmpty() ? standardPath() : sharedPath());
+    static Defaults defaults(standardPath());
     return defaults;
-}
-
-void Defaults::useFile(const QString &path)
-{
-    sharedPath() = path;
 }
 
 Defaults *Defaults::setShared(Defaults *settings)

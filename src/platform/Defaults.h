@@ -18,10 +18,9 @@ class Defaults : public QObject {
     Q_OBJECT
 public:
     // The settings of the process: the object setShared() chose, else one on the standard
-    // file (or on the file useFile() named before first use). Only the application's entry
+    // file. Only the application's entry
     // and its top-level wiring pick these; classes take the settings they use.
     static Defaults &shared();
-    static void useFile(const QString &path);
     // Makes settings the process's shared settings; nullptr goes back to the standard
     // ones. Returns the object it replaces (nullptr for the standard ones) so that the
     // caller can put it back. An object that is destroyed stops being the shared one.

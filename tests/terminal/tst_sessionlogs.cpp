@@ -202,7 +202,7 @@ private Q_SLOTS:
         SessionLogWriter writer;
         QSignalSpy failed(&writer, &SessionLogWriter::failed);
         writer.setFolder(folder);
-        for (const QByteArray &chunk : {"a", "b", "c", "d"})
+        for (const char *chunk : {"a", "b", "c", "d"})
             writer.write(chunk);
         QVERIFY(failed.wait(5000));
         QVERIFY(!writer.folder());
