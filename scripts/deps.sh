@@ -8,7 +8,7 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qcoro
     libvterm-dev libsecret-1-dev libpam0g-dev libgl-dev libbenchmark-dev openssh-client
     fonts-dejavu-core)
 if [[ "${1:-}" == "--tests" ]]; then
-    packages+=(openssh-server gnome-keyring libsecret-tools dbus passwd)
+    packages+=(openssh-server gnome-keyring libsecret-tools dbus passwd qt6-l10n-tools)
 fi
 
 missing=()
