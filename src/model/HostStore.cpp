@@ -2,6 +2,7 @@
 
 #include "model/Json.h"
 #include "model/PrefKeys.h"
+#include "model/StoredList.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -69,44 +70,10 @@ private:
 HostStore::HostStore(Defaults &settings, QObject *parent) : QObject(parent), m_settings(settings)
 {
     QM_ASSERT_MAIN_THREAD();
-    m_hosts = load<Host>(Prefs::Hosts, hostFromJson);
-    m_passwords = load<Host::Password>(Prefs::Passwords, passwordFromJson);
-    m_snippets = load<Snippet>(Prefs::Snippets, snippetFromJson);
-    m_favorites = load<Favorite>(Prefs::Favorites, favoriteFromJson);
-}
-
-template <typename Record>
-QList<Record> HostStore::load(const QString &key, Record (*decode)(const QJsonObject &))
-{
-    const QByteArray data = m_settings.data(key);
-    if (data.isEmpty())
-        return {};
-    try {
-        return Json::decodeList<Record>(Json::parseArray(data), key, decode);
-    } catch (const Json::DecodingError &error) {
-        qCWarning(lcApp) << "The stored" << key << "could not be read:" << error.message();
-        keepUndecodable(key);
-        return {};
-    }
-}
-
-// The value stays under its own key until the list changes; a copy goes to "<key>-backup".
-// An earlier backup of a different value is kept too: the new copy then goes to the next
-// free "<key>-backup-N".
-void HostStore::keepUndecodable(const QString &key)
-{
-    const QVariant value = m_settings.object(key);
-    for (int n = 1;; ++n) {
-        const QString backupKey =
-            key + QStringLiteral("-backup") + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
-        const QVariant existing = m_settings.object(backupKey);
-        if (existing == value)
-            return;
-        if (!existing.isValid()) {
-            m_settings.set(backupKey, value);
-            return;
-        }
-    }
+    m_hosts = StoredList::load<Host>(m_settings, Prefs::Hosts, hostFromJson);
+    m_passwords = StoredList::load<Host::Password>(m_settings, Prefs::Passwords, passwordFromJson);
+    m_snippets = StoredList::load<Snippet>(m_settings, Prefs::Snippets, snippetFromJson);
+    m_favorites = StoredList::load<Favorite>(m_settings, Prefs::Favorites, favoriteFromJson);
 }
 
 void HostStore::writeHosts()

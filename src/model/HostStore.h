@@ -76,9 +76,6 @@ private:
     QList<QPair<int, Host>> removeHosts(const QSet<QUuid> &ids);
     void restoreHosts(const QList<QPair<int, Host>> &removed);
 
-    template <typename Record>
-    QList<Record> load(const QString &key, Record (*decode)(const QJsonObject &));
-    void keepUndecodable(const QString &key);
     void writeHosts();
     void writePasswords();
     void writeSnippets();

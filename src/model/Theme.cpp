@@ -2,6 +2,7 @@
 
 #include "model/Json.h"
 #include "model/PrefKeys.h"
+#include "model/StoredList.h"
 #include "platform/Defaults.h"
 
 #include <QColor>
@@ -233,8 +234,7 @@ const QList<Theme> &Theme::builtIn()
 QList<Theme> Theme::custom(const Defaults &settings)
 {
     try {
-        const QJsonArray array = Json::parseArray(settings.data(Prefs::CustomThemes));
-        return Json::decodeList<Theme>(array, Prefs::CustomThemes, themeFromJson);
+        return StoredList::decode<Theme>(settings, Prefs::CustomThemes, themeFromJson);
     } catch (const Json::DecodingError &) {
         return {};
     }
@@ -242,6 +242,8 @@ QList<Theme> Theme::custom(const Defaults &settings)
 
 void Theme::setCustom(Defaults &settings, const QList<Theme> &themes)
 {
+    // A stored list that custom() could not read is the user's until it is kept elsewhere.
+    StoredList::load<Theme>(settings, Prefs::CustomThemes, themeFromJson);
     const QJsonArray array =
         Json::encodeList(themes, [](const Theme &theme) { return toJson(theme); });
     settings.setData(Prefs::CustomThemes, QJsonDocument(array).toJson(QJsonDocument::Compact));

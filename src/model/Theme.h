@@ -26,7 +26,8 @@ struct Theme {
     // The user's themes, decoded afresh on every read; empty when the setting is missing or
     // does not decode (the stored value is then left as it is).
     static QList<Theme> custom(const Defaults &settings);
-    // Replaces the whole list.
+    // Replaces the whole list. A stored value that does not decode is first kept under
+    // "customThemes-backup" (StoredList).
     static void setCustom(Defaults &settings, const QList<Theme> &themes);
     // The first built-in, then user, theme of exactly this name; "Dracula" when none has it.
     // userThemes is the list custom() reads (left out: the built-in themes only).

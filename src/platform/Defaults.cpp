@@ -8,6 +8,11 @@
 #include <QJsonDocument>
 #include <QSettings>
 #include <QStandardPaths>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -34,6 +39,59 @@ std::optional<bool> asBool(const QVariant &value)
     if (text == QLatin1String("false") || text == QLatin1String("0"))
         return false;
     return std::nullopt;
+}
+
+// Text as this program writes every value, or a value QSettings writes as plain text (numbers,
+// flags). A list (a line with unquoted commas) or an "@Variant(...)" value is not.
+bool isText(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::QByteArray:
+        return true;
+    case QMetaType::QStringList:
+    case QMetaType::QVariantList:
+        return false;
+    default:
+        return value.canConvert<QString>();
+    }
+}
+
+// The text after "=" on the key's line in the file's top-level section (the last such line,
+// as QSettings reads it). Keys this program uses need no escaping in the file.
+std::optional<QString> lineValue(const QString &filePath, const QString &key)
+{
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::optional<QString> found;
+    bool topLevel = true;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.startsWith(QLatin1Char('['))) {
+            topLevel = line.compare(QLatin1String("[General]"), Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (topLevel && equals > 0 && QStringView(line).left(equals).trimmed() == key)
+            found = line.mid(equals + 1).trimmed();
+    }
+    return found;
+}
+
+// Whether QSettings took the quotes out of a line written by hand: it reads an unescaped '"'
+// in an unquoted value as quoting and drops it, so that `[{"a":1}]` reads as `[{a:1}]`.
+bool quotesDropped(const QString &line)
+{
+    if (line.startsWith(QLatin1Char('"')))
+        return false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line.at(i) == QLatin1Char('\\'))
+            ++i;
+        else if (line.at(i) == QLatin1Char('"'))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -131,13 +189,83 @@ double Defaults::number(const QString &key) const
 QByteArray Defaults::data(const QString &key) const
 {
     const QVariant stored = m_settings->value(key);
+    if (!isText(stored))
+        return {};
     if (stored.typeId() == QMetaType::QByteArray)
         return stored.toByteArray();
     return stored.toString().toUtf8();
 }
 
+bool Defaults::holdsText(const QString &key) const
+{
+    const QVariant stored = m_settings->value(key);
+    return !stored.isValid() || isText(stored);
+}
+
+QString Defaults::originalText(const QString &key) const
+{
+    const QVariant stored = m_settings->value(key);
+    if (!stored.isValid())
+        return {};
+    // The file's line is the original when QSettings read it into something else; a value
+    // set in this process and not written yet has no line.
+    const std::optional<QString> line = lineValue(m_settings->fileName(), key);
+    if (isText(stored)) {
+        const QString text = QString::fromUtf8(data(key));
+        return line && quotesDropped(*line) ? *line : text;
+    }
+    return line ? *line : stored.toStringList().join(QLatin1Char(','));
+}
+
+void Defaults::keepBackup(const QString &key)
+{
+    const QString text = originalText(key);
+    for (int n = 1;; ++n) {
+        const QString backupKey =
+            key + QStringLiteral("-backup") + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
+        if (!contains(backupKey)) {
+            set(backupKey, text);
+            return;
+        }
+        if (originalText(backupKey) == text)
+            return;
+    }
+}
+
+void Defaults::preparePrivateFile()
+{
+    if (std::exchange(m_filePrepared, true))
+        return;
+    const QString path = QFileInfo(m_settings->fileName()).absoluteFilePath();
+    // Only the folders made here get the mode; one that exists (~/.config) is left as it is.
+    QStringList missing;
+    for (QString folder = QFileInfo(path).path(); !QFileInfo::exists(folder);) {
+        missing.prepend(folder);
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    for (const QString &folder : std::as_const(missing)) {
+        const QByteArray native = QFile::encodeName(folder);
+        if (::mkdir(native.constData(), 0700) == 0) {
+            ::chmod(native.constData(), 0700); // whatever the umask took away
+        } else if (errno != EEXIST) {
+            qCWarning(lcApp) << "Could not make the settings folder" << folder << ::strerror(errno);
+            return;
+        }
+    }
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+}
+
 void Defaults::set(const QString &key, const QVariant &value)
 {
+    preparePrivateFile();
     m_settings->setValue(key, value);
     Q_EMIT changed(key);
 }
@@ -145,12 +273,14 @@ void Defaults::set(const QString &key, const QVariant &value)
 void Defaults::setData(const QString &key, const QByteArray &json)
 {
     // Text, not a byte array: QSettings would write bytes in its own @ByteArray form.
+    preparePrivateFile();
     m_settings->setValue(key, QString::fromUtf8(json));
     Q_EMIT changed(key);
 }
 
 void Defaults::remove(const QString &key)
 {
+    preparePrivateFile();
     m_settings->remove(key);
     Q_EMIT changed(key);
 }

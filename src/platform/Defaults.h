@@ -45,8 +45,18 @@ public:
     bool boolean(const QString &key) const;
     qint64 integer(const QString &key) const;
     double number(const QString &key) const;
-    // A JSON value kept as text; empty when absent.
+    // A JSON value kept as text; empty when absent or not text (see holdsText()).
     QByteArray data(const QString &key) const;
+    // Whether the stored value is absent or text, the only form this program writes. A line
+    // written by hand may read otherwise: unquoted commas make QSettings split it into a list.
+    bool holdsText(const QString &key) const;
+    // The stored value as text: a text value as it reads; a value in another form as the text
+    // its line in the file holds after the "=". Empty when absent.
+    QString originalText(const QString &key) const;
+    // Keeps a copy of originalText(key) under "<key>-backup", or under the next free
+    // "<key>-backup-N" when an earlier backup holds another text; no new copy when a backup
+    // already holds this text. The value itself stays under its key.
+    void keepBackup(const QString &key);
 
     void set(const QString &key, const QVariant &value);
     void setData(const QString &key, const QByteArray &json);
@@ -59,6 +69,12 @@ Q_SIGNALS:
     void changed(const QString &key);
 
 private:
+    // The file holds servers, startup commands and password references: before the first
+    // write, makes the missing folders 0700 and the file 0600. QSettings then rewrites the
+    // file through a temporary file that takes the existing file's mode.
+    void preparePrivateFile();
+
     std::unique_ptr<QSettings> m_settings;
+    bool m_filePrepared = false;
     QVariantHash m_registered;
 };

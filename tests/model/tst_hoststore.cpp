@@ -4,6 +4,7 @@
 #include "platform/Defaults.h"
 
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
@@ -83,6 +84,55 @@ private Q_SLOTS:
         QCOMPARE(settings.string(QStringLiteral("hosts-backup-2")),
                  QStringLiteral("second bad value"));
         QVERIFY(!settings.contains(QStringLiteral("hosts-backup-3")));
+    }
+
+    // Settings files edited by hand: whatever QSettings makes of the line, the servers the
+    // user had are either loaded or kept, word for word, and survive the next save.
+    void handWrittenValuesAreNotLost_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<QStringList>("loaded");
+        QTest::addColumn<QString>("backup"); // null: none
+        const QString list =
+            QStringLiteral(R"([{"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","address":"a"},)"
+                           R"({"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3302","address":"b"}])");
+        // Unquoted commas: QSettings reads a list of three texts.
+        QTest::newRow("list form") << list.toUtf8() << QStringList() << list;
+        // No comma, but QSettings drops the quotes it takes for its own.
+        QTest::newRow("one unquoted record") << QByteArray(R"([{"address":"a"}])") << QStringList()
+                                             << QStringLiteral(R"([{"address":"a"}])");
+        QTest::newRow("number") << QByteArray("42") << QStringList() << QStringLiteral("42");
+        QTest::newRow("empty") << QByteArray() << QStringList() << QString();
+        QTest::newRow("valid JSON")
+            << QByteArray("\"[{\\\"address\\\":\\\"a\\\"},{\\\"address\\\":\\\"b\\\"}]\"")
+            << QStringList{"a", "b"} << QString();
+        QTest::newRow("broken JSON") << QByteArray("\"[{\\\"address\\\":\\\"a\\\"},{\"")
+                                     << QStringList() << QStringLiteral(R"([{"address":"a"},{)");
+    }
+    void handWrittenValuesAreNotLost()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(QStringList, loaded);
+        QFETCH(QString, backup);
+        {
+            QFile file(m_temp->filePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\nhosts=" + line + "\n");
+        }
+        Defaults &settings = reopen();
+        {
+            HostStore store(settings);
+            QCOMPARE(addresses(store.hosts()), loaded);
+            store.save(server(QStringLiteral("new")));
+        }
+        Defaults &again = reopen();
+        QCOMPARE(addresses(HostStore(again).hosts()), loaded + QStringList{"new"});
+        if (backup.isNull()) {
+            QVERIFY(!again.contains(QStringLiteral("hosts-backup")));
+        } else {
+            QVERIFY(again.holdsText(QStringLiteral("hosts-backup")));
+            QCOMPARE(again.string(QStringLiteral("hosts-backup")), backup);
+        }
     }
 
     void onlyValidReferencesAreStored()

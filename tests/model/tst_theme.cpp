@@ -4,6 +4,7 @@
 #include "platform/Defaults.h"
 
 #include <QColor>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
@@ -218,6 +219,33 @@ private Q_SLOTS:
                  QStringLiteral("Dracula"));
         // Left as it is.
         QCOMPARE(settings().data(Key), stored);
+
+        // Replacing the list keeps the one that could not be read.
+        const QList<Theme> mine{theme(QStringLiteral("Mine"))};
+        Theme::setCustom(settings(), mine);
+        QCOMPARE(Theme::custom(settings()), mine);
+        QCOMPARE(settings().data(Key + QStringLiteral("-backup")), stored);
+        Theme::setCustom(settings(), {});
+        QVERIFY(!settings().contains(Key + QStringLiteral("-backup-2")));
+    }
+
+    // A list written into the file by hand without quotes reads as a list of texts: it is
+    // kept word for word before the next change writes over it.
+    void handWrittenCustomListIsKept()
+    {
+        const QByteArray line =
+            R"([{"name":"a","background":"000000","foreground":"ffffff","ansi":[]}])";
+        {
+            QFile file(m_settings->filePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\ncustomThemes=" + line + "\n");
+        }
+        Defaults &reread = m_settings->reopen();
+        QVERIFY(Theme::custom(reread).isEmpty());
+        Theme::setCustom(reread, {theme(QStringLiteral("Mine"))});
+        Defaults &again = m_settings->reopen();
+        QCOMPARE(Theme::custom(again).size(), 1);
+        QCOMPARE(again.data(Key + QStringLiteral("-backup")), line);
     }
 
     void namedLooksUpBuiltInThenCustom()

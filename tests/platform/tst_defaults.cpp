@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
+#include <sys/stat.h>
 
 class TestDefaults : public QObject {
     Q_OBJECT
@@ -109,6 +110,80 @@ private Q_SLOTS:
         QFile backup(settings.path(kept.first()));
         QVERIFY(backup.open(QIODevice::ReadOnly));
         QCOMPARE(backup.readAll(), garbage);
+    }
+
+    // The file holds servers and password references: made private however permissive the
+    // umask, and kept so when QSettings rewrites it. A folder that was there keeps its mode.
+    void fileIsPrivate()
+    {
+        TempSettings settings;
+        const QString existing = settings.path(QStringLiteral("config"));
+        QVERIFY(QDir().mkdir(existing));
+        QVERIFY(QFile::setPermissions(existing, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                    QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                    QFileDevice::ExeOther));
+        const QString file = existing + QStringLiteral("/Quillmere/deeper/Quillmere.ini");
+        const auto mode = [](const QString &path) {
+            struct stat status = {};
+            return ::stat(QFile::encodeName(path).constData(), &status) == 0
+                       ? int(status.st_mode & 07777)
+                       : -1;
+        };
+        const mode_t umask = ::umask(022);
+        {
+            Defaults defaults(file);
+            defaults.set(QStringLiteral("theme"), QStringLiteral("Nord"));
+            defaults.sync();
+            QCOMPARE(mode(file), 0600);
+            defaults.setData(QStringLiteral("hosts"), "[]");
+            defaults.sync();
+        }
+        ::umask(umask);
+        QCOMPARE(Defaults(file).string(QStringLiteral("theme")), QStringLiteral("Nord"));
+        QCOMPARE(mode(file), 0600);
+        QCOMPARE(mode(existing + QStringLiteral("/Quillmere/deeper")), 0700);
+        QCOMPARE(mode(existing + QStringLiteral("/Quillmere")), 0700);
+        QCOMPARE(mode(existing), 0755);
+    }
+
+    // What QSettings reads from lines written by hand, and the text a backup keeps of them.
+    void handWrittenLines_data()
+    {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("text");
+        QTest::addColumn<QString>("original");
+        QTest::newRow("quoted") << QByteArray("\"a, \\\"b\\\"\"") << true
+                                << QStringLiteral(R"(a, "b")");
+        QTest::newRow("escaped quotes")
+            << QByteArray("{\\\"a\\\":1}") << true << QStringLiteral(R"({"a":1})");
+        QTest::newRow("number") << QByteArray("42") << true << QStringLiteral("42");
+        QTest::newRow("unquoted commas") << QByteArray(R"([{"a":1},{"b":2}])") << false
+                                         << QStringLiteral(R"([{"a":1},{"b":2}])");
+        QTest::newRow("unquoted quotes")
+            << QByteArray(R"([{"a":1}])") << true << QStringLiteral(R"([{"a":1}])");
+    }
+    void handWrittenLines()
+    {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, text);
+        QFETCH(QString, original);
+        TempSettings settings;
+        {
+            QFile file(settings.filePath());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\nvalue=" + line + "\n[other]\nvalue=elsewhere\n");
+        }
+        Defaults &defaults = settings.reopen();
+        QCOMPARE(defaults.holdsText(QStringLiteral("value")), text);
+        QCOMPARE(defaults.originalText(QStringLiteral("value")), original);
+        QVERIFY(defaults.holdsText(QStringLiteral("absent")));
+        QVERIFY(defaults.originalText(QStringLiteral("absent")).isEmpty());
+        defaults.keepBackup(QStringLiteral("value"));
+        defaults.keepBackup(QStringLiteral("value"));
+        Defaults &again = settings.reopen();
+        QCOMPARE(again.string(QStringLiteral("value-backup")), original);
+        QVERIFY(!again.contains(QStringLiteral("value-backup-2")));
     }
 
     // The process's settings can be swapped for others and put back; an object that goes
