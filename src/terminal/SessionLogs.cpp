@@ -42,6 +42,14 @@ std::optional<QStringList> chunks(const QString &folder)
     return names;
 }
 
+// Whether anything at all has this name: a link counts even when it leads nowhere, since
+// QFileInfo::exists() follows it and a join would never write through it.
+bool taken(const QString &path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0;
+}
+
 } // namespace
 
 QString SessionLogs::folderName(const Host &host, const QDateTime &start)
@@ -50,6 +58,8 @@ QString SessionLogs::folderName(const Host &host, const QDateTime &start)
     const QString stamp = QLocale::c().toString(start, QStringLiteral("yyyy-MM-dd HH.mm.ss"));
     QString name = server + QLatin1Char(' ') + stamp;
     name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    // A file name ends at NUL: the rest of the server's name would be cut off silently.
+    name.remove(QChar(0));
     return name;
 }
 
@@ -60,7 +70,7 @@ std::optional<QString> SessionLogs::newLogFolder(const QString &directory, const
     for (int i = 1; i <= 1000; ++i) {
         const QString candidate = i == 1 ? name : name + QStringLiteral(" %1").arg(i);
         const QString path = dir.filePath(candidate);
-        if (QFileInfo::exists(path + QStringLiteral(".log")))
+        if (taken(path + QStringLiteral(".log")))
             continue;
         // Logs hold everything the server sent, passwords typed at echoing prompts
         // included: only the user may read them.

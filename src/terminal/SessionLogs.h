@@ -14,11 +14,13 @@ struct Host;
 // the chunks; the next start tries again.
 namespace SessionLogs {
 
-// "<name or address> yyyy-MM-dd HH.mm.ss", with "/" made "-" so it stays one file name.
+// "<name or address> yyyy-MM-dd HH.mm.ss", with "/" made "-" and NUL left out so it stays
+// one whole file name.
 QString folderName(const Host &host, const QDateTime &start);
 
 // A new empty folder (mode 0700) "name", or "name N" for the first N up to 1000 whose folder
-// and ".log" file are both free; none when the directory cannot be used.
+// and ".log" file are both free (a link counts as taken, even one that leads nowhere); none
+// when the directory cannot be used.
 std::optional<QString> newLogFolder(const QString &directory, const QString &name);
 
 enum class JoinResult {

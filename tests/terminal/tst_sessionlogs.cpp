@@ -40,15 +40,38 @@ class TestSessionLogs : public QObject {
 private Q_SLOTS:
     void init() { m_logs = m_dir.filePath(QStringLiteral("logs-%1/Quillmere").arg(++m_round)); }
 
-    void folderNameReplacesSlashes()
+    void folderNameIsOneFileName_data()
     {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("slashes") << QStringLiteral("web/1") << QString()
+                                 << QStringLiteral("web-1 2025-03-03 14.05.09");
+        QTest::newRow("address when unnamed")
+            << QString() << QStringLiteral("db1") << QStringLiteral("db1 2025-03-03 14.05.09");
+        const QString nul(QChar(0));
+        QTest::newRow("NUL") << QStringLiteral("web") + nul + QStringLiteral("../x") << QString()
+                             << QStringLiteral("web..-x 2025-03-03 14.05.09");
+        QTest::newRow("NUL in the address")
+            << QString() << nul + QStringLiteral("db") + nul + QStringLiteral("1") + nul
+            << QStringLiteral("db1 2025-03-03 14.05.09");
+    }
+    void folderNameIsOneFileName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, address);
+        QFETCH(QString, expected);
         Host host;
-        host.name = QStringLiteral("web/1");
+        host.name = name;
+        host.address = address;
         const QDateTime start(QDate(2025, 3, 3), QTime(14, 5, 9));
-        QCOMPARE(SessionLogs::folderName(host, start), QStringLiteral("web-1 2025-03-03 14.05.09"));
-        host.name.clear();
-        host.address = QStringLiteral("db1");
-        QCOMPARE(SessionLogs::folderName(host, start), QStringLiteral("db1 2025-03-03 14.05.09"));
+        const QString folder = SessionLogs::folderName(host, start);
+        QCOMPARE(folder, expected);
+        // The name is usable as it stands: the folder made under it is the one asked for.
+        const auto made = SessionLogs::newLogFolder(m_logs, folder);
+        QVERIFY(made);
+        QVERIFY(QFileInfo(*made).isDir());
+        QCOMPARE(QFileInfo(*made).fileName(), expected);
     }
 
     void foldersAreUniqueAndPrivate()
@@ -67,6 +90,36 @@ private Q_SLOTS:
         write(m_dir.filePath(QStringLiteral("plain-file")), "x");
         QCOMPARE(SessionLogs::newLogFolder(m_dir.filePath(QStringLiteral("plain-file/logs")), name),
                  std::nullopt);
+    }
+
+    // Anything already named like the folder or its log takes the name, a link too, even
+    // one that leads nowhere: a join never writes through a link, so a folder made beside
+    // one would keep its chunks for ever.
+    void takenNamesAreSkipped_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("log file") << QStringLiteral(".log") << false;
+        QTest::newRow("log link to nothing") << QStringLiteral(".log") << true;
+        QTest::newRow("folder link to nothing") << QString() << true;
+        QTest::newRow("folder") << QString() << false;
+    }
+    void takenNamesAreSkipped()
+    {
+        QFETCH(QString, suffix);
+        QFETCH(bool, dangling);
+        QVERIFY(QDir().mkpath(m_logs));
+        const QString name = QStringLiteral("db1 2025-03-03 14.05.09");
+        const QString occupied = m_logs + QLatin1Char('/') + name + suffix;
+        if (dangling)
+            QVERIFY(QFile::link(m_dir.filePath(QStringLiteral("nowhere")), occupied));
+        else if (suffix.isEmpty())
+            QVERIFY(QDir().mkdir(occupied));
+        else
+            write(occupied, "earlier session");
+        QCOMPARE(SessionLogs::newLogFolder(m_logs, name),
+                 std::optional<QString>(m_logs + QLatin1Char('/') + name + QStringLiteral(" 2")));
+        QVERIFY(!QFileInfo::exists(m_dir.filePath(QStringLiteral("nowhere"))));
     }
 
     void joinsChunksInNumericOrder()
