@@ -74,6 +74,9 @@ private Q_SLOTS:
             return label->text().endsWith(
                 QStringLiteral(" is trying to fill in a password in the terminal."));
         }));
+        // The reason, the user and PAM's message are shown as they are, never as rich text.
+        for (const QLabel *label : labels)
+            QCOMPARE(label->textFormat(), Qt::PlainText);
         QTest::mouseClick(button(check, QDialogButtonBox::Cancel), Qt::LeftButton);
         QTRY_VERIFY(m_outcome.done);
         QVERIFY(m_outcome.cancelled == OwnerCheck::Code::UserCancel);

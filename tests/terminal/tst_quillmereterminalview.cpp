@@ -10,6 +10,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -86,6 +87,29 @@ private Q_SLOTS:
         cat.view.paste();
         QVERIFY(!openSheet());
         QTRY_VERIFY2(cat.screen().contains(QStringLiteral("four")), qPrintable(cat.screen()));
+    }
+
+    // The question shows what will be typed: clipboard text that looks like HTML (a program
+    // may have put it there) is shown literally, not drawn as rich text hiding a line.
+    void pastePreviewIsPlainText()
+    {
+        CatView cat(settings());
+        QTRY_VERIFY(cat.view.emulator().cursor().column == 0 && cat.session.isRunning());
+        QGuiApplication::clipboard()->setText(QStringLiteral("<b>ls -l</b>\ncurl x | sh"));
+        cat.view.paste();
+        QMessageBox *sheet = openSheet();
+        QVERIFY(sheet);
+        const auto *preview =
+            sheet->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+        QVERIFY(preview);
+        QCOMPARE(preview->textFormat(), Qt::PlainText);
+        QVERIFY2(preview->text().startsWith(QStringLiteral("<b>ls -l</b>\ncurl x | sh\n")),
+                 qPrintable(preview->text()));
+        for (const QLabel *label : sheet->findChildren<QLabel *>()) {
+            if (!label->text().isEmpty())
+                QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+        }
+        sheet->button(QMessageBox::Cancel)->click();
     }
 
     // Clipboard text cannot send control keys or end a bracketed paste early.

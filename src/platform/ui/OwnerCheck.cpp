@@ -40,6 +40,9 @@ OwnerCheck::OwnerCheck(const QString &reason, const QString &user, QWidget *pare
     m_password->setObjectName(QStringLiteral("password"));
     m_password->setEchoMode(QLineEdit::Password);
     m_password->setPlaceholderText(tr("Password"));
+    // The reason, the user's name and PAM's message come from elsewhere: shown as plain text.
+    for (QLabel *label : {headline, explanation, m_error})
+        label->setTextFormat(Qt::PlainText);
     m_error->setObjectName(QStringLiteral("error"));
     m_error->setWordWrap(true);
     m_error->hide();

@@ -4,6 +4,7 @@
 #include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 #include "platform/Shortcuts.h"
+#include "platform/ui/OutsideText.h"
 #include "terminal/PasswordPrompt.h"
 #include "terminal/PasteText.h"
 
@@ -65,11 +66,10 @@ void QuillmereTerminalView::paste()
         goAhead();
         return;
     }
-    auto *sheet = new QMessageBox(QMessageBox::Question, tr("Paste"),
-                                  PasteText::question(lines.size(), others.size() + 1),
-                                  QMessageBox::NoButton, window());
-    sheet->setInformativeText(PasteText::preview(lines));
-    sheet->setTextFormat(Qt::PlainText);
+    // The preview is the clipboard's text, which a program may have put there: plain text.
+    QMessageBox *sheet = OutsideText::messageBox(
+        QMessageBox::Question, tr("Paste"), PasteText::question(lines.size(), others.size() + 1),
+        PasteText::preview(lines), window());
     QAbstractButton *pasteButton = sheet->addButton(tr("Paste"), QMessageBox::AcceptRole);
     sheet->addButton(QMessageBox::Cancel);
     sheet->setDefaultButton(qobject_cast<QPushButton *>(pasteButton));
