@@ -3,6 +3,7 @@
 #include "platform/PtyProcess.h"
 #include "terminal/NotificationText.h"
 #include "terminal/SessionLogWriter.h"
+#include "terminal/TerminalTitles.h"
 #include "vt/TerminalEmulator.h"
 
 #include <QElapsedTimer>
@@ -15,9 +16,14 @@ TerminalSession::TerminalSession(QObject *parent)
     TerminalEmulator *emulator = m_emulator.get();
     connect(emulator, &TerminalEmulator::sendToProgram, this,
             [this](const QByteArray &bytes) { m_process->write(bytes); });
-    connect(emulator, &TerminalEmulator::titleChanged, this, &TerminalSession::titleChanged);
+    // What the program reports is cleaned here, before any window, tab or menu shows it.
+    connect(emulator, &TerminalEmulator::titleChanged, this,
+            [this](const QString &title) { Q_EMIT titleChanged(TerminalTitles::title(title)); });
     connect(emulator, &TerminalEmulator::currentDirectoryChanged, this,
-            &TerminalSession::directoryChanged);
+            [this](const QString &report) {
+                if (const auto directory = TerminalTitles::directory(report))
+                    Q_EMIT directoryChanged(*directory);
+            });
     connect(emulator, &TerminalEmulator::bell, this, &TerminalSession::bell);
     // The observer runs while the output is parsed: the notification goes out afterwards.
     m_oscObservation = emulator->observeOsc([this](int code, const QByteArray &payload) {

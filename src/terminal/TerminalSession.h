@@ -52,8 +52,10 @@ public:
 Q_SIGNALS:
     // Output arrived: one signal for a burst of reads, sent when the main loop next runs.
     void outputArrived();
+    // The program's title as one clean line (TerminalTitles::title).
     void titleChanged(const QString &title);
-    // The OSC 7 text as sent (usually a file:// URL); empty when the program cleared it.
+    // The OSC 7 text as sent (usually a file:// URL); empty when the program cleared it. A
+    // report with a line break or NUL in its path is not passed on.
     void directoryChanged(const QString &directory);
     // The program asked for a desktop notification (NotificationText: OSC 9 or 777); sent
     // when the main loop next runs.

@@ -122,6 +122,23 @@ private Q_SLOTS:
             QVERIFY(!bytes.first().toByteArray().contains("52;"));
     }
 
+    // Titles reach listeners as one clean line; a folder report with a line break in its path
+    // reaches none (the one before stays).
+    void cleansWhatTheProgramReports()
+    {
+        TerminalSession session;
+        QSignalSpy titles(&session, &TerminalSession::titleChanged);
+        QSignalSpy directories(&session, &TerminalSession::directoryChanged);
+        session.printText(QString::fromUtf8("\x1b]2;build\xe2\x80\xae"
+                                            "gol\nok\xc2\x9b\x1b\\"
+                                            "\x1b]7;file://other/srv\x07"
+                                            "\x1b]7;file://other/srv%0Arm\x07"));
+        QCOMPARE(titles.size(), 1);
+        QCOMPARE(titles.first().first().toString(), QStringLiteral("buildgol ok"));
+        QCOMPARE(directories.size(), 1);
+        QCOMPARE(directories.first().first().toString(), QStringLiteral("file://other/srv"));
+    }
+
     // Every read goes into the log folder as a chunk, written on the log-joins queue: nothing
     // is on disk while the queue is held, everything in order after it. A join queued once the
     // log stops finds every chunk.
