@@ -1,5 +1,7 @@
 #include "platform/RuntimeDir.h"
 
+#include "platform/Logging.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <cerrno>
@@ -12,35 +14,56 @@ namespace {
 struct Messages {
     Q_DECLARE_TR_FUNCTIONS(RuntimeDir)
 };
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(strerror(errno));
+}
 } // namespace
+
+QString RuntimeDir::privateFolderError(const QString &path, uint uid)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return Messages::tr("Can't read the folder %1: %2").arg(path, systemError());
+    if (!S_ISDIR(st.st_mode))
+        return Messages::tr("%1 is not a folder.").arg(path);
+    if (st.st_uid != uid)
+        return Messages::tr("The folder %1 belongs to another user.").arg(path);
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return Messages::tr("The folder %1 can be written by other users.").arg(path);
+    return {};
+}
+
+RuntimeDir::Result RuntimeDir::privateFolder(const QString &base, uint uid)
+{
+    const QString path = QDir(base).filePath(QStringLiteral("quillmere-%1").arg(uid));
+    const QByteArray native = QFile::encodeName(path);
+    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+        return {{}, Messages::tr("Can't create the folder %1: %2").arg(path, systemError())};
+
+    // Ours but opened up: made private again rather than refused. lstat first, so that a link
+    // in its place is never followed.
+    struct stat st {};
+    if (::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
+        (st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
+        return {{}, Messages::tr("Can't make the folder %1 private: %2").arg(path, systemError())};
+
+    if (QString error = privateFolderError(path, uid); !error.isEmpty())
+        return {{}, error};
+    return {path, {}};
+}
 
 RuntimeDir::Result RuntimeDir::resolve(const QString &xdgRuntimeDir, const QString &tmpBase,
                                        uint uid)
 {
-    if (!xdgRuntimeDir.isEmpty())
-        return {xdgRuntimeDir, {}};
-
-    const QString path = QDir(tmpBase).filePath(QStringLiteral("quillmere-%1").arg(uid));
-    const QByteArray native = QFile::encodeName(path);
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return {{},
-                Messages::tr("Can't create the folder %1: %2")
-                    .arg(path, QString::fromLocal8Bit(strerror(errno)))};
-
-    struct stat st {};
-    if (::lstat(native.constData(), &st) != 0)
-        return {{},
-                Messages::tr("Can't read the folder %1: %2")
-                    .arg(path, QString::fromLocal8Bit(strerror(errno)))};
-    if (!S_ISDIR(st.st_mode))
-        return {{}, Messages::tr("%1 is not a folder.").arg(path)};
-    if (st.st_uid != uid)
-        return {{}, Messages::tr("The folder %1 belongs to another user.").arg(path)};
-    if ((st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
-        return {{},
-                Messages::tr("Can't make the folder %1 private: %2")
-                    .arg(path, QString::fromLocal8Bit(strerror(errno)))};
-    return {path, {}};
+    if (!xdgRuntimeDir.isEmpty()) {
+        const QString error = privateFolderError(xdgRuntimeDir, uid);
+        if (error.isEmpty())
+            return {xdgRuntimeDir, {}};
+        qCWarning(lcApp).noquote() << "Not using XDG_RUNTIME_DIR:" << error;
+    }
+    return privateFolder(tmpBase, uid);
 }
 
 RuntimeDir::Result RuntimeDir::get()
@@ -48,4 +71,9 @@ RuntimeDir::Result RuntimeDir::get()
     static const Result result =
         resolve(qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath(), ::getuid());
     return result;
+}
+
+RuntimeDir::Result RuntimeDir::shortFolder()
+{
+    return privateFolder(QStringLiteral("/tmp"), ::getuid());
 }

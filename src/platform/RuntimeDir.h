@@ -2,10 +2,11 @@
 
 #include <QString>
 
-// The private folder for control sockets and temporary files: $XDG_RUNTIME_DIR when set,
-// else <tmp>/quillmere-<uid>, created with mode 0700. An existing folder of that name that
-// is not ours (another owner, a link, not a folder) is refused: a socket placed in it could
-// be reached or replaced by another user.
+// The private folder for control sockets and temporary files: $XDG_RUNTIME_DIR when it is a
+// private folder of ours, else <tmp>/quillmere-<uid>, created with mode 0700. A folder that
+// another user can write, or that is not ours (another owner, a link, not a folder), is never
+// used: another user could listen at a socket path in it, and ssh's multiplexing client
+// hands the pane's terminal to whatever listens there.
 namespace RuntimeDir {
 
 struct Result {
@@ -19,5 +20,17 @@ Result get();
 // The rule itself, for tests: xdgRuntimeDir is the variable's value (empty when unset),
 // tmpBase the folder that holds the fallback.
 Result resolve(const QString &xdgRuntimeDir, const QString &tmpBase, uint uid);
+
+// <base>/quillmere-<uid>: made with mode 0700 when missing, and made private again when it is
+// ours but opened up; refused when it fails privateFolderError().
+Result privateFolder(const QString &base, uint uid);
+
+// The private folder under /tmp itself (not under TMPDIR, which may be long), for sockets
+// whose path in the runtime folder would not fit.
+Result shortFolder();
+
+// Why `path` can't hold our sockets: not a real folder (a link, a file, missing), owned by
+// another user, or writable by group or others. Empty when it can.
+QString privateFolderError(const QString &path, uint uid);
 
 } // namespace RuntimeDir

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,17 +15,73 @@ uint modeOf(const QString &path)
     ::lstat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 0777;
 }
+
+bool setMode(const QString &path, uint mode)
+{
+    return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
+}
 } // namespace
 
 class TestRuntimeDir : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void prefersXdgRuntimeDir()
+    // $XDG_RUNTIME_DIR is used only when it is a real folder of ours that no one else can
+    // write; every other kind falls back to the private folder under the temporary folder.
+    void checksXdgRuntimeDir_data()
     {
-        const auto result = RuntimeDir::resolve(QStringLiteral("/run/user/1000"),
-                                                QStringLiteral("/nonexistent"), ::getuid());
-        QCOMPARE(result.path, QStringLiteral("/run/user/1000"));
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("private") << QStringLiteral("private") << true;
+        QTest::newRow("readable by others") << QStringLiteral("0755") << true;
+        QTest::newRow("unset") << QStringLiteral("unset") << false;
+        QTest::newRow("link to a private folder") << QStringLiteral("link") << false;
+        QTest::newRow("writable by all") << QStringLiteral("0777") << false;
+        QTest::newRow("writable by the group") << QStringLiteral("0770") << false;
+        QTest::newRow("shared like /tmp") << QStringLiteral("1777") << false;
+        QTest::newRow("a file") << QStringLiteral("file") << false;
+        QTest::newRow("missing") << QStringLiteral("missing") << false;
+        QTest::newRow("another owner") << QStringLiteral("foreign") << false;
+    }
+    void checksXdgRuntimeDir()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, used);
+        QTemporaryDir runtimeBase;
+        QTemporaryDir tmpBase;
+        const uint uid = ::getuid();
+        const QString good = runtimeBase.filePath(QStringLiteral("good"));
+        QVERIFY(QDir().mkdir(good));
+        QVERIFY(setMode(good, 0700));
+        QString runtime = runtimeBase.filePath(QStringLiteral("runtime"));
+
+        if (kind == QLatin1String("private")) {
+            runtime = good;
+        } else if (kind == QLatin1String("unset")) {
+            runtime.clear();
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(good, runtime));
+        } else if (kind == QLatin1String("file")) {
+            QFile file(runtime);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else if (kind == QLatin1String("foreign")) {
+            if (::getuid() != 0)
+                QSKIP("Giving a folder to another user needs root.");
+            const struct passwd *other = ::getpwnam("quillmere-test");
+            if (!other)
+                QSKIP("The test user quillmere-test does not exist.");
+            runtime = good;
+            QVERIFY(::chown(QFile::encodeName(good).constData(), other->pw_uid, other->pw_gid) ==
+                    0);
+        } else if (kind != QLatin1String("missing")) {
+            runtime = good;
+            QVERIFY(setMode(good, kind.toUInt(nullptr, 8)));
+        }
+
+        const auto result = RuntimeDir::resolve(runtime, tmpBase.path(), uid);
+        const QString fallback = tmpBase.filePath(QStringLiteral("quillmere-%1").arg(uid));
+        QCOMPARE(result.path, used ? runtime : fallback);
         QVERIFY(result.error.isEmpty());
+        QCOMPARE(QFileInfo::exists(fallback), !used); // made only when needed
     }
 
     void makesAPrivateFolder()
@@ -37,7 +94,7 @@ private Q_SLOTS:
         QCOMPARE(modeOf(expected), 0700u);
 
         // Ours but opened up: made private again, not refused.
-        ::chmod(QFile::encodeName(expected).constData(), 0755);
+        QVERIFY(setMode(expected, 0777));
         result = RuntimeDir::resolve({}, base.path(), uid);
         QCOMPARE(result.path, expected);
         QCOMPARE(modeOf(expected), 0700u);
@@ -74,6 +131,13 @@ private Q_SLOTS:
         const auto result = RuntimeDir::resolve({}, base.path(), uid);
         QVERIFY(result.path.isEmpty());
         QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+    }
+
+    void shortFolderIsPrivateUnderTmp()
+    {
+        const auto result = RuntimeDir::shortFolder();
+        QCOMPARE(result.path, QStringLiteral("/tmp/quillmere-%1").arg(::getuid()));
+        QVERIFY(RuntimeDir::privateFolderError(result.path, ::getuid()).isEmpty());
     }
 };
 
