@@ -1,6 +1,8 @@
 #include "model/Host.h"
 
 #include "model/Json.h"
+#include "platform/Logging.h"
+#include "platform/OpenSSH.h"
 #include "platform/RuntimeDir.h"
 #include "platform/Text.h"
 #include "platform/TildePath.h"
@@ -120,8 +122,14 @@ QStringList Host::sshOptions(int keepAlive) const
                 << QStringLiteral("-o") << QStringLiteral("ServerAliveCountMax=3");
     if (port != 22)
         options << QStringLiteral("-p") << QString::number(port);
-    if (const auto socket = agentSocket())
-        options << QStringLiteral("-o") << QStringLiteral("IdentityAgent=\"%1\"").arg(*socket);
+    if (const auto socket = agentSocket()) {
+        if (const auto value = OpenSSH::pathOption(*socket))
+            options << QStringLiteral("-o") << QStringLiteral("IdentityAgent=") + *value;
+        else
+            qCWarning(lcApp).noquote()
+                << "Not passing the agent socket" << *socket
+                << "to ssh: a double quote or \"${\" in it can't be written as an option.";
+    }
     // OpenSSH on Linux has no keychain option: keys go to the desktop's agent.
     if (agent == QLatin1String("keychain"))
         options << QStringLiteral("-o") << QStringLiteral("AddKeysToAgent=yes");
@@ -132,8 +140,14 @@ QStringList Host::sshOptions(int keepAlive) const
 
 QStringList Host::shared(const QString &controlPath)
 {
+    const auto value = OpenSSH::pathOption(controlPath);
+    if (!value) {
+        qCWarning(lcApp).noquote()
+            << "No shared connection:" << OpenSSH::controlPathError(controlPath);
+        return {};
+    }
     return {QStringLiteral("-o"), QStringLiteral("ControlMaster=auto"),
-            QStringLiteral("-o"), QStringLiteral("ControlPath=") + controlPath,
+            QStringLiteral("-o"), QStringLiteral("ControlPath=") + *value,
             QStringLiteral("-o"), QStringLiteral("ControlPersist=60")};
 }
 
@@ -151,16 +165,52 @@ QStringList Host::sshArgs(int keepAlive, const std::optional<QString> &controlPa
     return args;
 }
 
-QString Host::controlPath(const QUuid &window, const QString &folder) const
+std::optional<QString> Host::controlPath(const QUuid &window, const QStringList &folders,
+                                         QString *whyNot) const
 {
     const QByteArray text = (destination() + QLatin1Char(':') + QString::number(port)).toUtf8();
     const QByteArray hash = QCryptographicHash::hash(text, QCryptographicHash::Sha256).toHex();
     const QString windowText = window.toString(QUuid::WithoutBraces).toUpper().left(8);
-    const QString base = folder.isEmpty() ? RuntimeDir::get().path : folder;
-    if (base.isEmpty())
-        return {}; // no private folder: no shared connection rather than a socket elsewhere
-    return base + QStringLiteral("/qm-") + windowText + QLatin1Char('-') +
-           QString::fromLatin1(hash.left(12));
+    const QString name =
+        QStringLiteral("/qm-") + windowText + QLatin1Char('-') + QString::fromLatin1(hash.left(12));
+
+    QStringList reasons;
+    const auto inFolder = [&](const QString &folder) -> std::optional<QString> {
+        const QString path = folder + name;
+        const QString error = OpenSSH::controlPathError(path);
+        if (error.isEmpty())
+            return path;
+        reasons << error;
+        return std::nullopt;
+    };
+    const auto inPrivate = [&](const RuntimeDir::Result &folder) -> std::optional<QString> {
+        if (folder.path.isEmpty()) {
+            reasons << folder.error;
+            return std::nullopt;
+        }
+        return inFolder(folder.path);
+    };
+
+    std::optional<QString> path;
+    if (folders.isEmpty()) {
+        // The short folder is made only when the runtime folder can't hold the socket.
+        path = inPrivate(RuntimeDir::get());
+        if (!path)
+            path = inPrivate(RuntimeDir::shortFolder());
+    } else {
+        for (const QString &folder : folders) {
+            if ((path = inFolder(folder)))
+                break;
+        }
+    }
+    if (!path) {
+        // No socket elsewhere: no shared connection.
+        const QString reason = reasons.join(QLatin1Char(' '));
+        qCWarning(lcApp).noquote() << "No shared connection:" << reason;
+        if (whyNot)
+            *whyNot = reason;
+    }
+    return path;
 }
 
 QStringList Host::connectionKey() const

@@ -60,13 +60,18 @@ struct Host {
     QString destination() const;
     std::optional<QString> agentSocket() const;
     QStringList sshOptions(int keepAlive) const;
-    // The arguments that share one connection through a control socket.
+    // The arguments that share one connection through a control socket; none when the path
+    // can't be written as an ssh option.
     static QStringList shared(const QString &controlPath);
     // The whole argument list of a terminal pane's ssh, without the program.
     QStringList sshArgs(int keepAlive, const std::optional<QString> &controlPath) const;
-    // The control socket of this server in the given window, in the private runtime folder
-    // (or in `folder` when given); empty when the private folder was refused.
-    QString controlPath(const QUuid &window, const QString &folder = {}) const;
+    // The control socket of this server in the given window: in the first of `folders` where
+    // ssh can use the path (short enough, writable as an option). By default the private
+    // runtime folder, then the short private folder under /tmp. No path (no shared
+    // connection) when none fits: one log line, and `whyNot` says why for a file side that
+    // needs the shared connection.
+    std::optional<QString> controlPath(const QUuid &window, const QStringList &folders = {},
+                                       QString *whyNot = nullptr) const;
     // What identifies a file-side login: a different key means a new connection.
     QStringList connectionKey() const;
     // A server typed by hand: [user@]server[:port].

@@ -1,7 +1,9 @@
+#include "ProcessRun.h"
 #include "model/Host.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -107,8 +109,7 @@ private Q_SLOTS:
         QVERIFY(socket.open(QIODevice::WriteOnly));
         socket.close();
         QCOMPARE(host.agentSocket(), std::optional<QString>(snap));
-        QCOMPARE(host.sshOptions(0),
-                 (QStringList{"-o", QStringLiteral("IdentityAgent=\"%1\"").arg(snap)}));
+        QCOMPARE(host.sshOptions(0), (QStringList{"-o", QStringLiteral("IdentityAgent=") + snap}));
         QFile::remove(snap);
     }
 
@@ -135,14 +136,116 @@ private Q_SLOTS:
         const QUuid window =
             QUuid::fromString(QStringLiteral("3f2504e0-4f89-11d3-9a0c-0305e82c3301"));
         const Host host = server(QStringLiteral("deploy"), QStringLiteral("db1"), 2222);
-        const QString path = host.controlPath(window, QStringLiteral("/run/user/1000"));
-        QCOMPARE(path, QStringLiteral("/run/user/1000/qm-3F2504E0-b51df2eda0ae"));
-        QCOMPARE(QFileInfo(path).fileName().size(), 24);
-        QCOMPARE(server({}, QStringLiteral("db1")).controlPath(window, QStringLiteral("/r")),
-                 QStringLiteral("/r/qm-3F2504E0-1a2852c76b7a"));
+        const auto path = host.controlPath(window, {QStringLiteral("/run/user/1000")});
+        QCOMPARE(path,
+                 std::optional<QString>(QStringLiteral("/run/user/1000/qm-3F2504E0-b51df2eda0ae")));
+        QCOMPARE(QFileInfo(*path).fileName().size(), 24);
+        QCOMPARE(server({}, QStringLiteral("db1")).controlPath(window, {QStringLiteral("/r")}),
+                 std::optional<QString>(QStringLiteral("/r/qm-3F2504E0-1a2852c76b7a")));
         // The private runtime folder by default.
-        QVERIFY(host.controlPath(window).contains(QStringLiteral("/qm-3F2504E0-")));
-        QVERIFY(host.controlPath(QUuid::createUuid(), QStringLiteral("/r")) != path);
+        const auto byDefault = host.controlPath(window);
+        QVERIFY(byDefault);
+        QVERIFY(byDefault->contains(QStringLiteral("/qm-3F2504E0-")));
+        QVERIFY(host.controlPath(QUuid::createUuid(), {QStringLiteral("/r")}) != path);
+    }
+
+    // ssh binds "<ControlPath>.<16 characters>" first, in a socket address of 108 bytes: a
+    // path that does not fit, or that ssh would read as another path, goes to the next
+    // folder (by default the short private folder under /tmp), and when none is left there
+    // is no path at all, never an empty one that would become "ControlPath=".
+    void controlPathFitsSsh_data()
+    {
+        QTest::addColumn<QStringList>("folders");
+        QTest::addColumn<int>("chosen"); // index into folders, -1 for no path
+        // The socket's name adds 25 bytes to its folder.
+        const QString fits = QLatin1Char('/') + QString(64, QLatin1Char('f'));
+        const QString tooLong = fits + QLatin1Char('g');
+        // 34 characters but 67 bytes in UTF-8.
+        const QString multibyte = QLatin1Char('/') + QString(33, QChar(0xe9));
+        QTest::newRow("90 bytes") << QStringList{fits, QStringLiteral("/s")} << 0;
+        QTest::newRow("91 bytes") << QStringList{tooLong, QStringLiteral("/s")} << 1;
+        QTest::newRow("bytes, not characters") << QStringList{multibyte, QStringLiteral("/s")} << 1;
+        QTest::newRow("a double quote")
+            << QStringList{QStringLiteral("/a\"b"), QStringLiteral("/s")} << 1;
+        QTest::newRow("a variable")
+            << QStringList{QStringLiteral("/${HOME}"), QStringLiteral("/s")} << 1;
+        QTest::newRow("none fits") << QStringList{tooLong, QStringLiteral("/a\"b")} << -1;
+    }
+    void controlPathFitsSsh()
+    {
+        QFETCH(QStringList, folders);
+        QFETCH(int, chosen);
+        const Host host = server(QStringLiteral("deploy"), QStringLiteral("db1"));
+        const QUuid window = QUuid::createUuid();
+        if (chosen < 0)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 QRegularExpression(QStringLiteral("^No shared connection: ")));
+        QString whyNot;
+        const auto path = host.controlPath(window, folders, &whyNot);
+        if (chosen < 0) {
+            QCOMPARE(path, std::nullopt);
+            QVERIFY2(whyNot.contains(QStringLiteral("at most 90")), qPrintable(whyNot));
+            QVERIFY2(whyNot.contains(QStringLiteral("double quote")), qPrintable(whyNot));
+            QVERIFY(
+                !host.sshArgs(0, path).join(QLatin1Char(' ')).contains(QStringLiteral("Control")));
+            return;
+        }
+        QVERIFY(path);
+        QCOMPARE(QFileInfo(*path).path(), folders.at(chosen));
+        QVERIFY(whyNot.isEmpty());
+    }
+
+    // The produced arguments, read back by the real ssh: ControlPath and IdentityAgent name
+    // exactly the intended file, or are left out when no writing could.
+    void optionsReadBackBySsh_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("plain") << QStringLiteral("/run/user/0") << true;
+        QTest::newRow("space") << QStringLiteral("/tmp/my folder") << true;
+        QTest::newRow("tab") << QStringLiteral("/tmp/my\tfolder") << true;
+        QTest::newRow("percent token") << QStringLiteral("/tmp/100%h") << true;
+        QTest::newRow("double percent") << QStringLiteral("/tmp/a%%b") << true;
+        QTest::newRow("single quote") << QStringLiteral("/tmp/it's") << true;
+        QTest::newRow("backslash") << QStringLiteral("/tmp/a\\b") << true;
+        QTest::newRow("backslash and quote") << QStringLiteral("/tmp/a\\'b c") << true;
+        QTest::newRow("hash") << QStringLiteral("/tmp/#x") << true;
+        QTest::newRow("dollar") << QStringLiteral("/tmp/$HOME") << true;
+        QTest::newRow("variable") << QStringLiteral("/tmp/${HOME}") << false;
+        QTest::newRow("double quote") << QStringLiteral("/tmp/a\"b") << false;
+    }
+    void optionsReadBackBySsh()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, written);
+        Host host = server({}, QStringLiteral("db1"));
+        host.agent = QStringLiteral("custom");
+        host.agentPath = folder + QStringLiteral("/agent.sock");
+        if (!written) {
+            // One line for the refused control path, one when the argument builder is
+            // handed it anyway and leaves sharing out, one for the agent.
+            const QRegularExpression noSharing(QStringLiteral("^No shared connection: "));
+            QTest::ignoreMessage(QtWarningMsg, noSharing);
+            QTest::ignoreMessage(QtWarningMsg, noSharing);
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Not passing")));
+        }
+        const auto controlPath = host.controlPath(QUuid::createUuid(), {folder});
+        QCOMPARE(controlPath.has_value(), written);
+        const QString socket = controlPath.value_or(folder + QStringLiteral("/qm-socket"));
+        const QStringList args =
+            QStringList{QStringLiteral("-F"), QStringLiteral("/dev/null"), QStringLiteral("-G")} +
+            host.sshArgs(0, socket);
+        const ProcessRun run = ProcessRun::run(QStringLiteral("/usr/bin/ssh"), args);
+        QVERIFY2(run.exitCode == 0, run.err.constData());
+        QHash<QString, QString> read;
+        for (const QString &line : QString::fromUtf8(run.out).split(QLatin1Char('\n'))) {
+            const qsizetype space = line.indexOf(QLatin1Char(' '));
+            if (space > 0)
+                read.insert(line.left(space), line.mid(space + 1));
+        }
+        QCOMPARE(read.value(QStringLiteral("controlpath")), written ? socket : QString());
+        QCOMPARE(read.value(QStringLiteral("identityagent")), written ? host.agentPath : QString());
+        QCOMPARE(read.value(QStringLiteral("hostname")), QStringLiteral("db1"));
     }
 
     void filesAsRootChangesTheLoginButNotTheSocket()
@@ -155,8 +258,8 @@ private Q_SLOTS:
         QCOMPARE(host.connectionKey(), (QStringList{"deploy@db1", ""}));
         QCOMPARE(root.connectionKey(), (QStringList{"deploy@db1", "root"}));
         const QUuid window = QUuid::createUuid();
-        QCOMPARE(host.controlPath(window, QStringLiteral("/r")),
-                 root.controlPath(window, QStringLiteral("/r")));
+        QCOMPARE(host.controlPath(window, {QStringLiteral("/r")}),
+                 root.controlPath(window, {QStringLiteral("/r")}));
         Host keepAliveOnly = host;
         QCOMPARE(keepAliveOnly.connectionKey(), host.connectionKey());
         Host ported = host;
