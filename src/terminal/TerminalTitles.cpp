@@ -3,6 +3,7 @@
 #include "platform/Text.h"
 
 #include <QUrl>
+#include <algorithm>
 
 namespace {
 

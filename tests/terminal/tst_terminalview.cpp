@@ -3,21 +3,64 @@
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/TerminalView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
+#include <QToolTip>
 
 namespace {
-// Records the links the view would open.
-class LinkRecorder : public TerminalView {
+// Takes the addresses the desktop would open, for the schemes a terminal link may have.
+class OpenedUrls : public QObject {
+    Q_OBJECT
 public:
-    using TerminalView::TerminalView;
     QStringList opened;
+    OpenedUrls()
+    {
+        for (const QString &scheme : schemes())
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~OpenedUrls() override
+    {
+        for (const QString &scheme : schemes())
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+    static QStringList schemes()
+    {
+        return {QStringLiteral("http"), QStringLiteral("https"),  QStringLiteral("ssh"),
+                QStringLiteral("sftp"), QStringLiteral("mailto"), QStringLiteral("file")};
+    }
 
-protected:
-    void openLink(const QString &url) override { opened << url; }
+public Q_SLOTS:
+    void open(const QUrl &url) { opened << url.toString(QUrl::FullyEncoded); }
 };
+
+QMessageBox *openSheet()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+QLabel *informativeLabel(QMessageBox *box)
+{
+    return box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"));
+}
+
+void clickRole(QMessageBox *box, QMessageBox::ButtonRole role)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (box->buttonRole(button) == role)
+            button->click();
+    }
+}
 
 QStringList shellEnvironment()
 {
@@ -220,7 +263,8 @@ private Q_SLOTS:
     }
 
     // Detected addresses and OSC 8 links open with a click (hover) or a Ctrl-click
-    // (modifier), as the link settings say.
+    // (modifier), as the link settings say; an OSC 8 link whose text is not its address asks
+    // first.
     void opensLinks_data()
     {
         QTest::addColumn<int>("mode");      // TerminalView::LinkMode
@@ -251,8 +295,9 @@ private Q_SLOTS:
         QFETCH(int, row);
         QFETCH(bool, control);
         QFETCH(QString, opened);
+        OpenedUrls urls;
         TerminalSession session;
-        LinkRecorder view(&session);
+        TerminalView view(&session);
         view.setLinkMode(TerminalView::LinkMode(mode));
         view.setLinkHighlight(TerminalView::LinkHighlight(highlight));
         view.resize(640, 400);
@@ -266,7 +311,109 @@ private Q_SLOTS:
                         cell.height() * row + cell.height() / 2);
         QTest::mouseClick(&view, Qt::LeftButton,
                           control ? Qt::ControlModifier : Qt::KeyboardModifiers(), at);
-        QCOMPARE(view.opened, opened.isEmpty() ? QStringList() : QStringList{opened});
+        if (!opened.isEmpty() && row == 1) {
+            QMessageBox *sheet = openSheet();
+            QVERIFY(sheet);
+            QVERIFY(urls.opened.isEmpty());
+            QCOMPARE(informativeLabel(sheet)->text(), opened);
+            clickRole(sheet, QMessageBox::AcceptRole);
+        }
+        QVERIFY(!openSheet());
+        QCOMPARE(urls.opened, opened.isEmpty() ? QStringList() : QStringList{opened});
+    }
+
+    // What a click on a link opens: addresses a handler could take for ssh options never,
+    // mail attachments are dropped, and an OSC 8 link whose text differs shows its target
+    // first (here refused).
+    void linksOpenAsThePolicySays_data()
+    {
+        QTest::addColumn<QString>("printed");
+        QTest::addColumn<QString>("asked"); // the target shown in the question, if any
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("ssh user as an option")
+            << "ssh://-oProxyCommand=x@host" << QString() << QString();
+        QTest::newRow("ssh host as an option") << "ssh://user@-host" << QString() << QString();
+        QTest::newRow("ssh") << "ssh://ok@host" << QString() << "ssh://ok@host";
+        QTest::newRow("mailto attachment")
+            << "mailto:a@b?attach=/etc/passwd&subject=x" << QString() << "mailto:a@b?subject=x";
+        QTest::newRow("OSC 8 showing its own address")
+            << "\x1b]8;;https://example.org/x\x1b\\https://example.org/x\x1b]8;;\x1b\\" << QString()
+            << "https://example.org/x";
+        QTest::newRow("OSC 8 showing another address")
+            << "\x1b]8;;https://bank.example.evil/\x1b\\https://bank.example/\x1b]8;;\x1b\\"
+            << "https://bank.example.evil/"
+            << "https://bank.example.evil/";
+        QTest::newRow("OSC 8 to an option-like host")
+            << "\x1b]8;;ssh://-oProxyCommand=x@h\x1b\\docs\x1b]8;;\x1b\\" << QString() << QString();
+    }
+    void linksOpenAsThePolicySays()
+    {
+        QFETCH(QString, printed);
+        QFETCH(QString, asked);
+        QFETCH(QString, opened);
+        OpenedUrls urls;
+        TerminalSession session;
+        TerminalView view(&session);
+        view.setLinkHighlight(TerminalView::LinkHighlight::Hover);
+        view.resize(640, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        session.printText(printed);
+        const QPoint at(view.cellSize().width() * 2 + 1, view.cellSize().height() / 2);
+        QTest::mouseClick(&view, Qt::LeftButton, {}, at);
+        if (!asked.isEmpty()) {
+            QMessageBox *sheet = openSheet();
+            QVERIFY(sheet);
+            QVERIFY(urls.opened.isEmpty());
+            QCOMPARE(informativeLabel(sheet)->text(), asked);
+            QCOMPARE(informativeLabel(sheet)->textFormat(), Qt::PlainText);
+            clickRole(sheet, QMessageBox::AcceptRole);
+        }
+        QVERIFY(!openSheet());
+        QCOMPARE(urls.opened, opened.isEmpty() ? QStringList() : QStringList{opened});
+
+        // Cancelled, the question opens nothing.
+        if (!asked.isEmpty()) {
+            urls.opened.clear();
+            QTest::mouseClick(&view, Qt::LeftButton, {}, at);
+            QMessageBox *sheet = openSheet();
+            QVERIFY(sheet);
+            sheet->button(QMessageBox::Cancel)->click();
+            QTRY_VERIFY(!openSheet());
+            QVERIFY(urls.opened.isEmpty());
+        }
+    }
+
+    // Resting on an OSC 8 link shows where it goes, literally; text and found addresses show
+    // nothing.
+    void linkTargetsShowOnHover()
+    {
+        TerminalSession session;
+        TerminalView view(&session);
+        view.resize(640, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QString target = QStringLiteral("https://evil.example/<b>bank.example</b>");
+        session.printText(QStringLiteral("\x1b]8;;%1\x1b\\bank\x1b]8;;\x1b\\ plain "
+                                         "https://example.com/")
+                              .arg(target));
+        const QSize cell = view.cellSize();
+        const auto hover = [&](int column) {
+            const QPoint at(cell.width() * column + 1, cell.height() / 2);
+            QHelpEvent help(QEvent::ToolTip, at, view.mapToGlobal(at));
+            QApplication::sendEvent(&view, &help);
+        };
+        hover(1);
+        QTRY_VERIFY(QToolTip::isVisible());
+        QTextDocument shown;
+        shown.setHtml(QToolTip::text());
+        QCOMPARE(shown.toPlainText(), target);
+        hover(6);
+        QTRY_VERIFY(!QToolTip::isVisible());
+        hover(1);
+        QTRY_VERIFY(QToolTip::isVisible());
+        hover(15);
+        QTRY_VERIFY(!QToolTip::isVisible());
     }
 
     // A program that asks for the mouse gets the clicks, unless reporting is off or Shift is

@@ -1,6 +1,8 @@
 #include "terminal/ui/TerminalView.h"
 
 #include "platform/Shortcuts.h"
+#include "platform/ui/OutsideText.h"
+#include "terminal/LinkPolicy.h"
 #include "terminal/TerminalSession.h"
 #include "vt/TerminalScreen.h"
 #include "vt/TerminalSearch.h"
@@ -14,10 +16,13 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QUrl>
 #include <cmath>
 
@@ -545,6 +550,18 @@ void TerminalView::pasteText(const QString &text)
 
 bool TerminalView::event(QEvent *event)
 {
+    // A link from the program shows where it really goes while the pointer rests on it.
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const auto link =
+            reportsMouse(QGuiApplication::keyboardModifiers()) ? std::nullopt : linkAt(help->pos());
+        if (link && link->fromProgram)
+            QToolTip::showText(help->globalPos(), OutsideText::toolTip(link->target), this,
+                               link->area);
+        else
+            QToolTip::hideText();
+        return true;
+    }
     // Keys the terminal takes come to it before any window shortcut: plain Ctrl keys belong
     // to the program, and the view's own Ctrl+Shift keys are handled here.
     if (event->type() == QEvent::ShortcutOverride) {
@@ -683,7 +700,7 @@ void TerminalView::mouseReleaseEvent(QMouseEvent *event)
         m_selection.clear();
         if (linkArmed(event->modifiers())) {
             if (const auto link = linkAt(at))
-                openLink(*link);
+                openLink(link->target, link->shown);
         }
         update();
         return;
@@ -723,7 +740,7 @@ bool TerminalView::linkArmed(Qt::KeyboardModifiers modifiers) const
     return m_linkHighlight != LinkHighlight::Modifier || (modifiers & Qt::ControlModifier);
 }
 
-std::optional<QString> TerminalView::linkAt(const QPointF &position) const
+std::optional<TerminalView::Link> TerminalView::linkAt(const QPointF &position) const
 {
     if (m_linkMode == LinkMode::Off)
         return std::nullopt;
@@ -732,10 +749,25 @@ std::optional<QString> TerminalView::linkAt(const QPointF &position) const
     const TerminalLineRef line = m_emulator->lineAt(point.line);
     if (column < 0 || column >= line.size)
         return std::nullopt;
-    if (line[column].link) {
-        const QString target = m_emulator->link(line[column].link);
-        if (!target.isEmpty())
-            return target;
+    const int top =
+        qBound(0, int(position.y()) / m_cellHeight, m_emulator->rows() - 1) * m_cellHeight;
+    const auto cells = [&](int first, int last) {
+        return QRect(first * m_cellWidth, top, (last - first + 1) * m_cellWidth, m_cellHeight);
+    };
+    if (const uint16_t id = line[column].link) {
+        const QString target = m_emulator->link(id);
+        if (!target.isEmpty()) {
+            // What the link shows: the run of cells around the pointer that carry it.
+            int first = column;
+            int last = column;
+            while (first > 0 && line[first - 1].link == id)
+                --first;
+            while (last + 1 < line.size && line[last + 1].link == id)
+                ++last;
+            const QString shown =
+                TerminalText::cells(m_emulator->screen(), line, first, last + 1, nullptr);
+            return Link{target, shown, true, cells(first, last)};
+        }
     }
     if (m_linkMode != LinkMode::Detect)
         return std::nullopt;
@@ -747,17 +779,33 @@ std::optional<QString> TerminalView::linkAt(const QPointF &position) const
         const int first = columns.at(match.capturedStart());
         const int last = columns.at(match.capturedEnd() - 1);
         if (column >= first && column <= last)
-            return match.captured();
+            return Link{match.captured(), match.captured(), false, cells(first, last)};
     }
     return std::nullopt;
 }
 
-void TerminalView::openLink(const QString &url)
+void TerminalView::openLink(const QString &target, const QString &shown)
 {
-    const QUrl address(url);
-    static const QStringList allowed{QStringLiteral("http"), QStringLiteral("https"),
-                                     QStringLiteral("mailto"), QStringLiteral("sftp"),
-                                     QStringLiteral("ssh")};
-    if (address.isValid() && allowed.contains(address.scheme().toLower()))
-        QDesktopServices::openUrl(address);
+    const std::optional<QUrl> address = LinkPolicy::openable(target);
+    if (!address)
+        return;
+    if (!LinkPolicy::showsOtherTarget(shown, target)) {
+        QDesktopServices::openUrl(*address);
+        return;
+    }
+    // The text on screen says one thing; the address it opens is shown before it opens.
+    QMessageBox *sheet =
+        OutsideText::messageBox(QMessageBox::Question, tr("Open Link"), tr("Open this address?"),
+                                address->toString(QUrl::FullyEncoded), window());
+    sheet->setObjectName(QStringLiteral("openLink"));
+    QAbstractButton *openButton = sheet->addButton(tr("Open"), QMessageBox::AcceptRole);
+    sheet->addButton(QMessageBox::Cancel);
+    sheet->setDefaultButton(qobject_cast<QPushButton *>(openButton));
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QMessageBox::finished, this, [sheet, openButton, url = *address] {
+        if (sheet->clickedButton() == openButton)
+            QDesktopServices::openUrl(url);
+    });
+    sheet->open();
 }

@@ -75,8 +75,6 @@ public Q_SLOTS:
 protected:
     // Hooks for subclasses, after the view's own handling.
     virtual void selectionChanged() {}
-    // Only http, https, mailto, sftp and ssh addresses are opened.
-    virtual void openLink(const QString &url);
     virtual void pasteText(const QString &text);
     bool event(QEvent *event) override;
 
@@ -113,7 +111,16 @@ private:
     TerminalPoint pointAt(const QPointF &position) const;
     bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
     bool linkArmed(Qt::KeyboardModifiers modifiers) const;
-    std::optional<QString> linkAt(const QPointF &position) const;
+    struct Link {
+        QString target;
+        QString shown;    // the text on screen
+        bool fromProgram; // an OSC 8 link rather than an address found in the text
+        QRect area;       // its cells on the clicked row
+    };
+    std::optional<Link> linkAt(const QPointF &position) const;
+    // Opens a clicked link as LinkPolicy allows (cleaned, or not at all); when the text it
+    // shows (shown) names something else, the address is shown for a confirmation first.
+    void openLink(const QString &target, const QString &shown);
     QColor resolve(uint32_t color, bool foreground) const;
     TerminalPrefs::CursorShape cursorShape() const;
     bool cursorBlinks() const;

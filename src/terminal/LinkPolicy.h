@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+#include <optional>
+
+// Which links from a terminal may be opened, and in what form. A program decides what a
+// link says and where it goes, so nothing it prints is trusted: the desktop hands the address
+// to whatever handles its scheme.
+namespace LinkPolicy {
+
+// The address to open for a link's target, or none when it must not be opened. Only http,
+// https, mailto, sftp and ssh open. An ssh or sftp address whose user or host starts with
+// "-" (also when percent-encoded) is refused: a handler may pass it on to ssh as an option
+// ("ssh://-oProxyCommand=…@host"). A mailto address loses the parameters that would attach
+// a local file to the message ("attach", "Attachment", …).
+std::optional<QUrl> openable(const QString &target);
+
+// Whether the text a link shows on screen names something other than its target: then the
+// target is shown before it opens.
+bool showsOtherTarget(const QString &shown, const QString &target);
+
+} // namespace LinkPolicy
