@@ -1,8 +1,11 @@
 #include "ProcessRun.h"
+#include "SshdFixture.h"
 #include "model/Host.h"
+#include "platform/OpenSSH.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -193,6 +196,42 @@ private Q_SLOTS:
         QVERIFY(path);
         QCOMPARE(QFileInfo(*path).path(), folders.at(chosen));
         QVERIFY(whyNot.isEmpty());
+    }
+
+    // The limit is ssh's own: a master listens at a control path of exactly 90 bytes, and
+    // one byte more fails (after the login, with exit 255).
+    void controlPathLimitIsSshs()
+    {
+        SshdFixture sshd;
+        QVERIFY2(sshd.start(), qPrintable(sshd.error()));
+        Host host = server(SshdFixture::testUser(), sshd.host(), sshd.port());
+        const QUuid window = QUuid::createUuid();
+        QTemporaryDir base(QStringLiteral("/tmp/qm-limit-XXXXXX"));
+        const QString fits =
+            base.path() + QLatin1Char('/') + QString(64 - base.path().size(), QLatin1Char('f'));
+        QVERIFY(QDir().mkdir(fits));
+        const auto path = host.controlPath(window, {fits});
+        QVERIFY(path);
+        QCOMPARE(QFile::encodeName(*path).size(), OpenSSH::maxControlPathBytes);
+
+        const QString over = *path + QLatin1Char('x');
+        const ProcessRun failed = ProcessRun::run(
+            sshd.sshWrapper(), QStringList{QStringLiteral("-N")} + host.sshArgs(0, over));
+        QCOMPARE(failed.exitCode, 255);
+        QVERIFY2(failed.err.contains("too long"), failed.err.constData());
+
+        QProcess client;
+        client.start(sshd.sshWrapper(), QStringList{QStringLiteral("-N")} + host.sshArgs(0, path));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(*path) || client.state() == QProcess::NotRunning,
+                                 10000);
+        QVERIFY2(QFile::exists(*path), client.readAllStandardError().constData());
+        const QStringList exit = QStringList{QStringLiteral("-O"), QStringLiteral("exit")} +
+                                 Host::shared(*path) + QStringList{host.destination()};
+        QCOMPARE(ProcessRun::run(sshd.sshWrapper(), exit).exitCode, 0);
+        // The master has gone into the background (ControlPersist): it ends, and takes its
+        // socket with it.
+        QTRY_VERIFY(!QFile::exists(*path));
+        QTRY_COMPARE(client.state(), QProcess::NotRunning);
     }
 
     // The produced arguments, read back by the real ssh: ControlPath and IdentityAgent name
