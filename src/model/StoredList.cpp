@@ -16,7 +16,7 @@ QJsonArray StoredList::array(const Defaults &settings, const QString &key)
 void StoredList::keepUndecodable(Defaults &settings, const QString &key,
                                  const Json::DecodingError &error)
 {
-    qCWarning(lcApp) << "The stored" << key << "could not be read:" << error.message()
-                     << "- a copy of it is kept under" << key + QStringLiteral("-backup...");
-    settings.keepBackup(key);
+    const QString backup = settings.keepBackup(key);
+    qCWarning(lcApp).noquote() << "The stored" << key << "could not be read:" << error.message()
+                               << "- its text is kept under" << backup;
 }

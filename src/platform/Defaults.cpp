@@ -217,7 +217,7 @@ QString Defaults::originalText(const QString &key) const
     return line ? *line : stored.toStringList().join(QLatin1Char(','));
 }
 
-void Defaults::keepBackup(const QString &key)
+QString Defaults::keepBackup(const QString &key)
 {
     const QString text = originalText(key);
     for (int n = 1;; ++n) {
@@ -225,10 +225,10 @@ void Defaults::keepBackup(const QString &key)
             key + QStringLiteral("-backup") + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
         if (!contains(backupKey)) {
             set(backupKey, text);
-            return;
+            return backupKey;
         }
         if (originalText(backupKey) == text)
-            return;
+            return backupKey;
     }
 }
 

@@ -55,8 +55,8 @@ public:
     QString originalText(const QString &key) const;
     // Keeps a copy of originalText(key) under "<key>-backup", or under the next free
     // "<key>-backup-N" when an earlier backup holds another text; no new copy when a backup
-    // already holds this text. The value itself stays under its key.
-    void keepBackup(const QString &key);
+    // already holds this text. The value itself stays under its key. Returns the backup's key.
+    QString keepBackup(const QString &key);
 
     void set(const QString &key, const QVariant &value);
     void setData(const QString &key, const QByteArray &json);
