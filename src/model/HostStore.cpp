@@ -9,23 +9,36 @@
 #include "platform/Text.h"
 #include "platform/TildePath.h"
 
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QHash>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QUndoCommand>
 #include <QUndoStack>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace {
 
-// Replaces records with the same id in place (the first such), appends the others.
+// Replaces records with the same id in place (the first such), appends the others. Linear:
+// each id is looked up in an index of the list's positions.
 template <typename Record> void mergeById(QList<Record> &list, const QList<Record> &incoming)
 {
+    QHash<QUuid, qsizetype> positions;
+    positions.reserve(list.size() + incoming.size());
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (!positions.contains(list.at(i).id))
+            positions.insert(list.at(i).id, i);
+    }
     for (const Record &record : incoming) {
-        const auto it = std::find_if(list.begin(), list.end(),
-                                     [&record](const Record &r) { return r.id == record.id; });
-        if (it != list.end())
-            *it = record;
-        else
+        const auto found = positions.constFind(record.id);
+        if (found != positions.constEnd()) {
+            list[*found] = record;
+        } else {
+            positions.insert(record.id, list.size());
             list.append(record);
+        }
     }
 }
 
@@ -41,6 +54,84 @@ QList<Host::Password> validOnly(const QList<Host::Password> &passwords)
     std::copy_if(passwords.begin(), passwords.end(), std::back_inserter(valid),
                  [](const Host::Password &p) { return p.isValid(); });
     return valid;
+}
+
+// The JSON text a list is stored as: all of it, but only the valid password references.
+// Text, as Defaults::setData would make it: an import makes it off the main thread.
+template <typename Record> QString stored(const QList<Record> &list)
+{
+    return QString::fromUtf8(encode(list));
+}
+QString stored(const QList<Host::Password> &passwords)
+{
+    return QString::fromUtf8(encode(validOnly(passwords)));
+}
+
+template <typename Record> struct Merged {
+    QList<Record> list;
+    QString json; // as stored
+};
+
+template <typename Record> Merged<Record> merged(QList<Record> list, const QList<Record> &incoming)
+{
+    mergeById(list, incoming);
+    QString json = stored(list);
+    return {std::move(list), std::move(json)};
+}
+
+struct Lists {
+    QList<Host> hosts;
+    QList<Host::Password> passwords;
+    QList<Snippet> snippets;
+    QList<Favorite> favorites;
+};
+
+// An export file merged into copies of the stored lists; the lists it has no key for stay
+// empty here and unchanged in the store.
+struct Import {
+    std::optional<QString> failure; // why the data is not an export
+    int count = 0;
+    Merged<Host> hosts;
+    std::optional<Merged<Host::Password>> passwords;
+    std::optional<Merged<Snippet>> snippets;
+    std::optional<Merged<Favorite>> favorites;
+};
+
+// Pure work on copies: runs on the thread pool.
+Import mergeBackup(const QByteArray &data, const Lists &current)
+{
+    Import import;
+    QList<Host> hosts;
+    std::optional<QList<Host::Password>> passwords;
+    std::optional<QList<Snippet>> snippets;
+    std::optional<QList<Favorite>> favorites;
+    try {
+        using namespace Json;
+        const QJsonObject backup = parseObject(data);
+        hosts = decodeList<Host>(toArray(requiredValue(backup, Prefs::Hosts), Prefs::Hosts),
+                                 Prefs::Hosts, hostFromJson);
+        if (const auto value = optionalValue(backup, Prefs::Passwords))
+            passwords = decodeList<Host::Password>(toArray(*value, Prefs::Passwords),
+                                                   Prefs::Passwords, passwordFromJson);
+        if (const auto value = optionalValue(backup, Prefs::Snippets))
+            snippets = decodeList<Snippet>(toArray(*value, Prefs::Snippets), Prefs::Snippets,
+                                           snippetFromJson);
+        if (const auto value = optionalValue(backup, Prefs::Favorites))
+            favorites = decodeList<Favorite>(toArray(*value, Prefs::Favorites), Prefs::Favorites,
+                                             favoriteFromJson);
+    } catch (const Json::DecodingError &error) {
+        import.failure = error.message();
+        return import;
+    }
+    import.count = int(hosts.size());
+    import.hosts = merged(current.hosts, hosts);
+    if (passwords)
+        import.passwords = merged(current.passwords, *passwords);
+    if (snippets)
+        import.snippets = merged(current.snippets, *snippets);
+    if (favorites)
+        import.favorites = merged(current.favorites, *favorites);
+    return import;
 }
 
 } // namespace
@@ -76,28 +167,31 @@ HostStore::HostStore(Defaults &settings, QObject *parent) : QObject(parent), m_s
     m_favorites = StoredList::load<Favorite>(m_settings, Prefs::Favorites, favoriteFromJson);
 }
 
+void HostStore::write(const QString &key, const QString &json, void (HostStore::*changed)())
+{
+    m_settings.set(key, json);
+    ++m_revision;
+    Q_EMIT(this->*changed)();
+}
+
 void HostStore::writeHosts()
 {
-    m_settings.setData(Prefs::Hosts, encode(m_hosts));
-    Q_EMIT hostsChanged();
+    write(Prefs::Hosts, stored(m_hosts), &HostStore::hostsChanged);
 }
 
 void HostStore::writePasswords()
 {
-    m_settings.setData(Prefs::Passwords, encode(validOnly(m_passwords)));
-    Q_EMIT passwordsChanged();
+    write(Prefs::Passwords, stored(m_passwords), &HostStore::passwordsChanged);
 }
 
 void HostStore::writeSnippets()
 {
-    m_settings.setData(Prefs::Snippets, encode(m_snippets));
-    Q_EMIT snippetsChanged();
+    write(Prefs::Snippets, stored(m_snippets), &HostStore::snippetsChanged);
 }
 
 void HostStore::writeFavorites()
 {
-    m_settings.setData(Prefs::Favorites, encode(m_favorites));
-    Q_EMIT favoritesChanged();
+    write(Prefs::Favorites, stored(m_favorites), &HostStore::favoritesChanged);
 }
 
 void HostStore::setHosts(const QList<Host> &hosts)
@@ -331,46 +425,41 @@ QByteArray HostStore::exportBackup() const
     return QJsonDocument(backup).toJson(QJsonDocument::Indented);
 }
 
-int HostStore::importBackup(const QByteArray &data)
+QCoro::Task<int> HostStore::importBackup(QByteArray data)
 {
     QM_ASSERT_MAIN_THREAD();
-    QList<Host> hosts;
-    std::optional<QList<Host::Password>> passwords;
-    std::optional<QList<Snippet>> snippets;
-    std::optional<QList<Favorite>> favorites;
-    try {
-        using namespace Json;
-        const QJsonObject backup = parseObject(data);
-        hosts = decodeList<Host>(toArray(requiredValue(backup, Prefs::Hosts), Prefs::Hosts),
-                                 Prefs::Hosts, hostFromJson);
-        if (const auto value = optionalValue(backup, Prefs::Passwords))
-            passwords = decodeList<Host::Password>(toArray(*value, Prefs::Passwords),
-                                                   Prefs::Passwords, passwordFromJson);
-        if (const auto value = optionalValue(backup, Prefs::Snippets))
-            snippets = decodeList<Snippet>(toArray(*value, Prefs::Snippets), Prefs::Snippets,
-                                           snippetFromJson);
-        if (const auto value = optionalValue(backup, Prefs::Favorites))
-            favorites = decodeList<Favorite>(toArray(*value, Prefs::Favorites), Prefs::Favorites,
-                                             favoriteFromJson);
-    } catch (const Json::DecodingError &error) {
-        qCWarning(lcApp) << "Not an export:" << error.message();
-        throw Json::DecodingError(tr("This file is not a Quillmere export."));
+    const QPointer<HostStore> self(this);
+    for (;;) {
+        const quint64 revision = m_revision;
+        const Lists current{m_hosts, m_passwords, m_snippets, m_favorites};
+        QFuture<Import> merging =
+            QtConcurrent::run([data, current] { return mergeBackup(data, current); });
+        Import import = co_await merging;
+        if (!self)
+            co_return 0;
+        if (import.failure) {
+            qCWarning(lcApp) << "Not an export:" << *import.failure;
+            throw Json::DecodingError(tr("This file is not a Quillmere export."));
+        }
+        // A list changed while the file was merged: merge again into what is stored now.
+        if (m_revision != revision)
+            continue;
+        m_hosts = std::move(import.hosts.list);
+        write(Prefs::Hosts, import.hosts.json, &HostStore::hostsChanged);
+        if (import.passwords) {
+            m_passwords = std::move(import.passwords->list);
+            write(Prefs::Passwords, import.passwords->json, &HostStore::passwordsChanged);
+        }
+        if (import.snippets) {
+            m_snippets = std::move(import.snippets->list);
+            write(Prefs::Snippets, import.snippets->json, &HostStore::snippetsChanged);
+        }
+        if (import.favorites) {
+            m_favorites = std::move(import.favorites->list);
+            write(Prefs::Favorites, import.favorites->json, &HostStore::favoritesChanged);
+        }
+        co_return import.count;
     }
-    mergeById(m_hosts, hosts);
-    writeHosts();
-    if (passwords) {
-        mergeById(m_passwords, *passwords);
-        writePasswords();
-    }
-    if (snippets) {
-        mergeById(m_snippets, *snippets);
-        writeSnippets();
-    }
-    if (favorites) {
-        mergeById(m_favorites, *favorites);
-        writeFavorites();
-    }
-    return int(hosts.size());
 }
 
 void HostStore::renameTheme(const QString &from, const QString &to)

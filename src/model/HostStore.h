@@ -11,6 +11,10 @@
 class Defaults;
 class QUndoStack;
 
+namespace QCoro {
+template <typename T> class Task;
+}
+
 // The one store of the process for what the user keeps about servers: servers, password
 // references, snippets and favourite server folders, each written as JSON to the settings
 // it was made on after every change. Loading never fails: a value that does not decode is
@@ -59,10 +63,12 @@ public:
     int importSSHConfig(const QList<Host> &parsed);
     // The export file: pretty-printed JSON with sorted keys.
     QByteArray exportBackup() const;
-    // Merges an export file; returns the number of servers in it. Throws
-    // Json::DecodingError ("This file is not a Quillmere export.") and changes nothing
-    // when the data is not an export.
-    int importBackup(const QByteArray &data);
+    // Merges an export file: records with a stored id replace it in place, the others are
+    // appended in the file's order. Returns the number of servers in the file (0 when the
+    // store went away meanwhile). Throws Json::DecodingError ("This file is not a Quillmere
+    // export.") and changes nothing when the data is not an export. The file is parsed and
+    // merged on the thread pool; the result is applied here, on the main thread.
+    QCoro::Task<int> importBackup(QByteArray data);
     void renameTheme(const QString &from, const QString &to);
 
 Q_SIGNALS:
@@ -76,12 +82,17 @@ private:
     QList<QPair<int, Host>> removeHosts(const QSet<QUuid> &ids);
     void restoreHosts(const QList<QPair<int, Host>> &removed);
 
+    // Stores a list's JSON text and says that it changed.
+    void write(const QString &key, const QString &json, void (HostStore::*changed)());
     void writeHosts();
     void writePasswords();
     void writeSnippets();
     void writeFavorites();
 
     Defaults &m_settings;
+    // Counts the writes, so that an import merged off the main thread can tell whether the
+    // lists it merged into are still the stored ones.
+    quint64 m_revision = 0;
     QList<Host> m_hosts;
     QList<Host::Password> m_passwords;
     QList<Snippet> m_snippets;

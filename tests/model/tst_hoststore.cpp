@@ -1,13 +1,16 @@
+#include "AwaitTask.h"
 #include "TempSettings.h"
 #include "model/HostStore.h"
 #include "model/Json.h"
 #include "platform/Defaults.h"
 
+#include <QCoroTask>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 #include <memory>
 
@@ -25,6 +28,13 @@ QStringList addresses(const QList<Host> &hosts)
     for (const Host &host : hosts)
         list << host.address;
     return list;
+}
+QByteArray exportOf(const QList<Host> &hosts)
+{
+    const QJsonObject backup{
+        {QStringLiteral("hosts"),
+         Json::encodeList(hosts, [](const Host &host) { return toJson(host); })}};
+    return QJsonDocument(backup).toJson();
 }
 } // namespace
 
@@ -314,10 +324,74 @@ private Q_SLOTS:
         Host older = kept;
         older.address = QStringLiteral("old address");
         other.setHosts({server("first"), older});
-        QCOMPARE(other.importBackup(exported), 1);
+        QCOMPARE(awaitTask(other.importBackup(exported)), 1);
         QCOMPARE(addresses(other.hosts()), (QStringList{"first", "kept"}));
         QCOMPARE(other.favorites().size(), 1);
         QCOMPARE(other.passwords().size(), 1);
+    }
+
+    // Records with a stored id replace it where it stands; the others follow in the file's
+    // order. A server saved while the file is merged is kept as well, before the imported
+    // ones or, when the import was done first, after them.
+    void importMergesById()
+    {
+        HostStore store(settings());
+        const Host a = server("a");
+        const Host b = server("b");
+        const Host c = server("c");
+        store.setHosts({a, b, c});
+        Host a2 = a;
+        a2.address = QStringLiteral("a2");
+        Host c2 = c;
+        c2.address = QStringLiteral("c2");
+        QList<Host> incoming{c2, server("d"), a2};
+        QStringList added{"d"};
+        // Enough to be sure the save below comes while the file is merged.
+        for (int i = 0; i < 2000; ++i) {
+            incoming.append(server(QStringLiteral("e%1").arg(i)));
+            added.append(incoming.last().address);
+        }
+        QSignalSpy changed(&store, &HostStore::hostsChanged);
+        QCoro::Task<int> importing = store.importBackup(exportOf(incoming));
+        store.save(server("meanwhile"));
+        QCOMPARE(awaitTask(std::move(importing)), int(incoming.size()));
+        const QStringList kept{"a2", "b", "c2"};
+        const QStringList saved{"meanwhile"};
+        const QStringList stored = addresses(store.hosts());
+        QVERIFY2(stored == kept + saved + added || stored == kept + added + saved,
+                 qPrintable(stored.mid(0, 6).join(u' ')));
+        QCOMPARE(changed.count(), 2);
+        QCOMPARE(addresses(HostStore(reopen()).hosts()), stored);
+    }
+
+    // A large file is parsed away from the main thread: its timers keep running meanwhile.
+    void largeImportLeavesTheMainThreadFree()
+    {
+        constexpr int count = 20000;
+        QList<Host> hosts;
+        hosts.reserve(count);
+        for (int i = 0; i < count; ++i) {
+            Host host = server(QStringLiteral("host%1.example.net").arg(i), QStringLiteral("g"));
+            host.user = QStringLiteral("deploy");
+            host.startupCommand = QStringLiteral("cd /srv/app%1 && exec $SHELL -l").arg(i);
+            hosts.append(host);
+        }
+        const QByteArray data = exportOf(hosts);
+        HostStore store(settings());
+        store.setHosts({hosts.at(count / 2)});
+        int ticks = 0;
+        QTimer frame;
+        frame.setInterval(16);
+        connect(&frame, &QTimer::timeout, this, [&ticks] { ++ticks; });
+        frame.start();
+        QCoro::Task<int> importing = store.importBackup(data);
+        const int ticksAtStart = ticks;
+        QCOMPARE(awaitTask(std::move(importing), 120000), count);
+        QVERIFY(ticks > ticksAtStart);
+        QCOMPARE(store.hosts().size(), count);
+        QCOMPARE(store.hosts().first().address, hosts.at(count / 2).address);
+        QCOMPARE(store.hosts().at(1).address, hosts.at(0).address);
+        QCOMPARE(store.hosts().last().address, hosts.last().address);
     }
 
     void importRefusesWhatIsNotAnExport_data()
@@ -336,7 +410,7 @@ private Q_SLOTS:
         store.setHosts({server("db1")});
         QSignalSpy changed(&store, &HostStore::hostsChanged);
         try {
-            store.importBackup(data);
+            awaitTask(store.importBackup(data));
             QFAIL("the import was accepted");
         } catch (const Json::DecodingError &error) {
             QCOMPARE(error.message(), QStringLiteral("This file is not a Quillmere export."));
