@@ -2,6 +2,8 @@
 #include "model/PrefKeys.h"
 #include "model/Prefs.h"
 #include "platform/Defaults.h"
+#include "platform/Logging.h"
+#include "platform/ProcessHardening.h"
 #include "platform/TildePath.h"
 #include "terminal/SessionLogs.h"
 #include "terminal/ui/TerminalRef.h"
@@ -10,7 +12,11 @@
 
 int main(int argc, char *argv[])
 {
+    // Before anything reads a password: no core file, no same-user ptrace.
+    const bool hardened = ProcessHardening::apply();
     QApplication app(argc, argv);
+    if (!hardened)
+        qCWarning(lcApp) << "Could not mark the process undumpable; a core file may hold secrets";
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setOrganizationName(QStringLiteral("Quillmere"));
     QApplication::setDesktopFileName(QStringLiteral("app.quillmere"));

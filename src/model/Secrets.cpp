@@ -2,12 +2,14 @@
 
 #include "platform/Keyring.h"
 #include "platform/ProgramRunner.h"
+#include "platform/Secure.h"
 #include "platform/Text.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <array>
 
@@ -48,8 +50,11 @@ QCoro::Task<QString> keychain(QString name)
                 throw Secrets::Failure(Messages::tr("Keyring error %1.").arg(failure.code()));
             throw Secrets::Failure(failure.message());
         }
-        if (secret)
-            co_return QString::fromUtf8(*secret);
+        if (secret) {
+            QString text = QString::fromUtf8(*secret);
+            Secure::wipe(*secret);
+            co_return text;
+        }
     }
     throw Secrets::Failure(Messages::tr("No keyring item found named \"%1\".").arg(name));
 }
@@ -64,7 +69,9 @@ QString findTool(const QString &tool, const QStringList &folders)
     return QStandardPaths::findExecutable(tool);
 }
 
-// Runs the tool to its end (or to the time limit) and returns what it printed.
+// Runs the tool to its end (or to the time limit) and returns what it printed. What it
+// printed is overwritten here once turned into the text returned; the variables are the
+// caller's to wipe.
 QCoro::Task<QString> run(QString tool, QStringList arguments, QHash<QString, QString> variables,
                          QStringList folders)
 {
@@ -92,9 +99,12 @@ QCoro::Task<QString> run(QString tool, QStringList arguments, QHash<QString, QSt
     } catch (const ProgramRunner::Failure &failure) {
         throw Secrets::Failure(failure.message());
     }
+    QString output = QString::fromUtf8(result.output);
+    Secure::wipe(result.output);
+    if (result.timedOut || !result.succeeded() || output.isEmpty())
+        Secure::wipe(output);
     if (result.timedOut)
         throw Secrets::Failure(Messages::tr("%1 did not answer in time.").arg(tool));
-    const QString output = QString::fromUtf8(result.output);
     const QString errors = QString::fromUtf8(result.errors);
     if (result.succeeded() && !output.isEmpty())
         co_return output;
@@ -144,11 +154,16 @@ QCoro::Task<QString> Secrets::read(QString reference, std::optional<QString> bit
 
 QCoro::Task<QString> Secrets::bitwardenUnlock(QString masterPassword)
 {
-    const QStringList arguments{QStringLiteral("unlock"), QStringLiteral("--raw"),
-                                QStringLiteral("--passwordenv"), QStringLiteral("BW_PASSWORD")};
-    const QHash<QString, QString> variables{{QStringLiteral("BW_PASSWORD"), masterPassword}};
+    QStringList arguments{QStringLiteral("unlock"), QStringLiteral("--raw"),
+                          QStringLiteral("--passwordenv"), QStringLiteral("BW_PASSWORD")};
+    // Overwritten however the unlock ends, once the tool and its environment are gone. Only
+    // our copy: a caller that keeps its own wipes that (or moves the password in).
+    const auto wipe = qScopeGuard([&masterPassword] { Secure::wipe(masterPassword); });
+    QHash<QString, QString> variables{{QStringLiteral("BW_PASSWORD"), masterPassword}};
     const QStringList searched = toolFolders();
-    co_return co_await run(QStringLiteral("bw"), arguments, variables, searched);
+    QString session =
+        co_await run(QStringLiteral("bw"), std::move(arguments), std::move(variables), searched);
+    co_return session;
 }
 
 bool Secrets::isPasswordPrompt(const QString &line)

@@ -40,11 +40,15 @@ void setToolFolders(const QStringList &folders);
 // The secret a reference stands for, exactly as the source gives it (nothing trimmed).
 // The keyring is read on its own queue and the tools run as child processes that are
 // awaited; the caller's thread stays free.
-// A "bw://" reference needs the session key from bitwardenUnlock().
+// A "bw://" reference needs the session key from bitwardenUnlock(). Every buffer of ours
+// that held the secret on the way is overwritten; the text returned is the caller's to
+// overwrite (Secure::wipe) once used.
 QCoro::Task<QString> read(QString reference, std::optional<QString> bitwardenSession);
 
 // Unlocks Bitwarden with the master password and returns the session key. The master
-// password reaches `bw` through its environment, never on a command line.
+// password reaches `bw` through its environment, never on a command line, and is
+// overwritten when the unlock ends; moved in (std::move), it leaves no copy of the caller's
+// behind. The environment block QProcess builds for the child is Qt's and is not overwritten.
 QCoro::Task<QString> bitwardenUnlock(QString masterPassword);
 
 // Whether one line of terminal text reads as a password prompt ("Password:",

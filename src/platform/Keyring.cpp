@@ -93,6 +93,8 @@ std::optional<QByteArray> find(const QString &attribute, const QString &value)
     std::unique_ptr<SecretValue, ValueUnref> secret(secret_item_get_secret(item));
     if (!secret)
         throw Keyring::Failure(QString(), SECRET_ERROR_PROTOCOL);
+    // libsecret keeps its own copy in memory it overwrites when freed; this one is the
+    // caller's to wipe.
     gsize length = 0;
     const gchar *data = secret_value_get(secret.get(), &length);
     return QByteArray(data, qsizetype(length));
@@ -102,7 +104,12 @@ std::optional<QByteArray> find(const QString &attribute, const QString &value)
 
 QCoro::Task<std::optional<QByteArray>> Keyring::lookup(QString attribute, QString value)
 {
-    QFuture<std::optional<QByteArray>> secret =
-        queue().submit([attribute, value] { return find(attribute, value); });
-    co_return co_await secret;
+    // The secret comes back through a place of our own rather than as the future's result:
+    // the future keeps its results for as long as any copy of it lives, and a copy there
+    // would share the bytes, so the caller's wipe could not reach them.
+    auto found = std::make_shared<std::optional<QByteArray>>();
+    QFuture<void> done =
+        queue().submit([attribute, value, found] { *found = find(attribute, value); });
+    co_await done;
+    co_return std::move(*found);
 }

@@ -31,7 +31,8 @@ private:
 // The secret of the first item, of any schema and any other attributes, whose attribute
 // `attribute` equals `value`; nothing when no item matches. A locked item is unlocked the
 // way the desktop does it (its prompt); when it stays locked, or the store cannot be
-// reached, Failure.
+// reached, Failure. The secret's bytes are the caller's alone, to overwrite
+// (Secure::wipe) once used.
 QCoro::Task<std::optional<QByteArray>> lookup(QString attribute, QString value);
 
 } // namespace Keyring

@@ -1,9 +1,11 @@
 #include "platform/PamCheck.h"
 
+#include "platform/Secure.h"
 #include "platform/SerialQueue.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QScopeGuard>
 #include <cstdlib>
 #include <cstring>
 #include <pwd.h>
@@ -59,23 +61,22 @@ int converse(int count, const pam_message **messages, pam_response **responses, 
     return PAM_SUCCESS;
 }
 
-// Blocking: PAM reads the password files and sleeps after a failure.
+// Blocking: PAM reads the password files and sleeps after a failure. `password` is this
+// check's own copy; it is overwritten however the check ends.
 void check(const QString &user, QByteArray password)
 {
+    const auto wipe = qScopeGuard([&password] { Secure::wipe(password); });
     const QByteArray name = user.toUtf8();
     const QByteArray serviceName = PamCheck::service().toUtf8();
     Conversation conversation{password.constData()};
     const pam_conv conv{converse, &conversation};
     pam_handle_t *handle = nullptr;
     int status = pam_start(serviceName.constData(), name.constData(), &conv, &handle);
-    if (status != PAM_SUCCESS) {
-        ::explicit_bzero(password.data(), size_t(password.size()));
+    if (status != PAM_SUCCESS)
         throw PamCheck::Failure(QString::fromLocal8Bit(pam_strerror(handle, status)), status);
-    }
     status = pam_authenticate(handle, 0);
     const QString message = QString::fromLocal8Bit(pam_strerror(handle, status));
     pam_end(handle, status);
-    ::explicit_bzero(password.data(), size_t(password.size()));
     if (status != PAM_SUCCESS)
         throw PamCheck::Failure(message, status);
 }
@@ -102,9 +103,10 @@ QString PamCheck::currentUser()
     return account ? QString::fromLocal8Bit(account->pw_name) : QString();
 }
 
-QCoro::Task<void> PamCheck::authenticate(QString user, QString password)
+QCoro::Task<void> PamCheck::authenticate(QString user, QByteArray password)
 {
+    // Moved all the way: the check holds the only reference, so its wipe reaches the bytes.
     QFuture<void> future = queue().submit(
-        [user, secret = password.toUtf8()]() mutable { check(user, std::move(secret)); });
+        [user, secret = std::move(password)]() mutable { check(user, std::move(secret)); });
     co_await future;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Failure.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace QCoro {
@@ -31,9 +32,11 @@ private:
 // The name of the user this process runs as.
 QString currentUser();
 
-// Completes when `password` is the login password of `user`; Failure otherwise. The check
-// blocks (PAM waits a few seconds after a wrong password), so it runs on a queue of its own
-// ("app.quillmere.pam") and the caller's thread stays free.
-QCoro::Task<void> authenticate(QString user, QString password);
+// Completes when `password` (UTF-8) is the login password of `user`; Failure otherwise. The
+// check blocks (PAM waits a few seconds after a wrong password), so it runs on a queue of its
+// own ("app.quillmere.pam") and the caller's thread stays free. The check overwrites the
+// password's bytes when it ends; a caller that moves the password in (std::move) keeps no
+// copy of its own, so nothing of it stays behind.
+QCoro::Task<void> authenticate(QString user, QByteArray password);
 
 } // namespace PamCheck

@@ -289,8 +289,11 @@ private Q_SLOTS:
         QFETCH(QString, masterPassword);
         QFETCH(QString, session);
         QFETCH(QString, failure);
+        const QString given(masterPassword.constData(), masterPassword.size()); // not shared
         QCOMPARE(await(Secrets::bitwardenUnlock(masterPassword)),
                  failure.isEmpty() ? session : failed(failure));
+        // The unlock overwrites its own copy of the password, never the caller's.
+        QCOMPARE(masterPassword, given);
         // The master password never stays behind in the application's own environment.
         QVERIFY(!qEnvironmentVariableIsSet("BW_PASSWORD"));
     }

@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "MemoryScan.h"
 #include "SshdFixture.h"
 #include "platform/PamCheck.h"
 
@@ -15,17 +16,20 @@
 class TestPamCheck : public QObject {
     Q_OBJECT
 private:
-    // PAM's return code of the check, PAM_SUCCESS when it passed.
+    // PAM's return code of the check, PAM_SUCCESS when it passed; -1 when the check changed
+    // the caller's copy of the password (it may overwrite only its own).
     static int check(const QString &user, const QString &password, QString *message = nullptr)
     {
+        const QByteArray bytes = password.toUtf8();
+        int code = PAM_SUCCESS;
         try {
-            awaitTask(PamCheck::authenticate(user, password));
-            return PAM_SUCCESS;
+            awaitTask(PamCheck::authenticate(user, bytes));
         } catch (const PamCheck::Failure &failure) {
             if (message)
                 *message = failure.message();
-            return failure.code();
+            code = failure.code();
         }
+        return bytes == password.toUtf8() ? code : -1;
     }
 
 private Q_SLOTS:
@@ -63,6 +67,22 @@ private Q_SLOTS:
                  PAM_AUTH_ERR);
         QCOMPARE(message, QStringLiteral("Authentication failure"));
         QVERIFY2(ticks > 10, qPrintable(QString::number(ticks)));
+    }
+
+    // The password given to the check is overwritten when the check ends: nothing of it is
+    // left in this process's memory for a core file or a debugger to find.
+    void passwordLeavesNoCopy()
+    {
+        const QByteArray masked = MemoryScan::maskedSecret();
+        QByteArray password = MemoryScan::unmask(masked);
+        QVERIFY(MemoryScan::holds(masked)); // the scan finds a password that is there
+        try {
+            awaitTask(PamCheck::authenticate(SshdFixture::testUser(), std::move(password)));
+            QFAIL("a random password passed");
+        } catch (const PamCheck::Failure &failure) {
+            QCOMPARE(failure.code(), PAM_AUTH_ERR);
+        }
+        QVERIFY(!MemoryScan::holds(masked));
     }
 };
 

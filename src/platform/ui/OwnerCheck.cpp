@@ -94,11 +94,13 @@ void OwnerCheck::setChecking(bool checking)
 QCoro::Task<void> OwnerCheck::verify()
 {
     QPointer<OwnerCheck> self(this);
-    const QString password = m_password->text();
+    // Straight to the bytes PAM gets, moved on so that the check's wipe reaches them. The
+    // field's own text is Qt's to keep (it is cleared below or goes with the dialog).
+    QByteArray password = m_password->text().toUtf8();
     setChecking(true);
     std::optional<QString> refusal;
     try {
-        co_await PamCheck::authenticate(m_user, password);
+        co_await PamCheck::authenticate(m_user, std::move(password));
     } catch (const PamCheck::Failure &failure) {
         refusal = failure.message();
     }
