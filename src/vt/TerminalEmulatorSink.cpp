@@ -69,18 +69,17 @@ size_t TerminalEmulator::Sink::combineMarks(const char *bytes, size_t length)
     std::u32string marks;
     size_t used = 0;
     while (used < length) {
-        const auto lead = static_cast<unsigned char>(bytes[used]);
-        const size_t size = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 0;
-        if (size == 0 || used + size > length)
+        if (static_cast<unsigned char>(bytes[used]) < 0xc0)
             break;
-        char32_t code = lead & (0x7f >> size);
-        for (size_t i = 1; i < size; ++i)
-            code = (code << 6) | (static_cast<unsigned char>(bytes[used + i]) & 0x3f);
+        const int size = TerminalPlainText::length(bytes + used);
+        if (used + size_t(size) > length)
+            break;
+        const char32_t code = TerminalPlainText::decode(bytes + used, size);
         const QChar::Category category = QChar::category(code);
         if (category != QChar::Mark_NonSpacing && category != QChar::Mark_Enclosing)
             break;
         marks.push_back(code);
-        used += size;
+        used += size_t(size);
     }
     VTermPos cursor;
     vterm_state_get_cursorpos(m_emulator.m_state, &cursor);
