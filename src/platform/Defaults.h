@@ -18,8 +18,8 @@ class Defaults : public QObject {
     Q_OBJECT
 public:
     // The settings of the process: the object setShared() chose, else one on the standard
-    // file. Only the application's entry
-    // and its top-level wiring pick these; classes take the settings they use.
+    // file. Only the application's entry and its top-level wiring pick these; classes take
+    // the settings they use.
     static Defaults &shared();
     // Makes settings the process's shared settings; nullptr goes back to the standard
     // ones. Returns the object it replaces (nullptr for the standard ones) so that the
