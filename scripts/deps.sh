@@ -6,7 +6,10 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev
     libvterm-dev libsecret-1-dev libpam0g-dev libgl-dev libbenchmark-dev openssh-client
-    fonts-dejavu-core)
+    fonts-dejavu-core
+    # Symbol icons: the Adwaita symbolic icons (SVG) and Qt's SVG icon engine to draw them and
+    # our own drawings.
+    adwaita-icon-theme libqt6svg6)
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(openssh-server gnome-keyring libsecret-tools dbus passwd qt6-l10n-tools)
 fi

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 #include <QString>
 
@@ -7,6 +8,12 @@
 // icon where one fits, else a small monochrome drawing of our own. Icons are tinted when
 // drawn, so they follow the palette. An unknown name gives a null icon.
 namespace Symbols {
+// The icon in the palette's text colour (highlighted text when selected, disabled text when
+// disabled), read each time it is drawn.
 QIcon icon(const QString &name);
+// The icon always in the given colour (faded when disabled), as for a badge or a status mark.
+QIcon icon(const QString &name, const QColor &tint);
 bool known(const QString &name);
+// Every name the map knows, sorted.
+QStringList names();
 } // namespace Symbols

@@ -1,0 +1,160 @@
+#include "kit/ui/Symbols.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QtTest>
+
+// Every symbol name the application uses gives an icon that draws in the colour asked for;
+// an unknown name gives none.
+class TestSymbols : public QObject {
+    Q_OBJECT
+
+private:
+    // The share of drawn pixels (alpha above half) that have the given colour, and how many
+    // pixels were drawn at all.
+    static std::pair<double, int> drawnIn(const QImage &image, const QColor &colour)
+    {
+        int drawn = 0;
+        int matching = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() < 128)
+                    continue;
+                ++drawn;
+                if (qAbs(pixel.red() - colour.red()) <= 2 &&
+                    qAbs(pixel.green() - colour.green()) <= 2 &&
+                    qAbs(pixel.blue() - colour.blue()) <= 2)
+                    ++matching;
+            }
+        }
+        return {drawn ? double(matching) / drawn : 0.0, drawn};
+    }
+
+private Q_SLOTS:
+    void everyNameDrawsInItsTint_data()
+    {
+        QTest::addColumn<QString>("name");
+        // The names the windows use (a sample of each kind is not enough: every one must draw
+        // on a machine without a desktop, so the whole map is walked).
+        for (const QString &name : Symbols::names())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+
+    void everyNameDrawsInItsTint()
+    {
+        QFETCH(QString, name);
+        QVERIFY(Symbols::known(name));
+        const QColor tint(220, 30, 40);
+        const QIcon icon = Symbols::icon(name, tint);
+        QVERIFY(!icon.isNull());
+        const QImage image =
+            icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+        const auto [share, drawn] = drawnIn(image, tint);
+        QVERIFY2(drawn >= 20, qPrintable(QString::number(drawn)));
+        QCOMPARE(share, 1.0);
+    }
+
+    void theNamesOfEveryKindAreKnown_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char *name : {"gearshape",
+                                 "info.circle",
+                                 "power",
+                                 "terminal",
+                                 "folder",
+                                 "chevron.right",
+                                 "arrow.turn.down.right",
+                                 "exclamationmark.triangle.fill",
+                                 "server.rack",
+                                 "line.3.horizontal.decrease.circle.fill",
+                                 "arrow.up.arrow.down.circle",
+                                 "gearshape.fill",
+                                 "hand.raised.fill",
+                                 "command",
+                                 "bell.fill",
+                                 "cup.and.saucer.fill",
+                                 "magnifyingglass",
+                                 "display",
+                                 "keyboard",
+                                 "computermouse.fill",
+                                 "cursorarrow",
+                                 "speaker.wave.2.fill",
+                                 "square.grid.3x3.fill",
+                                 "macwindow",
+                                 "dock.rectangle",
+                                 "folder.fill",
+                                 "arrow.down.circle.fill",
+                                 "music.note",
+                                 "person.crop.circle.fill",
+                                 "calendar",
+                                 "checklist",
+                                 "note.text",
+                                 "photo.on.rectangle",
+                                 "map.fill",
+                                 "message.fill",
+                                 "cloud.sun.fill",
+                                 "sparkles"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+    }
+
+    void theNamesOfEveryKindAreKnown()
+    {
+        QFETCH(QString, name);
+        QVERIFY(Symbols::known(name));
+        QVERIFY(!Symbols::icon(name).isNull());
+    }
+
+    void followsThePaletteWhenDrawn()
+    {
+        const QPalette saved = QApplication::palette();
+        const QIcon icon = Symbols::icon(QStringLiteral("folder"));
+        for (const QColor &text : {QColor(10, 200, 30), QColor(240, 240, 240)}) {
+            QPalette palette = saved;
+            palette.setColor(QPalette::Active, QPalette::WindowText, text);
+            palette.setColor(QPalette::Inactive, QPalette::WindowText, text);
+            QApplication::setPalette(palette);
+            const QImage image = icon.pixmap(QSize(24, 24)).toImage();
+            QCOMPARE(drawnIn(image, text).first, 1.0);
+        }
+        QApplication::setPalette(saved);
+    }
+
+    void disabledIsFainterThanNormal()
+    {
+        const QIcon icon = Symbols::icon(QStringLiteral("checkmark.circle.fill"), Qt::black);
+        const auto strongest = [&](QIcon::Mode mode) {
+            const QImage image = icon.pixmap(QSize(24, 24), mode).toImage();
+            int alpha = 0;
+            for (int y = 0; y < image.height(); ++y) {
+                for (int x = 0; x < image.width(); ++x)
+                    alpha = qMax(alpha, qAlpha(image.pixel(x, y)));
+            }
+            return alpha;
+        };
+        QCOMPARE(strongest(QIcon::Normal), 255);
+        const int disabled = strongest(QIcon::Disabled);
+        QVERIFY(disabled > 0);
+        QVERIFY(disabled < 160);
+    }
+
+    void unknownNamesGiveNoIcon_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("made up") << QStringLiteral("no.such.symbol");
+        QTest::newRow("a theme name") << QStringLiteral("folder-symbolic");
+        QTest::newRow("other case") << QStringLiteral("Folder");
+    }
+
+    void unknownNamesGiveNoIcon()
+    {
+        QFETCH(QString, name);
+        QVERIFY(!Symbols::known(name));
+        QVERIFY(Symbols::icon(name).isNull());
+        QVERIFY(Symbols::icon(name, Qt::red).isNull());
+    }
+};
+
+QTEST_MAIN(TestSymbols)
+#include "tst_symbols.moc"
