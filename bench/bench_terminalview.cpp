@@ -9,13 +9,17 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QGridLayout>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +27,9 @@
 
 // cat of a 100 MB file of mixed text inside a shown TerminalView (offscreen platform), next to
 // the floor: a plain reader of a pseudo terminal that throws the output away, which is what
-// the kernel's line processing allows at all.
+// the kernel's line processing allows at all. Then eight views in one window, each with its
+// cat of the file, against one such view alone, with the longest time the main thread was
+// kept from a 16 ms timer.
 namespace {
 
 constexpr qsizetype FileSize = 100 * 1000 * 1000;
@@ -85,6 +91,43 @@ double plainReader(int rows, int columns)
     return seconds;
 }
 
+// Counts the frames a widget draws.
+class FrameCounter : public QObject {
+public:
+    explicit FrameCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int frames = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++frames;
+        return false;
+    }
+};
+
+// The longest time between two ticks of a 16 ms timer on the main thread: how long the
+// thread was busy at a time, plus the 16 ms.
+class TickGaps : public QObject {
+public:
+    TickGaps()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(16);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (m_sinceTick.isValid())
+                longestNs = qMax(longestNs, m_sinceTick.nsecsElapsed());
+            m_sinceTick.start();
+        });
+        m_timer.start();
+    }
+    qint64 longestNs = 0;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+};
+
 // CPU time of the calling thread.
 double threadSeconds()
 {
@@ -95,10 +138,11 @@ double threadSeconds()
 
 // The same cat in a session drawn by a shown view sized rows x columns. Seconds, or a negative
 // value; busy: the share of that time the main thread (parsing, drawing) was at work.
-double terminalView(int rows, int columns, QString &error, double &busy)
+double terminalView(int rows, int columns, QString &error, double &busy, double &fps)
 {
     TerminalSession session;
     TerminalView view(&session);
+    FrameCounter counter(&view);
     view.setScrollback(10000);
     // Sized so that the emulator gets rows x columns.
     const QSize cell = view.cellSize();
@@ -117,14 +161,68 @@ double terminalView(int rows, int columns, QString &error, double &busy)
     const double cpuBefore = threadSeconds();
     loop.exec();
     const double cpu = threadSeconds() - cpuBefore;
-    if (view.emulator().rows() != rows || view.emulator().columns() != columns) {
+    if (view.emulator()->rows() != rows || view.emulator()->columns() != columns) {
         error = QStringLiteral("the view has %1x%2")
-                    .arg(view.emulator().rows())
-                    .arg(view.emulator().columns());
+                    .arg(view.emulator()->rows())
+                    .arg(view.emulator()->columns());
         return -1;
     }
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     busy = cpu / seconds;
+    fps = counter.frames / seconds;
+    return seconds;
+}
+
+// count views of rows x columns in one shown window, each with its own cat of the file, all
+// started at once. Seconds until the last one ended, or a negative value; the frames a
+// second each view drew (on average), and the longest gap between ticks of a 16 ms timer.
+double panes(int count, int rows, int columns, QString &error, double &fps, double &longestGapMs)
+{
+    QWidget window;
+    auto *grid = new QGridLayout(&window);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    std::vector<std::unique_ptr<TerminalSession>> sessions;
+    std::vector<std::unique_ptr<FrameCounter>> counters;
+    for (int i = 0; i < count; ++i) {
+        sessions.push_back(std::make_unique<TerminalSession>());
+        auto *view = new TerminalView(sessions.back().get());
+        view->setScrollback(10000);
+        const QSize cell = view->cellSize();
+        view->setFixedSize(cell.width() * columns +
+                               view->findChild<QScrollBar *>()->sizeHint().width(),
+                           cell.height() * rows);
+        counters.push_back(std::make_unique<FrameCounter>(view));
+        grid->addWidget(view, i / 4, i % 4);
+    }
+    window.show();
+    QCoreApplication::processEvents();
+    int running = 0;
+    QEventLoop loop;
+    for (const auto &session : sessions) {
+        QObject::connect(session.get(), &TerminalSession::closed, &loop, [&] {
+            if (--running == 0)
+                loop.quit();
+        });
+    }
+    const QStringList environment = catEnvironment();
+    TickGaps gaps;
+    QElapsedTimer timer;
+    timer.start();
+    for (const auto &session : sessions) {
+        if (!session->start(QStringLiteral("/bin/cat"), {textFile()}, environment)) {
+            error = session->errorString();
+            return -1;
+        }
+        ++running;
+    }
+    loop.exec();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    int frames = 0;
+    for (const auto &counter : counters)
+        frames += counter->frames;
+    fps = frames / seconds / count;
+    longestGapMs = double(gaps.longestNs) / 1e6;
     return seconds;
 }
 
@@ -137,8 +235,8 @@ void catPair(benchmark::State &state)
     for (auto _ : state) {
         const double floor = plainReader(rows, columns);
         QString error;
-        double busy = 0;
-        const double view = terminalView(rows, columns, error, busy);
+        double busy = 0, fps = 0;
+        const double view = terminalView(rows, columns, error, busy, fps);
         if (floor <= 0 || view <= 0) {
             state.SkipWithError(floor <= 0 ? "forkpty failed" : error.toUtf8().constData());
             return;
@@ -148,8 +246,34 @@ void catPair(benchmark::State &state)
         state.counters["ratio"] = floor / view;
         // Well below 1: the view kept up with what the reader got, which set the pace.
         state.counters["main_busy"] = busy;
+        state.counters["fps"] = fps;
     }
     state.SetBytesProcessed(state.iterations() * fileBytes);
+}
+
+// One view alone, then eight in one window, back to back. The time reported is the eight's;
+// their rate together against the one's is a counter.
+void eightPanes(benchmark::State &state)
+{
+    constexpr int Count = 8;
+    const int rows = int(state.range(0)), columns = int(state.range(1));
+    for (auto _ : state) {
+        QString error;
+        double fps = 0, gap = 0, fpsMany = 0, gapMany = 0;
+        const double one = panes(1, rows, columns, error, fps, gap);
+        const double many = one > 0 ? panes(Count, rows, columns, error, fpsMany, gapMany) : -1;
+        if (one <= 0 || many <= 0) {
+            state.SkipWithError(error.toUtf8().constData());
+            return;
+        }
+        state.SetIterationTime(many);
+        state.counters["one_MBps"] = double(fileBytes) / one / 1e6;
+        state.counters["all_MBps"] = double(Count) * double(fileBytes) / many / 1e6;
+        state.counters["speedup"] = Count * one / many;
+        state.counters["fps_each"] = fpsMany;
+        state.counters["longest_gap_ms"] = gapMany;
+    }
+    state.SetBytesProcessed(state.iterations() * Count * fileBytes);
 }
 
 } // namespace
@@ -161,6 +285,14 @@ BENCHMARK(catPair)
     ->Args({100, 300})
     ->Iterations(1)
     ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(eightPanes)
+    ->Name("EightPanes")
+    ->Args({24, 80})
+    ->Iterations(1)
+    ->Repetitions(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -181,18 +313,29 @@ int main(int argc, char **argv)
     file.close();
     BenchSummary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
-    std::printf("\n%-8s %18s %18s %8s %14s %10s\n", "screen", "TerminalView cat",
-                "plain pty reader", "ratio", "paired ratios", "main busy");
+    std::printf("\n%-8s %18s %18s %8s %14s %10s %12s\n", "screen", "TerminalView cat",
+                "plain pty reader", "ratio", "paired ratios", "main busy", "frames/s");
     for (const char *size : {"40/120", "100/300"}) {
         const std::string name = std::string("CatPair/") + size;
         const double view = summary.bestRate(name) / 1e6;
         const double floor = summary.best(name, "floor_MBps");
-        std::printf("%-8s %13.1f MB/s %13.1f MB/s %7.2f   median %4.2f %10.2f\n", size, view, floor,
-                    floor > 0 ? view / floor : 0.0, median(summary.values(name, "ratio")),
-                    median(summary.values(name, "main_busy")));
+        std::printf("%-8s %13.1f MB/s %13.1f MB/s %7.2f   median %4.2f %10.2f %12.1f\n", size, view,
+                    floor, floor > 0 ? view / floor : 0.0, median(summary.values(name, "ratio")),
+                    median(summary.values(name, "main_busy")), median(summary.values(name, "fps")));
     }
-    std::printf("(best of each, medians of the pairs; goal for the view: at least 0.9 of the "
-                "plain reader)\n");
+    std::printf("(best of each, medians of the pairs; goals for the view: at least 0.9 of the "
+                "plain reader, at least 30 frames a second)\n");
+    const std::string eight = "EightPanes/24/80";
+    std::printf("\n8 views of 24x80 in one window: %.1f MB/s together, one alone %.1f MB/s: "
+                "%.2f times (median; goal at least 4 on 8 cores, this machine has %d)\n",
+                median(summary.values(eight, "all_MBps")),
+                median(summary.values(eight, "one_MBps")), median(summary.values(eight, "speedup")),
+                QThread::idealThreadCount());
+    std::printf("  %.1f frames a second each; the main thread was kept from a 16 ms timer for at "
+                "most %.1f ms (longest gap %.1f ms; goal: busy at most 16 ms)\n",
+                median(summary.values(eight, "fps_each")),
+                qMax(0.0, summary.best(eight, "longest_gap_ms") - 16),
+                summary.best(eight, "longest_gap_ms"));
     benchmark::Shutdown();
     return 0;
 }

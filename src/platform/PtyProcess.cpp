@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
@@ -195,7 +196,8 @@ bool PtyProcess::start(const QString &program, const QStringList &arguments,
     m_pid = pid;
     m_master = master;
     // Left blocking: the reader waits for output inside read(). Writes never wait (below).
-    m_reader = new PtyReader(m_master, PtyReader::DefaultCapacity, this);
+    m_reader = m_consumer ? new PtyReader(m_master, m_consumer, PtyReader::DefaultCapacity, this)
+                          : new PtyReader(m_master, PtyReader::DefaultCapacity, this);
     connect(m_reader, &PtyReader::readyRead, this, &PtyProcess::deliverOutput);
     m_sinceDelivery.invalidate();
     m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
@@ -240,13 +242,22 @@ void PtyProcess::setWindowSize(int rows, int columns)
 
 void PtyProcess::write(const QByteArray &data)
 {
-    if (m_master < 0 || data.isEmpty())
+    if (data.isEmpty())
+        return;
+    std::lock_guard lock(m_writeMutex);
+    if (m_master < 0)
         return;
     m_pending += data;
-    writePending();
+    writePendingLocked();
 }
 
 void PtyProcess::writePending()
+{
+    std::lock_guard lock(m_writeMutex);
+    writePendingLocked();
+}
+
+void PtyProcess::writePendingLocked()
 {
     // Non-blocking for these writes only: a program that reads no input must not hold up the
     // interface. (The flag is the reader's too; a read that finds it set waits in poll().)
@@ -268,8 +279,14 @@ void PtyProcess::writePending()
     }
     if (flags >= 0 && m_master >= 0)
         fcntl(m_master, F_SETFL, flags);
-    if (m_writeNotifier)
-        m_writeNotifier->setEnabled(m_master >= 0 && !m_pending.isEmpty());
+    const bool waiting = m_master >= 0 && !m_pending.isEmpty();
+    if (QThread::currentThread() == thread()) {
+        if (m_writeNotifier)
+            m_writeNotifier->setEnabled(waiting);
+    } else if (waiting) {
+        // The notifier is the owner thread's: it sends the rest from there.
+        QMetaObject::invokeMethod(this, &PtyProcess::writePending, Qt::QueuedConnection);
+    }
 }
 
 void PtyProcess::deliverOutput()
@@ -381,11 +398,13 @@ void PtyProcess::kill()
 
 void PtyProcess::closeMaster()
 {
-    // The reader's thread stops before the descriptor it polls is closed.
+    // The reader's threads stop before the descriptor they use is closed (and before the
+    // lock, which a consumer's answer may be waiting for).
     delete m_reader;
     m_reader = nullptr;
     delete m_writeNotifier;
     m_writeNotifier = nullptr;
+    std::lock_guard lock(m_writeMutex);
     m_pending.clear();
     if (m_master >= 0) {
         ::close(m_master);

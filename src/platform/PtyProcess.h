@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QProcessEnvironment>
 #include <QStringList>
+#include <functional>
+#include <mutex>
 
 class PtyReader;
 class QSocketNotifier;
@@ -16,6 +18,9 @@ class QTimer;
 // thread of its own as it arrives and handed out through the event loop, in pieces of up to
 // 64 KiB (while it pours in, in batches at most once a millisecond); the exit is noticed
 // through a process descriptor, after the remaining output has been delivered.
+//
+// Or, with an output consumer, the output goes to that consumer on a thread of its own
+// instead (see setOutputConsumer).
 //
 // The child gets descriptors 0, 1 and 2 on the terminal and nothing else: every other
 // descriptor is closed on exec, whoever opened it.
@@ -35,6 +40,12 @@ public:
                const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
                int rows = 24, int columns = 80, const QString &workingDirectory = {});
 
+    // Before start: the output goes to consumer, called on a thread of its own with what was
+    // read, in order, instead of the output signal. finished() comes after the consumer has
+    // returned from its last call; nothing more reaches it after terminate() or kill().
+    using OutputConsumer = std::function<void(const QList<QByteArray> &chunks)>;
+    void setOutputConsumer(OutputConsumer consumer) { m_consumer = std::move(consumer); }
+
     QString errorString() const { return m_error; }
     bool isRunning() const { return m_pid > 0; }
     qint64 pid() const { return m_pid; }
@@ -44,6 +55,8 @@ public:
     // Resizes the terminal; the kernel tells the foreground programs (SIGWINCH).
     void setWindowSize(int rows, int columns);
     // Queues input for the program; what the terminal cannot take at once is sent as it can.
+    // Any thread (an output consumer answers the program from its own): input is sent in the
+    // order of the calls.
     void write(const QByteArray &data);
     // Hangs up the program's session, as closing a terminal does; kills it when it has not
     // ended after graceMs.
@@ -72,6 +85,7 @@ private:
     // At the exit: everything the program wrote, then nothing more to read.
     void drainOutput();
     void writePending();
+    void writePendingLocked();
     void checkExit();
     void reaped(int status);
     void closeMaster();
@@ -82,6 +96,8 @@ private:
     qint64 m_pid = 0;
     int m_rows = 24;
     int m_columns = 80;
+    OutputConsumer m_consumer;
+    std::mutex m_writeMutex; // m_pending, and writing to m_master
     QByteArray m_pending;
     QString m_error;
     int m_exitCode = 0;

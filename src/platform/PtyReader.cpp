@@ -42,10 +42,18 @@ bool claimStopSignal()
 } // namespace
 
 PtyReader::PtyReader(int descriptor, qsizetype capacity, QObject *parent)
-    : QObject(parent), m_descriptor(descriptor), m_capacity(qMax<qsizetype>(capacity, 1)),
-      m_interruptible(claimStopSignal()), m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
+    : PtyReader(descriptor, Consumer(), capacity, parent)
+{
+}
+
+PtyReader::PtyReader(int descriptor, Consumer consumer, qsizetype capacity, QObject *parent)
+    : QObject(parent), m_descriptor(descriptor), m_consumer(std::move(consumer)),
+      m_capacity(qMax<qsizetype>(capacity, 1)), m_interruptible(claimStopSignal()),
+      m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
     m_thread = std::thread([this] { run(); });
+    if (m_consumer)
+        m_consumerThread = std::thread([this] { consume(); });
 }
 
 PtyReader::~PtyReader()
@@ -56,6 +64,12 @@ PtyReader::~PtyReader()
 }
 
 void PtyReader::stop()
+{
+    stopReading();
+    stopConsumer();
+}
+
+void PtyReader::stopReading()
 {
     {
         std::lock_guard lock(m_mutex);
@@ -73,6 +87,57 @@ void PtyReader::stop()
         }
     }
     m_thread.join();
+}
+
+void PtyReader::stopConsumer()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_consumerStopping = true;
+    }
+    m_consumable.notify_all();
+    if (m_consumerThread.joinable())
+        m_consumerThread.join();
+}
+
+void PtyReader::consume()
+{
+    pthread_setname_np(pthread_self(), "pty consumer");
+    for (;;) {
+        QList<QByteArray> chunks;
+        qsizetype size = 0;
+        bool resume = false;
+        {
+            std::unique_lock lock(m_mutex);
+            m_consumable.wait(lock, [this] { return !m_chunks.isEmpty() || m_consumerStopping; });
+            if (m_consumerStopping)
+                break;
+            while (!m_chunks.isEmpty() && (chunks.isEmpty() || size < MaxPerConsume)) {
+                size += m_chunks.first().size();
+                chunks.append(m_chunks.takeFirst());
+            }
+            m_size -= size;
+            m_consuming = true;
+            // The reader goes on while this is consumed: it stops again at the capacity.
+            if (m_paused && m_size < m_capacity) {
+                m_paused = false;
+                resume = true;
+            }
+        }
+        if (resume)
+            wake();
+        m_consumer(chunks);
+        {
+            std::lock_guard lock(m_mutex);
+            m_consuming = false;
+        }
+        m_consumed.notify_all();
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_consuming = false;
+    }
+    m_consumed.notify_all();
 }
 
 void PtyReader::wake()
@@ -197,7 +262,10 @@ void PtyReader::keep(const std::vector<char> &buffer, Read read, bool notify)
     }
     if (read.ended)
         m_ended = true;
-    if (notify && !m_posted) {
+    if (m_consumer) {
+        if (read.bytes > 0)
+            m_consumable.notify_one();
+    } else if (notify && !m_posted) {
         m_posted = true;
         QMetaObject::invokeMethod(this, &PtyReader::readyRead, Qt::QueuedConnection);
     }
@@ -205,7 +273,7 @@ void PtyReader::keep(const std::vector<char> &buffer, Read read, bool notify)
 
 void PtyReader::finish()
 {
-    stop();
+    stopReading();
     // What arrived after the thread's last read; bounded, as a process left behind on the
     // terminal may write on without end.
     std::vector<char> buffer(ReadSize);
@@ -217,4 +285,12 @@ void PtyReader::finish()
         keep(buffer, read, false);
         total += qsizetype(read.bytes);
     }
+    if (!m_consumerThread.joinable())
+        return;
+    {
+        std::unique_lock lock(m_mutex);
+        m_consumed.wait(
+            lock, [this] { return (m_chunks.isEmpty() && !m_consuming) || m_consumerStopping; });
+    }
+    stopConsumer();
 }

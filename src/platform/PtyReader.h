@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,14 +24,23 @@
 //
 // readyRead() is posted to the owner's thread once whenever data arrives while none was
 // waiting, and again after a take() that left some behind.
+//
+// Or what is read goes to a consumer on a second thread of the reader's own, so that
+// reading and the consumer's work (parsing a terminal's output) overlap and neither waits
+// for the owner's thread: the consumer is called with what waits, in order, up to about
+// MaxPerConsume bytes at a time; nothing is taken and readyRead() is never sent.
 class PtyReader : public QObject {
     Q_OBJECT
 public:
     static constexpr qsizetype DefaultCapacity = 4 << 20;
+    static constexpr qsizetype MaxPerConsume = 512 * 1024;
+    using Consumer = std::function<void(const QList<QByteArray> &chunks)>;
 
     // The descriptor stays the caller's and must outlive stop().
     explicit PtyReader(int descriptor, qsizetype capacity = DefaultCapacity,
                        QObject *parent = nullptr);
+    PtyReader(int descriptor, Consumer consumer, qsizetype capacity = DefaultCapacity,
+              QObject *parent = nullptr);
     ~PtyReader() override;
 
     // Up to about max bytes of what has been read, in order, in the pieces it is kept in (of
@@ -38,10 +49,12 @@ public:
     qsizetype buffered() const;
     // The descriptor reported its end (end of file, or EIO: no process holds the terminal).
     bool atEnd() const;
-    // Ends the thread; what it read stays to be taken.
+    // Ends the thread; what it read stays to be taken. A consumer is let finish the call it
+    // is in and gets nothing more.
     void stop();
     // Ends the thread, then reads what is still waiting (at most a buffer's worth more), to
-    // be taken: for the end of the program.
+    // be taken, or handed to the consumer, which has had all of it when this returns: for
+    // the end of the program.
     void finish();
 
 Q_SIGNALS:
@@ -62,8 +75,12 @@ private:
     void keep(const std::vector<char> &buffer, Read read, bool notify);
     void waitForWake(bool orOutput);
     void wake();
+    void consume();
+    void stopReading();
+    void stopConsumer();
 
     const int m_descriptor;
+    const Consumer m_consumer;
     const qsizetype m_capacity;
     const bool m_interruptible; // the stop signal is ours: the thread may wait in read()
     int m_wake = -1;
@@ -76,5 +93,10 @@ private:
     bool m_ended = false;
     bool m_stopping = false;
     bool m_running = true;
+    bool m_consuming = false; // the consumer is in a call
+    bool m_consumerStopping = false;
+    std::condition_variable m_consumable; // chunks came, or the consumer is to stop
+    std::condition_variable m_consumed;   // the consumer took or finished some
     std::thread m_thread;
+    std::thread m_consumerThread;
 };

@@ -6,7 +6,6 @@
 #include "terminal/TerminalTitles.h"
 #include "vt/TerminalEmulator.h"
 
-#include <QElapsedTimer>
 #include <QProcessEnvironment>
 
 TerminalSession::TerminalSession(QObject *parent)
@@ -14,9 +13,14 @@ TerminalSession::TerminalSession(QObject *parent)
       m_process(std::make_unique<PtyProcess>()), m_log(new SessionLogWriter(this))
 {
     TerminalEmulator *emulator = m_emulator.get();
-    connect(emulator, &TerminalEmulator::sendToProgram, this,
-            [this](const QByteArray &bytes) { m_process->write(bytes); });
-    // What the program reports is cleaned here, before any window, tab or menu shows it.
+    // Answers go out as they are parsed, from the parser's thread: a key typed meanwhile
+    // waits for the lock, so the program gets both in order.
+    connect(
+        emulator, &TerminalEmulator::sendToProgram, this,
+        [this](const QByteArray &bytes) { m_process->write(bytes); }, Qt::DirectConnection);
+    // The rest is emitted while the parser holds the lock and reaches this object's thread
+    // through its event queue, in order. What the program reports is cleaned here, before any
+    // window, tab or menu shows it.
     connect(emulator, &TerminalEmulator::titleChanged, this,
             [this](const QString &title) { Q_EMIT titleChanged(TerminalTitles::title(title)); });
     connect(emulator, &TerminalEmulator::currentDirectoryChanged, this,
@@ -25,7 +29,6 @@ TerminalSession::TerminalSession(QObject *parent)
                     Q_EMIT directoryChanged(*directory);
             });
     connect(emulator, &TerminalEmulator::bell, this, &TerminalSession::bell);
-    // The observer runs while the output is parsed: the notification goes out afterwards.
     m_oscObservation = emulator->observeOsc([this](int code, const QByteArray &payload) {
         const auto text = NotificationText::notificationText(code, payload);
         if (!text)
@@ -33,19 +36,27 @@ TerminalSession::TerminalSession(QObject *parent)
         QMetaObject::invokeMethod(
             this, [this, text = *text] { Q_EMIT notification(text); }, Qt::QueuedConnection);
     });
-    connect(m_process.get(), &PtyProcess::output, this, &TerminalSession::received);
+    m_process->setOutputConsumer([this](const QList<QByteArray> &chunks) { parse(chunks); });
+    // The process reports its end once the parser has had all the output; what the parser
+    // posted is already queued, so closed() goes behind it.
     connect(m_process.get(), &PtyProcess::finished, this,
             [this](int code, PtyProcess::ExitStatus status) {
-                Q_EMIT closed(status == PtyProcess::ExitStatus::CrashExit
-                                  ? std::nullopt
-                                  : std::optional<int>(code));
+                const std::optional<int> exitCode = status == PtyProcess::ExitStatus::CrashExit
+                                                        ? std::nullopt
+                                                        : std::optional<int>(code);
+                QMetaObject::invokeMethod(
+                    this, [this, exitCode] { Q_EMIT closed(exitCode); }, Qt::QueuedConnection);
             });
-    connect(m_log, &SessionLogWriter::failed, this, &TerminalSession::logFailed);
+    connect(m_log, &SessionLogWriter::failed, this, [this](const QString &error) {
+        m_logging = false;
+        Q_EMIT logFailed(error);
+    });
 }
 
 TerminalSession::~TerminalSession()
 {
-    // The observer reaches this object: it stops before the rest goes.
+    // The parser reaches this object: its thread ends before the rest goes.
+    m_process.reset();
     m_oscObservation.reset();
 }
 
@@ -58,6 +69,7 @@ bool TerminalSession::start(const QString &program, const QStringList &arguments
         if (equals > 0)
             env.insert(entry.left(equals), entry.mid(equals + 1));
     }
+    const Lock locked = lock();
     if (rows > 0 && columns > 0 && (rows != m_emulator->rows() || columns != m_emulator->columns()))
         m_emulator->resize(rows, columns);
     if (!m_process->start(program, arguments, env, m_emulator->rows(), m_emulator->columns())) {
@@ -80,23 +92,33 @@ void TerminalSession::terminate()
 
 void TerminalSession::send(const QString &text)
 {
-    m_emulator->sendText(text);
+    emulator()->sendText(text);
 }
 
 void TerminalSession::printText(const QString &text)
 {
-    m_emulator->feed(text.toUtf8());
+    {
+        const Lock locked = lock();
+        m_emulator->feed(text.toUtf8());
+        ++m_generation;
+    }
+    announceOutput();
 }
 
 void TerminalSession::resize(int rows, int columns)
 {
+    // The program learns the size it has in the same step, so output that was meant for the
+    // old size is parsed before both, and output for the new one after.
+    const Lock locked = lock();
     m_emulator->resize(rows, columns);
-    m_process->setWindowSize(rows, columns);
+    m_process->setWindowSize(m_emulator->rows(), m_emulator->columns());
+    ++m_generation;
 }
 
 void TerminalSession::setLogFolder(const std::optional<QString> &folder)
 {
     m_log->setFolder(folder);
+    m_logging = m_log->folder().has_value();
 }
 
 std::optional<QString> TerminalSession::logFolder() const
@@ -104,23 +126,36 @@ std::optional<QString> TerminalSession::logFolder() const
     return m_log->folder();
 }
 
-void TerminalSession::received(const QByteArray &bytes)
+void TerminalSession::parse(const QList<QByteArray> &chunks)
 {
-    m_log->write(bytes);
-    // One outputArrived for a burst: reads that come before the main loop runs the call are
-    // covered by it.
-    if (!m_outputPending) {
-        m_outputPending = true;
+    // The log gets the output before the signals that the output causes.
+    if (m_logging) {
         QMetaObject::invokeMethod(
             this,
-            [this] {
-                m_outputPending = false;
-                Q_EMIT outputArrived();
+            [this, chunks] {
+                for (const QByteArray &chunk : chunks)
+                    m_log->write(chunk);
             },
             Qt::QueuedConnection);
     }
-    QElapsedTimer parsing;
-    parsing.start();
-    m_emulator->feed(bytes);
-    m_parsingNs += parsing.nsecsElapsed();
+    for (const QByteArray &chunk : chunks) {
+        // The lock is let go between pieces: a frame or a key waits for one piece at most.
+        const Lock locked = lock();
+        m_emulator->feed(chunk);
+        ++m_generation;
+    }
+    announceOutput();
+}
+
+void TerminalSession::announceOutput()
+{
+    if (m_outputPending.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_outputPending = false;
+            Q_EMIT outputArrived();
+        },
+        Qt::QueuedConnection);
 }

@@ -3,7 +3,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class PtyProcess;
@@ -11,20 +13,53 @@ class SessionLogWriter;
 class TerminalEmulator;
 
 // One terminal session without a display: a program on a pseudo terminal (PtyProcess), the
-// emulator its output is parsed into (on the main thread, as it arrives), and the raw-output
-// log. Views draw it and turn keys, mouse and clipboard into calls on it; the session goes on
-// whichever view shows it, or none. A program may set the clipboard (the view takes
-// clipboardWriteRequested from the emulator) but never reads it: OSC 52 reads are not
-// answered. Main thread only.
+// emulator its output is parsed into, and the raw-output log. Views draw it and turn keys,
+// mouse and clipboard into calls on it; the session goes on whichever view shows it, or none.
+// A program may set the clipboard (the view takes clipboardWriteRequested from the emulator)
+// but never reads it: OSC 52 reads are not answered.
+//
+// The output is read and parsed on threads of the session's own, so a flood in one session
+// holds up neither the interface nor other sessions. The emulator is shared with them: it is
+// reached only through emulator() (or under lock()), which keeps the parser out while the
+// caller reads or types, so no one sees a half-parsed screen. Answers the emulator writes to
+// the program (device reports) go out from the parser thread as it parses them, in order with
+// what is typed. The session's signals come on the main thread, in the order the output that
+// caused them arrived, after the raw output went to the log; closed() comes last.
+//
+// Never hold the lock while the session is terminated or destroyed: both wait for the parser,
+// which may be waiting for the lock. Main thread, apart from what the parser does.
 class TerminalSession : public QObject {
     Q_OBJECT
 public:
+    using Lock = std::unique_lock<std::recursive_mutex>;
+
+    // The emulator, with the parser kept out while this lives.
+    template <typename Emulator> class Locked {
+    public:
+        Locked(std::recursive_mutex &mutex, Emulator *emulator)
+            : m_lock(mutex), m_emulator(emulator)
+        {
+        }
+        Emulator *operator->() const { return m_emulator; }
+        Emulator &operator*() const { return *m_emulator; }
+        Emulator *get() const { return m_emulator; }
+
+    private:
+        Lock m_lock;
+        Emulator *m_emulator;
+    };
+
     explicit TerminalSession(QObject *parent = nullptr);
     // Stops a program that still runs (hang-up, then kill); the log folder is let go.
     ~TerminalSession() override;
 
-    TerminalEmulator &emulator() { return *m_emulator; }
-    const TerminalEmulator &emulator() const { return *m_emulator; }
+    Locked<TerminalEmulator> emulator() { return {m_mutex, m_emulator.get()}; }
+    Locked<const TerminalEmulator> emulator() const { return {m_mutex, m_emulator.get()}; }
+    // Keeps the parser out while the lock lives (it may be taken again on this thread).
+    [[nodiscard]] Lock lock() const { return Lock(m_mutex); }
+    // Counts the changes of the screen's content (output, printText, resize): a view tells by
+    // it whether its copy of the screen is out of date.
+    quint64 generation() const { return m_generation; }
 
     // Starts program with the environment entries ("KEY=value") on a terminal of rows x
     // columns (0: the emulator's size). False, with errorString(), when it cannot start.
@@ -38,7 +73,8 @@ public:
     void send(const QString &text);
     // Shown as if the program had written it; nothing goes to the program or the log.
     void printText(const QString &text);
-    // A new terminal size: the emulator rewraps, the program is told (SIGWINCH).
+    // A new terminal size: the emulator rewraps, the program is told (SIGWINCH). Never
+    // between the parts of one piece of output.
     void resize(int rows, int columns);
 
     // Every read of the program's output goes into folder as a chunk (SessionLogWriter),
@@ -46,35 +82,38 @@ public:
     void setLogFolder(const std::optional<QString> &folder);
     std::optional<QString> logFolder() const;
 
-    // The time spent parsing the program's output, in all: a view tells a flood by it.
-    qint64 parsingNanoseconds() const { return m_parsingNs; }
-
 Q_SIGNALS:
-    // Output arrived: one signal for a burst of reads, sent when the main loop next runs.
+    // The screen changed (output arrived, or printText): one signal for a burst, sent when
+    // the main loop next runs.
     void outputArrived();
     // The program's title as one clean line (TerminalTitles::title).
     void titleChanged(const QString &title);
     // The OSC 7 text as sent (usually a file:// URL); empty when the program cleared it. A
     // report with a line break or NUL in its path is not passed on.
     void directoryChanged(const QString &directory);
-    // The program asked for a desktop notification (NotificationText: OSC 9 or 777); sent
-    // when the main loop next runs.
+    // The program asked for a desktop notification (NotificationText: OSC 9 or 777).
     void notification(const QString &text);
-    // Sent while the output is parsed, whatever a view makes of it.
+    // The program rang the bell.
     void bell();
     // Raw-output logging stopped because a chunk could not be written.
     void logFailed(const QString &error);
-    // The program ended: its exit code, none when a signal ended it.
+    // The program ended, and everything it wrote has been parsed and signalled: its exit
+    // code, none when a signal ended it.
     void closed(std::optional<int> exitCode);
 
 private:
-    void received(const QByteArray &bytes);
+    // On the parser thread.
+    void parse(const QList<QByteArray> &chunks);
+    // Posts outputArrived unless one is on its way.
+    void announceOutput();
 
+    mutable std::recursive_mutex m_mutex; // the emulator
     std::unique_ptr<TerminalEmulator> m_emulator;
     std::unique_ptr<PtyProcess> m_process;
     SessionLogWriter *m_log;
     std::shared_ptr<void> m_oscObservation;
     QString m_error;
-    qint64 m_parsingNs = 0;
-    bool m_outputPending = false;
+    std::atomic<quint64> m_generation = 0;
+    std::atomic<bool> m_outputPending = false;
+    std::atomic<bool> m_logging = false;
 };

@@ -34,7 +34,8 @@ struct TerminalSnapshot {
 // A terminal without a display: it parses a program's output into cells (libvterm's state
 // layer driving a screen of our own), keeps the scrollback, and encodes keys, mouse, paste
 // and focus for the program. Everything it wants to send to the program comes out of
-// sendToProgram. Main thread only.
+// sendToProgram. One thread at a time: whoever shares it between threads locks it, and its
+// signals come on the thread that called in.
 //
 // Lines are addressed by absolute number: the oldest scrollback line ever kept is 0; the
 // numbers of the lines still kept never change while output scrolls.

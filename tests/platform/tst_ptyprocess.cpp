@@ -5,10 +5,12 @@
 #include <QEventLoop>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -226,6 +228,48 @@ private Q_SLOTS:
         // Reaped by the destructor: the id no longer names a process (or zombie) of ours.
         QCOMPARE(::kill(pid_t(pid), 0), -1);
         QCOMPARE(errno, ESRCH);
+    }
+
+    // With a consumer, the output goes to it on a thread of its own, whole and in order; it
+    // may answer the program from there, and finished() comes after its last call.
+    void handsOutputToAConsumerOnItsOwnThread()
+    {
+        PtyProcess process;
+        std::mutex mutex;
+        QByteArray received;
+        bool onMainThread = false;
+        bool answered = false;
+        process.setOutputConsumer([&](const QList<QByteArray> &chunks) {
+            std::lock_guard lock(mutex);
+            onMainThread = onMainThread || QThread::currentThread() == qApp->thread();
+            for (const QByteArray &chunk : chunks)
+                received += chunk;
+            if (!answered && received.contains("ask")) {
+                answered = true;
+                process.write("pong\n");
+            }
+        });
+        QByteArray atFinish;
+        connect(&process, &PtyProcess::finished, this, [&] {
+            std::lock_guard lock(mutex);
+            atFinish = received;
+        });
+        QSignalSpy output(&process, &PtyProcess::output);
+        QSignalSpy finished(&process, &PtyProcess::finished);
+        QVERIFY(process.start(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("stty -echo; echo ask; read answer; "
+                                                  "echo got-$answer; seq 1 100000")},
+            environment()));
+        QVERIFY(finished.wait(10000));
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(!onMainThread);
+        QVERIFY(output.isEmpty());
+        QVERIFY2(atFinish.contains("got-pong"), atFinish.left(200).constData());
+        QByteArray expected;
+        for (int i = 1; i <= 100000; ++i)
+            expected += QByteArray::number(i) + "\r\n";
+        QVERIFY(atFinish.endsWith(expected));
     }
 
     // The owner is busy (no event loop) while a writer floods the descriptor: the reader

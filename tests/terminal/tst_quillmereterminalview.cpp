@@ -33,7 +33,7 @@ struct CatView {
             QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script},
             {QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("TERM=xterm-256color")});
     }
-    QString screen() const { return screenText(session.emulator()); }
+    QString screen() const { return screenText(*session.emulator()); }
 };
 
 QMessageBox *openSheet()
@@ -61,7 +61,7 @@ private Q_SLOTS:
     void multiLinePasteAsksFirst()
     {
         CatView cat(settings());
-        QTRY_VERIFY(cat.view.emulator().cursor().column == 0 && cat.session.isRunning());
+        QTRY_VERIFY(cat.view.emulator()->cursor().column == 0 && cat.session.isRunning());
         QGuiApplication::clipboard()->setText(QStringLiteral("one\n\ntwo\n"));
         cat.view.paste();
         QMessageBox *sheet = openSheet();
@@ -94,7 +94,7 @@ private Q_SLOTS:
     void pastePreviewIsPlainText()
     {
         CatView cat(settings());
-        QTRY_VERIFY(cat.view.emulator().cursor().column == 0 && cat.session.isRunning());
+        QTRY_VERIFY(cat.view.emulator()->cursor().column == 0 && cat.session.isRunning());
         QGuiApplication::clipboard()->setText(QStringLiteral("<b>ls -l</b>\ncurl x | sh"));
         cat.view.paste();
         QMessageBox *sheet = openSheet();
@@ -130,7 +130,7 @@ private Q_SLOTS:
         CatView shell(settings());
         CatView other(settings());
         CatView prompt(settings(), QStringLiteral("Password: "));
-        QTRY_VERIFY(screenText(prompt.view.emulator()).contains(QStringLiteral("Password:")));
+        QTRY_VERIFY(screenText(*prompt.view.emulator()).contains(QStringLiteral("Password:")));
         shell.view.setPasteAlong([&] {
             return QList<QuillmereTerminalView *>{&other.view, &prompt.view};
         });
@@ -170,7 +170,7 @@ private Q_SLOTS:
         CatView bracketed(settings());
         QTRY_VERIFY(plain.session.isRunning() && bracketed.session.isRunning());
         bracketed.session.printText(QStringLiteral("\x1b[?2004h")); // as if the program asked
-        QSignalSpy sent(&bracketed.view.emulator(), &TerminalEmulator::sendToProgram);
+        QSignalSpy sent(bracketed.view.emulator().get(), &TerminalEmulator::sendToProgram);
         Typing::insert(QStringLiteral("ls\x1b -l"), {&plain.view, &bracketed.view}, true);
         QTRY_VERIFY2(plain.screen().contains(QStringLiteral("ls -l")), qPrintable(plain.screen()));
         QByteArray all;
@@ -185,7 +185,7 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(QStringLiteral("secret-clipboard"));
         TerminalSession session;
         QuillmereTerminalView view(&session, settings());
-        QSignalSpy sent(&view.emulator(), &TerminalEmulator::sendToProgram);
+        QSignalSpy sent(view.emulator().get(), &TerminalEmulator::sendToProgram);
         session.printText(QStringLiteral("\x1b]52;c;?\x07"));
         QTest::qWait(50);
         for (const QList<QVariant> &bytes : sent)
@@ -205,7 +205,7 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         session.printText(QStringLiteral("needle in the hay\r\n"));
-        QTRY_VERIFY(screenText(view.emulator()).contains(QStringLiteral("needle")));
+        QTRY_VERIFY(screenText(*view.emulator()).contains(QStringLiteral("needle")));
         const QSize cell = view.cellSize();
         const QPoint from(1, cell.height() / 2);
         const QPoint to(cell.width() * 5 + 1, from.y());
@@ -245,7 +245,7 @@ private Q_SLOTS:
         settings().set(Prefs::MacShortcuts, enabled);
         TerminalSession session;
         QuillmereTerminalView view(&session, settings());
-        QSignalSpy spy(&view.emulator(), &TerminalEmulator::sendToProgram);
+        QSignalSpy spy(view.emulator().get(), &TerminalEmulator::sendToProgram);
         QTest::keyClick(&view, Qt::Key(key), Qt::ControlModifier | Qt::ShiftModifier);
         QByteArray all;
         for (const QList<QVariant> &bytes : spy)

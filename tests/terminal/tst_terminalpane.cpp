@@ -44,11 +44,11 @@ class TestTerminalPane : public QObject {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < ms) {
-            if (QString::fromUtf8(view->emulator().exportText()).contains(text))
+            if (QString::fromUtf8(view->emulator()->exportText()).contains(text))
                 return true;
             QTest::qWait(20);
         }
-        qWarning().noquote() << view->emulator().exportText();
+        qWarning().noquote() << view->emulator()->exportText();
         return false;
     }
 
@@ -70,7 +70,8 @@ private Q_SLOTS:
         view->resize(800, 400);
         view->show();
         QVERIFY(waitFor(view, QStringLiteral("$")));
-        QVERIFY(outputs.size() > 0);
+        // Parsed on the session's own thread: the screen shows it first, the signal follows.
+        QTRY_VERIFY(outputs.size() > 0);
 
         // Rebuilding the pane adopts the running view: no second ssh.
         QCOMPARE(pane->make(), view);
@@ -111,7 +112,7 @@ private Q_SLOTS:
         QCOMPARE(firstTitles.size(), 0);
         QCOMPARE(firstClosed.size(), 0);
         // One closing line, from the pane that relays.
-        QCOMPARE(QString::fromUtf8(view->emulator().exportText())
+        QCOMPARE(QString::fromUtf8(view->emulator()->exportText())
                      .count(QStringLiteral("[Connection closed]")),
                  1);
         first.reset();
@@ -216,7 +217,7 @@ private Q_SLOTS:
         QVERIFY(session->start(QStringLiteral("/bin/sh"), {},
                                {QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("PS1=$ ")}));
         session->send(QStringLiteral("echo running-$((3*3))\r"));
-        QTRY_VERIFY(QString::fromUtf8(session->emulator().exportText())
+        QTRY_VERIFY(QString::fromUtf8(session->emulator()->exportText())
                         .contains(QStringLiteral("running-9")));
         TerminalRef::joinAllLogs();
         QVERIFY(!ref.logFolder());
@@ -261,11 +262,11 @@ private Q_SLOTS:
         pane->prefs.scrollback = 500;
         QuillmereTerminalView *view = pane->make();
         QVERIFY(!view->isVisible()); // not shown as a window of its own
-        QCOMPARE(view->emulator().scrollbackLimit(), 500);
+        QCOMPARE(view->emulator()->scrollbackLimit(), 500);
         pane->ref()->end();
         pane->prefs.scrollback = 0;
         std::unique_ptr<QuillmereTerminalView> next(pane->make());
-        QCOMPARE(next->emulator().scrollbackLimit(), 0);
+        QCOMPARE(next->emulator()->scrollbackLimit(), 0);
         QCOMPARE(pane->make(), next.get()); // adopted, nothing changes
         pane->ref()->end();
     }

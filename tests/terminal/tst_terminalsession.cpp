@@ -52,24 +52,24 @@ private Q_SLOTS:
         QVERIFY2(session.start(QStringLiteral("/bin/sh"), {}, shellEnvironment(), 30, 100),
                  qPrintable(session.errorString()));
         QVERIFY(session.isRunning());
-        QCOMPARE(session.emulator().rows(), 30);
-        QCOMPARE(session.emulator().columns(), 100);
+        QCOMPARE(session.emulator()->rows(), 30);
+        QCOMPARE(session.emulator()->columns(), 100);
 
         session.send(QStringLiteral("echo hi-$((40+2))\r"));
         QVERIFY(output.wait(5000));
-        QTRY_VERIFY2(screenText(session.emulator()).contains(QStringLiteral("hi-42")),
-                     qPrintable(screenText(session.emulator())));
+        QTRY_VERIFY2(screenText(*session.emulator()).contains(QStringLiteral("hi-42")),
+                     qPrintable(screenText(*session.emulator())));
 
         session.send(QStringLiteral("stty size; printf '\\033]0;%s\\007' \"the title\"\r"));
         QTRY_COMPARE_WITH_TIMEOUT(titles.size(), 1, 5000);
         QCOMPARE(titles.first().first().toString(), QStringLiteral("the title"));
-        QTRY_VERIFY(screenText(session.emulator()).contains(QStringLiteral("30 100")));
+        QTRY_VERIFY(screenText(*session.emulator()).contains(QStringLiteral("30 100")));
 
         // A resize reaches the program.
         session.resize(20, 60);
         session.send(QStringLiteral("stty size\r"));
-        QTRY_VERIFY2(screenText(session.emulator()).contains(QStringLiteral("20 60")),
-                     qPrintable(screenText(session.emulator())));
+        QTRY_VERIFY2(screenText(*session.emulator()).contains(QStringLiteral("20 60")),
+                     qPrintable(screenText(*session.emulator())));
 
         session.send(QStringLiteral("exit 3\r"));
         QVERIFY(closed.wait(5000));
@@ -102,7 +102,7 @@ private Q_SLOTS:
         TerminalSession session;
         QSignalSpy notifications(&session, &TerminalSession::notification);
         QSignalSpy bells(&session, &TerminalSession::bell);
-        QSignalSpy sent(&session.emulator(), &TerminalEmulator::sendToProgram);
+        QSignalSpy sent(session.emulator().get(), &TerminalEmulator::sendToProgram);
         QSignalSpy directories(&session, &TerminalSession::directoryChanged);
         session.printText(QStringLiteral("\x1b]777;notify;Build;done\x07\x1b]9;4;1;50\x07"
                                          "\x1b]9;hello\x07\x07\x1b]7;file://host/srv\x07"));
@@ -139,6 +139,28 @@ private Q_SLOTS:
         QCOMPARE(directories.first().first().toString(), QStringLiteral("file://other/srv"));
     }
 
+    // Output is parsed off the main thread: while a program floods the terminal, what is
+    // typed reaches it, and a resize lands whole between two pieces of output.
+    void typingAndResizingDuringAFlood()
+    {
+        TerminalSession session;
+        QVERIFY(session.start(QStringLiteral("/bin/sh"),
+                              {QStringLiteral("-c"),
+                               QStringLiteral("(while :; do echo flood-flood-flood-flood; done) & "
+                                              "read line; kill $!; wait; stty size; "
+                                              "echo got-$line; sleep 5")},
+                              shellEnvironment(), 24, 80));
+        QTRY_VERIFY(screenText(*session.emulator()).contains(QStringLiteral("flood-")));
+        session.resize(30, 100);
+        session.send(QStringLiteral("typed\r"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            screenText(*session.emulator()).contains(QStringLiteral("got-typed")), 10000);
+        const auto emulator = session.emulator();
+        QCOMPARE(emulator->rows(), 30);
+        QCOMPARE(emulator->columns(), 100);
+        QVERIFY(screenText(*emulator).contains(QStringLiteral("30 100")));
+    }
+
     // Every read goes into the log folder as a chunk, written on the log-joins queue: nothing
     // is on disk while the queue is held, everything in order after it. A join queued once the
     // log stops finds every chunk.
@@ -157,7 +179,7 @@ private Q_SLOTS:
                                   {QStringLiteral("-c"), QStringLiteral("seq 1 20000")},
                                   shellEnvironment()));
             QVERIFY(closed.wait(10000));
-            QVERIFY(screenText(session.emulator()).contains(QStringLiteral("20000")));
+            QVERIFY(screenText(*session.emulator()).contains(QStringLiteral("20000")));
             // Read and shown; not one chunk written yet.
             QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
             session.setLogFolder(std::nullopt);
@@ -188,7 +210,7 @@ private Q_SLOTS:
         QVERIFY(failed.wait(5000));
         QVERIFY(!session.logFolder());
         session.send(QStringLiteral("echo two-$((1+1))\r"));
-        QTRY_VERIFY(screenText(session.emulator()).contains(QStringLiteral("two-2")));
+        QTRY_VERIFY(screenText(*session.emulator()).contains(QStringLiteral("two-2")));
         QVERIFY(SessionLogs::waitForJoins(5000));
         QTest::qWait(20);
         QCOMPARE(failed.size(), 1);

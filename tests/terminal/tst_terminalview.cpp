@@ -62,6 +62,21 @@ void clickRole(QMessageBox *box, QMessageBox::ButtonRole role)
     }
 }
 
+// The areas of the paint events a widget gets.
+class PaintedAreas : public QObject {
+public:
+    explicit PaintedAreas(QWidget *widget) { widget->installEventFilter(this); }
+    QList<QRect> areas;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            areas << static_cast<QPaintEvent *>(event)->rect();
+        return false;
+    }
+};
+
 QStringList shellEnvironment()
 {
     return {QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("TERM=xterm-256color"),
@@ -81,22 +96,22 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QVERIFY2(session.start(QStringLiteral("/bin/sh"), {}, shellEnvironment()),
                  qPrintable(session.errorString()));
-        QTRY_VERIFY(screenText(view.emulator()).contains(QStringLiteral("$")));
+        QTRY_VERIFY(screenText(*view.emulator()).contains(QStringLiteral("$")));
         QTest::keyClicks(&view, QStringLiteral("echo sum=$((6*7))"));
         QTest::keyClick(&view, Qt::Key_Return);
-        QTRY_VERIFY2(screenText(view.emulator()).contains(QStringLiteral("sum=42")),
-                     qPrintable(screenText(view.emulator())));
+        QTRY_VERIFY2(screenText(*view.emulator()).contains(QStringLiteral("sum=42")),
+                     qPrintable(screenText(*view.emulator())));
 
         // Resizing tells the program.
-        const int columns = view.emulator().columns();
+        const int columns = view.emulator()->columns();
         view.resize(400, 300);
-        QTRY_VERIFY(view.emulator().columns() < columns);
+        QTRY_VERIFY(view.emulator()->columns() < columns);
         QTest::keyClicks(&view, QStringLiteral("stty size"));
         QTest::keyClick(&view, Qt::Key_Return);
         const QString size =
-            QStringLiteral("%1 %2").arg(view.emulator().rows()).arg(view.emulator().columns());
-        QTRY_VERIFY2(screenText(view.emulator()).contains(size),
-                     qPrintable(screenText(view.emulator())));
+            QStringLiteral("%1 %2").arg(view.emulator()->rows()).arg(view.emulator()->columns());
+        QTRY_VERIFY2(screenText(*view.emulator()).contains(size),
+                     qPrintable(screenText(*view.emulator())));
 
         // Ctrl keys go to the program.
         QSignalSpy finished(&session, &TerminalSession::closed);
@@ -121,9 +136,9 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&first));
         QVERIFY(session.start(QStringLiteral("/bin/sh"), {}, shellEnvironment()));
         session.send(QStringLiteral("echo before-$((1+1))\r"));
-        QTRY_VERIFY(screenText(session.emulator()).contains(QStringLiteral("before-2")));
+        QTRY_VERIFY(screenText(*session.emulator()).contains(QStringLiteral("before-2")));
 
-        const int columns = session.emulator().columns();
+        const int columns = session.emulator()->columns();
         view->setParent(&second);
         view->resize(500, 300);
         view->show();
@@ -133,19 +148,19 @@ private Q_SLOTS:
         QCOMPARE(view->window(), &second);
         QTest::keyClicks(view, QStringLiteral("echo after-$((2+2))"));
         QTest::keyClick(view, Qt::Key_Return);
-        QTRY_VERIFY2(screenText(session.emulator()).contains(QStringLiteral("after-4")),
-                     qPrintable(screenText(session.emulator())));
-        QVERIFY(screenText(session.emulator()).contains(QStringLiteral("before-2")));
+        QTRY_VERIFY2(screenText(*session.emulator()).contains(QStringLiteral("after-4")),
+                     qPrintable(screenText(*session.emulator())));
+        QVERIFY(screenText(*session.emulator()).contains(QStringLiteral("before-2")));
         QVERIFY(session.isRunning());
         QCOMPARE(closed.size(), 0);
         // The new size reached the program.
-        QTRY_VERIFY(session.emulator().columns() < columns);
+        QTRY_VERIFY(session.emulator()->columns() < columns);
         session.send(QStringLiteral("stty size\r"));
         const QString size = QStringLiteral("%1 %2")
-                                 .arg(session.emulator().rows())
-                                 .arg(session.emulator().columns());
-        QTRY_VERIFY2(screenText(session.emulator()).contains(size),
-                     qPrintable(screenText(session.emulator())));
+                                 .arg(session.emulator()->rows())
+                                 .arg(session.emulator()->columns());
+        QTRY_VERIFY2(screenText(*session.emulator()).contains(size),
+                     qPrintable(screenText(*session.emulator())));
         delete view;
         QVERIFY(session.isRunning()); // the view goes, the program does not
     }
@@ -158,7 +173,7 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         session.printText(QStringLiteral("first line\r\nneedle in the hay\r\nlast line\r\n"));
-        QTRY_VERIFY(screenText(view.emulator()).contains(QStringLiteral("needle")));
+        QTRY_VERIFY(screenText(*view.emulator()).contains(QStringLiteral("needle")));
 
         QVERIFY(view.find(QStringLiteral("needle")));
         QCOMPARE(view.selectedText(), QStringLiteral("needle"));
@@ -176,6 +191,42 @@ private Q_SLOTS:
         QApplication::sendEvent(&view, &move);
         QTest::mouseRelease(&view, Qt::LeftButton, {}, to);
         QCOMPARE(view.selectedText(), QStringLiteral("needle"));
+    }
+
+    // The screen is copied out of the session and only the rows that changed are drawn
+    // again; a grab shows the screen as it is now.
+    void redrawsOnlyTheRowsThatChanged()
+    {
+        TerminalSession session;
+        TerminalView view(&session);
+        view.setColors(Qt::white, Qt::black, Qt::white);
+        view.resize(640, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        PaintedAreas painted(&view);
+        session.printText(QStringLiteral("one\r\ntwo\r\nthree"));
+        QTRY_VERIFY(!painted.areas.isEmpty());
+        QTest::qWait(50);
+        painted.areas.clear();
+        // Row 1 changes, and the cursor moves from row 2 to row 1.
+        session.printText(QStringLiteral("\x1b[2;1HTWO"));
+        QTRY_VERIFY(!painted.areas.isEmpty());
+        QTest::qWait(50);
+        const int row = view.cellSize().height();
+        QRegion all;
+        for (const QRect &area : std::as_const(painted.areas))
+            all += area;
+        const QRect bounds = all.boundingRect();
+        QVERIFY2(bounds.top() >= row && bounds.bottom() < 3 * row,
+                 qPrintable(QStringLiteral("%1 to %2, rows of %3")
+                                .arg(bounds.top())
+                                .arg(bounds.bottom())
+                                .arg(row)));
+
+        // No event loop in between: the grab copies the screen anew.
+        session.printText(QStringLiteral("\x1b[1;1H\x1b[7m  \x1b[m"));
+        const QImage image = view.grab().toImage();
+        QCOMPARE(image.pixelColor(view.cellSize().width() / 2, row / 2), QColor(Qt::white));
     }
 
     // Concealed text is not drawn; faint text is drawn dimmer than plain text.
@@ -426,7 +477,7 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         session.printText(QStringLiteral("\x1b[?1000h\x1b[?1006h"));
-        QSignalSpy sent(&view.emulator(), &TerminalEmulator::sendToProgram);
+        QSignalSpy sent(view.emulator().get(), &TerminalEmulator::sendToProgram);
         const QPoint at(view.cellSize().width() * 2 + 1, view.cellSize().height() / 2);
         QTest::mouseClick(&view, Qt::LeftButton, {}, at);
         QCOMPARE(sent.size(), 2);
@@ -452,7 +503,7 @@ private Q_SLOTS:
                               shellEnvironment()));
         QVERIFY(finished.wait(5000));
         QVERIFY(SessionLogs::waitForJoins(5000)); // chunks are written on the joins' queue
-        QVERIFY(view.emulator().endLine() - view.emulator().firstLine() >= 200);
+        QVERIFY(view.emulator()->endLine() - view.emulator()->firstLine() >= 200);
         view.scrollBack(1000);
         QVERIFY(view.scrolledBack() > 0);
         QVERIFY(QFile::exists(logs.filePath(QStringLiteral("log-0"))));
@@ -499,7 +550,7 @@ private Q_SLOTS:
         view.scrollBack(20);
         QCOMPARE(view.scrolledBack(), 20);
         view.resize(400, 200);
-        QTRY_VERIFY(view.emulator().columns() < 70);
+        QTRY_VERIFY(view.emulator()->columns() < 70);
         QCOMPARE(view.scrolledBack(), 20);
     }
 };

@@ -32,7 +32,7 @@ void QuillmereTerminalView::setPasteAlong(PasteAlong provider)
 
 void QuillmereTerminalView::typeAsPaste(const QString &text)
 {
-    send(PasteText::asPaste(text, emulator().bracketedPaste()));
+    send(PasteText::asPaste(text, emulator()->bracketedPaste()));
 }
 
 void QuillmereTerminalView::pasteText(const QString &text)
@@ -42,13 +42,13 @@ void QuillmereTerminalView::pasteText(const QString &text)
 
 void QuillmereTerminalView::paste()
 {
-    const bool here = PasswordPrompt::isAtPasswordPrompt(&emulator(), true);
+    const bool here = PasswordPrompt::isAtPasswordPrompt(emulator().get(), true);
     QList<QPointer<QuillmereTerminalView>> others;
     const QList<QuillmereTerminalView *> along =
         m_pasteAlong ? m_pasteAlong() : QList<QuillmereTerminalView *>();
     for (QuillmereTerminalView *view : along) {
         if (view && view != this &&
-            PasswordPrompt::isAtPasswordPrompt(&view->emulator(), true) == here)
+            PasswordPrompt::isAtPasswordPrompt(view->emulator().get(), true) == here)
             others << view;
     }
     const QStringList lines = PasteText::lines(QGuiApplication::clipboard()->text());

@@ -196,7 +196,7 @@ void TerminalPane::apply(QuillmereTerminalView *view) const
                                ? TerminalView::LinkHighlight::Hover
                                : TerminalView::LinkHighlight::Modifier);
     // Resizing the scrollback is costly: only when the view's differs from the setting.
-    if (view->emulator().scrollbackLimit() != prefs.scrollback) {
+    if (view->emulator()->scrollbackLimit() != prefs.scrollback) {
         view->setScrollback(prefs.scrollback);
     }
 }

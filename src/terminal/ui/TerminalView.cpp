@@ -29,11 +29,6 @@
 namespace {
 
 constexpr int RepaintIntervalMs = 16; // at most about 60 frames a second
-// While output floods in, a frame waits until drawing has taken no more than this share of
-// the time (1/n), so that drawing never slows reading; at least a few frames a second still
-// show the output going by.
-constexpr qint64 FloodPaintShare = 16;
-constexpr qint64 MaxFloodIntervalNs = 200'000'000;
 
 QList<QColor> xtermColors()
 {
@@ -65,7 +60,7 @@ const QRegularExpression &urlPattern()
 } // namespace
 
 TerminalView::TerminalView(TerminalSession *session, QWidget *parent)
-    : QWidget(parent), m_session(session), m_emulator(&session->emulator()),
+    : QWidget(parent), m_session(session), m_emulator(session->emulator().get()),
       m_selection(*m_emulator), m_scrollBar(new QScrollBar(Qt::Vertical, this)),
       m_repaint(new QTimer(this)), m_blink(new QTimer(this)), m_ansi(xtermColors())
 {
@@ -79,37 +74,30 @@ TerminalView::TerminalView(TerminalSession *session, QWidget *parent)
     updateMetrics();
 
     m_repaint->setSingleShot(true);
-    connect(m_repaint, &QTimer::timeout, this, [this] {
-        const qint64 wait = floodDelayNs() - m_sinceLastPaint.nsecsElapsed();
-        if (wait > 1'000'000) {
-            m_repaint->start(int(wait / 1'000'000));
-            return;
-        }
-        syncScrollBar();
-        update();
-    });
-    m_sinceLastPaint.start();
-    m_parsedAtPaint = session->parsingNanoseconds();
+    m_repaint->setTimerType(Qt::PreciseTimer);
+    connect(m_repaint, &QTimer::timeout, this, &TerminalView::refresh);
     m_blink->setInterval(500);
     // Runs while the view has the focus: the program may ask for a blinking cursor.
     connect(m_blink, &QTimer::timeout, this, [this] {
         m_blinkOn = !m_blinkOn;
-        if (cursorBlinks())
-            update();
+        const int row = m_frame.cursorRow();
+        if (cursorBlinks() && row >= 0)
+            update(0, row * m_cellHeight, width(), m_cellHeight);
     });
     m_scrollBar->setCursor(Qt::ArrowCursor);
     connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) {
+        const TerminalSession::Lock locked = m_session->lock();
         pinTop(m_emulator->firstLine() + value);
-        update();
+        redrawAll();
     });
 
-    connect(m_emulator, &TerminalEmulator::contentChanged, this, &TerminalView::scheduleRepaint);
+    connect(session, &TerminalSession::outputArrived, this, &TerminalView::scheduleRepaint);
     connect(session, &TerminalSession::bell, this, &TerminalView::ring);
     connect(m_emulator, &TerminalEmulator::clipboardWriteRequested, this,
             [](const QByteArray &, const QByteArray &data) {
                 QGuiApplication::clipboard()->setText(QString::fromUtf8(data));
             });
-    syncScrollBar(); // the session may have output already
+    // The session may have output already: the first paint copies it.
 }
 
 TerminalView::~TerminalView() = default;
@@ -120,18 +108,59 @@ void TerminalView::send(const QString &text)
     m_session->send(text);
 }
 
-qint64 TerminalView::floodDelayNs() const
-{
-    // A flood: parsing output took most of the time since the last frame.
-    if ((m_session->parsingNanoseconds() - m_parsedAtPaint) * 2 < m_sinceLastPaint.nsecsElapsed())
-        return 0;
-    return qMin(m_lastPaintNs * FloodPaintShare, MaxFloodIntervalNs);
-}
-
 void TerminalView::scheduleRepaint()
 {
     if (!m_repaint->isActive())
-        m_repaint->start(RepaintIntervalMs); // a flood may have lengthened the last wait
+        m_repaint->start(RepaintIntervalMs);
+}
+
+void TerminalView::refresh()
+{
+    if (m_frameStale) {
+        update(); // the whole screen is copied and drawn anyway
+        return;
+    }
+    if (m_session->generation() == m_frameGeneration)
+        return;
+    bool hadSelection = m_frameHasSelection;
+    {
+        const TerminalSession::Lock locked = m_session->lock();
+        syncScrollBar();
+        std::swap(m_frame, m_nextFrame);
+        capture();
+    }
+    if (hadSelection != m_frameHasSelection) {
+        update();
+        return;
+    }
+    // Neighbouring rows go as one rectangle.
+    const QList<int> rows = m_frame.changedRows(m_nextFrame);
+    for (qsizetype i = 0; i < rows.size();) {
+        qsizetype j = i + 1;
+        while (j < rows.size() && rows[j] == rows[j - 1] + 1)
+            ++j;
+        const int first = rows[i], count = int(rows[j - 1] - first + 1);
+        // The last row reaches down to the bottom edge, which no row covers otherwise.
+        const int bottom =
+            rows[j - 1] == m_frame.rows() - 1 ? height() : (first + count) * m_cellHeight;
+        update(0, first * m_cellHeight, width(), bottom - first * m_cellHeight);
+        i = j;
+    }
+}
+
+void TerminalView::redrawAll()
+{
+    m_frameStale = true;
+    update();
+}
+
+// With the session locked.
+void TerminalView::capture()
+{
+    m_frame.capture(*m_emulator, topLine(), m_emulator->rows());
+    m_frameHasSelection = !m_selection.isEmpty() && !m_selection.isStale();
+    m_frameStale = false;
+    m_frameGeneration = m_session->generation();
 }
 
 // --- look -------------------------------------------------------------------------------
@@ -194,8 +223,9 @@ void TerminalView::setCursorStyle(TerminalPrefs::CursorShape shape, bool blink)
 
 void TerminalView::setScrollback(int lines)
 {
+    const TerminalSession::Lock locked = m_session->lock();
     m_emulator->setScrollbackLimit(qMax(0, lines));
-    scheduleRepaint();
+    redrawAll();
 }
 
 void TerminalView::setBellStyle(bool sound, bool flash)
@@ -214,7 +244,7 @@ void TerminalView::setContextMenu(QMenu *menu)
 TerminalPrefs::CursorShape TerminalView::cursorShape() const
 {
     using CursorShape = TerminalPrefs::CursorShape;
-    const int requested = m_emulator->cursorStyleRequest();
+    const int requested = m_frame.cursorStyleRequest();
     return requested == 0   ? m_cursorShape
            : requested <= 2 ? CursorShape::Block
            : requested <= 4 ? CursorShape::Underline
@@ -223,14 +253,14 @@ TerminalPrefs::CursorShape TerminalView::cursorShape() const
 
 bool TerminalView::cursorBlinks() const
 {
-    const int requested = m_emulator->cursorStyleRequest();
+    const int requested = m_frame.cursorStyleRequest();
     return requested == 0 ? m_cursorBlink : requested % 2 == 1;
 }
 
 QColor TerminalView::resolve(uint32_t color, bool foreground) const
 {
     if (TerminalColor::isDefault(color)) // swapped on a reverse-video screen (DECSCNM)
-        return foreground != m_emulator->reverseVideo() ? m_foreground : m_background;
+        return foreground != m_frame.reverseVideo() ? m_foreground : m_background;
     if (TerminalColor::isRgb(color))
         return {TerminalColor::red(color), TerminalColor::green(color), TerminalColor::blue(color)};
     const int index = TerminalColor::index(color);
@@ -259,12 +289,10 @@ void TerminalView::resizeEvent(QResizeEvent *)
 
 void TerminalView::fitToSize()
 {
-    // A view never sized nor shown keeps its terminal's size until it gets one.
-    if (!isVisible() && !testAttribute(Qt::WA_Resized))
-        return;
     const int usable = width() - m_scrollBar->sizeHint().width();
     const int columns = qMax(2, usable / m_cellWidth);
     const int rows = qMax(1, height() / m_cellHeight);
+    const TerminalSession::Lock locked = m_session->lock();
     if (columns == m_emulator->columns() && rows == m_emulator->rows())
         return;
     // Rewrapping renumbers the lines: a view scrolled back stays as far back.
@@ -274,7 +302,7 @@ void TerminalView::fitToSize()
         m_pinnedTop = qMax(m_emulator->firstLine(), m_emulator->screenTop() - back);
     m_selection.clear();
     syncScrollBar();
-    scheduleRepaint();
+    redrawAll();
 }
 
 // The cell under a point of the widget, as (column, row); rows and columns past the screen
@@ -284,6 +312,7 @@ QPoint TerminalView::cellAt(const QPointF &position) const
     return {int(position.x()) / m_cellWidth, int(position.y()) / m_cellHeight};
 }
 
+// The helpers below read the emulator: their callers hold the session's lock.
 void TerminalView::pinTop(qint64 top)
 {
     if (top >= m_emulator->screenTop())
@@ -302,14 +331,16 @@ qint64 TerminalView::topLine() const
 
 int TerminalView::scrolledBack() const
 {
+    const TerminalSession::Lock locked = m_session->lock();
     return int(m_emulator->screenTop() - topLine());
 }
 
 void TerminalView::scrollBack(int lines)
 {
+    const TerminalSession::Lock locked = m_session->lock();
     pinTop(qBound(m_emulator->firstLine(), topLine() - lines, m_emulator->screenTop()));
     syncScrollBar();
-    update();
+    redrawAll();
 }
 
 void TerminalView::syncScrollBar()
@@ -331,137 +362,146 @@ TerminalPoint TerminalView::pointAt(const QPointF &position) const
 
 // --- drawing --------------------------------------------------------------------------------
 
-void TerminalView::paintEvent(QPaintEvent *)
+void TerminalView::paintEvent(QPaintEvent *event)
 {
-    QElapsedTimer timer;
-    timer.start();
-    {
-        QPainter painter(this);
-        draw(painter);
+    // A paint of the whole view shows the screen as it is now (a grab, a new window); one of
+    // some rows shows the copy those rows were found changed in, so every row on the screen
+    // comes from one copy.
+    if (m_frameStale ||
+        (event->rect().contains(rect()) && m_session->generation() != m_frameGeneration)) {
+        const TerminalSession::Lock locked = m_session->lock();
+        syncScrollBar();
+        capture();
     }
-    m_lastPaintNs = timer.nsecsElapsed();
-    m_parsedAtPaint = m_session->parsingNanoseconds();
-    m_sinceLastPaint.start();
+    QPainter painter(this);
+    draw(painter, event->rect());
 }
 
-// One cell's character (or cluster) on its own, at the baseline point.
-void TerminalView::drawCell(QPainter &painter, const TerminalCell &cell, const QFont &font,
+void TerminalView::drawText(QPainter &painter, const QString &text, const QFont &font,
                             const QColor &color, QPointF baseline) const
 {
-    const std::u32string text = m_emulator->screen().cellText(cell);
     painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(baseline, QString::fromUcs4(text.data(), qsizetype(text.size())));
+    painter.drawText(baseline, text);
 }
 
-void TerminalView::draw(QPainter &painter)
+void TerminalView::draw(QPainter &painter, const QRect &area)
 {
     const bool flash = QDateTime::currentMSecsSinceEpoch() < m_flashUntil;
-    const QColor background = flash != m_emulator->reverseVideo() ? m_foreground : m_background;
+    const QColor background = flash != m_frame.reverseVideo() ? m_foreground : m_background;
     // Replaces what the last frame left, also with a translucent background.
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(rect(), background);
+    painter.fillRect(area, background);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
-    const qint64 top = topLine();
-    const int rows = m_emulator->rows();
-    const bool hasSelection = !m_selection.isEmpty() && !m_selection.isStale();
+    const bool hasSelection = m_frameHasSelection;
+    const int first = qMax(0, area.top() / m_cellHeight);
+    const int last = qMin(m_frame.rows() - 1, area.bottom() / m_cellHeight);
+    for (int row = first; row <= last; ++row)
+        drawRow(painter, row, background, hasSelection);
+    const int cursorRow = m_frame.cursorRow();
+    if (cursorRow >= first && cursorRow <= last)
+        drawCursor(painter);
+}
+
+void TerminalView::drawRow(QPainter &painter, int row, const QColor &background,
+                           bool hasSelection) const
+{
+    const qint64 lineNumber = m_frame.top() + row;
+    const std::vector<TerminalCell> &cells = m_frame.line(row).cells;
+    const int size = int(cells.size());
+    const int y = row * m_cellHeight;
     const QColor selectionColor = palette().color(QPalette::Highlight);
     QFont bold = m_font;
     bold.setBold(true);
     QFont italic = m_font;
     italic.setItalic(true);
-
-    for (int row = 0; row < rows; ++row) {
-        const qint64 lineNumber = top + row;
-        const TerminalLineRef line = m_emulator->lineAt(lineNumber);
-        const int y = row * m_cellHeight;
-        // Cells are drawn in runs of one look: one fill and one text call per run.
-        QString run;
-        int runStart = 0;
-        QColor runFg;
-        const QFont *runFont = &m_font;
-        const auto flushText = [&] {
-            if (!run.isEmpty()) {
-                painter.setFont(*runFont);
-                painter.setPen(runFg);
-                painter.drawText(QPointF(runStart * m_cellWidth, y + m_ascent), run);
-                run.clear();
-            }
-        };
-        for (int column = 0; column < line.size;) {
-            const TerminalCell &cell = line[column];
-            const int span = (cell.attrs & TerminalAttr::Wide) ? 2 : 1;
-            QColor fg = resolve(cell.fg, true);
-            QColor bg = resolve(cell.bg, false);
-            if (cell.attrs & TerminalAttr::Reverse)
-                std::swap(fg, bg);
-            if (cell.attrs & TerminalAttr::Faint)
-                fg = QColor::fromRgbF((fg.redF() + bg.redF()) / 2, (fg.greenF() + bg.greenF()) / 2,
-                                      (fg.blueF() + bg.blueF()) / 2);
-            if (hasSelection && m_selection.contains(lineNumber, column))
-                bg = selectionColor;
-            // Concealed text takes its place but shows nothing.
-            const char32_t ch = (cell.attrs & TerminalAttr::Conceal) ? U' ' : cell.ch;
-            const QRect box(column * m_cellWidth, y, span * m_cellWidth, m_cellHeight);
-            if (bg != background)
-                painter.fillRect(box, bg);
-            const QFont *font = (cell.attrs & TerminalAttr::Bold)     ? &bold
-                                : (cell.attrs & TerminalAttr::Italic) ? &italic
-                                                                      : &m_font;
-            const bool simple = span == 1 && ch < 0x10000 && ch != 0;
-            if (simple && !run.isEmpty() && (fg != runFg || font != runFont))
-                flushText();
-            if (simple && ch != U' ') {
-                if (run.isEmpty()) {
-                    runStart = column;
-                    runFg = fg;
-                    runFont = font;
-                }
-                run += QChar(char16_t(ch));
-            } else if (simple && !run.isEmpty()) {
-                run += QLatin1Char(' ');
-            } else {
-                flushText();
-                if (ch != 0 && ch != U' ' && !(cell.attrs & TerminalAttr::WideTail))
-                    drawCell(painter, cell, *font, fg, QPointF(box.x(), y + m_ascent));
-            }
-            if (cell.attrs & (TerminalAttr::AnyUnderline | TerminalAttr::Strike) || cell.link) {
-                painter.setPen(fg);
-                if (cell.attrs & TerminalAttr::AnyUnderline || cell.link)
-                    painter.drawLine(box.left(), y + m_ascent + 2, box.right(), y + m_ascent + 2);
-                if (cell.attrs & TerminalAttr::Strike)
-                    painter.drawLine(box.left(), y + m_cellHeight / 2, box.right(),
-                                     y + m_cellHeight / 2);
-            }
-            column += span;
+    // Cells are drawn in runs of one look: one fill and one text call per run.
+    QString run;
+    int runStart = 0;
+    QColor runFg;
+    const QFont *runFont = &m_font;
+    const auto flushText = [&] {
+        if (!run.isEmpty()) {
+            drawText(painter, run, *runFont, runFg, QPointF(runStart * m_cellWidth, y + m_ascent));
+            run.clear();
         }
-        flushText();
+    };
+    for (int column = 0; column < size;) {
+        const TerminalCell &cell = cells[size_t(column)];
+        const int span = (cell.attrs & TerminalAttr::Wide) ? 2 : 1;
+        QColor fg = resolve(cell.fg, true);
+        QColor bg = resolve(cell.bg, false);
+        if (cell.attrs & TerminalAttr::Reverse)
+            std::swap(fg, bg);
+        if (cell.attrs & TerminalAttr::Faint)
+            fg = QColor::fromRgbF((fg.redF() + bg.redF()) / 2, (fg.greenF() + bg.greenF()) / 2,
+                                  (fg.blueF() + bg.blueF()) / 2);
+        if (hasSelection && m_selection.contains(lineNumber, column))
+            bg = selectionColor;
+        // Concealed text takes its place but shows nothing.
+        const char32_t ch = (cell.attrs & TerminalAttr::Conceal) ? U' ' : cell.ch;
+        const QRect box(column * m_cellWidth, y, span * m_cellWidth, m_cellHeight);
+        if (bg != background)
+            painter.fillRect(box, bg);
+        const QFont *font = (cell.attrs & TerminalAttr::Bold)     ? &bold
+                            : (cell.attrs & TerminalAttr::Italic) ? &italic
+                                                                  : &m_font;
+        const bool simple = span == 1 && ch < 0x10000 && ch != 0;
+        if (simple && !run.isEmpty() && (fg != runFg || font != runFont))
+            flushText();
+        if (simple && ch != U' ') {
+            if (run.isEmpty()) {
+                runStart = column;
+                runFg = fg;
+                runFont = font;
+            }
+            run += QChar(char16_t(ch));
+        } else if (simple && !run.isEmpty()) {
+            run += QLatin1Char(' ');
+        } else {
+            flushText();
+            if (ch != 0 && ch != U' ' && !(cell.attrs & TerminalAttr::WideTail))
+                drawText(painter, m_frame.cellText(row, column), *font, fg,
+                         QPointF(box.x(), y + m_ascent));
+        }
+        if (cell.attrs & (TerminalAttr::AnyUnderline | TerminalAttr::Strike) || cell.link) {
+            painter.setPen(fg);
+            if (cell.attrs & TerminalAttr::AnyUnderline || cell.link)
+                painter.drawLine(box.left(), y + m_ascent + 2, box.right(), y + m_ascent + 2);
+            if (cell.attrs & TerminalAttr::Strike)
+                painter.drawLine(box.left(), y + m_cellHeight / 2, box.right(),
+                                 y + m_cellHeight / 2);
+        }
+        column += span;
     }
+    flushText();
+}
 
-    // The cursor, on the live screen only.
-    const TerminalPosition cursor = m_emulator->cursor();
-    const qint64 cursorLine = m_emulator->screenTop() + cursor.row;
+// The cursor, on the live screen only.
+void TerminalView::drawCursor(QPainter &painter)
+{
+    const int row = m_frame.cursorRow();
+    const TerminalPosition cursor = m_frame.cursor();
     using CursorShape = TerminalPrefs::CursorShape;
     const CursorShape shape = cursorShape();
-    if (m_emulator->cursorVisible() && cursorLine >= top && cursorLine < top + rows &&
-        (!cursorBlinks() || m_blinkOn || !hasFocus())) {
-        const QRect box(cursor.column * m_cellWidth, int(cursorLine - top) * m_cellHeight,
-                        m_cellWidth, m_cellHeight);
-        if (!hasFocus()) {
-            painter.setPen(m_caret);
-            painter.drawRect(box.adjusted(0, 0, -1, -1));
-        } else if (shape == CursorShape::Bar) {
-            painter.fillRect(box.left(), box.top(), 2, box.height(), m_caret);
-        } else if (shape == CursorShape::Underline) {
-            painter.fillRect(box.left(), box.bottom() - 1, box.width(), 2, m_caret);
-        } else {
-            painter.fillRect(box, m_caret);
-            const TerminalLineRef line = m_emulator->lineAt(cursorLine);
-            if (cursor.column >= 0 && cursor.column < line.size && line[cursor.column].ch > U' ')
-                drawCell(painter, line[cursor.column], m_font, m_background,
-                         QPointF(box.x(), box.y() + m_ascent));
-        }
+    if (!m_frame.cursorVisible() || row < 0 || (cursorBlinks() && !m_blinkOn && hasFocus()))
+        return;
+    const QRect box(cursor.column * m_cellWidth, row * m_cellHeight, m_cellWidth, m_cellHeight);
+    if (!hasFocus()) {
+        painter.setPen(m_caret);
+        painter.drawRect(box.adjusted(0, 0, -1, -1));
+    } else if (shape == CursorShape::Bar) {
+        painter.fillRect(box.left(), box.top(), 2, box.height(), m_caret);
+    } else if (shape == CursorShape::Underline) {
+        painter.fillRect(box.left(), box.bottom() - 1, box.width(), 2, m_caret);
+    } else {
+        painter.fillRect(box, m_caret);
+        const std::vector<TerminalCell> &cells = m_frame.line(row).cells;
+        if (cursor.column >= 0 && cursor.column < int(cells.size()) &&
+            cells[size_t(cursor.column)].ch > U' ')
+            drawText(painter, m_frame.cellText(row, cursor.column), m_font, m_background,
+                     QPointF(box.x(), box.y() + m_ascent));
     }
 }
 
@@ -481,11 +521,11 @@ void TerminalView::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (pressed == Shortcuts::ScrollPageUp || pressed == Shortcuts::ScrollPageDown) {
-        const int page = m_emulator->rows() - 1;
+        const int page = m_session->emulator()->rows() - 1;
         scrollBack(pressed == Shortcuts::ScrollPageUp ? page : -page);
         return;
     }
-    if (m_emulator->keyPress(key, mods, event->text(), m_altAsMeta)) {
+    if (m_session->emulator()->keyPress(key, mods, event->text(), m_altAsMeta)) {
         m_pinnedTop.reset();
         m_blinkOn = true;
         return;
@@ -507,7 +547,7 @@ bool TerminalView::focusNextPrevChild(bool)
 
 void TerminalView::focusInEvent(QFocusEvent *event)
 {
-    m_emulator->setFocused(true);
+    m_session->emulator()->setFocused(true);
     m_blink->start();
     QWidget::focusInEvent(event);
     update();
@@ -515,7 +555,7 @@ void TerminalView::focusInEvent(QFocusEvent *event)
 
 void TerminalView::focusOutEvent(QFocusEvent *event)
 {
-    m_emulator->setFocused(false);
+    m_session->emulator()->setFocused(false);
     m_blink->stop();
     QWidget::focusOutEvent(event);
     update();
@@ -525,6 +565,7 @@ void TerminalView::focusOutEvent(QFocusEvent *event)
 
 QString TerminalView::selectedText() const
 {
+    const TerminalSession::Lock locked = m_session->lock();
     return m_selection.isEmpty() || m_selection.isStale() ? QString() : m_selection.text();
 }
 
@@ -545,7 +586,7 @@ void TerminalView::pasteText(const QString &text)
     if (text.isEmpty())
         return;
     m_pinnedTop.reset();
-    m_emulator->paste(text);
+    m_session->emulator()->paste(text);
 }
 
 bool TerminalView::event(QEvent *event)
@@ -585,6 +626,7 @@ bool TerminalView::find(const QString &text, bool forward)
         return false;
     // Matches are found strictly after (or before) this point: the current match's start,
     // or just before the first visible cell.
+    const TerminalSession::Lock locked = m_session->lock();
     const TerminalPoint from = !m_selection.isEmpty() ? m_selection.start()
                                : forward              ? TerminalPoint{topLine(), -1}
                                                       : TerminalPoint{m_emulator->endLine(), 0};
@@ -595,7 +637,7 @@ bool TerminalView::find(const QString &text, bool forward)
     if (match->start.line < topLine() || match->start.line >= topLine() + m_emulator->rows())
         pinTop(qMax(m_emulator->firstLine(), match->start.line - m_emulator->rows() / 2));
     syncScrollBar();
-    update();
+    redrawAll();
     return true;
 }
 
@@ -604,6 +646,7 @@ bool TerminalView::find(const QString &text, bool forward)
 bool TerminalView::reportsMouse(Qt::KeyboardModifiers modifiers) const
 {
     // Shift always selects, as in other terminals.
+    const TerminalSession::Lock locked = m_session->lock();
     return m_mouseReporting && m_emulator->mouseMode() != TerminalEmulator::MouseMode::None &&
            !(modifiers & Qt::ShiftModifier);
 }
@@ -627,6 +670,7 @@ int buttonNumber(Qt::MouseButton button)
 void TerminalView::mousePressEvent(QMouseEvent *event)
 {
     setFocus(Qt::MouseFocusReason);
+    const TerminalSession::Lock locked = m_session->lock();
     const QPointF at = event->position();
     if (reportsMouse(event->modifiers()) && buttonNumber(event->button())) {
         const QPoint cell = cellAt(at);
@@ -646,11 +690,12 @@ void TerminalView::mousePressEvent(QMouseEvent *event)
     m_selection.start(pointAt(at),
                       triple ? TerminalSelection::Mode::Line : TerminalSelection::Mode::Character);
     m_selecting = true;
-    update();
+    redrawAll();
 }
 
 void TerminalView::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    const TerminalSession::Lock locked = m_session->lock();
     if (reportsMouse(event->modifiers()) || event->button() != Qt::LeftButton) {
         mousePressEvent(event);
         return;
@@ -658,11 +703,12 @@ void TerminalView::mouseDoubleClickEvent(QMouseEvent *event)
     m_lastDoubleClick = QDateTime::currentMSecsSinceEpoch();
     m_selection.start(pointAt(event->position()), TerminalSelection::Mode::Word);
     m_selecting = true;
-    update();
+    redrawAll();
 }
 
 void TerminalView::mouseMoveEvent(QMouseEvent *event)
 {
+    const TerminalSession::Lock locked = m_session->lock();
     const QPointF at = event->position();
     if (reportsMouse(event->modifiers())) {
         const QPoint cell = cellAt(at);
@@ -675,7 +721,7 @@ void TerminalView::mouseMoveEvent(QMouseEvent *event)
         else if (at.y() > height())
             scrollBack(-1);
         m_selection.extend(pointAt(at));
-        update();
+        redrawAll();
         return;
     }
     setCursor(linkArmed(event->modifiers()) && linkAt(at) ? Qt::PointingHandCursor
@@ -687,8 +733,8 @@ void TerminalView::mouseReleaseEvent(QMouseEvent *event)
     const QPointF at = event->position();
     if (reportsMouse(event->modifiers()) && buttonNumber(event->button())) {
         const QPoint cell = cellAt(at);
-        m_emulator->mouseButton(buttonNumber(event->button()), false, cell.y(), cell.x(),
-                                event->modifiers());
+        m_session->emulator()->mouseButton(buttonNumber(event->button()), false, cell.y(), cell.x(),
+                                           event->modifiers());
         return;
     }
     if (event->button() != Qt::LeftButton || !m_selecting)
@@ -698,21 +744,22 @@ void TerminalView::mouseReleaseEvent(QMouseEvent *event)
     m_pressAt.reset();
     if (click && m_selection.isEmpty()) {
         m_selection.clear();
+        redrawAll();
         if (linkArmed(event->modifiers())) {
             if (const auto link = linkAt(at))
                 openLink(link->target, link->shown);
         }
-        update();
         return;
     }
     if (!m_selection.isEmpty()) {
-        QGuiApplication::clipboard()->setText(m_selection.text(), QClipboard::Selection);
+        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
         selectionChanged();
     }
 }
 
 void TerminalView::wheelEvent(QWheelEvent *event)
 {
+    const TerminalSession::Lock locked = m_session->lock();
     const int steps = event->angleDelta().y() / 40;
     if (steps == 0)
         return;
@@ -742,6 +789,7 @@ bool TerminalView::linkArmed(Qt::KeyboardModifiers modifiers) const
 
 std::optional<TerminalView::Link> TerminalView::linkAt(const QPointF &position) const
 {
+    const TerminalSession::Lock locked = m_session->lock();
     if (m_linkMode == LinkMode::Off)
         return std::nullopt;
     const TerminalPoint point = pointAt(position);

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "terminal/TerminalFrame.h"
 #include "terminal/TerminalPrefs.h"
+#include "terminal/TerminalSession.h"
 #include "vt/TerminalEmulator.h"
 #include "vt/TerminalSelection.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QFont>
 #include <QWidget>
 #include <optional>
@@ -15,13 +16,12 @@ class QPainter;
 class QScrollBar;
 class QTimer;
 
-class TerminalSession;
-
 // A terminal on screen: draws a TerminalSession's emulator and turns keys, mouse, clipboard
-// and find into calls on it. The session runs the program and parses its output as it
-// arrives; the view repaints on a timer, at most 60 times a second and less often while
-// output floods in, so drawing never holds up reading. The view does not own the session,
-// which must outlive it; the view may move from window to window while the program runs on.
+// and find into calls on it. The session runs the program and parses its output on threads of
+// its own; the view copies the screen out of it (TerminalFrame) at most 60 times a second,
+// with the session's lock held only for the copy, and redraws the rows that changed. The view
+// does not own the session, which must outlive it; the view may move from window to window
+// while the program runs on.
 class TerminalView : public QWidget {
     Q_OBJECT
 public:
@@ -32,9 +32,12 @@ public:
     ~TerminalView() override;
 
     TerminalSession *session() const { return m_session; }
-    // The session's emulator.
-    TerminalEmulator &emulator() { return *m_emulator; }
-    const TerminalEmulator &emulator() const { return *m_emulator; }
+    // The session's emulator, with its parser kept out while the result lives.
+    TerminalSession::Locked<TerminalEmulator> emulator() { return m_session->emulator(); }
+    TerminalSession::Locked<const TerminalEmulator> emulator() const
+    {
+        return std::as_const(*m_session).emulator();
+    }
 
     // Typed input for the program: the view follows the output again.
     void send(const QString &text);
@@ -94,12 +97,16 @@ protected:
 
 private:
     void scheduleRepaint();
-    // How long after the last frame the next may be drawn beyond the usual rate: 0 unless
-    // output is flooding in.
-    qint64 floodDelayNs() const;
-    void draw(QPainter &painter);
-    void drawCell(QPainter &painter, const TerminalCell &cell, const QFont &font,
-                  const QColor &color, QPointF baseline) const;
+    // Copies the screen and asks for the rows that changed to be drawn.
+    void refresh();
+    // The next paint copies the screen anew and draws all of it.
+    void redrawAll();
+    void capture();
+    void draw(QPainter &painter, const QRect &area);
+    void drawRow(QPainter &painter, int row, const QColor &background, bool hasSelection) const;
+    void drawCursor(QPainter &painter);
+    void drawText(QPainter &painter, const QString &text, const QFont &font, const QColor &color,
+                  QPointF baseline) const;
     void updateMetrics();
     void fitToSize();
     void syncScrollBar();
@@ -131,9 +138,13 @@ private:
     TerminalSelection m_selection;
     QScrollBar *m_scrollBar;
     QTimer *m_repaint;
-    QElapsedTimer m_sinceLastPaint;
-    qint64 m_lastPaintNs = 0;
-    qint64 m_parsedAtPaint = 0; // the session's parsing time when the last frame was drawn
+    // What is drawn: the screen as it was copied last, and whether that copy is still to be
+    // made anew (after a change that the view made itself) before the next paint.
+    TerminalFrame m_frame;
+    TerminalFrame m_nextFrame;
+    bool m_frameStale = true;
+    quint64 m_frameGeneration = 0; // the session's generation when the frame was copied
+    bool m_frameHasSelection = false;
     QTimer *m_blink;
     QMenu *m_menu = nullptr;
 

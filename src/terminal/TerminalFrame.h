@@ -1,0 +1,53 @@
+#pragma once
+
+#include "vt/TerminalCell.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <vector>
+
+class TerminalEmulator;
+
+// What a view draws, copied out of the emulator in one go while the session's lock is held,
+// so that drawing needs no lock and always shows one consistent state of the screen.
+class TerminalFrame {
+public:
+    struct Line {
+        std::vector<TerminalCell> cells;
+        // The text of cells that hold a cluster (a character with combining marks), by column:
+        // the cluster table stays with the emulator.
+        QHash<int, QString> clusters;
+        bool operator==(const Line &) const = default;
+    };
+
+    // Copies rows lines of the emulator's active buffer from line top on, with the cursor and
+    // the modes drawing depends on. Reuses the storage of the last copy.
+    void capture(const TerminalEmulator &emulator, qint64 top, int rows);
+
+    qint64 top() const { return m_top; }
+    int rows() const { return int(m_lines.size()); }
+    const Line &line(int row) const { return m_lines[size_t(row)]; }
+    // The text a cell shows (empty for nothing or the second half of a wide character).
+    QString cellText(int row, int column) const;
+
+    TerminalPosition cursor() const { return m_cursor; }
+    // The cursor's row in this frame, or -1 when it lies outside.
+    int cursorRow() const;
+    bool cursorVisible() const { return m_cursorVisible; }
+    int cursorStyleRequest() const { return m_cursorStyle; }
+    bool reverseVideo() const { return m_reverseVideo; }
+
+    // Rows whose cells differ from the same row of other, with the rows the cursor leaves and
+    // enters; every row when the two show different parts of the buffer or other modes.
+    QList<int> changedRows(const TerminalFrame &other) const;
+
+private:
+    qint64 m_top = 0;
+    std::vector<Line> m_lines;
+    TerminalPosition m_cursor;
+    qint64 m_cursorLine = -1;
+    bool m_cursorVisible = false;
+    int m_cursorStyle = 0;
+    bool m_reverseVideo = false;
+};
