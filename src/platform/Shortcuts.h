@@ -15,6 +15,22 @@ inline const QKeySequence ScrollPageDown{Qt::SHIFT | Qt::Key_PageDown};
 // (0x1F) and clear the command line (0x15).
 inline const QKeySequence UndoInLine{Qt::CTRL | Qt::SHIFT | Qt::Key_Z};
 inline const QKeySequence ClearLine{Qt::CTRL | Qt::SHIFT | Qt::Key_Backspace};
+// Starts a closed pane's session again (the focused pane's).
+inline const QKeySequence Reconnect{Qt::CTRL | Qt::SHIFT | Qt::Key_R};
+
+// The application's own commands (the menu bar and the kit's menu items).
+inline const QKeySequence Settings{Qt::CTRL | Qt::SHIFT | Qt::Key_Comma};
+inline const QKeySequence Quit{Qt::CTRL | Qt::SHIFT | Qt::Key_Q};
+inline const QKeySequence Minimize{Qt::CTRL | Qt::SHIFT | Qt::Key_M};
+inline const QKeySequence CloseWindow{Qt::CTRL | Qt::SHIFT | Qt::Key_W};
+// Editing keys are the platform's own; they act on the focused field, list or editor. (Spelled
+// out: the standard-key lookup needs the running application's theme.)
+inline const QKeySequence Undo{Qt::CTRL | Qt::Key_Z};
+inline const QKeySequence Redo{Qt::CTRL | Qt::SHIFT | Qt::Key_Z};
+inline const QKeySequence Cut{Qt::CTRL | Qt::Key_X};
+inline const QKeySequence EditCopy{Qt::CTRL | Qt::Key_C};
+inline const QKeySequence EditPaste{Qt::CTRL | Qt::Key_V};
+inline const QKeySequence SelectAll{Qt::CTRL | Qt::Key_A};
 
 // A key event's combination, to compare with the shortcuts above (the keypad makes no
 // difference).

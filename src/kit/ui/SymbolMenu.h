@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QList>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QObject;
+
+// Menu items built in code: an action that runs a function, with a symbol from the symbol map
+// as its icon. The function lives with the action and runs once each time it is triggered.
+// Titles show exactly as given ("&" is no mnemonic).
+namespace SymbolMenu {
+// Symbol names of common menu items.
+namespace Symbol {
+inline constexpr char settings[] = "gearshape";
+inline constexpr char about[] = "info.circle";
+inline constexpr char quit[] = "power";
+inline constexpr char search[] = "magnifyingglass";
+inline constexpr char quitOthers[] = "xmark.app";
+inline constexpr char clearNotifications[] = "bell.slash";
+inline constexpr char ejectDisks[] = "eject";
+inline constexpr char cleaningMode[] = "bubbles.and.sparkles";
+inline constexpr char keepAwake[] = "cup.and.saucer";
+inline constexpr char workspaces[] = "rectangle.3.group";
+inline constexpr char window[] = "macwindow";
+inline constexpr char apps[] = "square.grid.3x3";
+inline constexpr char help[] = "questionmark.circle";
+} // namespace Symbol
+
+// A new action titled `title` with the symbol's icon (none without a symbol or for an unknown
+// one) and the key (none when empty), owned by `parent`, that calls `action`.
+QAction *item(const QString &title, const std::optional<QString> &symbol, const QKeySequence &key,
+              std::function<void()> action, QObject *parent = nullptr);
+// Sets the item's icon to the symbol, or clears it; leaves everything else alone.
+void show(const std::optional<QString> &symbol, QAction *item);
+// "Settings", "About <name>" and "Quit <name>" (which quits the application), in that order.
+QList<QAction *> appItems(const QString &name, std::function<void()> settings,
+                          std::function<void()> about, QObject *parent = nullptr);
+// The text to give an action or menu so that it shows `title` literally.
+QString literal(const QString &title);
+} // namespace SymbolMenu

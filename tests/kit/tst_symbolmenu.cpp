@@ -1,0 +1,134 @@
+#include "kit/ui/SymbolMenu.h"
+#include "platform/Shortcuts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
+#include <QtTest>
+
+// Menu items that run a function: once per trigger, for as long as the item lives; with a
+// symbol's icon or none; titles shown as given.
+class TestSymbolMenu : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void runsOncePerTriggerWhileTheItemLives()
+    {
+        auto count = std::make_shared<int>(0);
+        QMenu menu;
+        {
+            QAction *item = SymbolMenu::item(
+                QStringLiteral("Count"), QStringLiteral("gearshape"), QKeySequence(),
+                [count] { ++*count; }, &menu);
+            menu.addAction(item);
+        }
+        // Only the menu holds the item now.
+        QAction *item = menu.actions().value(0);
+        QVERIFY(item);
+        item->trigger();
+        QCOMPARE(*count, 1);
+        item->trigger();
+        QCOMPARE(*count, 2);
+        // The function goes with the item.
+        QCOMPARE(count.use_count(), 2);
+        delete item;
+        QCOMPARE(count.use_count(), 1);
+    }
+
+    void symbolAndKey_data()
+    {
+        QTest::addColumn<std::optional<QString>>("symbol");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::addColumn<bool>("hasIcon");
+        QTest::newRow("symbol and key")
+            << std::optional<QString>(QStringLiteral("power")) << Shortcuts::Quit << true;
+        QTest::newRow("no symbol, no key") << std::optional<QString>() << QKeySequence() << false;
+        QTest::newRow("unknown symbol")
+            << std::optional<QString>(QStringLiteral("no.such.symbol")) << QKeySequence() << false;
+    }
+
+    void symbolAndKey()
+    {
+        QFETCH(std::optional<QString>, symbol);
+        QFETCH(QKeySequence, key);
+        QFETCH(bool, hasIcon);
+        std::unique_ptr<QAction> item(SymbolMenu::item(QStringLiteral("Item"), symbol, key, {}));
+        QCOMPARE(!item->icon().isNull(), hasIcon);
+        QCOMPARE(item->shortcut(), key);
+        QVERIFY(item->isIconVisibleInMenu());
+        item->trigger(); // no function: nothing happens
+    }
+
+    void showReplacesOnlyTheIcon()
+    {
+        int calls = 0;
+        std::unique_ptr<QAction> item(SymbolMenu::item(QStringLiteral("Item"), std::nullopt,
+                                                       Shortcuts::Settings, [&] { ++calls; }));
+        SymbolMenu::show(QStringLiteral("info.circle"), item.get());
+        QVERIFY(!item->icon().isNull());
+        SymbolMenu::show(std::nullopt, item.get());
+        QVERIFY(item->icon().isNull());
+        QCOMPARE(item->shortcut(), Shortcuts::Settings);
+        QCOMPARE(item->iconText(), QStringLiteral("Item"));
+        item->trigger();
+        QCOMPARE(calls, 1);
+    }
+
+    void titlesShowLiterally_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::newRow("ampersand") << QStringLiteral("Save & Quit");
+        QTest::newRow("mnemonic-like") << QStringLiteral("&Open");
+        QTest::newRow("double ampersand") << QStringLiteral("a && b");
+        QTest::newRow("markup") << QStringLiteral("<b>bold</b> &amp;");
+    }
+
+    void titlesShowLiterally()
+    {
+        QFETCH(QString, title);
+        std::unique_ptr<QAction> item(SymbolMenu::item(title, std::nullopt, QKeySequence(), {}));
+        // What a menu draws, with mnemonic markers taken out, is the title itself.
+        QCOMPARE(item->iconText(), title);
+        QVERIFY(QKeySequence::mnemonic(item->text()).isEmpty());
+    }
+
+    void appItems()
+    {
+        int settings = 0;
+        int about = 0;
+        QObject owner;
+        const QList<QAction *> items = SymbolMenu::appItems(
+            QStringLiteral("Foo & Co"), [&] { ++settings; }, [&] { ++about; }, &owner);
+        QCOMPARE(items.size(), 3);
+        QCOMPARE(items[0]->iconText(), QStringLiteral("Settings"));
+        QCOMPARE(items[1]->iconText(), QStringLiteral("About Foo & Co"));
+        QCOMPARE(items[2]->iconText(), QStringLiteral("Quit Foo & Co"));
+        QCOMPARE(items[0]->shortcut(), Shortcuts::Settings);
+        QVERIFY(items[1]->shortcut().isEmpty());
+        QCOMPARE(items[2]->shortcut(), Shortcuts::Quit);
+        for (QAction *item : items) {
+            QVERIFY(!item->icon().isNull());
+            QCOMPARE(item->parent(), &owner);
+        }
+        items[0]->trigger();
+        QCOMPARE(settings, 1);
+        QCOMPARE(about, 0);
+        items[1]->trigger();
+        QCOMPARE(about, 1);
+        QCOMPARE(settings, 1);
+    }
+
+    void quitEndsTheApplication()
+    {
+        QObject owner;
+        const QList<QAction *> items = SymbolMenu::appItems(QStringLiteral("Foo"), {}, {}, &owner);
+        QTimer::singleShot(0, items[2], &QAction::trigger);
+        // Should quitting not work, the loop ends with another code instead of hanging.
+        QTimer::singleShot(10000, [] { QCoreApplication::exit(7); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+    }
+};
+
+QTEST_MAIN(TestSymbolMenu)
+#include "tst_symbolmenu.moc"
