@@ -1,0 +1,99 @@
+#include "kit/ui/SettingsSection.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qreal groupRadius = 8;
+
+// The rounded group behind a section's rows, a shade apart from the window.
+class RowGroup : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = palette().color(QPalette::WindowText);
+        fill.setAlphaF(0.05);
+        QColor edge = palette().color(QPalette::WindowText);
+        edge.setAlphaF(0.12);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), groupRadius,
+                            groupRadius);
+        painter.fillPath(path, fill);
+        painter.setPen(QPen(edge, 1));
+        painter.drawPath(path);
+    }
+};
+
+} // namespace
+
+SettingsSection::SettingsSection(const QString &header, QWidget *parent) : QWidget(parent)
+{
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(6);
+    if (!header.isEmpty()) {
+        auto *title = new QLabel(header, this);
+        title->setTextFormat(Qt::PlainText);
+        QFont font = title->font();
+        font.setWeight(QFont::DemiBold);
+        title->setFont(font);
+        title->setContentsMargins(4, 0, 4, 0);
+        m_layout->addWidget(title);
+    }
+    m_group = new RowGroup(this);
+    m_rows = new QVBoxLayout(m_group);
+    m_rows->setContentsMargins(12, 4, 12, 4);
+    m_rows->setSpacing(0);
+    m_layout->addWidget(m_group);
+}
+
+void SettingsSection::addRow(QWidget *row)
+{
+    if (m_rowCount > 0) {
+        auto *line = new QFrame(m_group);
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Plain);
+        line->setForegroundRole(QPalette::Midlight);
+        m_rows->addWidget(line);
+    }
+    row->setParent(m_group);
+    row->setContentsMargins(0, 6, 0, 6);
+    m_rows->addWidget(row);
+    ++m_rowCount;
+}
+
+void SettingsSection::addRow(const QString &label, QWidget *control)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *text = new QLabel(label, row);
+    text->setTextFormat(Qt::PlainText);
+    layout->addWidget(text);
+    layout->addStretch(1);
+    layout->addWidget(control);
+    addRow(row);
+}
+
+void SettingsSection::setFooter(QWidget *footer)
+{
+    if (m_footer) {
+        m_layout->removeWidget(m_footer);
+        m_footer->deleteLater();
+    }
+    m_footer = footer;
+    if (footer) {
+        footer->setParent(this);
+        footer->setContentsMargins(4, 0, 4, 0);
+        m_layout->addWidget(footer);
+    }
+}
