@@ -7,9 +7,13 @@ set -euo pipefail
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev
     libvterm-dev libsecret-1-dev libpam0g-dev libgl-dev libbenchmark-dev openssh-client
     fonts-dejavu-core
+    # Blur behind translucent terminals on X11 (asked for through xcb).
+    libxcb1-dev
     # Symbol icons: the Adwaita symbolic icons (SVG) and Qt's SVG icon engine to draw them and
     # our own drawings.
-    adwaita-icon-theme libqt6svg6)
+    adwaita-icon-theme libqt6svg6
+    # Qt's own texts (standard buttons, dialogs) in the language the user picks.
+    qt6-translations-l10n)
 if [[ "${1:-}" == "--tests" ]]; then
     packages+=(openssh-server gnome-keyring libsecret-tools dbus passwd qt6-l10n-tools)
 fi

@@ -1,4 +1,5 @@
 #include "app/ui/HostListWindow.h"
+#include "kit/AppLanguage.h"
 #include "model/PrefKeys.h"
 #include "model/Prefs.h"
 #include "platform/Defaults.h"
@@ -22,6 +23,8 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("app.quillmere"));
 
     Prefs::registerDefaults(Defaults::shared());
+    // Before the first window, so that Qt's own texts and number forms follow the choice.
+    AppLanguage::install(Defaults::shared());
     // Session logs whose join did not finish last time (the quit cut it short).
     SessionLogs::retryLeftovers(TildePath::expand(Defaults::shared().string(Prefs::LogDirectory)));
     QObject::connect(&app, &QApplication::aboutToQuit, [] { TerminalRef::joinAllLogs(); });

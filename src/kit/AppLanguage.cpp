@@ -1,0 +1,120 @@
+#include "kit/AppLanguage.h"
+
+#include "platform/Defaults.h"
+#include "platform/Logging.h"
+#include "platform/ProgramRunner.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+namespace {
+
+struct Row {
+    AppLanguage::Value value;
+    const char *raw;
+    const char *title;
+};
+
+// Only the first title is translated: a language's own name reads the same in every language.
+const Row rows[] = {
+    {AppLanguage::System, "system", QT_TRANSLATE_NOOP("AppLanguage", "Same as the system")},
+    {AppLanguage::English, "en", "English"},
+    {AppLanguage::Dutch, "nl", "Nederlands"},
+};
+
+// Waits for the process whose id is $1 to end, then starts $0 in its place. The paths come
+// in as arguments, so no file name can change what the script does.
+const char RelaunchScript[] =
+    "while /bin/kill -0 \"$1\" 2>/dev/null; do /bin/sleep 0.1; done; exec \"$0\"";
+
+} // namespace
+
+QList<AppLanguage> AppLanguage::allCases()
+{
+    QList<AppLanguage> all;
+    for (const Row &row : rows)
+        all.append(row.value);
+    return all;
+}
+
+std::optional<AppLanguage> AppLanguage::fromRawValue(const QString &raw)
+{
+    for (const Row &row : rows) {
+        if (raw == QLatin1String(row.raw))
+            return AppLanguage(row.value);
+    }
+    return std::nullopt;
+}
+
+QString AppLanguage::rawValue() const
+{
+    return QLatin1String(rows[m_value].raw);
+}
+
+QString AppLanguage::title() const
+{
+    if (m_value == System)
+        return QCoreApplication::translate("AppLanguage", rows[m_value].title);
+    return QString::fromUtf8(rows[m_value].title);
+}
+
+AppLanguage AppLanguage::current(const Defaults &settings)
+{
+    const QJsonDocument stored = QJsonDocument::fromJson(settings.data(key));
+    const QJsonArray codes = stored.array();
+    if (!stored.isArray() || codes.isEmpty())
+        return System;
+    for (const QJsonValue &code : codes) {
+        if (!code.isString())
+            return System;
+    }
+    return codes.first().toString().startsWith(QLatin1String("nl")) ? Dutch : English;
+}
+
+void AppLanguage::apply(Defaults &settings) const
+{
+    if (m_value == System) {
+        settings.remove(key);
+        return;
+    }
+    const QJsonArray codes{rawValue()};
+    settings.setData(key, QJsonDocument(codes).toJson(QJsonDocument::Compact));
+}
+
+void AppLanguage::install(const Defaults &settings)
+{
+    const AppLanguage language = current(settings);
+    const QLocale locale = language == System ? QLocale::system() : QLocale(language.rawValue());
+    if (language != System)
+        QLocale::setDefault(locale);
+    auto *qt = new QTranslator(QCoreApplication::instance());
+    if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                 QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(qt);
+    } else {
+        // English, or a language Qt has no translation for here.
+        delete qt;
+    }
+}
+
+bool AppLanguage::relaunch()
+{
+    const QStringList arguments{QStringLiteral("-c"), QLatin1String(RelaunchScript),
+                                QCoreApplication::applicationFilePath(),
+                                QString::number(QCoreApplication::applicationPid())};
+    try {
+        ProgramRunner::startDetached(QStringLiteral("/bin/sh"), arguments);
+    } catch (const ProgramRunner::Failure &failure) {
+        qCWarning(lcApp).noquote() << "Can't restart:" << failure.message();
+        return false;
+    }
+    // Queued, so that it also works before the event loop runs; the quit can still be cancelled
+    // (the script then waits for whenever the process ends).
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit,
+                              Qt::QueuedConnection);
+    return true;
+}
