@@ -1,5 +1,6 @@
 #include "kit/updates/ui/Updates.h"
 
+#include "kit/ui/Activation.h"
 #include "platform/Defaults.h"
 #include "platform/ui/UpdaterController.h"
 
@@ -64,10 +65,7 @@ Updates &Updates::shared()
                     }
                 }
             }
-            if (window) {
-                window->raise();
-                window->activateWindow();
-            }
+            Activation::becomeRegular(window);
         };
         // Goes with the application object, before the network layer does.
         one = new Updates(bringForward, Defaults::shared(), Updater::Options(), qApp);
