@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,16 @@ struct Host {
         QString title() const;
     };
 
+    // A server colour: the stored value of `color`, its label, and the shade shown on a light
+    // and on a dark appearance.
+    struct Color {
+        QString key;
+        const char *name; // untranslated; title() is what a menu shows
+        QColor light;
+        QColor dark;
+        QString title() const;
+    };
+
     QUuid id = QUuid::createUuid();
     QString name;
     QString user;
@@ -55,6 +66,11 @@ struct Host {
     bool operator==(const Host &) const = default;
 
     static const QList<Agent> &agents();
+    static const QList<Color> &colors();
+
+    // The colour of the row of colors() whose key is exactly `color`, in the shade for the
+    // appearance; none when `color` is empty or names no row.
+    std::optional<QColor> accentColor(bool dark) const;
 
     // user@address, or the address alone.
     QString destination() const;

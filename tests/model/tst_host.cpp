@@ -52,6 +52,40 @@ private Q_SLOTS:
         QCOMPARE(host.sshArgs(30, QStringLiteral("/run/P")), expected);
     }
 
+    // Exact keys only; the table's order is the pickers' order.
+    void accentColor_data()
+    {
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QString>("expected"); // empty: no colour
+        QTest::newRow("green, light")
+            << QStringLiteral("green") << false << QStringLiteral("#33d17a");
+        QTest::newRow("green, dark")
+            << QStringLiteral("green") << true << QStringLiteral("#57e389");
+        QTest::newRow("purple, light")
+            << QStringLiteral("purple") << false << QStringLiteral("#9141ac");
+        QTest::newRow("capitalised") << QStringLiteral("Green") << false << QString();
+        QTest::newRow("padded") << QStringLiteral(" red") << false << QString();
+        QTest::newRow("unknown") << QStringLiteral("teal") << true << QString();
+        QTest::newRow("empty") << QString() << false << QString();
+    }
+    void accentColor()
+    {
+        QFETCH(QString, color);
+        QFETCH(bool, dark);
+        QFETCH(QString, expected);
+        Host host;
+        host.color = color;
+        const std::optional<QColor> accent = host.accentColor(dark);
+        QCOMPARE(accent.has_value(), !expected.isEmpty());
+        if (accent)
+            QCOMPARE(accent->name(), expected);
+        QStringList keys;
+        for (const Host::Color &entry : Host::colors())
+            keys << entry.key;
+        QCOMPARE(keys, (QStringList{"red", "orange", "yellow", "green", "blue", "purple"}));
+    }
+
     void sshOptions_data()
     {
         QTest::addColumn<Host>("host");

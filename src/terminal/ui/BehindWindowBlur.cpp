@@ -1,0 +1,145 @@
+#include "terminal/ui/BehindWindowBlur.h"
+
+#include "terminal/ui/WindowAccessor.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QWindow>
+
+#if defined(QUILLMERE_HAVE_XCB) && QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#define QUILLMERE_X11_BLUR 1
+#endif
+
+namespace {
+
+#ifdef QUILLMERE_X11_BLUR
+xcb_connection_t *x11Connection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return nullptr;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t blurAtom(xcb_connection_t *connection)
+{
+    static const QByteArray name("_KDE_NET_WM_BLUR_BEHIND_REGION");
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()),
+        nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(reply);
+    return atom;
+}
+#endif
+
+} // namespace
+
+BehindWindowBlur::BehindWindowBlur(QWidget *parent)
+    : QWidget(parent), m_accessor(new WindowAccessor(this))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    connect(m_accessor, &WindowAccessor::windowChanged, this, [this](QWidget *window) {
+        if (m_window)
+            m_window->removeEventFilter(this);
+        QWidget *previous = m_window;
+        m_window = window;
+        window->installEventFilter(this);
+        if (previous)
+            updateWindow(previous);
+        scheduleUpdate();
+    });
+}
+
+BehindWindowBlur::~BehindWindowBlur()
+{
+    // The rest of the window is asked for again once this one has left it.
+    if (QWidget *window = m_window; window && supported())
+        QTimer::singleShot(0, window, [window] { updateWindow(window); });
+}
+
+bool BehindWindowBlur::supported()
+{
+#ifdef QUILLMERE_X11_BLUR
+    return x11Connection() != nullptr;
+#else
+    return false;
+#endif
+}
+
+QList<quint32> BehindWindowBlur::region(QWidget *window)
+{
+    QList<quint32> rects;
+    if (!window)
+        return rects;
+    const qreal ratio = window->devicePixelRatioF();
+    for (BehindWindowBlur *blur : window->findChildren<BehindWindowBlur *>()) {
+        if (!blur->isVisibleTo(window) || blur->width() <= 0 || blur->height() <= 0)
+            continue;
+        const QRect area(blur->mapTo(window, QPoint(0, 0)), blur->size());
+        rects << quint32(qRound(area.x() * ratio)) << quint32(qRound(area.y() * ratio))
+              << quint32(qRound(area.width() * ratio)) << quint32(qRound(area.height() * ratio));
+    }
+    return rects;
+}
+
+void BehindWindowBlur::updateWindow(QWidget *window)
+{
+#ifdef QUILLMERE_X11_BLUR
+    xcb_connection_t *connection = x11Connection();
+    if (!connection || !window || !window->windowHandle())
+        return;
+    const xcb_atom_t atom = blurAtom(connection);
+    if (atom == XCB_ATOM_NONE)
+        return;
+    const auto id = xcb_window_t(window->winId());
+    const QList<quint32> rects = region(window);
+    // An empty property would blur the whole window: no backdrop shown means no property.
+    if (rects.isEmpty())
+        xcb_delete_property(connection, id, atom);
+    else
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom, XCB_ATOM_CARDINAL, 32,
+                            uint32_t(rects.size()), rects.constData());
+    xcb_flush(connection);
+#else
+    Q_UNUSED(window);
+#endif
+}
+
+void BehindWindowBlur::scheduleUpdate()
+{
+    if (m_pending || !supported())
+        return;
+    m_pending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_pending = false;
+        updateWindow(m_window);
+    });
+}
+
+bool BehindWindowBlur::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+    case QEvent::Resize:
+        scheduleUpdate();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool BehindWindowBlur::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest ||
+        event->type() == QEvent::Show)
+        scheduleUpdate();
+    return false;
+}

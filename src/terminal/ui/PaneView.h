@@ -1,0 +1,129 @@
+#pragma once
+
+#include "model/Host.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class BehindWindowBlur;
+class BroadcastBadge;
+class ClosedBar;
+class Defaults;
+class HostStore;
+class PaneState;
+class QShortcut;
+class QVBoxLayout;
+class QuillmereTerminalView;
+class ServerFrame;
+class TerminalPane;
+class TerminalRef;
+
+// One pane of a terminal window: its terminal (a TerminalPane over the pane's TerminalRef)
+// built from the settings and built again when they change, inset on the theme's background,
+// with the server's colour frame, the badge while typing goes into all panes, and at the
+// bottom the closed bar or the password bar. What happens when ssh ends, the reconnections,
+// the prompt watch and the notifications are decided by its PaneState; a restart ends the
+// TerminalRef and makes a new terminal, which starts a new ssh.
+//
+// The window hands it the facts of the pane (set*) and hears what the pane asks for through
+// its signals. The settings and the store must outlive it.
+class PaneView : public QWidget {
+    Q_OBJECT
+public:
+    using Targets = std::function<QList<QuillmereTerminalView *>()>;
+
+    PaneView(std::shared_ptr<TerminalRef> ref, const Host &host, const Defaults &settings,
+             HostStore &store, QWidget *parent = nullptr);
+    ~PaneView() override;
+
+    // The live server record; the terminal takes it at its next restart, theme and colour now.
+    void setHost(const Host &host);
+    // Radii of the window's bottom corners that this pane touches (0: it doesn't).
+    void setBottomCorners(qreal leading, qreal trailing);
+    // Typing goes into all panes (the window has more than one).
+    void setBroadcasting(bool broadcasting);
+    // This pane is left out of typing into all panes.
+    void setMuted(bool muted);
+    // The window has other panes: the closed bar offers Close Pane.
+    void setCanClose(bool canClose);
+    // The views typed or pasted text goes to as well while typing into all panes.
+    void setBroadcastTargets(Targets targets);
+    // The password references the password bar offers.
+    void setPasswords(const QList<Host::Password> &passwords);
+    // The window's control socket for this server.
+    void setControlPath(const std::optional<QString> &controlPath);
+
+    const std::shared_ptr<TerminalRef> &ref() const { return m_ref; }
+    PaneState *state() const { return m_state; }
+    QuillmereTerminalView *terminalView() const;
+    ClosedBar *closedBar() const { return m_closedBar; }
+    BroadcastBadge *badge() const { return m_badge; }
+    ServerFrame *serverFrame() const { return m_frame; }
+    QWidget *passwordBar() const { return m_passwordBar; }
+    BehindWindowBlur *blur() const { return m_blur; }
+    // The inset around the terminal.
+    int inset() const;
+    // The pane's background: the theme's at the opacity setting.
+    QColor background() const;
+
+    // ssh ended (the terminal pane's end).
+    void connectionClosed(std::optional<int> exitStatus);
+    // Restarts the session now.
+    void reconnect(bool resetAttempts);
+    // A bell or a program's notification (the terminal pane's alert).
+    void notify(const QString &text, bool isBell);
+
+Q_SIGNALS:
+    void toggleMute();
+    // The program's title for this pane; empty when a new session starts.
+    void titleChanged(const QString &title);
+    void closePane();
+    void manageSnippets();
+    // The password bar: fill this reference in at this pane's prompt, or ask for one to paste.
+    void passwordChosen(const QString &reference);
+    void autofillRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildTerminal();
+    void restartSession();
+    void fillArguments(TerminalPane &pane) const;
+    void settingChanged(const QString &key);
+    void watchOutput();
+    void typeSnippet(const QString &command);
+    void updateDecorations();
+    void updateBars();
+    void placeOverlays();
+    std::optional<QColor> accent() const;
+    bool dark() const;
+
+    std::shared_ptr<TerminalRef> m_ref;
+    Host m_host;
+    const Defaults &m_settings;
+    HostStore &m_store;
+    PaneState *m_state;
+    TerminalPane *m_pane = nullptr;
+    QPointer<QuillmereTerminalView> m_view;
+    QWidget *m_content;
+    QVBoxLayout *m_layout;
+    BehindWindowBlur *m_blur;
+    ServerFrame *m_frame;
+    BroadcastBadge *m_badge;
+    ClosedBar *m_closedBar;
+    QPointer<QWidget> m_passwordBar;
+    QShortcut *m_reconnectKey;
+    qreal m_leading = 0;
+    qreal m_trailing = 0;
+    bool m_broadcasting = false;
+    bool m_canClose = false;
+    Targets m_targets;
+    QList<Host::Password> m_passwords;
+    std::optional<QString> m_controlPath;
+};

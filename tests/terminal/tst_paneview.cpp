@@ -1,0 +1,403 @@
+#include "NotificationServer.h"
+#include "PrivateBus.h"
+#include "SshdFixture.h"
+#include "TempSettings.h"
+#include "model/HostStore.h"
+#include "model/PrefKeys.h"
+#include "model/Theme.h"
+#include "platform/Defaults.h"
+#include "platform/Shortcuts.h"
+#include "terminal/PaneState.h"
+#include "terminal/ui/BehindWindowBlur.h"
+#include "terminal/ui/BroadcastBadge.h"
+#include "terminal/ui/ClosedBar.h"
+#include "terminal/ui/PaneView.h"
+#include "terminal/ui/QuillmereTerminalView.h"
+#include "terminal/ui/ServerFrame.h"
+#include "terminal/ui/TerminalRef.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+
+// A pane view on the offscreen platform, running the real ssh against the fixture's sshd.
+class TestPaneView : public QObject {
+    Q_OBJECT
+    PrivateBus m_bus; // before anything touches the session bus
+    SshdFixture m_sshd;
+    std::unique_ptr<TempSettings> m_settings;
+    std::unique_ptr<HostStore> m_store;
+
+    Host fixtureHost() const
+    {
+        Host host;
+        host.name = QStringLiteral("fixture & <b>co</b>");
+        host.user = SshdFixture::testUser();
+        host.address = m_sshd.host();
+        host.port = m_sshd.port();
+        return host;
+    }
+
+    std::unique_ptr<PaneView> pane(const Host &host)
+    {
+        auto view = std::make_unique<PaneView>(std::make_shared<TerminalRef>(), host,
+                                               m_settings->defaults(), *m_store);
+        view->resize(640, 360);
+        return view;
+    }
+
+    static QString screen(PaneView &pane)
+    {
+        QuillmereTerminalView *view = pane.terminalView();
+        return view ? QString::fromUtf8(view->emulator()->exportText()) : QString();
+    }
+
+    // A port on 127.0.0.1 where nothing listens.
+    static quint16 closedPort()
+    {
+        QTcpServer server;
+        if (!server.listen(QHostAddress::LocalHost))
+            return 0;
+        const quint16 port = server.serverPort();
+        server.close();
+        return port;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
+        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
+        m_sshd.usePrograms();
+    }
+
+    void init()
+    {
+        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
+        m_settings->defaults().set(Prefs::KeepAlive, 0);
+        m_store = std::make_unique<HostStore>(m_settings->defaults());
+    }
+
+    void cleanup()
+    {
+        // Views that end() lets go are deleted later: before the settings they read.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_store.reset();
+        m_settings.reset();
+    }
+
+    void fontFromTheSettings_data()
+    {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<double>("size");
+        QTest::addColumn<bool>("systemFont");
+        QTest::addColumn<double>("used");
+        const QString fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+        QTest::newRow("system font") << QString() << 13.0 << true << 13.0;
+        QTest::newRow("no such family") << QStringLiteral("No Such Font 9") << 14.0 << true << 14.0;
+        QTest::newRow("an installed family")
+            << QStringLiteral("DejaVu Sans Mono") << 15.0 << false << 15.0;
+        QTest::newRow("too large") << QString() << 60.0 << true << 28.0;
+        QTest::newRow("too small") << QString() << 2.0 << true << 9.0;
+    }
+    void fontFromTheSettings()
+    {
+        QFETCH(QString, family);
+        QFETCH(double, size);
+        QFETCH(bool, systemFont);
+        QFETCH(double, used);
+        m_settings->defaults().set(Prefs::FontFamily, family);
+        m_settings->defaults().set(Prefs::FontSize, size);
+        auto pane = this->pane(fixtureHost());
+        const QFont font = pane->terminalView()->terminalFont();
+        QCOMPARE(font.family(), systemFont
+                                    ? QFontDatabase::systemFont(QFontDatabase::FixedFont).family()
+                                    : family);
+        QCOMPARE(font.pointSizeF(), used);
+        // Used clamped, never rewritten.
+        QCOMPARE(m_settings->defaults().number(Prefs::FontSize), size);
+        pane->ref()->end();
+    }
+
+    // A change of a setting reaches the running terminal; the session goes on.
+    void appliesChangedSettings()
+    {
+        auto pane = this->pane(fixtureHost());
+        QuillmereTerminalView *view = pane->terminalView();
+        m_settings->defaults().set(Prefs::FontSize, 20.0);
+        QCOMPARE(view->terminalFont().pointSizeF(), 20.0);
+        m_settings->defaults().set(Prefs::Theme, QStringLiteral("Solarized Light"));
+        const Theme light = Theme::named(QStringLiteral("Solarized Light"));
+        QCOMPARE(Colors::hexString(pane->background()), light.background);
+        // The server's own theme comes first.
+        Host host = fixtureHost();
+        host.theme = QStringLiteral("Dracula");
+        pane->setHost(host);
+        QCOMPARE(Colors::hexString(pane->background()),
+                 Theme::named(QStringLiteral("Dracula")).background);
+        QCOMPARE(pane->terminalView(), view);
+        pane->ref()->end();
+    }
+
+    void layering_data()
+    {
+        QTest::addColumn<QString>("serverColor");
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<int>("inset");
+        QTest::newRow("frame, coloured server") << "frame"
+                                                << "green" << 14;
+        QTest::newRow("frame, server without colour") << "frame"
+                                                      << "" << 8;
+        QTest::newRow("frame, unknown colour") << "frame"
+                                               << "Green" << 8;
+        QTest::newRow("title bar only") << "title"
+                                        << "green" << 8;
+        QTest::newRow("off") << "off"
+                             << "blue" << 8;
+    }
+    void layering()
+    {
+        QFETCH(QString, serverColor);
+        QFETCH(QString, color);
+        QFETCH(int, inset);
+        m_settings->defaults().set(Prefs::ServerColor, serverColor);
+        Host host = fixtureHost();
+        host.color = color;
+        auto pane = this->pane(host);
+        pane->show();
+        QCOMPARE(pane->inset(), inset);
+        QCOMPARE(pane->serverFrame()->isVisible(), inset == 14);
+        QCOMPARE(pane->terminalView()->geometry().topLeft(), QPoint(inset, inset));
+        QCOMPARE(pane->terminalView()->width(), pane->width() - 2 * inset);
+        if (inset == 14) {
+            QCOMPARE(pane->serverFrame()->color(), *host.accentColor(false));
+            QCOMPARE(pane->serverFrame()->geometry(), pane->rect());
+            QVERIFY(pane->serverFrame()->testAttribute(Qt::WA_TransparentForMouseEvents));
+            // Half the 8-point stroke shows along the edge.
+            pane->setBottomCorners(10, 0);
+            QImage image(pane->serverFrame()->size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            pane->serverFrame()->render(&image, {}, {}, QWidget::DrawChildren);
+            QCOMPARE(QColor(image.pixel(2, 100)), *host.accentColor(false));
+            QVERIFY(QColor(image.pixel(5, 100)) != *host.accentColor(false));
+        }
+        QCOMPARE(pane->minimumSize(), QSize(200, 120));
+        pane->ref()->end();
+    }
+
+    void translucentBackground()
+    {
+        m_settings->defaults().set(Prefs::Opacity, 0.6);
+        auto pane = this->pane(fixtureHost());
+        pane->show();
+        QCOMPARE(qRound(pane->background().alphaF() * 100), 60);
+        QVERIFY(pane->blur()->isVisible());
+        m_settings->defaults().set(Prefs::Blur, false);
+        QVERIFY(!pane->blur()->isVisible());
+        m_settings->defaults().set(Prefs::Blur, true);
+        m_settings->defaults().set(Prefs::Opacity, 1.0);
+        QVERIFY(!pane->blur()->isVisible());
+        QCOMPARE(pane->background().alphaF(), 1.0);
+        pane->ref()->end();
+    }
+
+    void badge()
+    {
+        auto pane = this->pane(fixtureHost());
+        pane->show();
+        QVERIFY(!pane->badge()->isVisible());
+        pane->setBroadcasting(true);
+        QVERIFY(pane->badge()->isVisible());
+        QCOMPARE(pane->badge()->text(), QStringLiteral("Typing in all panes"));
+        QCOMPARE(pane->badge()->toolTip(), QStringLiteral("Leave this pane out"));
+        // Top trailing corner, 12 points in.
+        QCOMPARE(pane->badge()->geometry().topRight(), QPoint(pane->width() - 13, 12));
+        QSignalSpy toggles(pane.get(), &PaneView::toggleMute);
+        QTest::mouseClick(pane->badge(), Qt::LeftButton);
+        QCOMPARE(toggles.size(), 1);
+        pane->setMuted(true);
+        QCOMPARE(pane->badge()->text(), QStringLiteral("Not typing along"));
+        QCOMPARE(pane->badge()->toolTip(), QStringLiteral("Let this pane join in again"));
+        pane->setBroadcasting(false);
+        QVERIFY(!pane->badge()->isVisible());
+        pane->ref()->end();
+    }
+
+    // ssh to a port where nothing listens exits 255: with two attempts allowed and no delay
+    // the bar counts both, then the pane stays closed; Ctrl+Shift+R starts a fresh count.
+    void refusedConnectionRetriesThenCloses()
+    {
+        m_settings->defaults().set(Prefs::AutoReconnect, true);
+        m_settings->defaults().set(Prefs::ReconnectDelay, 0);
+        m_settings->defaults().set(Prefs::ReconnectAttempts, 2);
+        const quint16 port = closedPort();
+        QVERIFY(port);
+        Host host = fixtureHost();
+        host.port = port;
+        auto pane = this->pane(host);
+        QStringList seen;
+        connect(pane->state(), &PaneState::changed, this, [&] {
+            if (pane->closedBar()->isVisibleTo(pane.get()) &&
+                (seen.isEmpty() || seen.last() != pane->closedBar()->text()))
+                seen << pane->closedBar()->text();
+        });
+        pane->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+        const QStringList expected{
+            QStringLiteral("Connection lost, reconnecting (attempt 1 of 2)…"),
+            QStringLiteral("Connection lost, reconnecting (attempt 2 of 2)…"),
+            QStringLiteral("Connection closed")};
+        QTRY_COMPARE_WITH_TIMEOUT(seen, expected, 15000);
+        QVERIFY(pane->closedBar()->reconnectButton()->isVisible());
+        QVERIFY(!pane->closedBar()->closePaneButton()->isVisible()); // the only pane
+        QVERIFY(!pane->closedBar()->stopButton()->isVisible());
+
+        seen.clear();
+        pane->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(pane.get()));
+        QTest::keySequence(pane->terminalView(), Shortcuts::Reconnect);
+        QTRY_COMPARE_WITH_TIMEOUT(seen, expected, 15000);
+        pane->ref()->end();
+    }
+
+    // A shell's own exit is not retried; Reconnect starts a new ssh in a new terminal.
+    void exitIsNotRetried()
+    {
+        m_settings->defaults().set(Prefs::AutoReconnect, true);
+        m_settings->defaults().set(Prefs::ReconnectDelay, 0);
+        auto pane = this->pane(fixtureHost());
+        pane->setCanClose(true);
+        QSignalSpy titles(pane.get(), &PaneView::titleChanged);
+        QSignalSpy closes(pane.get(), &PaneView::closePane);
+        pane->show();
+        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("$")), 10000);
+        QuillmereTerminalView *first = pane->terminalView();
+        first->send(QStringLiteral("exit 3\r"));
+        QTRY_VERIFY_WITH_TIMEOUT(pane->closedBar()->isVisible(), 10000);
+        QCOMPARE(pane->closedBar()->text(), QStringLiteral("Connection closed"));
+        QVERIFY(!pane->state()->retrying());
+        QCOMPARE(pane->state()->attempts(), 0);
+        QVERIFY(pane->closedBar()->closePaneButton()->isVisible());
+        QTest::mouseClick(pane->closedBar()->closePaneButton(), Qt::LeftButton);
+        QCOMPARE(closes.size(), 1);
+
+        QTest::mouseClick(pane->closedBar()->reconnectButton(), Qt::LeftButton);
+        QVERIFY(!pane->closedBar()->isVisible());
+        QVERIFY(!titles.isEmpty());
+        QCOMPARE(titles.last().first().toString(), QString());
+        QVERIFY(pane->terminalView() != first);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("$")), 10000);
+        QVERIFY(!screen(*pane).contains(QLatin1String("[Connection closed]")));
+        pane->ref()->end();
+    }
+
+    void notifications()
+    {
+        NotificationServer server;
+        QVERIFY(server.registerOnBus());
+        m_settings->defaults().set(Prefs::NotifyOnlyAway, true);
+        auto pane = this->pane(fixtureHost());
+        pane->show();
+        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("$")), 10000);
+        // Looking at the window: nothing, and the bell is not counted.
+        pane->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(pane.get()));
+        pane->terminalView()->send(QStringLiteral("printf '\\a'; echo rang-$((1+1))\r"));
+        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("rang-2")), 10000);
+        QCoreApplication::processEvents();
+        QVERIFY(!pane->state()->lastBell());
+
+        // Looking elsewhere: two bells give one notification, a program's notice another.
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+        pane->terminalView()->send(
+            QStringLiteral("printf '\\a'; sleep 0.2; printf '\\a\\033]9;Build: done\\a'\r"));
+        QTRY_COMPARE_WITH_TIMEOUT(server.posted().size(), 2, 10000);
+        QCOMPARE(server.posted().at(0).summary, QStringLiteral("fixture & <b>co</b>"));
+        QCOMPARE(server.posted().at(0).body, QStringLiteral("Bell"));
+        QCOMPARE(server.posted().at(1).body, QStringLiteral("Build: done"));
+        QVERIFY(pane->state()->lastBell());
+        pane->terminalView()->send(QStringLiteral("echo done-$((2+2))\r"));
+        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("done-4")), 10000);
+        QCoreApplication::processEvents();
+        QCOMPARE(server.posted().size(), 2);
+        pane->ref()->end();
+    }
+
+    // The bar comes and goes with the prompt at the cursor, never on the alternate screen,
+    // and never takes the focus from the terminal.
+    void passwordBarFollowsThePrompt()
+    {
+        auto pane = this->pane(fixtureHost());
+        Host::Password password;
+        password.name = QStringLiteral("root & co");
+        password.ref = QStringLiteral("op://vault/item/password");
+        pane->setPasswords({password});
+        QSignalSpy chosen(pane.get(), &PaneView::passwordChosen);
+        pane->show();
+        pane->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(pane.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("$")), 10000);
+        QuillmereTerminalView *view = pane->terminalView();
+        QTRY_VERIFY(view->hasFocus());
+
+        view->send(QStringLiteral("printf 'Password: '; read x\r"));
+        QTRY_VERIFY_WITH_TIMEOUT(pane->passwordBar() && pane->passwordBar()->isVisible(), 10000);
+        QVERIFY(view->hasFocus());
+        QCOMPARE(pane->passwordBar()->geometry().bottom(), pane->height() - 1);
+        // Not Now: hidden while the same prompt stands.
+        auto buttons = pane->passwordBar()->findChildren<QPushButton *>();
+        QPushButton *notNow = nullptr;
+        QPushButton *offered = nullptr;
+        for (QPushButton *button : buttons) {
+            if (button->text() == QLatin1String("Not Now"))
+                notNow = button;
+            if (button->text().contains(QLatin1String("root")))
+                offered = button;
+        }
+        QVERIFY(notNow && offered);
+        QTest::mouseClick(offered, Qt::LeftButton);
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.first().first().toString(), password.ref);
+        QTest::mouseClick(notNow, Qt::LeftButton);
+        QVERIFY(!pane->passwordBar()->isVisible());
+        view->send(QStringLiteral("x\r"));
+        QTRY_VERIFY_WITH_TIMEOUT(!pane->state()->dismissed(), 10000);
+        view->send(QStringLiteral("printf 'Password: '; read x\r"));
+        QTRY_VERIFY_WITH_TIMEOUT(pane->passwordBar()->isVisible(), 10000);
+        view->send(QStringLiteral("x\r"));
+        QTRY_VERIFY_WITH_TIMEOUT(!pane->passwordBar()->isVisible(), 10000);
+
+        // A full-screen program's prompt raises no bar.
+        view->send(QStringLiteral("printf '\\033[?1049hPassword: '; read x; printf '\\033[?1049l'; "
+                                  "echo back-$((3+3))\r"));
+        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("Password:")), 10000);
+        QVERIFY(!pane->state()->asking());
+        view->send(QStringLiteral("x\r"));
+        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("back-6")), 10000);
+        pane->ref()->end();
+    }
+
+    // The terminal belongs to the pane: a new view of the same pane adopts the running one.
+    void aNewViewOfThePaneKeepsTheSession()
+    {
+        auto first = this->pane(fixtureHost());
+        QTRY_VERIFY_WITH_TIMEOUT(screen(*first).contains(QLatin1String("$")), 10000);
+        const std::shared_ptr<TerminalRef> ref = first->ref();
+        QuillmereTerminalView *view = first->terminalView();
+        first.reset();
+        QCOMPARE(ref->view(), view);
+        PaneView second(ref, fixtureHost(), m_settings->defaults(), *m_store);
+        QCOMPARE(second.terminalView(), view);
+        QCOMPARE(view->parentWidget()->parentWidget(), &second);
+        ref->end();
+    }
+};
+
+QTEST_MAIN(TestPaneView)
+#include "tst_paneview.moc"
