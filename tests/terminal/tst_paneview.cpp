@@ -268,7 +268,9 @@ private Q_SLOTS:
     {
         m_settings->defaults().set(Prefs::AutoReconnect, true);
         m_settings->defaults().set(Prefs::ReconnectDelay, 0);
-        auto pane = this->pane(fixtureHost());
+        Host host = fixtureHost();
+        host.color = QStringLiteral("orange");
+        auto pane = this->pane(host);
         pane->setCanClose(true);
         QSignalSpy titles(pane.get(), &PaneView::titleChanged);
         QSignalSpy closes(pane.get(), &PaneView::closePane);
@@ -281,6 +283,12 @@ private Q_SLOTS:
         QVERIFY(!pane->state()->retrying());
         QCOMPARE(pane->state()->attempts(), 0);
         QVERIFY(pane->closedBar()->closePaneButton()->isVisible());
+        // To look at: QUILLMERE_TEST_PNG=folder saves the pane with its bar, frame and badge.
+        if (const QString folder = qEnvironmentVariable("QUILLMERE_TEST_PNG"); !folder.isEmpty()) {
+            pane->setBroadcasting(true);
+            pane->grab().save(folder + QStringLiteral("/pane-closed.png"));
+            pane->setBroadcasting(false);
+        }
         QTest::mouseClick(pane->closedBar()->closePaneButton(), Qt::LeftButton);
         QCOMPARE(closes.size(), 1);
 
