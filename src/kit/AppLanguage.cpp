@@ -1,5 +1,6 @@
 #include "kit/AppLanguage.h"
 
+#include "kit/Relaunch.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "platform/ProgramRunner.h"
@@ -25,11 +26,6 @@ const Row rows[] = {
     {AppLanguage::English, "en", "English"},
     {AppLanguage::Dutch, "nl", "Nederlands"},
 };
-
-// Waits for the process whose id is $1 to end, then starts $0 in its place. The paths come
-// in as arguments, so no file name can change what the script does.
-const char RelaunchScript[] =
-    "while /bin/kill -0 \"$1\" 2>/dev/null; do /bin/sleep 0.1; done; exec \"$0\"";
 
 } // namespace
 
@@ -103,11 +99,8 @@ void AppLanguage::install(const Defaults &settings)
 
 bool AppLanguage::relaunch()
 {
-    const QStringList arguments{QStringLiteral("-c"), QLatin1String(RelaunchScript),
-                                QCoreApplication::applicationFilePath(),
-                                QString::number(QCoreApplication::applicationPid())};
     try {
-        ProgramRunner::startDetached(QStringLiteral("/bin/sh"), arguments);
+        Relaunch::startAfterExit(QCoreApplication::applicationFilePath());
     } catch (const ProgramRunner::Failure &failure) {
         qCWarning(lcApp).noquote() << "Can't restart:" << failure.message();
         return false;
