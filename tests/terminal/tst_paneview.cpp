@@ -4,6 +4,7 @@
 #include "TempSettings.h"
 #include "model/HostStore.h"
 #include "model/PrefKeys.h"
+#include "model/Snippet.h"
 #include "model/Theme.h"
 #include "platform/Defaults.h"
 #include "platform/Shortcuts.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -389,6 +391,39 @@ private Q_SLOTS:
         view->send(QStringLiteral("x\r"));
         QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("back-6")), 10000);
         pane->ref()->end();
+    }
+
+    // A snippet goes to the panes typing along, else to this pane's own terminal.
+    void snippetsGoWhereTheTypingGoes()
+    {
+        Snippet snippet;
+        snippet.name = QStringLiteral("sum");
+        snippet.command = QStringLiteral("echo snip-$((20+22))");
+        m_store->setSnippets({snippet});
+        m_settings->defaults().set(Prefs::SnippetEnter, true);
+        auto pane = this->pane(fixtureHost());
+        auto other = this->pane(fixtureHost());
+        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("$")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(*other).contains(QLatin1String("$")), 10000);
+        const auto choose = [](PaneView &pane) {
+            QMenu *menu = pane.terminalView()->contextMenu();
+            Q_EMIT menu->aboutToShow();
+            for (QAction *action : menu->actions()) {
+                if (action->text() == QLatin1String("sum"))
+                    return action->trigger();
+            }
+            QFAIL("no snippet in the menu");
+        };
+        choose(*pane);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("snip-42")), 10000);
+
+        pane->setBroadcastTargets(
+            [&other] { return QList<QuillmereTerminalView *>{other->terminalView()}; });
+        choose(*pane);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(*other).contains(QLatin1String("snip-42")), 10000);
+        QCOMPARE(screen(*pane).count(QLatin1String("snip-42")), 1);
+        pane->ref()->end();
+        other->ref()->end();
     }
 
     // The terminal belongs to the pane: a new view of the same pane adopts the running one.
