@@ -265,6 +265,30 @@ private Q_SLOTS:
         pane->ref()->end();
     }
 
+    // A pane closed while its reconnection waits never starts ssh again.
+    void anEndedPaneNeverReconnects()
+    {
+        m_settings->defaults().set(Prefs::AutoReconnect, true);
+        m_settings->defaults().set(Prefs::ReconnectDelay, 0);
+        const quint16 port = closedPort();
+        QVERIFY(port);
+        Host host = fixtureHost();
+        host.port = port;
+        auto pane = this->pane(host);
+        bool ended = false;
+        connect(pane->state(), &PaneState::changed, this, [&] {
+            if (pane->state()->retrying() && !ended) {
+                ended = true; // the window closes the pane now
+                pane->ref()->end();
+            }
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(!pane->ref()->session());
+        QVERIFY(!pane->state()->retrying());
+    }
+
     // A shell's own exit is not retried; Reconnect starts a new ssh in a new terminal.
     void exitIsNotRetried()
     {

@@ -139,6 +139,12 @@ void PaneView::buildTerminal()
 
 void PaneView::restartSession()
 {
+    // A pane whose TerminalRef was ended (the pane or its window is closing) starts nothing
+    // again, even when a reconnection was waiting.
+    if (!m_ref->session()) {
+        m_state->stopRetrying();
+        return;
+    }
     // The old session ends quietly; its terminal leaves with it.
     m_ref->end();
     if (QuillmereTerminalView *old = m_view) {
