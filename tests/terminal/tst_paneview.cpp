@@ -450,6 +450,28 @@ private Q_SLOTS:
         other->ref()->end();
     }
 
+    // A server printing prompt after prompt toggles the bar; the typing stays in the terminal.
+    void fakePromptsNeverTakeTheFocus()
+    {
+        auto pane = this->pane(fixtureHost());
+        pane->show();
+        pane->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(pane.get()));
+        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("$")), 10000);
+        QuillmereTerminalView *view = pane->terminalView();
+        QTRY_VERIFY(view->hasFocus());
+        view->send(
+            QStringLiteral("i=0; while [ $i -lt 3000 ]; do printf 'Password: '; "
+                           "printf 'x\\n'; i=$((i+1)); done; printf 'Password: '; read x\r"));
+        QTRY_VERIFY_WITH_TIMEOUT(pane->passwordBar() && pane->passwordBar()->isVisible(), 20000);
+        QVERIFY(view->hasFocus());
+        QVERIFY(QApplication::focusWidget() == view);
+        // Typing still reaches the program.
+        view->send(QStringLiteral("typed\r"));
+        QTRY_VERIFY_WITH_TIMEOUT(!pane->passwordBar()->isVisible(), 10000);
+        pane->ref()->end();
+    }
+
     // The terminal belongs to the pane: a new view of the same pane adopts the running one.
     void aNewViewOfThePaneKeepsTheSession()
     {

@@ -196,14 +196,11 @@ void PaneView::setHost(const Host &host)
 
 void PaneView::setBottomCorners(qreal leading, qreal trailing)
 {
-    m_leading = leading;
-    m_trailing = trailing;
     m_frame->setBottomCorners(leading, trailing);
 }
 
 void PaneView::setBroadcasting(bool broadcasting)
 {
-    m_broadcasting = broadcasting;
     m_badge->setVisible(broadcasting);
     placeOverlays();
 }

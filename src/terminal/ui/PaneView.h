@@ -119,9 +119,6 @@ private:
     ClosedBar *m_closedBar;
     QPointer<QWidget> m_passwordBar;
     QShortcut *m_reconnectKey;
-    qreal m_leading = 0;
-    qreal m_trailing = 0;
-    bool m_broadcasting = false;
     bool m_canClose = false;
     Targets m_targets;
     QList<Host::Password> m_passwords;
