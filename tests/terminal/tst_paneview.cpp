@@ -265,6 +265,29 @@ private Q_SLOTS:
         pane->ref()->end();
     }
 
+    // Stop while the reconnection waits: the pane stays closed and offers Reconnect.
+    void stopLeavesThePaneClosed()
+    {
+        m_settings->defaults().set(Prefs::AutoReconnect, true);
+        m_settings->defaults().set(Prefs::ReconnectDelay, 3600);
+        const quint16 port = closedPort();
+        QVERIFY(port);
+        Host host = fixtureHost();
+        host.port = port;
+        auto pane = this->pane(host);
+        pane->show();
+        QTRY_VERIFY_WITH_TIMEOUT(pane->state()->retrying(), 10000);
+        QCOMPARE(pane->closedBar()->text(),
+                 QStringLiteral("Connection lost, reconnecting (attempt 1 of 5)…"));
+        QVERIFY(pane->closedBar()->stopButton()->isVisible());
+        QVERIFY(!pane->closedBar()->reconnectButton()->isVisible());
+        QTest::mouseClick(pane->closedBar()->stopButton(), Qt::LeftButton);
+        QCOMPARE(pane->closedBar()->text(), QStringLiteral("Connection closed"));
+        QVERIFY(pane->closedBar()->reconnectButton()->isVisible());
+        QVERIFY(!pane->closedBar()->stopButton()->isVisible());
+        pane->ref()->end();
+    }
+
     // A pane closed while its reconnection waits never starts ssh again.
     void anEndedPaneNeverReconnects()
     {
