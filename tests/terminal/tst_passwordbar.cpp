@@ -93,6 +93,26 @@ private Q_SLOTS:
         QCOMPARE(notNow.size(), 1);
     }
 
+    // The bar spans the pane's width, but only its capsule in the middle is the bar's: the
+    // terminal beside it keeps its clicks.
+    void onlyTheCapsuleTakesClicks()
+    {
+        QWidget pane;
+        pane.resize(1200, 400);
+        PasswordBar &bar = *new PasswordBar({}, &pane);
+        bar.resize(1200, bar.sizeHint().height());
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        auto *capsule = bar.findChild<QWidget *>(QStringLiteral("capsule"));
+        QVERIFY(capsule);
+        QVERIFY(capsule->width() < 1000);
+        QCOMPARE(capsule->geometry().center().x(), bar.rect().center().x());
+        QCOMPARE(capsule->geometry().top(), 16);
+        QVERIFY(bar.mask().contains(capsule->geometry().center()));
+        QVERIFY(!bar.mask().contains(QPoint(8, bar.height() / 2)));
+        QVERIFY(!bar.mask().contains(QPoint(capsule->geometry().right() + 40, bar.height() / 2)));
+    }
+
     void clicksLeaveTheFocusWhereItWas()
     {
         QWidget window;

@@ -1,6 +1,7 @@
 #include "terminal/ui/PasswordBar.h"
 
 #include "kit/ui/Symbols.h"
+#include "terminal/ui/BarBackground.h"
 #include "terminal/ui/PasswordRow.h"
 #include "terminal/ui/Typing.h"
 
@@ -8,8 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QShortcut>
 
@@ -19,25 +18,40 @@ constexpr int InnerHorizontal = 16;
 constexpr int InnerVertical = 10;
 constexpr int Spacing = 12;
 constexpr int SymbolSide = 16;
-constexpr qreal Opacity = 0.9;
+
+// The row's backdrop, hugging its contents.
+class Capsule : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override { BarBackground::paint(this); }
+};
 } // namespace
 
 PasswordBar::PasswordBar(const QList<Host::Password> &passwords, QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
-    Typing::arrowCursor(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(OuterMargin + InnerHorizontal, OuterMargin + InnerVertical,
-                            OuterMargin + InnerHorizontal, OuterMargin + InnerVertical);
-    row->setSpacing(Spacing);
-    row->addStretch();
+    // Centred in the bar's width, with a margin all round.
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(OuterMargin, OuterMargin, OuterMargin, OuterMargin);
+    m_capsule = new Capsule(this);
+    m_capsule->setObjectName(QStringLiteral("capsule"));
+    Typing::arrowCursor(m_capsule);
+    outer->addStretch();
+    outer->addWidget(m_capsule);
+    outer->addStretch();
 
-    auto *symbol = new QLabel(this);
+    auto *row = new QHBoxLayout(m_capsule);
+    row->setContentsMargins(InnerHorizontal, InnerVertical, InnerHorizontal, InnerVertical);
+    row->setSpacing(Spacing);
+
+    auto *symbol = new QLabel(m_capsule);
     symbol->setPixmap(Symbols::icon(QStringLiteral("key.fill"))
                           .pixmap(QSize(SymbolSide, SymbolSide), devicePixelRatioF()));
-    auto *label = new QLabel(tr("Password requested"), this);
+    auto *label = new QLabel(tr("Password requested"), m_capsule);
     label->setTextFormat(Qt::PlainText);
     auto *heading = new QHBoxLayout;
     heading->setSpacing(6);
@@ -75,12 +89,11 @@ PasswordBar::PasswordBar(const QList<Host::Password> &passwords, QWidget *parent
     QPushButton *later = button(tr("Not Now"), QStringLiteral("notNow"));
     connect(later, &QPushButton::clicked, this, &PasswordBar::notNow);
     row->addWidget(later);
-    row->addStretch();
 }
 
 QPushButton *PasswordBar::button(const QString &title, const QString &name)
 {
-    auto *button = new QPushButton(title, this);
+    auto *button = new QPushButton(title, m_capsule);
     button->setObjectName(name);
     // Clicking keeps the focus where it was (normally the terminal).
     button->setFocusPolicy(Qt::TabFocus);
@@ -89,16 +102,12 @@ QPushButton *PasswordBar::button(const QString &title, const QString &name)
     return button;
 }
 
-void PasswordBar::paintEvent(QPaintEvent *)
+void PasswordBar::resizeEvent(QResizeEvent *event)
 {
-    // A capsule in the window colour, slightly see-through, inside the outer margin.
-    const QRectF capsule =
-        QRectF(rect()).adjusted(OuterMargin, OuterMargin, -OuterMargin, -OuterMargin);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(Opacity);
-    const qreal radius = capsule.height() / 2;
-    QPainterPath path;
-    path.addRoundedRect(capsule, radius, radius);
-    painter.fillPath(path, palette().window());
+    QWidget::resizeEvent(event);
+    // Only the capsule is the bar's: the terminal around it keeps its clicks.
+    if (isWindow())
+        return;
+    layout()->activate();
+    setMask(QRegion(m_capsule->geometry()));
 }

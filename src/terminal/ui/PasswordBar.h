@@ -23,8 +23,10 @@ Q_SIGNALS:
     void notNow();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QPushButton *button(const QString &title, const QString &name);
+
+    QWidget *m_capsule;
 };
