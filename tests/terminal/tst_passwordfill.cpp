@@ -133,8 +133,8 @@ class TestPasswordFill : public QObject {
         return scene;
     }
 
-    // Starts the remote prompt and waits for it.
-    bool ask(Scene &scene)
+    // Starts the remote prompt and waits for it; `setup` runs on the server first.
+    bool ask(Scene &scene, const QString &setup = {})
     {
         // Typed ahead of the shell's own prompt, the question would share its row.
         const auto shellReady = [&scene] {
@@ -143,7 +143,8 @@ class TestPasswordFill : public QObject {
         if (!QTest::qWaitFor(shellReady, 15000))
             return false;
         scene.file = m_sshd.workDir() + QStringLiteral("/read-%1").arg(++m_files);
-        scene.view->send(QStringLiteral("stty -echo; printf 'Password: '; read x; stty echo; "
+        scene.view->send(setup +
+                         QStringLiteral("stty -echo; printf 'Password: '; read x; stty echo; "
                                         "printf '%s' \"$x\" > '%1'\r")
                              .arg(scene.file));
         if (QTest::qWaitFor([&scene] { return scene.atPrompt(); }, 15000))
@@ -175,10 +176,25 @@ private Q_SLOTS:
         QFile::remove(m_tools.filePath(QStringLiteral("go")));
     }
 
+    void opReferenceIsTypedAtThePrompt_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<bool>("fullScreen");
+        QTest::newRow("shell") << QString() << false;
+        // Typed, not pasted: a program that asked for paste markers gets none around it.
+        QTest::newRow("bracketed paste on") << QStringLiteral("printf '\\033[?2004h'; ") << false;
+        // No bar over a full-screen program, but an explicit fill-in still types there.
+        QTest::newRow("full-screen program") << QStringLiteral("printf '\\033[?1049h'; ") << true;
+    }
+
     void opReferenceIsTypedAtThePrompt()
     {
+        QFETCH(QString, setup);
+        QFETCH(bool, fullScreen);
         auto scene = this->scene();
-        QVERIFY(ask(*scene));
+        QVERIFY(ask(*scene, setup));
+        QCOMPARE(PasswordPrompt::isAtPasswordPrompt(scene->view->emulator().get(), false),
+                 !fullScreen);
         scene->fill->setPause(std::chrono::milliseconds(0));
         scene->fill->typePassword(QStringLiteral("op://vault/login/password"), false, scene->ref());
         QVERIFY(scene->fill->busy());
