@@ -21,6 +21,7 @@
 #include <ctime>
 #include <memory>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -176,7 +177,21 @@ double terminalView(int rows, int columns, QString &error, double &busy, double 
 // count views of rows x columns in one shown window, each with its own cat of the file, all
 // started at once. Seconds until the last one ended, or a negative value; the frames a
 // second each view drew (on average), and the longest gap between ticks of a 16 ms timer.
-double panes(int count, int rows, int columns, QString &error, double &fps, double &longestGapMs)
+// CPU seconds of this process and of its ended children.
+double processSeconds()
+{
+    const auto seconds = [](const rusage &usage) {
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return seconds(self) + seconds(children);
+}
+
+double panes(int count, int rows, int columns, QString &error, double &fps, double &longestGapMs,
+             double &cores)
 {
     QWidget window;
     auto *grid = new QGridLayout(&window);
@@ -206,9 +221,9 @@ double panes(int count, int rows, int columns, QString &error, double &fps, doub
         });
     }
     const QStringList environment = catEnvironment();
-    TickGaps gaps;
     QElapsedTimer timer;
     timer.start();
+    const double cpuBefore = processSeconds();
     for (const auto &session : sessions) {
         if (!session->start(QStringLiteral("/bin/cat"), {textFile()}, environment)) {
             error = session->errorString();
@@ -216,7 +231,10 @@ double panes(int count, int rows, int columns, QString &error, double &fps, doub
         }
         ++running;
     }
+    // From here on only output comes in: the programs' start is not counted.
+    TickGaps gaps;
     loop.exec();
+    cores = (processSeconds() - cpuBefore) / (double(timer.nsecsElapsed()) / 1e9);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     int frames = 0;
     for (const auto &counter : counters)
@@ -259,9 +277,10 @@ void eightPanes(benchmark::State &state)
     const int rows = int(state.range(0)), columns = int(state.range(1));
     for (auto _ : state) {
         QString error;
-        double fps = 0, gap = 0, fpsMany = 0, gapMany = 0;
-        const double one = panes(1, rows, columns, error, fps, gap);
-        const double many = one > 0 ? panes(Count, rows, columns, error, fpsMany, gapMany) : -1;
+        double fps = 0, gap = 0, fpsMany = 0, gapMany = 0, cores = 0, coresMany = 0;
+        const double one = panes(1, rows, columns, error, fps, gap, cores);
+        const double many =
+            one > 0 ? panes(Count, rows, columns, error, fpsMany, gapMany, coresMany) : -1;
         if (one <= 0 || many <= 0) {
             state.SkipWithError(error.toUtf8().constData());
             return;
@@ -272,6 +291,9 @@ void eightPanes(benchmark::State &state)
         state.counters["speedup"] = Count * one / many;
         state.counters["fps_each"] = fpsMany;
         state.counters["longest_gap_ms"] = gapMany;
+        // Cores at work (this process and the programs) alone and together.
+        state.counters["cores_one"] = cores;
+        state.counters["cores_all"] = coresMany;
     }
     state.SetBytesProcessed(state.iterations() * Count * fileBytes);
 }
@@ -331,6 +353,9 @@ int main(int argc, char **argv)
                 median(summary.values(eight, "all_MBps")),
                 median(summary.values(eight, "one_MBps")), median(summary.values(eight, "speedup")),
                 QThread::idealThreadCount());
+    std::printf("  cores at work (views and programs): %.1f for one, %.1f for eight\n",
+                median(summary.values(eight, "cores_one")),
+                median(summary.values(eight, "cores_all")));
     std::printf("  %.1f frames a second each; the main thread was kept from a 16 ms timer for at "
                 "most %.1f ms (longest gap %.1f ms; goal: busy at most 16 ms)\n",
                 median(summary.values(eight, "fps_each")),

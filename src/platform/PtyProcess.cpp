@@ -78,8 +78,10 @@ PtyProcess::PtyProcess(QObject *parent) : QObject(parent), m_batchTimer(new QTim
 
 PtyProcess::~PtyProcess()
 {
-    if (m_pid <= 0)
+    if (m_pid <= 0) {
+        closeMaster(); // the output of an ended program may still be going to a consumer
         return;
+    }
     const pid_t pid = pid_t(m_pid);
     ::kill(-pid, SIGHUP);
     ::kill(pid, SIGHUP);
@@ -343,9 +345,15 @@ void PtyProcess::checkExit()
     const pid_t result = waitpid(pid_t(m_pid), &status, WNOHANG);
     if (result == 0 || (result < 0 && errno == EINTR))
         return;
-    // Deliver everything the program wrote before it ended.
-    drainOutput();
     reaped(result < 0 ? 0 : status);
+    // Deliver everything the program wrote before it ended. A consumer parses the rest on its
+    // thread, and the end is reported once it has, so this thread never waits for it.
+    if (m_consumer && m_reader) {
+        m_reader->finish([this] { ended(); });
+        return;
+    }
+    drainOutput();
+    ended();
 }
 
 void PtyProcess::reaped(int status)
@@ -368,6 +376,10 @@ void PtyProcess::reaped(int status)
     }
     if (m_killTimer)
         m_killTimer->stop();
+}
+
+void PtyProcess::ended()
+{
     closeMaster();
     Q_EMIT finished(m_exitCode, m_exitStatus);
 }

@@ -87,7 +87,10 @@ private:
     void writePending();
     void writePendingLocked();
     void checkExit();
+    // The program has ended: its status is kept (it runs no more).
     void reaped(int status);
+    // Its output has been delivered: the terminal closes and finished() goes out.
+    void ended();
     void closeMaster();
     void fail(const QString &message);
 

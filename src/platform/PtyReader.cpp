@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -14,6 +15,11 @@ namespace {
 // kilobytes at a time).
 constexpr size_t ReadSize = 64 * 1024;
 
+// A consumer gets what was read once this much waits, or this long after the first of it
+// came.
+constexpr qsizetype MinPerConsume = 64 * 1024;
+constexpr auto ConsumeDelay = std::chrono::microseconds(1000);
+
 // Sent to the thread to end a read that waits for output; it does nothing but interrupt.
 int stopSignal()
 {
@@ -21,6 +27,13 @@ int stopSignal()
 }
 
 void onStopSignal(int) {}
+
+// The reader's threads give way to the interface thread when the cores are all busy (several
+// terminals flooding at once): output waits a moment in the terminal, the interface never.
+void yieldToTheInterface()
+{
+    setpriority(PRIO_PROCESS, id_t(gettid()), 5);
+}
 
 // Installs the do-nothing handler once, unless the signal is already someone else's.
 bool claimStopSignal()
@@ -103,21 +116,33 @@ void PtyReader::stopConsumer()
 void PtyReader::consume()
 {
     pthread_setname_np(pthread_self(), "pty consumer");
+    yieldToTheInterface();
     for (;;) {
         QList<QByteArray> chunks;
         qsizetype size = 0;
         bool resume = false;
         {
             std::unique_lock lock(m_mutex);
-            m_consumable.wait(lock, [this] { return !m_chunks.isEmpty() || m_consumerStopping; });
+            m_consumable.wait(
+                lock, [this] { return !m_chunks.isEmpty() || m_consumerStopping || m_drained; });
+            // While output pours in, a little more is let gather: a consumer woken for every
+            // few kilobytes read spends more on waking than on the output.
+            m_consumable.wait_for(lock, ConsumeDelay, [this] {
+                return m_size >= MinPerConsume || m_paused || m_ended || m_consumerStopping ||
+                       m_drained;
+            });
             if (m_consumerStopping)
                 break;
+            if (m_chunks.isEmpty() && m_drained) {
+                // Everything read has been consumed: the owner hears of it on its thread.
+                QMetaObject::invokeMethod(this, m_drained, Qt::QueuedConnection);
+                break;
+            }
             while (!m_chunks.isEmpty() && (chunks.isEmpty() || size < MaxPerConsume)) {
                 size += m_chunks.first().size();
                 chunks.append(m_chunks.takeFirst());
             }
             m_size -= size;
-            m_consuming = true;
             // The reader goes on while this is consumed: it stops again at the capacity.
             if (m_paused && m_size < m_capacity) {
                 m_paused = false;
@@ -127,17 +152,7 @@ void PtyReader::consume()
         if (resume)
             wake();
         m_consumer(chunks);
-        {
-            std::lock_guard lock(m_mutex);
-            m_consuming = false;
-        }
-        m_consumed.notify_all();
     }
-    {
-        std::lock_guard lock(m_mutex);
-        m_consuming = false;
-    }
-    m_consumed.notify_all();
 }
 
 void PtyReader::wake()
@@ -188,6 +203,7 @@ bool PtyReader::atEnd() const
 void PtyReader::run()
 {
     pthread_setname_np(pthread_self(), "pty reader");
+    yieldToTheInterface();
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, stopSignal());
@@ -263,7 +279,8 @@ void PtyReader::keep(const std::vector<char> &buffer, Read read, bool notify)
     if (read.ended)
         m_ended = true;
     if (m_consumer) {
-        if (read.bytes > 0)
+        if ((read.bytes > 0 && m_size == qsizetype(read.bytes)) || m_size >= MinPerConsume ||
+            m_paused || read.ended)
             m_consumable.notify_one();
     } else if (notify && !m_posted) {
         m_posted = true;
@@ -272,6 +289,25 @@ void PtyReader::keep(const std::vector<char> &buffer, Read read, bool notify)
 }
 
 void PtyReader::finish()
+{
+    readRest();
+}
+
+void PtyReader::finish(std::function<void()> drained)
+{
+    readRest();
+    if (!m_consumerThread.joinable()) {
+        drained();
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_drained = std::move(drained);
+    }
+    m_consumable.notify_all();
+}
+
+void PtyReader::readRest()
 {
     stopReading();
     // What arrived after the thread's last read; bounded, as a process left behind on the
@@ -285,12 +321,4 @@ void PtyReader::finish()
         keep(buffer, read, false);
         total += qsizetype(read.bytes);
     }
-    if (!m_consumerThread.joinable())
-        return;
-    {
-        std::unique_lock lock(m_mutex);
-        m_consumed.wait(
-            lock, [this] { return (m_chunks.isEmpty() && !m_consuming) || m_consumerStopping; });
-    }
-    stopConsumer();
 }

@@ -53,9 +53,12 @@ public:
     // is in and gets nothing more.
     void stop();
     // Ends the thread, then reads what is still waiting (at most a buffer's worth more), to
-    // be taken, or handed to the consumer, which has had all of it when this returns: for
-    // the end of the program.
+    // be taken: for the end of the program.
     void finish();
+    // The same with a consumer, which gets the rest on its thread; drained runs on the
+    // owner's thread once it has had all of it (at once without a consumer). Destroying the
+    // reader first means drained never runs.
+    void finish(std::function<void()> drained);
 
 Q_SIGNALS:
     void readyRead();
@@ -76,6 +79,7 @@ private:
     void waitForWake(bool orOutput);
     void wake();
     void consume();
+    void readRest();
     void stopReading();
     void stopConsumer();
 
@@ -93,10 +97,9 @@ private:
     bool m_ended = false;
     bool m_stopping = false;
     bool m_running = true;
-    bool m_consuming = false; // the consumer is in a call
     bool m_consumerStopping = false;
-    std::condition_variable m_consumable; // chunks came, or the consumer is to stop
-    std::condition_variable m_consumed;   // the consumer took or finished some
+    std::function<void()> m_drained;      // set by finish(): the consumer ends once all is had
+    std::condition_variable m_consumable; // chunks came, or the consumer is to stop or end
     std::thread m_thread;
     std::thread m_consumerThread;
 };

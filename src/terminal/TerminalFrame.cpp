@@ -21,6 +21,9 @@ void TerminalFrame::capture(const TerminalEmulator &emulator, qint64 top, int ro
             }
         }
     }
+    m_firstLine = emulator.firstLine();
+    m_screenTop = emulator.screenTop();
+    m_screenRows = emulator.rows();
     m_cursor = emulator.cursor();
     m_cursorLine = emulator.screenTop() + m_cursor.row;
     m_cursorVisible = emulator.cursorVisible();

@@ -25,6 +25,14 @@ public:
     // the modes drawing depends on. Reuses the storage of the last copy.
     void capture(const TerminalEmulator &emulator, qint64 top, int rows);
 
+    // The buffer's lines when the copy was made (see TerminalEmulator).
+    qint64 firstLine() const { return m_firstLine; }
+    qint64 screenTop() const { return m_screenTop; }
+    qint64 endLine() const { return m_screenTop + m_screenRows; }
+    // The session's count of changes the copy shows (TerminalSession::generation).
+    quint64 generation() const { return m_generation; }
+    void setGeneration(quint64 generation) { m_generation = generation; }
+
     qint64 top() const { return m_top; }
     int rows() const { return int(m_lines.size()); }
     const Line &line(int row) const { return m_lines[size_t(row)]; }
@@ -44,6 +52,10 @@ public:
 
 private:
     qint64 m_top = 0;
+    qint64 m_firstLine = 0;
+    qint64 m_screenTop = 0;
+    int m_screenRows = 0;
+    quint64 m_generation = 0;
     std::vector<Line> m_lines;
     TerminalPosition m_cursor;
     qint64 m_cursorLine = -1;

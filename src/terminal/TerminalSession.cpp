@@ -3,6 +3,7 @@
 #include "platform/PtyProcess.h"
 #include "terminal/NotificationText.h"
 #include "terminal/SessionLogWriter.h"
+#include "terminal/TerminalFrame.h"
 #include "terminal/TerminalTitles.h"
 #include "vt/TerminalEmulator.h"
 
@@ -10,7 +11,8 @@
 
 TerminalSession::TerminalSession(QObject *parent)
     : QObject(parent), m_emulator(std::make_unique<TerminalEmulator>()),
-      m_process(std::make_unique<PtyProcess>()), m_log(new SessionLogWriter(this))
+      m_process(std::make_unique<PtyProcess>()), m_log(new SessionLogWriter(this)),
+      m_parsedFrame(std::make_unique<TerminalFrame>())
 {
     TerminalEmulator *emulator = m_emulator.get();
     // Answers go out as they are parsed, from the parser's thread: a key typed meanwhile
@@ -80,6 +82,45 @@ bool TerminalSession::start(const QString &program, const QStringList &arguments
     return true;
 }
 
+TerminalSession::Lock TerminalSession::lock() const
+{
+    m_waiting.fetch_add(1);
+    Lock locked(m_mutex);
+    m_waiting.fetch_sub(1);
+    m_waiting.notify_all();
+    return locked;
+}
+
+void TerminalSession::captureScreen(TerminalFrame &into) const
+{
+    into.capture(*m_emulator, m_emulator->screenTop(), m_emulator->rows());
+    into.setGeneration(m_generation);
+}
+
+bool TerminalSession::copyScreen(TerminalFrame &into)
+{
+    Lock locked(m_mutex, std::try_to_lock);
+    if (!locked.owns_lock()) {
+        m_frameWanted = true;
+        // The parser may have let go just before the wish: then it is not at work now.
+        locked.try_lock();
+        if (!locked.owns_lock() || !m_frameWanted.exchange(false))
+            return false;
+    }
+    captureScreen(into);
+    return true;
+}
+
+bool TerminalSession::takeFrame(TerminalFrame &into)
+{
+    std::lock_guard guard(m_frameMutex);
+    if (!m_frameMade)
+        return false;
+    std::swap(into, *m_parsedFrame);
+    m_frameMade = false;
+    return true;
+}
+
 bool TerminalSession::isRunning() const
 {
     return m_process->isRunning();
@@ -139,10 +180,23 @@ void TerminalSession::parse(const QList<QByteArray> &chunks)
             Qt::QueuedConnection);
     }
     for (const QByteArray &chunk : chunks) {
-        // The lock is let go between pieces: a frame or a key waits for one piece at most.
-        const Lock locked = lock();
+        // The lock is let go between pieces, and whoever waits for it goes first (a mutex
+        // would hand it straight back to this thread): a frame or a key waits for one piece
+        // at most.
+        for (int waiting; (waiting = m_waiting.load()) > 0;)
+            m_waiting.wait(waiting);
+        const Lock locked(m_mutex);
         m_emulator->feed(chunk);
         ++m_generation;
+        if (m_frameWanted.exchange(false)) {
+            {
+                std::lock_guard guard(m_frameMutex);
+                captureScreen(*m_parsedFrame);
+                m_frameMade = true;
+            }
+            QMetaObject::invokeMethod(
+                this, [this] { Q_EMIT frameReady(); }, Qt::QueuedConnection);
+        }
     }
     announceOutput();
 }

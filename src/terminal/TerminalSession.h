@@ -11,6 +11,7 @@
 class PtyProcess;
 class SessionLogWriter;
 class TerminalEmulator;
+class TerminalFrame;
 
 // One terminal session without a display: a program on a pseudo terminal (PtyProcess), the
 // emulator its output is parsed into, and the raw-output log. Views draw it and turn keys,
@@ -36,10 +37,7 @@ public:
     // The emulator, with the parser kept out while this lives.
     template <typename Emulator> class Locked {
     public:
-        Locked(std::recursive_mutex &mutex, Emulator *emulator)
-            : m_lock(mutex), m_emulator(emulator)
-        {
-        }
+        Locked(Lock lock, Emulator *emulator) : m_lock(std::move(lock)), m_emulator(emulator) {}
         Emulator *operator->() const { return m_emulator; }
         Emulator &operator*() const { return *m_emulator; }
         Emulator *get() const { return m_emulator; }
@@ -53,13 +51,21 @@ public:
     // Stops a program that still runs (hang-up, then kill); the log folder is let go.
     ~TerminalSession() override;
 
-    Locked<TerminalEmulator> emulator() { return {m_mutex, m_emulator.get()}; }
-    Locked<const TerminalEmulator> emulator() const { return {m_mutex, m_emulator.get()}; }
-    // Keeps the parser out while the lock lives (it may be taken again on this thread).
-    [[nodiscard]] Lock lock() const { return Lock(m_mutex); }
+    Locked<TerminalEmulator> emulator() { return {lock(), m_emulator.get()}; }
+    Locked<const TerminalEmulator> emulator() const { return {lock(), m_emulator.get()}; }
+    // Keeps the parser out while the lock lives (it may be taken again on this thread). The
+    // parser lets the caller in after the piece of output it is at.
+    [[nodiscard]] Lock lock() const;
     // Counts the changes of the screen's content (output, printText, resize): a view tells by
     // it whether its copy of the screen is out of date.
     quint64 generation() const { return m_generation; }
+
+    // A copy of the live screen for a view, made without waiting for the parser: when the
+    // parser is not at work it is made into into at once (true); otherwise the parser makes
+    // it after the piece of output it is at, and frameReady() says takeFrame() has it.
+    bool copyScreen(TerminalFrame &into);
+    // Swaps the parser's copy into into; false when there is none.
+    bool takeFrame(TerminalFrame &into);
 
     // Starts program with the environment entries ("KEY=value") on a terminal of rows x
     // columns (0: the emulator's size). False, with errorString(), when it cannot start.
@@ -86,6 +92,8 @@ Q_SIGNALS:
     // The screen changed (output arrived, or printText): one signal for a burst, sent when
     // the main loop next runs.
     void outputArrived();
+    // The parser made the copy copyScreen() asked for.
+    void frameReady();
     // The program's title as one clean line (TerminalTitles::title).
     void titleChanged(const QString &title);
     // The OSC 7 text as sent (usually a file:// URL); empty when the program cleared it. A
@@ -106,8 +114,11 @@ private:
     void parse(const QList<QByteArray> &chunks);
     // Posts outputArrived unless one is on its way.
     void announceOutput();
+    // With the lock held.
+    void captureScreen(TerminalFrame &into) const;
 
-    mutable std::recursive_mutex m_mutex; // the emulator
+    mutable std::recursive_mutex m_mutex;   // the emulator
+    mutable std::atomic<int> m_waiting = 0; // callers of lock() waiting for m_mutex
     std::unique_ptr<TerminalEmulator> m_emulator;
     std::unique_ptr<PtyProcess> m_process;
     SessionLogWriter *m_log;
@@ -116,4 +127,8 @@ private:
     std::atomic<quint64> m_generation = 0;
     std::atomic<bool> m_outputPending = false;
     std::atomic<bool> m_logging = false;
+    std::atomic<bool> m_frameWanted = false;
+    std::mutex m_frameMutex; // the two below
+    std::unique_ptr<TerminalFrame> m_parsedFrame;
+    bool m_frameMade = false;
 };

@@ -12,7 +12,6 @@
 #include <QClipboard>
 #include <QDateTime>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenu>
@@ -92,6 +91,7 @@ TerminalView::TerminalView(TerminalSession *session, QWidget *parent)
     });
 
     connect(session, &TerminalSession::outputArrived, this, &TerminalView::scheduleRepaint);
+    connect(session, &TerminalSession::frameReady, this, &TerminalView::frameReady);
     connect(session, &TerminalSession::bell, this, &TerminalView::ring);
     connect(m_emulator, &TerminalEmulator::clipboardWriteRequested, this,
             [](const QByteArray &, const QByteArray &data) {
@@ -110,25 +110,53 @@ void TerminalView::send(const QString &text)
 
 void TerminalView::scheduleRepaint()
 {
-    if (!m_repaint->isActive())
-        m_repaint->start(RepaintIntervalMs);
+    // A frame 16 ms after the last one began: drawing time counts towards the interval, so
+    // a flood still gets 60 frames a second when a frame takes a few milliseconds.
+    if (m_repaint->isActive())
+        return;
+    const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : RepaintIntervalMs;
+    m_repaint->start(int(qMax<qint64>(0, RepaintIntervalMs - since)));
 }
 
 void TerminalView::refresh()
 {
+    m_sinceRefresh.start();
     if (m_frameStale) {
         update(); // the whole screen is copied and drawn anyway
         return;
     }
-    if (m_session->generation() == m_frameGeneration)
+    if (m_session->generation() == m_frame.generation())
         return;
-    bool hadSelection = m_frameHasSelection;
-    {
+    if (m_pinnedTop) {
+        // Scrolled back: lines above the live screen, copied with the parser kept out.
         const TerminalSession::Lock locked = m_session->lock();
-        syncScrollBar();
-        std::swap(m_frame, m_nextFrame);
-        capture();
+        m_nextFrame.capture(*m_emulator, topLine(), m_emulator->rows());
+        m_nextFrame.setGeneration(m_session->generation());
+    } else if (!m_session->copyScreen(m_nextFrame)) {
+        return; // the parser makes the copy: frameReady
     }
+    present();
+}
+
+void TerminalView::frameReady()
+{
+    if (m_pinnedTop || !m_session->takeFrame(m_nextFrame))
+        return;
+    if (!m_frameStale) {
+        present();
+        return;
+    }
+    std::swap(m_frame, m_nextFrame);
+    adopt();
+    update();
+}
+
+// Shows the copy in m_nextFrame: the rows that differ from the last are drawn again.
+void TerminalView::present()
+{
+    const bool hadSelection = m_frameHasSelection;
+    std::swap(m_frame, m_nextFrame);
+    adopt();
     if (hadSelection != m_frameHasSelection) {
         update();
         return;
@@ -154,13 +182,23 @@ void TerminalView::redrawAll()
     update();
 }
 
-// With the session locked.
+// Copies the screen, with the parser kept out.
 void TerminalView::capture()
 {
+    const TerminalSession::Lock locked = m_session->lock();
     m_frame.capture(*m_emulator, topLine(), m_emulator->rows());
-    m_frameHasSelection = !m_selection.isEmpty() && !m_selection.isStale();
+    m_frame.setGeneration(m_session->generation());
+    adopt();
+}
+
+// What goes with a new copy: the selection's look and the scroll bar follow it.
+void TerminalView::adopt()
+{
     m_frameStale = false;
-    m_frameGeneration = m_session->generation();
+    m_frameHasSelection = !m_selection.isEmpty() &&
+                          m_selection.start().line >= m_frame.firstLine() &&
+                          m_selection.end().line <= m_frame.endLine();
+    syncScrollBar();
 }
 
 // --- look -------------------------------------------------------------------------------
@@ -301,7 +339,6 @@ void TerminalView::fitToSize()
     if (m_pinnedTop)
         m_pinnedTop = qMax(m_emulator->firstLine(), m_emulator->screenTop() - back);
     m_selection.clear();
-    syncScrollBar();
     redrawAll();
 }
 
@@ -339,18 +376,17 @@ void TerminalView::scrollBack(int lines)
 {
     const TerminalSession::Lock locked = m_session->lock();
     pinTop(qBound(m_emulator->firstLine(), topLine() - lines, m_emulator->screenTop()));
-    syncScrollBar();
     redrawAll();
 }
 
+// As the last copy of the screen shows it.
 void TerminalView::syncScrollBar()
 {
     const QSignalBlocker blocker(m_scrollBar);
-    const qint64 first = m_emulator->firstLine();
-    const int maximum = int(m_emulator->screenTop() - first);
-    m_scrollBar->setRange(0, maximum);
-    m_scrollBar->setPageStep(m_emulator->rows());
-    m_scrollBar->setValue(int(topLine() - first));
+    const qint64 first = m_frame.firstLine();
+    m_scrollBar->setRange(0, int(m_frame.screenTop() - first));
+    m_scrollBar->setPageStep(m_frame.rows());
+    m_scrollBar->setValue(int(m_frame.top() - first));
 }
 
 TerminalPoint TerminalView::pointAt(const QPointF &position) const
@@ -367,11 +403,14 @@ void TerminalView::paintEvent(QPaintEvent *event)
     // A paint of the whole view shows the screen as it is now (a grab, a new window); one of
     // some rows shows the copy those rows were found changed in, so every row on the screen
     // comes from one copy.
+    // The live screen is copied by the parser while it is at work (frameReady), so a frame
+    // never waits for it; until then the last copy is drawn.
     if (m_frameStale ||
-        (event->rect().contains(rect()) && m_session->generation() != m_frameGeneration)) {
-        const TerminalSession::Lock locked = m_session->lock();
-        syncScrollBar();
-        capture();
+        (event->rect().contains(rect()) && m_session->generation() != m_frame.generation())) {
+        if (m_pinnedTop)
+            capture();
+        else if (m_session->copyScreen(m_frame))
+            adopt();
     }
     QPainter painter(this);
     draw(painter, event->rect());
@@ -636,7 +675,6 @@ bool TerminalView::find(const QString &text, bool forward)
     m_selection.select(match->start, match->end);
     if (match->start.line < topLine() || match->start.line >= topLine() + m_emulator->rows())
         pinTop(qMax(m_emulator->firstLine(), match->start.line - m_emulator->rows() / 2));
-    syncScrollBar();
     redrawAll();
     return true;
 }

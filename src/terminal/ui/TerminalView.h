@@ -7,6 +7,7 @@
 #include "vt/TerminalSelection.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QWidget>
 #include <optional>
@@ -102,6 +103,9 @@ private:
     // The next paint copies the screen anew and draws all of it.
     void redrawAll();
     void capture();
+    void frameReady();
+    void present();
+    void adopt();
     void draw(QPainter &painter, const QRect &area);
     void drawRow(QPainter &painter, int row, const QColor &background, bool hasSelection) const;
     void drawCursor(QPainter &painter);
@@ -138,12 +142,12 @@ private:
     TerminalSelection m_selection;
     QScrollBar *m_scrollBar;
     QTimer *m_repaint;
+    QElapsedTimer m_sinceRefresh;
     // What is drawn: the screen as it was copied last, and whether that copy is still to be
     // made anew (after a change that the view made itself) before the next paint.
     TerminalFrame m_frame;
     TerminalFrame m_nextFrame;
     bool m_frameStale = true;
-    quint64 m_frameGeneration = 0; // the session's generation when the frame was copied
     bool m_frameHasSelection = false;
     QTimer *m_blink;
     QMenu *m_menu = nullptr;
