@@ -191,7 +191,7 @@ double processSeconds()
 }
 
 double panes(int count, int rows, int columns, QString &error, double &fps, double &longestGapMs,
-             double &cores)
+             double &cores, double &mainBusy)
 {
     QWidget window;
     auto *grid = new QGridLayout(&window);
@@ -233,7 +233,9 @@ double panes(int count, int rows, int columns, QString &error, double &fps, doub
     }
     // From here on only output comes in: the programs' start is not counted.
     TickGaps gaps;
+    const double mainBefore = threadSeconds();
     loop.exec();
+    mainBusy = (threadSeconds() - mainBefore) / (double(timer.nsecsElapsed()) / 1e9);
     cores = (processSeconds() - cpuBefore) / (double(timer.nsecsElapsed()) / 1e9);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     int frames = 0;
@@ -278,9 +280,11 @@ void eightPanes(benchmark::State &state)
     for (auto _ : state) {
         QString error;
         double fps = 0, gap = 0, fpsMany = 0, gapMany = 0, cores = 0, coresMany = 0;
-        const double one = panes(1, rows, columns, error, fps, gap, cores);
+        double busy = 0, busyMany = 0;
+        const double one = panes(1, rows, columns, error, fps, gap, cores, busy);
         const double many =
-            one > 0 ? panes(Count, rows, columns, error, fpsMany, gapMany, coresMany) : -1;
+            one > 0 ? panes(Count, rows, columns, error, fpsMany, gapMany, coresMany, busyMany)
+                    : -1;
         if (one <= 0 || many <= 0) {
             state.SkipWithError(error.toUtf8().constData());
             return;
@@ -294,6 +298,8 @@ void eightPanes(benchmark::State &state)
         // Cores at work (this process and the programs) alone and together.
         state.counters["cores_one"] = cores;
         state.counters["cores_all"] = coresMany;
+        // The share of the time the main thread was at work with the eight.
+        state.counters["main_busy"] = busyMany;
     }
     state.SetBytesProcessed(state.iterations() * Count * fileBytes);
 }
@@ -353,9 +359,11 @@ int main(int argc, char **argv)
                 median(summary.values(eight, "all_MBps")),
                 median(summary.values(eight, "one_MBps")), median(summary.values(eight, "speedup")),
                 QThread::idealThreadCount());
-    std::printf("  cores at work (views and programs): %.1f for one, %.1f for eight\n",
+    std::printf("  cores at work (views and programs): %.1f for one, %.1f for eight; the main "
+                "thread was at work %.0f%% of the time\n",
                 median(summary.values(eight, "cores_one")),
-                median(summary.values(eight, "cores_all")));
+                median(summary.values(eight, "cores_all")),
+                100 * median(summary.values(eight, "main_busy")));
     std::printf("  %.1f frames a second each; the main thread was kept from a 16 ms timer for at "
                 "most %.1f ms (longest gap %.1f ms; goal: busy at most 16 ms)\n",
                 median(summary.values(eight, "fps_each")),
