@@ -60,6 +60,7 @@ TerminalSession::~TerminalSession()
     // The parser reaches this object: its thread ends before the rest goes.
     m_process.reset();
     m_oscObservation.reset();
+    flushLog();
 }
 
 bool TerminalSession::start(const QString &program, const QStringList &arguments,
@@ -158,6 +159,9 @@ void TerminalSession::resize(int rows, int columns)
 
 void TerminalSession::setLogFolder(const std::optional<QString> &folder)
 {
+    // What was parsed so far belongs to the folder before: whoever saw it on the screen and
+    // then ends the log finds it there.
+    flushLog();
     m_log->setFolder(folder);
     m_logging = m_log->folder().has_value();
 }
@@ -169,15 +173,17 @@ std::optional<QString> TerminalSession::logFolder() const
 
 void TerminalSession::parse(const QList<QByteArray> &chunks)
 {
-    // The log gets the output before the signals that the output causes.
+    // The log gets the output before the signals that the output causes, and it is kept
+    // before the screen shows it, so a log that stops takes everything shown.
     if (m_logging) {
-        QMetaObject::invokeMethod(
-            this,
-            [this, chunks] {
-                for (const QByteArray &chunk : chunks)
-                    m_log->write(chunk);
-            },
-            Qt::QueuedConnection);
+        bool first;
+        {
+            std::lock_guard guard(m_logMutex);
+            first = m_logPending.isEmpty();
+            m_logPending.append(chunks);
+        }
+        if (first)
+            QMetaObject::invokeMethod(this, &TerminalSession::flushLog, Qt::QueuedConnection);
     }
     for (const QByteArray &chunk : chunks) {
         // The lock is let go between pieces, and whoever waits for it goes first (a mutex
@@ -199,6 +205,17 @@ void TerminalSession::parse(const QList<QByteArray> &chunks)
         }
     }
     announceOutput();
+}
+
+void TerminalSession::flushLog()
+{
+    QList<QByteArray> chunks;
+    {
+        std::lock_guard guard(m_logMutex);
+        chunks.swap(m_logPending);
+    }
+    for (const QByteArray &chunk : std::as_const(chunks))
+        m_log->write(chunk);
 }
 
 void TerminalSession::announceOutput()

@@ -116,6 +116,8 @@ private:
     void announceOutput();
     // With the lock held.
     void captureScreen(TerminalFrame &into) const;
+    // Hands the output the parser kept for the log to the log writer.
+    void flushLog();
 
     mutable std::recursive_mutex m_mutex;   // the emulator
     mutable std::atomic<int> m_waiting = 0; // callers of lock() waiting for m_mutex
@@ -127,6 +129,8 @@ private:
     std::atomic<quint64> m_generation = 0;
     std::atomic<bool> m_outputPending = false;
     std::atomic<bool> m_logging = false;
+    std::mutex m_logMutex;
+    QList<QByteArray> m_logPending; // kept by the parser for the log, not yet handed over
     std::atomic<bool> m_frameWanted = false;
     std::mutex m_frameMutex; // the two below
     std::unique_ptr<TerminalFrame> m_parsedFrame;
