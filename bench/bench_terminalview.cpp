@@ -23,6 +23,7 @@
 #include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -61,35 +62,53 @@ QStringList catEnvironment()
 
 // The floor: cat on a pseudo terminal whose master side is read in a blocking loop and the
 // bytes thrown away; no event loop, nothing else on the thread. Seconds, or a negative value.
-double plainReader(int rows, int columns)
+// count of them at once, each read on a thread of its own: what the kernel allows several
+// terminals flooding together. Seconds until the last ended.
+double plainReaders(int count, int rows, int columns)
 {
     const QByteArray path = textFile().toLocal8Bit();
     struct winsize size {};
     size.ws_row = ushort(rows);
     size.ws_col = ushort(columns);
-    int master = -1;
     QElapsedTimer timer;
     timer.start();
-    const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-    if (pid == 0) {
-        // The modes the view's terminal has, so that the kernel does the same work for both.
-        PtyProcess::setTerminalModes(STDIN_FILENO);
-        execle("/bin/cat", "cat", path.constData(), nullptr, catEnvironmentVector());
-        _exit(127);
+    std::vector<pid_t> children;
+    std::vector<std::thread> readers;
+    for (int i = 0; i < count; ++i) {
+        int master = -1;
+        const pid_t pid = forkpty(&master, nullptr, nullptr, &size);
+        if (pid == 0) {
+            // The modes the view's terminal has, so that the kernel does the same work for
+            // both.
+            PtyProcess::setTerminalModes(STDIN_FILENO);
+            execle("/bin/cat", "cat", path.constData(), nullptr, catEnvironmentVector());
+            _exit(127);
+        }
+        if (pid < 0)
+            break;
+        children.push_back(pid);
+        readers.emplace_back([master] {
+            std::vector<char> buffer(64 * 1024);
+            for (;;) {
+                const ssize_t got = ::read(master, buffer.data(), buffer.size());
+                if (got == 0 || (got < 0 && errno != EINTR))
+                    break; // EIO: cat has ended
+            }
+            ::close(master);
+        });
     }
-    if (pid < 0)
-        return -1;
-    std::vector<char> buffer(64 * 1024);
-    for (;;) {
-        const ssize_t got = ::read(master, buffer.data(), buffer.size());
-        if (got == 0 || (got < 0 && errno != EINTR))
-            break; // EIO: cat has ended
+    for (std::thread &reader : readers)
+        reader.join();
+    for (const pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
     }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    ::close(master);
-    return seconds;
+    return int(children.size()) == count ? double(timer.nsecsElapsed()) / 1e9 : -1;
+}
+
+double plainReader(int rows, int columns)
+{
+    return plainReaders(1, rows, columns);
 }
 
 // Counts the frames a widget draws.
@@ -289,6 +308,10 @@ void eightPanes(benchmark::State &state)
             state.SkipWithError(error.toUtf8().constData());
             return;
         }
+        // What the kernel alone allows eight terminals: eight plain readers together.
+        const double floor = plainReaders(Count, rows, columns);
+        state.counters["floor_all_MBps"] =
+            floor > 0 ? double(Count) * double(fileBytes) / floor / 1e6 : 0;
         state.SetIterationTime(many);
         state.counters["one_MBps"] = double(fileBytes) / one / 1e6;
         state.counters["all_MBps"] = double(Count) * double(fileBytes) / many / 1e6;
@@ -359,6 +382,8 @@ int main(int argc, char **argv)
                 median(summary.values(eight, "all_MBps")),
                 median(summary.values(eight, "one_MBps")), median(summary.values(eight, "speedup")),
                 QThread::idealThreadCount());
+    std::printf("  eight plain readers of the same terminals together: %.1f MB/s\n",
+                median(summary.values(eight, "floor_all_MBps")));
     std::printf("  cores at work (views and programs): %.1f for one, %.1f for eight; the main "
                 "thread was at work %.0f%% of the time\n",
                 median(summary.values(eight, "cores_one")),
