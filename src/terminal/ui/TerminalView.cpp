@@ -127,15 +127,8 @@ void TerminalView::refresh()
     }
     if (m_session->generation() == m_frame.generation())
         return;
-    if (m_pinnedTop) {
-        // Scrolled back: lines above the live screen, copied with the parser kept out.
-        const TerminalSession::Lock locked = m_session->lock();
-        m_nextFrame.capture(*m_emulator, topLine(), m_emulator->rows());
-        m_nextFrame.setGeneration(m_session->generation());
-    } else if (!m_session->copyScreen(m_nextFrame)) {
-        return; // the parser makes the copy: frameReady
-    }
-    present();
+    if (copyScreen(m_nextFrame))
+        present();
 }
 
 void TerminalView::frameReady()
@@ -182,13 +175,17 @@ void TerminalView::redrawAll()
     update();
 }
 
-// Copies the screen, with the parser kept out.
-void TerminalView::capture()
+// Copies what the view shows into frame. The live screen is copied by the parser while it is
+// at work, so a frame never waits for it: false, and frameReady brings the copy. Lines above
+// the live screen (scrolled back) are copied with the parser kept out.
+bool TerminalView::copyScreen(TerminalFrame &frame)
 {
+    if (!m_pinnedTop)
+        return m_session->copyScreen(frame);
     const TerminalSession::Lock locked = m_session->lock();
-    m_frame.capture(*m_emulator, topLine(), m_emulator->rows());
-    m_frame.setGeneration(m_session->generation());
-    adopt();
+    frame.capture(*m_emulator, topLine(), m_emulator->rows());
+    frame.setGeneration(m_session->generation());
+    return true;
 }
 
 // What goes with a new copy: the selection's look and the scroll bar follow it.
@@ -400,18 +397,13 @@ TerminalPoint TerminalView::pointAt(const QPointF &position) const
 
 void TerminalView::paintEvent(QPaintEvent *event)
 {
-    // A paint of the whole view shows the screen as it is now (a grab, a new window); one of
-    // some rows shows the copy those rows were found changed in, so every row on the screen
-    // comes from one copy.
-    // The live screen is copied by the parser while it is at work (frameReady), so a frame
-    // never waits for it; until then the last copy is drawn.
-    if (m_frameStale ||
-        (event->rect().contains(rect()) && m_session->generation() != m_frame.generation())) {
-        if (m_pinnedTop)
-            capture();
-        else if (m_session->copyScreen(m_frame))
-            adopt();
-    }
+    // A paint of the whole view shows the screen as it is now (a grab, a new window), or the
+    // last copy until the parser's comes; one of some rows shows the copy those rows were
+    // found changed in, so every row on the screen comes from one copy.
+    if ((m_frameStale ||
+         (event->rect().contains(rect()) && m_session->generation() != m_frame.generation())) &&
+        copyScreen(m_frame))
+        adopt();
     QPainter painter(this);
     draw(painter, event->rect());
 }

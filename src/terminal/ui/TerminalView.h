@@ -102,7 +102,7 @@ private:
     void refresh();
     // The next paint copies the screen anew and draws all of it.
     void redrawAll();
-    void capture();
+    bool copyScreen(TerminalFrame &frame);
     void frameReady();
     void present();
     void adopt();
