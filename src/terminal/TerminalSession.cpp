@@ -3,7 +3,7 @@
 #include "platform/PtyProcess.h"
 #include "terminal/NotificationText.h"
 #include "terminal/SessionLogWriter.h"
-#include "terminal/TerminalFrame.h"
+#include "terminal/ScreenCopy.h"
 #include "terminal/TerminalTitles.h"
 #include "vt/TerminalEmulator.h"
 
@@ -12,7 +12,7 @@
 TerminalSession::TerminalSession(QObject *parent)
     : QObject(parent), m_emulator(std::make_unique<TerminalEmulator>()),
       m_process(std::make_unique<PtyProcess>()), m_log(new SessionLogWriter(this)),
-      m_parsedFrame(std::make_unique<TerminalFrame>())
+      m_parsedFrame(std::make_unique<ScreenCopy>())
 {
     TerminalEmulator *emulator = m_emulator.get();
     // Answers go out as they are parsed, from the parser's thread: a key typed meanwhile
@@ -92,13 +92,13 @@ TerminalSession::Lock TerminalSession::lock() const
     return locked;
 }
 
-void TerminalSession::captureScreen(TerminalFrame &into) const
+void TerminalSession::captureScreen(ScreenCopy &into) const
 {
     into.capture(*m_emulator, m_emulator->screenTop(), m_emulator->rows());
     into.setGeneration(m_generation);
 }
 
-bool TerminalSession::copyScreen(TerminalFrame &into)
+bool TerminalSession::copyScreen(ScreenCopy &into)
 {
     Lock locked(m_mutex, std::try_to_lock);
     if (!locked.owns_lock()) {
@@ -112,7 +112,7 @@ bool TerminalSession::copyScreen(TerminalFrame &into)
     return true;
 }
 
-bool TerminalSession::takeFrame(TerminalFrame &into)
+bool TerminalSession::takeFrame(ScreenCopy &into)
 {
     std::lock_guard guard(m_frameMutex);
     if (!m_frameMade)

@@ -11,7 +11,7 @@
 class PtyProcess;
 class SessionLogWriter;
 class TerminalEmulator;
-class TerminalFrame;
+class ScreenCopy;
 
 // One terminal session without a display: a program on a pseudo terminal (PtyProcess), the
 // emulator its output is parsed into, and the raw-output log. Views draw it and turn keys,
@@ -63,9 +63,9 @@ public:
     // A copy of the live screen for a view, made without waiting for the parser: when the
     // parser is not at work it is made into into at once (true); otherwise the parser makes
     // it after the piece of output it is at, and frameReady() says takeFrame() has it.
-    bool copyScreen(TerminalFrame &into);
+    bool copyScreen(ScreenCopy &into);
     // Swaps the parser's copy into into; false when there is none.
-    bool takeFrame(TerminalFrame &into);
+    bool takeFrame(ScreenCopy &into);
 
     // Starts program with the environment entries ("KEY=value") on a terminal of rows x
     // columns (0: the emulator's size). False, with errorString(), when it cannot start.
@@ -115,7 +115,7 @@ private:
     // Posts outputArrived unless one is on its way.
     void announceOutput();
     // With the lock held.
-    void captureScreen(TerminalFrame &into) const;
+    void captureScreen(ScreenCopy &into) const;
     // Hands the output the parser kept for the log to the log writer.
     void flushLog();
 
@@ -133,6 +133,6 @@ private:
     QList<QByteArray> m_logPending; // kept by the parser for the log, not yet handed over
     std::atomic<bool> m_frameWanted = false;
     std::mutex m_frameMutex; // the two below
-    std::unique_ptr<TerminalFrame> m_parsedFrame;
+    std::unique_ptr<ScreenCopy> m_parsedFrame;
     bool m_frameMade = false;
 };

@@ -178,7 +178,7 @@ void TerminalView::redrawAll()
 // Copies what the view shows into frame. The live screen is copied by the parser while it is
 // at work, so a frame never waits for it: false, and frameReady brings the copy. Lines above
 // the live screen (scrolled back) are copied with the parser kept out.
-bool TerminalView::copyScreen(TerminalFrame &frame)
+bool TerminalView::copyScreen(ScreenCopy &frame)
 {
     if (!m_pinnedTop)
         return m_session->copyScreen(frame);

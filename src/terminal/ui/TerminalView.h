@@ -1,6 +1,6 @@
 #pragma once
 
-#include "terminal/TerminalFrame.h"
+#include "terminal/ScreenCopy.h"
 #include "terminal/TerminalPrefs.h"
 #include "terminal/TerminalSession.h"
 #include "vt/TerminalEmulator.h"
@@ -19,7 +19,7 @@ class QTimer;
 
 // A terminal on screen: draws a TerminalSession's emulator and turns keys, mouse, clipboard
 // and find into calls on it. The session runs the program and parses its output on threads of
-// its own; the view copies the screen out of it (TerminalFrame) at most 60 times a second,
+// its own; the view copies the screen out of it (ScreenCopy) at most 60 times a second,
 // with the session's lock held only for the copy, and redraws the rows that changed. The view
 // does not own the session, which must outlive it; the view may move from window to window
 // while the program runs on.
@@ -102,7 +102,7 @@ private:
     void refresh();
     // The next paint copies the screen anew and draws all of it.
     void redrawAll();
-    bool copyScreen(TerminalFrame &frame);
+    bool copyScreen(ScreenCopy &frame);
     void frameReady();
     void present();
     void adopt();
@@ -145,8 +145,8 @@ private:
     QElapsedTimer m_sinceRefresh;
     // What is drawn: the screen as it was copied last, and whether that copy is still to be
     // made anew (after a change that the view made itself) before the next paint.
-    TerminalFrame m_frame;
-    TerminalFrame m_nextFrame;
+    ScreenCopy m_frame;
+    ScreenCopy m_nextFrame;
     bool m_frameStale = true;
     bool m_frameHasSelection = false;
     QTimer *m_blink;

@@ -1,9 +1,9 @@
-#include "terminal/TerminalFrame.h"
+#include "terminal/ScreenCopy.h"
 
 #include "vt/TerminalEmulator.h"
 #include "vt/TerminalScreen.h"
 
-void TerminalFrame::capture(const TerminalEmulator &emulator, qint64 top, int rows)
+void ScreenCopy::capture(const TerminalEmulator &emulator, qint64 top, int rows)
 {
     m_top = top;
     m_lines.resize(size_t(qMax(0, rows)));
@@ -31,7 +31,7 @@ void TerminalFrame::capture(const TerminalEmulator &emulator, qint64 top, int ro
     m_reverseVideo = emulator.reverseVideo();
 }
 
-QString TerminalFrame::cellText(int row, int column) const
+QString ScreenCopy::cellText(int row, int column) const
 {
     const Line &line = m_lines[size_t(row)];
     const TerminalCell &cell = line.cells[size_t(column)];
@@ -43,13 +43,13 @@ QString TerminalFrame::cellText(int row, int column) const
     return QString::fromUcs4(&ch, 1);
 }
 
-int TerminalFrame::cursorRow() const
+int ScreenCopy::cursorRow() const
 {
     const qint64 row = m_cursorLine - m_top;
     return row >= 0 && row < rows() ? int(row) : -1;
 }
 
-QList<int> TerminalFrame::changedRows(const TerminalFrame &other) const
+QList<int> ScreenCopy::changedRows(const ScreenCopy &other) const
 {
     QList<int> changed;
     if (m_top != other.m_top || rows() != other.rows() || m_reverseVideo != other.m_reverseVideo) {

@@ -11,7 +11,7 @@ class TerminalEmulator;
 
 // What a view draws, copied out of the emulator in one go while the session's lock is held,
 // so that drawing needs no lock and always shows one consistent state of the screen.
-class TerminalFrame {
+class ScreenCopy {
 public:
     struct Line {
         std::vector<TerminalCell> cells;
@@ -48,7 +48,7 @@ public:
 
     // Rows whose cells differ from the same row of other, with the rows the cursor leaves and
     // enters; every row when the two show different parts of the buffer or other modes.
-    QList<int> changedRows(const TerminalFrame &other) const;
+    QList<int> changedRows(const ScreenCopy &other) const;
 
 private:
     qint64 m_top = 0;
