@@ -71,6 +71,11 @@ struct Host {
     // The colour of the row of colors() whose key is exactly `color`, in the shade for the
     // appearance; none when `color` is empty or names no row.
     std::optional<QColor> accentColor(bool dark) const;
+    // The title band's colour for a server colour: the window background of the appearance
+    // in use, 30% of the way to the server colour, so that it is a lighter tint on a light
+    // appearance and a darker one on a dark appearance. The server colour itself when the
+    // two can't be mixed.
+    static QColor titleBarTint(const QColor &tint, const QColor &windowBackground);
 
     // user@address, or the address alone.
     QString destination() const;

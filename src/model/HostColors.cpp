@@ -36,3 +36,19 @@ std::optional<QColor> Host::accentColor(bool dark) const
     }
     return std::nullopt;
 }
+
+QColor Host::titleBarTint(const QColor &tint, const QColor &windowBackground)
+{
+    const auto inRgb = [](const QColor &color) {
+        const QColor converted = color.toRgb();
+        return converted.isValid() ? converted : color;
+    };
+    const QColor base = inRgb(windowBackground);
+    const QColor over = inRgb(tint);
+    if (!base.isValid() || !over.isValid())
+        return tint;
+    constexpr float fraction = 0.3f;
+    const auto mix = [](float from, float to) { return from + (to - from) * fraction; };
+    return QColor::fromRgbF(mix(base.redF(), over.redF()), mix(base.greenF(), over.greenF()),
+                            mix(base.blueF(), over.blueF()), base.alphaF());
+}

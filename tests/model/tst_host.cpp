@@ -86,6 +86,47 @@ private Q_SLOTS:
         QCOMPARE(keys, (QStringList{"red", "orange", "yellow", "green", "blue", "purple"}));
     }
 
+    void titleBarTint_data()
+    {
+        QTest::addColumn<QColor>("tint");
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<QColor>("expected");
+        const QColor tint(100, 0, 50);
+        const QColor background(200, 200, 200);
+        // 70% of the background and 30% of the tint, channel by channel.
+        QTest::newRow("mixed") << tint << background << QColor(170, 140, 155);
+        QTest::newRow("other colour models converted")
+            << tint.toHsv() << background.toCmyk() << QColor(170, 140, 155);
+        QTest::newRow("the background's alpha")
+            << QColor(100, 0, 50, 10) << QColor(200, 200, 200, 128) << QColor(170, 140, 155, 128);
+        QTest::newRow("no background: the tint") << tint << QColor() << tint;
+        QTest::newRow("no tint") << QColor() << background << QColor();
+    }
+    void titleBarTint()
+    {
+        QFETCH(QColor, tint);
+        QFETCH(QColor, background);
+        QFETCH(QColor, expected);
+        const QColor mixed = Host::titleBarTint(tint, background);
+        QCOMPARE(mixed.isValid(), expected.isValid());
+        QCOMPARE(mixed.name(QColor::HexArgb), expected.name(QColor::HexArgb));
+    }
+
+    // Each server colour gives a band lighter than itself on a light window and darker on a
+    // dark one.
+    void titleBarTintFollowsTheAppearance()
+    {
+        const QColor lightWindow(0xef, 0xef, 0xef);
+        const QColor darkWindow(0x35, 0x35, 0x35);
+        for (const Host::Color &entry : Host::colors()) {
+            const QColor light = Host::titleBarTint(entry.light, lightWindow);
+            const QColor dark = Host::titleBarTint(entry.dark, darkWindow);
+            QVERIFY2(light.lightness() > entry.light.lightness(), qPrintable(entry.key));
+            QVERIFY2(dark.lightness() < entry.dark.lightness(), qPrintable(entry.key));
+            QVERIFY2(light.lightness() > dark.lightness(), qPrintable(entry.key));
+        }
+    }
+
     void sshOptions_data()
     {
         QTest::addColumn<Host>("host");
