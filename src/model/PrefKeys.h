@@ -75,6 +75,9 @@ inline constexpr QLatin1StringView Favorites{"favorites"};
 inline constexpr QLatin1StringView OpenWindows{"openWindows"};
 // The user's own colour themes (Theme::custom).
 inline constexpr QLatin1StringView CustomThemes{"customThemes"};
+// The pane the settings window shows (SettingsPane); written before asking for the
+// settings window on a given pane.
+inline constexpr QLatin1StringView SettingsPane{"settingsPane"};
 // The shares of the draggable splits, each with the default its split gives (0.5): the file
 // panel beside the terminal, a second server's files beside the first, and the local list
 // beside or above the server list of the file panel.
