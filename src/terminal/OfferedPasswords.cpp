@@ -4,6 +4,16 @@
 
 #include <algorithm>
 
+QList<Host::Password> OfferedPasswords::usable(const QList<Host::Password> &passwords)
+{
+    QList<Host::Password> result;
+    for (const Host::Password &password : passwords) {
+        if (!password.cleaned().ref.isEmpty() && password.isValid())
+            result.append(password);
+    }
+    return result;
+}
+
 QList<Host::Password> OfferedPasswords::of(const Host &host, const HostStore &store)
 {
     const QList<Host> &hosts = store.hosts();
@@ -12,14 +22,5 @@ QList<Host::Password> OfferedPasswords::of(const Host &host, const HostStore &st
     });
     const Host &current = stored == hosts.cend() ? host : *stored;
 
-    QList<Host::Password> offered;
-    const auto take = [&offered](const QList<Host::Password> &passwords) {
-        for (const Host::Password &password : passwords) {
-            if (!password.cleaned().ref.isEmpty() && password.isValid())
-                offered.append(password);
-        }
-    };
-    take(current.passwords);
-    take(store.passwords());
-    return offered;
+    return usable(current.passwords) + usable(store.passwords());
 }
