@@ -1,0 +1,176 @@
+#include "terminal/ui/TitleButton.h"
+
+#include "kit/ui/Symbols.h"
+#include "terminal/TerminalTitles.h"
+
+#include <QEnterEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+constexpr int PadX = 6;
+constexpr int PadY = 2;
+constexpr int Spacing = 4;
+constexpr qreal Radius = 6;
+// The narrowest the title may be squeezed to before the toolbar hides items.
+constexpr int MinimumText = 48;
+// Fill of the background while hovered: the text colour, faintly.
+constexpr qreal FillAlpha = 0.1;
+// The subtitle and chevron are drawn in the text colour at this opacity.
+constexpr qreal SecondaryAlpha = 0.6;
+
+QColor secondary(const QPalette &palette)
+{
+    QColor colour = palette.color(QPalette::WindowText);
+    colour.setAlphaF(colour.alphaF() * SecondaryAlpha);
+    return colour;
+}
+} // namespace
+
+TitleButton::TitleButton(QWidget *parent) : QAbstractButton(parent)
+{
+    setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::TabFocus);
+    setCursor(Qt::ArrowCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setToolTip(tr("Edit Server…"));
+    setAccessibleDescription(tr("Edit Server…"));
+}
+
+QFont TitleButton::titleFont(const QFont &base)
+{
+    QFont font = base;
+    font.setBold(true);
+    return font;
+}
+
+QFont TitleButton::subtitleFont(const QFont &base)
+{
+    QFont font = base;
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() - 1);
+    else
+        font.setPixelSize(std::max(1, font.pixelSize() - 1));
+    return font;
+}
+
+void TitleButton::setTexts(const QString &title, const QString &subtitle)
+{
+    const QString first = TerminalTitles::title(title);
+    const QString second = TerminalTitles::title(subtitle);
+    if (first == m_title && second == m_subtitle)
+        return;
+    m_title = first;
+    m_subtitle = second;
+    setText(first);
+    setAccessibleName(first);
+    updateGeometry();
+    update();
+}
+
+QSize TitleButton::chevronSize() const
+{
+    // The chevron at the size of small caption text.
+    const int side = std::max(8, QFontMetrics(subtitleFont(font())).height() * 2 / 3);
+    return QSize(side, side);
+}
+
+QSize TitleButton::sizeHint() const
+{
+    const QFontMetrics first(titleFont(font()));
+    const QFontMetrics second(subtitleFont(font()));
+    int width = first.horizontalAdvance(m_title);
+    int height = first.height();
+    if (!m_subtitle.isEmpty()) {
+        width = std::max(width, second.horizontalAdvance(m_subtitle));
+        height += second.height();
+    }
+    const QSize chevron = chevronSize();
+    return QSize(PadX + width + Spacing + chevron.width() + PadX,
+                 PadY + std::max(height, chevron.height()) + PadY);
+}
+
+QSize TitleButton::minimumSizeHint() const
+{
+    const QSize full = sizeHint();
+    const int text = full.width() - 2 * PadX - Spacing - chevronSize().width();
+    return QSize(full.width() - text + std::min(text, MinimumText), full.height());
+}
+
+void TitleButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPalette &pal = palette();
+    if (m_hovering) {
+        QColor fill = pal.color(QPalette::WindowText);
+        fill.setAlphaF(FillAlpha);
+        QPainterPath background;
+        background.addRoundedRect(QRectF(rect()), Radius, Radius);
+        painter.fillPath(background, fill);
+    }
+
+    const QSize chevron = chevronSize();
+    const QRect content = rect().adjusted(PadX, PadY, -PadX, -PadY);
+    const int textWidth = std::max(0, content.width() - Spacing - chevron.width());
+    const QFont first = titleFont(font());
+    const QFont second = subtitleFont(font());
+    const QFontMetrics firstMetrics(first);
+    const QFontMetrics secondMetrics(second);
+    const int textHeight =
+        firstMetrics.height() + (m_subtitle.isEmpty() ? 0 : secondMetrics.height());
+    int y = content.top() + (content.height() - textHeight) / 2;
+
+    painter.setFont(first);
+    painter.setPen(
+        pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    const QString title = firstMetrics.elidedText(m_title, Qt::ElideRight, textWidth);
+    painter.drawText(QRect(content.left(), y, textWidth, firstMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
+    int used = firstMetrics.horizontalAdvance(title);
+    y += firstMetrics.height();
+    if (!m_subtitle.isEmpty()) {
+        painter.setFont(second);
+        painter.setPen(secondary(pal));
+        const QString subtitle = secondMetrics.elidedText(m_subtitle, Qt::ElideRight, textWidth);
+        painter.drawText(QRect(content.left(), y, textWidth, secondMetrics.height()),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, subtitle);
+        used = std::max(used, secondMetrics.horizontalAdvance(subtitle));
+    }
+
+    if (m_hovering) {
+        const QRect place(content.left() + std::min(used, textWidth) + Spacing,
+                          content.top() + (content.height() - chevron.height()) / 2,
+                          chevron.width(), chevron.height());
+        Symbols::icon(QStringLiteral("chevron.down"), secondary(pal)).paint(&painter, place);
+    }
+}
+
+void TitleButton::setHovering(bool hovering)
+{
+    if (hovering == m_hovering)
+        return;
+    m_hovering = hovering;
+    update();
+}
+
+void TitleButton::enterEvent(QEnterEvent *event)
+{
+    setHovering(true);
+    QAbstractButton::enterEvent(event);
+}
+
+void TitleButton::leaveEvent(QEvent *event)
+{
+    setHovering(false);
+    QAbstractButton::leaveEvent(event);
+}
+
+void TitleButton::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange) {
+        updateGeometry();
+        update();
+    }
+    QAbstractButton::changeEvent(event);
+}
