@@ -1,0 +1,156 @@
+#include "BenchSummary.h"
+#include "model/HostStore.h"
+#include "model/Session.h"
+#include "platform/Defaults.h"
+#include "terminal/TerminalSession.h"
+#include "terminal/WindowPanes.h"
+#include "terminal/ui/BroadcastKeys.h"
+#include "terminal/ui/QuillmereTerminalView.h"
+#include "terminal/ui/TerminalRef.h"
+#include "terminal/ui/TerminalViews.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QKeyEvent>
+#include <QTemporaryDir>
+#include <QWidget>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+// One key typed into a window of 16 panes typing into all panes: the key monitor asks each
+// pane whether it stands at a password prompt and hands the key to every other pane in the
+// same state, then the pane typed in takes it. Every pane runs a program that reads what it
+// is sent, under a screen of text. Goal: under 1 ms a key.
+namespace {
+
+constexpr int PaneCount = 16;
+
+// A window's panes, each drawn by a shown view; atPrompt of them end their screen with a
+// password prompt, the others with a shell prompt.
+class Window {
+public:
+    explicit Window(int atPrompt)
+        : m_settings(m_directory.filePath(QStringLiteral("settings.ini"))), m_store(m_settings),
+          m_panes(session(), m_store, [](bool) { return std::make_shared<TerminalRef>(); })
+    {
+        for (int i = 1; i < PaneCount; ++i)
+            m_panes.split(false, std::nullopt, false);
+        auto *grid = new QGridLayout(&m_window);
+        const QList<Pane> panes = m_panes.panes();
+        for (int i = 0; i < PaneCount; ++i) {
+            TerminalSession *session = panes[i].ref->openSession();
+            auto *view = new QuillmereTerminalView(session, m_settings, &m_window);
+            panes[i].ref->setView(view);
+            grid->addWidget(view, i / 4, i % 4);
+            session->start(QStringLiteral("/bin/sh"),
+                           {QStringLiteral("-c"), QStringLiteral("stty raw -echo; exec cat")},
+                           {QStringLiteral("PATH=/usr/bin:/bin")}, 24, 80);
+            QString screen;
+            for (int row = 0; row < 23; ++row)
+                screen += QStringLiteral("drwxr-xr-x  2 deploy deploy 4096 Jan  1 12:00 "
+                                         "folder-%1\r\n")
+                              .arg(row);
+            // The last panes are the ones at a prompt, so the one typed in (the first) is not.
+            screen += i >= PaneCount - atPrompt ? QStringLiteral("[sudo] password for deploy: ")
+                                                : QStringLiteral("deploy@server:~$ ");
+            session->printText(screen);
+        }
+        m_window.resize(1600, 900);
+        m_window.show();
+        m_panes.setFocused(panes.first().id);
+        m_panes.setBroadcast(true);
+        m_keys = std::make_unique<BroadcastKeys>(
+            m_panes, [this] { return TerminalViews::of(m_panes.joining()); });
+    }
+
+    QuillmereTerminalView *source() const { return m_panes.panes().first().ref->view(); }
+    QString error() const
+    {
+        for (const Pane &pane : m_panes.panes()) {
+            if (!pane.ref->session()->isRunning())
+                return pane.ref->session()->errorString();
+        }
+        return {};
+    }
+
+private:
+    static Session session()
+    {
+        Session session;
+        session.host.address = QStringLiteral("server.example");
+        return session;
+    }
+
+    QTemporaryDir m_directory;
+    Defaults m_settings;
+    HostStore m_store;
+    WindowPanes m_panes;
+    QWidget m_window;
+    std::unique_ptr<BroadcastKeys> m_keys;
+};
+
+void relayOneKey(benchmark::State &state)
+{
+    const int atPrompt = int(state.range(0));
+    Window window(atPrompt);
+    QCoreApplication::processEvents();
+    if (const QString error = window.error(); !error.isEmpty()) {
+        state.SkipWithError(error.toUtf8().constData());
+        return;
+    }
+    QuillmereTerminalView *source = window.source();
+    std::vector<double> times;
+    for (auto _ : state) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QElapsedTimer timer;
+        timer.start();
+        QApplication::sendEvent(source, &key);
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        state.SetIterationTime(seconds);
+        times.push_back(seconds * 1e6);
+        // The programs read what they were sent, outside the measured time.
+        QCoreApplication::processEvents();
+    }
+    state.counters["receiving"] = PaneCount - 1 - atPrompt;
+    std::sort(times.begin(), times.end());
+    state.counters["median_us"] = times[times.size() / 2];
+    state.counters["p99_us"] = times[times.size() * 99 / 100];
+    state.counters["worst_us"] = times.back();
+}
+
+} // namespace
+
+// All 15 others at a shell like the pane typed in; then 8 of them at a password prompt.
+BENCHMARK(relayOneKey)
+    ->Name("RelayOneKey")
+    ->Arg(0)
+    ->Arg(8)
+    ->Iterations(2000)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    initializeBenchmarks(argc, argv);
+    BenchSummary summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    std::printf("\none key typed into %d panes typing into all panes (goal: under 1000 us):\n",
+                PaneCount);
+    for (const char *args : {"0", "8"}) {
+        const std::string name = std::string("RelayOneKey/") + args;
+        std::printf("  %s of the others at a password prompt: median %.1f us a key, 99%% "
+                    "within %.1f us, the slowest %.1f us (medians of the repetitions)\n",
+                    args, median(summary.values(name, "median_us")),
+                    median(summary.values(name, "p99_us")),
+                    median(summary.values(name, "worst_us")));
+    }
+    benchmark::Shutdown();
+    return 0;
+}

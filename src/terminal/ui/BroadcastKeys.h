@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <functional>
+
+class QKeyEvent;
+class QuillmereTerminalView;
+class WindowPanes;
+
+// The key monitor of one terminal window while typing into all panes is on: every key typed
+// into a pane that takes part, and every text an input method commits there (dead keys,
+// compose), is handed to the window's other panes that take part and stand in the same
+// password-prompt state, before the pane typed in gets it. The application's commands act
+// only where they are typed. The copies go straight to the other views: the focus stays
+// where the user types. It watches while the window's panes say typing into all panes is on
+// (at most once per window) and stops when that goes off, or when it goes. The panes must
+// outlive it. Main thread only.
+class BroadcastKeys : public QObject {
+    Q_OBJECT
+public:
+    // The terminal views that take part, in pane order (WindowPanes::joining, of the panes
+    // that have a view), asked at each key.
+    using Views = std::function<QList<QuillmereTerminalView *>()>;
+
+    BroadcastKeys(WindowPanes &panes, Views joiningViews, QObject *parent = nullptr);
+    ~BroadcastKeys() override;
+
+    // Starts or stops watching the keys typed in the application.
+    void watch(bool on);
+    bool watching() const { return m_watching; }
+
+    // Whether a key is one of the application's commands rather than the program's: every
+    // Ctrl+Shift key, and any other key of the shortcut table except plain Ctrl ones (which
+    // belong to the program). Other Ctrl+Alt keys (Meta-Ctrl), Ctrl, Alt and text keys are
+    // the program's.
+    static bool isCommand(const QKeyEvent *event);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void relay(QuillmereTerminalView *source, QEvent *event);
+
+    WindowPanes &m_panes;
+    Views m_joiningViews;
+    bool m_watching = false;
+};
