@@ -127,6 +127,31 @@ private Q_SLOTS:
         QCOMPARE(picture.pixelColor(frame->width() / 2, frame->height() / 2).alpha(), 0);
     }
 
+    // Dragging a tab along the bar reorders the windows; the title stays with the tab.
+    void tabsReorderByDragging()
+    {
+        auto *frame = new TerminalFrame;
+        QList<QWidget *> contents;
+        for (const char *title : {"one", "two", "three"}) {
+            contents << new Content(QString::fromLatin1(title));
+            frame->addContent(contents.last());
+        }
+        frame->resize(640, 400);
+        frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QTabBar *bar = frame->tabs()->tabBar();
+        QTRY_VERIFY(bar->isVisible());
+        const QPoint from = bar->tabRect(0).center();
+        const QPoint to = bar->tabRect(2).center() + QPoint(bar->tabRect(2).width() / 4, 0);
+        QTest::mousePress(bar, Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 10; ++step)
+            QTest::mouseMove(bar, from + (to - from) * step / 10);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
+        QTRY_COMPARE(frame->contents(), (QList<QWidget *>{contents[1], contents[2], contents[0]}));
+        QCOMPARE(frame->current(), contents[0]);
+        QCOMPARE(frame->windowHandle()->title(), QStringLiteral("one"));
+    }
+
     void closeButtonClosesThatWindow_data()
     {
         QTest::addColumn<bool>("refuse");
