@@ -2,8 +2,8 @@
 
 #include "platform/PtyProcess.h"
 #include "terminal/NotificationText.h"
-#include "terminal/SessionLogWriter.h"
 #include "terminal/ScreenCopy.h"
+#include "terminal/SessionLogWriter.h"
 #include "terminal/TerminalTitles.h"
 #include "vt/TerminalEmulator.h"
 
@@ -125,6 +125,11 @@ bool TerminalSession::takeFrame(ScreenCopy &into)
 bool TerminalSession::isRunning() const
 {
     return m_process->isRunning();
+}
+
+qint64 TerminalSession::pid() const
+{
+    return m_process->pid();
 }
 
 void TerminalSession::terminate()

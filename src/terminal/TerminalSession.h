@@ -73,6 +73,8 @@ public:
                int rows = 0, int columns = 0);
     QString errorString() const { return m_error; }
     bool isRunning() const;
+    // The program's process id while it runs, else 0.
+    qint64 pid() const;
     // Hangs up the program, as closing a terminal does; it is killed if it stays.
     void terminate();
     // Typed input for the program.

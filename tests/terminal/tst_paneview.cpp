@@ -1,5 +1,6 @@
 #include "NotificationServer.h"
 #include "PrivateBus.h"
+#include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "model/HostStore.h"
@@ -18,12 +19,25 @@
 #include "terminal/ui/TerminalRef.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
+
+namespace {
+
+// Whether a socket file is at path (a control master listens there).
+bool isSocket(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+} // namespace
 
 // A pane view on the offscreen platform, running the real ssh against the fixture's sshd.
 class TestPaneView : public QObject {
@@ -45,7 +59,7 @@ class TestPaneView : public QObject {
 
     std::unique_ptr<PaneView> pane(const Host &host)
     {
-        auto view = std::make_unique<PaneView>(std::make_shared<TerminalRef>(), host,
+        auto view = std::make_unique<PaneView>(std::make_shared<TerminalRef>(), host, std::nullopt,
                                                m_settings->defaults(), *m_store);
         view->resize(640, 360);
         return view;
@@ -504,10 +518,44 @@ private Q_SLOTS:
         QuillmereTerminalView *view = first->terminalView();
         first.reset();
         QCOMPARE(ref->view(), view);
-        PaneView second(ref, fixtureHost(), m_settings->defaults(), *m_store);
+        PaneView second(ref, fixtureHost(), std::nullopt, m_settings->defaults(), *m_store);
         QCOMPARE(second.terminalView(), view);
         QCOMPARE(view->parentWidget()->parentWidget(), &second);
         ref->end();
+    }
+
+    // The first ssh already shares the window's connection: it is the master at the socket
+    // given with the view. A new path set later is the next session's.
+    void firstSessionUsesTheControlPath()
+    {
+        QTemporaryDir folder(QStringLiteral("/tmp/qm-pv-XXXXXX"));
+        QVERIFY(folder.isValid());
+        const Host host = fixtureHost();
+        const std::optional<QString> first = host.controlPath(QUuid::createUuid(), {folder.path()});
+        const std::optional<QString> second =
+            host.controlPath(QUuid::createUuid(), {folder.path()});
+        QVERIFY(first && second);
+        const auto stopMaster = [this](const QString &socket) {
+            return ProcessRun::run(m_sshd.sshWrapper(),
+                                   {QStringLiteral("-S"), socket, QStringLiteral("-O"),
+                                    QStringLiteral("exit"), m_sshd.destination()});
+        };
+        {
+            PaneView pane(std::make_shared<TerminalRef>(), host, first, m_settings->defaults(),
+                          *m_store);
+            QTRY_VERIFY_WITH_TIMEOUT(screen(pane).contains(QLatin1String("$")), 10000);
+            QVERIFY(isSocket(*first));
+
+            pane.setControlPath(second);
+            QVERIFY(!QFileInfo::exists(*second));
+            pane.reconnect(true);
+            QTRY_VERIFY_WITH_TIMEOUT(screen(pane).contains(QLatin1String("$")), 10000);
+            QVERIFY(isSocket(*second));
+            pane.ref()->end();
+        }
+        QCOMPARE(stopMaster(*first).exitCode, 0);
+        QCOMPARE(stopMaster(*second).exitCode, 0);
+        QTRY_VERIFY(!QFileInfo::exists(*first) && !QFileInfo::exists(*second));
     }
 };
 

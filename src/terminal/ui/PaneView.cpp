@@ -64,13 +64,15 @@ QFont terminalFont(const Defaults &settings)
 
 } // namespace
 
-PaneView::PaneView(std::shared_ptr<TerminalRef> ref, const Host &host, const Defaults &settings,
+PaneView::PaneView(std::shared_ptr<TerminalRef> ref, const Host &host,
+                   const std::optional<QString> &controlPath, const Defaults &settings,
                    HostStore &store, QWidget *parent)
     : QWidget(parent), m_ref(std::move(ref)), m_host(host), m_settings(settings), m_store(store),
       m_state(new PaneState(settings, {}, this)), m_content(new QWidget(this)),
       m_layout(new QVBoxLayout(m_content)), m_blur(new BehindWindowBlur(this)),
       m_frame(new ServerFrame(this)), m_badge(new BroadcastBadge(this)),
-      m_closedBar(new ClosedBar(this)), m_reconnectKey(new QShortcut(Shortcuts::Reconnect, this))
+      m_closedBar(new ClosedBar(this)), m_reconnectKey(new QShortcut(Shortcuts::Reconnect, this)),
+      m_controlPath(controlPath)
 {
     setMinimumSize(200, 120);
     m_state->setHost(m_host);

@@ -35,8 +35,11 @@ class PaneView : public QWidget {
 public:
     using Targets = std::function<QList<QuillmereTerminalView *>()>;
 
-    PaneView(std::shared_ptr<TerminalRef> ref, const Host &host, const Defaults &settings,
-             HostStore &store, QWidget *parent = nullptr);
+    // controlPath: the window's control socket for this server, which the first ssh already
+    // needs (the terminal starts here).
+    PaneView(std::shared_ptr<TerminalRef> ref, const Host &host,
+             const std::optional<QString> &controlPath, const Defaults &settings, HostStore &store,
+             QWidget *parent = nullptr);
     ~PaneView() override;
 
     // The live server record; the terminal takes it at its next restart, theme and colour now.
@@ -53,7 +56,7 @@ public:
     void setBroadcastTargets(Targets targets);
     // The password references the password bar offers.
     void setPasswords(const QList<Host::Password> &passwords);
-    // The window's control socket for this server.
+    // The window's control socket for this server, from the next restart on.
     void setControlPath(const std::optional<QString> &controlPath);
 
     const std::shared_ptr<TerminalRef> &ref() const { return m_ref; }

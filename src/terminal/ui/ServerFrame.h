@@ -14,6 +14,8 @@ public:
     QColor color() const { return m_color; }
     void setColor(const QColor &color);
     void setBottomCorners(qreal leading, qreal trailing);
+    qreal leadingCorner() const { return m_leading; }
+    qreal trailingCorner() const { return m_trailing; }
 
     // The stroke, centred on the outline, so half of it shows inside the pane.
     static constexpr qreal Stroke = 8;
