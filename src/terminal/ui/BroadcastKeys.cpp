@@ -58,8 +58,9 @@ bool BroadcastKeys::isCommand(const QKeyEvent *event)
     const bool ctrl = mods & Qt::ControlModifier;
     if (ctrl && (mods & Qt::ShiftModifier))
         return true;
-    // Shift+Insert pastes and goes along to the other panes by itself; the scroll keys move
-    // only the view they are typed in.
+    // The table's other keys are the application's too, except the plain Ctrl ones, which
+    // the program gets: Ctrl+Alt commands; Shift+Insert, whose paste goes along to the other
+    // panes by itself; the scroll keys, which move only the view they are typed in.
     const bool plainCtrl = ctrl && !(mods & (Qt::AltModifier | Qt::MetaModifier));
     return !plainCtrl && Shortcuts::isShortcut(Shortcuts::pressed(event));
 }
