@@ -1,0 +1,70 @@
+#pragma once
+
+#include "terminal/TerminalMenus.h"
+
+#include <QHash>
+#include <QObject>
+
+class QAction;
+class QButtonGroup;
+class QMenu;
+class QTimer;
+class QToolButton;
+class TerminalWindow;
+class TitleButton;
+class ToolbarMenuLabel;
+class ViewModeButton;
+
+// Fills a terminal window's toolbar and keeps it in step with the window: the title button
+// (the focused pane's server, and its terminal's title), a flexible space, the terminal
+// controls (font size; split, snippets and password menus) with a fixed space after them
+// while the terminal is shown, and the three view buttons. The menus show what
+// TerminalMenus decides for the window's state and the store, rebuilt when either changes;
+// the servers to split with are listed only when that submenu opens. A program that changes
+// its title many times a second costs one update of the title button per frame. The window
+// must outlive this object (it is the window's child). Main thread only.
+class TerminalToolbar : public QObject {
+    Q_OBJECT
+public:
+    explicit TerminalToolbar(TerminalWindow &window);
+    ~TerminalToolbar() override;
+
+    TitleButton *titleButton() const { return m_title; }
+    QToolButton *smallerButton() const { return m_smaller; }
+    QToolButton *biggerButton() const { return m_bigger; }
+    ToolbarMenuLabel *splitButton() const { return m_split; }
+    ToolbarMenuLabel *snippetsButton() const { return m_snippets; }
+    ToolbarMenuLabel *passwordButton() const { return m_password; }
+    // The button of a view mode ("terminal", "both", "files").
+    ViewModeButton *viewButton(const QString &mode) const { return m_views.value(mode); }
+    // Whether the terminal controls stand in the toolbar now.
+    bool showsTerminalControls() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void fitTitle();
+    QMenu *menuFor(ToolbarMenuLabel *button);
+    void fill(QMenu *menu, const QList<TerminalMenus::Entry> &entries);
+    void perform(const TerminalMenus::Entry &entry, bool checked);
+    void updateTexts();
+    void updateView();
+    void updateMenus();
+    void rebuild(ToolbarMenuLabel *button, const TerminalMenus::Menu &menu);
+    void stepFont(double (*step)(double));
+    TerminalMenus::State state() const;
+
+    TerminalWindow &m_window;
+    TitleButton *m_title;
+    QToolButton *m_smaller;
+    QToolButton *m_bigger;
+    ToolbarMenuLabel *m_split;
+    ToolbarMenuLabel *m_snippets;
+    ToolbarMenuLabel *m_password;
+    QList<QAction *> m_terminalItems;
+    QButtonGroup *m_viewGroup;
+    QHash<QString, ViewModeButton *> m_views;
+    QTimer *m_titles;
+    bool m_menusPending = false;
+};
