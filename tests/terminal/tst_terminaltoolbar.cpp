@@ -478,13 +478,20 @@ private Q_SLOTS:
         QVERIFY(!entry(button->menu(), text)->isEnabled());
     }
 
-    void pastePassword()
+    void passwordMenu()
     {
-        // Away from a password prompt, "Paste Password…" says there is none.
-        auto w = window(server(QStringLiteral("web")), QStringLiteral("files"));
+        Host host = server(QStringLiteral("web"));
+        host.passwords = {password(QStringLiteral("root"), QStringLiteral("keychain://web-root"))};
+        m_store->setHosts({host});
+        auto w = window(host, QStringLiteral("files"));
         w->setView(QStringLiteral("terminal"));
-        QMenu *menu = toolbar(*w)->passwordButton()->menu();
-        QVERIFY(entry(menu, QStringLiteral("No Passwords Yet")));
+        ToolbarMenuLabel *button = toolbar(*w)->passwordButton();
+        QMenu *menu = button->menu();
+
+        // Away from a password prompt, a password or "Paste Password…" says there is none.
+        entry(menu, QStringLiteral("root"))->trigger();
+        QCOMPARE(w->fill().error(), std::optional<QString>(PasswordFill::noPrompt()));
+        w->fill().clearError();
         entry(menu, QStringLiteral("Paste Password…"))->trigger();
         QCOMPARE(w->fill().error(), std::optional<QString>(PasswordFill::noPrompt()));
     }
