@@ -53,7 +53,7 @@ QToolButton *fontButton(const QString &title, const QString &symbol, QWidget *pa
 } // namespace
 
 TerminalToolbar::TerminalToolbar(TerminalWindow &window)
-    : QObject(&window), m_window(window), m_viewGroup(new QButtonGroup(this)),
+    : QObject(window.toolBar()), m_window(window), m_viewGroup(new QButtonGroup(this)),
       m_titles(new QTimer(this))
 {
     QToolBar *bar = window.toolBar();

@@ -22,7 +22,8 @@ class ViewModeButton;
 // TerminalMenus decides for the window's state and the store, rebuilt when either changes;
 // the servers to split with are listed only when that submenu opens. A program that changes
 // its title many times a second costs one update of the title button per frame. The window
-// must outlive this object (it is the window's child). Main thread only.
+// must outlive this object (it is a child of the window's toolbar, and goes before the
+// toolbar's items). Main thread only.
 class TerminalToolbar : public QObject {
     Q_OBJECT
 public:
