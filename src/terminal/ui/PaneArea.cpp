@@ -29,12 +29,12 @@ PaneArea::PaneArea(WindowPanes &panes, WindowFiles &files, const Defaults &setti
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    connect(&m_panes, &WindowPanes::layoutChanged, this, qOverload<>(&PaneArea::render));
+    connect(&m_panes, &WindowPanes::layoutChanged, this, qOverload<>(&PaneArea::draw));
     connect(&m_panes, &WindowPanes::broadcastChanged, this, &PaneArea::updateTypingAlong);
     connect(&m_panes, &WindowPanes::mutedChanged, this, &PaneArea::updateTypingAlong);
     connect(&m_store, &HostStore::hostsChanged, this, &PaneArea::updateHosts);
     connect(&m_store, &HostStore::passwordsChanged, this, &PaneArea::updatePasswords);
-    render();
+    draw();
 }
 
 PaneArea::~PaneArea() = default;
@@ -44,7 +44,7 @@ void PaneArea::setEdges(const PaneEdges &edges)
     if (edges == m_edges)
         return;
     m_edges = edges;
-    render();
+    draw();
 }
 
 void PaneArea::setWindowCorner(double radius)
@@ -71,7 +71,7 @@ QUuid PaneArea::paneAt(const QWidget *widget) const
     return {};
 }
 
-void PaneArea::render()
+void PaneArea::draw()
 {
     QM_ASSERT_MAIN_THREAD();
     // Moving a view to another splitter takes the keyboard focus from the terminal in it.
@@ -83,7 +83,7 @@ void PaneArea::render()
                                QSet<QUuid>(m_splitters.keyBegin(), m_splitters.keyEnd());
     QList<QSplitter *> made;
     QSet<QUuid> seen;
-    QWidget *root = render(m_panes.layout(), m_edges, made, seen);
+    QWidget *root = draw(m_panes.layout(), m_edges, made, seen);
     if (root != m_root) {
         if (m_root)
             m_layout->removeWidget(m_root);
@@ -108,8 +108,8 @@ void PaneArea::render()
         focus->setFocus(Qt::OtherFocusReason);
 }
 
-QWidget *PaneArea::render(const PaneLayout &layout, const PaneEdges &edges,
-                          QList<QSplitter *> &made, QSet<QUuid> &seen)
+QWidget *PaneArea::draw(const PaneLayout &layout, const PaneEdges &edges, QList<QSplitter *> &made,
+                        QSet<QUuid> &seen)
 {
     seen.insert(layout.id());
     if (layout.isPane()) {
@@ -138,7 +138,7 @@ QWidget *PaneArea::render(const PaneLayout &layout, const PaneEdges &edges,
     const int count = int(children.size());
     for (int i = 0; i < count; ++i) {
         QWidget *child =
-            render(children[size_t(i)], edges.child(layout.vertical(), i, count), made, seen);
+            draw(children[size_t(i)], edges.child(layout.vertical(), i, count), made, seen);
         // Taken from wherever it was, or moved within this splitter: either way the same
         // widget, so the session in it goes on.
         if (splitter->indexOf(child) != i)

@@ -62,9 +62,9 @@ Q_SIGNALS:
     void autofillRequested(const QUuid &pane);
 
 private:
-    void render();
-    QWidget *render(const PaneLayout &layout, const PaneEdges &edges, QList<QSplitter *> &made,
-                    QSet<QUuid> &seen);
+    void draw();
+    QWidget *draw(const PaneLayout &layout, const PaneEdges &edges, QList<QSplitter *> &made,
+                  QSet<QUuid> &seen);
     PaneView *makeView(const Pane &pane);
     void discard(QWidget *widget);
     void updateCorners();

@@ -1,0 +1,190 @@
+#include "BenchSummary.h"
+#include "files/WindowFiles.h"
+#include "model/HostStore.h"
+#include "model/PrefKeys.h"
+#include "model/Prefs.h"
+#include "model/Session.h"
+#include "platform/Defaults.h"
+#include "terminal/WindowPanes.h"
+#include "terminal/ui/PaneArea.h"
+#include "terminal/ui/TerminalRef.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+// A terminal window's pane area split to 16 panes (a 4 by 4 grid: a row of four, then each
+// of them a column of four) and closed back to one pane, each edit drawn at once: the
+// splitters laid out and the whole area painted, offscreen at 1100 by 700. A split includes
+// making the new pane, which starts its ssh. The panes' ssh
+// goes to a port on 127.0.0.1 where nothing listens, so it fails at once and the pane shows
+// its closed bar; nothing leaves the machine. Goal: under 16 ms per edit.
+namespace {
+
+constexpr int Panes = 16;
+
+quint16 closedPort()
+{
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHost))
+        return 0;
+    const quint16 port = server.serverPort();
+    server.close();
+    return port;
+}
+
+std::shared_ptr<TerminalRef> newRef(bool hidden)
+{
+    auto ref = std::make_shared<TerminalRef>();
+    ref->setHiddenBehindFiles(hidden);
+    return ref;
+}
+
+// The edits, each timed from the change of the tree until the area is painted.
+struct Edits {
+    std::vector<double> splitMs;
+    std::vector<double> closeMs;
+};
+
+bool splitAndBack(Edits &edits, QString &error)
+{
+    QTemporaryDir folder;
+    Defaults settings(folder.filePath(QStringLiteral("settings.ini")));
+    Prefs::registerDefaults(settings);
+    settings.set(Prefs::KeepAlive, 0);
+    HostStore store(settings);
+
+    Session session;
+    session.host.name = QStringLiteral("nowhere");
+    session.host.address = QStringLiteral("127.0.0.1");
+    session.host.port = closedPort();
+    if (session.host.port == 0) {
+        error = QStringLiteral("no free port on 127.0.0.1");
+        return false;
+    }
+    WindowFiles files;
+    WindowPanes panes(session, store, &newRef);
+    QObject::connect(&panes, &WindowPanes::paneEnding, [](const Pane &pane) { pane.ref->end(); });
+    PaneArea area(panes, files, settings, store);
+    area.resize(1100, 700);
+    area.show();
+    QCoreApplication::processEvents();
+
+    // Painted into one picture, as a window paints into its one backing store.
+    QImage picture(area.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QElapsedTimer timer;
+    const auto drawn = [&] {
+        QCoreApplication::processEvents();
+        area.render(&picture);
+        return double(timer.nsecsElapsed()) / 1e6;
+    };
+    const auto split = [&](bool vertical) {
+        timer.start();
+        panes.split(vertical, std::nullopt, false);
+        edits.splitMs.push_back(drawn());
+    };
+
+    // A row of four, then each of them a column of four.
+    QList<QUuid> row{panes.focused()};
+    for (int i = 0; i < 3; ++i) {
+        split(false);
+        row.append(panes.focused());
+    }
+    for (const QUuid &top : row) {
+        panes.setFocused(top);
+        for (int i = 0; i < 3; ++i)
+            split(true);
+    }
+    if (panes.panes().size() != Panes) {
+        error = QStringLiteral("the window holds %1 panes").arg(panes.panes().size());
+        return false;
+    }
+    // Back to one, the newest first.
+    while (panes.panes().size() > 1) {
+        const QUuid newest = panes.panes().constLast().id;
+        timer.start();
+        panes.close(newest);
+        edits.closeMs.push_back(drawn());
+    }
+
+    for (const Pane &pane : panes.panes())
+        pane.ref->end();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return true;
+}
+
+double mean(const std::vector<double> &values)
+{
+    double sum = 0;
+    for (const double value : values)
+        sum += value;
+    return values.empty() ? 0 : sum / double(values.size());
+}
+
+double longest(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+void splitsAndCloses(benchmark::State &state)
+{
+    for (auto _ : state) {
+        Edits edits;
+        QString error;
+        if (!splitAndBack(edits, error)) {
+            state.SkipWithError(error.toUtf8().constData());
+            return;
+        }
+        std::vector<double> all = edits.splitMs;
+        all.insert(all.end(), edits.closeMs.begin(), edits.closeMs.end());
+        double total = 0;
+        for (const double ms : all)
+            total += ms;
+        state.SetIterationTime(total / 1e3);
+        state.counters["edit_ms"] = mean(all);
+        state.counters["edit_median_ms"] = median(all);
+        state.counters["edit_max_ms"] = longest(all);
+        state.counters["split_ms"] = mean(edits.splitMs);
+        state.counters["split_max_ms"] = longest(edits.splitMs);
+        state.counters["close_ms"] = mean(edits.closeMs);
+        state.counters["close_max_ms"] = longest(edits.closeMs);
+        state.counters["edits"] = double(all.size());
+    }
+}
+
+} // namespace
+
+BENCHMARK(splitsAndCloses)
+    ->Name("SplitTo16AndBack")
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    initializeBenchmarks(argc, argv);
+    BenchSummary summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+    // Named by function and (no) arguments.
+    const std::string name = "SplitTo16AndBack/";
+    std::printf("\n16 panes at 1100x700 and back, each edit laid out and painted: %.1f ms per "
+                "edit (median of the runs' means; median edit %.1f ms), splits %.1f ms, closes "
+                "%.1f ms; the slowest edit of any run %.1f ms (goal: under 16 ms per edit)\n",
+                median(summary.values(name, "edit_ms")),
+                median(summary.values(name, "edit_median_ms")),
+                median(summary.values(name, "split_ms")), median(summary.values(name, "close_ms")),
+                summary.best(name, "edit_max_ms"));
+    benchmark::Shutdown();
+    return 0;
+}
