@@ -1,6 +1,8 @@
 #include "terminal/ui/Notifier.h"
 
 #include "platform/DesktopNotifications.h"
+#include "terminal/ui/TerminalFrames.h"
+#include "terminal/ui/TerminalWindow.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -34,6 +36,11 @@ void frontOnClick()
                          QWidget *window = Notifier::windowNumbered(number);
                          if (!window)
                              return; // closed meanwhile: nothing to bring forward
+                         if (!window->isWindow()) {
+                             // A terminal window in a tab: its tab comes forward with it.
+                             TerminalFrames::bringForward(window);
+                             return;
+                         }
                          window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
                          window->show();
                          window->raise();
@@ -46,13 +53,24 @@ void frontOnClick()
 void Notifier::post(const QString &title, const QString &body, QWidget *window)
 {
     frontOnClick();
-    DesktopNotifications::shared().post(title, body, numberOf(window ? window->window() : nullptr));
+    // The terminal window the pane is in, which may be one tab of several in its frame;
+    // else the window itself.
+    QWidget *target = window;
+    while (target && !qobject_cast<TerminalWindow *>(target))
+        target = target->parentWidget();
+    if (!target && window)
+        target = window->window();
+    DesktopNotifications::shared().post(title, body, numberOf(target));
 }
 
 QWidget *Notifier::windowNumbered(unsigned long long number)
 {
     if (number == 0)
         return nullptr;
+    for (QWidget *window : TerminalWindow::all()) {
+        if (window->property(NumberProperty).toULongLong() == number)
+            return window;
+    }
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window->property(NumberProperty).toULongLong() == number)
             return window;

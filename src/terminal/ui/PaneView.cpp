@@ -258,8 +258,9 @@ void PaneView::reconnect(bool resetAttempts)
 void PaneView::notify(const QString &text, bool isBell)
 {
     QWidget *window = m_view ? m_view->window() : nullptr;
+    // A pane in a background tab, or behind the file panel, is out of sight: away.
     const bool watched = QGuiApplication::applicationState() == Qt::ApplicationActive && window &&
-                         window == QApplication::activeWindow();
+                         window == QApplication::activeWindow() && m_view->isVisible();
     m_state->notify(text, isBell, watched);
 }
 

@@ -199,6 +199,9 @@ void TerminalFrame::updateTitle()
     // itself.
     title.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
     setWindowTitle(title);
+    // The tab bar's row takes the colours of the window shown, light or dark.
+    if (content)
+        setPalette(content->palette());
 }
 
 void TerminalFrame::showTabMenu(const QPoint &position)

@@ -1,0 +1,547 @@
+#include "terminal/ui/TerminalWindow.h"
+
+#include "files/TerminalRecognition.h"
+#include "files/WindowFiles.h"
+#include "kit/ui/SchemePalette.h"
+#include "model/HostStore.h"
+#include "model/OpenWindows.h"
+#include "model/PrefKeys.h"
+#include "model/Theme.h"
+#include "platform/Defaults.h"
+#include "settings/SettingsRequest.h"
+#include "terminal/TerminalSession.h"
+#include "terminal/TerminalTitles.h"
+#include "terminal/WindowPanes.h"
+#include "terminal/ui/BesideTerminal.h"
+#include "terminal/ui/BroadcastKeys.h"
+#include "terminal/ui/EvenSplit.h"
+#include "terminal/ui/PaneArea.h"
+#include "terminal/ui/PasswordFill.h"
+#include "terminal/ui/PasswordFillView.h"
+#include "terminal/ui/QuillmereTerminalView.h"
+#include "terminal/ui/SecretPrompt.h"
+#include "terminal/ui/TerminalFrame.h"
+#include "terminal/ui/TerminalFrames.h"
+#include "terminal/ui/TerminalRef.h"
+#include "terminal/ui/TerminalToolbar.h"
+#include "terminal/ui/TerminalViews.h"
+#include "terminal/ui/WindowAccessor.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int MinimumWidth = 500;
+constexpr int MinimumHeight = 300;
+constexpr int MinimumFiles = 280;
+constexpr int MinimumTerminal = 240;
+constexpr int MinimumServerList = 240;
+// A resize counts as finished once the size has held this long.
+constexpr int ResizeSettleMs = 300;
+
+QList<TerminalWindow *> &windows()
+{
+    static QList<TerminalWindow *> list;
+    return list;
+}
+
+const QString Terminal = QStringLiteral("terminal");
+const QString Files = QStringLiteral("files");
+const QString Both = QStringLiteral("both");
+
+bool isViewMode(const QString &view)
+{
+    return view == Terminal || view == Files || view == Both;
+}
+
+// The view a window opens in: its own, else the user's choice for new windows, else the
+// terminal. A mode this version doesn't know opens as the terminal rather than as nothing.
+QString openingView(const Session &session, const Defaults &settings)
+{
+    QString view = session.view.value_or(QString());
+    if (!session.view)
+        view = settings.string(Prefs::FilesOpenWith);
+    return isViewMode(view) ? view : Terminal;
+}
+
+bool isDarkBackground(const QString &background)
+{
+    const Channels c = Colors::rgb(background);
+    return 0.299 * c.red + 0.587 * c.green + 0.114 * c.blue < 128;
+}
+
+} // namespace
+
+TerminalWindow *TerminalWindow::open(const Session &session, HostStore &store, Defaults &settings,
+                                     OpenWindows &openWindows)
+{
+    if (session.host.address.isEmpty())
+        return nullptr;
+    for (TerminalWindow *window : windows()) {
+        if (window->session().id == session.id && !window->m_closed) {
+            TerminalFrames::bringForward(window);
+            return window;
+        }
+    }
+    auto *window = new TerminalWindow(session, store, settings, openWindows);
+    TerminalFrames::place(window, session.frame,
+                          settings.string(Prefs::OpenIn) == QLatin1String("tab"));
+    return window;
+}
+
+QList<TerminalWindow *> TerminalWindow::all()
+{
+    return windows();
+}
+
+QTimer *TerminalWindow::tick()
+{
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setInterval(1000);
+        timer->start();
+    }
+    return timer;
+}
+
+TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Defaults &settings,
+                               OpenWindows &openWindows, QWidget *parent)
+    : QWidget(parent), m_session(session), m_store(store), m_settings(settings),
+      m_openWindows(openWindows), m_files(new WindowFiles(this)),
+      m_panes(new WindowPanes(
+          session, store,
+          [](bool hidden) {
+              auto ref = std::make_shared<TerminalRef>();
+              ref->setHiddenBehindFiles(hidden);
+              return ref;
+          },
+          this)),
+      m_fill(new PasswordFill(store, settings, this)),
+      m_fillView(new PasswordFillView(m_fill, this)), m_view(openingView(session, settings)),
+      m_terminalShown(m_view != Files),
+      m_appDark(SchemePalette::isDark(QGuiApplication::palette())), m_toolBar(new QToolBar(this)),
+      m_layers(new QWidget(this)), m_stack(new QStackedLayout(m_layers)),
+      m_terminalHolder(new QWidget(m_layers)), m_accessor(new WindowAccessor(this)),
+      m_resizeSettled(new QTimer(this))
+{
+    windows().append(this);
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    // The window's panes draw translucent backgrounds over what lies behind the window; all
+    // else paints itself opaque.
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    m_toolBar->setObjectName(QStringLiteral("terminalToolbar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_toolBar->setAutoFillBackground(true);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_toolBar);
+    column->addWidget(m_layers, 1);
+    auto *holderLayout = new QVBoxLayout(m_terminalHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_terminalHolder);
+
+    m_fill->setFocused([this] { return m_panes->current().ref; });
+    // Watches while the panes type into all panes (and stops when they stop, one pane left).
+    m_keys = new BroadcastKeys(
+        *m_panes, [this] { return TerminalViews::of(m_panes->joining()); }, this);
+
+    connect(m_panes, &WindowPanes::paneEnding, this, [](const Pane &pane) {
+        if (pane.ref)
+            pane.ref->end();
+    });
+    connect(m_panes, &WindowPanes::layoutChanged, this, &TerminalWindow::layoutChanged);
+    connect(m_panes, &WindowPanes::focusedChanged, this, [this] {
+        updateTitles();
+        applyColours();
+        Q_EMIT published();
+    });
+    connect(m_panes, &WindowPanes::titlesChanged, this, &TerminalWindow::updateTitles);
+    connect(m_panes, &WindowPanes::broadcastChanged, this, &TerminalWindow::published);
+    connect(&m_store, &HostStore::hostsChanged, this, [this] {
+        updateTitles();
+        applyColours();
+        if (m_view == Files)
+            rebuildFileLayer();
+        remember();
+    });
+    connect(&m_settings, &Defaults::changed, this, [this](const QString &key) {
+        if (key == Prefs::FilesSide)
+            placeLayers();
+        else if (key == Prefs::Theme || key == Prefs::CustomThemes || key == Prefs::ServerColor)
+            applyColours();
+    });
+
+    m_resizeSettled->setSingleShot(true);
+    m_resizeSettled->setInterval(ResizeSettleMs);
+    connect(m_resizeSettled, &QTimer::timeout, this, [this] {
+        if (m_hostWindow && !m_closed)
+            m_openWindows.moved(m_session.id, QRectF(m_hostWindow->geometry()));
+    });
+    connect(m_accessor, &WindowAccessor::windowChanged, this, &TerminalWindow::windowChanged);
+    m_observers.add(connect(qApp, &QApplication::focusChanged, this,
+                            [this](QWidget *, QWidget *now) { focusChanged(now); }));
+    m_observers.add(connect(tick(), &QTimer::timeout, this, &TerminalWindow::readPromptUser));
+    connect(this, &TerminalWindow::published, &FocusedTerminals::instance(),
+            &FocusedTerminals::touch);
+    new TerminalToolbar(*this);
+
+    if (m_terminalShown)
+        showTerminal();
+    placeLayers();
+    updateTitles();
+    applyColours();
+}
+
+TerminalWindow::~TerminalWindow()
+{
+    // A window taken down without being closed still ends what it started.
+    teardown();
+    windows().removeOne(this);
+    FocusedTerminals::instance().touch();
+}
+
+Host TerminalWindow::host() const
+{
+    return m_panes->live(m_panes->current().host);
+}
+
+QString TerminalWindow::title() const
+{
+    const Host server = host();
+    return TerminalTitles::title(server.name.isEmpty() ? server.address : server.name);
+}
+
+QString TerminalWindow::subtitle() const
+{
+    if (m_view == Files)
+        return {};
+    return m_panes->titles().value(m_panes->current().id);
+}
+
+void TerminalWindow::setView(const QString &view)
+{
+    if (view == m_view || !isViewMode(view))
+        return;
+    const bool wasFiles = m_view == Files;
+    m_view = view;
+    if (view != Files && !m_terminalShown)
+        showTerminal();
+    placeLayers();
+    if (wasFiles != (view == Files))
+        applyHidden();
+    updateTitles();
+    Q_EMIT viewChanged();
+    Q_EMIT published();
+}
+
+void TerminalWindow::setBesideServer(const std::optional<Host> &host)
+{
+    if (host == m_besideServer)
+        return;
+    m_besideServer = host;
+    if (m_view == Files)
+        rebuildFileLayer();
+    Q_EMIT besideServerChanged();
+}
+
+void TerminalWindow::setEditingHost(const std::optional<Host> &host)
+{
+    if (host == m_editingHost)
+        return;
+    m_editingHost = host;
+    Q_EMIT editingHostChanged();
+}
+
+bool TerminalWindow::themeDark() const
+{
+    const Host server = host();
+    const QString name = server.theme.isEmpty() ? m_settings.string(Prefs::Theme) : server.theme;
+    return isDarkBackground(Theme::named(name, Theme::custom(m_settings)).background);
+}
+
+bool TerminalWindow::schemeDark() const
+{
+    if (m_settings.string(Prefs::ServerColor) == QLatin1String("off"))
+        return m_appDark;
+    return themeDark();
+}
+
+QColor TerminalWindow::bandColor() const
+{
+    const bool dark = schemeDark();
+    const QColor background = SchemePalette::of(dark).color(QPalette::Window);
+    if (m_settings.string(Prefs::ServerColor) == QLatin1String("off"))
+        return background;
+    const std::optional<QColor> accent = host().accentColor(dark);
+    return accent ? Host::titleBarTint(*accent, background) : background;
+}
+
+FocusedTerminal TerminalWindow::focusedTerminal()
+{
+    FocusedTerminal focused;
+    focused.ref = m_panes->current().ref;
+    focused.title = title();
+    focused.panes = int(m_panes->panes().size());
+    focused.broadcasting = m_panes->broadcast();
+    focused.view = m_view;
+    focused.window = this;
+    return focused;
+}
+
+void TerminalWindow::remember()
+{
+    if (m_closed || !m_shownOnce)
+        return;
+    const Host server = host();
+    const SavedLayout layout = m_panes->saved();
+    if (m_remembered == layout && m_rememberedHost == server)
+        return;
+    m_remembered = layout;
+    m_rememberedHost = server;
+    Session copy = m_session;
+    copy.host = server;
+    copy.layout = layout;
+    m_openWindows.update(copy);
+}
+
+void TerminalWindow::readPromptUser()
+{
+    if (m_view == Terminal || m_closed)
+        return;
+    const Pane pane = m_panes->current();
+    if (!pane.ref || !pane.ref->view())
+        return;
+    TerminalSession *session = pane.ref->session();
+    if (!session)
+        return;
+    const TerminalSnapshot snapshot = session->emulator()->snapshot();
+    if (snapshot.alternateScreen)
+        return;
+    for (const TerminalSnapshot::Row &row : snapshot.rows) {
+        if (row.row != snapshot.cursorRow)
+            continue;
+        const std::optional<QString> user = SFTP::promptUser(row.text);
+        if (user && (!m_promptUsers.contains(pane.id) || m_promptUsers.value(pane.id) != *user)) {
+            m_promptUsers.insert(pane.id, *user);
+            Q_EMIT promptUsersChanged();
+        }
+        return;
+    }
+}
+
+void TerminalWindow::showTerminal()
+{
+    m_terminalShown = true;
+    m_area = new PaneArea(*m_panes, *m_files, m_settings, m_store);
+    connect(m_area, &PaneArea::manageSnippets, this,
+            [this] { SettingsRequest::instance().open(m_settings, SettingsPane::Snippets); });
+    connect(m_area, &PaneArea::passwordChosen, this,
+            [this](const QUuid &id, const QString &reference) {
+                m_panes->setFocused(id);
+                if (const std::optional<Pane> pane = m_panes->layout().pane(id))
+                    m_fill->typePassword(reference, false, pane->ref);
+            });
+    connect(m_area, &PaneArea::autofillRequested, this, [this](const QUuid &id) {
+        m_panes->setFocused(id);
+        m_fill->autofill();
+    });
+    m_terminalLayer = new BesideTerminal(m_area, files(host(), false), MinimumFiles,
+                                         MinimumTerminal, m_settings, Prefs::FilesShare, 0.5);
+    m_terminalHolder->layout()->addWidget(m_terminalLayer);
+    applyColours();
+}
+
+void TerminalWindow::placeLayers()
+{
+    const bool both = m_view == Both;
+    const bool filesLeft = both && m_settings.string(Prefs::FilesSide) == QLatin1String("left");
+    const bool filesRight = both && !filesLeft;
+    if (m_terminalLayer) {
+        m_terminalLayer->setSides(filesLeft, filesRight);
+        m_area->setEdges(PaneEdges{!filesLeft, !filesRight, true});
+    }
+    if (m_view == Files) {
+        if (!m_fileLayer)
+            rebuildFileLayer();
+        m_stack->setCurrentWidget(m_fileLayer);
+    } else {
+        if (m_fileLayer) {
+            m_stack->removeWidget(m_fileLayer);
+            m_fileLayer->deleteLater();
+            m_fileLayer = nullptr;
+        }
+        m_stack->setCurrentWidget(m_terminalHolder);
+    }
+    // Unseen in "files": no input, nothing for assistive tools, but the panes keep running.
+    m_terminalHolder->setVisible(m_view != Files);
+}
+
+void TerminalWindow::rebuildFileLayer()
+{
+    QWidget *layer = nullptr;
+    if (!m_besideServer) {
+        layer = files(host(), true);
+    } else {
+        layer = new EvenSplit(false, MinimumServerList, MinimumServerList,
+                              files(m_panes->live(*m_besideServer), false), files(host(), false),
+                              m_settings, Prefs::FilesServersShare, 0.5);
+    }
+    layer->setObjectName(QStringLiteral("fileLayer"));
+    if (m_fileLayer) {
+        m_stack->removeWidget(m_fileLayer);
+        m_fileLayer->deleteLater();
+    }
+    m_fileLayer = layer;
+    m_stack->addWidget(layer);
+    if (m_view == Files)
+        m_stack->setCurrentWidget(layer);
+}
+
+QWidget *TerminalWindow::files(const Host &, bool)
+{
+    // The file panel of a server: until the file side can list folders, an empty panel.
+    auto *panel = new QWidget;
+    panel->setObjectName(QStringLiteral("filePanel"));
+    panel->setAutoFillBackground(true);
+    panel->setBackgroundRole(QPalette::Base);
+    return panel;
+}
+
+void TerminalWindow::applyHidden()
+{
+    const bool hidden = m_view == Files;
+    for (const Pane &pane : m_panes->panes()) {
+        if (!pane.ref)
+            continue;
+        pane.ref->setHiddenBehindFiles(hidden);
+        if (QuillmereTerminalView *view = pane.ref->view())
+            view->setHiddenBehindFiles(hidden);
+    }
+    if (hidden)
+        return;
+    const Pane current = m_panes->current();
+    if (QuillmereTerminalView *view = current.ref ? current.ref->view() : nullptr) {
+        QTimer::singleShot(0, view, [view] { view->setFocus(Qt::OtherFocusReason); });
+    }
+}
+
+void TerminalWindow::applyColours()
+{
+    setPalette(SchemePalette::of(schemeDark()));
+    // The terminal area keeps the theme's scheme whatever the window's is.
+    m_terminalHolder->setPalette(SchemePalette::of(themeDark()));
+    if (TerminalFrame *frame = TerminalFrames::frameOf(this); frame && frame->current() == this)
+        frame->setPalette(palette());
+    QPalette band = m_toolBar->palette();
+    band.setColor(QPalette::Window, bandColor());
+    m_toolBar->setPalette(band);
+}
+
+void TerminalWindow::updateTitles()
+{
+    const QString text = title();
+    if (windowTitle() != text)
+        setWindowTitle(text);
+    Q_EMIT titlesChanged();
+    Q_EMIT published();
+}
+
+void TerminalWindow::layoutChanged()
+{
+    if (m_panes->panes().size() < 2 && m_panes->broadcast())
+        m_panes->setBroadcast(false);
+    updateTitles();
+    applyColours();
+    remember();
+}
+
+void TerminalWindow::windowChanged(QWidget *window)
+{
+    if (m_hostWindow)
+        m_hostWindow->removeEventFilter(this);
+    m_hostWindow = window;
+    if (window && !m_closed)
+        window->installEventFilter(this);
+}
+
+bool TerminalWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_hostWindow && !m_closed) {
+        if (event->type() == QEvent::Move)
+            m_openWindows.moved(m_session.id, QRectF(m_hostWindow->geometry()));
+        else if (event->type() == QEvent::Resize)
+            m_resizeSettled->start();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TerminalWindow::focusChanged(QWidget *now)
+{
+    if (!m_area || !now || !isAncestorOf(now))
+        return;
+    const QUuid id = m_area->paneAt(now);
+    if (!id.isNull())
+        m_panes->setFocused(id);
+}
+
+void TerminalWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    applyHidden();
+    remember();
+}
+
+bool TerminalWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        m_appDark = SchemePalette::isDark(QGuiApplication::palette());
+        applyColours();
+    }
+    return QWidget::event(event);
+}
+
+void TerminalWindow::typeSnippet(const QString &command)
+{
+    TerminalViews::typeSnippet(*m_panes, command, m_settings.boolean(Prefs::SnippetEnter));
+}
+
+void TerminalWindow::closeEvent(QCloseEvent *event)
+{
+    teardown();
+    event->accept();
+}
+
+void TerminalWindow::teardown()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_resizeSettled->stop();
+    // Every pane's terminal first (its log goes to be joined), then the sockets the window
+    // made, then the window's entry: a window closed by quitting stays to be reopened.
+    for (const Pane &pane : m_panes->panes()) {
+        if (pane.ref)
+            pane.ref->end();
+    }
+    delete m_keys; // the key monitor goes with the window's content
+    m_keys = nullptr;
+    m_files->close();
+    m_openWindows.closed(m_session.id);
+    m_observers.dropAll();
+    if (m_hostWindow)
+        m_hostWindow->removeEventFilter(this);
+}

@@ -1,0 +1,454 @@
+#include "PrivateBus.h"
+#include "SshdFixture.h"
+#include "TempSettings.h"
+#include "files/WindowFiles.h"
+#include "model/HostStore.h"
+#include "model/OpenWindows.h"
+#include "model/PrefKeys.h"
+#include "platform/Defaults.h"
+#include "terminal/TerminalSession.h"
+#include "terminal/WindowPanes.h"
+#include "terminal/ui/BesideTerminal.h"
+#include "terminal/ui/EvenSplit.h"
+#include "terminal/ui/FocusedTerminal.h"
+#include "terminal/ui/PaneArea.h"
+#include "terminal/ui/QuillmereTerminalView.h"
+#include "terminal/ui/TerminalFrame.h"
+#include "terminal/ui/TerminalFrames.h"
+#include "terminal/ui/TerminalRef.h"
+#include "terminal/ui/TerminalWindow.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMoveEvent>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+
+// Terminal windows on the offscreen platform, their panes running the real ssh against the
+// fixture's sshd.
+class TestTerminalWindow : public QObject {
+    Q_OBJECT
+    PrivateBus m_bus;
+    SshdFixture m_sshd;
+    std::unique_ptr<TempSettings> m_settings;
+    std::unique_ptr<HostStore> m_store;
+    std::unique_ptr<OpenWindows> m_open;
+
+    Defaults &settings() { return m_settings->defaults(); }
+
+    Host fixtureHost() const
+    {
+        Host host;
+        host.name = QStringLiteral("fixture");
+        host.user = SshdFixture::testUser();
+        host.address = m_sshd.host();
+        host.port = m_sshd.port();
+        return host;
+    }
+
+    Session session(std::optional<QString> view = std::nullopt) const
+    {
+        Session s;
+        s.host = fixtureHost();
+        s.view = std::move(view);
+        return s;
+    }
+
+    std::unique_ptr<TerminalWindow> window(const Session &s)
+    {
+        auto w = std::make_unique<TerminalWindow>(s, *m_store, settings(), *m_open);
+        w->resize(1100, 700);
+        return w;
+    }
+
+    // What the open-windows record holds now.
+    QList<Session> recorded()
+    {
+        QList<Session> list;
+        const QJsonArray array =
+            QJsonDocument::fromJson(settings().data(Prefs::OpenWindows)).array();
+        for (const QJsonValue &value : array)
+            list << sessionFromJson(value.toObject());
+        return list;
+    }
+
+    static TerminalSession *sessionOf(const Pane &pane)
+    {
+        return pane.ref ? pane.ref->session() : nullptr;
+    }
+
+    static bool running(const Pane &pane)
+    {
+        TerminalSession *s = sessionOf(pane);
+        return s && s->isRunning() && s->pid() > 0;
+    }
+
+    // The control master at socket answers.
+    bool masterAlive(const QString &socket) const
+    {
+        const QStringList args{QStringLiteral("-F"), m_sshd.clientConfig(),
+                               QStringLiteral("-O"), QStringLiteral("check"),
+                               QStringLiteral("-o"), QStringLiteral("ControlPath=") + socket,
+                               m_sshd.destination()};
+        QProcess check;
+        check.start(QStringLiteral("/usr/bin/ssh"), args);
+        check.waitForFinished(10000);
+        return check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
+        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
+        m_sshd.usePrograms();
+    }
+
+    void init()
+    {
+        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
+        settings().set(Prefs::KeepAlive, 0);
+        m_store = std::make_unique<HostStore>(settings());
+        m_open = std::make_unique<OpenWindows>(settings());
+    }
+
+    void cleanup()
+    {
+        for (TerminalWindow *w : TerminalWindow::all())
+            w->close();
+        for (TerminalFrame *frame : TerminalFrames::frames())
+            delete frame;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_open.reset();
+        m_store.reset();
+        m_settings.reset();
+    }
+
+    void openingView_data()
+    {
+        QTest::addColumn<QString>("sessionView"); // "-": none
+        QTest::addColumn<QString>("openWith");    // "-": not set
+        QTest::addColumn<QString>("view");
+        QTest::newRow("the session's own") << "both"
+                                           << "files"
+                                           << "both";
+        QTest::newRow("the setting") << "-"
+                                     << "files"
+                                     << "files";
+        QTest::newRow("nothing set") << "-"
+                                     << "-"
+                                     << "terminal";
+        QTest::newRow("unknown setting") << "-"
+                                         << "sideways"
+                                         << "terminal";
+        QTest::newRow("unknown saved mode") << "sideways"
+                                            << "files"
+                                            << "terminal";
+    }
+    void openingView()
+    {
+        QFETCH(QString, sessionView);
+        QFETCH(QString, openWith);
+        QFETCH(QString, view);
+        if (openWith != QLatin1String("-"))
+            settings().set(Prefs::FilesOpenWith, openWith);
+        else
+            settings().remove(Prefs::FilesOpenWith);
+        const auto w = window(session(sessionView == QLatin1String("-")
+                                          ? std::nullopt
+                                          : std::optional<QString>(sessionView)));
+        QCOMPARE(w->view(), view);
+        QCOMPARE(w->terminalShown(), view != QLatin1String("files"));
+        QCOMPARE(w->paneArea() != nullptr, view != QLatin1String("files"));
+    }
+
+    // In "files" no ssh runs until the terminal is first shown; then the panes keep running,
+    // hidden and without the focus, while the files fill the window again.
+    void filesFirstStartsNoSsh()
+    {
+        auto w = window(session(QStringLiteral("files")));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTest::qWait(200);
+        const Pane pane = w->panes().current();
+        QVERIFY(!sessionOf(pane));
+        QVERIFY(!w->paneArea());
+        QVERIFY(w->fileLayer() && w->fileLayer()->isVisible());
+
+        w->setView(QStringLiteral("both"));
+        QTRY_VERIFY_WITH_TIMEOUT(running(pane), 10000);
+        QVERIFY(w->terminalLayer()->right());
+        QVERIFY(w->terminalLayer()->files()->isVisible());
+        const qint64 pid = sessionOf(pane)->pid();
+        QuillmereTerminalView *view = pane.ref->view();
+        QVERIFY(view);
+        QTRY_VERIFY(view->isVisible());
+
+        w->setView(QStringLiteral("files"));
+        QVERIFY(running(pane));
+        QCOMPARE(sessionOf(pane)->pid(), pid);
+        QVERIFY(pane.ref->hiddenBehindFiles());
+        QVERIFY(view->hiddenBehindFiles());
+        QVERIFY(!view->isVisible());
+        QVERIFY(!view->hasFocus());
+        QVERIFY(w->fileLayer()->isVisible());
+        QVERIFY(w->subtitle().isEmpty());
+    }
+
+    void filesSide_data()
+    {
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("left") << "left" << true;
+        QTest::newRow("right") << "right" << false;
+        QTest::newRow("anything else") << "middle" << false;
+    }
+    void filesSide()
+    {
+        QFETCH(QString, side);
+        QFETCH(bool, left);
+        settings().set(Prefs::FilesSide, side);
+        auto w = window(session(QStringLiteral("both")));
+        QCOMPARE(w->terminalLayer()->left(), left);
+        QCOMPARE(w->terminalLayer()->right(), !left);
+        QCOMPARE(w->paneArea()->edges().left, !left);
+        QCOMPARE(w->paneArea()->edges().right, left);
+        QVERIFY(w->paneArea()->edges().bottom);
+        w->setView(QStringLiteral("terminal"));
+        QVERIFY(!w->terminalLayer()->left() && !w->terminalLayer()->right());
+        QVERIFY(w->paneArea()->edges().left && w->paneArea()->edges().right);
+    }
+
+    // In "files", a second server's panel takes the place of the local list beside the
+    // server's own.
+    void secondServerInFiles()
+    {
+        auto w = window(session(QStringLiteral("files")));
+        QVERIFY(!qobject_cast<EvenSplit *>(w->fileLayer()));
+        Host other = fixtureHost();
+        other.id = QUuid::createUuid();
+        other.name = QStringLiteral("other");
+        w->setBesideServer(other);
+        QVERIFY(qobject_cast<EvenSplit *>(w->fileLayer()));
+        w->setBesideServer(std::nullopt);
+        QVERIFY(!qobject_cast<EvenSplit *>(w->fileLayer()));
+    }
+
+    void colours_data()
+    {
+        QTest::addColumn<QString>("serverColor");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<bool>("schemeDark");
+        QTest::addColumn<bool>("tinted");
+        // The application is light under the offscreen platform's default palette.
+        QTest::newRow("off: the application's scheme") << "off"
+                                                       << "Dracula"
+                                                       << "red" << false << false;
+        QTest::newRow("frame: the theme's") << "frame"
+                                            << "Dracula"
+                                            << "red" << true << true;
+        QTest::newRow("title: the theme's") << "title"
+                                            << "Dracula"
+                                            << "blue" << true << true;
+        QTest::newRow("a light theme") << "frame"
+                                       << "Papier"
+                                       << "red" << false << true;
+        QTest::newRow("no colour: plain band") << "frame"
+                                               << "Dracula"
+                                               << "" << true << false;
+        QTest::newRow("unknown colour: plain band") << "frame"
+                                                    << "Dracula"
+                                                    << "mauve" << true << false;
+    }
+    void colours()
+    {
+        QFETCH(QString, serverColor);
+        QFETCH(QString, theme);
+        QFETCH(QString, color);
+        QFETCH(bool, schemeDark);
+        QFETCH(bool, tinted);
+        settings().set(Prefs::ServerColor, serverColor);
+        Session s = session(QStringLiteral("terminal"));
+        s.host.theme = theme;
+        s.host.color = color;
+        auto w = window(s);
+        QCOMPARE(w->schemeDark(), schemeDark);
+        QCOMPARE(w->palette().color(QPalette::Window).lightness() < 128, schemeDark);
+        // The terminal area keeps the theme's scheme.
+        QCOMPARE(w->terminalLayer()->palette().color(QPalette::Window).lightness() < 128,
+                 w->themeDark());
+        const QColor plain = w->palette().color(QPalette::Window);
+        QCOMPARE(w->bandColor() != plain, tinted);
+        QCOMPARE(w->toolBar()->palette().color(QPalette::Window), w->bandColor());
+    }
+
+    void titlesArePlainLines()
+    {
+        Session s = session(QStringLiteral("terminal"));
+        s.host.name = QStringLiteral("a & b [*]\n<i>x</i>\x07");
+        auto w = window(s);
+        QCOMPARE(w->windowTitle(), QStringLiteral("a & b [*] <i>x</i>"));
+        s.host.name.clear();
+        auto unnamed = window(s);
+        QCOMPARE(unnamed->windowTitle(), s.host.address);
+    }
+
+    // The record of open windows: the window at its first showing, its panes when they
+    // change, its frame when it moves, and gone when it closes (unless quitting).
+    void openWindowsRecord()
+    {
+        auto w = window(session(QStringLiteral("terminal")));
+        QVERIFY(recorded().isEmpty());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTRY_COMPARE(recorded().size(), 1);
+        QCOMPARE(recorded().first().id, w->session().id);
+        QCOMPARE(recorded().first().layout->kind, SavedLayout::Kind::Pane);
+
+        w->panes().split(false, std::nullopt, false);
+        QCOMPARE(recorded().first().layout->kind, SavedLayout::Kind::Split);
+        QCOMPARE(int(recorded().first().layout->children.size()), 2);
+
+        // A server renamed in the store is saved with its new name.
+        Host edited = fixtureHost();
+        edited.id = w->session().host.id;
+        edited.name = QStringLiteral("renamed");
+        m_store->save(edited);
+        QCOMPARE(recorded().first().host.name, QStringLiteral("renamed"));
+
+        w->move(40, 50);
+        QTRY_VERIFY(recorded().first().frame.has_value());
+        QCOMPARE(recorded().first().frame->at(0), double(w->geometry().x()));
+        QCOMPARE(recorded().first().frame->at(2), double(w->geometry().width()));
+
+        w->close();
+        QVERIFY(recorded().isEmpty());
+    }
+
+    void quittingKeepsTheRecord()
+    {
+        auto w = window(session(QStringLiteral("terminal")));
+        w->show();
+        QTRY_COMPARE(recorded().size(), 1);
+        m_open->setQuitting();
+        w->close();
+        QCOMPARE(recorded().size(), 1);
+    }
+
+    // A pane's ssh opens the window's control master; closing the window ends the pane and
+    // then tells the master to exit, without waiting for ControlPersist.
+    void closingEndsPanesAndMaster()
+    {
+        auto w = window(session(QStringLiteral("terminal")));
+        w->show();
+        const Pane pane = w->panes().current();
+        QTRY_VERIFY_WITH_TIMEOUT(running(pane), 10000);
+        QCOMPARE(w->files().mine().size(), 1);
+        const QString socket = *w->files().mine().begin();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(masterAlive(socket), 10000);
+        QVERIFY(WindowFiles::logins().contains(socket));
+
+        w->close();
+        QVERIFY(!sessionOf(pane));
+        QVERIFY(!WindowFiles::logins().contains(socket));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(socket), 10000);
+    }
+
+    // The focused pane's prompt line gives the files' user; only while files are shown.
+    void promptUserFromTheFocusedPane()
+    {
+        auto w = window(session(QStringLiteral("both")));
+        w->show();
+        const Pane pane = w->panes().current();
+        QTRY_VERIFY_WITH_TIMEOUT(running(pane), 10000);
+        QuillmereTerminalView *view = pane.ref->view();
+        // The test user's plain sh prompt: "$ ", no user shown.
+        QTRY_VERIFY_WITH_TIMEOUT(view->emulator()->exportText().contains('$'), 10000);
+        w->readPromptUser();
+        QTRY_VERIFY(w->promptUsers().contains(pane.id));
+        QCOMPARE(w->promptUsers().value(pane.id), QString());
+
+        w->setView(QStringLiteral("terminal"));
+        pane.ref->session()->send(QStringLiteral("PS1='me@box:~$ '\n"));
+        QTest::qWait(300);
+        w->readPromptUser();
+        QCOMPARE(w->promptUsers().value(pane.id), QString()); // not read in "terminal"
+        w->setView(QStringLiteral("both"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (w->readPromptUser(), w->promptUsers().value(pane.id) == QLatin1String("me")), 10000);
+    }
+
+    // open(): nothing without a server, the open window of a session comes forward, "tab"
+    // joins the most recently active frame, and a tab moved out keeps its running session.
+    void openAndTabs()
+    {
+        Session empty;
+        QVERIFY(!TerminalWindow::open(empty, *m_store, settings(), *m_open));
+
+        const Session first = session(QStringLiteral("terminal"));
+        TerminalWindow *a = TerminalWindow::open(first, *m_store, settings(), *m_open);
+        QVERIFY(a);
+        QCOMPARE(TerminalWindow::open(first, *m_store, settings(), *m_open), a);
+        TerminalFrame *frameA = TerminalFrames::frameOf(a);
+        QVERIFY(frameA);
+        QVERIFY(QTest::qWaitForWindowExposed(frameA));
+        QCOMPARE(frameA->size(), QSize(1100, 700));
+
+        settings().set(Prefs::OpenIn, QStringLiteral("tab"));
+        TerminalWindow *b = TerminalWindow::open(session(QStringLiteral("terminal")), *m_store,
+                                                 settings(), *m_open);
+        QCOMPARE(TerminalFrames::frameOf(b), frameA);
+        QCOMPARE(frameA->tabs()->count(), 2);
+        const Pane pane = b->panes().current();
+        QTRY_VERIFY_WITH_TIMEOUT(running(pane), 10000);
+        const qint64 pid = sessionOf(pane)->pid();
+
+        frameA->moveToNewWindow(b);
+        TerminalFrame *frameB = TerminalFrames::frameOf(b);
+        QVERIFY(frameB && frameB != frameA);
+        QCOMPARE(frameA->tabs()->count(), 1);
+        QVERIFY(running(pane));
+        QCOMPARE(sessionOf(pane)->pid(), pid);
+        QCOMPARE(b->panes().current().ref->view()->window(), frameB);
+    }
+
+    void savedFrameAppliesWhenFourNumbers()
+    {
+        Session s = session(QStringLiteral("terminal"));
+        s.frame = QList<double>{60, 70, 900, 600};
+        TerminalWindow *w = TerminalWindow::open(s, *m_store, settings(), *m_open);
+        QCOMPARE(TerminalFrames::frameOf(w)->geometry(), QRect(60, 70, 900, 600));
+    }
+
+    // The menu bar's terminal: the active frame's current tab, with its panes and actions.
+    void focusedTerminal()
+    {
+        TerminalWindow *w = TerminalWindow::open(session(QStringLiteral("terminal")), *m_store,
+                                                 settings(), *m_open);
+        TerminalFrame *frame = TerminalFrames::frameOf(w);
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        std::optional<FocusedTerminal> focused = FocusedTerminals::instance().current();
+        QVERIFY(focused);
+        QCOMPARE(focused->window.data(), w);
+        QCOMPARE(focused->panes, 1);
+        QCOMPARE(focused->title, QStringLiteral("fixture"));
+        focused->split(true);
+        QCOMPARE(FocusedTerminals::instance().current()->panes, 2);
+        FocusedTerminals::instance().current()->toggleBroadcast();
+        QVERIFY(FocusedTerminals::instance().current()->broadcasting);
+        FocusedTerminals::instance().current()->closePane();
+        QCOMPARE(FocusedTerminals::instance().current()->panes, 1);
+        QVERIFY(!FocusedTerminals::instance().current()->broadcasting);
+        FocusedTerminals::instance().current()->setView(QStringLiteral("both"));
+        QCOMPARE(w->view(), QStringLiteral("both"));
+    }
+};
+
+QTEST_MAIN(TestTerminalWindow)
+#include "tst_terminalwindow.moc"
