@@ -7,6 +7,7 @@
 #include <QUuid>
 #include <optional>
 
+class QImage;
 class QJsonObject;
 
 // A server: where to connect, as whom, with which keys and agent, what to run after login,
@@ -76,6 +77,21 @@ struct Host {
     // appearance and a darker one on a dark appearance. The server colour itself when the
     // two can't be mixed.
     static QColor titleBarTint(const QColor &tint, const QColor &windowBackground);
+
+    // A server colour as a picture for menus and pickers: a 12 x 12 image (times the pixel
+    // ratio) holding a circle of 10 in that colour, with a transparent border of 1 all round.
+    // Not a mask: shown in its own colour.
+    static QImage dot(const QColor &color, qreal devicePixelRatio = 1.0);
+
+    // The line under the key source picker: what the chosen source does, or what is missing.
+    struct AgentHint {
+        QString text;
+        bool warning = false;
+        bool operator==(const AgentHint &) const = default;
+    };
+    // None when there is nothing to say (an agent whose socket is there, an unknown agent).
+    // Looks at the agent socket every time: the hint goes once the agent creates it.
+    std::optional<AgentHint> agentHint() const;
 
     // user@address, or the address alone.
     QString destination() const;

@@ -84,5 +84,7 @@ inline constexpr QLatin1StringView SettingsPane{"settingsPane"};
 inline constexpr QLatin1StringView FilesShare{"filesShare"};
 inline constexpr QLatin1StringView FilesServersShare{"filesServersShare"};
 inline constexpr QLatin1StringView FilesMacShare{"filesMacShare"};
+// The server list's collapsed groups, one name a line (ServerList).
+inline constexpr QLatin1StringView CollapsedGroups{"collapsedGroups"};
 
 } // namespace Prefs

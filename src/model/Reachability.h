@@ -41,6 +41,9 @@ public:
         // ssh -G did not answer in time gets no answer (and is asked again next time).
         int sshStartTimeoutMs = 5000;
         int sshFinishTimeoutMs = 10000;
+        // Connection attempts open at once, over all checks: each holds a descriptor, and
+        // thousands would leave none for the terminals.
+        int probesAtOnce = 64;
     };
 
     explicit Reachability(QObject *parent = nullptr);
@@ -63,7 +66,9 @@ public:
     std::optional<QDateTime> configChanged() const { return m_configChanged; }
 
     // Updates the status of exactly these servers, each as its answer arrives, and finishes
-    // when all are answered. Entries of other servers stay as they are.
+    // when all are answered. Entries of other servers stay as they are. A new check replaces
+    // the one running: that one finishes early and stores none of the answers it still gets,
+    // which may be about servers edited meanwhile.
     QCoro::Task<void> check(QList<Host> hosts);
 
 Q_SIGNALS:
