@@ -1,3 +1,4 @@
+#include "NotificationServer.h"
 #include "PrivateBus.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
@@ -11,6 +12,7 @@
 #include "terminal/ui/BesideTerminal.h"
 #include "terminal/ui/EvenSplit.h"
 #include "terminal/ui/FocusedTerminal.h"
+#include "terminal/ui/Notifier.h"
 #include "terminal/ui/PaneArea.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/TerminalFrame.h"
@@ -415,6 +417,46 @@ private Q_SLOTS:
         QVERIFY(running(pane));
         QCOMPARE(sessionOf(pane)->pid(), pid);
         QCOMPARE(b->panes().current().ref->view()->window(), frameB);
+    }
+
+    // A notification from a pane in a background tab brings that tab forward when clicked.
+    void notificationClickSelectsItsTab()
+    {
+        NotificationServer server;
+        QVERIFY(server.registerOnBus());
+        settings().set(Prefs::OpenIn, QStringLiteral("tab"));
+        TerminalWindow *a =
+            TerminalWindow::open(session(QStringLiteral("files")), *m_store, settings(), *m_open);
+        TerminalWindow *b =
+            TerminalWindow::open(session(QStringLiteral("files")), *m_store, settings(), *m_open);
+        TerminalFrame *frame = TerminalFrames::frameOf(a);
+        QCOMPARE(TerminalFrames::frameOf(b), frame);
+        QCOMPARE(frame->current(), b);
+        Notifier::post(QStringLiteral("fixture"), QStringLiteral("Bell"), a->toolBar());
+        QTRY_COMPARE(server.posted().size(), 1);
+        server.click(server.posted().at(0).id);
+        QTRY_COMPARE(frame->current(), a);
+    }
+
+    // The pane whose terminal takes the keyboard focus becomes the focused pane.
+    void focusFollowsTheTerminal()
+    {
+        auto w = window(session(QStringLiteral("terminal")));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const Pane first = w->panes().current();
+        w->panes().split(false, std::nullopt, false);
+        const Pane second = w->panes().current();
+        QVERIFY(second.id != first.id);
+        QTRY_VERIFY(first.ref->view() && second.ref->view());
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        // The new pane of a split takes the keyboard.
+        QTRY_VERIFY(second.ref->view()->hasFocus());
+        first.ref->view()->setFocus();
+        QTRY_COMPARE(w->panes().focused(), first.id);
+        second.ref->view()->setFocus();
+        QTRY_COMPARE(w->panes().focused(), second.id);
     }
 
     void savedFrameAppliesWhenFourNumbers()

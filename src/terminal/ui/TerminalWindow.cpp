@@ -162,6 +162,9 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
     });
     connect(m_panes, &WindowPanes::layoutChanged, this, &TerminalWindow::layoutChanged);
     connect(m_panes, &WindowPanes::focusedChanged, this, [this] {
+        // The keyboard follows a pane focused by the window (a new pane of a split, the
+        // pane left after a close), once its terminal is in place.
+        QTimer::singleShot(0, this, &TerminalWindow::focusCurrent);
         updateTitles();
         applyColours();
         Q_EMIT published();
@@ -493,6 +496,16 @@ void TerminalWindow::focusChanged(QWidget *now)
     const QUuid id = m_area->paneAt(now);
     if (!id.isNull())
         m_panes->setFocused(id);
+}
+
+void TerminalWindow::focusCurrent()
+{
+    if (m_closed || m_view == Files || !m_area)
+        return;
+    const Pane current = m_panes->current();
+    QuillmereTerminalView *view = current.ref ? current.ref->view() : nullptr;
+    if (view && view->isVisible() && !view->hasFocus() && isAncestorOf(view))
+        view->setFocus(Qt::OtherFocusReason);
 }
 
 void TerminalWindow::showEvent(QShowEvent *event)

@@ -126,6 +126,7 @@ private:
     void updateTitles();
     void windowChanged(QWidget *window);
     void focusChanged(QWidget *now);
+    void focusCurrent();
     void layoutChanged();
     QWidget *files(const Host &host, bool mac);
     void rebuildFileLayer();
