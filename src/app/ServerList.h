@@ -73,6 +73,8 @@ Overlay overlay(int storedCount, const QList<HostStore::Group> &shown, const QSt
 // order while the dots are shown, else nothing. A new value starts a new check.
 QStringList reachabilityKey(const QList<Host> &hosts, bool showStatus);
 
+// Outside text (names, groups, typed text) on one line: tabs and line breaks become spaces.
+QString plainLine(const QString &text);
 // The second line of a row: "user@" when there is a user, the address, ":" and the port.
 QString addressLine(const Host &host);
 // The title of a row: the name, or the address when the name is empty.
