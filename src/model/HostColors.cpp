@@ -1,6 +1,9 @@
 #include "model/Host.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 
 // The GNOME palette's colours: its third shade on a light appearance, its brighter second
 // shade on a dark one, so that a frame or a dot stands out on either background.
@@ -51,4 +54,63 @@ QColor Host::titleBarTint(const QColor &tint, const QColor &windowBackground)
     const auto mix = [](float from, float to) { return from + (to - from) * fraction; };
     return QColor::fromRgbF(mix(base.redF(), over.redF()), mix(base.greenF(), over.greenF()),
                             mix(base.blueF(), over.blueF()), base.alphaF());
+}
+
+QImage Host::dot(const QColor &color, qreal devicePixelRatio)
+{
+    constexpr int side = 12;
+    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
+    const int pixels = qMax(side, qRound(side * ratio));
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(qreal(pixels) / side);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(0, 0, side, side).adjusted(1, 1, -1, -1));
+    return image;
+}
+
+std::optional<Host::AgentHint> Host::agentHint() const
+{
+    if (agent.isEmpty()) {
+        return AgentHint{QCoreApplication::translate(
+                             "Host", "The ssh-agent of your session and your keys in ~/.ssh."),
+                         false};
+    }
+    if (agent == QLatin1String("keychain")) {
+        return AgentHint{QCoreApplication::translate(
+                             "Host", "Uses the ssh-agent of your session. Add a key to it once "
+                                     "with: ssh-add ~/.ssh/id_ed25519"),
+                         false};
+    }
+    // There is no Secretive here, so its agent never appears.
+    if (agent == QLatin1String("secretive")) {
+        return AgentHint{
+            QCoreApplication::translate(
+                "Host", "Secretive is not available on Linux; ssh uses your default keys."),
+            true};
+    }
+    const std::optional<QString> socket = agentSocket();
+    if (!socket || QFileInfo::exists(*socket)) {
+        if (agent == QLatin1String("custom") && agentPath.isEmpty()) {
+            return AgentHint{
+                QCoreApplication::translate("Host", "Enter the path to your agent's socket."),
+                true};
+        }
+        return std::nullopt;
+    }
+    if (agent == QLatin1String("1password")) {
+        return AgentHint{QCoreApplication::translate(
+                             "Host", "Turn this on in 1Password: Settings → Developer → Use the "
+                                     "SSH agent."),
+                         true};
+    }
+    if (agent == QLatin1String("bitwarden")) {
+        return AgentHint{QCoreApplication::translate(
+                             "Host", "Turn this on in Bitwarden: Settings → Enable SSH agent."),
+                         true};
+    }
+    return AgentHint{QCoreApplication::translate("Host", "No socket found at this path."), true};
 }

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QLocalServer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -470,6 +472,135 @@ private Q_SLOTS:
         host.name = QStringLiteral("db1");
         host.keyPath = QStringLiteral("~/.ssh/id_work");
         QCOMPARE(host.matches(query), matches);
+    }
+
+    void agentHint_data()
+    {
+        QTest::addColumn<QString>("agent");
+        QTest::addColumn<QString>("agentPath");
+        // A listening socket made under the home folder before asking, or none.
+        QTest::addColumn<QString>("socket");
+        QTest::addColumn<bool>("hint");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("warning");
+        QTest::newRow("default") << ""
+                                 << ""
+                                 << "" << true
+                                 << "The ssh-agent of your session and your keys in ~/.ssh."
+                                 << false;
+        QTest::newRow("keyring")
+            << "keychain"
+            << ""
+            << "" << true
+            << "Uses the ssh-agent of your session. Add a key to it once with: "
+               "ssh-add ~/.ssh/id_ed25519"
+            << false;
+        QTest::newRow("secretive") << "secretive"
+                                   << ""
+                                   << "" << true
+                                   << "Secretive is not available on Linux; ssh uses your default "
+                                      "keys."
+                                   << true;
+        QTest::newRow("custom without a path")
+            << "custom"
+            << ""
+            << "" << true << "Enter the path to your agent's socket." << true;
+        QTest::newRow("custom, socket there") << "custom"
+                                              << "~/agent.sock"
+                                              << "agent.sock" << false << "" << false;
+        QTest::newRow("custom, nothing there")
+            << "custom"
+            << "~/agent.sock"
+            << "" << true << "No socket found at this path." << true;
+        QTest::newRow("1Password, socket there") << "1password"
+                                                 << ""
+                                                 << ".1password/agent.sock" << false << "" << false;
+        QTest::newRow("1Password, no socket")
+            << "1password"
+            << ""
+            << "" << true << "Turn this on in 1Password: Settings → Developer → Use the SSH agent."
+            << true;
+        QTest::newRow("Bitwarden, socket there")
+            << "bitwarden"
+            << ""
+            << ".bitwarden-ssh-agent.sock" << false << "" << false;
+        QTest::newRow("Bitwarden, flatpak socket there")
+            << "bitwarden"
+            << ""
+            << ".var/app/com.bitwarden.desktop/data/.bitwarden-ssh-agent.sock" << false << ""
+            << false;
+        QTest::newRow("Bitwarden, no socket")
+            << "bitwarden"
+            << ""
+            << "" << true << "Turn this on in Bitwarden: Settings → Enable SSH agent." << true;
+        QTest::newRow("unknown agent") << "pageant"
+                                       << ""
+                                       << "" << false << "" << false;
+        QTest::newRow("exact case") << "Keychain"
+                                    << ""
+                                    << "" << false << "" << false;
+    }
+
+    void agentHint()
+    {
+        QFETCH(QString, agent);
+        QFETCH(QString, agentPath);
+        QFETCH(QString, socket);
+        QFETCH(bool, hint);
+        QFETCH(QString, text);
+        QFETCH(bool, warning);
+        QLocalServer listening;
+        if (!socket.isEmpty()) {
+            const QString path = m_home.filePath(socket);
+            QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+            QVERIFY2(listening.listen(path), qPrintable(listening.errorString()));
+        }
+        Host host = server({}, QStringLiteral("db1"));
+        host.agent = agent;
+        host.agentPath = agentPath;
+        const std::optional<Host::AgentHint> given = host.agentHint();
+        QCOMPARE(bool(given), hint);
+        if (given)
+            QCOMPARE(*given, (Host::AgentHint{text, warning}));
+        // Looked at again every time: the hint follows the socket.
+        listening.close();
+        if (!socket.isEmpty())
+            QVERIFY(host.agentHint());
+    }
+
+    void dot_data()
+    {
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("1x") << 1.0 << 12;
+        QTest::newRow("2x") << 2.0 << 24;
+        QTest::newRow("1.5x") << 1.5 << 18;
+    }
+
+    void dot()
+    {
+        QFETCH(qreal, ratio);
+        QFETCH(int, pixels);
+        const QColor green = Host::colors().at(3).light;
+        const QImage image = Host::dot(green, ratio);
+        QCOMPARE(image.size(), QSize(pixels, pixels));
+        QCOMPARE(image.deviceIndependentSize(), QSizeF(12, 12));
+        // A transparent border of one point all round.
+        const int border = int(ratio); // whole pixels inside the border
+        for (int i = 0; i < pixels; ++i) {
+            for (int edge = 0; edge < border; ++edge) {
+                QCOMPARE(qAlpha(image.pixel(i, edge)), 0);
+                QCOMPARE(qAlpha(image.pixel(i, pixels - 1 - edge)), 0);
+                QCOMPARE(qAlpha(image.pixel(edge, i)), 0);
+                QCOMPARE(qAlpha(image.pixel(pixels - 1 - edge, i)), 0);
+            }
+        }
+        // The circle in the colour itself, reaching in to the border on each side.
+        QCOMPARE(image.pixelColor(pixels / 2, pixels / 2), green);
+        QVERIFY(qAlpha(image.pixel(border, pixels / 2)) > 0);
+        QVERIFY(qAlpha(image.pixel(pixels / 2, pixels - 1 - border)) > 0);
+        // Round, not square: the corners inside the border stay clear.
+        QCOMPARE(qAlpha(image.pixel(border, border)), 0);
     }
 
     void agentsTable()
