@@ -105,6 +105,11 @@ QCoro::Task<> resolve(std::shared_ptr<QPromise<Resolved>> answer, QString addres
 
 } // namespace
 
+struct Reachability::Jobs {
+    QList<Job> list;
+    qsizetype next = 0;
+};
+
 Reachability::Reachability(QObject *parent) : QObject(parent) {}
 
 Reachability::~Reachability() = default;
@@ -113,6 +118,8 @@ QCoro::Task<> Reachability::check(QList<Host> hosts)
 {
     QM_ASSERT_MAIN_THREAD();
     QPointer<Reachability> self(this);
+    // A new check replaces the one running.
+    const quint64 run = ++m_run;
 
     const std::optional<QDateTime> date = configDate();
     if (date != m_configChanged) {
@@ -148,41 +155,99 @@ QCoro::Task<> Reachability::check(QList<Host> hosts)
         const std::optional<Destination> target = resolved ? *resolved : std::nullopt;
         if (resolved)
             m_destinations.insert(serverKey, target);
+        if (run != m_run)
+            co_return;
         targets.insert(serverKey, target);
     }
 
-    // All probes at once; each applies its answer as it arrives.
-    std::vector<QCoro::Task<>> probes;
-    probes.reserve(hosts.size());
+    if (run != m_run)
+        co_return;
+
+    // Probes overlap, each applying its answer as it arrives, but no more run at once than
+    // the limit allows.
+    auto jobs = std::make_shared<Jobs>();
+    jobs->list.reserve(hosts.size());
     for (const Host &host : std::as_const(hosts))
-        probes.push_back(probe(host.id, targets.value(key(host))));
-    for (QCoro::Task<> &running : probes)
+        jobs->list.append({host.id, targets.value(key(host))});
+    const qsizetype workers = qMin<qsizetype>(hosts.size(), qMax(1, m_limits.probesAtOnce));
+    std::vector<QCoro::Task<>> probing;
+    probing.reserve(size_t(workers));
+    for (qsizetype i = 0; i < workers; ++i)
+        probing.push_back(probeEach(run, jobs));
+    for (QCoro::Task<> &running : probing)
         co_await running;
+}
+
+QCoro::Task<> Reachability::probeEach(quint64 run, std::shared_ptr<Jobs> jobs)
+{
+    QPointer<Reachability> self(this);
+    while (jobs->next < jobs->list.size()) {
+        const Job job = jobs->list.at(jobs->next++);
+        if (!job.target) {
+            apply(job.server, std::nullopt);
+            continue;
+        }
+        if (std::optional<QFuture<void>> wait = takeSlot()) {
+            co_await *wait;
+            if (!self)
+                co_return;
+        }
+        // Replaced while waiting: its answers are no longer wanted.
+        if (run != m_run) {
+            freeSlot();
+            co_return;
+        }
+        const std::optional<bool> answer = co_await probe(*job.target);
+        if (!self)
+            co_return;
+        freeSlot();
+        // A replaced check keeps none of its late answers: its servers may have been edited
+        // or removed since.
+        if (run != m_run)
+            co_return;
+        apply(job.server, answer);
+    }
+}
+
+std::optional<QFuture<void>> Reachability::takeSlot()
+{
+    if (m_probing < qMax(1, m_limits.probesAtOnce)) {
+        ++m_probing;
+        return std::nullopt;
+    }
+    auto slot = std::make_shared<QPromise<void>>();
+    slot->start();
+    m_waiting.enqueue(slot);
+    return slot->future();
+}
+
+void Reachability::freeSlot()
+{
+    // The slot goes straight to the longest waiting probe, if any.
+    if (!m_waiting.isEmpty())
+        m_waiting.dequeue()->finish();
+    else
+        --m_probing;
 }
 
 // A plain TCP connection attempt, closed as soon as the outcome is known. The socket works
 // asynchronously (Qt resolves names on its own threads), so it needs no thread of its own.
-QCoro::Task<> Reachability::probe(QUuid server, std::optional<Destination> target)
+QCoro::Task<std::optional<bool>> Reachability::probe(Destination target)
 {
-    QPointer<Reachability> self(this);
-    std::optional<bool> answer;
-    if (target && target->port > 0 && target->port <= 65535) {
-        QTcpSocket socket;
-        // Whichever comes first decides: connected, refused (or any error), or the limit.
-        // The wait begins before the attempt, which may fail at once.
-        const QList<SignalOf> outcomes{SignalOf(&socket, &QTcpSocket::connected),
-                                       SignalOf(&socket, &QTcpSocket::errorOccurred)};
-        QCoro::Task<int> first = firstOf(m_limits.probeTimeoutMs, outcomes);
-        socket.connectToHost(target->host, quint16(target->port));
-        constexpr int Connected = 0;
-        answer = co_await std::move(first) == Connected;
-        // Closed without a word: abort() also stops a pending name lookup.
-        socket.abort();
-    } else if (target) {
-        answer = false;
-    }
-    if (self)
-        apply(server, answer);
+    if (target.port <= 0 || target.port > 65535)
+        co_return false;
+    QTcpSocket socket;
+    // Whichever comes first decides: connected, refused (or any error), or the limit.
+    // The wait begins before the attempt, which may fail at once.
+    const QList<SignalOf> outcomes{SignalOf(&socket, &QTcpSocket::connected),
+                                   SignalOf(&socket, &QTcpSocket::errorOccurred)};
+    QCoro::Task<int> first = firstOf(m_limits.probeTimeoutMs, outcomes);
+    socket.connectToHost(target.host, quint16(target.port));
+    constexpr int Connected = 0;
+    const bool connected = co_await std::move(first) == Connected;
+    // Closed without a word: abort() also stops a pending name lookup.
+    socket.abort();
+    co_return connected;
 }
 
 void Reachability::apply(const QUuid &server, std::optional<bool> answer)

@@ -6,8 +6,11 @@
 #include <QFuture>
 #include <QHash>
 #include <QObject>
+#include <QPromise>
+#include <QQueue>
 #include <QString>
 #include <QUuid>
+#include <memory>
 #include <optional>
 
 namespace QCoro {
@@ -75,7 +78,18 @@ Q_SIGNALS:
     void statusChanged();
 
 private:
-    QCoro::Task<void> probe(QUuid server, std::optional<Destination> target);
+    struct Job {
+        QUuid server;
+        std::optional<Destination> target;
+    };
+    struct Jobs;
+    // Probes the jobs of one check one after another, taking the next one left.
+    QCoro::Task<void> probeEach(quint64 run, std::shared_ptr<Jobs> jobs);
+    QCoro::Task<std::optional<bool>> probe(Destination target);
+    // A slot for one connection attempt: none when one is free now, else a future that
+    // finishes when one is handed over (or is cancelled when this object goes).
+    std::optional<QFuture<void>> takeSlot();
+    void freeSlot();
     void apply(const QUuid &server, std::optional<bool> answer);
 
     QHash<QUuid, bool> m_status;
@@ -84,4 +98,8 @@ private:
     QHash<QString, QFuture<std::optional<std::optional<Destination>>>> m_resolving;
     std::optional<QDateTime> m_configChanged;
     Limits m_limits;
+    // The latest check; an earlier one stores nothing more.
+    quint64 m_run = 0;
+    int m_probing = 0;
+    QQueue<std::shared_ptr<QPromise<void>>> m_waiting;
 };

@@ -365,6 +365,88 @@ private Q_SLOTS:
                  (QHash<QUuid, bool>{{quiet.id, false}, {answering.id, true}}));
     }
 
+    // A check replaced by a newer one, while its ssh -G runs or while it probes, stores
+    // nothing that arrives afterwards: the server may have been edited since.
+    void replacedCheckStoresNoLateAnswers_data()
+    {
+        QTest::addColumn<bool>("probing");
+        QTest::newRow("while resolving") << false;
+        QTest::newRow("while probing") << true;
+    }
+
+    void replacedCheckStoresNoLateAnswers()
+    {
+        QFETCH(bool, probing);
+        m_sshd.usePrograms();
+        SilentPort silent;
+        QVERIFY(silent.port());
+        Reachability reachability;
+        reachability.setLimits(ShortProbe);
+        const Host quiet = server(m_sshd.host(), silent.port());
+        const Host answering = server(m_sshd.host(), m_sshd.port());
+        const auto first = std::make_shared<bool>(false);
+        markDone(reachability.check({quiet}), first);
+        if (probing) {
+            // Resolved: the probe of the silent port has started.
+            QTRY_VERIFY_WITH_TIMEOUT(!reachability.destinations().isEmpty(), 10000);
+        }
+        QVERIFY(!*first);
+        QVERIFY(checked(reachability, {answering}));
+        QTRY_VERIFY_WITH_TIMEOUT(*first, 10000);
+        QCOMPARE(reachability.status(), (QHash<QUuid, bool>{{answering.id, true}}));
+        // The next check asks again and stores its answers.
+        QVERIFY(checked(reachability, {quiet}));
+        QCOMPARE(reachability.status(),
+                 (QHash<QUuid, bool>{{quiet.id, false}, {answering.id, true}}));
+    }
+
+    // Connection attempts wait for a free slot: a server that refuses at once, listed after as
+    // many silent ones as the limit allows at once, answers only once one of them gives up.
+    void probesAtOnce_data()
+    {
+        QTest::addColumn<int>("silentServers");
+        QTest::addColumn<int>("limit"); // 0: the default
+        QTest::addColumn<bool>("refusedFirst");
+        QTest::newRow("below a limit") << 3 << 4 << true;
+        QTest::newRow("at a limit") << 3 << 3 << false;
+        QTest::newRow("one at a time") << 1 << 1 << false;
+        QTest::newRow("below the default") << 63 << 0 << true;
+        QTest::newRow("at the default") << 64 << 0 << false;
+    }
+
+    void probesAtOnce()
+    {
+        QFETCH(int, silentServers);
+        QFETCH(int, limit);
+        QFETCH(bool, refusedFirst);
+        m_sshd.usePrograms();
+        SilentPort silent;
+        QVERIFY(silent.port());
+        const quint16 closed = closedPort();
+        QVERIFY(closed);
+        Reachability reachability;
+        Reachability::Limits limits = ShortProbe;
+        QCOMPARE(limits.probesAtOnce, 64);
+        if (limit)
+            limits.probesAtOnce = limit;
+        reachability.setLimits(limits);
+        QList<Host> hosts;
+        for (int i = 0; i < silentServers; ++i)
+            hosts.append(server(m_sshd.host(), silent.port()));
+        const Host refusing = server(m_sshd.host(), closed);
+        hosts.append(refusing);
+        std::optional<QList<QUuid>> firstAnswers;
+        connect(&reachability, &Reachability::statusChanged, this, [&] {
+            if (!firstAnswers)
+                firstAnswers = reachability.status().keys();
+        });
+        QVERIFY(checked(reachability, hosts));
+        QVERIFY(firstAnswers);
+        QCOMPARE(firstAnswers->contains(refusing.id), refusedFirst);
+        QCOMPARE(reachability.status().size(), hosts.size());
+        QCOMPARE(reachability.status().value(refusing.id, true), false);
+    }
+
     void outlivedByItsCheck()
     {
         // The object goes while a probe is still running: the check ends without touching it.
