@@ -116,6 +116,11 @@ QByteArray forExecutable(const QString &executablePath)
     text += QLatin1String("Type=Application\n");
     text += QLatin1String("Name=Quillmere\n");
     text += QLatin1String("Exec=") + escapedValue(exec(executablePath)) + QLatin1Char('\n');
+    // The icon of that name in the icon theme; the program sets the same name as its
+    // desktop file name, so the taskbar matches its windows to this entry.
+    text += QLatin1String("Icon=") + Id + QLatin1Char('\n');
+    text += QLatin1String("Terminal=false\n");
+    text += QLatin1String("Categories=Network;RemoteAccess;\n");
     return text.toUtf8();
 }
 

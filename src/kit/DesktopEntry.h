@@ -30,7 +30,9 @@ std::optional<QString> unescapedValue(const QString &written);
 QString exec(const QString &executablePath);
 
 // The entry that starts the program at this absolute path: a [Desktop Entry] group with
-// Type=Application, Name=Quillmere and the Exec line, as UTF-8 text ending in a line feed.
+// Type=Application, Name=Quillmere, the Exec line, Icon=app.quillmere, Terminal=false and
+// the menu categories, as UTF-8 text ending in a line feed. A second start of the program
+// hands over to the running one by itself, so the entry asks for no D-Bus activation.
 QByteArray forExecutable(const QString &executablePath);
 
 // The keys of the [Desktop Entry] group with their values unescaped; nullopt when the text

@@ -112,7 +112,8 @@ void TestDesktopEntry::entryText()
 {
     QCOMPARE(DesktopEntry::forExecutable(QStringLiteral("/usr/bin/quillmere")),
              QByteArray("[Desktop Entry]\nType=Application\nName=Quillmere\n"
-                        "Exec=\"/usr/bin/quillmere\"\n"));
+                        "Exec=\"/usr/bin/quillmere\"\nIcon=app.quillmere\nTerminal=false\n"
+                        "Categories=Network;RemoteAccess;\n"));
     const auto keys = DesktopEntry::read(DesktopEntry::forExecutable(QStringLiteral("/x/a\\b")));
     QVERIFY(keys);
     QCOMPARE(keys->value(QStringLiteral("Exec")), DesktopEntry::exec(QStringLiteral("/x/a\\b")));
