@@ -1,5 +1,7 @@
 #include "app/ui/HostListWindow.h"
 #include "kit/AppLanguage.h"
+#include "model/HostStore.h"
+#include "model/OpenWindows.h"
 #include "model/PrefKeys.h"
 #include "model/Prefs.h"
 #include "platform/Defaults.h"
@@ -29,7 +31,9 @@ int main(int argc, char *argv[])
     SessionLogs::retryLeftovers(TildePath::expand(Defaults::shared().string(Prefs::LogDirectory)));
     QObject::connect(&app, &QApplication::aboutToQuit, [] { TerminalRef::joinAllLogs(); });
 
-    HostListWindow window;
+    HostStore store(Defaults::shared());
+    OpenWindows openWindows(Defaults::shared());
+    HostListWindow window(store, Defaults::shared(), openWindows);
     window.show();
     return app.exec();
 }

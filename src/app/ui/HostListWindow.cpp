@@ -1,9 +1,237 @@
 #include "app/ui/HostListWindow.h"
 
-HostListWindow::HostListWindow(QWidget *parent) : QMainWindow(parent)
+#include "app/ServerList.h"
+#include "app/ServerListModel.h"
+#include "app/ui/ListOverlay.h"
+#include "app/ui/ServerListView.h"
+#include "app/ui/ServerMenu.h"
+#include "kit/ui/Symbols.h"
+#include "model/HostStore.h"
+#include "model/OpenWindows.h"
+#include "model/PrefKeys.h"
+#include "model/Reachability.h"
+#include "model/Session.h"
+#include "platform/Defaults.h"
+#include "platform/MainThread.h"
+#include "platform/Shortcuts.h"
+#include "settings/SettingsRequest.h"
+#include "terminal/ui/TerminalWindow.h"
+
+#include <QAction>
+#include <QCoroTask>
+#include <QLineEdit>
+#include <QPointer>
+#include <QShowEvent>
+#include <QToolBar>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+namespace {
+// Once per process: the windows saved at the last quit are taken at the first showing.
+bool s_restored = false;
+// The list the reopen action shows: the one shown last.
+QPointer<HostListWindow> s_reopens;
+
+constexpr int MinimumWidth = 590;
+constexpr int MinimumHeight = 320;
+constexpr int ToolbarGap = 12;
+constexpr int SearchWidth = 260;
+} // namespace
+
+bool HostListWindow::restored()
 {
+    return s_restored;
+}
+
+HostListWindow::HostListWindow(HostStore &store, Defaults &settings, OpenWindows &openWindows,
+                               QWidget *parent)
+    : QMainWindow(parent), m_store(store), m_settings(settings), m_openWindows(openWindows),
+      m_reachability(new Reachability(this)), m_model(new ServerListModel(store, settings, this)),
+      m_search(new QLineEdit(this)), m_undo(new QUndoStack(this))
+{
+    QM_ASSERT_MAIN_THREAD();
     setObjectName(QStringLiteral("hosts"));
     setWindowTitle(tr("Quillmere"));
-    setCentralWidget(new QWidget(this));
+    m_model->setReachability(m_reachability);
+
+    auto *content = new QWidget(this);
+    content->setMinimumSize(MinimumWidth, MinimumHeight);
+    auto *layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_list = new ServerListView(*m_model, content);
+    layout->addWidget(m_list);
+    setCentralWidget(content);
+    m_overlay = new ListOverlay(m_list);
+
+    auto *toolbar = addToolBar(tr("Servers"));
+    toolbar->setObjectName(QStringLiteral("toolbar"));
+    toolbar->setMovable(false);
+    toolbar->setFloatable(false);
+    toolbar->toggleViewAction()->setEnabled(false);
+    toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
+    // The server editor is not part of this version yet.
+    m_newServer = toolbar->addAction(Symbols::icon(QStringLiteral("plus")), tr("New Server"));
+    m_newServer->setObjectName(QStringLiteral("newServer"));
+    m_newServer->setEnabled(false);
+    auto *gap = new QWidget(toolbar);
+    gap->setFixedWidth(ToolbarGap);
+    toolbar->addWidget(gap);
+    m_settingsLink = toolbar->addAction(Symbols::icon(QStringLiteral("gearshape")), tr("Settings"));
+    m_settingsLink->setObjectName(QStringLiteral("settings"));
+    m_settingsLink->setToolTip(tr("Settings"));
+    SettingsRequest &request = SettingsRequest::instance();
+    m_settingsLink->setEnabled(request.answered());
+    connect(&request, &SettingsRequest::answeredChanged, m_settingsLink, &QAction::setEnabled);
+    connect(m_settingsLink, &QAction::triggered, this, [this] {
+        // The settings window opens on the pane it showed last.
+        SettingsRequest::instance().open(m_settings,
+                                         settingsPaneFrom(m_settings.string(Prefs::SettingsPane)));
+    });
+    auto *stretch = new QWidget(toolbar);
+    stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar->addWidget(stretch);
+    m_search->setObjectName(QStringLiteral("search"));
+    m_search->setPlaceholderText(tr("Search or type user@server"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setFixedWidth(SearchWidth);
+    toolbar->addWidget(m_search);
+
+    m_undoAction = m_undo->createUndoAction(this);
+    m_undoAction->setShortcut(Shortcuts::Undo);
+    m_redoAction = m_undo->createRedoAction(this);
+    m_redoAction->setShortcut(Shortcuts::Redo);
+    addAction(m_undoAction);
+    addAction(m_redoAction);
+
+    connect(m_search, &QLineEdit::textChanged, m_model, &ServerListModel::setSearch);
+    connect(m_search, &QLineEdit::returnPressed, this, &HostListWindow::submitSearch);
+    connect(m_model, &ServerListModel::shownGroupsChanged, this, &HostListWindow::updateOverlay);
+    connect(m_model, &ServerListModel::searchChanged, this, &HostListWindow::updateOverlay);
+    connect(m_list, &ServerListView::connectRequested, this, &HostListWindow::connectTo);
+    connect(m_list, &ServerListView::menuRequested, this,
+            [this](const QModelIndex &index, const QPoint &at) {
+                if (ServerMenu *menu = menuFor(index))
+                    menu->popup(at);
+            });
+    connect(m_overlay, &ListOverlay::connectClicked, this, [this] { quickConnect(false); });
+    connect(m_overlay, &ListOverlay::saveClicked, this, [this] { quickConnect(true); });
+    connect(&m_store, &HostStore::hostsChanged, this, [this] {
+        updateOverlay();
+        refreshReachability(false);
+    });
+    connect(&m_settings, &Defaults::changed, this, [this](const QString &key) {
+        if (key == Prefs::ShowStatus)
+            refreshReachability(false);
+        else if (key == Prefs::DefaultAgent)
+            updateOverlay();
+    });
+
+    updateOverlay();
     resize(640, 480);
+}
+
+HostListWindow::~HostListWindow() = default;
+
+void HostListWindow::open(const Session &session)
+{
+    TerminalWindow::open(session, m_store, m_settings, m_openWindows);
+}
+
+void HostListWindow::connectTo(const QModelIndex &index)
+{
+    if (const std::optional<Host> host = m_model->host(index))
+        open(ServerMenu::connecting(*host));
+}
+
+void HostListWindow::submitSearch()
+{
+    const std::optional<Host> host = ServerList::submission(
+        m_model->shownGroups(), m_search->text(), m_settings.string(Prefs::DefaultAgent));
+    if (host)
+        open(ServerMenu::connecting(*host));
+}
+
+void HostListWindow::quickConnect(bool save)
+{
+    const std::optional<Host> host =
+        ServerList::quickHost(m_search->text(), m_settings.string(Prefs::DefaultAgent));
+    if (!host)
+        return;
+    if (save)
+        m_store.save(*host);
+    open(ServerMenu::connecting(*host));
+    if (save)
+        m_search->clear();
+}
+
+void HostListWindow::updateOverlay()
+{
+    m_overlay->setOverlay(ServerList::overlay(int(m_store.hosts().size()), m_model->shownGroups(),
+                                              m_search->text(),
+                                              m_settings.string(Prefs::DefaultAgent)));
+}
+
+ServerMenu *HostListWindow::menuFor(const QModelIndex &index)
+{
+    const std::optional<Host> host = m_model->host(index);
+    if (!host)
+        return nullptr;
+    auto *menu = new ServerMenu(*host, m_store.favorites(host->id), this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The server editor is not part of this version yet.
+    menu->editItem()->setEnabled(false);
+    connect(menu, &ServerMenu::openRequested, this, &HostListWindow::open);
+    const Host server = *host;
+    connect(menu, &ServerMenu::duplicateRequested, this,
+            [this, server] { m_store.duplicate(server); });
+    connect(menu, &ServerMenu::deleteRequested, this,
+            [this, server] { m_store.deleteHosts({server.id}, m_undo); });
+    return menu;
+}
+
+void HostListWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (event->spontaneous())
+        return;
+    // Kept while it already shows this list: the action may be what is showing it now.
+    if (s_reopens != this) {
+        s_reopens = this;
+        reopen = [] {
+            HostListWindow *list = s_reopens.data();
+            if (!list)
+                return;
+            list->show();
+            list->raise();
+            list->activateWindow();
+        };
+    }
+    restoreOnce();
+    refreshReachability(true);
+}
+
+void HostListWindow::restoreOnce()
+{
+    if (s_restored)
+        return;
+    s_restored = true;
+    // Taken in any case: with "restoreWindows" off they are dropped for good.
+    const QList<Session> saved = m_openWindows.takeSaved();
+    if (!m_settings.boolean(Prefs::RestoreWindows))
+        return;
+    for (const Session &session : saved)
+        open(session);
+}
+
+void HostListWindow::refreshReachability(bool force)
+{
+    const QStringList key =
+        ServerList::reachabilityKey(m_store.hosts(), m_settings.boolean(Prefs::ShowStatus));
+    if (!force && key == m_reachabilityKey)
+        return;
+    m_reachabilityKey = key;
+    // A hidden list checks again when it is shown; with the dots off there is nothing to do.
+    if (!isVisible() || key.isEmpty())
+        return;
+    m_reachability->check(m_store.hosts());
 }

@@ -1,10 +1,81 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QStringList>
+#include <functional>
 
-// The application's main window: the list of servers.
+class Defaults;
+class HostStore;
+class ListOverlay;
+class OpenWindows;
+class QAction;
+class QLineEdit;
+class QUndoStack;
+class Reachability;
+class ServerListModel;
+class ServerListView;
+class ServerMenu;
+struct Session;
+
+// The application's main window: the stored servers by group with a search field that also
+// connects to a typed user@server. Rows connect, open files, duplicate and delete (undone with
+// the window's Undo); they are dragged to a new place in their group while the search field
+// is empty. On its first showing in the process it reopens the terminal windows saved at the
+// last quit ("restoreWindows"), and while "showStatus" is on it shows which servers answer.
+// The store, the settings and the open-windows record must outlive it. Main thread only.
 class HostListWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit HostListWindow(QWidget *parent = nullptr);
+    HostListWindow(HostStore &store, Defaults &settings, OpenWindows &openWindows,
+                   QWidget *parent = nullptr);
+    ~HostListWindow() override;
+
+    // Shows the server list window again (the most recently shown one); empty until a list
+    // has been shown. For the application's reopen with no window visible.
+    static inline std::function<void()> reopen;
+    // Whether the saved windows have been taken in this process (at most once).
+    static bool restored();
+
+    QLineEdit *searchField() const { return m_search; }
+    ServerListView *list() const { return m_list; }
+    ServerListModel &model() const { return *m_model; }
+    ListOverlay *overlay() const { return m_overlay; }
+    QUndoStack *undoStack() const { return m_undo; }
+    Reachability &reachability() const { return *m_reachability; }
+    QAction *newServerAction() const { return m_newServer; }
+    QAction *settingsAction() const { return m_settingsLink; }
+    QAction *undoAction() const { return m_undoAction; }
+
+    // Return in the search field: the one shown server, or with none the typed server.
+    void submitSearch();
+    // The menu of a server row, ready to pop up (it goes when it closes).
+    ServerMenu *menuFor(const QModelIndex &index);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void open(const Session &session);
+    void connectTo(const QModelIndex &index);
+    void quickConnect(bool save);
+    void updateOverlay();
+    // Starts a reachability check when what it follows changed (or always with `force`).
+    void refreshReachability(bool force);
+    void restoreOnce();
+
+    HostStore &m_store;
+    Defaults &m_settings;
+    OpenWindows &m_openWindows;
+    Reachability *m_reachability;
+    ServerListModel *m_model;
+    ServerListView *m_list;
+    ListOverlay *m_overlay;
+    QLineEdit *m_search;
+    QUndoStack *m_undo;
+    QAction *m_newServer;
+    QAction *m_settingsLink;
+    QAction *m_undoAction;
+    QAction *m_redoAction;
+    // What the last reachability check followed.
+    QStringList m_reachabilityKey;
 };
