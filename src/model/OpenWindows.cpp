@@ -55,15 +55,20 @@ QList<Session> OpenWindows::takeSaved()
 {
     QM_ASSERT_MAIN_THREAD();
     QList<Session> saved;
+    bool readable = m_settings.holdsText(Prefs::OpenWindows);
     const QByteArray data = m_settings.data(Prefs::OpenWindows);
-    if (!data.isEmpty()) {
+    if (readable && !data.isEmpty()) {
         try {
             saved = Json::decodeList<Session>(Json::parseArray(data), Prefs::OpenWindows,
                                               sessionFromJson);
         } catch (const Json::DecodingError &) {
-            // A value that cannot be read is dropped; windows are not worth a backup.
+            readable = false;
         }
     }
+    // Nothing is reopened from a value that cannot be read, but it is kept beside the key
+    // rather than overwritten: it may hold windows a newer version wrote.
+    if (!readable)
+        m_settings.keepBackup(Prefs::OpenWindows);
     m_windows.clear();
     write();
     return saved;

@@ -107,11 +107,32 @@ private Q_SLOTS:
         QVERIFY(windows().takeSaved().isEmpty());
     }
 
-    void unreadableValueIsDropped()
+    void unreadableValueIsKept_data()
     {
-        m_settings->defaults().set(QStringLiteral("openWindows"), QStringLiteral("{not json"));
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("backup");
+        QTest::newRow("not JSON") << QVariant(QStringLiteral("{not json")) << "{not json";
+        QTest::newRow("not a list") << QVariant(QStringLiteral("{\"id\":1}")) << "{\"id\":1}";
+        QTest::newRow("a window without its fields")
+            << QVariant(QStringLiteral("[{\"id\":1}]")) << "[{\"id\":1}]";
+        // What QSettings makes of a line with unquoted commas.
+        QTest::newRow("not text") << QVariant(QStringList{QStringLiteral("a"), QStringLiteral("b")})
+                                  << "a,b";
+    }
+    // Nothing is reopened from it, and the value is kept beside the key.
+    void unreadableValueIsKept()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, backup);
+        m_settings->defaults().set(QStringLiteral("openWindows"), value);
         QVERIFY(windows().takeSaved().isEmpty());
         QCOMPARE(stored(), QByteArray("[]"));
+        QCOMPARE(m_settings->defaults().string(QStringLiteral("openWindows-backup")), backup);
+        // A readable value leaves no backup.
+        m_settings->defaults().remove(QStringLiteral("openWindows-backup"));
+        windows().update(window(QStringLiteral("a")));
+        QCOMPARE(windows().takeSaved().size(), 1);
+        QVERIFY(!m_settings->defaults().contains(QStringLiteral("openWindows-backup")));
     }
 };
 
