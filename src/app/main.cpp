@@ -1,7 +1,7 @@
-#include "app/ui/HostListWindow.h"
+#include "app/SingleInstance.h"
+#include "app/ui/Appearance.h"
+#include "app/ui/QuillmereApp.h"
 #include "kit/AppLanguage.h"
-#include "model/HostStore.h"
-#include "model/OpenWindows.h"
 #include "model/PrefKeys.h"
 #include "model/Prefs.h"
 #include "platform/Defaults.h"
@@ -12,28 +12,64 @@
 #include "terminal/ui/TerminalRef.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QIcon>
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     // Before anything reads a password: no core file, no same-user ptrace.
     const bool hardened = ProcessHardening::apply();
+
+    // ssh runs this program as its askpass helper with QUILLMERE_ASKPASS set (empty for a
+    // server without a name). That helper is not built yet: answer as its Cancel does,
+    // before any setting, bus or window is touched.
+    if (qEnvironmentVariableIsSet("QUILLMERE_ASKPASS"))
+        return 1;
+
     QApplication app(argc, argv);
     if (!hardened)
         qCWarning(lcApp) << "Could not mark the process undumpable; a core file may hold secrets";
     QApplication::setApplicationName(QStringLiteral("Quillmere"));
     QApplication::setOrganizationName(QStringLiteral("Quillmere"));
     QApplication::setDesktopFileName(QStringLiteral("app.quillmere"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/app.quillmere.png")));
 
-    Prefs::registerDefaults(Defaults::shared());
+    // One running instance writes the settings: a later start hands over and ends before
+    // it reads or writes any.
+    SingleInstance instance(QDBusConnection::sessionBus());
+    switch (instance.claim()) {
+    case SingleInstance::Outcome::Primary:
+        break;
+    case SingleInstance::Outcome::Alone:
+        qCInfo(lcApp) << "Running without a single-instance check:" << instance.detail();
+        break;
+    case SingleInstance::Outcome::HandedOver:
+        return 0;
+    case SingleInstance::Outcome::NoAnswer:
+        qCWarning(lcApp) << "The running instance did not answer:" << instance.detail();
+        std::fprintf(stderr, "%s\n",
+                     qUtf8Printable(QCoreApplication::translate(
+                         "main", "Quillmere is already running but does not respond. Quit it "
+                                 "or end its process, then start Quillmere again.")));
+        return 1;
+    }
+
+    Defaults &settings = Defaults::shared();
+    Prefs::registerDefaults(settings);
+    // The settings window opens on its first pane unless a window asks for another.
+    settings.remove(Prefs::SettingsPane);
     // Before the first window, so that Qt's own texts and number forms follow the choice.
-    AppLanguage::install(Defaults::shared());
+    AppLanguage::install(settings);
+    Prefs::applyAppearance();
     // Session logs whose join did not finish last time (the quit cut it short).
-    SessionLogs::retryLeftovers(TildePath::expand(Defaults::shared().string(Prefs::LogDirectory)));
+    SessionLogs::retryLeftovers(TildePath::expand(settings.string(Prefs::LogDirectory)));
     QObject::connect(&app, &QApplication::aboutToQuit, [] { TerminalRef::joinAllLogs(); });
 
-    HostStore store(Defaults::shared());
-    OpenWindows openWindows(Defaults::shared());
-    HostListWindow window(store, Defaults::shared(), openWindows);
-    window.show();
+    QuillmereApp quillmere(settings);
+    QObject::connect(
+        &instance, &SingleInstance::activated, &quillmere,
+        [&quillmere](const QVariantMap &platformData) { quillmere.activate(platformData); });
+    quillmere.showHosts();
     return app.exec();
 }

@@ -102,7 +102,7 @@ void TestAppearance::stopPortal()
 void TestAppearance::changeScheme(uint scheme)
 {
     portal.scheme.storeRelaxed(scheme);
-    // A listener of the test's own hears the signal in the same dispatch as the application.
+    // A listener of the test's own hears the signal as the application does.
     ColorSchemePortal listener(QDBusConnection::sessionBus());
     QSignalSpy heard(&listener, &ColorSchemePortal::prefersDarkChanged);
     QDBusMessage signal = QDBusMessage::createSignal(
@@ -111,6 +111,7 @@ void TestAppearance::changeScheme(uint scheme)
            << QVariant::fromValue(QDBusVariant(scheme));
     QVERIFY(QDBusConnection(QStringLiteral("portal")).send(signal));
     QVERIFY(heard.wait());
+    QCoreApplication::processEvents();
 }
 
 void TestAppearance::chosenOrDesktop_data()
@@ -167,9 +168,9 @@ void TestAppearance::followsTheDesktopLive()
     QVERIFY(!paletteIsDark());
 
     changeScheme(1);
-    QVERIFY(paletteIsDark());
+    QTRY_VERIFY(paletteIsDark());
     changeScheme(0);
-    QVERIFY(!paletteIsDark());
+    QTRY_VERIFY(!paletteIsDark());
 
     // A chosen appearance holds while the desktop changes, and the desktop's latest choice
     // applies as soon as it is followed again.
@@ -179,7 +180,7 @@ void TestAppearance::followsTheDesktopLive()
     QVERIFY(!paletteIsDark());
     settings->set(Prefs::Appearance, QStringLiteral("mac"));
     look.apply();
-    QVERIFY(paletteIsDark());
+    QTRY_VERIFY(paletteIsDark());
 }
 
 void TestAppearance::portalValues_data()

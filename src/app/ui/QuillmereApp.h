@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+#include <memory>
+
+class Defaults;
+class HostListWindow;
+class HostStore;
+class OpenWindows;
+struct Session;
+class TerminalWindow;
+class QWidget;
+
+// The application's windows and what they share: the one server store (made the first time
+// a window asks for it), the record of open terminal windows, the server list window (made
+// once and kept when closed) and the terminal windows opened for sessions. Closing the last
+// window leaves the application running; a later start of the program brings it forward
+// through activate(). No settings window is made here yet, so nothing answers
+// SettingsRequest and the buttons that would open one stay disabled. Main thread only.
+class QuillmereApp : public QObject {
+    Q_OBJECT
+
+public:
+    explicit QuillmereApp(Defaults &settings, QObject *parent = nullptr);
+    ~QuillmereApp() override;
+
+    HostStore &store();
+    OpenWindows &openWindows();
+    // The server list window ("hosts"), made on first use.
+    HostListWindow &hosts();
+    // Shows the server list window and brings it to the front.
+    void showHosts();
+    // Opens a terminal window for the session, or brings its open window forward.
+    TerminalWindow *openTerminal(const Session &session);
+
+    // Another start of the program asked for this one: with no window showing, the server
+    // list shows; otherwise the window that was last active comes to the front.
+    // `platformData` may carry the launcher's activation token for coming forward.
+    void activate(const QVariantMap &platformData = {});
+
+    // The window activate() would bring forward, or nullptr when no window is showing.
+    QWidget *windowToRaise() const;
+
+private:
+    Defaults &m_settings;
+    std::unique_ptr<HostStore> m_store;
+    std::unique_ptr<OpenWindows> m_openWindows;
+    std::unique_ptr<HostListWindow> m_hosts;
+    QPointer<QWidget> m_lastActive;
+};

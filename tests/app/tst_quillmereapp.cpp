@@ -1,0 +1,164 @@
+#include "PrivateBus.h"
+#include "ProcessRun.h"
+#include "TempSettings.h"
+#include "app/SingleInstance.h"
+#include "app/ui/HostListWindow.h"
+#include "app/ui/QuillmereApp.h"
+
+#include <QDBusConnectionInterface>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// The program as a person starts it: the real executable on a private session bus, each
+// start with folders of its own.
+class TestQuillmereApp : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void askpassEndsAtOnce_data();
+    void askpassEndsAtOnce();
+    void secondStartHandsOver();
+    void closedListShowsAgain();
+    void activateRaisesTheLastActiveWindow();
+
+private:
+    // An environment whose settings and home are in `folder`.
+    static QProcessEnvironment environmentIn(const QString &folder);
+    static bool nameTaken();
+
+    PrivateBus bus;
+};
+
+void TestQuillmereApp::initTestCase()
+{
+    QVERIFY2(bus.start(), qPrintable(bus.error()));
+}
+
+QProcessEnvironment TestQuillmereApp::environmentIn(const QString &folder)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), folder);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder + QStringLiteral("/config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder + QStringLiteral("/data"));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"), folder + QStringLiteral("/state"));
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.remove(QStringLiteral("QUILLMERE_ASKPASS"));
+    return environment;
+}
+
+bool TestQuillmereApp::nameTaken()
+{
+    return QDBusConnection::sessionBus().interface()->isServiceRegistered(
+        SingleInstance::ServiceName);
+}
+
+void TestQuillmereApp::askpassEndsAtOnce_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("named") << QStringLiteral("web 1");
+}
+
+void TestQuillmereApp::askpassEndsAtOnce()
+{
+    QFETCH(QString, server);
+    QTemporaryDir home;
+    QProcessEnvironment environment = environmentIn(home.path());
+    environment.insert(QStringLiteral("QUILLMERE_ASKPASS"), server);
+    const ProcessRun run =
+        ProcessRun::run(QStringLiteral(QUILLMERE_EXECUTABLE), {}, {}, 15000, environment);
+    QVERIFY(run.started && !run.timedOut);
+    QCOMPARE(run.exitCode, 1);
+    // No setting written, no name taken.
+    QVERIFY(QDir(home.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    QVERIFY(!nameTaken());
+}
+
+void TestQuillmereApp::secondStartHandsOver()
+{
+    QTemporaryDir firstHome;
+    QProcess first;
+    first.setProcessEnvironment(environmentIn(firstHome.path()));
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(QStringLiteral(QUILLMERE_EXECUTABLE), {});
+    QVERIFY(first.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(nameTaken(), 10000);
+
+    QTemporaryDir secondHome;
+    const ProcessRun second = ProcessRun::run(QStringLiteral(QUILLMERE_EXECUTABLE), {}, {}, 15000,
+                                              environmentIn(secondHome.path()));
+    QVERIFY(second.started && !second.timedOut);
+    QVERIFY2(second.exitCode == 0, second.err.constData());
+    // The second start wrote nothing of its own.
+    QVERIFY(QDir(secondHome.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    QCOMPARE(first.state(), QProcess::Running);
+    QVERIFY(nameTaken());
+
+    first.terminate();
+    QVERIFY(first.waitForFinished());
+    QTRY_VERIFY(!nameTaken());
+}
+
+void TestQuillmereApp::closedListShowsAgain()
+{
+    TempSettings settings(TempSettings::ProductDefaults);
+    QuillmereApp app(settings.defaults());
+    SingleInstance instance(QDBusConnection::sessionBus());
+    QCOMPARE(instance.claim(), SingleInstance::Outcome::Primary);
+    connect(&instance, &SingleInstance::activated, &app,
+            [&app](const QVariantMap &data) { app.activate(data); });
+
+    app.showHosts();
+    QTRY_VERIFY(app.hosts().isVisible());
+    QCOMPARE(app.hosts().objectName(), QStringLiteral("hosts"));
+    HostListWindow *kept = &app.hosts();
+    // Closing the last window leaves the application running.
+    QVERIFY(app.hosts().close());
+    QVERIFY(!app.hosts().isVisible());
+    QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
+    QCOMPARE(app.windowToRaise(), nullptr);
+
+    // The program started again hands over, and the same list shows again.
+    QTemporaryDir secondHome;
+    QProcess second;
+    second.setProcessEnvironment(environmentIn(secondHome.path()));
+    QSignalSpy finished(&second, &QProcess::finished);
+    second.start(QStringLiteral(QUILLMERE_EXECUTABLE), {});
+    QVERIFY(finished.wait(15000));
+    QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
+    QTRY_VERIFY(app.hosts().isVisible());
+    QCOMPARE(&app.hosts(), kept);
+}
+
+void TestQuillmereApp::activateRaisesTheLastActiveWindow()
+{
+    TempSettings settings(TempSettings::ProductDefaults);
+    QuillmereApp app(settings.defaults());
+    app.showHosts();
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("other"));
+    other.show();
+    other.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &other);
+    QTRY_COMPARE(app.windowToRaise(), &other);
+    app.hosts().activateWindow();
+    QTRY_COMPARE(app.windowToRaise(), &app.hosts());
+
+    // The last active window hidden: another shown window comes forward, and no list is
+    // opened over it.
+    app.hosts().hide();
+    QCOMPARE(app.windowToRaise(), &other);
+    app.activate();
+    QVERIFY(other.isVisible());
+    QVERIFY(!app.hosts().isVisible());
+    other.hide();
+    app.activate();
+    QVERIFY(app.hosts().isVisible());
+}
+
+QTEST_MAIN(TestQuillmereApp)
+#include "tst_quillmereapp.moc"
