@@ -46,6 +46,9 @@ ServerListView::ServerListView(ServerListModel &model, QWidget *parent)
 
 void ServerListView::applyExpansion()
 {
+    // With a layout pending, each expand is only noted: the rows are laid out once, not once
+    // per group.
+    scheduleDelayedItemsLayout();
     const int groups = m_model.rowCount();
     for (int row = 0; row < groups; ++row) {
         const QModelIndex group = m_model.index(row, 0);
@@ -55,6 +58,19 @@ void ServerListView::applyExpansion()
         if (isExpanded(group) != open)
             setExpanded(group, open);
     }
+}
+
+void ServerListView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                                 const QList<int> &roles)
+{
+    // Rows keep their heights whatever their contents, so a range only needs painting again.
+    // Working out which part of the view it covers measures every row above each of its rows,
+    // which for a few thousand servers costs more than painting the visible ones.
+    if (topLeft != bottomRight) {
+        viewport()->update();
+        return;
+    }
+    QTreeView::dataChanged(topLeft, bottomRight, roles);
 }
 
 QStyleOptionViewItem ServerListView::rowOption(const QModelIndex &index) const

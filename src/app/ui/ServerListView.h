@@ -22,6 +22,8 @@ Q_SIGNALS:
     void menuRequested(const QModelIndex &index, const QPoint &globalPos);
 
 protected:
+    void dataChanged(const QModelIndex &topLeft, const QModelIndex &bottomRight,
+                     const QList<int> &roles = {}) override;
     // The list has no selection, so a drag takes the row it starts on.
     void startDrag(Qt::DropActions supportedActions) override;
     void mousePressEvent(QMouseEvent *event) override;
