@@ -1,6 +1,7 @@
 #include "PrivateBus.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
+#include "app/ServerList.h"
 #include "app/ServerListModel.h"
 #include "app/ui/HostListWindow.h"
 #include "app/ui/ListOverlay.h"
@@ -382,6 +383,37 @@ private Q_SLOTS:
         QVERIFY(menu->deleteItem()->isEnabled());
         QVERIFY(!list->newServerAction()->isEnabled());
         delete menu;
+    }
+
+    // A title that fits shows whole, on one line and as plain text.
+    void rowTitleShowsWhole_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("short") << "a1"
+                               << "a1";
+        QTest::newRow("word") << "down"
+                              << "down";
+        QTest::newRow("markup and ampersand") << "Web & <b>co</b>"
+                                              << "Web & <b>co</b>";
+        QTest::newRow("tab and line break") << "web\tone\nprod"
+                                            << "web one prod";
+        QTest::newRow("no name") << ""
+                                 << "127.0.0.1";
+    }
+    void rowTitleShowsWhole()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        m_store->save(closedHost(name));
+        auto list = window();
+        showAndWait(*list);
+        const QModelIndex row = list->model().hostIndex(m_store->hosts().first().id);
+        QCOMPARE(ServerList::plainLine(row.data(ServerListModel::TitleRole).toString()), shown);
+        QFont bold = list->list()->font();
+        bold.setBold(true);
+        const QRect title = rowLayout(*list, row).title;
+        QCOMPARE(QFontMetrics(bold).elidedText(shown, Qt::ElideRight, title.width()), shown);
     }
 
     void deleteIsUndoneWithTheWindowsUndo()

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
+#include <cmath>
 
 namespace {
 // Space above and below a row's parts, and at its two ends.
@@ -105,8 +106,10 @@ ServerRowDelegate::Layout ServerRowDelegate::layout(const QStyleOptionViewItem &
     const bool dot = index.data(ServerListModel::ReachableRole).isValid();
     const int dotRoom = dot ? TitleSpacing + DotSize : 0;
     const QString title = ServerList::plainLine(index.data(ServerListModel::TitleRole).toString());
-    const int titleWidth = std::max(
-        0, std::min(titleMetrics.horizontalAdvance(title), textRight - textLeft - dotRoom));
+    // Rounded up with a pixel to spare: at exactly its width a text may still be elided.
+    const int natural =
+        int(std::ceil(QFontMetricsF(titleFont(option.font)).horizontalAdvance(title))) + 1;
+    const int titleWidth = std::max(0, std::min(natural, textRight - textLeft - dotRoom));
     result.title = QRect(textLeft, top, titleWidth, titleMetrics.height());
     if (dot)
         result.dot = QRect(result.title.right() + 1 + TitleSpacing,
