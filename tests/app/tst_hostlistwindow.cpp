@@ -21,6 +21,8 @@
 #include "terminal/ui/TerminalWindow.h"
 #include "vt/TerminalEmulator.h"
 
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -425,7 +427,23 @@ private Q_SLOTS:
         list->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(list.get()));
         const QUuid b = m_store->hosts().at(1).id;
-        ServerMenu *menu = list->menuFor(list->model().hostIndex(b));
+        // Typed into the search field first: its own undo must not take the key later.
+        list->searchField()->setFocus();
+        QTest::keyClicks(list->searchField(), QStringLiteral("x"));
+        QTest::keyClick(list->searchField(), Qt::Key_Backspace);
+        QTRY_VERIFY(list->searchField()->hasFocus());
+
+        // The row's menu, from a right-click on it.
+        const QRect row = list->list()->visualRect(list->model().hostIndex(b));
+        QWidget *viewport = list->list()->viewport();
+        QTest::mousePress(viewport, Qt::RightButton, {}, row.center());
+        QContextMenuEvent context(QContextMenuEvent::Mouse, row.center(),
+                                  viewport->mapToGlobal(row.center()));
+        QCoreApplication::sendEvent(viewport, &context);
+        QTest::mouseRelease(viewport, Qt::RightButton, {}, row.center());
+        QTRY_COMPARE(list->findChildren<ServerMenu *>().size(), 1);
+        ServerMenu *menu = list->findChildren<ServerMenu *>().first();
+        QCOMPARE(titles(menu).last(), QStringLiteral("Delete"));
         menu->deleteItem()->trigger();
         menu->close();
         QCOMPARE(storedNames(), (QStringList{"a", "c"}));
@@ -433,13 +451,13 @@ private Q_SLOTS:
         QCOMPARE(list->undoStack()->undoText(), QStringLiteral("Delete Server"));
         QVERIFY(list->undoAction()->text().contains(QLatin1String("Delete Server")));
 
-        // Ctrl+Z with the list focused.
-        list->list()->setFocus();
+        // Ctrl+Z where the click left the focus: the list.
         QTRY_VERIFY(list->list()->hasFocus());
-        QTest::keyClick(list->list(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(storedNames(), (QStringList{"a", "b", "c"}));
         QVERIFY(list->model().hostIndex(b).isValid());
-        QTest::keyClick(list->list(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z,
+                        Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(storedNames(), (QStringList{"a", "c"}));
     }
 
