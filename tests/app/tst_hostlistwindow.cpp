@@ -243,6 +243,33 @@ private Q_SLOTS:
         QVERIFY(!list->isVisible());
     }
 
+    // With "restoreWindows" off the saved windows are dropped at the first showing, and
+    // turning it on later reopens nothing. The restore happens once per process, so this runs
+    // in a process of its own (CTest: tst_hostlistwindow_restoreoff).
+    void savedWindowsDroppedWhenRestoreIsOff()
+    {
+        if (HostListWindow::restored())
+            QSKIP("the saved windows were taken earlier in this process");
+        settings().set(Prefs::RestoreWindows, false);
+        Session saved;
+        saved.host = closedHost(QStringLiteral("one"));
+        settings().setData(Prefs::OpenWindows, QJsonDocument(QJsonArray{toJson(saved)}).toJson());
+        auto list = window();
+        showAndWait(*list);
+        QVERIFY(HostListWindow::restored());
+        QCoreApplication::processEvents();
+        QVERIFY(TerminalWindow::all().isEmpty());
+        QCOMPARE(settings().data(Prefs::OpenWindows), QByteArray("[]"));
+
+        settings().set(Prefs::RestoreWindows, true);
+        settings().setData(Prefs::OpenWindows, QJsonDocument(QJsonArray{toJson(saved)}).toJson());
+        list->close();
+        auto another = window();
+        showAndWait(*another);
+        QCoreApplication::processEvents();
+        QVERIFY(TerminalWindow::all().isEmpty());
+    }
+
     void doubleClickOpensATerminalThatLogsIn()
     {
         m_store->save(fixtureHost());
