@@ -406,11 +406,10 @@ private Q_SLOTS:
         QCOMPARE(menu->filesItem()->menu() != nullptr, !files.isEmpty());
         if (!files.isEmpty())
             QCOMPARE(titles(menu->filesItem()->menu()), files);
-        // Editing comes with the server editor.
-        QVERIFY(!menu->editItem()->isEnabled());
+        QVERIFY(menu->editItem()->isEnabled());
         QVERIFY(menu->connectItem()->isEnabled());
         QVERIFY(menu->deleteItem()->isEnabled());
-        QVERIFY(!list->newServerAction()->isEnabled());
+        QVERIFY(list->newServerAction()->isEnabled());
         delete menu;
     }
 
