@@ -11,14 +11,21 @@
 #include "platform/Defaults.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -354,6 +361,58 @@ private Q_SLOTS:
         QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
         QTRY_VERIFY(!editor);
         QVERIFY(m_store->favorites(host.id).isEmpty());
+    }
+
+    // The choosers: the key file as an absolute path, a local folder inside the home folder
+    // with "~"; cancelling either changes nothing.
+    void choosers_data()
+    {
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("chosen") << true;
+        QTest::newRow("cancelled") << false;
+    }
+    void choosers()
+    {
+        QFETCH(bool, confirm);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toLocal8Bit());
+        const auto restore = qScopeGuard([&oldHome] { qputenv("HOME", oldHome); });
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".ssh")));
+        QVERIFY(QDir(home.path()).mkpath(QStringLiteral("sites/www")));
+        const QString key = home.filePath(QStringLiteral(".ssh/id_test"));
+        QFile keyFile(key);
+        QVERIFY(keyFile.open(QIODevice::WriteOnly));
+        keyFile.close();
+
+        const Host host = stored(QStringLiteral("db1"));
+        m_store->setFavorites({favorite(host.id, QStringLiteral("Site"), QStringLiteral("/var"))});
+        HostEditor *editor = m_window->edit(host);
+        QVERIFY(QTest::qWaitForWindowExposed(editor));
+
+        // Answers the chooser once it shows, as the user would.
+        const auto answer = [confirm](const QString &path) {
+            QTimer::singleShot(0, [confirm, path] {
+                auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+                QVERIFY(dialog);
+                if (confirm) {
+                    dialog->selectFile(path);
+                    static_cast<QDialog *>(dialog)->accept();
+                } else {
+                    dialog->reject();
+                }
+            });
+        };
+        answer(key);
+        editor->pickKey();
+        QCOMPARE(editor->host().keyPath, confirm ? key : QString());
+        QCOMPARE(field(editor, "keyPath")->text(), editor->host().keyPath);
+
+        answer(home.filePath(QStringLiteral("sites/www")));
+        editor->pickFolder(editor->favorites().constFirst().id);
+        QCOMPARE(editor->favorites().constFirst().local,
+                 confirm ? std::optional<QString>(QStringLiteral("~/sites/www")) : std::nullopt);
     }
 
     void longPathIsElidedAtItsHead()
