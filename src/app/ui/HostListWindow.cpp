@@ -4,6 +4,7 @@
 #include "app/ServerListModel.h"
 #include "app/ui/HostEditor.h"
 #include "app/ui/ListOverlay.h"
+#include "app/ui/QuickOpenWindow.h"
 #include "app/ui/ServerListView.h"
 #include "app/ui/ServerMenu.h"
 #include "kit/ui/Symbols.h"
@@ -22,6 +23,7 @@
 #include <QCoroTask>
 #include <QLineEdit>
 #include <QPointer>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QToolBar>
 #include <QUndoStack>
@@ -102,6 +104,10 @@ HostListWindow::HostListWindow(HostStore &store, Defaults &settings, OpenWindows
     m_redoAction->setShortcut(Shortcuts::Redo);
     addAction(m_undoAction);
     addAction(m_redoAction);
+    // Quick Open, for connecting without this list.
+    auto *quickOpen = new QShortcut(Shortcuts::QuickOpen, this);
+    connect(quickOpen, &QShortcut::activated, this,
+            [this] { QuickOpenWindow::present(m_store, m_settings, m_openWindows); });
 
     connect(m_search, &QLineEdit::textChanged, m_model, &ServerListModel::setSearch);
     connect(m_search, &QLineEdit::returnPressed, this, &HostListWindow::submitSearch);
