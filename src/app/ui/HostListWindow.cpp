@@ -4,9 +4,11 @@
 #include "app/ServerListModel.h"
 #include "app/ui/HostEditor.h"
 #include "app/ui/ListOverlay.h"
+#include "app/ui/QuillmereIntro.h"
 #include "app/ui/QuickOpenWindow.h"
 #include "app/ui/ServerListView.h"
 #include "app/ui/ServerMenu.h"
+#include "kit/ui/IntroWindow.h"
 #include "kit/ui/Symbols.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
@@ -232,6 +234,9 @@ void HostListWindow::showEvent(QShowEvent *event)
         };
     }
     restoreOnce();
+    // On every showing until the intro has been closed once.
+    if (!IntroWindow::isSeen(m_settings))
+        QuillmereIntro::open(m_store, m_settings);
     refreshReachability(true);
 }
 
