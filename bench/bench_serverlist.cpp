@@ -1,4 +1,5 @@
 #include "BenchSummary.h"
+#include "app/QuickOpen.h"
 #include "app/ui/HostListWindow.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
@@ -20,11 +21,14 @@
 // The server list with 5,000 servers in 50 groups, offscreen at 700 by 500: opening the window
 // (made, shown and painted once) and typing into its search field, each character refiltering
 // the list and painting the window again. Reachability is off, so nothing leaves the machine.
-// Goals: a typed character under 16 ms, the window open in under 100 ms.
+// Goals: a typed character under 16 ms, the window open in under 100 ms. Beside it, Quick
+// Open's results over the same servers with 2,000 favourite folders, worked out again for
+// each typed character: under 5 ms.
 namespace {
 
 constexpr int Servers = 5000;
 constexpr int Groups = 50;
+constexpr int Favorites = 2000;
 
 QList<Host> servers()
 {
@@ -126,6 +130,56 @@ void typing(benchmark::State &state)
     }
 }
 
+// Favourite folders spread over the servers, a few of them on one server.
+QList<Favorite> favorites(const QList<Host> &hosts)
+{
+    QList<Favorite> result;
+    result.reserve(Favorites);
+    for (int i = 0; i < Favorites; ++i) {
+        Favorite favorite;
+        favorite.host = hosts.at(i * 7 % hosts.size()).id;
+        favorite.name = QStringLiteral("site-%1").arg(i, 4, 10, QLatin1Char('0'));
+        favorite.path = QStringLiteral("/var/www/site-%1/public").arg(i);
+        result.append(favorite);
+    }
+    return result;
+}
+
+void quickOpen(benchmark::State &state)
+{
+    Settings settings;
+    settings.store->setFavorites(favorites(settings.store->hosts()));
+    // Narrowing to one server with its favourites, then to nothing, then deleting back to
+    // the whole list; each character gives the results again, as the window asks for them.
+    const QString typed = QStringLiteral("server-1234x");
+    qsizetype listed = 0;
+    for (auto _ : state) {
+        std::vector<double> times;
+        QElapsedTimer timer;
+        QString text;
+        const auto measure = [&] {
+            timer.start();
+            listed += QuickOpen::matches(*settings.store, text).size();
+            times.push_back(ms(timer));
+        };
+        for (const QChar c : typed) {
+            text.append(c);
+            measure();
+        }
+        while (!text.isEmpty()) {
+            text.chop(1);
+            measure();
+        }
+        double total = 0;
+        for (const double t : times)
+            total += t;
+        state.SetIterationTime(total / 1e3);
+        state.counters["match_ms"] = total / double(times.size());
+        state.counters["match_max_ms"] = *std::max_element(times.begin(), times.end());
+    }
+    benchmark::DoNotOptimize(listed);
+}
+
 } // namespace
 
 BENCHMARK(opening)
@@ -136,6 +190,13 @@ BENCHMARK(opening)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(typing)
     ->Name("TypeWith5000")
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(quickOpen)
+    ->Name("QuickOpenWith5000")
     ->Iterations(1)
     ->Repetitions(5)
     ->UseManualTime()
@@ -157,6 +218,11 @@ int main(int argc, char **argv)
         median(summary.values("TypeWith5000/", "key_ms")),
         median(summary.values("TypeWith5000/", "key_median_ms")),
         summary.best("TypeWith5000/", "key_max_ms"));
+    std::printf("Quick Open with %d servers and %d favourite folders: a typed character gives "
+                "its results in %.2f ms (median of the runs' means; the slowest of any run "
+                "%.2f ms; goal: under 5 ms)\n",
+                Servers, Favorites, median(summary.values("QuickOpenWith5000/", "match_ms")),
+                summary.best("QuickOpenWith5000/", "match_max_ms"));
     benchmark::Shutdown();
     return 0;
 }

@@ -225,14 +225,15 @@ void HostStore::setFavorites(const QList<Favorite> &favorites)
 QList<HostStore::Group> HostStore::grouped() const
 {
     QList<Group> groups;
+    // Each group's place by name: a long list with many groups stays linear.
+    QHash<QString, qsizetype> places;
     for (const Host &host : m_hosts) {
-        auto it = std::find_if(groups.begin(), groups.end(),
-                               [&host](const Group &g) { return g.group == host.group; });
-        if (it == groups.end()) {
+        auto place = places.constFind(host.group);
+        if (place == places.constEnd()) {
+            place = places.insert(host.group, groups.size());
             groups.append({host.group, {}});
-            it = groups.end() - 1;
         }
-        it->hosts.append(host);
+        groups[*place].hosts.append(host);
     }
     const auto unnamed = std::find_if(groups.begin(), groups.end(),
                                       [](const Group &g) { return g.group.isEmpty(); });

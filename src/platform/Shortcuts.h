@@ -25,6 +25,8 @@ inline const QKeySequence Settings{Qt::CTRL | Qt::SHIFT | Qt::Key_Comma};
 inline const QKeySequence Quit{Qt::CTRL | Qt::SHIFT | Qt::Key_Q};
 inline const QKeySequence Minimize{Qt::CTRL | Qt::SHIFT | Qt::Key_M};
 inline const QKeySequence CloseWindow{Qt::CTRL | Qt::SHIFT | Qt::Key_W};
+// The Quick Open window, for connecting without the server list.
+inline const QKeySequence QuickOpen{Qt::CTRL | Qt::SHIFT | Qt::Key_K};
 // The previous and next tab of a terminal window (the terminal leaves them to the window).
 inline const QKeySequence PreviousTab{Qt::CTRL | Qt::SHIFT | Qt::Key_PageUp};
 inline const QKeySequence NextTab{Qt::CTRL | Qt::SHIFT | Qt::Key_PageDown};
@@ -46,7 +48,7 @@ inline bool isShortcut(const QKeySequence &keys)
         Copy,        Paste,     PasteSelection, ScrollPageUp, ScrollPageDown, UndoInLine,
         ClearLine,   Reconnect, Settings,       Quit,         Minimize,       CloseWindow,
         PreviousTab, NextTab,   TypeInAllPanes, Undo,         Redo,           Cut,
-        EditCopy,    EditPaste, SelectAll};
+        EditCopy,    EditPaste, SelectAll,      QuickOpen};
     return std::find(std::begin(all), std::end(all), keys) != std::end(all);
 }
 

@@ -8,6 +8,7 @@
 #include "app/ui/ServerListView.h"
 #include "app/ui/ServerMenu.h"
 #include "app/ui/ServerRowDelegate.h"
+#include "kit/ui/IntroWindow.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
 #include "model/PrefKeys.h"
@@ -179,6 +180,8 @@ private Q_SLOTS:
         settings().set(Prefs::KeepAlive, 0);
         // Reachability is looked at by the tests that want it.
         settings().set(Prefs::ShowStatus, false);
+        // The first-run intro, a window of its own that would take the focus, has its own test.
+        settings().set(IntroWindow::seenKey, true);
         m_store = std::make_unique<HostStore>(settings());
         m_open = std::make_unique<OpenWindows>(settings());
     }
@@ -406,11 +409,10 @@ private Q_SLOTS:
         QCOMPARE(menu->filesItem()->menu() != nullptr, !files.isEmpty());
         if (!files.isEmpty())
             QCOMPARE(titles(menu->filesItem()->menu()), files);
-        // Editing comes with the server editor.
-        QVERIFY(!menu->editItem()->isEnabled());
+        QVERIFY(menu->editItem()->isEnabled());
         QVERIFY(menu->connectItem()->isEnabled());
         QVERIFY(menu->deleteItem()->isEnabled());
-        QVERIFY(!list->newServerAction()->isEnabled());
+        QVERIFY(list->newServerAction()->isEnabled());
         delete menu;
     }
 

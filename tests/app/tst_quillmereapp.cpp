@@ -4,6 +4,8 @@
 #include "app/SingleInstance.h"
 #include "app/ui/HostListWindow.h"
 #include "app/ui/QuillmereApp.h"
+#include "kit/ui/IntroWindow.h"
+#include "platform/Defaults.h"
 
 #include <QDBusConnectionInterface>
 #include <QProcess>
@@ -105,6 +107,8 @@ void TestQuillmereApp::secondStartHandsOver()
 void TestQuillmereApp::closedListShowsAgain()
 {
     TempSettings settings(TempSettings::ProductDefaults);
+    // Only the application's own windows: the first-run intro has its own test.
+    settings->set(IntroWindow::seenKey, true);
     QuillmereApp app(settings.defaults());
     SingleInstance instance(QDBusConnection::sessionBus());
     QCOMPARE(instance.claim(), SingleInstance::Outcome::Primary);
@@ -137,6 +141,8 @@ void TestQuillmereApp::closedListShowsAgain()
 void TestQuillmereApp::activateRaisesTheLastActiveWindow()
 {
     TempSettings settings(TempSettings::ProductDefaults);
+    // Only the application's own windows: the first-run intro has its own test.
+    settings->set(IntroWindow::seenKey, true);
     QuillmereApp app(settings.defaults());
     app.showHosts();
     QWidget other;

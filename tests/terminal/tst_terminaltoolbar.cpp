@@ -1,4 +1,5 @@
 #include "TempSettings.h"
+#include "app/ui/HostEditor.h"
 #include "kit/ui/SymbolMenu.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolBar>
@@ -207,6 +209,14 @@ private Q_SLOTS:
         renamed.name = QStringLiteral("renamed");
         m_store->save(renamed);
         QCOMPARE(button->title(), QStringLiteral("renamed"));
+
+        // The server editor shows the server as it was clicked; closing it ends the editing.
+        auto *editor = w->findChild<HostEditor *>();
+        QVERIFY(editor);
+        QCOMPARE(editor->host(), host);
+        editor->cancelButton()->click();
+        QVERIFY(!w->editingHost());
+        QCOMPARE(m_store->hosts(), QList<Host>{renamed});
     }
 
     void longTitle()

@@ -2,9 +2,13 @@
 
 #include "app/ServerList.h"
 #include "app/ServerListModel.h"
+#include "app/ui/HostEditor.h"
 #include "app/ui/ListOverlay.h"
+#include "app/ui/QuickOpenWindow.h"
+#include "app/ui/QuillmereIntro.h"
 #include "app/ui/ServerListView.h"
 #include "app/ui/ServerMenu.h"
+#include "kit/ui/IntroWindow.h"
 #include "kit/ui/Symbols.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
@@ -21,6 +25,7 @@
 #include <QCoroTask>
 #include <QLineEdit>
 #include <QPointer>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QToolBar>
 #include <QUndoStack>
@@ -69,10 +74,9 @@ HostListWindow::HostListWindow(HostStore &store, Defaults &settings, OpenWindows
     toolbar->setFloatable(false);
     toolbar->toggleViewAction()->setEnabled(false);
     toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
-    // The server editor is not part of this version yet.
     m_newServer = toolbar->addAction(Symbols::icon(QStringLiteral("plus")), tr("New Server"));
     m_newServer->setObjectName(QStringLiteral("newServer"));
-    m_newServer->setEnabled(false);
+    connect(m_newServer, &QAction::triggered, this, &HostListWindow::newServer);
     auto *gap = new QWidget(toolbar);
     gap->setFixedWidth(ToolbarGap);
     toolbar->addWidget(gap);
@@ -102,6 +106,10 @@ HostListWindow::HostListWindow(HostStore &store, Defaults &settings, OpenWindows
     m_redoAction->setShortcut(Shortcuts::Redo);
     addAction(m_undoAction);
     addAction(m_redoAction);
+    // Quick Open, for connecting without this list.
+    auto *quickOpen = new QShortcut(Shortcuts::QuickOpen, this);
+    connect(quickOpen, &QShortcut::activated, this,
+            [this] { QuickOpenWindow::present(m_store, m_settings, m_openWindows); });
 
     connect(m_search, &QLineEdit::textChanged, m_model, &ServerListModel::setSearch);
     connect(m_search, &QLineEdit::returnPressed, this, &HostListWindow::submitSearch);
@@ -164,6 +172,26 @@ void HostListWindow::quickConnect(bool save)
         m_search->clear();
 }
 
+void HostListWindow::newServer()
+{
+    Host host;
+    host.agent = m_settings.string(Prefs::DefaultAgent);
+    edit(host);
+}
+
+HostEditor *HostListWindow::edit(const Host &host)
+{
+    QStringList groups;
+    for (const Host &stored : m_store.hosts()) {
+        if (!stored.group.isEmpty())
+            groups.append(stored.group);
+    }
+    auto *editor = new HostEditor(host, groups, m_store, m_settings, this);
+    connect(editor, &HostEditor::saved, &m_store, &HostStore::save);
+    editor->open();
+    return editor;
+}
+
 void HostListWindow::updateOverlay()
 {
     m_overlay->setOverlay(ServerList::overlay(int(m_store.hosts().size()), m_model->shownGroups(),
@@ -178,10 +206,9 @@ ServerMenu *HostListWindow::menuFor(const QModelIndex &index)
         return nullptr;
     auto *menu = new ServerMenu(*host, m_store.favorites(host->id), this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    // The server editor is not part of this version yet.
-    menu->editItem()->setEnabled(false);
     connect(menu, &ServerMenu::openRequested, this, &HostListWindow::open);
     const Host server = *host;
+    connect(menu, &ServerMenu::editRequested, this, [this, server] { edit(server); });
     connect(menu, &ServerMenu::duplicateRequested, this,
             [this, server] { m_store.duplicate(server); });
     connect(menu, &ServerMenu::deleteRequested, this,
@@ -207,6 +234,9 @@ void HostListWindow::showEvent(QShowEvent *event)
         };
     }
     restoreOnce();
+    // On every showing until the intro has been closed once.
+    if (!IntroWindow::isSeen(m_settings))
+        QuillmereIntro::open(m_store, m_settings);
     refreshReachability(true);
 }
 

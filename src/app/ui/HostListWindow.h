@@ -5,6 +5,7 @@
 #include <functional>
 
 class Defaults;
+class HostEditor;
 class HostStore;
 class ListOverlay;
 class OpenWindows;
@@ -15,6 +16,7 @@ class Reachability;
 class ServerListModel;
 class ServerListView;
 class ServerMenu;
+struct Host;
 struct Session;
 
 // The application's main window: the stored servers by group with a search field that also
@@ -50,6 +52,10 @@ public:
     void submitSearch();
     // The menu of a server row, ready to pop up (it goes when it closes).
     ServerMenu *menuFor(const QModelIndex &index);
+    // "New Server": the editor sheet on a new server with the default key source.
+    void newServer();
+    // The editor sheet on a server, open over this window; saving stores the server.
+    HostEditor *edit(const Host &host);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,5 +1,6 @@
 #include "terminal/ui/TerminalWindow.h"
 
+#include "app/ui/HostEditor.h"
 #include "files/TerminalRecognition.h"
 #include "files/WindowFiles.h"
 #include "kit/ui/SchemePalette.h"
@@ -264,6 +265,19 @@ void TerminalWindow::setEditingHost(const std::optional<Host> &host)
         return;
     m_editingHost = host;
     Q_EMIT editingHostChanged();
+    if (!host)
+        return;
+    // The server editor shows while a server is being edited; closing it, saved or not, ends
+    // the editing.
+    QStringList groups;
+    for (const Host &stored : m_store.hosts()) {
+        if (!stored.group.isEmpty())
+            groups.append(stored.group);
+    }
+    auto *editor = new HostEditor(*host, groups, m_store, m_settings, this);
+    connect(editor, &HostEditor::saved, &m_store, &HostStore::save);
+    connect(editor, &QDialog::finished, this, [this] { setEditingHost(std::nullopt); });
+    editor->open();
 }
 
 bool TerminalWindow::themeDark() const

@@ -1,0 +1,79 @@
+#include "app/HostEditing.h"
+
+#include "platform/Text.h"
+
+#include <QLocale>
+#include <algorithm>
+
+namespace HostEditing {
+
+bool portInRange(int port)
+{
+    return port >= 1 && port <= 65535;
+}
+
+bool referencesValid(const QList<Host::Password> &passwords)
+{
+    return std::all_of(passwords.cbegin(), passwords.cend(),
+                       [](const Host::Password &password) { return password.isValid(); });
+}
+
+bool canSave(const Host &host)
+{
+    return !host.address.trimmed().isEmpty() && portInRange(host.port) &&
+           referencesValid(host.passwords);
+}
+
+Host saved(const Host &host)
+{
+    Host result = host;
+    result.address = host.address.trimmed();
+    result.user = host.user.trimmed();
+    result.group = host.group.trimmed();
+    result.passwords.clear();
+    for (const Host::Password &password : host.passwords) {
+        const Host::Password clean = password.cleaned();
+        if (!clean.ref.isEmpty())
+            result.passwords.append(clean);
+    }
+    return result;
+}
+
+QList<Favorite> savedFavorites(const QList<Favorite> &favorites)
+{
+    QList<Favorite> result;
+    result.reserve(favorites.size());
+    for (Favorite favorite : favorites) {
+        favorite.name = Text::trimmedBlanks(favorite.name);
+        if (favorite.name.isEmpty())
+            favorite.name = Favorite::nameFor(favorite.path, {});
+        result.append(favorite);
+    }
+    return result;
+}
+
+QStringList groupChoices(const QStringList &groups)
+{
+    QStringList result;
+    for (const QString &group : groups) {
+        if (!group.isEmpty())
+            result.append(group);
+    }
+    std::sort(result.begin(), result.end());
+    result.erase(std::unique(result.begin(), result.end()), result.end());
+    return result;
+}
+
+int typedPort(const QString &text, int previous)
+{
+    bool ok = false;
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    const int port = locale.toInt(text.trimmed(), &ok);
+    if (ok)
+        return port;
+    const int plain = text.trimmed().toInt(&ok);
+    return ok ? plain : previous;
+}
+
+} // namespace HostEditing

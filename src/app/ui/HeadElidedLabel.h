@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QLabel>
+
+// One line of outside text (a path) shown as plain text, cut at its head with "…" when it
+// does not fit, so that its end stays visible; the whole text is the tooltip.
+class HeadElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit HeadElidedLabel(const QString &text = {}, QWidget *parent = nullptr);
+
+    void setFullText(const QString &text);
+    QString fullText() const { return m_text; }
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void elide();
+
+    QString m_text;
+};

@@ -1,0 +1,185 @@
+#include "app/ui/PasswordList.h"
+
+#include "app/HostEditing.h"
+#include "kit/ui/Symbols.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int NameWidth = 110;
+const char *const IdProperty = "passwordId";
+
+QColor warningColor(const QPalette &palette)
+{
+    const bool dark = palette.color(QPalette::Window).lightness() < 128;
+    for (const Host::Color &entry : Host::colors()) {
+        if (entry.key == QLatin1String("orange"))
+            return dark ? entry.dark : entry.light;
+    }
+    return Qt::darkYellow;
+}
+} // namespace
+
+PasswordList::PasswordList(QWidget *parent)
+    : QWidget(parent), m_rows(new QVBoxLayout), m_add(new QPushButton(tr("Add Password"), this)),
+      m_caption(new QLabel(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(m_rows);
+    auto *buttonLine = new QHBoxLayout;
+    m_add->setObjectName(QStringLiteral("addPassword"));
+    buttonLine->addWidget(m_add);
+    buttonLine->addStretch();
+    layout->addLayout(buttonLine);
+    m_caption->setObjectName(QStringLiteral("caption"));
+    m_caption->setTextFormat(Qt::PlainText);
+    m_caption->setWordWrap(true);
+    QFont small = m_caption->font();
+    small.setPointSizeF(small.pointSizeF() * 0.85);
+    m_caption->setFont(small);
+    layout->addWidget(m_caption);
+    connect(m_add, &QPushButton::clicked, this, &PasswordList::add);
+    updateCaption();
+}
+
+void PasswordList::setPasswords(const QList<Host::Password> &passwords)
+{
+    if (passwords == m_passwords)
+        return;
+    m_passwords = passwords;
+    rebuild();
+    updateCaption();
+}
+
+bool PasswordList::warns() const
+{
+    return !HostEditing::referencesValid(m_passwords);
+}
+
+QList<QWidget *> PasswordList::rows() const
+{
+    QList<QWidget *> result;
+    for (int i = 0; i < m_rows->count(); ++i) {
+        if (QWidget *row = m_rows->itemAt(i)->widget())
+            result.append(row);
+    }
+    return result;
+}
+
+void PasswordList::rebuild()
+{
+    while (QLayoutItem *item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (const Host::Password &password : std::as_const(m_passwords))
+        m_rows->addWidget(makeRow(password));
+}
+
+QWidget *PasswordList::makeRow(const Host::Password &password)
+{
+    auto *row = new QWidget(this);
+    row->setProperty(IdProperty, password.id);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    auto *name = new QLineEdit(password.name, row);
+    name->setObjectName(QStringLiteral("name"));
+    name->setAccessibleName(tr("Name"));
+    name->setPlaceholderText(tr("root"));
+    name->setFixedWidth(NameWidth);
+    auto *reference = new QLineEdit(password.ref, row);
+    reference->setObjectName(QStringLiteral("reference"));
+    reference->setAccessibleName(tr("Reference"));
+    reference->setPlaceholderText(tr("keychain://…, op://… or bw://…"));
+    auto *remove = new QToolButton(row);
+    remove->setObjectName(QStringLiteral("remove"));
+    remove->setAutoRaise(true);
+    remove->setIcon(Symbols::icon(QStringLiteral("minus.circle")));
+    remove->setToolTip(tr("Remove this password"));
+    remove->setAccessibleName(tr("Remove this password"));
+    line->addWidget(name, 0, Qt::AlignVCenter);
+    line->addWidget(reference, 1, Qt::AlignVCenter);
+    line->addWidget(remove, 0, Qt::AlignVCenter);
+
+    const QUuid id = password.id;
+    connect(name, &QLineEdit::textEdited, this, &PasswordList::edited);
+    connect(reference, &QLineEdit::textEdited, this, &PasswordList::edited);
+    connect(remove, &QToolButton::clicked, this, [this, id] { this->remove(id); });
+    return row;
+}
+
+void PasswordList::add()
+{
+    Host::Password password;
+    m_passwords.append(password);
+    m_rows->addWidget(makeRow(password));
+    updateCaption();
+    Q_EMIT passwordsChanged(m_passwords);
+}
+
+void PasswordList::remove(const QUuid &id)
+{
+    m_passwords.removeIf([&id](const Host::Password &password) { return password.id == id; });
+    for (QWidget *row : rows()) {
+        if (row->property(IdProperty).toUuid() == id) {
+            m_rows->removeWidget(row);
+            // Later: the click that asked for it is still being delivered to its button.
+            row->hide();
+            row->deleteLater();
+        }
+    }
+    updateCaption();
+    Q_EMIT passwordsChanged(m_passwords);
+}
+
+void PasswordList::edited()
+{
+    // Rows follow the list's order; read every row back so each keystroke reaches the list.
+    const QList<QWidget *> widgets = rows();
+    for (QWidget *row : widgets) {
+        const QUuid id = row->property(IdProperty).toUuid();
+        for (Host::Password &password : m_passwords) {
+            if (password.id != id)
+                continue;
+            password.name = row->findChild<QLineEdit *>(QStringLiteral("name"))->text();
+            password.ref = row->findChild<QLineEdit *>(QStringLiteral("reference"))->text();
+        }
+    }
+    updateCaption();
+    Q_EMIT passwordsChanged(m_passwords);
+}
+
+void PasswordList::updateCaption()
+{
+    QPalette palette = m_caption->palette();
+    if (warns()) {
+        m_caption->setText(
+            tr("Every reference starts with keychain://, op:// or bw://, followed by a name."));
+        m_caption->setForegroundRole(QPalette::WindowText);
+        palette.setColor(QPalette::WindowText, warningColor(this->palette()));
+    } else {
+        m_caption->setText(tr("Keyring: keychain://NAME for an item stored with secret-tool store "
+                              "--label=… service NAME\n"
+                              "1Password: op://… (arrow next to the password field → Copy Secret "
+                              "Reference)\n"
+                              "Bitwarden: bw://name or ID of the item"));
+        m_caption->setForegroundRole(QPalette::PlaceholderText);
+        palette.setColor(QPalette::WindowText, this->palette().color(QPalette::WindowText));
+    }
+    m_caption->setPalette(palette);
+}
+
+void PasswordList::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        updateCaption();
+}
