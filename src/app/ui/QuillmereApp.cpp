@@ -102,3 +102,8 @@ void QuillmereApp::activate(const QVariantMap &platformData)
     else
         showHosts();
 }
+
+void QuillmereApp::quit()
+{
+    QApplication::quit();
+}

@@ -43,6 +43,11 @@ public:
     // The window activate() would bring forward, or nullptr when no window is showing.
     QWidget *windowToRaise() const;
 
+public Q_SLOTS:
+    // Quits after asking about unsaved editors and, under "confirmQuit", open terminals;
+    // does nothing when the user cancels.
+    void quit();
+
 private:
     Defaults &m_settings;
     std::unique_ptr<HostStore> m_store;
