@@ -29,6 +29,8 @@ class TestQuickOpenWindow : public QObject {
     quint16 m_closedPort = 0;
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<HostStore> m_store;
+    // Outlives the terminal windows a test opens: they report their closing to it in cleanup().
+    std::unique_ptr<OpenWindows> m_openWindows;
 
     Defaults &settings() { return m_settings->defaults(); }
 
@@ -58,6 +60,7 @@ private Q_SLOTS:
         settings().set(Prefs::KeepAlive, 0);
         settings().set(Prefs::ShowStatus, false);
         m_store = std::make_unique<HostStore>(settings());
+        m_openWindows = std::make_unique<OpenWindows>(settings());
     }
 
     void cleanup()
@@ -67,6 +70,7 @@ private Q_SLOTS:
         for (TerminalFrame *frame : TerminalFrames::frames())
             delete frame;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_openWindows.reset();
         m_store.reset();
         m_settings.reset();
     }
@@ -234,8 +238,7 @@ private Q_SLOTS:
         Host host = closed;
         host.port = m_closedPort;
         m_store->setHosts({host});
-        OpenWindows openWindows(settings());
-        HostListWindow list(*m_store, settings(), openWindows);
+        HostListWindow list(*m_store, settings(), *m_openWindows);
         list.show();
         QVERIFY(QTest::qWaitForWindowActive(&list));
 
