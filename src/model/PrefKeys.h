@@ -86,5 +86,8 @@ inline constexpr QLatin1StringView FilesServersShare{"filesServersShare"};
 inline constexpr QLatin1StringView FilesMacShare{"filesMacShare"};
 // The server list's collapsed groups, one name a line (ServerList).
 inline constexpr QLatin1StringView CollapsedGroups{"collapsedGroups"};
+// Whether the file panels mark the differences between their two lists (default false);
+// the menu bar's "Compare Folders" flips it.
+inline constexpr QLatin1StringView FilesCompare{"filesCompare"};
 
 } // namespace Prefs

@@ -32,6 +32,22 @@ inline const QKeySequence PreviousTab{Qt::CTRL | Qt::SHIFT | Qt::Key_PageUp};
 inline const QKeySequence NextTab{Qt::CTRL | Qt::SHIFT | Qt::Key_PageDown};
 // Typing into all panes of a terminal window, on and off.
 inline const QKeySequence TypeInAllPanes{Qt::CTRL | Qt::ALT | Qt::Key_I};
+// The menu bar's commands. Save Output is also Save for the windows that save.
+inline const QKeySequence SaveOutput{Qt::CTRL | Qt::SHIFT | Qt::Key_S};
+inline const QKeySequence SplitSideBySide{Qt::CTRL | Qt::SHIFT | Qt::Key_D};
+inline const QKeySequence SplitTopAndBottom{Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_D};
+inline const QKeySequence ClosePane{Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_W};
+inline const QKeySequence ShowFiles{Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_F};
+inline const QKeySequence ShowTerminalAndFiles{Qt::CTRL | Qt::ALT | Qt::Key_F};
+inline const QKeySequence CompareFolders{Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_C};
+inline const QKeySequence BrowseTogether{Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_B};
+// The Servers menu's first nine servers: Ctrl+Shift and the digit.
+inline QKeySequence server(int digit)
+{
+    return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key(Qt::Key_0 + digit));
+}
+// Find in a focused terminal, which keeps Ctrl+F for its program.
+inline const QKeySequence TerminalFind{Qt::CTRL | Qt::SHIFT | Qt::Key_F};
 // Editing keys are the platform's own; they act on the focused field, list or editor. (Spelled
 // out: the standard-key lookup needs the running application's theme.)
 inline const QKeySequence Undo{Qt::CTRL | Qt::Key_Z};
@@ -40,16 +56,70 @@ inline const QKeySequence Cut{Qt::CTRL | Qt::Key_X};
 inline const QKeySequence EditCopy{Qt::CTRL | Qt::Key_C};
 inline const QKeySequence EditPaste{Qt::CTRL | Qt::Key_V};
 inline const QKeySequence SelectAll{Qt::CTRL | Qt::Key_A};
+inline const QKeySequence Delete{Qt::Key_Delete};
+inline const QKeySequence Find{Qt::CTRL | Qt::Key_F};
+inline const QKeySequence FindNext{Qt::Key_F3};
+inline const QKeySequence FindPrevious{Qt::SHIFT | Qt::Key_F3};
 
 // Whether keys is one of the shortcuts above (every one of them is listed here).
 inline bool isShortcut(const QKeySequence &keys)
 {
-    static const QKeySequence all[] = {
-        Copy,        Paste,     PasteSelection, ScrollPageUp, ScrollPageDown, UndoInLine,
-        ClearLine,   Reconnect, Settings,       Quit,         Minimize,       CloseWindow,
-        PreviousTab, NextTab,   TypeInAllPanes, Undo,         Redo,           Cut,
-        EditCopy,    EditPaste, SelectAll,      QuickOpen};
-    return std::find(std::begin(all), std::end(all), keys) != std::end(all);
+    static const QKeySequence all[] = {Copy,
+                                       Paste,
+                                       PasteSelection,
+                                       ScrollPageUp,
+                                       ScrollPageDown,
+                                       UndoInLine,
+                                       ClearLine,
+                                       Reconnect,
+                                       Settings,
+                                       Quit,
+                                       Minimize,
+                                       CloseWindow,
+                                       PreviousTab,
+                                       NextTab,
+                                       TypeInAllPanes,
+                                       Undo,
+                                       Redo,
+                                       Cut,
+                                       EditCopy,
+                                       EditPaste,
+                                       SelectAll,
+                                       QuickOpen,
+                                       SaveOutput,
+                                       SplitSideBySide,
+                                       SplitTopAndBottom,
+                                       ClosePane,
+                                       ShowFiles,
+                                       ShowTerminalAndFiles,
+                                       CompareFolders,
+                                       BrowseTogether,
+                                       TerminalFind,
+                                       Delete,
+                                       Find,
+                                       FindNext,
+                                       FindPrevious};
+    if (std::find(std::begin(all), std::end(all), keys) != std::end(all))
+        return true;
+    for (int digit = 1; digit <= 9; ++digit) {
+        if (keys == server(digit))
+            return true;
+    }
+    return false;
+}
+
+// Editing keys without Ctrl that a focused terminal keeps for its program, like its plain
+// Ctrl keys.
+inline bool programKeeps(const QKeySequence &keys)
+{
+    return keys == Delete || keys == FindNext || keys == FindPrevious;
+}
+
+// The Ctrl+Alt commands that reach the window also from a focused terminal (its other
+// Ctrl+Alt keys go to the program).
+inline bool passesTerminal(const QKeySequence &keys)
+{
+    return keys == TypeInAllPanes || keys == ShowTerminalAndFiles;
 }
 
 // A key event's combination, to compare with the shortcuts above (the keypad makes no

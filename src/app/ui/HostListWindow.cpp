@@ -25,7 +25,6 @@
 #include <QCoroTask>
 #include <QLineEdit>
 #include <QPointer>
-#include <QShortcut>
 #include <QShowEvent>
 #include <QToolBar>
 #include <QUndoStack>
@@ -106,9 +105,11 @@ HostListWindow::HostListWindow(HostStore &store, Defaults &settings, OpenWindows
     m_redoAction->setShortcut(Shortcuts::Redo);
     addAction(m_undoAction);
     addAction(m_redoAction);
-    // Quick Open, for connecting without this list.
-    auto *quickOpen = new QShortcut(Shortcuts::QuickOpen, this);
-    connect(quickOpen, &QShortcut::activated, this,
+    // Quick Open, for connecting without this list (the menu bar shows it too).
+    m_quickOpenAction = new QAction(tr("Quick Open…"), this);
+    m_quickOpenAction->setShortcut(Shortcuts::QuickOpen);
+    addAction(m_quickOpenAction);
+    connect(m_quickOpenAction, &QAction::triggered, this,
             [this] { QuickOpenWindow::present(m_store, m_settings, m_openWindows); });
 
     connect(m_search, &QLineEdit::textChanged, m_model, &ServerListModel::setSearch);

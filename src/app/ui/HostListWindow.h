@@ -47,6 +47,9 @@ public:
     QAction *newServerAction() const { return m_newServer; }
     QAction *settingsAction() const { return m_settingsLink; }
     QAction *undoAction() const { return m_undoAction; }
+    QAction *redoAction() const { return m_redoAction; }
+    // Opens Quick Open, for connecting without this list.
+    QAction *quickOpenAction() const { return m_quickOpenAction; }
 
     // Return in the search field: the one shown server, or with none the typed server.
     void submitSearch();
@@ -82,6 +85,7 @@ private:
     QAction *m_settingsLink;
     QAction *m_undoAction;
     QAction *m_redoAction;
+    QAction *m_quickOpenAction;
     // What the last reachability check followed.
     QStringList m_reachabilityKey;
 };

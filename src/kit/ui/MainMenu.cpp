@@ -5,13 +5,23 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QWidget>
 
 namespace {
-// Calls the focused widget's slot of that name, when it has one without arguments.
+using MainMenu::toFocused;
+
+void add(QMenu *menu, const QString &title, const QKeySequence &key, std::function<void()> action)
+{
+    QAction *item = SymbolMenu::item(title, std::nullopt, key, std::move(action), menu);
+    menu->addAction(item);
+}
+} // namespace
+
+namespace MainMenu {
 void toFocused(const char *slot)
 {
     QWidget *focused = QApplication::focusWidget();
@@ -23,14 +33,19 @@ void toFocused(const char *slot)
     QMetaObject::invokeMethod(focused, slot);
 }
 
-void add(QMenu *menu, const QString &title, const QKeySequence &key, std::function<void()> action)
+void deleteInFocused()
 {
-    QAction *item = SymbolMenu::item(title, std::nullopt, key, std::move(action), menu);
-    menu->addAction(item);
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused)
+        return;
+    // Sent straight to the widget, past the shortcuts, so the menu item's own key is not
+    // matched again.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(focused, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(focused, &release);
 }
-} // namespace
 
-namespace MainMenu {
 QMenuBar *make(const QString &appName, std::function<void()> settings, std::function<void()> about,
                QWidget *parent)
 {

@@ -13,4 +13,9 @@ class QWidget;
 namespace MainMenu {
 QMenuBar *make(const QString &appName, std::function<void()> settings, std::function<void()> about,
                QWidget *parent = nullptr);
+// The Edit items' routing: calls the focused widget's slot of that name (undo, cut, copy,
+// paste, selectAll, …) when it has one without arguments.
+void toFocused(const char *slot);
+// Delete: the focused widget gets the Delete key, as if typed.
+void deleteInFocused();
 } // namespace MainMenu

@@ -62,7 +62,8 @@ bool BroadcastKeys::isCommand(const QKeyEvent *event)
     // the program gets: Ctrl+Alt commands; Shift+Insert, whose paste goes along to the other
     // panes by itself; the scroll keys, which move only the view they are typed in.
     const bool plainCtrl = ctrl && !(mods & (Qt::AltModifier | Qt::MetaModifier));
-    return !plainCtrl && Shortcuts::isShortcut(Shortcuts::pressed(event));
+    const QKeySequence pressed = Shortcuts::pressed(event);
+    return !plainCtrl && !Shortcuts::programKeeps(pressed) && Shortcuts::isShortcut(pressed);
 }
 
 bool BroadcastKeys::eventFilter(QObject *watched, QEvent *event)

@@ -15,6 +15,7 @@
 #include "terminal/ui/PasswordBar.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/ServerFrame.h"
+#include "terminal/ui/TerminalFindBar.h"
 #include "terminal/ui/TerminalPane.h"
 #include "terminal/ui/TerminalRef.h"
 #include "terminal/ui/Typing.h"
@@ -137,6 +138,22 @@ void PaneView::buildTerminal()
     m_view = view;
     m_layout->addWidget(view);
     view->show();
+    if (m_findBar)
+        m_findBar->setTerminal(view);
+}
+
+void PaneView::performFind(FindTarget::Action action)
+{
+    if (!m_findBar) {
+        m_findBar = new TerminalFindBar(m_content);
+        m_findBar->setTerminal(m_view);
+        m_layout->insertWidget(0, m_findBar);
+    }
+    // Next and Previous with nothing to find yet ask for the text first.
+    if (action == FindTarget::Action::Show || m_findBar->text().isEmpty())
+        m_findBar->open();
+    else
+        m_findBar->find(action == FindTarget::Action::Next);
 }
 
 void PaneView::restartSession()

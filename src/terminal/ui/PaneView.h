@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/FindTarget.h"
 #include "model/Host.h"
 
 #include <QPointer>
@@ -18,6 +19,7 @@ class QShortcut;
 class QVBoxLayout;
 class QuillmereTerminalView;
 class ServerFrame;
+class TerminalFindBar;
 class TerminalPane;
 class TerminalRef;
 
@@ -30,7 +32,9 @@ class TerminalRef;
 //
 // The window hands it the facts of the pane (set*) and hears what the pane asks for through
 // its signals. The settings and the store must outlive it.
-class PaneView : public QWidget {
+//
+// It offers find over its terminal with a find bar above it, made the first time it is asked.
+class PaneView : public QWidget, public FindTarget {
     Q_OBJECT
 public:
     using Targets = std::function<QList<QuillmereTerminalView *>()>;
@@ -79,6 +83,10 @@ public:
     // A bell or a program's notification (the terminal pane's alert).
     void notify(const QString &text, bool isBell);
 
+    void performFind(FindTarget::Action action) override;
+    // None until find was first asked for.
+    TerminalFindBar *findBar() const { return m_findBar; }
+
 Q_SIGNALS:
     void toggleMute();
     // The program's title for this pane; empty when a new session starts.
@@ -121,6 +129,7 @@ private:
     BroadcastBadge *m_badge;
     ClosedBar *m_closedBar;
     QPointer<QWidget> m_passwordBar;
+    TerminalFindBar *m_findBar = nullptr;
     QShortcut *m_reconnectKey;
     bool m_canClose = false;
     Targets m_targets;

@@ -7,6 +7,7 @@
 
 #include <QCloseEvent>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
 #include <QShortcut>
@@ -68,6 +69,14 @@ TerminalFrame::~TerminalFrame()
 {
     for (QWidget *content : contents())
         unfollow(content);
+}
+
+void TerminalFrame::setMenuBar(QMenuBar *bar)
+{
+    m_menuBar = bar;
+    // Opaque, as the tab bar's row is, over a window that is translucent for its terminals.
+    bar->setAutoFillBackground(true);
+    static_cast<QVBoxLayout *>(layout())->setMenuBar(bar);
 }
 
 QList<QWidget *> TerminalFrame::contents() const

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QMenuBar;
 class QTabWidget;
 
 // A terminal window as the desktop sees it: a top-level window whose tabs hold terminal
@@ -22,6 +23,9 @@ public:
     ~TerminalFrame() override;
 
     QTabWidget *tabs() const { return m_tabs; }
+    // Puts the menu bar at the window's top (the frame takes it).
+    void setMenuBar(QMenuBar *bar);
+    QMenuBar *menuBar() const { return m_menuBar; }
     // The contents in tab order.
     QList<QWidget *> contents() const;
     int count() const;
@@ -69,5 +73,6 @@ private:
     void closeIfEmpty();
 
     QTabWidget *m_tabs;
+    QMenuBar *m_menuBar = nullptr;
     bool m_closing = false;
 };

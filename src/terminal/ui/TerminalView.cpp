@@ -640,10 +640,11 @@ bool TerminalView::event(QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         const Qt::KeyboardModifiers mods = key->modifiers();
         const QKeySequence pressed = Shortcuts::pressed(key);
-        const bool programKey =
-            (mods & (Qt::ControlModifier | Qt::AltModifier)) && !(mods & Qt::ShiftModifier);
-        if (programKey || pressed == Shortcuts::Copy || pressed == Shortcuts::Paste ||
-            pressed == Shortcuts::UndoInLine || pressed == Shortcuts::ClearLine) {
+        const bool programKey = (mods & (Qt::ControlModifier | Qt::AltModifier)) &&
+                                !(mods & Qt::ShiftModifier) && !Shortcuts::passesTerminal(pressed);
+        if (programKey || Shortcuts::programKeeps(pressed) || pressed == Shortcuts::Copy ||
+            pressed == Shortcuts::Paste || pressed == Shortcuts::UndoInLine ||
+            pressed == Shortcuts::ClearLine) {
             event->accept();
             return true;
         }

@@ -1,0 +1,517 @@
+#include "app/ui/QuillmereCommands.h"
+
+#include "app/ui/AboutWindow.h"
+#include "app/ui/HostListWindow.h"
+#include "app/ui/MenuFileActions.h"
+#include "app/ui/QuickOpenWindow.h"
+#include "app/ui/QuillmereApp.h"
+#include "app/ui/QuillmereIntro.h"
+#include "kit/ui/MainMenu.h"
+#include "kit/updates/ui/Updates.h"
+#include "model/HostStore.h"
+#include "model/PrefKeys.h"
+#include "model/Session.h"
+#include "platform/Defaults.h"
+#include "platform/MainThread.h"
+#include "platform/NotificationHub.h"
+#include "platform/Shortcuts.h"
+#include "settings/SettingsPane.h"
+#include "settings/SettingsRequest.h"
+#include "terminal/ui/FocusedTerminal.h"
+#include "terminal/ui/TerminalFrame.h"
+#include "terminal/ui/TerminalFrames.h"
+#include "terminal/ui/TerminalWindow.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace {
+using C = MenuCommand;
+
+// The description: the menus in order, each with its items; nullopt is a separator. The
+// Servers menu's servers follow its items.
+struct MenuDescription {
+    const char *title;
+    std::vector<std::optional<MenuCommand>> items;
+};
+
+const std::vector<MenuDescription> &description()
+{
+    static const std::vector<MenuDescription> menus = {
+        {QT_TRANSLATE_NOOP("QuillmereCommands", "File"),
+         {C::Save, std::nullopt, C::ImportSSHConfig, std::nullopt, C::ExportServers,
+          C::ImportServers, std::nullopt, C::CloseWindow, std::nullopt, C::Quit}},
+        {QT_TRANSLATE_NOOP("QuillmereCommands", "Edit"),
+         {C::Undo, C::Redo, std::nullopt, C::Cut, C::Copy, C::Paste, C::Delete, C::SelectAll,
+          std::nullopt, C::Find, C::FindNext, C::FindPrevious, std::nullopt, C::Settings}},
+        {QT_TRANSLATE_NOOP("QuillmereCommands", "View"), {C::CompareFolders, C::BrowseTogether}},
+        {QT_TRANSLATE_NOOP("QuillmereCommands", "Terminal"),
+         {C::SplitSideBySide, C::SplitTopAndBottom, C::ClosePane, std::nullopt, C::TypeInAllPanes,
+          std::nullopt, C::ShowFiles, C::ShowTerminalAndFiles, C::Synchronize}},
+        {QT_TRANSLATE_NOOP("QuillmereCommands", "Servers"), {C::QuickOpen, std::nullopt}},
+        {QT_TRANSLATE_NOOP("QuillmereCommands", "Window"),
+         {C::Minimize, std::nullopt, C::ShowServers}},
+        {QT_TRANSLATE_NOOP("QuillmereCommands", "Help"),
+         {C::Welcome, std::nullopt, C::CheckForUpdates, C::About}},
+    };
+    return menus;
+}
+
+// The keys of an item; the first is the one the menu shows. A terminal keeps the plain Ctrl
+// keys, so its window shows its own first where it has one.
+QList<QKeySequence> keys(MenuCommand command, bool terminalWindow)
+{
+    auto either = [terminalWindow](const QKeySequence &standard, const QKeySequence &terminal) {
+        return terminalWindow ? QList<QKeySequence>{terminal, standard}
+                              : QList<QKeySequence>{standard, terminal};
+    };
+    switch (command) {
+    case C::Save:
+        return {Shortcuts::SaveOutput};
+    case C::CloseWindow:
+        return {Shortcuts::CloseWindow};
+    case C::Quit:
+        return {Shortcuts::Quit};
+    case C::Undo:
+        return {Shortcuts::Undo};
+    case C::Redo:
+        return {Shortcuts::Redo};
+    case C::Cut:
+        return {Shortcuts::Cut};
+    case C::Copy:
+        return either(Shortcuts::EditCopy, Shortcuts::Copy);
+    case C::Paste:
+        return either(Shortcuts::EditPaste, Shortcuts::Paste);
+    case C::Delete:
+        return {Shortcuts::Delete};
+    case C::SelectAll:
+        return {Shortcuts::SelectAll};
+    case C::Find:
+        return either(Shortcuts::Find, Shortcuts::TerminalFind);
+    case C::FindNext:
+        return {Shortcuts::FindNext};
+    case C::FindPrevious:
+        return {Shortcuts::FindPrevious};
+    case C::Settings:
+        return {Shortcuts::Settings};
+    case C::CompareFolders:
+        return {Shortcuts::CompareFolders};
+    case C::BrowseTogether:
+        return {Shortcuts::BrowseTogether};
+    case C::SplitSideBySide:
+        return {Shortcuts::SplitSideBySide};
+    case C::SplitTopAndBottom:
+        return {Shortcuts::SplitTopAndBottom};
+    case C::ClosePane:
+        return {Shortcuts::ClosePane};
+    case C::TypeInAllPanes:
+        return {Shortcuts::TypeInAllPanes};
+    case C::ShowFiles:
+        return {Shortcuts::ShowFiles};
+    case C::ShowTerminalAndFiles:
+        return {Shortcuts::ShowTerminalAndFiles};
+    case C::QuickOpen:
+        return {Shortcuts::QuickOpen};
+    case C::Minimize:
+        return {Shortcuts::Minimize};
+    default:
+        return {};
+    }
+}
+
+// A server's name as a menu item shows it: '&' is no keyboard mark there.
+QString itemText(const QString &title)
+{
+    QString text = title;
+    text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return text;
+}
+
+TerminalWindow *terminalAround(QWidget *widget)
+{
+    for (QWidget *each = widget; each; each = each->parentWidget()) {
+        if (auto *window = qobject_cast<TerminalWindow *>(each))
+            return window;
+    }
+    return nullptr;
+}
+} // namespace
+
+struct QuillmereCommands::Bar {
+    QPointer<QWidget> window;
+    QMenuBar *bar = nullptr;
+    bool terminalFrame = false;
+    QHash<MenuCommand, QAction *> actions;
+    // Items the window gives itself (its undo stack's, its Quick Open), shown as they are.
+    QList<MenuCommand> adopted;
+    QMenu *servers = nullptr;
+    QList<QAction *> serverItems;
+};
+
+QuillmereCommands::QuillmereCommands(QuillmereApp &app, Defaults &settings, QObject *parent)
+    : QuillmereCommands(app, settings, Updates::shared(), parent)
+{
+}
+
+QuillmereCommands::QuillmereCommands(QuillmereApp &app, Defaults &settings, Updates &updates,
+                                     QObject *parent)
+    : QObject(parent), m_app(app), m_settings(settings), m_updates(updates)
+{
+    QM_ASSERT_MAIN_THREAD();
+    connect(&FocusedTerminals::instance(), &FocusedTerminals::changed, this,
+            &QuillmereCommands::refreshAll);
+    connect(&m_app.store(), &HostStore::hostsChanged, this, [this] {
+        for (const auto &bar : m_bars)
+            fillServers(*bar);
+    });
+    connect(&m_settings, &Defaults::changed, this, [this](const QString &key) {
+        if (key == Prefs::FilesCompare)
+            refreshAll();
+    });
+    connect(&m_updates, &Updates::canCheckChanged, this, &QuillmereCommands::refreshAll);
+    connect(&SettingsRequest::instance(), &SettingsRequest::answeredChanged, this,
+            &QuillmereCommands::refreshAll);
+    connect(&NotificationHub::instance(), &NotificationHub::receiversChanged, this,
+            &QuillmereCommands::refreshAll);
+    followFrames();
+    attach(&m_app.hosts());
+}
+
+// The bars stay with their windows but act no more.
+QuillmereCommands::~QuillmereCommands() = default;
+
+void QuillmereCommands::followFrames()
+{
+    TerminalFrames &frames = TerminalFrames::instance();
+    auto attachFrameOf = [this](QWidget *content) {
+        if (TerminalFrame *frame = TerminalFrames::frameOf(content))
+            attach(frame);
+        refreshAll();
+    };
+    connect(&frames, &TerminalFrames::contentAdded, this, attachFrameOf);
+    connect(&frames, &TerminalFrames::contentMoved, this, [this](QWidget *, TerminalFrame *frame) {
+        attach(frame);
+        refreshAll();
+    });
+    connect(&frames, &TerminalFrames::contentRemoved, this, &QuillmereCommands::refreshAll);
+    for (TerminalFrame *frame : TerminalFrames::frames())
+        attach(frame);
+}
+
+QMenuBar *QuillmereCommands::attach(QWidget *window)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (!window)
+        return nullptr;
+    if (Bar *existing = barOf(window))
+        return existing->bar;
+    auto bar = std::make_unique<Bar>();
+    bar->window = window;
+    bar->bar = new QMenuBar(window);
+    bar->bar->setObjectName(QStringLiteral("menuBar"));
+    Bar *made = bar.get();
+    if (auto *frame = qobject_cast<TerminalFrame *>(window)) {
+        made->terminalFrame = true;
+        frame->setMenuBar(made->bar);
+        connect(frame, &TerminalFrame::currentContentChanged, this, [this, frame] {
+            if (Bar *shown = barOf(frame))
+                refresh(*shown);
+        });
+    } else if (auto *hosts = qobject_cast<HostListWindow *>(window)) {
+        hosts->setMenuBar(made->bar);
+        made->actions.insert(C::Undo, hosts->undoAction());
+        made->actions.insert(C::Redo, hosts->redoAction());
+        made->actions.insert(C::QuickOpen, hosts->quickOpenAction());
+        made->adopted = {C::Undo, C::Redo, C::QuickOpen};
+    }
+    connect(made->bar, &QObject::destroyed, this, [this, made] {
+        std::erase_if(m_bars, [made](const auto &each) { return each.get() == made; });
+    });
+    m_bars.push_back(std::move(bar));
+    build(*made);
+    return made->bar;
+}
+
+void QuillmereCommands::build(Bar &bar)
+{
+    QWidget *window = bar.window;
+    for (const MenuDescription &description : description()) {
+        QMenu *menu = bar.bar->addMenu(tr(description.title));
+        for (const std::optional<MenuCommand> &item : description.items) {
+            if (!item) {
+                menu->addSeparator();
+                continue;
+            }
+            const MenuCommand command = *item;
+            QAction *action = bar.actions.value(command);
+            if (!action) {
+                action = new QAction(menu);
+                action->setShortcuts(keys(command, bar.terminalFrame));
+                // Menus show the keys; the items act on their own window only.
+                action->setShortcutContext(Qt::WindowShortcut);
+                connect(action, &QAction::triggered, this, [this, window, command](bool checked) {
+                    perform(window, command, checked);
+                });
+                bar.actions.insert(command, action);
+            }
+            menu->addAction(action);
+        }
+        if (bar.actions.contains(C::QuickOpen) &&
+            menu->actions().contains(bar.actions[C::QuickOpen]))
+            bar.servers = menu;
+    }
+    refresh(bar);
+    fillServers(bar);
+}
+
+void QuillmereCommands::fillServers(Bar &bar)
+{
+    qDeleteAll(bar.serverItems);
+    bar.serverItems.clear();
+    if (!bar.servers)
+        return;
+    QWidget *window = bar.window;
+    const HostStore &store = m_app.store();
+    for (const MenuServer &server : MenuState::servers(store.grouped())) {
+        auto *item = new QAction(itemText(server.title), bar.servers);
+        item->setShortcut(Shortcuts::server(server.digit));
+        item->setShortcutContext(Qt::WindowShortcut);
+        item->setData(server.host.id);
+        const Host host = server.host;
+        connect(item, &QAction::triggered, this, [this, host] {
+            // A new window each time: a new session on the server as it is stored.
+            Session session;
+            session.host = host;
+            m_app.openTerminal(session);
+        });
+        bar.servers->addAction(item);
+        bar.serverItems.append(item);
+    }
+    if (store.hosts().isEmpty()) {
+        const MenuItemState none = MenuState::item(C::NoServers, inputs(window));
+        auto *item = new QAction(none.title, bar.servers);
+        item->setEnabled(false);
+        bar.servers->addAction(item);
+        bar.serverItems.append(item);
+    }
+}
+
+void QuillmereCommands::refresh(Bar &bar)
+{
+    if (!bar.window)
+        return;
+    const MenuInputs now = inputs(bar.window);
+    for (auto it = bar.actions.cbegin(); it != bar.actions.cend(); ++it) {
+        if (bar.adopted.contains(it.key()))
+            continue;
+        const MenuItemState state = MenuState::item(it.key(), now);
+        QAction *action = it.value();
+        action->setText(state.title);
+        action->setEnabled(state.enabled);
+        action->setCheckable(state.checkable);
+        action->setChecked(state.checked);
+    }
+}
+
+void QuillmereCommands::refreshAll()
+{
+    for (const auto &bar : m_bars)
+        refresh(*bar);
+}
+
+QuillmereCommands::Bar *QuillmereCommands::barOf(const QWidget *window) const
+{
+    for (const auto &bar : m_bars) {
+        if (bar->window == window)
+            return bar.get();
+    }
+    return nullptr;
+}
+
+QMenuBar *QuillmereCommands::bar(const QWidget *window) const
+{
+    const Bar *found = barOf(window);
+    return found ? found->bar : nullptr;
+}
+
+QAction *QuillmereCommands::action(const QWidget *window, MenuCommand command) const
+{
+    const Bar *found = barOf(window);
+    if (!found)
+        return nullptr;
+    if (command == C::NoServers) {
+        for (QAction *item : found->serverItems) {
+            if (!item->data().isValid())
+                return item;
+        }
+        return nullptr;
+    }
+    return found->actions.value(command);
+}
+
+QMenu *QuillmereCommands::serversMenu(const QWidget *window) const
+{
+    const Bar *found = barOf(window);
+    return found ? found->servers : nullptr;
+}
+
+TerminalWindow *QuillmereCommands::terminalIn(const QWidget *window)
+{
+    const auto *frame = qobject_cast<const TerminalFrame *>(window);
+    return frame ? qobject_cast<TerminalWindow *>(frame->current()) : nullptr;
+}
+
+std::optional<FocusedTerminal> QuillmereCommands::focusedIn(const QWidget *window)
+{
+    if (TerminalWindow *terminal = terminalIn(window))
+        return terminal->focusedTerminal();
+    return std::nullopt;
+}
+
+MenuInputs QuillmereCommands::inputs(const QWidget *window) const
+{
+    MenuInputs in;
+    if (const std::optional<FocusedTerminal> focused = focusedIn(window)) {
+        in.terminal = true;
+        in.panes = focused->panes;
+        in.broadcasting = focused->broadcasting;
+        in.view = focused->view;
+    }
+    in.compareFolders = m_settings.boolean(Prefs::FilesCompare);
+    in.canCheck = m_updates.canCheck();
+    in.settingsWindow = SettingsRequest::instance().answered();
+    in.syncAnswered = NotificationHub::instance().syncAnswered();
+    return in;
+}
+
+void QuillmereCommands::find(FindTarget::Action action)
+{
+    QM_ASSERT_MAIN_THREAD();
+    QWidget *focus = QApplication::focusWidget();
+    if (action == FindTarget::Action::Show && qobject_cast<QAbstractItemView *>(focus)) {
+        if (TerminalWindow *window = terminalAround(focus)) {
+            NotificationHub::instance().postFilterFiles(window);
+            return;
+        }
+    }
+    if (FindTarget *target = FindTarget::around(focus))
+        target->performFind(action);
+}
+
+void QuillmereCommands::perform(QWidget *window, MenuCommand command, bool checked)
+{
+    QM_ASSERT_MAIN_THREAD();
+    // The window and its focused terminal as they are now.
+    const std::optional<FocusedTerminal> focused = focusedIn(window);
+    Defaults &settings = m_settings;
+    switch (command) {
+    case C::Save:
+        MenuFileActions::saveOutput(focused);
+        break;
+    case C::ImportSSHConfig:
+        MenuFileActions::importSSHConfig(m_app.store());
+        break;
+    case C::ExportServers:
+        MenuFileActions::exportBackup(m_app.store());
+        break;
+    case C::ImportServers:
+        MenuFileActions::importBackup(m_app.store());
+        break;
+    case C::CloseWindow:
+        // A terminal window is one tab of its frame.
+        if (auto *frame = qobject_cast<TerminalFrame *>(window))
+            frame->closeContent(frame->current());
+        else if (window)
+            window->close();
+        break;
+    case C::Quit:
+        m_app.quit();
+        break;
+    case C::Undo:
+    case C::Redo:
+        // Only a window with an undo stack has them, as that stack's own items.
+        break;
+    case C::Cut:
+        MainMenu::toFocused("cut");
+        break;
+    case C::Copy:
+        MainMenu::toFocused("copy");
+        break;
+    case C::Paste:
+        MainMenu::toFocused("paste");
+        break;
+    case C::Delete:
+        MainMenu::deleteInFocused();
+        break;
+    case C::SelectAll:
+        MainMenu::toFocused("selectAll");
+        break;
+    case C::Find:
+        find(FindTarget::Action::Show);
+        break;
+    case C::FindNext:
+        find(FindTarget::Action::Next);
+        break;
+    case C::FindPrevious:
+        find(FindTarget::Action::Previous);
+        break;
+    case C::Settings:
+        // The settings window opens on the pane it showed last.
+        SettingsRequest::instance().open(settings,
+                                         settingsPaneFrom(settings.string(Prefs::SettingsPane)));
+        break;
+    case C::CompareFolders:
+        settings.set(Prefs::FilesCompare, !settings.boolean(Prefs::FilesCompare));
+        break;
+    case C::BrowseTogether:
+        // Enabled only while two file lists are focused, which publish their own action.
+        break;
+    case C::SplitSideBySide:
+    case C::SplitTopAndBottom:
+        if (focused)
+            focused->split(command == C::SplitTopAndBottom);
+        break;
+    case C::ClosePane:
+        if (focused)
+            focused->closePane();
+        break;
+    case C::TypeInAllPanes:
+        // Switches, whatever the check box would say; its mark follows the window.
+        if (focused)
+            focused->toggleBroadcast();
+        break;
+    case C::ShowFiles:
+    case C::ShowTerminalAndFiles:
+        if (focused)
+            focused->setView(MenuState::viewFor(command, checked));
+        break;
+    case C::Synchronize:
+        NotificationHub::instance().postSyncFiles(focused ? focused->window.data() : nullptr);
+        break;
+    case C::QuickOpen:
+        QuickOpenWindow::present(m_app.store(), settings, m_app.openWindows());
+        break;
+    case C::NoServers:
+        break;
+    case C::Minimize:
+        if (window)
+            window->showMinimized();
+        break;
+    case C::ShowServers:
+        m_app.showHosts();
+        break;
+    case C::Welcome:
+        QuillmereIntro::open(m_app.store(), settings);
+        break;
+    case C::CheckForUpdates:
+        m_updates.checkNow();
+        break;
+    case C::About:
+        AboutWindow::open();
+        break;
+    }
+    refreshAll();
+}
