@@ -1,0 +1,328 @@
+#include "files/SFTPListing.h"
+
+#include "files/RemoteText.h"
+#include "files/SFTPText.h"
+#include "platform/Text.h"
+
+#include <array>
+
+namespace {
+
+constexpr int maximumColumns = 16;
+constexpr qint64 dayOfTolerance = 86400;
+
+const std::array<QLatin1String, 12> months = {
+    QLatin1String("Jan"), QLatin1String("Feb"), QLatin1String("Mar"), QLatin1String("Apr"),
+    QLatin1String("May"), QLatin1String("Jun"), QLatin1String("Jul"), QLatin1String("Aug"),
+    QLatin1String("Sep"), QLatin1String("Oct"), QLatin1String("Nov"), QLatin1String("Dec")};
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool allDigits(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), isDigit);
+}
+
+// Size, month, day and time-or-year.
+bool isDate(QStringView size, QStringView month, QStringView day, QStringView last)
+{
+    if (size.isEmpty() || !allDigits(size))
+        return false;
+    if (month.isEmpty() ||
+        !std::all_of(month.begin(), month.end(), [](QChar c) { return c.isLetter(); }))
+        return false;
+    if (day.isEmpty() || day.size() > 2 || !allDigits(day))
+        return false;
+    const qsizetype colon = last.indexOf(QLatin1Char(':'));
+    if (colon >= 0 && last.indexOf(QLatin1Char(':'), colon + 1) < 0) {
+        const QStringView hour = last.left(colon);
+        const QStringView minute = last.mid(colon + 1);
+        return !hour.isEmpty() && hour.size() <= 2 && allDigits(hour) && minute.size() == 2 &&
+               allDigits(minute);
+    }
+    return last.size() == 4 && allDigits(last);
+}
+
+bool isModeType(QChar c)
+{
+    return QStringView(u"-dlpscb").contains(c);
+}
+
+bool isModePermission(QChar c)
+{
+    return QStringView(u"-rwxsStT").contains(c);
+}
+
+bool isMode(QStringView mode)
+{
+    return mode.size() == 10 && isModeType(mode.front()) &&
+           std::all_of(mode.begin() + 1, mode.end(), isModePermission);
+}
+
+QDateTime formed(int year, int month, int day, QTime time, const QTimeZone &zone)
+{
+    const QDate date(year, month, day);
+    if (!date.isValid() || !time.isValid())
+        return {};
+    const QDateTime result(date, time, zone);
+    return result.isValid() ? result : QDateTime();
+}
+
+QDateTime modified(QStringView monthText, QStringView dayText, QStringView last,
+                   const QDateTime &now, const QTimeZone &zone)
+{
+    const auto month = std::find(months.begin(), months.end(), monthText);
+    if (month == months.end())
+        return {};
+    const int monthNumber = int(month - months.begin()) + 1;
+    bool ok = false;
+    const int day = dayText.toInt(&ok);
+    if (!ok)
+        return {};
+    const qsizetype colon = last.indexOf(QLatin1Char(':'));
+    if (colon < 0) {
+        const int year = last.toInt(&ok);
+        return ok ? formed(year, monthNumber, day, QTime(0, 0), zone) : QDateTime();
+    }
+    bool hourOk = false;
+    bool minuteOk = false;
+    const QTime time(last.left(colon).toInt(&hourOk), last.mid(colon + 1).toInt(&minuteOk));
+    if (!hourOk || !minuteOk)
+        return {};
+    const int year = now.toTimeZone(zone).date().year();
+    const QDateTime thisYear = formed(year, monthNumber, day, time, zone);
+    // Listed times lie within the year before now, with a day's tolerance for a server clock
+    // that runs ahead. A day that this year lacks (February 29) is last year's.
+    if (thisYear.isValid() &&
+        thisYear.toSecsSinceEpoch() - now.toSecsSinceEpoch() <= dayOfTolerance)
+        return thisYear;
+    return formed(year - 1, monthNumber, day, time, zone);
+}
+
+// The last component of a path as sftp prints it in front of another folder's entries.
+QString lastComponent(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool isNamed(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+// sftp's lines: split at LF, each without the CR that a terminal adds before it. A piece after
+// the last LF that is empty is no line.
+QStringList sftpLines(const QString &text)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    for (QString &line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+    }
+    return lines;
+}
+
+const QString echo = QStringLiteral("sftp> ");
+
+bool isListingCommand(const QString &command)
+{
+    const QStringView plain = QStringView(command).startsWith(QLatin1Char('-'))
+                                  ? QStringView(command).mid(1)
+                                  : QStringView(command);
+    return plain == QLatin1String("ls") || plain.startsWith(QLatin1String("ls "));
+}
+
+// Rows as sftp printed them, with the printed names, and whether anything else came
+// before the first row.
+class RowReader {
+public:
+    RowReader(const QDateTime &now, const QTimeZone &zone) : m_now(now), m_zone(zone) {}
+
+    // Takes one line; false when it is neither a row nor the rest of a row's name.
+    bool add(const QString &line)
+    {
+        if (std::optional<RemoteFile> row = SFTP::file(line, m_now, m_zone)) {
+            m_rows.append(*row);
+            return true;
+        }
+        if (m_rows.isEmpty())
+            return false;
+        m_rows.last().name += QLatin1Char('\n') + line;
+        return true;
+    }
+
+    // The rows with their names read back from sftp's escapes, without "." and "..".
+    QList<RemoteFile> rows(bool lastComponentOnly) const
+    {
+        QList<RemoteFile> rows;
+        rows.reserve(m_rows.size());
+        for (RemoteFile row : m_rows) {
+            row.name = SFTP::decodedName(lastComponentOnly ? lastComponent(row.name) : row.name);
+            if (isNamed(row.name))
+                rows.append(row);
+        }
+        return rows;
+    }
+
+private:
+    QDateTime m_now;
+    QTimeZone m_zone;
+    QList<RemoteFile> m_rows;
+};
+
+} // namespace
+
+std::optional<RemoteFile> SFTP::file(const QString &line, const QDateTime &now,
+                                     const QTimeZone &zone)
+{
+    std::array<QStringView, maximumColumns> columns;
+    int taken = 0;
+    const qsizetype size = line.size();
+    qsizetype at = 0;
+    qsizetype end = 0;
+    const QStringView text(line);
+    for (;;) {
+        if (taken >= 8 &&
+            isDate(columns[taken - 4], columns[taken - 3], columns[taken - 2], columns[taken - 1]))
+            break;
+        if (taken == maximumColumns)
+            return std::nullopt;
+        while (at < size && text[at] == QLatin1Char(' '))
+            ++at;
+        if (at == size)
+            return std::nullopt;
+        const qsizetype start = at;
+        while (at < size && text[at] != QLatin1Char(' '))
+            ++at;
+        columns[taken++] = text.mid(start, at - start);
+        end = at;
+    }
+    // One space, then the name as it stands.
+    if (end + 1 >= size)
+        return std::nullopt;
+    const QString name = line.mid(end + 1);
+    if (!isMode(columns[0]))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 fileSize = columns[taken - 4].toLongLong(&ok);
+    if (!ok || !isNamed(name))
+        return std::nullopt;
+
+    RemoteFile row;
+    row.name = name;
+    const QChar type = columns[0].front();
+    row.kind = type == QLatin1Char('d')   ? RemoteFile::Kind::Folder
+               : type == QLatin1Char('l') ? RemoteFile::Kind::Link
+                                          : RemoteFile::Kind::File;
+    row.size = fileSize;
+    row.mode = columns[0].toString();
+    // Owner and group sit between the link count and the size; names with spaces survive
+    // when user and group are the same.
+    const int between = taken - 6;
+    if (between == 2) {
+        row.owner = columns[2].toString();
+        row.group = columns[3].toString();
+    } else if (between % 2 == 0) {
+        const int half = between / 2;
+        bool halvesEqual = true;
+        for (int i = 0; i < half && halvesEqual; ++i)
+            halvesEqual = columns[2 + i] == columns[2 + half + i];
+        if (halvesEqual) {
+            QStringList words;
+            for (int i = 0; i < half; ++i)
+                words.append(columns[2 + i].toString());
+            row.owner = words.join(QLatin1Char(' '));
+            row.group = row.owner;
+        }
+    }
+    const QStringView last = columns[taken - 1];
+    row.modified = modified(columns[taken - 3], columns[taken - 2], last, now, zone);
+    if (!row.modified.isValid())
+        row.modified = RemoteFile::distantPast();
+    row.dayOnly = !last.contains(QLatin1Char(':'));
+    return row;
+}
+
+QList<RemoteFile> SFTP::listing(const QString &text, const QDateTime &now, const QTimeZone &zone)
+{
+    QList<RemoteFile> rows;
+    RowReader reader(now, zone);
+    for (const QString &line : sftpLines(text)) {
+        if (line.startsWith(echo)) {
+            rows += reader.rows(false);
+            reader = RowReader(now, zone);
+            continue;
+        }
+        reader.add(line);
+    }
+    rows += reader.rows(false);
+    return rows;
+}
+
+QList<SFTP::Listing> SFTP::listings(const QString &text, const QStringList &commands,
+                                    const QDateTime &now, const QTimeZone &zone)
+{
+    QList<Listing> result(commands.size());
+    if (commands.isEmpty())
+        return result;
+    QList<RowReader> readers(commands.size(), RowReader(now, zone));
+    qsizetype next = 0;
+    for (const QString &line : sftpLines(text)) {
+        if (line.startsWith(echo)) {
+            const QStringView command = QStringView(line).mid(echo.size());
+            if (next < commands.size() && command == commands.at(next)) {
+                ++next;
+                continue;
+            }
+            // An echo that is not the next command's: a name printed it, or printed the one
+            // that was taken for an earlier command's.
+            if (next > 0)
+                result[next - 1].broken = true;
+            const qsizetype earlier = commands.indexOf(command.toString());
+            if (earlier >= 0 && earlier < next) {
+                result[earlier].broken = true;
+                if (earlier > 0)
+                    result[earlier - 1].broken = true;
+            }
+            continue;
+        }
+        if (next == 0)
+            continue;
+        if (!readers[next - 1].add(line) && isListingCommand(commands.at(next - 1)))
+            result[next - 1].broken = true;
+    }
+    for (qsizetype i = 0; i < commands.size(); ++i)
+        result[i].files = readers[i].rows(true);
+    return result;
+}
+
+QList<RemoteFile> SFTP::searchResults(const QString &text, const QDateTime &now,
+                                      const QTimeZone &zone)
+{
+    QList<RemoteFile> rows;
+    for (QString line : Text::splitBy(text, Text::isLineBreak)) {
+        if (line.size() >= 12 && QStringView(u".+@").contains(line.at(10)))
+            line.remove(10, 1);
+        std::optional<RemoteFile> row = file(line, now, zone);
+        if (!row)
+            continue;
+        QString path = row->name;
+        if (row->kind == RemoteFile::Kind::Link) {
+            const qsizetype arrow = path.indexOf(QLatin1String(" -> "));
+            if (arrow >= 0)
+                path.truncate(arrow);
+        }
+        if (path.startsWith(QLatin1String("./")))
+            path.remove(0, 2);
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        row->name = path.mid(slash + 1);
+        row->parent = slash < 0 ? QString() : path.left(slash);
+        rows.append(*row);
+    }
+    return rows;
+}

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "files/RemoteFile.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+#include <optional>
+
+// Readers of long listings: sftp's `ls -lan` and `ls -ln` output and a server's `ls -ldn`
+// lines. Dates are read in the given time zone (the Gregorian calendar); a listed time of
+// day belongs to the year of `now` unless that lies more than a day ahead of `now`.
+namespace SFTP {
+
+// One long-listing line as a row, or nothing when the line is not one. The name is the
+// rest of the line as printed.
+std::optional<RemoteFile> file(const QString &line, const QDateTime &now, const QTimeZone &zone);
+
+// The rows of sftp's output. sftp ends its lines at LF (on a terminal with CR LF), and a name
+// with a line feed ends its line early: a line that is not a row, directly after a row,
+// carries on that row's name after a line feed. Names are read back from sftp's escapes.
+QList<RemoteFile> listing(const QString &text, const QDateTime &now = QDateTime::currentDateTime(),
+                          const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+// The listing of one command of a batch.
+struct Listing {
+    QList<RemoteFile> files;
+    // The output of this `ls` held a line that is neither a row nor part of a row's name, or
+    // the batch's echoes were out of order around it: a server name printed lines of its own,
+    // so the rows cannot be trusted.
+    bool broken = false;
+
+    friend bool operator==(const Listing &, const Listing &) = default;
+};
+
+// One listing per sent command, in batch order: the output of a batch, split at sftp's echo
+// of each command ("sftp> " and the command line as sent). Only an echo of the next sent
+// command opens its listing, so a name cannot open one. Rows are named by their last path
+// component (sftp prints the folder's path in front of the entries of another folder). A
+// command whose echo never came gives an empty listing.
+QList<Listing> listings(const QString &text, const QStringList &commands,
+                        const QDateTime &now = QDateTime::currentDateTime(),
+                        const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+// The rows of `ls -ldn` lines of found paths (relative to the searched folder, "./" in front):
+// a marker after the mode is dropped, a link's target cut off, and each row gets its path's
+// last component as its name and the rest as its parent.
+QList<RemoteFile> searchResults(const QString &text, const QDateTime &now,
+                                const QTimeZone &zone = QTimeZone::utc());
+
+} // namespace SFTP
