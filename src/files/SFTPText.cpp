@@ -81,9 +81,11 @@ const QString workingDirectoryPrefix = QStringLiteral("Remote working directory:
 std::optional<SFTP::Progress> SFTP::progress(const QString &text)
 {
     // The name is greedy, so the fields are read from the right end of a redraw: a name that
-    // itself looks like a meter cannot shift them.
-    static const QRegularExpression meter(
-        QStringLiteral("^(.*\\S)\\s+(\\d{1,3})%\\s+\\d\\S*\\s+(\\S+)/s(?:\\s+(\\S+)\\s+ETA)?"));
+    // itself looks like a meter cannot shift them. sftp cuts each redraw at the terminal's
+    // width in bytes, so a name of multi-byte characters can cut the end of "ETA" off; a name
+    // that fills the width leaves no fields at all.
+    static const QRegularExpression meter(QStringLiteral(
+        "^(.*\\S)\\s+(\\d{1,3})%\\s+\\d\\S*\\s+(\\S+)/s(?:\\s+(\\S+)\\s+E(?:TA|T?$))?"));
     static const QRegularExpression speed(QStringLiteral("^([\\d.]+)([KMGTPE]?)B?$"));
     static const QString units = QStringLiteral("KMGTPE");
 

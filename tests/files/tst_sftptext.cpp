@@ -113,6 +113,52 @@ private Q_SLOTS:
         QCOMPARE(SFTP::progress(output), expected);
     }
 
+    // Every redraw of a recorded transfer, read as the runner reads its output: the whole
+    // output so far, after each redraw.
+    void recordedMeter_data()
+    {
+        QTest::addColumn<QString>("recording");
+        QTest::addColumn<QList<Progress>>("redraws");
+        QTest::newRow("plain name, 200 columns")
+            << "plain-200"
+            << QList<Progress>{meter(0, "my big file.iso", 0.0, none),
+                               meter(0.87, "my big file.iso", 99.7 * 1024, text("00:00")),
+                               meter(1, "my big file.iso", 114.0 * 1024, none)};
+        const char *accented = "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9.bin";
+        QTest::newRow("accented name, 200 columns")
+            << "accented-200"
+            << QList<Progress>{meter(0, accented, 0.0, none),
+                               meter(0.87, accented, 99.9 * 1024, text("00:00")),
+                               meter(1, accented, 114.3 * 1024, none)};
+        // The redraws hold only the name's first bytes: nothing to read, and nothing wrong.
+        QTest::newRow("a name that fills 200 columns")
+            << "long-200" << QList<Progress>{Progress(), Progress(), Progress()};
+        // One character of the name, the rest of "ETA" cut off.
+        QTest::newRow("long name, 36 columns")
+            << "long-36"
+            << QList<Progress>{meter(0, "\u00e9", 0.0, none),
+                               meter(0.87, "\u00e9", 99.7 * 1024, text("00:00")),
+                               meter(1, "\u00e9", 114.2 * 1024, none)};
+    }
+    void recordedMeter()
+    {
+        QFETCH(QString, recording);
+        QFETCH(QList<Progress>, redraws);
+        QFile file(QStringLiteral(":/meter/meter-%1.out").arg(recording));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray output = file.readAll();
+        // Redraws start after the echo of the transfer and end at a CR or the final CR LF.
+        const qsizetype first = output.indexOf("got\r\n") + 5;
+        QVERIFY(first > 5);
+        QList<Progress> read;
+        for (qsizetype at = output.indexOf('\r', first); at >= 0;
+             at = output.indexOf('\r', at + 1)) {
+            if (at > first && output.at(at - 1) != '\n' && output.at(at - 1) != '\r')
+                read.append(SFTP::progress(RemoteText::decode(output.left(at))));
+        }
+        QCOMPARE(read, redraws);
+    }
+
     void failure_data()
     {
         QTest::addColumn<QString>("output");
