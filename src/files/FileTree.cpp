@@ -1,0 +1,124 @@
+#include "files/FileTree.h"
+
+#include "files/RemoteFile.h"
+#include "files/SortOrder.h"
+
+#include <algorithm>
+
+namespace {
+
+// A text folded for a loose match: case-folded, decomposed, and without the combining marks
+// that carry its diacritics.
+QString folded(const QString &text)
+{
+    const QString decomposed = text.toCaseFolded().normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            out.append(c);
+    }
+    return out;
+}
+
+bool isFolderLike(const RemoteFile &file)
+{
+    return file.kind == RemoteFile::Kind::Folder || file.folderLink;
+}
+
+struct Outline {
+    const QHash<QString, QList<RemoteFile>> &children;
+    const QSet<QString> &opened;
+    // Empty when there is no filter.
+    const QString foldedFilter;
+    const bool filtering;
+    const bool showHidden;
+    const bool foldersFirst;
+    const SortOrder &sortOrder;
+
+    void level(const QList<RemoteFile> &files, QList<RemoteFile> &out) const
+    {
+        QList<RemoteFile> shown;
+        shown.reserve(files.size());
+        for (const RemoteFile &file : files) {
+            if (showHidden || !file.name.startsWith(QLatin1Char('.')))
+                shown.append(file);
+        }
+        shown = sortOrder.sorted(std::move(shown));
+        if (foldersFirst)
+            std::stable_partition(shown.begin(), shown.end(), isFolderLike);
+
+        for (const RemoteFile &file : std::as_const(shown)) {
+            QList<RemoteFile> below;
+            if (opened.contains(file.id()))
+                level(children.value(file.id()), below);
+            if (filtering && below.isEmpty() && !folded(file.name).contains(foldedFilter))
+                continue;
+            out.append(file);
+            out.append(below);
+        }
+    }
+};
+
+// `path` without its last component; "/" when nothing is left.
+QString parentPath(const QString &path)
+{
+    qsizetype end = path.size();
+    while (end > 0 && path.at(end - 1) == u'/')
+        --end;
+    if (end == 0)
+        return QStringLiteral("/");
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'), end - 1);
+    if (slash < 0)
+        return QStringLiteral("/");
+    qsizetype cut = slash;
+    while (cut > 0 && path.at(cut - 1) == u'/')
+        --cut;
+    return cut == 0 ? QStringLiteral("/") : path.left(cut);
+}
+
+} // namespace
+
+QList<RemoteFile> FileTree::rows(const QList<RemoteFile> &files,
+                                 const QHash<QString, QList<RemoteFile>> &children,
+                                 const QSet<QString> &opened, const QString &filter,
+                                 bool showHidden, bool foldersFirst, const SortOrder &sortOrder)
+{
+    const Outline outline{children,   opened,       folded(filter), !filter.isEmpty(),
+                          showHidden, foldersFirst, sortOrder};
+    QList<RemoteFile> out;
+    out.reserve(files.size());
+    outline.level(files, out);
+    return out;
+}
+
+QSet<QString> FileTree::closing(const QString &id, const QSet<QString> &opened)
+{
+    const QString inside = id + QLatin1Char('/');
+    QSet<QString> result;
+    for (const QString &entry : opened) {
+        if (entry != id && !entry.startsWith(inside))
+            result.insert(entry);
+    }
+    return result;
+}
+
+QStringList FileTree::outermost(const QStringList &paths)
+{
+    const QSet<QString> all(paths.cbegin(), paths.cend());
+    const QString root = QStringLiteral("/");
+    QStringList result;
+    for (const QString &path : paths) {
+        bool inside = false;
+        if (path != root) {
+            QString ancestor = path;
+            do {
+                ancestor = parentPath(ancestor);
+                inside = all.contains(ancestor);
+            } while (!inside && ancestor != root);
+        }
+        if (!inside)
+            result.append(path);
+    }
+    return result;
+}

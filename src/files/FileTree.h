@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class SortOrder;
+struct RemoteFile;
+
+// The rules that turn a browser's outline state into the rows of its file list, and that
+// reduce a selection to the items not inside other selected items.
+namespace FileTree {
+
+// The outline rows in display order. `files` are the listed folder's rows; `children` maps a
+// folder row's id to the rows listed inside it; `opened` holds the ids of expanded folders.
+// At every level: names beginning with "." are dropped unless `showHidden`; rows are sorted by
+// `sortOrder`, folders (and links to folders) in front when `foldersFirst`; each expanded
+// folder is followed by its own rows. With a filter, a row stays when its name contains the
+// filter (ignoring case and diacritics) or when some of its rows below stay.
+QList<RemoteFile> rows(const QList<RemoteFile> &files,
+                       const QHash<QString, QList<RemoteFile>> &children,
+                       const QSet<QString> &opened, const QString &filter, bool showHidden,
+                       bool foldersFirst, const SortOrder &sortOrder);
+
+// `opened` after the folder `id` is collapsed: without `id` and without every folder
+// expanded inside it.
+QSet<QString> closing(const QString &id, const QSet<QString> &opened);
+
+// The paths none of whose ancestors is among `paths`, in their given order. "/" is the
+// ancestor of every path; a path is not its own ancestor, so a repeated path stays repeated.
+QStringList outermost(const QStringList &paths);
+
+} // namespace FileTree
