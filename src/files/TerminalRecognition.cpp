@@ -1,7 +1,8 @@
 #include "files/TerminalRecognition.h"
 
+#include "files/RemoteText.h"
+
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QTextBoundaryFinder>
 
 namespace {
@@ -30,11 +31,11 @@ int hexValue(char c)
     return -1;
 }
 
-// Percent-escapes decoded as UTF-8; none when an escape is malformed or the bytes are not
-// UTF-8.
+// Percent-escapes decoded as remote text, so that bytes that are not UTF-8 stay as they were
+// sent; none when an escape is malformed.
 std::optional<QString> percentDecoded(const QString &text)
 {
-    const QByteArray encoded = text.toUtf8();
+    const QByteArray encoded = RemoteText::encode(text);
     QByteArray bytes;
     bytes.reserve(encoded.size());
     for (qsizetype i = 0; i < encoded.size(); ++i) {
@@ -51,11 +52,17 @@ std::optional<QString> percentDecoded(const QString &text)
         bytes.append(char(high * 16 + low));
         i += 2;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString decoded = decoder(bytes);
-    if (decoder.hasError())
+    return RemoteText::decode(bytes);
+}
+
+// Server text may hold undecodable bytes, in which a regular expression finds nothing: the
+// match runs on the shown copy of the same length, and the capture is cut from the original.
+std::optional<QString> captured(const QRegularExpression &pattern, const QString &text)
+{
+    const QRegularExpressionMatch match = pattern.match(RemoteText::shown(text));
+    if (!match.hasMatch())
         return std::nullopt;
-    return decoded;
+    return text.mid(match.capturedStart(1), match.capturedLength(1));
 }
 
 qsizetype characterCount(const QString &text)
@@ -110,9 +117,8 @@ std::optional<QString> SFTP::terminalFolder(const std::optional<QString> &report
     if (reported && reported->startsWith(QLatin1Char('/')))
         return *reported;
     if (title) {
-        const QRegularExpressionMatch match = titleFolderPattern().match(trimmedOfBlanks(*title));
-        if (match.hasMatch())
-            return match.captured(1);
+        if (std::optional<QString> folder = captured(titleFolderPattern(), trimmedOfBlanks(*title)))
+            return folder;
     }
     return std::nullopt;
 }
@@ -121,10 +127,7 @@ std::optional<QString> SFTP::terminalUser(const std::optional<QString> &title)
 {
     if (!title)
         return std::nullopt;
-    const QRegularExpressionMatch match = titleUserPattern().match(trimmedOfBlanks(*title));
-    if (!match.hasMatch())
-        return std::nullopt;
-    return match.captured(1);
+    return captured(titleUserPattern(), trimmedOfBlanks(*title));
 }
 
 std::optional<QString> SFTP::promptUser(const QString &line)
@@ -138,9 +141,8 @@ std::optional<QString> SFTP::promptUser(const QString &line)
     const QChar last = trimmed.back();
     if (last != u'#' && last != u'$' && last != u'%' && last != u'>')
         return std::nullopt;
-    const QRegularExpressionMatch match = promptUserPattern().match(trimmed);
-    if (match.hasMatch())
-        return match.captured(1);
+    if (std::optional<QString> user = captured(promptUserPattern(), trimmed))
+        return user;
     if (last == u'#')
         return QStringLiteral("root");
     return QString();

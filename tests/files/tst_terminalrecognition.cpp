@@ -14,6 +14,17 @@ Text text(const char *value)
 {
     return QString::fromUtf8(value);
 }
+// Server text in which each character from U+0080 to U+00FF stands for that raw byte, as the
+// remote text codec keeps a byte that is not UTF-8.
+Text withBytes(const char16_t *value)
+{
+    QString out = QString::fromUtf16(value);
+    for (QChar &c : out) {
+        if (c.unicode() >= 0x80 && c.unicode() <= 0xFF)
+            c = QChar(char16_t(0xDC00 + c.unicode()));
+    }
+    return out;
+}
 } // namespace
 
 // A missing answer and an empty one differ, so the two are compared apart.
@@ -45,8 +56,10 @@ private Q_SLOTS:
             << text("file:///srv/100%zz") << none << text("/srv/100%zz");
         QTest::newRow("escape cut short kept as it is")
             << text("file:///srv/a%2") << none << text("/srv/a%2");
-        QTest::newRow("escapes that are not UTF-8 kept as they are")
-            << text("file:///srv/%FF%FE") << none << text("/srv/%FF%FE");
+        QTest::newRow("escapes that are not UTF-8 keep their bytes")
+            << text("file:///srv/%FF%FE") << none << withBytes(u"/srv/\xff\xfe");
+        QTest::newRow("a byte that is not UTF-8 beside escapes")
+            << withBytes(u"file:///srv/\xff%20x") << none << withBytes(u"/srv/\xff x");
         QTest::newRow("bare absolute path") << text("/var/www") << none << text("/var/www");
         QTest::newRow("the report wins over the title")
             << text("/var/www") << text("deploy@web1:~/elsewhere") << text("/var/www");
@@ -68,6 +81,10 @@ private Q_SLOTS:
         QTest::newRow("title with something before the user")
             << none << text("(venv) deploy@web1:~") << none;
         QTest::newRow("title of another user's home") << none << text("deploy@web1:~other") << none;
+        QTest::newRow("title with a byte that is not UTF-8")
+            << none << withBytes(u"deploy@web\xff:~/caf\xe9") << withBytes(u"~/caf\xe9");
+        QTest::newRow("title with a second line")
+            << none << text("deploy@web1:~/a\nrm -rf ~") << none;
         QTest::newRow("nothing") << none << none << none;
     }
     void terminalFolder()
@@ -84,6 +101,8 @@ private Q_SLOTS:
         QTest::addColumn<Text>("user");
         QTest::newRow("blanks around") << text("  deploy@web1:~/x\t") << text("deploy");
         QTest::newRow("absolute path") << text("root@db1:/etc") << text("root");
+        QTest::newRow("bytes that are not UTF-8")
+            << withBytes(u"d\xe9ploy@web\xff:~") << withBytes(u"d\xe9ploy");
         QTest::newRow("a host name alone") << text("web1") << none;
         QTest::newRow("no colon after the host") << text("deploy@web1 ~") << none;
         QTest::newRow("something before the user") << text("(venv) deploy@web1:~") << none;
@@ -105,6 +124,8 @@ private Q_SLOTS:
         QTest::newRow("user@host:folder") << QStringLiteral("deploy@web1:~/src$") << text("deploy");
         QTest::newRow("zsh") << QStringLiteral("  _svc.deploy-1@web1 ~ %") << text("_svc.deploy-1");
         QTest::newRow("root with a user") << QStringLiteral("root@db1:/etc# ") << text("root");
+        QTest::newRow("host with a byte that is not UTF-8")
+            << *withBytes(u"[deploy@web\xff ~]$") << text("deploy");
         QTest::newRow("anonymous #") << QStringLiteral("/ #") << text("root");
         QTest::newRow("shell name and version") << QStringLiteral("sh-5.2$") << empty;
         QTest::newRow("continuation") << QStringLiteral("> ") << empty;
