@@ -287,6 +287,23 @@ private Q_SLOTS:
                               "b.txt", "README"}));
     }
 
+    // Remote names need not be UTF-8: a byte kept by the remote text codec sorts by its code
+    // unit and does not stop the filter from finding the rest of the name.
+    void rowsWithBytesThatAreNotUtf8()
+    {
+        const QString escaped = QStringLiteral("caf") + QChar(0xDCE9);
+        const QString other = QStringLiteral("Caf\u00e9") + QChar(0xDCFF);
+        const QList<RemoteFile> files{row(escaped), row(other), row(QStringLiteral("cafe"))};
+        QCOMPARE(names(FileTree::rows(files, {}, {}, QString(), false, false, SortOrder::byName())),
+                 (QStringList{other, QStringLiteral("cafe"), escaped}));
+        QCOMPARE(names(FileTree::rows(files, {}, {}, QStringLiteral("CAF"), false, false,
+                                      SortOrder::byName())),
+                 (QStringList{other, QStringLiteral("cafe"), escaped}));
+        QCOMPARE(names(FileTree::rows(files, {}, {}, QStringLiteral("cafe"), false, false,
+                                      SortOrder::byName())),
+                 (QStringList{other, QStringLiteral("cafe")}));
+    }
+
     void closing_data()
     {
         QTest::addColumn<QString>("id");
