@@ -95,8 +95,8 @@ QDateTime modified(QStringView monthText, QStringView dayText, QStringView last,
     const int year = now.toTimeZone(zone).date().year();
     const QDateTime thisYear = formed(year, monthNumber, day, time, zone);
     // Listed times lie within the year before now, with a day's tolerance for a server clock
-    // that runs ahead. A day that this year lacks (February 29) is last year's.
-    if (thisYear.isValid() &&
+    // that runs ahead.
+    if (!thisYear.isValid() ||
         thisYear.toSecsSinceEpoch() - now.toSecsSinceEpoch() <= dayOfTolerance)
         return thisYear;
     return formed(year - 1, monthNumber, day, time, zone);

@@ -1,0 +1,446 @@
+#include "files/RemoteText.h"
+#include "files/SFTPListing.h"
+#include "files/SFTPText.h"
+
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+#include <optional>
+
+using Row = std::optional<RemoteFile>;
+using Listings = QList<SFTP::Listing>;
+Q_DECLARE_METATYPE(Row)
+Q_DECLARE_METATYPE(Listings)
+
+namespace {
+using Kind = RemoteFile::Kind;
+
+// A moment given as date and time in a zone.
+struct At {
+    QDate date;
+    QTime time;
+};
+
+QDateTime in(const QTimeZone &zone, const At &at)
+{
+    return QDateTime(at.date, at.time, zone);
+}
+
+RemoteFile row(const QString &name, Kind kind, qint64 size, const QDateTime &modified,
+               const QString &mode, const QString &owner, const QString &group,
+               bool dayOnly = false, const QString &parent = {})
+{
+    RemoteFile file;
+    file.name = name;
+    file.kind = kind;
+    file.size = size;
+    file.modified = modified;
+    file.mode = mode;
+    file.owner = owner;
+    file.group = group;
+    file.dayOnly = dayOnly;
+    file.parent = parent;
+    return file;
+}
+
+QString describe(const RemoteFile &file)
+{
+    return QStringLiteral("[%1] kind %2 size %3 %4 %5 [%6] [%7] dayOnly %8 parent [%9]")
+        .arg(file.name)
+        .arg(int(file.kind))
+        .arg(file.size)
+        .arg(file.modified.toUTC().toString(Qt::ISODate), file.mode, file.owner, file.group)
+        .arg(file.dayOnly)
+        .arg(file.parent);
+}
+
+QStringList names(const QList<RemoteFile> &rows)
+{
+    QStringList out;
+    for (const RemoteFile &file : rows)
+        out.append(file.name);
+    return out;
+}
+
+const QList<QByteArray> zones = {"Europe/Berlin", "UTC"};
+
+// A listing line in sftp's layout.
+QString line(const char *mode, const char *date, const QString &name, const char *owner = "501",
+             const char *group = "20", const char *size = "1234")
+{
+    return QString::asprintf("%s    ? %-8s %-8s %8s %s ", mode, owner, group, size, date) + name;
+}
+} // namespace
+
+namespace QTest {
+template <> char *toString(const Row &value)
+{
+    return qstrdup(value ? describe(*value).toUtf8().constData() : "nothing");
+}
+template <> char *toString(const Listings &value)
+{
+    QStringList parts;
+    for (const SFTP::Listing &listing : value)
+        parts.append(QStringLiteral("{%1%2}")
+                         .arg(names(listing.files).join(QLatin1Char('|')))
+                         .arg(listing.broken ? QStringLiteral(" broken") : QString()));
+    return qstrdup(parts.join(QLatin1Char(' ')).toUtf8().constData());
+}
+} // namespace QTest
+
+class TestSftpListing : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void file_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("now");
+        QTest::addColumn<Row>("expected");
+        for (const QByteArray &id : zones) {
+            const QTimeZone zone(id);
+            QVERIFY2(zone.isValid(), id.constData());
+            const QDateTime june = in(zone, {QDate(2026, 6, 1), QTime(12, 0)});
+            const auto add = [&](const char *tag, const QString &text, const QDateTime &now,
+                                 const Row &expected) {
+                QTest::addRow("%s, %s", tag, id.constData()) << text << now << expected;
+            };
+            add("numeric owner, time of day", line("-rw-r--r--", "Mar  4 09:15", "report.txt"),
+                june,
+                row("report.txt", Kind::File, 1234, in(zone, {QDate(2026, 3, 4), QTime(9, 15)}),
+                    "-rw-r--r--", "501", "20"));
+            add("more than a day ahead: the year before", line("-rw-r--r--", "Jun  3 09:15", "a"),
+                june,
+                row("a", Kind::File, 1234, in(zone, {QDate(2025, 6, 3), QTime(9, 15)}),
+                    "-rw-r--r--", "501", "20"));
+            add("new year's night", line("-rw-r--r--", "Dec 31 23:59", "a"),
+                in(zone, {QDate(2026, 1, 1), QTime(0, 30)}),
+                row("a", Kind::File, 1234, in(zone, {QDate(2025, 12, 31), QTime(23, 59)}),
+                    "-rw-r--r--", "501", "20"));
+            add("ten hours ahead keeps the year", line("-rw-r--r--", "Mar  4 20:00", "a"),
+                in(zone, {QDate(2026, 3, 4), QTime(10, 0)}),
+                row("a", Kind::File, 1234, in(zone, {QDate(2026, 3, 4), QTime(20, 0)}),
+                    "-rw-r--r--", "501", "20"));
+            add("exactly a day ahead keeps the year", line("-rw-r--r--", "Mar  5 10:00", "a"),
+                in(zone, {QDate(2026, 3, 4), QTime(10, 0)}),
+                row("a", Kind::File, 1234, in(zone, {QDate(2026, 3, 5), QTime(10, 0)}),
+                    "-rw-r--r--", "501", "20"));
+            add("a minute more than a day ahead", line("-rw-r--r--", "Mar  5 10:01", "a"),
+                in(zone, {QDate(2026, 3, 4), QTime(10, 0)}),
+                row("a", Kind::File, 1234, in(zone, {QDate(2025, 3, 5), QTime(10, 1)}),
+                    "-rw-r--r--", "501", "20"));
+            add("one-digit hour", line("-rw-r--r--", "Mar  4 9:05", "a"), june,
+                row("a", Kind::File, 1234, in(zone, {QDate(2026, 3, 4), QTime(9, 5)}), "-rw-r--r--",
+                    "501", "20"));
+            add("year: midnight, day only", line("drwxr-xr-x", "Jan  5  2019", "old"), june,
+                row("old", Kind::Folder, 1234, in(zone, {QDate(2019, 1, 5), QTime(0, 0)}),
+                    "drwxr-xr-x", "501", "20", true));
+            add("link keeps its arrow", line("lrwxrwxrwx", "Mar  4 09:15", "a -> b"), june,
+                row("a -> b", Kind::Link, 1234, in(zone, {QDate(2026, 3, 4), QTime(9, 15)}),
+                    "lrwxrwxrwx", "501", "20"));
+            add("leading and trailing spaces", line("-rw-r--r--", "Mar  4 09:15", "  sp  "), june,
+                row("  sp  ", Kind::File, 1234, in(zone, {QDate(2026, 3, 4), QTime(9, 15)}),
+                    "-rw-r--r--", "501", "20"));
+            add("a name that looks like a date",
+                line("-rw-r--r--", "Mar  4 09:15", "7 Apr 5 2020 x"), june,
+                row("7 Apr 5 2020 x", Kind::File, 1234, in(zone, {QDate(2026, 3, 4), QTime(9, 15)}),
+                    "-rw-r--r--", "501", "20"));
+            add("pipe is a file", line("prw-r--r--", "Mar  4 09:15", "fifo"), june,
+                row("fifo", Kind::File, 1234, in(zone, {QDate(2026, 3, 4), QTime(9, 15)}),
+                    "prw-r--r--", "501", "20"));
+            add("localised month: no date", line("-rw-r--r--", "Mär  4 09:15", "a"), june,
+                row("a", Kind::File, 1234, RemoteFile::distantPast(), "-rw-r--r--", "501", "20"));
+            add("hour 25: no date", line("-rw-r--r--", "Mar  4 25:00", "a"), june,
+                row("a", Kind::File, 1234, RemoteFile::distantPast(), "-rw-r--r--", "501", "20"));
+            add("February 30: no date", line("-rw-r--r--", "Feb 30  2020", "a"), june,
+                row("a", Kind::File, 1234, RemoteFile::distantPast(), "-rw-r--r--", "501", "20",
+                    true));
+            add("three columns between: no owner",
+                QStringLiteral("-rw-r--r-- 1 a b c 12 Mar  4 09:15 n"), june,
+                row("n", Kind::File, 12, in(zone, {QDate(2026, 3, 4), QTime(9, 15)}), "-rw-r--r--",
+                    "", ""));
+            add("equal halves: names of two words",
+                QStringLiteral("-rw-r--r-- 1 ann lee ann lee 12 Mar  4 09:15 n"), june,
+                row("n", Kind::File, 12, in(zone, {QDate(2026, 3, 4), QTime(9, 15)}), "-rw-r--r--",
+                    "ann lee", "ann lee"));
+            add("unequal halves: no owner",
+                QStringLiteral("-rw-r--r-- 1 ann lee bob lee 12 Mar  4 09:15 n"), june,
+                row("n", Kind::File, 12, in(zone, {QDate(2026, 3, 4), QTime(9, 15)}), "-rw-r--r--",
+                    "", ""));
+            add("sixteen columns",
+                QStringLiteral("-rw-r--r-- 1 a b c d e a b c d e 12 Mar 4 "
+                               "09:15 n"),
+                june,
+                row("n", Kind::File, 12, in(zone, {QDate(2026, 3, 4), QTime(9, 15)}), "-rw-r--r--",
+                    "a b c d e", "a b c d e"));
+            add("largest size",
+                line("-rw-r--r--", "Mar  4 09:15", "big", "0", "0", "9223372036854775807"), june,
+                row("big", Kind::File, std::numeric_limits<qint64>::max(),
+                    in(zone, {QDate(2026, 3, 4), QTime(9, 15)}), "-rw-r--r--", "0", "0"));
+            add("seventeen columns",
+                QStringLiteral("-rw-r--r-- 1 a b c d e f a b c d e f 12 "
+                               "Mar 4 09:15 n"),
+                june, Row());
+            add("size past 64 bits",
+                line("-rw-r--r--", "Mar  4 09:15", "a", "0", "0", "9223372036854775808"), june,
+                Row());
+            add("dot", line("drwxr-xr-x", "Mar  4 09:15", "."), june, Row());
+            add("dot dot", line("drwxr-xr-x", "Mar  4 09:15", ".."), june, Row());
+            add("eleven-character mode", line("-rw-r--r--+", "Mar  4 09:15", "a"), june, Row());
+            add("unknown type", line("xrw-r--r--", "Mar  4 09:15", "a"), june, Row());
+            add("unknown permission", line("-rw-r--r-q", "Mar  4 09:15", "a"), june, Row());
+            add("seconds", line("-rw-r--r--", "Mar  4 09:15:30", "a"), june, Row());
+            add("two-digit year", line("-rw-r--r--", "Mar  4 19", "a"), june, Row());
+            add("five-digit year", line("-rw-r--r--", "Mar  4 20190", "a"), june, Row());
+            add("no name", line("-rw-r--r--", "Mar  4 09:15", ""), june, Row());
+            add("tab instead of a space", QStringLiteral("-rw-r--r-- 1 0 0 12 Mar 4 09:15\tn"),
+                june, Row());
+            add("echo", QStringLiteral("sftp> ls -lan"), june, Row());
+            add("empty", QString(), june, Row());
+        }
+    }
+    void file()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, now);
+        QFETCH(Row, expected);
+        QCOMPARE(SFTP::file(text, now, now.timeZone()), expected);
+    }
+
+    void listing_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QStringList>("names");
+        const auto rowLine = [](const QByteArray &name) {
+            return "-rw-r--r--    ? 0        0               1 Dec 13 09:03 " + name + "\r\n";
+        };
+        QTest::newRow("sftp's output of a folder")
+            << "sftp> cd \"/srv\"\r\nsftp> pwd\r\nRemote working directory: /srv\r\nsftp> ls "
+               "-lan\r\n" +
+                   rowLine(".") + rowLine("..") + rowLine("a") + rowLine("b c")
+            << QStringList{"a", "b c"};
+        QTest::newRow("CR inside a name stays")
+            << rowLine("cr\rx") << QStringList{QStringLiteral("cr\rx")};
+        QTest::newRow("a name with a line feed is kept whole")
+            << rowLine("nl") + rowLine("nl") + "x\r\n" + rowLine("z")
+            << QStringList{"nl", "nl\nx", "z"};
+        QTest::newRow("a name ending in a line feed")
+            << rowLine("e") + "\r\n" + rowLine("f") << QStringList{"e\n", "f"};
+        QTest::newRow("escapes read back")
+            << rowLine("esc\\033x") + rowLine("del\\177x") + rowLine("nel\\302\\205x")
+            << QStringList{QStringLiteral("esc\u001bx"), QStringLiteral("del\u007fx"),
+                           QStringLiteral("nel\u0085x")};
+        QTest::newRow("an undecodable byte, raw and escaped")
+            << rowLine("ff\xffx") + rowLine("ff\\377x")
+            << QStringList{QStringLiteral("ff") + QChar(0xDCFF) + QLatin1Char('x'),
+                           QStringLiteral("ff") + QChar(0xDCFF) + QLatin1Char('x')};
+        QTest::newRow("escapes sftp never writes stay")
+            << rowLine("b\\x\\101") << QStringList{QStringLiteral("b\\x\\101")};
+        QTest::newRow("nothing but noise")
+            << QByteArray("sftp> ls\r\nCan't ls: \"/x\" not found\r\r\n") << QStringList{};
+        QTest::newRow("empty") << QByteArray() << QStringList{};
+    }
+    void listing()
+    {
+        QFETCH(QByteArray, output);
+        QFETCH(QStringList, names);
+        const QList<RemoteFile> rows = SFTP::listing(RemoteText::decode(output));
+        QCOMPARE(::names(rows), names);
+    }
+
+    void listings_data()
+    {
+        QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<Listings>("expected");
+        const auto rowLine = [](const QByteArray &name) {
+            return "-rw-r--r--    ? 0        0               1 Dec 13 09:03 " + name + "\r\n";
+        };
+        const auto listing = [](const QStringList &names, bool broken = false) {
+            SFTP::Listing result;
+            for (const QString &name : names) {
+                RemoteFile file;
+                file.name = name;
+                result.files.append(file);
+            }
+            result.broken = broken;
+            return result;
+        };
+        const QStringList three{"ls -lan \"/a\"", "ls -lan \"/b\"", "ls -lan \"/c\""};
+        QTest::newRow("no echo") << rowLine("x") << three
+                                 << Listings{listing({}), listing({}), listing({})};
+        QTest::newRow("stopped after the second command")
+            << "sftp> ls -lan \"/a\"\r\n" + rowLine("/a/.") + rowLine("/a/x") +
+                   "sftp> ls -lan \"/b\"\r\n" + rowLine("/b/y") + rowLine("/b/z")
+            << three << Listings{listing({"x"}), listing({"y", "z"}), listing({})};
+        QTest::newRow("lines before the first echo are dropped")
+            << "Progress meter enabled\r\n" + rowLine("w") + "sftp> ls -lan \"/a\"\r\n" +
+                   rowLine("/a/x")
+            << QStringList{"ls -lan \"/a\""} << Listings{listing({"x"})};
+        QTest::newRow("an error line in a listing")
+            << QByteArray("sftp> -ls -lan \"/a\"\r\nCan't ls: \"/a\" not found\r\r\n")
+            << QStringList{"-ls -lan \"/a\""} << Listings{listing({}, true)};
+        QTest::newRow("the reply of another command is no listing")
+            << "sftp> pwd\r\nRemote working directory: /a\r\nsftp> ls -lan\r\n" + rowLine("x")
+            << QStringList{"pwd", "ls -lan"} << Listings{listing({}), listing({"x"})};
+        QTest::newRow("a name that prints an echo of a command not sent")
+            << "sftp> ls -lan \"/a\"\r\n" + rowLine("/a/x") + "sftp> rm \"/a/x\"\r\n" +
+                   rowLine("/a/y")
+            << QStringList{"ls -lan \"/a\""} << Listings{listing({"x", "y"}, true)};
+        QTest::newRow("a name that prints the next command's echo")
+            << "sftp> ls -lan \"/a\"\r\n" + rowLine("/a/x") + "sftp> ls -lan \"/b\"\r\n" +
+                   rowLine("/b/ghost") + "sftp> ls -lan \"/b\"\r\n" + rowLine("/b/y")
+            << QStringList{"ls -lan \"/a\"", "ls -lan \"/b\""}
+            << Listings{listing({"x"}, true), listing({"ghost", "y"}, true)};
+        QTest::newRow("a name with a line feed in another folder")
+            << "sftp> ls -lan \"/a\"\r\n" + rowLine("/a/nl") + "x\r\n"
+            << QStringList{"ls -lan \"/a\""} << Listings{listing({"nl\nx"})};
+        QTest::newRow("no commands") << rowLine("x") << QStringList{} << Listings{};
+    }
+    void listings()
+    {
+        QFETCH(QByteArray, output);
+        QFETCH(QStringList, commands);
+        QFETCH(Listings, expected);
+        Listings read = SFTP::listings(RemoteText::decode(output), commands);
+        // Only names and the broken marks are compared here; rows are read as SFTP::file reads
+        // them.
+        for (SFTP::Listing &listing : read) {
+            for (RemoteFile &file : listing.files)
+                file = RemoteFile{file.name};
+        }
+        QCOMPARE(read, expected);
+    }
+
+    void searchResults_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<RemoteFile>>("expected");
+        const QTimeZone utc = QTimeZone::utc();
+        const QDateTime day = in(utc, {QDate(2026, 3, 4), QTime(9, 15)});
+        QTest::newRow("in a subfolder")
+            << "-rw-r--r-- 1 0 0 12 Mar  4 09:15 ./a/b/c.txt"
+            << QList<RemoteFile>{
+                   row("c.txt", Kind::File, 12, day, "-rw-r--r--", "0", "0", false, "a/b")};
+        QTest::newRow("in the searched folder, with a marker after the mode")
+            << "-rw-r--r--. 1 0 0 12 Mar  4 09:15 ./c.txt\n-rw-r--r--+ 1 0 0 12 Mar  4 09:15 "
+               "./d.txt\r\n-rw-r--r--@ 1 0 0 12 Mar  4 09:15 ./e.txt"
+            << QList<RemoteFile>{row("c.txt", Kind::File, 12, day, "-rw-r--r--", "0", "0"),
+                                 row("d.txt", Kind::File, 12, day, "-rw-r--r--", "0", "0"),
+                                 row("e.txt", Kind::File, 12, day, "-rw-r--r--", "0", "0")};
+        QTest::newRow("a link loses its target")
+            << "lrwxrwxrwx 1 0 0 4 Mar  4 09:15 ./d/l -> /etc/x -> y"
+            << QList<RemoteFile>{row("l", Kind::Link, 4, day, "lrwxrwxrwx", "0", "0", false, "d")};
+        QTest::newRow("noise is skipped") << "find: ‘./x’: Permission denied\n\n"
+                                          << QList<RemoteFile>{};
+    }
+    void searchResults()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<RemoteFile>, expected);
+        const QDateTime now(QDate(2026, 6, 1), QTime(12, 0), QTimeZone::utc());
+        const QList<RemoteFile> read = SFTP::searchResults(text, now);
+        QCOMPARE(read.size(), expected.size());
+        for (qsizetype i = 0; i < read.size(); ++i)
+            QCOMPARE(describe(read.at(i)), describe(expected.at(i)));
+        QCOMPARE(read, expected);
+        if (!read.isEmpty() && read.first().parent.isEmpty())
+            QCOMPARE(read.first().id(), read.first().name);
+    }
+
+    void derived_data()
+    {
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QString>("id");
+        QTest::newRow("none") << "" << 0 << "n";
+        QTest::newRow("one") << "a" << 1 << "a/n";
+        QTest::newRow("doubled slash") << "a//b" << 2 << "a//b/n";
+        QTest::newRow("leading slash") << "/a/b/" << 2 << "/a/b//n";
+    }
+    void derived()
+    {
+        QFETCH(QString, parent);
+        QFETCH(int, depth);
+        QFETCH(QString, id);
+        RemoteFile file;
+        file.name = QStringLiteral("n");
+        file.mode = QStringLiteral("drwxr-x---");
+        file.parent = parent;
+        QCOMPARE(file.depth(), depth);
+        QCOMPARE(file.id(), id);
+        QCOMPARE(file.permissions(), QStringLiteral("rwxr-x---"));
+    }
+
+    // Any bytes as sftp's output give rows or nothing: mutated and random lines, with a fixed
+    // seed so that a failure can be repeated.
+    void mutatedLines()
+    {
+        const QByteArray good =
+            "-rw-r--r--    ? 0        0            1234 Mar  4 09:15 report.txt";
+        const QDateTime now(QDate(2026, 6, 1), QTime(12, 0), QTimeZone::utc());
+        QRandomGenerator random(24110);
+        const QByteArray alphabet = QByteArrayLiteral(" 0123456789:-rwxdl.\\/>\r\n\x1b\xff\xc3\xa9"
+                                                      "JanMarsftp> ");
+        int rows = 0;
+        for (int round = 0; round < 3000; ++round) {
+            QByteArray bytes = good;
+            const int edits = 1 + random.bounded(6);
+            for (int e = 0; e < edits; ++e) {
+                const int at = random.bounded(int(bytes.size()) + 1);
+                const char c = alphabet.at(random.bounded(int(alphabet.size())));
+                switch (random.bounded(5)) {
+                case 0:
+                    bytes.insert(at, c);
+                    break;
+                case 1:
+                    bytes.remove(at, 1 + random.bounded(4));
+                    break;
+                case 2:
+                    if (at < bytes.size())
+                        bytes[at] = c;
+                    break;
+                case 3:
+                    bytes.truncate(at);
+                    break;
+                default:
+                    bytes.insert(at, bytes.mid(random.bounded(int(bytes.size()) + 1)));
+                }
+            }
+            if (round % 3 == 0) {
+                bytes.resize(random.bounded(120));
+                for (char &b : bytes)
+                    b = char(random.bounded(256));
+            }
+            const QString text = RemoteText::decode(bytes);
+            const std::optional<RemoteFile> one = SFTP::file(text, now, QTimeZone::utc());
+            if (one) {
+                ++rows;
+                QVERIFY2(!one->name.isEmpty() && one->name != QLatin1String(".") &&
+                             one->name != QLatin1String(".."),
+                         bytes.toHex().constData());
+                QVERIFY2(QRegularExpression(QStringLiteral("^[-dlpscb][-rwxsStT]{9}$"))
+                             .match(one->mode)
+                             .hasMatch(),
+                         bytes.toHex().constData());
+                QVERIFY2(one->size >= 0, bytes.toHex().constData());
+                QVERIFY2(one->modified.isValid(), bytes.toHex().constData());
+            }
+            const QString output = text + QStringLiteral("\r\n") + text;
+            for (const RemoteFile &file : SFTP::listing(output, now, QTimeZone::utc()))
+                QVERIFY(!file.name.isEmpty());
+            const QStringList sent{QStringLiteral("ls -lan")};
+            QCOMPARE(SFTP::listings(QStringLiteral("sftp> ls -lan\r\n") + output, sent, now).size(),
+                     1);
+            SFTP::searchResults(output, now);
+            SFTP::progress(output);
+            SFTP::failure(output);
+            SFTP::workingDirectory(QStringLiteral("sftp> pwd\r\n") + output);
+        }
+        // The mutations left enough lines whole to check rows too.
+        QVERIFY2(rows > 100, qPrintable(QString::number(rows)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSftpListing)
+#include "tst_sftplisting.moc"
