@@ -271,11 +271,16 @@ QList<SFTP::Listing> SFTP::listings(const QString &text, const QStringList &comm
     if (commands.isEmpty())
         return result;
     QList<RowReader> readers(commands.size(), RowReader(now, zone));
+    // sftp echoes a command the way it prints names.
+    QStringList echoes;
+    echoes.reserve(commands.size());
+    for (const QString &command : commands)
+        echoes.append(SFTP::rendered(command));
     qsizetype next = 0;
     for (const QString &line : sftpLines(text)) {
         if (line.startsWith(echo)) {
             const QStringView command = QStringView(line).mid(echo.size());
-            if (next < commands.size() && command == commands.at(next)) {
+            if (next < echoes.size() && command == echoes.at(next)) {
                 ++next;
                 continue;
             }
@@ -283,7 +288,7 @@ QList<SFTP::Listing> SFTP::listings(const QString &text, const QStringList &comm
             // that was taken for an earlier command's.
             if (next > 0)
                 result[next - 1].broken = true;
-            const qsizetype earlier = commands.indexOf(command.toString());
+            const qsizetype earlier = echoes.indexOf(command.toString());
             if (earlier >= 0 && earlier < next) {
                 result[earlier].broken = true;
                 if (earlier > 0)

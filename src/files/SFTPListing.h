@@ -36,10 +36,10 @@ struct Listing {
 };
 
 // One listing per sent command, in batch order: the output of a batch, split at sftp's echo
-// of each command ("sftp> " and the command line as sent). Only an echo of the next sent
-// command opens its listing, so a name cannot open one. Rows are named by their last path
-// component (sftp prints the folder's path in front of the entries of another folder). A
-// command whose echo never came gives an empty listing.
+// of each command ("sftp> " and the command line as sent, printed as sftp prints names). Only an
+// echo of the next sent command opens its listing, so a name cannot open one. Rows are named by
+// their last path component (sftp prints the folder's path in front of the entries of another
+// folder). A command whose echo never came gives an empty listing.
 QList<Listing> listings(const QString &text, const QStringList &commands,
                         const QDateTime &now = QDateTime::currentDateTime(),
                         const QTimeZone &zone = QTimeZone::systemTimeZone());

@@ -295,6 +295,10 @@ private Q_SLOTS:
         QTest::newRow("a name with a line feed in another folder")
             << "sftp> ls -lan \"/a\"\r\n" + rowLine("/a/nl") + "x\r\n"
             << QStringList{"ls -lan \"/a\""} << Listings{listing({"nl\nx"})};
+        QTest::newRow("echo of a command holding an escape character")
+            << "sftp> ls -ln \"/a/esc\\033x\"\r\n" + rowLine("/a/esc\\033x")
+            << QStringList{QStringLiteral("ls -ln \"/a/esc\u001bx\"")}
+            << Listings{listing({QStringLiteral("esc\u001bx")})};
         QTest::newRow("no commands") << rowLine("x") << QStringList{} << Listings{};
     }
     void listings()
