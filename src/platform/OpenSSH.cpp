@@ -19,6 +19,11 @@ QString &sftpProgram()
     static QString program = QStringLiteral("/usr/bin/sftp");
     return program;
 }
+std::optional<QString> &askpassProgram()
+{
+    static std::optional<QString> program;
+    return program;
+}
 } // namespace
 
 QString OpenSSH::ssh()
@@ -35,6 +40,16 @@ void OpenSSH::setPrograms(const QString &ssh, const QString &sftp)
 {
     sshProgram() = ssh;
     sftpProgram() = sftp;
+}
+
+QString OpenSSH::askpass()
+{
+    return askpassProgram().value_or(QCoreApplication::applicationFilePath());
+}
+
+void OpenSSH::setAskpass(const QString &program)
+{
+    askpassProgram() = program;
 }
 
 std::optional<QString> OpenSSH::pathOption(const QString &path)

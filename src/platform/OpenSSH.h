@@ -10,6 +10,10 @@ namespace OpenSSH {
 QString ssh();
 QString sftp();
 void setPrograms(const QString &ssh, const QString &sftp);
+// The program ssh runs to ask the user a question (SSH_ASKPASS): this executable, which
+// answers in its askpass mode; empty when its path is unknown. Tests point it elsewhere.
+QString askpass();
+void setAskpass(const QString &program);
 
 // The longest ControlPath ssh can listen at: it binds "<path>.<16 random characters>" first,
 // and a socket address holds at most 107 bytes and a NUL.

@@ -37,7 +37,9 @@ ProgramRunner::Failure cannotStart(const QString &program, const QString &reason
     return ProgramRunner::Failure(Messages::tr("Can't start %1: %2").arg(program, reason));
 }
 
-void prepare(QProcess &process, const ProgramRunner::Options &options)
+} // namespace
+
+void ProgramRunner::prepare(QProcess &process, const Options &options)
 {
     if (options.environment)
         process.setProcessEnvironment(*options.environment);
@@ -48,6 +50,8 @@ void prepare(QProcess &process, const ProgramRunner::Options &options)
         ChildSetup::closeDescriptorsOnExec(limit);
     });
 }
+
+namespace {
 
 bool readFully(int fd, void *data, size_t size)
 {

@@ -9,6 +9,7 @@
 #include <optional>
 
 class Cancellation;
+class QProcess;
 
 namespace QCoro {
 template <typename T> class Task;
@@ -59,6 +60,11 @@ class Failure : public ::Failure {
 public:
     using ::Failure::Failure;
 };
+
+// For a program that outlives one call (a connection's ssh master): gives `process` the
+// environment, working directory and child set-up of every run (signals reset, no inherited
+// descriptor beyond 0-2). The caller starts it and owns it.
+void prepare(QProcess &process, const Options &options = {});
 
 // Runs `program` (a path, or a name looked up in PATH) with `arguments`, passed as they are
 // (no shell), to its end or to the time limit. Throws Failure when it cannot start, Cancelled

@@ -1,0 +1,370 @@
+#include "files/SFTPConnection.h"
+
+#include "files/RemoteText.h"
+#include "files/SFTPRun.h"
+#include "files/SFTPText.h"
+#include "platform/Cancellation.h"
+#include "platform/FirstOf.h"
+#include "platform/Logging.h"
+#include "platform/OpenSSH.h"
+#include "platform/ProgramRunner.h"
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QSaveFile>
+#include <QUuid>
+
+namespace {
+
+// The master is looked for this often while it logs in.
+constexpr int SocketPollMs = 100;
+// Until the master runs (exec done).
+constexpr int StartTimeoutMs = 10000;
+// A master that does not answer `-O check` in this time counts as gone.
+constexpr int CheckTimeoutMs = 5000;
+// Ending the master: asked first, then killed.
+constexpr int StopGraceMs = 1000;
+
+// Where sftp-server may be on a server, in order of preference; files as root run it
+// through sudo.
+const QStringList &sftpServerPaths()
+{
+    static const QStringList paths{
+        QStringLiteral("/usr/lib/openssh/sftp-server"),
+        QStringLiteral("/usr/libexec/openssh/sftp-server"),
+        QStringLiteral("/usr/lib/ssh/sftp-server"),
+        QStringLiteral("/usr/libexec/sftp-server"),
+        QStringLiteral("/usr/lib/sftp-server"),
+        QStringLiteral("/usr/local/libexec/sftp-server"),
+    };
+    return paths;
+}
+
+// ssh prints this when the server refuses one more session on a connection (its
+// MaxSessions counts the master's every channel).
+constexpr QLatin1StringView SessionRefused("Session open refused by peer");
+
+// Deletes a file when the scope ends, however it ends.
+class RemovedAtEnd {
+public:
+    explicit RemovedAtEnd(QString path) : m_path(std::move(path)) {}
+    ~RemovedAtEnd() { QFile::remove(m_path); }
+    RemovedAtEnd(const RemovedAtEnd &) = delete;
+    RemovedAtEnd &operator=(const RemovedAtEnd &) = delete;
+
+private:
+    QString m_path;
+};
+
+} // namespace
+
+SFTPConnection::SFTPConnection(const Host &host, const QString &socket, QObject *parent)
+    : QObject(parent), m_host(host), m_socket(socket)
+{
+}
+
+SFTPConnection::~SFTPConnection()
+{
+    close();
+}
+
+QString SFTPConnection::label(const Host &host)
+{
+    return host.name.isEmpty() ? host.address : host.name;
+}
+
+bool SFTPConnection::isRunning() const
+{
+    return m_session && m_session->state() != QProcess::NotRunning;
+}
+
+SFTPConnection::Failure SFTPConnection::closedFailure() const
+{
+    return Failure(tr("The connection to %1 was closed.").arg(label(m_host)));
+}
+
+SFTPConnection::Failure SFTPConnection::refusedFailure() const
+{
+    return Failure(tr("%1 refused one more session on this connection: too many are open at "
+                      "once (MaxSessions).")
+                       .arg(label(m_host)));
+}
+
+QString SFTPConnection::controlPathOption() const
+{
+    const std::optional<QString> value = OpenSSH::pathOption(m_socket);
+    if (!value || !OpenSSH::controlPathError(m_socket).isEmpty())
+        throw Failure(OpenSSH::controlPathError(m_socket));
+    return QStringLiteral("ControlPath=") + *value;
+}
+
+QCoro::Task<void> SFTPConnection::connect(int keepAlive, const Cancellation *cancellation)
+{
+    const QPointer<const Cancellation> cancel(cancellation);
+    close();
+    controlPathOption(); // throws when ssh can't use the socket path
+    co_await removeStaleSocket();
+    if (cancel)
+        cancel->throwIfCancelled();
+
+    QStringList arguments = m_host.sshOptions(keepAlive);
+    arguments << Host::shared(m_socket);
+    arguments << QStringLiteral("-o") << QStringLiteral("ConnectTimeout=20") << QStringLiteral("-o")
+              << QStringLiteral("BatchMode=no") << QStringLiteral("-o")
+              << QStringLiteral("RemoteCommand=none") << QStringLiteral("-T")
+              << QStringLiteral("-s") << QStringLiteral("--") << m_host.destination()
+              << QStringLiteral("sftp");
+
+    // ssh asks its questions through this program's askpass mode, which names the server.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString askpass = OpenSSH::askpass();
+    if (askpass.isEmpty())
+        environment.remove(QStringLiteral("SSH_ASKPASS"));
+    else
+        environment.insert(QStringLiteral("SSH_ASKPASS"), askpass);
+    environment.insert(QStringLiteral("SSH_ASKPASS_REQUIRE"), QStringLiteral("force"));
+    environment.insert(QStringLiteral("QUILLMERE_ASKPASS"), label(m_host));
+
+    // The log holds ssh's complaints while it logs in; a fresh one for each master.
+    QFile::remove(logPath());
+    {
+        QFile log(logPath());
+        if (!log.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+            throw Failure(tr("Can't write %1: %2").arg(logPath(), log.errorString()));
+    }
+
+    auto process = std::make_unique<QProcess>();
+    ProgramRunner::Options options;
+    options.environment = environment;
+    ProgramRunner::prepare(*process, options);
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(logPath(), QIODevice::Append);
+    // Standard input stays a pipe that is never written: the master's sftp channel stays
+    // open while this end is held, and ends with it.
+    const QList<SignalOf> startOutcomes{SignalOf(process.get(), &QProcess::started),
+                                        SignalOf(process.get(), &QProcess::errorOccurred)};
+    QCoro::Task<int> startOutcome = firstOf(StartTimeoutMs, startOutcomes);
+    process->start(OpenSSH::ssh(), arguments);
+    constexpr int Started = 0;
+    if (co_await std::move(startOutcome) != Started) {
+        const QString reason = process->errorString();
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(StopGraceMs);
+        }
+        QFile::remove(logPath());
+        throw Failure(tr("Can't start %1: %2").arg(OpenSSH::ssh(), reason));
+    }
+    m_session = std::move(process);
+
+    for (;;) {
+        if (QFileInfo::exists(m_socket)) {
+            QFile::remove(logPath());
+            m_server.reset();
+            if (m_host.filesAsRoot)
+                m_server = co_await rootServer();
+            co_return;
+        }
+        if (!isRunning())
+            break;
+        if (cancel && cancel->isCancelled()) {
+            close();
+            throw Cancelled();
+        }
+        QList<SignalOf> wake{SignalOf(m_session.get(), &QProcess::finished)};
+        if (cancel)
+            wake << SignalOf(cancel.data(), &Cancellation::cancelled);
+        co_await firstOf(SocketPollMs, wake);
+    }
+
+    // ssh ended without a socket: its last complaint says why.
+    QString log;
+    QFile logFile(logPath());
+    if (logFile.open(QIODevice::ReadOnly))
+        log = QString::fromUtf8(logFile.readAll());
+    close();
+    throw Failure(SFTP::failure(log).value_or(tr("Couldn't connect to %1.").arg(label(m_host))));
+}
+
+QCoro::Task<void> SFTPConnection::removeStaleSocket()
+{
+    if (!QFileInfo::exists(m_socket))
+        co_return;
+    QStringList arguments{QStringLiteral("-O"), QStringLiteral("check"), QStringLiteral("-o")};
+    arguments << controlPathOption() << QStringLiteral("--") << m_host.destination();
+    ProgramRunner::Options options;
+    options.finishTimeoutMs = CheckTimeoutMs;
+    bool alive = false;
+    try {
+        const ProgramRunner::Result result =
+            co_await ProgramRunner::run(OpenSSH::ssh(), arguments, options);
+        alive = result.succeeded();
+    } catch (const ProgramRunner::Failure &failure) {
+        qCInfo(lcFiles).noquote() << "Can't check the control socket:" << failure.message();
+    }
+    if (!alive)
+        QFile::remove(m_socket);
+}
+
+QCoro::Task<QString> SFTPConnection::rootServer()
+{
+    const QString name = label(m_host);
+    const QString script = QStringLiteral("for p in ") + sftpServerPaths().join(QLatin1Char(' ')) +
+                           QStringLiteral("; do if [ -x \"$p\" ]; then echo \"$p\"; exit 0; fi; "
+                                          "done; exit 1");
+    const ShellResult found = co_await runShell(script, nullptr);
+    const QString path = QString::fromUtf8(found.output).trimmed();
+    // The path becomes part of the command sftp runs: only one the script may print counts.
+    if (found.status != 0 || !sftpServerPaths().contains(path))
+        throw Failure(
+            tr("Quillmere couldn't find sftp-server on %1, which Files as root needs.").arg(name));
+    const ShellResult sudo = co_await runShell(QStringLiteral("sudo -n true"), nullptr);
+    // The shell's "command not found".
+    constexpr int NotFound = 127;
+    if (sudo.status == NotFound)
+        throw Failure(tr("%1 has no sudo, so the files can't be root's. Turn off Files as root, "
+                         "or install sudo there.")
+                          .arg(name));
+    if (sudo.status != 0)
+        throw Failure(tr("sudo asks for a password on %1, so the files can't be root's. Turn off "
+                         "Files as root, or allow this user sudo without a password "
+                         "(NOPASSWD).")
+                          .arg(name));
+    co_return QStringLiteral("sudo -n ") + path;
+}
+
+QCoro::Task<SFTPConnection::ShellResult> SFTPConnection::runShell(QString script,
+                                                                  const Cancellation *cancellation)
+{
+    if (!isRunning())
+        throw closedFailure();
+    QStringList arguments{QStringLiteral("-o")};
+    arguments << controlPathOption() << QStringLiteral("-o") << QStringLiteral("ControlMaster=no")
+              << QStringLiteral("-o") << QStringLiteral("ProxyCommand=false")
+              << QStringLiteral("-o") << QStringLiteral("RemoteCommand=none")
+              << QStringLiteral("-T") << QStringLiteral("--") << m_host.destination()
+              << QStringLiteral("sh");
+    // One group whose commands read the null device rather than the rest of the script; the
+    // shell exits after it.
+    ProgramRunner::Options options;
+    options.input = QByteArrayLiteral("{\n") + RemoteText::encode(script) +
+                    QByteArrayLiteral("\n} </dev/null\nexit\n");
+    options.finishTimeoutMs = -1;
+    options.cancellation = cancellation;
+    const ProgramRunner::Result result =
+        co_await ProgramRunner::run(OpenSSH::ssh(), arguments, options);
+    co_return ShellResult{result.exitCode, result.output, result.errors};
+}
+
+QCoro::Task<QString> SFTPConnection::shell(QString script, const Cancellation *cancellation)
+{
+    const ShellResult result = co_await runShell(std::move(script), cancellation);
+    if (result.status != 0) {
+        const QString errors = QString::fromUtf8(result.errors);
+        if (errors.contains(SessionRefused))
+            throw refusedFailure();
+        throw Failure(errors.trimmed());
+    }
+    QByteArray output = result.output;
+    if (output.endsWith('\n'))
+        output.chop(1);
+    co_return RemoteText::decode(output);
+}
+
+QCoro::Task<QString> SFTPConnection::run(QStringList commands, std::optional<int> limit,
+                                         ProgressCallback progress,
+                                         const Cancellation *cancellation)
+{
+    const QPointer<const Cancellation> cancel(cancellation);
+    if (!isRunning())
+        throw closedFailure();
+    const QString controlPath = controlPathOption();
+
+    // sftp cuts a longer line and runs the rest as a command of its own.
+    QByteArray batch;
+    for (const QString &command : std::as_const(commands)) {
+        const QByteArray line = RemoteText::encode(command);
+        if (line.size() > maxBatchLineBytes)
+            throw Failure(tr("Quillmere can't handle a path this long."));
+        batch += line;
+        batch += '\n';
+    }
+    if (commands.isEmpty())
+        batch = QByteArrayLiteral("\n");
+
+    const QString batchPath = m_socket + QLatin1Char('-') +
+                              QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
+    {
+        QSaveFile file(batchPath);
+        if (!file.open(QIODevice::WriteOnly))
+            throw Failure(file.errorString());
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        file.write(batch);
+        if (!file.commit())
+            throw Failure(file.errorString());
+    }
+    const RemovedAtEnd removeBatch(batchPath);
+
+    // With LC_ALL set (to C, say) sftp escapes every byte outside ASCII; dates in listings
+    // are read in the C locale's English.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LC_ALL"));
+    environment.insert(QStringLiteral("LC_CTYPE"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("LC_TIME"), QStringLiteral("C"));
+
+    QStringList arguments{QStringLiteral("-o")};
+    arguments << controlPath << QStringLiteral("-o") << QStringLiteral("ControlMaster=no")
+              << QStringLiteral("-o") << QStringLiteral("ProxyCommand=false")
+              << QStringLiteral("-o") << QStringLiteral("RemoteCommand=none")
+              << QStringLiteral("-b") << batchPath;
+    if (m_server)
+        arguments << QStringLiteral("-s") << *m_server;
+    if (limit)
+        arguments << QStringLiteral("-l") << QString::number(*limit);
+    arguments << QStringLiteral("--") << SFTP::destination(m_host);
+
+    const auto sftpRun = std::make_shared<SFTPRun>(std::move(progress));
+    QMetaObject::Connection onCancel;
+    if (cancel) {
+        onCancel = QObject::connect(cancel.data(), &Cancellation::cancelled, this,
+                                    [sftpRun] { sftpRun->cancel(); });
+        if (cancel->isCancelled())
+            sftpRun->cancel();
+    }
+    const SFTPRun::Outcome outcome = co_await sftpRun->run(OpenSSH::sftp(), arguments, environment);
+    QObject::disconnect(onCancel);
+
+    if (cancel && cancel->isCancelled())
+        throw Cancelled();
+    const QString text = RemoteText::decode(outcome.output);
+    if (outcome.status == 0)
+        co_return text;
+    // A master that went away ends sftp too; its own end may not have been noticed yet.
+    if (m_session && m_session->state() != QProcess::NotRunning)
+        m_session->waitForFinished(0);
+    if (!isRunning())
+        throw closedFailure();
+    if (text.contains(SessionRefused))
+        throw refusedFailure();
+    throw Failure(SFTP::failure(text).value_or(tr("sftp stopped with an error.")));
+}
+
+void SFTPConnection::close()
+{
+    if (m_session) {
+        const std::unique_ptr<QProcess> session = std::move(m_session);
+        if (session->state() != QProcess::NotRunning) {
+            session->terminate();
+            if (!session->waitForFinished(StopGraceMs)) {
+                session->kill();
+                session->waitForFinished(StopGraceMs);
+            }
+        }
+    }
+    QFile::remove(logPath());
+}

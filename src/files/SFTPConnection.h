@@ -1,0 +1,106 @@
+#pragma once
+
+#include "model/Host.h"
+#include "platform/Failure.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Cancellation;
+class QProcess;
+
+namespace QCoro {
+template <typename T> class Task;
+}
+
+namespace SFTP {
+struct Progress;
+}
+
+// The file side's link to one server. It never speaks SSH itself: it starts one ssh master
+// that logs in (asking through this program's askpass mode when ssh needs an answer) and
+// creates the window's control socket, or joins the master already listening there; every
+// later operation is a short-lived child that goes through that socket: a POSIX shell script
+// (shell) or an sftp batch (run). No child ever logs in again on its own: without the master
+// it fails.
+//
+// Files derived from the socket path, in the socket's private folder: "<socket>.log" holds
+// the master's error output while it logs in; "<socket>-XXXXXXXX" is one run's batch file.
+//
+// Lives on the main thread. Operations take an optional cancellation: a cancelled operation
+// ends its child and throws Cancelled.
+class SFTPConnection : public QObject {
+    Q_OBJECT
+public:
+    // What every operation of the file side throws; the message is shown unchanged.
+    class Failure : public ::Failure {
+    public:
+        using ::Failure::Failure;
+    };
+
+    // Called on the run's own queue ("quillmere.sftp"), never on the main thread.
+    using ProgressCallback = std::function<void(const SFTP::Progress &)>;
+
+    SFTPConnection(const Host &host, const QString &socket, QObject *parent = nullptr);
+    // Runs close().
+    ~SFTPConnection() override;
+
+    const Host &host() const { return m_host; }
+    QString socket() const { return m_socket; }
+    QString logPath() const { return m_socket + QStringLiteral(".log"); }
+    // The sftp-server command of files as root ("sudo -n <path>"); empty otherwise.
+    std::optional<QString> server() const { return m_server; }
+    // Whether the master runs: started and not ended.
+    bool isRunning() const;
+
+    // How the server is named to the user: its name, or its address when it has none.
+    static QString label(const Host &host);
+
+    // (Re)starts the master and returns once the control socket exists (and, for files as
+    // root, the sftp-server command is known). keepAlive is the keep-alive interval in
+    // seconds. Waits as long as ssh runs without a socket: that includes a person answering
+    // the askpass dialog.
+    QCoro::Task<void> connect(int keepAlive, const Cancellation *cancellation = nullptr);
+
+    // Runs a POSIX shell script on the server through the socket and returns its standard
+    // output (one trailing line feed removed). Its standard input is the null device.
+    QCoro::Task<QString> shell(QString script, const Cancellation *cancellation = nullptr);
+
+    // Runs sftp batch commands (each already quoted) through the socket, with a bandwidth
+    // limit in kbit/s when given, and returns everything sftp printed.
+    QCoro::Task<QString> run(QStringList commands, std::optional<int> limit = std::nullopt,
+                             ProgressCallback progress = {},
+                             const Cancellation *cancellation = nullptr);
+
+    // Ends the master; the control socket and the master behind it (which may serve the
+    // window's terminals) stay.
+    void close();
+
+    // sftp cuts longer batch lines and runs the rest as a command of its own.
+    static constexpr qsizetype maxBatchLineBytes = 2046;
+
+private:
+    struct ShellResult {
+        int status = -1;
+        QByteArray output;
+        QByteArray errors;
+    };
+
+    QCoro::Task<void> removeStaleSocket();
+    QCoro::Task<QString> rootServer();
+    QCoro::Task<ShellResult> runShell(QString script, const Cancellation *cancellation);
+    Failure closedFailure() const;
+    // The server refused one more session on the master's connection.
+    Failure refusedFailure() const;
+    // The socket path as the value of an ssh option; throws when ssh can't take it.
+    QString controlPathOption() const;
+
+    Host m_host;
+    QString m_socket;
+    std::unique_ptr<QProcess> m_session;
+    std::optional<QString> m_server;
+};

@@ -1,0 +1,454 @@
+#include "AwaitTask.h"
+#include "ProcessRun.h"
+#include "SshdFixture.h"
+#include "files/SFTPConnection.h"
+#include "model/Host.h"
+#include "platform/Cancellation.h"
+#include "platform/OpenSSH.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/stat.h>
+
+// The file side's master connection and remote shell against a real sshd: the control
+// socket found, replaced or joined, ssh's complaints as messages, the shell's output and
+// errors, the closed connection, and files as root through the server's real sudo.
+class TestSFTPConnection : public QObject {
+    Q_OBJECT
+    SshdFixture m_sshd;
+    QTemporaryDir m_dir{QStringLiteral("/tmp/qm-conn-XXXXXX")};
+    int m_sockets = 0;
+
+    Host fixtureServer() const
+    {
+        Host host;
+        host.name = QStringLiteral("Fixture");
+        host.user = SshdFixture::testUser();
+        host.address = m_sshd.host();
+        host.port = m_sshd.port();
+        return host;
+    }
+
+    QString newSocket() { return m_dir.filePath(QStringLiteral("s%1").arg(++m_sockets)); }
+
+    static bool isSocket(const QString &path)
+    {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
+    }
+
+    // The process id of the master that listens at socket, from ssh's own answer.
+    qint64 masterPid(const Host &host, const QString &socket) const
+    {
+        const ProcessRun check = ProcessRun::run(
+            m_sshd.sshWrapper(), QStringList{QStringLiteral("-O"), QStringLiteral("check")} +
+                                     Host::shared(socket) + QStringList{host.destination()});
+        const auto match =
+            QRegularExpression(QStringLiteral("pid=(\\d+)")).match(QString::fromUtf8(check.err));
+        return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+    }
+
+    void endMaster(const Host &host, const QString &socket) const
+    {
+        ProcessRun::run(m_sshd.sshWrapper(),
+                        QStringList{QStringLiteral("-O"), QStringLiteral("exit")} +
+                            Host::shared(socket) + QStringList{host.destination()});
+    }
+
+    // An ssh wrapper that passes extra options before the caller's.
+    QString sshWith(const QString &name, const QString &options) const
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return {};
+        file.write(QStringLiteral("#!/bin/sh\nexec /usr/bin/ssh -F '%1' %2 \"$@\"\n")
+                       .arg(m_sshd.clientConfig(), options)
+                       .toUtf8());
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return path;
+    }
+
+    static quint16 closedPort()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        return probe.serverPort(); // closed again when probe goes
+    }
+
+    void installSudoers(const QString &path, bool noPassword)
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        if (noPassword)
+            file.write(SshdFixture::testUser().toUtf8() + " ALL=(root) NOPASSWD: ALL\n");
+        else
+            file.write("# nothing allowed\n");
+        file.close();
+        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::ReadGroup));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
+    }
+
+    void init()
+    {
+        m_sshd.usePrograms();
+        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+    }
+
+    void connectsAndLeavesNoLog()
+    {
+        const Host host = fixtureServer();
+        const QString socket = newSocket();
+        {
+            SFTPConnection connection(host, socket);
+            QVERIFY(!connection.isRunning());
+            awaitTask(connection.connect(0));
+            QVERIFY(connection.isRunning());
+            QVERIFY(isSocket(socket));
+            QVERIFY(!QFile::exists(connection.logPath()));
+            QVERIFY(!connection.server());
+            QCOMPARE(awaitTask(connection.shell(QStringLiteral("id -un"))),
+                     SshdFixture::testUser());
+
+            connection.close();
+            QVERIFY(!connection.isRunning());
+            QVERIFY(!QFile::exists(connection.logPath()));
+            connection.close(); // twice does nothing more
+            QVERIFY(!QFile::exists(connection.logPath()));
+        }
+        endMaster(host, socket);
+    }
+
+    void closeWithoutConnectTouchesNothingElse()
+    {
+        const QString socket = newSocket();
+        QFile other(socket);
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        other.close();
+        SFTPConnection connection(fixtureServer(), socket);
+        connection.close();
+        QVERIFY(QFile::exists(socket)); // close never deletes the socket
+        QVERIFY(!connection.isRunning());
+    }
+
+    void deadSocketIsReplaced()
+    {
+        // What a master that died leaves: a file at the socket path nobody answers at.
+        const Host host = fixtureServer();
+        const QString socket = newSocket();
+        QFile stale(socket);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+
+        SFTPConnection connection(host, socket);
+        awaitTask(connection.connect(0));
+        QVERIFY(isSocket(socket));
+        QVERIFY(masterPid(host, socket) > 0);
+        QCOMPARE(awaitTask(connection.shell(QStringLiteral("echo ok"))), QStringLiteral("ok"));
+        connection.close();
+        endMaster(host, socket);
+    }
+
+    void liveSocketIsJoined()
+    {
+        // A master the window's terminal started first serves the file side too.
+        const Host host = fixtureServer();
+        const QString socket = newSocket();
+        QStringList pane{QStringLiteral("-f"), QStringLiteral("-N")};
+        pane << host.sshArgs(0, socket);
+        const ProcessRun started = ProcessRun::run(m_sshd.sshWrapper(), pane);
+        QVERIFY2(started.exitCode == 0, started.err.constData());
+        QTRY_VERIFY(isSocket(socket));
+        const qint64 before = masterPid(host, socket);
+        QVERIFY(before > 0);
+
+        SFTPConnection connection(host, socket);
+        awaitTask(connection.connect(0));
+        QCOMPARE(masterPid(host, socket), before);
+        QCOMPARE(awaitTask(connection.shell(QStringLiteral("echo joined"))),
+                 QStringLiteral("joined"));
+        connection.close();
+        endMaster(host, socket);
+    }
+
+    void connectFailures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<bool>("closedPort");
+        QTest::addColumn<QString>("sshOptions");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("closed port, quiet ssh")
+            << "Fixture" << SshdFixture::testUser() << true << "-o LogLevel=QUIET"
+            << "Couldn't connect to Fixture.";
+        QTest::newRow("no name: the address")
+            << "" << SshdFixture::testUser() << true << "-o LogLevel=QUIET"
+            << "Couldn't connect to 127.0.0.1.";
+        QTest::newRow("closed port: ssh's own line")
+            << "Fixture" << SshdFixture::testUser() << true << ""
+            << "ssh: connect to host 127.0.0.1 port %1: Connection refused";
+        QTest::newRow("refused login: ssh's own line")
+            << "Fixture"
+            << "nobody-here" << false << "-o PubkeyAuthentication=no"
+            << "nobody-here@127.0.0.1: Permission denied (publickey,password).";
+    }
+
+    void connectFailures()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, user);
+        QFETCH(bool, closedPort);
+        QFETCH(QString, sshOptions);
+        QFETCH(QString, message);
+
+        Host host = fixtureServer();
+        host.name = name;
+        host.user = user;
+        if (closedPort)
+            host.port = TestSFTPConnection::closedPort();
+        OpenSSH::setPrograms(sshWith(QStringLiteral("ssh-failing"), sshOptions),
+                             m_sshd.sftpWrapper());
+        const QString socket = newSocket();
+        SFTPConnection connection(host, socket);
+        try {
+            awaitTask(connection.connect(0));
+            QFAIL("connected");
+        } catch (const SFTPConnection::Failure &failure) {
+            QCOMPARE(failure.message(),
+                     message.contains(QLatin1String("%1")) ? message.arg(host.port) : message);
+        }
+        QVERIFY(!connection.isRunning());
+        QVERIFY(!QFile::exists(connection.logPath()));
+        QVERIFY(!QFile::exists(socket));
+    }
+
+    void cancelWhileLoggingIn()
+    {
+        // The askpass program never answers: ssh waits, and so does connect, until cancelled.
+        const QString hang = m_dir.filePath(QStringLiteral("askpass-hang"));
+        QFile script(hang);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 300\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        OpenSSH::setAskpass(hang);
+        OpenSSH::setPrograms(
+            sshWith(QStringLiteral("ssh-password"), QStringLiteral("-o PubkeyAuthentication=no")),
+            m_sshd.sftpWrapper());
+
+        SFTPConnection connection(fixtureServer(), newSocket());
+        Cancellation cancellation;
+        bool cancelled = false;
+        bool ended = false;
+        auto wait = [](SFTPConnection *connection, Cancellation *cancellation, bool *cancelled,
+                       bool *ended) -> QCoro::Task<> {
+            try {
+                co_await connection->connect(0, cancellation);
+            } catch (const Cancelled &) {
+                *cancelled = true;
+            } catch (...) {
+            }
+            *ended = true;
+        };
+        wait(&connection, &cancellation, &cancelled, &ended);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(hang + QStringLiteral(".pid")), 15000);
+        QVERIFY(connection.isRunning());
+        cancellation.cancel();
+        QTRY_VERIFY(ended);
+        QVERIFY(cancelled);
+        QVERIFY(!connection.isRunning());
+        QVERIFY(!QFile::exists(connection.logPath()));
+
+        // ssh's askpass child is ours to end.
+        QFile pidFile(hang + QStringLiteral(".pid"));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        ::kill(pid_t(pidFile.readAll().trimmed().toLongLong()), SIGTERM);
+    }
+
+    void shell_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("output");
+
+        QTest::newRow("one trailing line feed removed") << "printf 'a\\n\\n'"
+                                                        << "a\n";
+        QTest::newRow("no line feed") << "printf 'x'"
+                                      << "x";
+        QTest::newRow("nothing else trimmed") << "printf '  a  \\n'"
+                                              << "  a  ";
+        QTest::newRow("standard input is empty, the rest runs")
+            << "read line; echo \"[$line]\"; echo after"
+            << "[]\nafter";
+        QTest::newRow("several lines") << "echo one\necho two"
+                                       << "one\ntwo";
+        QTest::newRow("UTF-8") << "printf '\\303\\251t\\303\\251'"
+                               << "été";
+    }
+
+    void shell()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, output);
+        const Host host = fixtureServer();
+        const QString socket = newSocket();
+        SFTPConnection connection(host, socket);
+        awaitTask(connection.connect(0));
+        QCOMPARE(awaitTask(connection.shell(script)), output);
+        connection.close();
+        endMaster(host, socket);
+    }
+
+    void shellFailures_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("standard error, trimmed") << "echo '  oops ' >&2; exit 1"
+                                                 << "oops";
+        QTest::newRow("no standard error") << "echo out; exit 3"
+                                           << "";
+    }
+
+    void shellFailures()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+        const Host host = fixtureServer();
+        const QString socket = newSocket();
+        SFTPConnection connection(host, socket);
+        awaitTask(connection.connect(0));
+        try {
+            awaitTask(connection.shell(script));
+            QFAIL("no failure");
+        } catch (const SFTPConnection::Failure &failure) {
+            QCOMPARE(failure.message(), message);
+        }
+        connection.close();
+        endMaster(host, socket);
+    }
+
+    void closedConnection()
+    {
+        const Host host = fixtureServer();
+        const QString socket = newSocket();
+        SFTPConnection connection(host, socket);
+        const QString closed = QStringLiteral("The connection to Fixture was closed.");
+        try {
+            awaitTask(connection.shell(QStringLiteral("true")));
+            QFAIL("a shell without a master");
+        } catch (const SFTPConnection::Failure &failure) {
+            QCOMPARE(failure.message(), closed);
+        }
+
+        awaitTask(connection.connect(0));
+        const qint64 master = masterPid(host, socket);
+        QVERIFY(master > 0);
+        QCOMPARE(::kill(pid_t(master), SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!connection.isRunning(), 10000);
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                if (attempt == 0)
+                    awaitTask(connection.shell(QStringLiteral("true")));
+                else
+                    awaitTask(connection.run({QStringLiteral("pwd")}));
+                QFAIL("ran without a master");
+            } catch (const SFTPConnection::Failure &failure) {
+                QCOMPARE(failure.message(), closed);
+            }
+        }
+        QFile::remove(socket);
+    }
+
+    void noSecondLoginWithoutTheSocket()
+    {
+        // The master runs, but its socket is gone: a child must fail, not log in again with
+        // the destination alone.
+        const Host host = fixtureServer();
+        const QString socket = newSocket();
+        SFTPConnection connection(host, socket);
+        awaitTask(connection.connect(0));
+        const qint64 master = masterPid(host, socket);
+        QVERIFY(QFile::remove(socket));
+        QVERIFY(connection.isRunning());
+        const QString marker = QStringLiteral("logged-in-again");
+        bool failed = false;
+        try {
+            awaitTask(connection.shell(QStringLiteral("echo ") + marker));
+        } catch (const SFTPConnection::Failure &) {
+            failed = true;
+        }
+        QVERIFY(failed);
+        try {
+            const QString output = awaitTask(connection.run({QStringLiteral("pwd")}));
+            QFAIL(qPrintable(QStringLiteral("sftp ran: ") + output));
+        } catch (const SFTPConnection::Failure &) {
+        }
+        connection.close();
+        ::kill(pid_t(master), SIGTERM);
+    }
+
+    void filesAsRoot_data()
+    {
+        QTest::addColumn<bool>("noPassword");
+        QTest::newRow("sudo without a password") << true;
+        QTest::newRow("sudo asks for a password") << false;
+    }
+
+    void filesAsRoot()
+    {
+        QFETCH(bool, noPassword);
+        if (!QFileInfo(QStringLiteral("/usr/bin/sudo")).isExecutable())
+            QFAIL("sudo is missing: the test command (scripts/deps.sh --tests) installs it");
+        // Only while this test runs may the test user use sudo, and only without a password.
+        const QString dropIn = QStringLiteral("/etc/sudoers.d/quillmere-test-%1")
+                                   .arg(QCoreApplication::applicationPid());
+        installSudoers(dropIn, noPassword);
+        const auto removeDropIn = qScopeGuard([&] { QFile::remove(dropIn); });
+
+        Host host = fixtureServer();
+        host.filesAsRoot = true;
+        const QString socket = newSocket();
+        SFTPConnection connection(host, socket);
+        if (noPassword) {
+            awaitTask(connection.connect(0));
+            QCOMPARE(connection.server(), std::optional<QString>(QStringLiteral(
+                                              "sudo -n /usr/lib/openssh/sftp-server")));
+            const QString folder = m_sshd.workDir() + QStringLiteral("/made-by-root");
+            const QString output =
+                awaitTask(connection.run({QStringLiteral("mkdir \"%1\"").arg(folder)}));
+            QVERIFY2(output.contains(QStringLiteral("sftp> mkdir")), qPrintable(output));
+            QCOMPARE(QFileInfo(folder).ownerId(), 0u);
+        } else {
+            try {
+                awaitTask(connection.connect(0));
+                QFAIL("connected as root");
+            } catch (const SFTPConnection::Failure &failure) {
+                QCOMPARE(failure.message(),
+                         QStringLiteral("sudo asks for a password on Fixture, so the files can't "
+                                        "be root's. Turn off Files as root, or allow this user "
+                                        "sudo without a password (NOPASSWD)."));
+            }
+            QVERIFY(connection.isRunning()); // the master stays
+            QVERIFY(!connection.server());
+        }
+        connection.close();
+        endMaster(host, socket);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSFTPConnection)
+#include "tst_sftpconnection.moc"
