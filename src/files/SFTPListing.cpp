@@ -137,6 +137,9 @@ bool isListingCommand(const QString &command)
     return plain == QLatin1String("ls") || plain.startsWith(QLatin1String("ls "));
 }
 
+std::optional<RemoteFile> parsed(const QString &line, const QDateTime &now, const QTimeZone &zone,
+                                 bool keepDots);
+
 // Rows as sftp printed them, with the printed names, and whether anything else came
 // before the first row.
 class RowReader {
@@ -146,7 +149,9 @@ public:
     // Takes one line; false when it is neither a row nor the rest of a row's name.
     bool add(const QString &line)
     {
-        if (std::optional<RemoteFile> row = SFTP::file(line, m_now, m_zone)) {
+        // The rows of "." and ".." end the name before them like any row; they are dropped
+        // at the end.
+        if (std::optional<RemoteFile> row = parsed(line, m_now, m_zone, true)) {
             m_rows.append(*row);
             return true;
         }
@@ -177,8 +182,10 @@ private:
 
 } // namespace
 
-std::optional<RemoteFile> SFTP::file(const QString &line, const QDateTime &now,
-                                     const QTimeZone &zone)
+namespace {
+// A long-listing line as a row; the rows of "." and ".." too when keepDots is set.
+std::optional<RemoteFile> parsed(const QString &line, const QDateTime &now, const QTimeZone &zone,
+                                 bool keepDots)
 {
     std::array<QStringView, maximumColumns> columns;
     int taken = 0;
@@ -210,7 +217,7 @@ std::optional<RemoteFile> SFTP::file(const QString &line, const QDateTime &now,
         return std::nullopt;
     bool ok = false;
     const qint64 fileSize = columns[taken - 4].toLongLong(&ok);
-    if (!ok || !isNamed(name))
+    if (!ok || name.isEmpty() || (!keepDots && !isNamed(name)))
         return std::nullopt;
 
     RemoteFile row;
@@ -246,6 +253,13 @@ std::optional<RemoteFile> SFTP::file(const QString &line, const QDateTime &now,
         row.modified = RemoteFile::distantPast();
     row.dayOnly = !last.contains(QLatin1Char(':'));
     return row;
+}
+} // namespace
+
+std::optional<RemoteFile> SFTP::file(const QString &line, const QDateTime &now,
+                                     const QTimeZone &zone)
+{
+    return parsed(line, now, zone, false);
 }
 
 QList<RemoteFile> SFTP::listing(const QString &text, const QDateTime &now, const QTimeZone &zone)

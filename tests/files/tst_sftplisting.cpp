@@ -226,6 +226,9 @@ private Q_SLOTS:
             << QStringList{"nl", "nl\nx", "z"};
         QTest::newRow("a name ending in a line feed")
             << rowLine("e") + "\r\n" + rowLine("f") << QStringList{"e\n", "f"};
+        QTest::newRow("a name before the dot rows")
+            << rowLine("-dash") + rowLine(".") + rowLine("..") + rowLine("a")
+            << QStringList{"-dash", "a"};
         QTest::newRow("escapes read back")
             << rowLine("esc\\033x") + rowLine("del\\177x") + rowLine("nel\\302\\205x")
             << QStringList{QStringLiteral("esc\u001bx"), QStringLiteral("del\u007fx"),
