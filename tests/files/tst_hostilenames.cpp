@@ -6,6 +6,7 @@
 #include "platform/Shell.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -221,6 +222,38 @@ private Q_SLOTS:
         // Nothing in a name ran as a command.
         QCOMPARE(shell(QStringLiteral("test ! -e pwned && test ! -e pwned2 && echo clean")),
                  QByteArray("clean\n"));
+    }
+
+    // The progress meter of a download, read from sftp's own redraws as the runner reads
+    // them, on a terminal as wide as the runner's.
+    void meter_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("plain") << QByteArray("my big file.iso");
+        QTest::newRow("accented") << QByteArray("caf\xc3\xa9 \xc3\xa9t\xc3\xa9.bin");
+        QTest::newRow("escape character and 0xFF") << QByteArray("m\x1bx\xff.bin");
+    }
+    void meter()
+    {
+        QFETCH(QByteArray, name);
+        const QString source = m_sshd.workDir() + QStringLiteral("/meter-") + remote(name);
+        shell(QStringLiteral("head -c 300000 /dev/zero > ") + Shell::quoted(source));
+        QTemporaryDir local;
+        QVERIFY(local.isValid());
+        const QStringList commands{QStringLiteral("progress"),
+                                   QStringLiteral("get ") + *SFTP::escape(source) +
+                                       QLatin1Char(' ') +
+                                       *SFTP::escape(local.filePath(QStringLiteral("copy")))};
+        int exitCode = -1;
+        const QString output = sftp(commands, &exitCode);
+        QCOMPARE(exitCode, 0);
+        const std::optional<SFTP::Progress> last = SFTP::progress(output);
+        QVERIFY2(last, qPrintable(output));
+        QCOMPARE(last->fraction, 1.0);
+        QCOMPARE(SFTP::decodedName(last->file), QStringLiteral("meter-") + remote(name));
+        QVERIFY(last->bytesPerSecond);
+        QVERIFY(!last->timeLeft);
+        QCOMPARE(SFTP::failure(output), std::optional<QString>());
     }
 
     // Names whose line breaks print lines of other kinds: a working directory reply and the
