@@ -159,7 +159,7 @@ void quickOpen(benchmark::State &state)
         QString text;
         const auto measure = [&] {
             timer.start();
-            listed += QuickOpen::matches(*settings.store, text).size();
+            listed += QuickOpen::matches(*settings.store, text, QuickOpen::ShownRows).size();
             times.push_back(ms(timer));
         };
         for (const QChar c : typed) {

@@ -5,22 +5,23 @@
 
 namespace QuickOpen {
 
-QList<Match> matches(const QList<HostStore::Group> &grouped, const QList<Favorite> &favorites,
-                     const QString &search)
+QList<Match> matches(const HostStore &store, const QString &search, qsizetype limit)
 {
-    QList<Match> servers;
-    QList<const Host *> matching;
-    for (const HostStore::Group &group : grouped) {
-        for (const Host &host : group.hosts) {
-            if (host.matches(search)) {
-                servers.append({host, std::nullopt});
-                matching.append(&host);
-            }
-        }
+    const auto full = [&](const QList<Match> &result) {
+        return limit >= 0 && result.size() >= limit;
+    };
+    const QList<const Host *> hosts = store.inGroupOrder();
+    QList<Match> result;
+    for (const Host *host : hosts) {
+        if (full(result))
+            return result;
+        if (host->matches(search))
+            result.append({*host, std::nullopt});
     }
     // Favourite folders only while something is typed, even if it is blanks alone.
+    const QList<Favorite> &favorites = store.favorites();
     if (search.isEmpty() || favorites.isEmpty())
-        return servers;
+        return result;
 
     // Each server's favourites once, in the store's order, instead of a pass over all of them
     // per server.
@@ -28,29 +29,20 @@ QList<Match> matches(const QList<HostStore::Group> &grouped, const QList<Favorit
     for (const Favorite &favorite : favorites)
         byHost[favorite.host].append(&favorite);
 
-    QList<Match> result = servers;
-    auto matchIt = matching.cbegin();
-    for (const HostStore::Group &group : grouped) {
-        for (const Host &host : group.hosts) {
-            const bool serverMatches = matchIt != matching.cend() && *matchIt == &host;
-            if (serverMatches)
-                ++matchIt;
-            const auto own = byHost.constFind(host.id);
-            if (own == byHost.cend())
-                continue;
-            for (const Favorite *favorite : *own) {
-                if (serverMatches || favorite->name.contains(search, Qt::CaseInsensitive) ||
-                    favorite->path.contains(search, Qt::CaseInsensitive))
-                    result.append({host, *favorite});
-            }
+    for (const Host *host : hosts) {
+        const auto own = byHost.constFind(host->id);
+        if (own == byHost.cend())
+            continue;
+        const bool serverMatches = host->matches(search);
+        for (const Favorite *favorite : *own) {
+            if (full(result))
+                return result;
+            if (serverMatches || favorite->name.contains(search, Qt::CaseInsensitive) ||
+                favorite->path.contains(search, Qt::CaseInsensitive))
+                result.append({*host, *favorite});
         }
     }
     return result;
-}
-
-QList<Match> matches(const HostStore &store, const QString &search)
-{
-    return matches(store.grouped(), store.favorites(), search);
 }
 
 int moved(int selection, int step, int matchCount)

@@ -25,11 +25,10 @@ struct Match {
 
 // The matching servers (Host::matches) in the order of the groups, then, while anything at all
 // is typed, the favourite folders of every server in that order: those of a matching server,
-// and those whose name or path holds the text as typed (untrimmed), ignoring case. `favorites` in
-// the store's order.
-QList<Match> matches(const QList<HostStore::Group> &grouped, const QList<Favorite> &favorites,
-                     const QString &search);
-QList<Match> matches(const HostStore &store, const QString &search);
+// and those whose name or path holds the text as typed (untrimmed), ignoring case. At most
+// `limit` of them (all with a negative limit): the window shows only the first few, and a
+// search over thousands of servers stops once it has them.
+QList<Match> matches(const HostStore &store, const QString &search, qsizetype limit = -1);
 
 // The highlight after Down (`step` 1) or Up (`step` -1), kept on the shown rows.
 int moved(int selection, int step, int matchCount);

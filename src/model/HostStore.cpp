@@ -225,21 +225,35 @@ void HostStore::setFavorites(const QList<Favorite> &favorites)
 QList<HostStore::Group> HostStore::grouped() const
 {
     QList<Group> groups;
+    for (const Host *host : inGroupOrder()) {
+        if (groups.isEmpty() || groups.last().group != host->group)
+            groups.append({host->group, {}});
+        groups.last().hosts.append(*host);
+    }
+    return groups;
+}
+
+QList<const Host *> HostStore::inGroupOrder() const
+{
     // Each group's place by name: a long list with many groups stays linear.
     QHash<QString, qsizetype> places;
+    QList<QList<const Host *>> groups;
     for (const Host &host : m_hosts) {
         auto place = places.constFind(host.group);
-        if (place == places.constEnd()) {
+        if (place == places.constEnd())
             place = places.insert(host.group, groups.size());
-            groups.append({host.group, {}});
-        }
-        groups[*place].hosts.append(host);
+        if (*place == groups.size())
+            groups.append(QList<const Host *>());
+        groups[*place].append(&host);
     }
-    const auto unnamed = std::find_if(groups.begin(), groups.end(),
-                                      [](const Group &g) { return g.group.isEmpty(); });
-    if (unnamed != groups.end() && unnamed != groups.begin())
-        std::rotate(groups.begin(), unnamed, unnamed + 1);
-    return groups;
+    const auto unnamed = places.constFind(QString());
+    if (unnamed != places.constEnd() && *unnamed != 0)
+        std::rotate(groups.begin(), groups.begin() + *unnamed, groups.begin() + *unnamed + 1);
+    QList<const Host *> ordered;
+    ordered.reserve(m_hosts.size());
+    for (const QList<const Host *> &group : std::as_const(groups))
+        ordered.append(group);
+    return ordered;
 }
 
 void HostStore::save(const Host &host)

@@ -44,6 +44,9 @@ public:
 
     // The servers by group, the unnamed group first.
     QList<Group> grouped() const;
+    // The same order without copies: each group's servers together, in store order. Valid
+    // until the servers change.
+    QList<const Host *> inGroupOrder() const;
     void save(const Host &host);
     void duplicate(const Host &host);
     // Removes servers; with an undo stack the removal can be undone and redone.

@@ -99,6 +99,27 @@ private Q_SLOTS:
         QCOMPARE(labels(QuickOpen::matches(*m_store, search)), expected);
     }
 
+    // The window asks for no more than it shows; the first ones are the same as without a limit,
+    // across the step from servers to favourites.
+    void stopsAtTheLimit_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::newRow("within the servers") << 1;
+        QTest::newRow("into the favourites") << 3;
+        QTest::newRow("exactly all") << 5;
+        QTest::newRow("more than all") << 8;
+        QTest::newRow("none") << 0;
+    }
+
+    void stopsAtTheLimit()
+    {
+        QFETCH(int, limit);
+        const QStringList all = labels(QuickOpen::matches(*m_store, QStringLiteral("example")));
+        QCOMPARE(all.size(), 5);
+        QCOMPARE(labels(QuickOpen::matches(*m_store, QStringLiteral("example"), limit)),
+                 all.mid(0, limit));
+    }
+
     void favouritesOfAGoneServerAreNotListed()
     {
         Favorite orphan;

@@ -90,7 +90,7 @@ private Q_SLOTS:
         QCOMPARE(window.windowTitle(), QStringLiteral("Quick Open"));
 
         QTest::keyClicks(window.searchField(), QStringLiteral("node"));
-        QCOMPARE(window.matches().size(), 20);
+        QCOMPARE(window.matches().size(), 8);
         QCOMPARE(window.rows().size(), 8);
         QVERIFY(window.rows().first()->isHighlighted());
         for (int i = 0; i < 10; ++i)

@@ -163,7 +163,7 @@ bool QuickOpenWindow::eventFilter(QObject *watched, QEvent *event)
 
 void QuickOpenWindow::refresh()
 {
-    m_matches = QuickOpen::matches(m_store, m_search->text());
+    m_matches = QuickOpen::matches(m_store, m_search->text(), QuickOpen::ShownRows);
     // Later: refreshing may start from one of these rows' own click.
     for (QuickOpenRow *row : std::as_const(m_rows)) {
         row->hide();
