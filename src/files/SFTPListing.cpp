@@ -137,52 +137,6 @@ bool isListingCommand(const QString &command)
     return plain == QLatin1String("ls") || plain.startsWith(QLatin1String("ls "));
 }
 
-std::optional<RemoteFile> parsed(const QString &line, const QDateTime &now, const QTimeZone &zone,
-                                 bool keepDots);
-
-// Rows as sftp printed them, with the printed names, and whether anything else came
-// before the first row.
-class RowReader {
-public:
-    RowReader(const QDateTime &now, const QTimeZone &zone) : m_now(now), m_zone(zone) {}
-
-    // Takes one line; false when it is neither a row nor the rest of a row's name.
-    bool add(const QString &line)
-    {
-        // The rows of "." and ".." end the name before them like any row; they are dropped
-        // at the end.
-        if (std::optional<RemoteFile> row = parsed(line, m_now, m_zone, true)) {
-            m_rows.append(*row);
-            return true;
-        }
-        if (m_rows.isEmpty())
-            return false;
-        m_rows.last().name += QLatin1Char('\n') + line;
-        return true;
-    }
-
-    // The rows with their names read back from sftp's escapes, without "." and "..".
-    QList<RemoteFile> rows(bool lastComponentOnly) const
-    {
-        QList<RemoteFile> rows;
-        rows.reserve(m_rows.size());
-        for (RemoteFile row : m_rows) {
-            row.name = SFTP::decodedName(lastComponentOnly ? lastComponent(row.name) : row.name);
-            if (isNamed(row.name))
-                rows.append(row);
-        }
-        return rows;
-    }
-
-private:
-    QDateTime m_now;
-    QTimeZone m_zone;
-    QList<RemoteFile> m_rows;
-};
-
-} // namespace
-
-namespace {
 // A long-listing line as a row; the rows of "." and ".." too when keepDots is set.
 std::optional<RemoteFile> parsed(const QString &line, const QDateTime &now, const QTimeZone &zone,
                                  bool keepDots)
@@ -254,6 +208,46 @@ std::optional<RemoteFile> parsed(const QString &line, const QDateTime &now, cons
     row.dayOnly = !last.contains(QLatin1Char(':'));
     return row;
 }
+
+// The rows of one listing as sftp printed them, a name with a line feed put together again.
+class RowReader {
+public:
+    RowReader(const QDateTime &now, const QTimeZone &zone) : m_now(now), m_zone(zone) {}
+
+    // Takes one line; false when it is neither a row nor the rest of a row's name.
+    bool add(const QString &line)
+    {
+        // The rows of "." and ".." end the name before them like any row; they are dropped
+        // at the end.
+        if (std::optional<RemoteFile> row = parsed(line, m_now, m_zone, true)) {
+            m_rows.append(*row);
+            return true;
+        }
+        if (m_rows.isEmpty())
+            return false;
+        m_rows.last().name += QLatin1Char('\n') + line;
+        return true;
+    }
+
+    // The rows with their names read back from sftp's escapes, without "." and "..".
+    QList<RemoteFile> rows(bool lastComponentOnly) const
+    {
+        QList<RemoteFile> rows;
+        rows.reserve(m_rows.size());
+        for (RemoteFile row : m_rows) {
+            row.name = SFTP::decodedName(lastComponentOnly ? lastComponent(row.name) : row.name);
+            if (isNamed(row.name))
+                rows.append(row);
+        }
+        return rows;
+    }
+
+private:
+    QDateTime m_now;
+    QTimeZone m_zone;
+    QList<RemoteFile> m_rows;
+};
+
 } // namespace
 
 std::optional<RemoteFile> SFTP::file(const QString &line, const QDateTime &now,

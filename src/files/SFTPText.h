@@ -27,7 +27,8 @@ struct Progress {
     friend bool operator==(const Progress &, const Progress &) = default;
 };
 
-// The last meter redraw in recent sftp output.
+// The last meter redraw in recent sftp output. sftp cuts each redraw at the terminal's width
+// in bytes: a name of multi-byte characters that fills the width leaves no fields to read.
 std::optional<Progress> progress(const QString &text);
 // The last meaningful line of sftp's or ssh's output: neither an echoed command, nor the
 // meter's announcement, nor a meter redraw.
