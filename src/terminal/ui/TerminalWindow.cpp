@@ -45,12 +45,6 @@ constexpr int MinimumServerList = 240;
 // A resize counts as finished once the size has held this long.
 constexpr int ResizeSettleMs = 300;
 
-QList<TerminalWindow *> &windows()
-{
-    static QList<TerminalWindow *> list;
-    return list;
-}
-
 const QString Terminal = QStringLiteral("terminal");
 const QString Files = QStringLiteral("files");
 const QString Both = QStringLiteral("both");
@@ -83,7 +77,7 @@ TerminalWindow *TerminalWindow::open(const Session &session, HostStore &store, D
 {
     if (session.host.address.isEmpty())
         return nullptr;
-    for (TerminalWindow *window : windows()) {
+    for (TerminalWindow *window : all()) {
         if (window->session().id == session.id && !window->m_closed) {
             TerminalFrames::bringForward(window);
             return window;
@@ -97,7 +91,13 @@ TerminalWindow *TerminalWindow::open(const Session &session, HostStore &store, D
 
 QList<TerminalWindow *> TerminalWindow::all()
 {
-    return windows();
+    // The frames are the one registry: every window lives in a frame from its opening on.
+    QList<TerminalWindow *> list;
+    for (QWidget *content : TerminalFrames::contents()) {
+        if (auto *window = qobject_cast<TerminalWindow *>(content))
+            list.append(window);
+    }
+    return list;
 }
 
 QTimer *TerminalWindow::tick()
@@ -131,7 +131,6 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
       m_terminalHolder(new QWidget(m_layers)), m_accessor(new WindowAccessor(this)),
       m_resizeSettled(new QTimer(this))
 {
-    windows().append(this);
     setMinimumSize(MinimumWidth, MinimumHeight);
     // The window's panes draw translucent backgrounds over what lies behind the window; all
     // else paints itself opaque.
@@ -211,7 +210,6 @@ TerminalWindow::~TerminalWindow()
 {
     // A window taken down without being closed still ends what it started.
     teardown();
-    windows().removeOne(this);
     FocusedTerminals::instance().touch();
 }
 
