@@ -61,13 +61,15 @@ void ChildSetup::closeDescriptorsOnExec(int limit) noexcept
 
 void ChildSetup::resetSignals() noexcept
 {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Defaults first, then unblock: a signal that arrives in between finds no handler of the
+    // parent's (a vforked child still shares the parent's memory).
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     for (int sig = 1; sig < NSIG; ++sig) {
         if (sig != SIGKILL && sig != SIGSTOP)
             sigaction(sig, &dfl, nullptr);
     }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
 }

@@ -35,7 +35,8 @@ QString systemError(int error)
     return QString::fromLocal8Bit(strerror(error));
 }
 
-// Runs in the forked child: only async-signal-safe calls until exec.
+// Runs in the vforked child: only async-signal-safe calls until exec, and no writes to memory
+// it shares with this process.
 [[noreturn]] void execChild(int slave, int errorPipe, const char *directory, char *const argv[],
                             char *const envp[], int descriptorLimit)
 {
@@ -64,6 +65,19 @@ QString systemError(int error)
     execve(argv[0], argv, envp);
     report(errno);
     _exit(127);
+}
+
+// vfork: the child borrows this process's memory until exec instead of copying its page
+// tables, so starting a program costs the same however large this process has grown, and
+// nothing here takes copy-on-write faults afterwards. Kept apart so that no local of the
+// caller lives across the vfork.
+[[gnu::noinline]] pid_t startChild(int slave, int errorPipe, const char *directory,
+                                   char *const argv[], char *const envp[], int descriptorLimit)
+{
+    const pid_t pid = vfork();
+    if (pid == 0)
+        execChild(slave, errorPipe, directory, argv, envp, descriptorLimit);
+    return pid;
 }
 
 } // namespace
@@ -165,13 +179,17 @@ bool PtyProcess::start(const QString &program, const QStringList &arguments,
         return false;
     }
 
-    const pid_t pid = fork();
-    if (pid == 0) {
-        ::close(errorPipe[0]);
-        execChild(slave, errorPipe[1], workingDirectory.isEmpty() ? nullptr : directory.constData(),
-                  vectors.argv(), vectors.envp(), descriptorLimit);
-    }
+    // Every signal stays blocked across the start, so no handler of ours runs in the child,
+    // which sets the defaults before it unblocks them.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = startChild(slave, errorPipe[1],
+                                 workingDirectory.isEmpty() ? nullptr : directory.constData(),
+                                 vectors.argv(), vectors.envp(), descriptorLimit);
     const int forkError = errno;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ::close(slave);
     ::close(errorPipe[1]);
     if (pid < 0) {
