@@ -29,6 +29,12 @@ void NotificationHub::postSyncFiles(QObject *window)
     Q_EMIT syncFiles(window);
 }
 
+void NotificationHub::postNameFiltersChanged()
+{
+    QM_ASSERT_MAIN_THREAD();
+    Q_EMIT nameFiltersChanged();
+}
+
 bool NotificationHub::syncAnswered() const
 {
     return isSignalConnected(QMetaMethod::fromSignal(&NotificationHub::syncFiles));
@@ -48,6 +54,8 @@ void NotificationHub::connectNotify(const QMetaMethod &signal)
 
 void NotificationHub::disconnectNotify(const QMetaMethod &signal)
 {
+    // A receiver that is being destroyed still counts as connected while this runs: the
+    // change is told once it has gone.
     if (isNotification(signal))
-        Q_EMIT receiversChanged();
+        QMetaObject::invokeMethod(this, &NotificationHub::receiversChanged, Qt::QueuedConnection);
 }

@@ -14,6 +14,9 @@ public:
     void postFilterFiles(QObject *window);
     // "QuillmereSyncFiles": open the synchronize sheet of window's file panel.
     void postSyncFiles(QObject *window);
+    // "QuillmereNameFiltersChanged": the user's name filters, or whether filtered names are
+    // hidden, changed. For every window; each live remote browser handles it at once.
+    void postNameFiltersChanged();
 
     // Whether anything listens to syncFiles (a file panel that can synchronize).
     bool syncAnswered() const;
@@ -21,7 +24,9 @@ public:
 Q_SIGNALS:
     void filterFiles(QObject *window);
     void syncFiles(QObject *window);
-    // A receiver was connected to one of the notifications, or disconnected.
+    void nameFiltersChanged();
+    // A receiver was connected to one of the notifications (told at once), or disconnected
+    // (told on the next turn of the event loop).
     void receiversChanged();
 
 protected:

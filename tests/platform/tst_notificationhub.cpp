@@ -46,6 +46,8 @@ private Q_SLOTS:
     void syncAnsweredFollowsItsReceivers()
     {
         NotificationHub &hub = NotificationHub::instance();
+        // What earlier receivers' going told is delivered before counting here.
+        QCoreApplication::sendPostedEvents(&hub);
         QVERIFY(!hub.syncAnswered());
         QSignalSpy changed(&hub, &NotificationHub::receiversChanged);
         {
@@ -60,7 +62,8 @@ private Q_SLOTS:
         }
         // Both receivers gone.
         QVERIFY(!hub.syncAnswered());
-        QCOMPARE(changed.size(), 4);
+        QTRY_COMPARE(changed.size(), 4);
+        QVERIFY(!hub.syncAnswered());
     }
 };
 
