@@ -87,6 +87,41 @@ QStringList shellEnvironment()
 class TestTerminalView : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Which keys the terminal takes before the window's shortcuts see them.
+    void keysTheProgramKeeps_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("Ctrl+F") << QKeySequence(Qt::CTRL | Qt::Key_F) << true;
+        QTest::newRow("Ctrl+Z") << QKeySequence(Qt::CTRL | Qt::Key_Z) << true;
+        QTest::newRow("Alt+X") << QKeySequence(Qt::ALT | Qt::Key_X) << true;
+        QTest::newRow("F3") << QKeySequence(Qt::Key_F3) << true;
+        QTest::newRow("Shift+F3") << QKeySequence(Qt::SHIFT | Qt::Key_F3) << true;
+        QTest::newRow("Delete") << QKeySequence(Qt::Key_Delete) << true;
+        QTest::newRow("Ctrl+Shift+C") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C) << true;
+        QTest::newRow("Ctrl+Alt+X") << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_X) << true;
+        // Window commands.
+        QTest::newRow("Ctrl+Alt+I") << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I) << false;
+        QTest::newRow("Ctrl+Alt+F") << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F) << false;
+        QTest::newRow("Ctrl+Shift+D") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D) << false;
+        QTest::newRow("Ctrl+Shift+F") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F) << false;
+        QTest::newRow("F5") << QKeySequence(Qt::Key_F5) << false;
+    }
+
+    void keysTheProgramKeeps()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(bool, kept);
+        TerminalSession session;
+        TerminalView view(&session);
+        const QKeyCombination combination = keys[0];
+        QKeyEvent override(QEvent::ShortcutOverride, combination.key(),
+                           combination.keyboardModifiers());
+        override.ignore();
+        QCoreApplication::sendEvent(&view, &override);
+        QCOMPARE(override.isAccepted(), kept);
+    }
+
     void runsAShellAndShowsItsOutput()
     {
         TerminalSession session;
