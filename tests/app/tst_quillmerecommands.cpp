@@ -534,6 +534,24 @@ private Q_SLOTS:
         QCOMPARE(watch.seen(), QStringList());
     }
 
+    void aTabMovedOutGetsABarOfItsOwn()
+    {
+        settings().set(Prefs::OpenIn, QStringLiteral("tab"));
+        TerminalWindow *first = openTerminal();
+        QVERIFY(first);
+        TerminalWindow *second = openTerminal();
+        QVERIFY(second);
+        TerminalFrame *frame = frameOf(first);
+        TerminalFrame *moved = TerminalFrames::moveToNewWindow(second);
+        QVERIFY(moved && moved != frame);
+        QVERIFY(commands().bar(moved));
+        QCOMPARE(moved->menuBar(), commands().bar(moved));
+        // Each bar follows its own window's terminal.
+        second->setView(QStringLiteral("files"));
+        QVERIFY(item(moved, C::ShowFiles)->isChecked());
+        QVERIFY(!item(frame, C::ShowFiles)->isChecked());
+    }
+
     // Under X11 with a US layout: the keys as the keyboard sends them (Ctrl+Shift+1 arrives
     // as Ctrl+Shift+!, Ctrl+Shift+Comma as Ctrl+Shift+<) still reach their items.
     void keysUnderX()
