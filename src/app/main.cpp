@@ -1,6 +1,8 @@
 #include "app/SingleInstance.h"
 #include "app/ui/Appearance.h"
 #include "app/ui/QuillmereApp.h"
+#include "files/Askpass.h"
+#include "files/ui/AskpassDialog.h"
 #include "kit/AppLanguage.h"
 #include "model/PrefKeys.h"
 #include "model/Prefs.h"
@@ -22,10 +24,10 @@ int main(int argc, char *argv[])
     const bool hardened = ProcessHardening::apply();
 
     // ssh runs this program as its askpass helper with QUILLMERE_ASKPASS set (empty for a
-    // server without a name). That helper is not built yet: answer as its Cancel does,
-    // before any setting, bus or window is touched.
-    if (qEnvironmentVariableIsSet("QUILLMERE_ASKPASS"))
-        return 1;
+    // server without a name): one question, answered before any setting, bus or window is
+    // touched, and no hand-over to a running instance, which would never answer.
+    if (qEnvironmentVariableIsSet(Askpass::ModeVariable))
+        Askpass::run(qEnvironmentVariable(Askpass::ModeVariable), argc, argv, &AskpassDialog::ask);
 
     QApplication app(argc, argv);
     if (!hardened)

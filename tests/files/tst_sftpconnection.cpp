@@ -62,15 +62,16 @@ class TestSFTPConnection : public QObject {
                             Host::shared(socket) + QStringList{host.destination()});
     }
 
-    // An ssh wrapper that passes extra options before the caller's.
-    QString sshWith(const QString &name, const QString &options) const
+    // An ssh (or sftp) wrapper that passes extra options before the caller's.
+    QString sshWith(const QString &name, const QString &options,
+                    const QString &program = QStringLiteral("ssh")) const
     {
         const QString path = m_dir.filePath(name);
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly))
             return {};
-        file.write(QStringLiteral("#!/bin/sh\nexec /usr/bin/ssh -F '%1' %2 \"$@\"\n")
-                       .arg(m_sshd.clientConfig(), options)
+        file.write(QStringLiteral("#!/bin/sh\nexec /usr/bin/%3 -F '%1' %2 \"$@\"\n")
+                       .arg(m_sshd.clientConfig(), options, program)
                        .toUtf8());
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         return path;
@@ -376,7 +377,10 @@ private Q_SLOTS:
     void noSecondLoginWithoutTheSocket()
     {
         // The master runs, but its socket is gone: a child must fail, not log in again with
-        // the destination alone.
+        // the destination alone (which here would reach the server: its port is configured).
+        const QString port = QStringLiteral("-o Port=%1").arg(m_sshd.port());
+        OpenSSH::setPrograms(sshWith(QStringLiteral("ssh-port"), port),
+                             sshWith(QStringLiteral("sftp-port"), port, QStringLiteral("sftp")));
         const Host host = fixtureServer();
         const QString socket = newSocket();
         SFTPConnection connection(host, socket);
