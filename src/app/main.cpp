@@ -9,9 +9,9 @@
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "platform/ProcessHardening.h"
+#include "platform/TerminationSignals.h"
 #include "platform/TildePath.h"
 #include "terminal/SessionLogs.h"
-#include "terminal/ui/TerminalRef.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -66,12 +66,16 @@ int main(int argc, char *argv[])
     Prefs::applyAppearance();
     // Session logs whose join did not finish last time (the quit cut it short).
     SessionLogs::retryLeftovers(TildePath::expand(settings.string(Prefs::LogDirectory)));
-    QObject::connect(&app, &QApplication::aboutToQuit, [] { TerminalRef::joinAllLogs(); });
 
     QuillmereApp quillmere(settings);
     QObject::connect(
         &instance, &SingleInstance::activated, &quillmere,
         [&quillmere](const QVariantMap &platformData) { quillmere.activate(platformData); });
+    // Told to end by a signal (a logout without a session manager, kill, Ctrl+C in a
+    // terminal): a confirmed quit that asks nothing.
+    TerminationSignals endSignals;
+    QObject::connect(&endSignals, &TerminationSignals::received, &quillmere,
+                     &QuillmereApp::quitNow);
     quillmere.showHosts();
     return app.exec();
 }

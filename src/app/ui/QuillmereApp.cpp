@@ -1,14 +1,25 @@
 #include "app/ui/QuillmereApp.h"
 
+#include "app/QuitQuestions.h"
+#include "app/UnsavedEditors.h"
 #include "app/ui/HostListWindow.h"
+#include "files/WindowFiles.h"
 #include "kit/ui/WindowShow.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
+#include "model/PrefKeys.h"
 #include "model/Session.h"
+#include "platform/Defaults.h"
 #include "platform/MainThread.h"
+#include "terminal/ui/TerminalFrame.h"
+#include "terminal/ui/TerminalFrames.h"
+#include "terminal/ui/TerminalRef.h"
 #include "terminal/ui/TerminalWindow.h"
 
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSessionManager>
 #include <QWindow>
 #include <functional>
 
@@ -30,6 +41,28 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
         if (focused && QApplication::activeWindow())
             m_lastActive = QApplication::activeWindow();
     });
+    // However the program ends, the logs are joined and the masters ended.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &QuillmereApp::runTermination);
+#if QT_CONFIG(sessionmanager)
+    // A desktop logout asks as Quit does; the user's Cancel cancels the logout.
+    connect(
+        qApp, &QGuiApplication::commitDataRequest, this,
+        [this](QSessionManager &manager) {
+            if (manager.allowsInteraction()) {
+                const bool go = mayQuit();
+                manager.release();
+                if (!go) {
+                    manager.cancel();
+                    return;
+                }
+            } else {
+                openWindows().setQuitting();
+            }
+            // After the answer has reached the session manager.
+            QMetaObject::invokeMethod(this, &QuillmereApp::quitNow, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+#endif
 }
 
 // The windows go before the store they show.
@@ -103,7 +136,83 @@ void QuillmereApp::activate(const QVariantMap &platformData)
         showHosts();
 }
 
+bool QuillmereApp::ask(const QString &message, const QString &informative, const QString &first,
+                       const QString &second, bool firstProceeds)
+{
+    QMessageBox box(QMessageBox::Warning, QString(), message);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(informative);
+    box.setWindowModality(Qt::ApplicationModal);
+    // The first button is the default; "Cancel" takes Escape. The desktop orders them.
+    QPushButton *firstButton = box.addButton(first, firstProceeds ? QMessageBox::DestructiveRole
+                                                                  : QMessageBox::RejectRole);
+    QPushButton *secondButton = box.addButton(second, firstProceeds ? QMessageBox::RejectRole
+                                                                    : QMessageBox::DestructiveRole);
+    box.setDefaultButton(firstButton);
+    box.setEscapeButton(firstProceeds ? secondButton : firstButton);
+    box.exec();
+    return box.clickedButton() == (firstProceeds ? firstButton : secondButton);
+}
+
+int QuillmereApp::openTerminals()
+{
+    QList<QuitQuestions::Frame> frames;
+    const QList<TerminalFrame *> all = TerminalFrames::frames();
+    // A hidden window keeps a minimized state it had; only a shown one is minimized on screen.
+    for (const TerminalFrame *frame : all)
+        frames.append(
+            {frame->isVisible(), frame->isMinimized() && !frame->isHidden(), frame->count()});
+    return QuitQuestions::terminalCount(frames);
+}
+
+bool QuillmereApp::mayQuit()
+{
+    QM_ASSERT_MAIN_THREAD();
+    // Drags and the clipboard carry their own data here: no shared drag data to clear.
+    if (const std::optional<QString> unsaved =
+            QuitQuestions::unsavedMessage(UnsavedEditors::names())) {
+        if (!ask(*unsaved, QuitQuestions::unsavedInformative(), tr("Cancel"),
+                 tr("Quit Without Saving"), false))
+            return false;
+    }
+    if (const std::optional<QString> open = QuitQuestions::terminalsMessage(
+            openTerminals(), m_settings.boolean(Prefs::ConfirmQuit))) {
+        if (!ask(*open, QuitQuestions::terminalsInformative(), tr("Quit Quillmere"), tr("Cancel"),
+                 true))
+            return false;
+    }
+    openWindows().setQuitting();
+    return true;
+}
+
+void QuillmereApp::quitNow()
+{
+    QM_ASSERT_MAIN_THREAD();
+    // Marked before they close, so that the terminal windows stay recorded for the next start.
+    openWindows().setQuitting();
+    // Hidden terminal frames too: their sessions end as the shown ones do.
+    const QList<TerminalFrame *> frames = TerminalFrames::frames();
+    for (TerminalFrame *frame : frames)
+        frame->close();
+    QApplication::closeAllWindows();
+    runTermination();
+    QApplication::quit();
+}
+
 void QuillmereApp::quit()
 {
-    QApplication::quit();
+    if (mayQuit())
+        quitNow();
+}
+
+void QuillmereApp::runTermination()
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    // In this order: the logs are joined while their sessions' files are still there, and the
+    // masters end after anything that still talks to a server.
+    TerminalRef::joinAllLogs();
+    WindowFiles::endAll();
 }

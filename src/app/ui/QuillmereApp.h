@@ -43,15 +43,31 @@ public:
     // The window activate() would bring forward, or nullptr when no window is showing.
     QWidget *windowToRaise() const;
 
+    // The questions a quit asks, in order: editors with unsaved changes, then, under
+    // "confirmQuit", the open terminals. True when the user lets the quit go ahead; the
+    // windows are then marked to reopen. A cancelled quit changes nothing.
+    bool mayQuit();
+    // A quit that asks nothing (confirmed, or asked for by the system): the windows are marked
+    // to reopen and closed, the termination work runs, and the event loop ends.
+    void quitNow();
+
 public Q_SLOTS:
-    // Quits after asking about unsaved editors and, under "confirmQuit", open terminals;
-    // does nothing when the user cancels.
+    // The Quit command: quits after mayQuit(); does nothing when the user cancels.
     void quit();
 
 private:
+    // The work done once when the program ends, also when it ends without quitNow().
+    void runTermination();
+    // The terminal windows the quit question counts.
+    static int openTerminals();
+    // Runs the question; true when the button `proceed` was chosen.
+    static bool ask(const QString &message, const QString &informative, const QString &first,
+                    const QString &second, bool firstProceeds);
+
     Defaults &m_settings;
     std::unique_ptr<HostStore> m_store;
     std::unique_ptr<OpenWindows> m_openWindows;
     std::unique_ptr<HostListWindow> m_hosts;
     QPointer<QWidget> m_lastActive;
+    bool m_terminated = false;
 };

@@ -1,0 +1,422 @@
+#include "ModalAnswers.h"
+#include "PrivateBus.h"
+#include "SshdFixture.h"
+#include "TempSettings.h"
+#include "app/ui/MenuFileActions.h"
+#include "model/HostStore.h"
+#include "model/OpenWindows.h"
+#include "model/PrefKeys.h"
+#include "platform/Defaults.h"
+#include "terminal/TerminalSession.h"
+#include "terminal/WindowPanes.h"
+#include "terminal/ui/QuillmereTerminalView.h"
+#include "terminal/ui/TerminalFrame.h"
+#include "terminal/ui/TerminalFrames.h"
+#include "terminal/ui/TerminalRef.h"
+#include "terminal/ui/TerminalWindow.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
+}
+
+// Acts as an unprivileged user while alive, so that permissions count also when the tests run
+// as root.
+class Unprivileged {
+public:
+    Unprivileged()
+    {
+        if (::geteuid() != 0 || ::setegid(65534) != 0)
+            return;
+        m_active = ::seteuid(65534) == 0;
+        if (!m_active) [[maybe_unused]]
+            const int group = ::setegid(0);
+    }
+    ~Unprivileged()
+    {
+        if (m_active) {
+            [[maybe_unused]] const int user = ::seteuid(0);
+            [[maybe_unused]] const int group = ::setegid(0);
+        }
+    }
+    Unprivileged(const Unprivileged &) = delete;
+    Unprivileged &operator=(const Unprivileged &) = delete;
+
+private:
+    bool m_active = false;
+};
+
+Host server(const QString &name, const QString &address)
+{
+    Host host;
+    host.name = name;
+    host.address = address;
+    return host;
+}
+
+} // namespace
+
+// The File menu's actions with real dialogs answered as a person would, and the terminal's
+// output from the real ssh against the fixture's sshd.
+class TestMenuFileActions : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_config;
+    PrivateBus m_bus;
+    SshdFixture m_sshd;
+    std::unique_ptr<TempSettings> m_settings;
+    std::unique_ptr<HostStore> m_store;
+    std::unique_ptr<OpenWindows> m_open;
+    std::unique_ptr<QTemporaryDir> m_dir;
+
+    Defaults &settings() { return m_settings->defaults(); }
+
+    // A shown terminal window on the fixture, its shell ready.
+    TerminalWindow *openTerminal(const QString &name)
+    {
+        Session session;
+        session.host.name = name;
+        session.host.user = SshdFixture::testUser();
+        session.host.address = m_sshd.host();
+        session.host.port = m_sshd.port();
+        session.view = QStringLiteral("terminal");
+        TerminalWindow *window = TerminalWindow::open(session, *m_store, settings(), *m_open);
+        return window;
+    }
+
+    static QuillmereTerminalView *viewOf(TerminalWindow *window)
+    {
+        const Pane pane = window->panes().current();
+        return pane.ref ? pane.ref->view() : nullptr;
+    }
+
+    static bool shows(QuillmereTerminalView *view, const QString &text)
+    {
+        QStringList lines;
+        for (const TerminalSnapshot::Row &row : view->emulator()->snapshot().rows)
+            lines << row.text;
+        return lines.join(QLatin1Char('\n')).contains(text);
+    }
+
+    // A folder in the temporary one that the unprivileged user may enter but not write, with
+    // a file in it.
+    QString readOnlyFolderWith(const QString &name, const QByteArray &content)
+    {
+        const QString folder = m_dir->filePath(QStringLiteral("locked"));
+        QDir().mkpath(folder);
+        const QString path = folder + QLatin1Char('/') + name;
+        writeFile(path, content);
+        QFile::setPermissions(m_dir->path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                 QFile::ExeOwner | QFile::ReadOther |
+                                                 QFile::ExeOther);
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                          QFile::ExeOther);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadOther);
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The file dialog keeps its last folder in Qt's own settings: not in the user's.
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
+        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
+        m_sshd.usePrograms();
+    }
+
+    void init()
+    {
+        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
+        settings().set(Prefs::KeepAlive, 0);
+        m_store = std::make_unique<HostStore>(settings());
+        m_open = std::make_unique<OpenWindows>(settings());
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+    }
+
+    void cleanup()
+    {
+        for (TerminalWindow *w : TerminalWindow::all())
+            w->close();
+        for (TerminalFrame *frame : TerminalFrames::frames())
+            delete frame;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // The locked folder goes with the rest.
+        QFile::setPermissions(m_dir->filePath(QStringLiteral("locked")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        m_dir.reset();
+        m_open.reset();
+        m_store.reset();
+        m_settings.reset();
+    }
+
+    // The normal screen with its scrollback, trimmed, as UTF-8 with one line feed at the end:
+    // not what a full-screen program shows at the time.
+    void saveOutput_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("named server") << "web/1"
+                                      << "web-1";
+        QTest::newRow("address when the name is empty") << ""
+                                                        << "127.0.0.1";
+    }
+    void saveOutput()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, title);
+        TerminalWindow *window = openTerminal(name);
+        QVERIFY(window);
+        QuillmereTerminalView *view = viewOf(window);
+        QVERIFY(view);
+        QTRY_VERIFY_WITH_TIMEOUT(view->emulator()->exportText().contains('$'), 10000);
+        // The printed lines differ from the typed command, so only the output matches.
+        view->send(
+            QStringLiteral("printf 'al%sha   \\nbe%sa \\t\\nbad\\377b%ste\\n\\n\\n' p t y\r"));
+        QTRY_VERIFY2_WITH_TIMEOUT(shows(view, QStringLiteral("beta")),
+                                  view->emulator()->exportText().constData(), 10000);
+        view->send(QStringLiteral("printf '\\033[?1049h\\033[HFULL%sSCREEN   ' X; read x\r"));
+        QTRY_VERIFY_WITH_TIMEOUT(shows(view, QStringLiteral("FULLXSCREEN")), 10000);
+
+        const QString path = m_dir->filePath(QStringLiteral("out.txt"));
+        ModalAnswers answers;
+        answers.chooseFile(path);
+        MenuFileActions::saveOutput(window->focusedTerminal());
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(", ")));
+        QVERIFY(answers.done());
+        QCOMPARE(answers.modalities, QList<Qt::WindowModality>{Qt::ApplicationModal});
+        const QRegularExpression offered(
+            QRegularExpression::escape(title) +
+            QStringLiteral(" \\d{4}-\\d\\d-\\d\\d \\d\\d\\.\\d\\d\\.txt"));
+        QVERIFY2(offered.match(answers.offeredNames.value(0)).hasMatch(),
+                 qPrintable(answers.offeredNames.value(0)));
+
+        const QString saved = QString::fromUtf8(readAll(path));
+        QVERIFY2(saved.contains(QStringLiteral("\nalpha\nbeta\nbad\uFFFDbyte\n")),
+                 qPrintable(saved));
+        QVERIFY(!saved.contains(QStringLiteral("FULLXSCREEN")));
+        QVERIFY(saved.endsWith(QLatin1Char('\n')));
+        QVERIFY(!saved.endsWith(QStringLiteral("\n\n")));
+        const QStringList lines = saved.split(QLatin1Char('\n'));
+        for (const QString &line : lines)
+            QVERIFY2(line == line.trimmed() || !line.back().isSpace(), qPrintable(line));
+        view->send(QStringLiteral("\r"));
+    }
+
+    // Cancelling the dialog writes nothing and says nothing; no terminal does nothing at all.
+    void saveOutputCancelledOrWithoutTerminal()
+    {
+        ModalAnswers answers;
+        MenuFileActions::saveOutput(std::nullopt);
+        QVERIFY(answers.unexpected.isEmpty());
+
+        TerminalWindow *window = openTerminal(QStringLiteral("web"));
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            viewOf(window) && viewOf(window)->emulator()->exportText().contains('$'), 10000);
+        answers.chooseFile(std::nullopt);
+        MenuFileActions::saveOutput(window->focusedTerminal());
+        QVERIFY(answers.done());
+        QVERIFY(answers.unexpected.isEmpty());
+        QVERIFY(answers.messages.isEmpty());
+        QVERIFY(QDir(m_dir->path()).isEmpty());
+    }
+
+    // A folder that cannot be written: an alert with the error, the file there as it was.
+    void writeFailureKeepsTheFile_data()
+    {
+        QTest::addColumn<bool>("output"); // else the server export
+        QTest::newRow("save output") << true;
+        QTest::newRow("export servers") << false;
+    }
+    void writeFailureKeepsTheFile()
+    {
+        QFETCH(bool, output);
+        m_store->setHosts({server(QStringLiteral("web"), QStringLiteral("web.example"))});
+        std::optional<FocusedTerminal> terminal;
+        if (output) {
+            TerminalWindow *window = openTerminal(QStringLiteral("web"));
+            QVERIFY(window);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                viewOf(window) && viewOf(window)->emulator()->exportText().contains('$'), 10000);
+            terminal = window->focusedTerminal();
+        }
+        const QString path = readOnlyFolderWith(QStringLiteral("kept.txt"), "as it was\n");
+
+        ModalAnswers answers;
+        answers.chooseFile(path);
+        answers.answerMessage(QStringLiteral("Yes")); // the dialog's "replace it?"
+        answers.answerMessage();
+        {
+            Unprivileged user;
+            if (output)
+                MenuFileActions::saveOutput(terminal);
+            else
+                MenuFileActions::exportBackup(*m_store);
+        }
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(", ")));
+        QVERIFY(answers.done());
+        QCOMPARE(answers.messages.size(), 2);
+        QVERIFY2(answers.messages.at(1).contains(QStringLiteral("ermission")),
+                 qPrintable(answers.messages.at(1)));
+        QCOMPARE(answers.buttons.at(1).size(), 1);
+        QCOMPARE(answers.informative.at(1), QString());
+        QCOMPARE(readAll(path), QByteArray("as it was\n"));
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"kept.txt"});
+    }
+
+    // What is exported comes back: changed servers are put back in place, removed ones added.
+    void exportThenImport()
+    {
+        Host web = server(QStringLiteral("web"), QStringLiteral("web.example"));
+        Host db = server(QStringLiteral("db"), QStringLiteral("db.example"));
+        Host mail = server(QString(), QStringLiteral("mail.example"));
+        m_store->setHosts({web, db, mail});
+        const QList<Host> exported = m_store->hosts();
+
+        const QString path = m_dir->filePath(QStringLiteral("backup.json"));
+        QVERIFY(writeFile(path, "older export"));
+        ModalAnswers answers;
+        answers.chooseFile(path);
+        answers.answerMessage(QStringLiteral("Yes")); // replace the older file
+        MenuFileActions::exportBackup(*m_store);
+        QVERIFY(answers.done());
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(", ")));
+        QCOMPARE(answers.offeredNames, QStringList{"Quillmere-servers.json"});
+        QCOMPARE(readAll(path), m_store->exportBackup());
+
+        Host renamed = web;
+        renamed.name = QStringLiteral("renamed");
+        Host added = server(QStringLiteral("new"), QStringLiteral("new.example"));
+        m_store->setHosts({added, renamed});
+
+        answers.chooseFile(path);
+        answers.answerMessage();
+        MenuFileActions::importBackup(*m_store);
+        QTRY_VERIFY(answers.done());
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(", ")));
+        QCOMPARE(answers.messages.value(1),
+                 QStringLiteral(
+                     "Imported 3 server(s). Existing servers with the same ID were updated."));
+        QCOMPARE(answers.modalities.last(), Qt::ApplicationModal);
+        const QList<Host> expected{added, web, db, mail};
+        QCOMPARE(m_store->hosts().size(), expected.size());
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(m_store->hosts().at(i), expected.at(i));
+    }
+
+    // Whatever cannot be an export is refused with one message, and the store stays.
+    void notAnExport_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("text") << "text";
+        QTest::newRow("foreign JSON") << "foreign";
+        QTest::newRow("JSON array") << "array";
+        QTest::newRow("unreadable") << "unreadable";
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("over 50 MB") << "large";
+    }
+    void notAnExport()
+    {
+        QFETCH(QString, kind);
+        m_store->setHosts({server(QStringLiteral("web"), QStringLiteral("web.example"))});
+        const QByteArray before = m_store->exportBackup();
+        QString path = m_dir->filePath(QStringLiteral("in.json"));
+        if (kind == QLatin1String("text")) {
+            QVERIFY(writeFile(path, "hosts: web\n"));
+        } else if (kind == QLatin1String("foreign")) {
+            QVERIFY(writeFile(path, "{\"servers\": [{\"name\": \"web\"}]}"));
+        } else if (kind == QLatin1String("array")) {
+            QVERIFY(writeFile(path, "[1, 2, 3]"));
+        } else if (kind == QLatin1String("unreadable")) {
+            path = readOnlyFolderWith(QStringLiteral("in.json"), before);
+            QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else {
+            // A real export followed by blanks (still JSON): too large to be one all the same.
+            QVERIFY(
+                writeFile(path, before + QByteArray(50 * 1024 * 1024 + 1 - before.size(), ' ')));
+        }
+
+        ModalAnswers answers;
+        answers.chooseFile(path);
+        answers.answerMessage();
+        {
+            const auto user = kind == QLatin1String("unreadable") ? std::make_unique<Unprivileged>()
+                                                                  : std::unique_ptr<Unprivileged>();
+            MenuFileActions::importBackup(*m_store);
+        }
+        QTRY_VERIFY(answers.done());
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(", ")));
+        QCOMPARE(answers.messages, QStringList{"This file is not a Quillmere export."});
+        QCOMPARE(answers.buttons.value(0).size(), 1);
+        QCOMPARE(m_store->exportBackup(), before);
+    }
+
+    void importSSHConfig_data()
+    {
+        QTest::addColumn<QByteArray>("config");  // null: no file
+        QTest::addColumn<QStringList>("stored"); // addresses; an import takes the alias as one
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QStringList>("after");
+        const QByteArray two = "Host web\n  HostName web.example\nHost db\n  HostName db.example\n";
+        QTest::newRow("no file") << QByteArray() << QStringList{"web"} << "No ~/.ssh/config found."
+                                 << QStringList{"web"};
+        QTest::newRow("new servers")
+            << two << QStringList{"web"} << "Imported 1 server(s) from ~/.ssh/config."
+            << QStringList{"web", "db"};
+        QTest::newRow("all known")
+            << two << QStringList{"db", "web"} << "No new servers found in ~/.ssh/config."
+            << QStringList{"db", "web"};
+    }
+    void importSSHConfig()
+    {
+        QFETCH(QByteArray, config);
+        QFETCH(QStringList, stored);
+        QFETCH(QString, message);
+        QFETCH(QStringList, after);
+        const QByteArray home = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(m_dir->path()));
+        if (!config.isNull()) {
+            QDir().mkpath(m_dir->filePath(QStringLiteral(".ssh")));
+            QVERIFY(writeFile(m_dir->filePath(QStringLiteral(".ssh/config")), config));
+        }
+        QList<Host> hosts;
+        for (const QString &address : stored)
+            hosts << server(QString(), address);
+        m_store->setHosts(hosts);
+
+        ModalAnswers answers;
+        answers.answerMessage();
+        MenuFileActions::importSSHConfig(*m_store);
+        qputenv("HOME", home);
+        QVERIFY(answers.done());
+        QCOMPARE(answers.messages, QStringList{message});
+        QCOMPARE(answers.buttons.value(0).size(), 1);
+        QStringList addresses;
+        for (const Host &host : m_store->hosts())
+            addresses << host.address;
+        QCOMPARE(addresses, after);
+    }
+};
+
+QTEST_MAIN(TestMenuFileActions)
+#include "tst_menufileactions.moc"

@@ -1,0 +1,314 @@
+#include "ModalAnswers.h"
+#include "PrivateBus.h"
+#include "SshdFixture.h"
+#include "TempSettings.h"
+#include "app/SingleInstance.h"
+#include "app/UnsavedEditors.h"
+#include "app/ui/QuillmereApp.h"
+#include "kit/ui/IntroWindow.h"
+#include "model/OpenWindows.h"
+#include "model/PrefKeys.h"
+#include "model/Session.h"
+#include "platform/Defaults.h"
+#include "terminal/ui/TerminalFrame.h"
+#include "terminal/ui/TerminalFrames.h"
+#include "terminal/ui/TerminalWindow.h"
+
+#include <QDBusConnectionInterface>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+
+// Quitting: the questions asked with real terminal frames on the fixture's sshd, and the real
+// program told to end by a signal.
+class TestQuitting : public QObject {
+    Q_OBJECT
+    PrivateBus m_bus;
+    SshdFixture m_sshd;
+    std::unique_ptr<TempSettings> m_settings;
+    std::unique_ptr<QuillmereApp> m_app;
+    int m_editors[3] = {};
+
+    Defaults &settings() { return m_settings->defaults(); }
+
+    Session session(const QString &name) const
+    {
+        Session s;
+        s.host.name = name;
+        s.host.user = SshdFixture::testUser();
+        s.host.address = m_sshd.host();
+        s.host.port = m_sshd.port();
+        s.view = QStringLiteral("terminal");
+        return s;
+    }
+
+    // The sessions recorded under "openWindows", by server name.
+    QStringList recorded()
+    {
+        QStringList names;
+        const QJsonArray array =
+            QJsonDocument::fromJson(settings().data(Prefs::OpenWindows)).array();
+        for (const QJsonValue &value : array)
+            names << sessionFromJson(value.toObject()).host.name;
+        names.sort();
+        return names;
+    }
+
+    // Two terminals as two tabs of one frame.
+    TerminalFrame *twoTabs()
+    {
+        settings().set(Prefs::OpenIn, QStringLiteral("tab"));
+        TerminalWindow *a = m_app->openTerminal(session(QStringLiteral("a")));
+        TerminalWindow *b = m_app->openTerminal(session(QStringLiteral("b")));
+        TerminalFrame *frame = TerminalFrames::frameOf(a);
+        if (!frame || TerminalFrames::frameOf(b) != frame || frame->count() != 2)
+            return nullptr;
+        return frame;
+    }
+
+    // Whether the process has a child process now.
+    static bool hasChild(qint64 pid)
+    {
+        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+        for (const QString &entry : entries) {
+            QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
+            if (!entry.front().isDigit() || !stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (name) state ppid ...": the name may hold blanks and brackets.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields.at(1).toLongLong() == pid)
+                return true;
+        }
+        return false;
+    }
+
+    void setUnsaved(int count)
+    {
+        const QStringList names{"notes.txt", "b.conf", "c.sh"};
+        for (int i = 0; i < 3; ++i)
+            UnsavedEditors::set(&m_editors[i], names.at(i), i < count);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
+        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
+        m_sshd.usePrograms();
+    }
+
+    void init()
+    {
+        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
+        settings().set(Prefs::KeepAlive, 0);
+        settings().set(IntroWindow::seenKey, true);
+        m_app = std::make_unique<QuillmereApp>(settings());
+    }
+
+    void cleanup()
+    {
+        setUnsaved(0);
+        for (TerminalWindow *w : TerminalWindow::all())
+            w->close();
+        for (TerminalFrame *frame : TerminalFrames::frames())
+            delete frame;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_app.reset();
+        m_settings.reset();
+    }
+
+    // A frame with two tabs counts two terminals; Cancel changes nothing, "Quit Quillmere"
+    // closes both and keeps them to reopen.
+    void openTerminalsAsk_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("cancel") << "Cancel" << false;
+        QTest::newRow("quit") << "Quit Quillmere" << true;
+    }
+    void openTerminalsAsk()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, quits);
+        const QPointer<TerminalFrame> frame = twoTabs();
+        QVERIFY(frame);
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QCOMPARE(recorded(), (QStringList{"a", "b"}));
+
+        ModalAnswers answers;
+        answers.answerMessage(button);
+        m_app->quit();
+        QVERIFY(answers.done());
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(", ")));
+        QCOMPARE(answers.messages, QStringList{"2 terminals are still open."});
+        QCOMPARE(answers.informative,
+                 QStringList{"If you quit Quillmere, all connections are closed."});
+        QStringList buttons = answers.buttons.value(0);
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"Cancel", "Quit Quillmere"}));
+        QCOMPARE(answers.defaults, QStringList{"Quit Quillmere"});
+        QCOMPARE(answers.escapes, QStringList{"Cancel"});
+        QCOMPARE(answers.modalities, QList<Qt::WindowModality>{Qt::ApplicationModal});
+
+        QCOMPARE(m_app->openWindows().quitting(), quits);
+        QTRY_COMPARE(TerminalWindow::all().size(), quits ? 0 : 2);
+        QCOMPARE(frame && frame->isVisible(), !quits);
+        // Both stay to reopen at the next start either way.
+        QCOMPARE(recorded(), (QStringList{"a", "b"}));
+        if (!quits) {
+            // Closing one now forgets it: the cancelled quit marked nothing.
+            QVERIFY(TerminalWindow::all().first()->close());
+            QCOMPARE(recorded().size(), 1);
+        }
+    }
+
+    // Hidden frames count nothing; minimized ones count every tab.
+    void hiddenAndMinimizedFrames()
+    {
+        TerminalFrame *tabbed = twoTabs();
+        QVERIFY(tabbed);
+        settings().set(Prefs::OpenIn, QStringLiteral("window"));
+        TerminalWindow *c = m_app->openTerminal(session(QStringLiteral("c")));
+        TerminalFrame *alone = TerminalFrames::frameOf(c);
+        QVERIFY(alone && alone != tabbed);
+        tabbed->hide();
+        alone->showMinimized();
+        QVERIFY(alone->isMinimized());
+
+        ModalAnswers answers;
+        answers.answerMessage(QStringLiteral("Cancel"));
+        m_app->quit();
+        QVERIFY(answers.done());
+        QCOMPARE(answers.messages, QStringList{"A terminal is still open."});
+
+        alone->hide();
+        m_app->quit(); // nothing open: nothing asked, the quit goes ahead
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(", ")));
+        QCOMPARE(answers.messages.size(), 1);
+        QVERIFY(m_app->openWindows().quitting());
+    }
+
+    // Unsaved editors are asked about first; cancelling that never asks about terminals;
+    // "confirmQuit" off asks about terminals never, about editors still.
+    void unsavedEditorsFirst_data()
+    {
+        QTest::addColumn<int>("editors");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<QStringList>("clicks");
+        QTest::addColumn<QStringList>("messages");
+        QTest::addColumn<bool>("quits");
+        const QString terminals = QStringLiteral("2 terminals are still open.");
+        QTest::newRow("one editor, cancelled")
+            << 1 << true << QStringList{"Cancel"}
+            << QStringList{"“notes.txt” has changes that aren't saved."} << false;
+        QTest::newRow("three editors, then the terminals cancelled")
+            << 3 << true << QStringList{"Quit Without Saving", "Cancel"}
+            << QStringList{"3 files have changes that aren't saved.", terminals} << false;
+        QTest::newRow("both let go")
+            << 2 << true << QStringList{"Quit Without Saving", "Quit Quillmere"}
+            << QStringList{"2 files have changes that aren't saved.", terminals} << true;
+        QTest::newRow("confirmQuit off, editor cancelled")
+            << 1 << false << QStringList{"Cancel"}
+            << QStringList{"“notes.txt” has changes that aren't saved."} << false;
+        QTest::newRow("confirmQuit off, editors let go")
+            << 3 << false << QStringList{"Quit Without Saving"}
+            << QStringList{"3 files have changes that aren't saved."} << true;
+        QTest::newRow("confirmQuit off, no editors")
+            << 0 << false << QStringList() << QStringList() << true;
+    }
+    void unsavedEditorsFirst()
+    {
+        QFETCH(int, editors);
+        QFETCH(bool, confirm);
+        QFETCH(QStringList, clicks);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, quits);
+        settings().set(Prefs::ConfirmQuit, confirm);
+        setUnsaved(editors);
+        QVERIFY(twoTabs());
+
+        ModalAnswers answers;
+        for (const QString &click : clicks)
+            answers.answerMessage(click);
+        m_app->quit();
+        QVERIFY(answers.done());
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(", ")));
+        QCOMPARE(answers.messages, messages);
+        if (editors > 0) {
+            QCOMPARE(answers.informative.value(0),
+                     QStringLiteral("If you quit Quillmere now, those changes are lost."));
+            QCOMPARE(answers.defaults.value(0), QStringLiteral("Cancel"));
+            QCOMPARE(answers.escapes.value(0), QStringLiteral("Cancel"));
+        }
+        QCOMPARE(m_app->openWindows().quitting(), quits);
+        QTRY_COMPARE(TerminalWindow::all().size(), quits ? 0 : 2);
+    }
+
+    // Told to end by a signal, the program asks nothing, keeps its terminal windows to reopen
+    // and ends normally.
+    void signalQuitsWithoutAsking_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void signalQuitsWithoutAsking()
+    {
+        QFETCH(int, signal);
+        QTemporaryDir home;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"),
+                           home.filePath(QStringLiteral("config")));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"),
+                           home.filePath(QStringLiteral("state")));
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.remove(QStringLiteral("QUILLMERE_ASKPASS"));
+
+        // A terminal window to reopen at start, on the fixture (the wrappers are on the
+        // program's search path through this process's environment).
+        const QString file = home.filePath(QStringLiteral("config/Quillmere/Quillmere.ini"));
+        {
+            Defaults stored(file);
+            stored.set(IntroWindow::seenKey, true);
+            stored.set(Prefs::RestoreWindows, true);
+            stored.set(Prefs::KeepAlive, 0);
+            stored.setData(Prefs::OpenWindows,
+                           QJsonDocument(QJsonArray{toJson(session(QStringLiteral("kept")))})
+                               .toJson(QJsonDocument::Compact));
+            stored.sync();
+        }
+
+        QProcess program;
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::ForwardedChannels);
+        program.start(QStringLiteral(QUILLMERE_EXECUTABLE), {});
+        QVERIFY(program.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
+                                     SingleInstance::ServiceName),
+                                 15000);
+        // The window reopened: its terminal runs ssh.
+        QTRY_VERIFY_WITH_TIMEOUT(hasChild(program.processId()), 15000);
+
+        ::kill(pid_t(program.processId()), signal);
+        QVERIFY(program.waitForFinished(20000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            SingleInstance::ServiceName));
+
+        Defaults after(file);
+        const QJsonArray saved = QJsonDocument::fromJson(after.data(Prefs::OpenWindows)).array();
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(sessionFromJson(saved.first().toObject()).host.name, QStringLiteral("kept"));
+    }
+};
+
+QTEST_MAIN(TestQuitting)
+#include "tst_quitting.moc"
