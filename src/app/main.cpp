@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 #include "app/ui/Appearance.h"
 #include "app/ui/QuillmereApp.h"
+#include "app/ui/QuillmereCommands.h"
 #include "files/Askpass.h"
 #include "files/ui/AskpassDialog.h"
 #include "kit/AppLanguage.h"
@@ -68,6 +69,8 @@ int main(int argc, char *argv[])
     SessionLogs::retryLeftovers(TildePath::expand(settings.string(Prefs::LogDirectory)));
 
     QuillmereApp quillmere(settings);
+    // The menu bar of the server list and of every terminal frame; gone before the windows.
+    QuillmereCommands commands(quillmere, settings);
     QObject::connect(
         &instance, &SingleInstance::activated, &quillmere,
         [&quillmere](const QVariantMap &platformData) { quillmere.activate(platformData); });
