@@ -345,18 +345,28 @@ private Q_SLOTS:
 
     void masterGoneIsAClosedConnection()
     {
-        // Last: the master of this test case is ended.
+        // A master of its own, which this test ends.
         SFTPConnection connection(m_host, m_dir.filePath(QStringLiteral("sock2")));
         awaitTask(connection.connect(0));
+        // 1,000 kbit/s: this put lasts about a minute, and sftp waits out its limit in short
+        // sleeps, so it notices the end of its connection soon.
         Cancellation never;
         Ended ended;
-        const QString big = localFile(QStringLiteral("cut"), 256 * 1024);
+        const QString big = localFile(QStringLiteral("cut"), 8 * 1024 * 1024);
         runInto(&connection, {QStringLiteral("put \"%1\" \"%2/cut\"").arg(big, m_sshd.workDir())},
-                1, nullptr, &never, &ended);
+                1000, nullptr, &never, &ended);
         QTRY_VERIFY(recordedPid() > 0);
-        ProcessRun::run(m_sshd.sshWrapper(),
-                        QStringList{QStringLiteral("-O"), QStringLiteral("exit")} +
-                            Host::shared(connection.socket()) + QStringList{m_host.destination()});
+        // The master ends (as when the server goes away); sftp then fails.
+        const ProcessRun check = ProcessRun::run(
+            m_sshd.sshWrapper(), QStringList{QStringLiteral("-O"), QStringLiteral("check")} +
+                                     Host::shared(connection.socket()) +
+                                     QStringList{m_host.destination()});
+        const qint64 master = QRegularExpression(QStringLiteral("pid=(\\d+)"))
+                                  .match(QString::fromUtf8(check.err))
+                                  .captured(1)
+                                  .toLongLong();
+        QVERIFY2(master > 0, check.err.constData());
+        QCOMPARE(::kill(pid_t(master), SIGTERM), 0);
         QTRY_VERIFY_WITH_TIMEOUT(ended.done, 15000);
         QCOMPARE(ended.failure,
                  std::optional<QString>(QStringLiteral("The connection to Fixture was closed.")));
