@@ -70,6 +70,9 @@ void TestQuillmereApp::askpassEndsAtOnce()
     QTemporaryDir home;
     QProcessEnvironment environment = environmentIn(home.path());
     environment.insert(QStringLiteral("QUILLMERE_ASKPASS"), server);
+    // Without a display there is no one to ask: the question fails before anything else.
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
     const ProcessRun run =
         ProcessRun::run(QStringLiteral(QUILLMERE_EXECUTABLE), {}, {}, 15000, environment);
     QVERIFY(run.started && !run.timedOut);
