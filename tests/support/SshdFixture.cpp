@@ -233,7 +233,8 @@ bool SshdFixture::launch(quint16 port, bool *portBusy)
                                                  "Subsystem sftp internal-sftp\n")
                                       .arg(port)
                                       .arg(d, testUser())
-                                      .toUtf8();
+                                      .toUtf8() +
+                                  m_extraConfig.toUtf8();
     if (!writeFile(config, configText, QFile::ReadOwner | QFile::WriteOwner)) {
         m_error = QStringLiteral("Can't write %1.").arg(config);
         return false;

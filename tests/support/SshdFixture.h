@@ -28,6 +28,10 @@ public:
     SshdFixture(const SshdFixture &) = delete;
     SshdFixture &operator=(const SshdFixture &) = delete;
 
+    // Lines added to sshd's configuration by the next start(), for a server set up otherwise
+    // (for example one that allows sftp only).
+    void setExtraConfig(const QString &lines) { m_extraConfig = lines; }
+
     // Starts sshd on the given port, or on a free one when 0. On failure error() says why.
     bool start(quint16 port = 0);
     void stop();
@@ -65,5 +69,6 @@ private:
     QString m_home;
     QString m_workDir;
     QString m_error;
+    QString m_extraConfig;
     bool m_prepared = false;
 };

@@ -1,0 +1,213 @@
+#pragma once
+
+#include "files/FolderHistory.h"
+#include "files/RemoteFile.h"
+#include "files/TransferSlots.h"
+#include "model/Host.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Cancellation;
+class Defaults;
+class Failure;
+class SFTPConnection;
+
+namespace QCoro {
+template <typename T> class Task;
+}
+
+// The server side of a terminal window's file panel, one per window and server: it owns the
+// file side's connection, knows the current remote folder and its rows, the expanded
+// subfolders and their rows, the state of the login and a problem line. Every change of a
+// shown property is announced by its signal. Main thread only.
+class FileBrowser : public QObject {
+    Q_OBJECT
+public:
+    // The state of the login.
+    class Status {
+    public:
+        enum class Kind { Failed, Connecting, Ready };
+
+        static Status failed(const QString &message) { return Status(Kind::Failed, message); }
+        static Status connecting() { return Status(Kind::Connecting, {}); }
+        static Status ready() { return Status(Kind::Ready, {}); }
+
+        Kind kind() const { return m_kind; }
+        // The text to show for a failed login; empty otherwise.
+        QString message() const { return m_message; }
+
+        friend bool operator==(const Status &, const Status &) = default;
+
+    private:
+        Status(Kind kind, const QString &message) : m_kind(kind), m_message(message) {}
+        Kind m_kind;
+        QString m_message;
+    };
+
+    // Yields the folder to show, or none. Called on the main thread.
+    using FolderFunction = std::function<std::optional<QString>()>;
+
+    // How often, and how far apart, start-up asks again for the terminal's folder.
+    static constexpr int FolderAskings = 20;
+    static constexpr int FolderAskingIntervalMs = 100;
+    // At most this many paths of a search are listed.
+    static constexpr int SearchLimit = 1000;
+
+    // Starts nothing; enters the browser in panels().
+    FileBrowser(const Host &host, const QString &socket, const Defaults &settings,
+                QObject *parent = nullptr);
+    ~FileBrowser() override;
+
+    // The live browsers by panel identifier, held weakly.
+    static const QHash<QUuid, QPointer<FileBrowser>> &panels();
+    // The live browser registered under id, or none.
+    static FileBrowser *panel(const QUuid &id);
+
+    const Host &host() const { return m_host; }
+    QUuid id() const { return m_id; }
+    QString path() const { return m_path; }
+    const FolderHistory<QString> &history() const { return m_history; }
+    // The current folder's rows as shown: listed() without what the name filters hide.
+    const QList<RemoteFile> &files() const { return m_files; }
+    // Row identifiers of the expanded subfolders.
+    const QSet<QString> &opened() const { return m_opened; }
+    // The rows of each expanded subfolder as shown, by the subfolder's row identifier.
+    const QHash<QString, QList<RemoteFile>> &children() const { return m_children; }
+    const QList<RemoteFile> &listed() const { return m_listed; }
+    const QHash<QString, QList<RemoteFile>> &listedChildren() const { return m_listedChildren; }
+    Status status() const { return m_status; }
+    std::optional<QString> user() const { return m_user; }
+    bool loading() const { return m_loading; }
+    std::optional<QString> problem() const { return m_problem; }
+    // The panel clears the line when the user dismisses it.
+    void setProblem(const std::optional<QString> &problem);
+    QString home() const { return m_home; }
+    SFTPConnection &connection() const { return *m_connection; }
+    const TransferSlots &slots() const { return m_slots; }
+    int downloaded() const { return m_downloaded; }
+    const QStringList &highlighted() const { return m_highlighted; }
+    // The current folder as the user reached it; differs from path() below a link.
+    QString asked() const { return m_asked; }
+
+    // Starts the browser the first time; later calls return at once. A start cancelled while
+    // still connecting lets the next call start again.
+    QCoro::Task<void> startOnce(FolderFunction folder, const Cancellation *cancellation = nullptr);
+    // (Re)starts the browser: connects, learns the home folder and the user, opens the
+    // folder's answer (quietly) or else home, then while the home folder stays shown asks
+    // the folder function again, up to FolderAskings times, FolderAskingIntervalMs apart.
+    QCoro::Task<void> start(FolderFunction folder, const Cancellation *cancellation = nullptr);
+    // When the ssh master has gone: starts again at the current folder. One at a time.
+    QCoro::Task<void> reconnect();
+    // Leaves panels(), waits for the pending clean-ups and closes the connection. Never
+    // throws.
+    QCoro::Task<void> close();
+
+    // Lists folder and makes it the current folder. True when listed, false when listing
+    // failed, none when a later opening started before this one finished (its answer is
+    // dropped). quiet keeps a failure off the problem line; remembered records the folder
+    // left in the history.
+    QCoro::Task<std::optional<bool>> open(QString folder, bool quiet, bool remembered);
+    // Reports the error of a remote operation: in the problem line while the ssh master
+    // runs, else as the failed status. A cancellation is ignored.
+    void fail(const Failure &error);
+    // Lists the current folder again; expanded subfolders stay expanded.
+    void refresh();
+    // Back (true) or Forward (false).
+    void go(bool back);
+    // Expands or collapses a folder row (or a link to a folder); other rows are left alone.
+    void toggle(const RemoteFile &file);
+    // The primary action on a row: a folder opens; a link opens quietly when it leads to a
+    // folder; a file (or a link that does not) downloads into the destination's answer
+    // (none cancels).
+    void open(const RemoteFile &file, std::function<std::optional<QString>()> destination);
+    // The shown rows whose identifiers are in ids.
+    QList<RemoteFile> items(const QSet<QString> &ids) const;
+    QString remotePath(const RemoteFile &file) const;
+    // The remote folder that holds the row.
+    QString folder(const RemoteFile &file) const;
+
+    // The rows of an absolute remote folder, or none; reports nothing.
+    QCoro::Task<std::optional<QList<RemoteFile>>> listedOrNil(QString folder);
+    // The uid (or gid when group) of an owner or group name; a decimal text is its own
+    // number. Throws SFTPConnection::Failure when the server can't tell.
+    QCoro::Task<qint64> number(QString name, bool group);
+    // The items below the current folder whose names contain text, ignoring case; none when
+    // the text is blank or the server can't search.
+    QCoro::Task<std::optional<QList<RemoteFile>>> search(QString text);
+
+    // Joins a folder and a relative part with one "/".
+    static QString joined(const QString &base, const QString &part);
+
+Q_SIGNALS:
+    void pathChanged();
+    void filesChanged();
+    void openedChanged();
+    void childrenChanged();
+    void statusChanged();
+    void userChanged();
+    void loadingChanged();
+    void problemChanged();
+    void downloadedChanged();
+    void highlightedChanged();
+    // A reconnection ended.
+    void reconnected();
+
+private:
+    // One run of the link-marking shell over the names of links; the names that lead to
+    // folders. Throws when the shell fails.
+    QCoro::Task<QSet<QString>> folderLinks(QString folder, QStringList names);
+    QCoro::Task<QList<RemoteFile>> markingFolderLinks(QList<RemoteFile> rows, QString folder);
+    QCoro::Task<void> load(QString id);
+    std::optional<QString> id(const QString &absolute) const;
+    void restoreQueue();
+    void filtersChanged();
+    void setPath(const QString &path);
+    void setFiles(const QList<RemoteFile> &files);
+    void setOpened(const QSet<QString> &opened);
+    void setChildren(const QHash<QString, QList<RemoteFile>> &children);
+    void setStatus(const Status &status);
+    void setUser(const std::optional<QString> &user);
+    void setLoading(bool loading);
+    // Collapses id and everything expanded inside it; children follow.
+    void collapse(const QString &id);
+
+    Host m_host;
+    QUuid m_id = QUuid::createUuid();
+    QString m_path;
+    FolderHistory<QString> m_history;
+    QList<RemoteFile> m_files;
+    QSet<QString> m_opened;
+    QHash<QString, QList<RemoteFile>> m_children;
+    QList<RemoteFile> m_listed;
+    QHash<QString, QList<RemoteFile>> m_listedChildren;
+    Status m_status = Status::connecting();
+    std::optional<QString> m_user;
+    bool m_loading = false;
+    std::optional<QString> m_problem;
+    QString m_home = QStringLiteral("/");
+    std::unique_ptr<SFTPConnection> m_connection;
+    const Defaults &m_settings;
+    TransferSlots m_slots;
+    int m_downloaded = 0;
+    QStringList m_highlighted;
+    bool m_started = false;
+    quint64 m_opening = 0;
+    QString m_asked;
+    bool m_restored = false;
+    bool m_reconnecting = false;
+    // Clean-up tasks that close() waits for.
+    std::vector<QCoro::Task<void>> m_cleanups;
+    // User and group numbers by "u:" or "g:" and the name; none for a name the server
+    // doesn't know.
+    QHash<QString, std::optional<qint64>> m_numbers;
+};

@@ -1,0 +1,503 @@
+#include "AwaitTask.h"
+#include "ProcessRun.h"
+#include "SshdFixture.h"
+#include "TempSettings.h"
+#include "files/FileBrowser.h"
+#include "files/SFTPConnection.h"
+#include "model/Host.h"
+#include "model/PrefKeys.h"
+#include "platform/Cancellation.h"
+#include "platform/Defaults.h"
+#include "platform/NotificationHub.h"
+#include "platform/OpenSSH.h"
+#include "platform/Shell.h"
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+// The remote browser against a real sshd: start-up and its askings for the terminal's folder,
+// openings that overtake each other, expanded subfolders on a refresh, links to folders and
+// to files, Back and Forward, name filters, and the numbers of owners and groups.
+class TestFileBrowser : public QObject {
+    Q_OBJECT
+    SshdFixture m_sshd;
+    QTemporaryDir m_sockets{QStringLiteral("/tmp/qm-fb-XXXXXX")};
+    int m_count = 0;
+    std::unique_ptr<TempSettings> m_settings;
+    // The test's own folder on the server, emptied before each test.
+    QString m_work;
+
+    Host server(quint16 port = 0) const
+    {
+        Host host;
+        host.name = QStringLiteral("Fixture");
+        host.user = SshdFixture::testUser();
+        host.address = m_sshd.host();
+        host.port = port ? port : m_sshd.port();
+        return host;
+    }
+
+    std::unique_ptr<FileBrowser> browser(quint16 port = 0)
+    {
+        return std::make_unique<FileBrowser>(
+            server(port), m_sockets.filePath(QStringLiteral("s%1").arg(++m_count)),
+            m_settings->defaults());
+    }
+
+    // Runs a script in the test's folder on the server.
+    bool remote(const QString &script) const
+    {
+        const ProcessRun run = m_sshd.ssh(QStringLiteral("cd ") + Shell::quoted(m_work) +
+                                          QStringLiteral(" && ") + script);
+        if (run.exitCode != 0)
+            qWarning("remote script failed: %s", run.err.constData());
+        return run.exitCode == 0;
+    }
+
+    // Starts b at the test's folder and waits until it is listed.
+    void startAtWork(FileBrowser &b)
+    {
+        const QString work = m_work;
+        awaitTask(b.start([work]() -> std::optional<QString> { return work; }));
+        QCOMPARE(b.status(), FileBrowser::Status::ready());
+        QCOMPARE(b.path(), m_work);
+    }
+
+    static QStringList names(const QList<RemoteFile> &rows)
+    {
+        QStringList result;
+        for (const RemoteFile &row : rows)
+            result.append(row.name);
+        result.sort();
+        return result;
+    }
+
+    static std::optional<RemoteFile> row(const QList<RemoteFile> &rows, const QString &name)
+    {
+        for (const RemoteFile &row : rows) {
+            if (row.name == name)
+                return row;
+        }
+        return std::nullopt;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_sockets.isValid());
+        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
+        m_work = m_sshd.workDir() + QStringLiteral("/browse");
+    }
+
+    void init()
+    {
+        m_sshd.usePrograms();
+        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
+        const ProcessRun reset = m_sshd.ssh(QStringLiteral("rm -rf ") + Shell::quoted(m_work) +
+                                            QStringLiteral(" && mkdir ") + Shell::quoted(m_work));
+        QCOMPARE(reset.exitCode, 0);
+    }
+
+    void cleanup() { m_settings.reset(); }
+
+    void startAsksForTheFolder_data()
+    {
+        QTest::addColumn<int>("yieldOn");
+        QTest::addColumn<bool>("exists");
+        QTest::addColumn<bool>("atWork");
+        QTest::addColumn<int>("askings");
+
+        QTest::newRow("folder at once") << 1 << true << true << 1;
+        QTest::newRow("folder that can't be listed, then nothing") << 1 << false << false << 21;
+        QTest::newRow("folder on the fifth asking") << 5 << true << true << 5;
+        QTest::newRow("never a folder") << 0 << true << false << 21;
+    }
+
+    void startAsksForTheFolder()
+    {
+        QFETCH(int, yieldOn);
+        QFETCH(bool, exists);
+        QFETCH(bool, atWork);
+        QFETCH(int, askings);
+
+        auto b = browser();
+        const QString folder = exists ? m_work : m_work + QStringLiteral("/missing");
+        int asked = 0;
+        awaitTask(b->start([&]() -> std::optional<QString> {
+            ++asked;
+            if (asked == yieldOn)
+                return folder;
+            return std::nullopt;
+        }));
+        QCOMPARE(asked, askings);
+        QCOMPARE(b->status(), FileBrowser::Status::ready());
+        QCOMPARE(b->user(), std::optional<QString>(SshdFixture::testUser()));
+        QCOMPARE(b->home(), m_sshd.home());
+        QCOMPARE(b->path(), atWork ? m_work : m_sshd.home());
+        // The folder the closure gave quietly is never a problem.
+        QCOMPARE(b->problem(), std::nullopt);
+    }
+
+    void pollingEndsWhenTheUserMoves()
+    {
+        auto b = browser();
+        int asked = 0;
+        FileBrowser *raw = b.get();
+        const QString work = m_work;
+        awaitTask(b->start([&]() -> std::optional<QString> {
+            // On the first asking after home was listed, the user opens another folder.
+            if (++asked == 2)
+                raw->open(work, false, true);
+            return std::nullopt;
+        }));
+        QTRY_COMPARE(b->path(), m_work);
+        QVERIFY2(asked < 21, qPrintable(QString::number(asked)));
+    }
+
+    void failedStartShowsTheMessage()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 closed = probe.serverPort();
+        probe.close();
+        auto b = browser(closed);
+        int asked = 0;
+        awaitTask(b->start([&]() -> std::optional<QString> {
+            ++asked;
+            return std::nullopt;
+        }));
+        QCOMPARE(b->status().kind(), FileBrowser::Status::Kind::Failed);
+        QVERIFY(!b->status().message().isEmpty());
+        QCOMPARE(asked, 0);
+        QCOMPARE(b->path(), QString());
+    }
+
+    void cancelledStartMayStartAgain()
+    {
+        auto b = browser();
+        Cancellation cancelled;
+        cancelled.cancel();
+        const auto none = []() -> std::optional<QString> { return std::nullopt; };
+        awaitTask(b->startOnce(none, &cancelled));
+        QCOMPARE(b->status(), FileBrowser::Status::connecting());
+
+        const QString work = m_work;
+        const auto toWork = [work]() -> std::optional<QString> { return work; };
+        QCoro::Task<void> first = b->startOnce(toWork);
+        // A second call while the first connects returns at once.
+        QCoro::Task<void> second = b->startOnce(toWork);
+        QVERIFY(second.isReady());
+        QCOMPARE(b->status(), FileBrowser::Status::connecting());
+        awaitTask(std::move(first));
+        QCOMPARE(b->status(), FileBrowser::Status::ready());
+        QCOMPARE(b->path(), m_work);
+    }
+
+    void registryHoldsLiveBrowsers()
+    {
+        auto b = browser();
+        const QUuid id = b->id();
+        QCOMPARE(FileBrowser::panel(id), b.get());
+        awaitTask(b->close());
+        QCOMPARE(FileBrowser::panel(id), nullptr);
+        auto c = browser();
+        const QUuid other = c->id();
+        c.reset();
+        QVERIFY(!FileBrowser::panels().contains(other));
+    }
+
+    void onlyTheLatestOpeningCounts()
+    {
+        QVERIFY(remote(QStringLiteral("mkdir a b && touch a/in-a b/in-b")));
+        auto b = browser();
+        startAtWork(*b);
+        QCoro::Task<std::optional<bool>> toA = b->open(m_work + QStringLiteral("/a"), false, true);
+        QCoro::Task<std::optional<bool>> toB = b->open(m_work + QStringLiteral("/b"), false, true);
+        QCOMPARE(awaitTask(std::move(toA)), std::nullopt);
+        QCOMPARE(awaitTask(std::move(toB)), std::optional<bool>(true));
+        QCOMPARE(b->path(), m_work + QStringLiteral("/b"));
+        QCOMPARE(names(b->files()), QStringList{QStringLiteral("in-b")});
+        QCOMPARE(b->history().earlier, QList<QString>{m_work});
+        QVERIFY(!b->loading());
+    }
+
+    void sameFolderKeepsExpansion()
+    {
+        QVERIFY(remote(QStringLiteral("mkdir -p x/y")));
+        auto b = browser();
+        startAtWork(*b);
+        b->toggle(*row(b->files(), QStringLiteral("x")));
+        QTRY_VERIFY(b->children().contains(QStringLiteral("x")));
+        QCOMPARE(awaitTask(b->open(m_work + QStringLiteral("/"), false, true)),
+                 std::optional<bool>(true));
+        QCOMPARE(b->path(), m_work);
+        QCOMPARE(b->opened(), QSet<QString>{QStringLiteral("x")});
+        QVERIFY(b->history().earlier.isEmpty());
+    }
+
+    void refreshListsExpandedFolders_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QSet<QString>>("opened");
+        QTest::addColumn<QStringList>("inY");
+
+        QTest::newRow("x stays") << QStringLiteral("touch x/y/new")
+                                 << QSet<QString>{QStringLiteral("x"), QStringLiteral("x/y")}
+                                 << QStringList{QStringLiteral("new")};
+        QTest::newRow("x went") << QStringLiteral("rm -rf x") << QSet<QString>() << QStringList();
+    }
+
+    void refreshListsExpandedFolders()
+    {
+        QFETCH(QString, change);
+        QFETCH(QSet<QString>, opened);
+        QFETCH(QStringList, inY);
+
+        QVERIFY(remote(QStringLiteral("mkdir -p x/y")));
+        auto b = browser();
+        startAtWork(*b);
+        b->toggle(*row(b->files(), QStringLiteral("x")));
+        QTRY_VERIFY(b->children().contains(QStringLiteral("x")));
+        const std::optional<RemoteFile> y =
+            row(b->children().value(QStringLiteral("x")), QStringLiteral("y"));
+        QVERIFY(y);
+        QCOMPARE(y->id(), QStringLiteral("x/y"));
+        b->toggle(*y);
+        QTRY_VERIFY(b->children().contains(QStringLiteral("x/y")));
+        QVERIFY(b->children().value(QStringLiteral("x/y")).isEmpty());
+
+        QVERIFY(remote(change));
+        QCOMPARE(awaitTask(b->open(b->path(), false, true)), std::optional<bool>(true));
+        QCOMPARE(b->opened(), opened);
+        QCOMPARE(QSet<QString>(b->children().keyBegin(), b->children().keyEnd()), opened);
+        QCOMPARE(names(b->children().value(QStringLiteral("x/y"))), inY);
+        for (const RemoteFile &file : b->children().value(QStringLiteral("x/y")))
+            QCOMPARE(file.parent, QStringLiteral("x/y"));
+        QCOMPARE(b->problem(), std::nullopt);
+    }
+
+    void linkKinds_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("folderLink");
+
+        QTest::newRow("link to a folder") << QStringLiteral("to-folder") << true;
+        QTest::newRow("link to a file") << QStringLiteral("to-file") << false;
+        QTest::newRow("dangling link") << QStringLiteral("to-nothing") << false;
+        QTest::newRow("link to a folder, name with spaces and quotes")
+            << QStringLiteral("it's a \"folder\"") << true;
+        QTest::newRow("link to a folder, name starting with a dash")
+            << QStringLiteral("-n") << true;
+    }
+
+    void linkKinds()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, folderLink);
+
+        QVERIFY(
+            remote(QStringLiteral("mkdir sub && touch sub/inside file && ln -s sub to-folder && "
+                                  "ln -s file to-file && ln -s missing to-nothing && "
+                                  "ln -s sub \"it's a \\\"folder\\\"\" && ln -s sub ./-n")));
+        auto b = browser();
+        startAtWork(*b);
+        const std::optional<RemoteFile> link = row(b->files(), name);
+        QVERIFY(link);
+        QCOMPARE(link->kind, RemoteFile::Kind::Link);
+        QCOMPARE(link->folderLink, folderLink);
+        QVERIFY(!row(b->files(), QStringLiteral("sub"))->folderLink);
+
+        b->toggle(*link);
+        QCOMPARE(b->opened().contains(name), folderLink);
+        if (folderLink) {
+            QTRY_VERIFY(b->children().contains(name));
+            QCOMPARE(names(b->children().value(name)), QStringList{QStringLiteral("inside")});
+        }
+    }
+
+    void linkOpensOrAsksForDownload_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("asksForFolder");
+
+        QTest::newRow("link to a folder") << QStringLiteral("to-folder") << false;
+        QTest::newRow("link to a file") << QStringLiteral("to-file") << true;
+    }
+
+    void linkOpensOrAsksForDownload()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, asksForFolder);
+
+        QVERIFY(remote(QStringLiteral("mkdir sub && touch file && ln -s sub to-folder && "
+                                      "ln -s file to-file")));
+        auto b = browser();
+        startAtWork(*b);
+        bool asked = false;
+        b->open(*row(b->files(), name), [&]() -> std::optional<QString> {
+            asked = true;
+            return std::nullopt;
+        });
+        if (asksForFolder) {
+            QTRY_VERIFY(asked);
+            QCOMPARE(b->path(), m_work);
+        } else {
+            QTRY_COMPARE(b->path(), m_work + QStringLiteral("/sub"));
+            QCOMPARE(b->asked(), m_work + QStringLiteral("/to-folder"));
+            QVERIFY(!asked);
+        }
+        QCOMPARE(b->problem(), std::nullopt);
+    }
+
+    void backAndForward_data()
+    {
+        QTest::addColumn<bool>("deleteB");
+
+        QTest::newRow("B still there") << false;
+        QTest::newRow("B deleted meanwhile") << true;
+    }
+
+    void backAndForward()
+    {
+        QFETCH(bool, deleteB);
+
+        QVERIFY(remote(QStringLiteral("mkdir A B C")));
+        auto b = browser();
+        startAtWork(*b);
+        for (const QString &name : {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")})
+            QCOMPARE(awaitTask(b->open(m_work + QLatin1Char('/') + name, false, true)),
+                     std::optional<bool>(true));
+        const QString folderB = m_work + QStringLiteral("/B");
+        const QString folderC = m_work + QStringLiteral("/C");
+        QCOMPARE(b->history().earlier.last(), folderB);
+        if (deleteB)
+            QVERIFY(remote(QStringLiteral("rmdir B")));
+
+        QSignalSpy loading(b.get(), &FileBrowser::loadingChanged);
+        b->go(true);
+        QTRY_VERIFY(loading.size() >= 2 && !b->loading());
+        if (deleteB) {
+            QCOMPARE(b->path(), folderC);
+            QVERIFY(b->problem());
+            QVERIFY(!b->problem()->isEmpty());
+            QCOMPARE(b->history().earlier.last(), folderB);
+            QVERIFY(b->history().later.isEmpty());
+        } else {
+            QCOMPARE(b->path(), folderB);
+            QCOMPARE(b->history().later, QList<QString>{folderC});
+            b->go(false);
+            QTRY_COMPARE(b->path(), folderC);
+            QTRY_COMPARE(b->history().earlier.last(), folderB);
+        }
+    }
+
+    void lineBreakIsRefused()
+    {
+        auto b = browser();
+        startAtWork(*b);
+        QCOMPARE(awaitTask(b->open(m_work + QStringLiteral("/a\nb"), true, true)),
+                 std::optional<bool>(false));
+        QCOMPARE(b->problem(), std::optional<QString>(QStringLiteral(
+                                   "Quillmere can't open names with a line break.")));
+        QCOMPARE(b->path(), m_work);
+    }
+
+    void nameFiltersHideRows()
+    {
+        QVERIFY(remote(QStringLiteral("mkdir sub && touch a.log b.txt sub/c.log sub/d.txt")));
+        auto b = browser();
+        startAtWork(*b);
+        b->toggle(*row(b->files(), QStringLiteral("sub")));
+        QTRY_VERIFY(b->children().contains(QStringLiteral("sub")));
+        QSignalSpy files(b.get(), &FileBrowser::filesChanged);
+
+        m_settings->defaults().set(Prefs::FilesFilters, QStringLiteral("*.log, build/out"));
+        m_settings->defaults().set(Prefs::FilesHideFiltered, true);
+        NotificationHub::instance().postNameFiltersChanged();
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(names(b->files()), (QStringList{QStringLiteral("b.txt"), QStringLiteral("sub")}));
+        QCOMPARE(names(b->children().value(QStringLiteral("sub"))),
+                 QStringList{QStringLiteral("d.txt")});
+        QVERIFY(row(b->listed(), QStringLiteral("a.log")));
+        const QSet<QString> wanted{QStringLiteral("a.log"), QStringLiteral("sub/c.log"),
+                                   QStringLiteral("sub/d.txt")};
+        QCOMPARE(names(b->items(wanted)), QStringList{QStringLiteral("d.txt")});
+
+        // A collapsed folder's rows stay listed but are not shown.
+        b->toggle(*row(b->files(), QStringLiteral("sub")));
+        NotificationHub::instance().postNameFiltersChanged();
+        QVERIFY(b->children().isEmpty());
+        QVERIFY(b->listedChildren().contains(QStringLiteral("sub")));
+    }
+
+    void listedOrNil_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<bool>("found");
+
+        QTest::newRow("folder") << QStringLiteral("sub") << true;
+        QTest::newRow("missing folder") << QStringLiteral("missing") << false;
+        QTest::newRow("line break") << QStringLiteral("a\nb") << false;
+    }
+
+    void listedOrNil()
+    {
+        QFETCH(QString, folder);
+        QFETCH(bool, found);
+
+        QVERIFY(remote(QStringLiteral("mkdir sub && touch sub/one sub/two")));
+        auto b = browser();
+        startAtWork(*b);
+        const auto rows = awaitTask(b->listedOrNil(m_work + QLatin1Char('/') + folder));
+        QCOMPARE(rows.has_value(), found);
+        if (found)
+            QCOMPARE(names(*rows), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+        QCOMPARE(b->problem(), std::nullopt);
+    }
+
+    void numbers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("group");
+        QTest::addColumn<qint64>("number");
+
+        QTest::newRow("decimal") << QStringLiteral("+1234") << false << qint64(1234);
+        QTest::newRow("negative decimal") << QStringLiteral("-5") << true << qint64(-5);
+        QTest::newRow("user root") << QStringLiteral("root") << false << qint64(0);
+        QTest::newRow("group root") << QStringLiteral("root") << true << qint64(0);
+        QTest::newRow("unknown user") << QStringLiteral("no such user") << false << qint64(-1);
+        QTest::newRow("unknown group") << QStringLiteral("nosuchgroup'") << true << qint64(-1);
+    }
+
+    void numbers()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, group);
+        QFETCH(qint64, number);
+
+        auto b = browser();
+        startAtWork(*b);
+        for (int round = 0; round < 2; ++round) {
+            if (number >= 0 || name.startsWith(QLatin1Char('-'))) {
+                QCOMPARE(awaitTask(b->number(name, group)), number);
+                continue;
+            }
+            try {
+                awaitTask(b->number(name, group));
+                QFAIL("an unknown name gave a number");
+            } catch (const SFTPConnection::Failure &failure) {
+                QCOMPARE(failure.message(),
+                         QStringLiteral("Quillmere couldn't look up “%1” on the server. Type its "
+                                        "number instead.")
+                             .arg(name));
+            }
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileBrowser)
+#include "tst_filebrowser.moc"
