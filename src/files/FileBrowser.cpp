@@ -213,11 +213,14 @@ QCoro::Task<void> FileBrowser::reconnect()
     }
     m_reconnecting = true;
     QPointer<FileBrowser> self(this);
-    co_await start([self]() -> std::optional<QString> {
+    // Built outside the co_await: g++ 12 may destroy a temporary of an awaited call twice.
+    FolderFunction current = [self]() -> std::optional<QString> {
         if (!self || self->m_path.isEmpty())
             return std::nullopt;
         return self->m_path;
-    });
+    };
+    QCoro::Task<void> starting = start(std::move(current));
+    co_await std::move(starting);
     if (!self)
         co_return;
     m_reconnecting = false;

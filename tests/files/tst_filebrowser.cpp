@@ -406,6 +406,24 @@ private Q_SLOTS:
         QCOMPARE(b->path(), m_work);
     }
 
+    void failureAfterTheMasterWent()
+    {
+        auto b = browser();
+        startAtWork(*b);
+        QCOMPARE(awaitTask(b->open(m_work + QStringLiteral("/missing"), false, true)),
+                 std::optional<bool>(false));
+        QVERIFY(b->problem());
+        QCOMPARE(b->status(), FileBrowser::Status::ready());
+
+        b->connection().close();
+        QCOMPARE(awaitTask(b->open(m_work, false, true)), std::optional<bool>(false));
+        QCOMPARE(b->status().kind(), FileBrowser::Status::Kind::Failed);
+
+        awaitTask(b->reconnect());
+        QCOMPARE(b->status(), FileBrowser::Status::ready());
+        QCOMPARE(b->path(), m_work);
+    }
+
     void nameFiltersHideRows()
     {
         QVERIFY(remote(QStringLiteral("mkdir sub && touch a.log b.txt sub/c.log sub/d.txt")));
