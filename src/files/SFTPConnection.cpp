@@ -28,6 +28,10 @@ constexpr int StartTimeoutMs = 10000;
 constexpr int CheckTimeoutMs = 5000;
 // Ending the master: asked first, then killed.
 constexpr int StopGraceMs = 1000;
+// sftp and ssh end with this status on a fatal error, such as a lost connection.
+constexpr int FatalStatus = 255;
+// How long a master may take to end after its sftp lost the connection.
+constexpr int MasterEndGraceMs = 2000;
 
 // Where sftp-server may be on a server, in order of preference; files as root run it
 // through sudo.
@@ -344,9 +348,13 @@ QCoro::Task<QString> SFTPConnection::run(QStringList commands, std::optional<int
     const QString text = RemoteText::decode(outcome.output);
     if (outcome.status == 0)
         co_return text;
-    // A master that went away ends sftp too; its own end may not have been noticed yet.
-    if (m_session && m_session->state() != QProcess::NotRunning)
-        m_session->waitForFinished(0);
+    // A master that went away ends sftp too, with a fatal error or by a signal, and the
+    // master's own end may come a moment later: give it that moment before telling a lost
+    // connection from a command that failed.
+    if ((!outcome.status || *outcome.status == FatalStatus) && isRunning()) {
+        QList<SignalOf> masterEnd{SignalOf(m_session.get(), &QProcess::finished)};
+        co_await firstOf(MasterEndGraceMs, masterEnd);
+    }
     if (!isRunning())
         throw closedFailure();
     if (text.contains(SessionRefused))
