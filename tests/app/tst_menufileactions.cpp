@@ -89,10 +89,7 @@ class TestMenuFileActions : public QObject {
     TerminalWindow *openTerminal(const QString &name)
     {
         Session session;
-        session.host.name = name;
-        session.host.user = SshdFixture::testUser();
-        session.host.address = m_sshd.host();
-        session.host.port = m_sshd.port();
+        session.host = m_sshd.server(name);
         session.view = QStringLiteral("terminal");
         TerminalWindow *window = TerminalWindow::open(session, *m_store, settings(), *m_open);
         return window;

@@ -37,10 +37,7 @@ class TestQuitting : public QObject {
     Session session(const QString &name) const
     {
         Session s;
-        s.host.name = name;
-        s.host.user = SshdFixture::testUser();
-        s.host.address = m_sshd.host();
-        s.host.port = m_sshd.port();
+        s.host = m_sshd.server(name);
         s.view = QStringLiteral("terminal");
         return s;
     }

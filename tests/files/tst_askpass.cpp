@@ -273,11 +273,7 @@ private Q_SLOTS:
         QVERIFY2(xdotool.waitForStarted(), "xdotool is missing: the test command installs it");
         const auto stopXdotool = qScopeGuard([&] { stop(xdotool); });
 
-        Host host;
-        host.name = QStringLiteral("Fixture");
-        host.user = SshdFixture::testUser();
-        host.address = sshd.host();
-        host.port = sshd.port();
+        const Host host = sshd.server(QStringLiteral("Fixture"));
         const QString socket = dir.filePath(QStringLiteral("sock"));
         SFTPConnection connection(host, socket);
         bool connected = false;

@@ -32,11 +32,9 @@ class TestFileBrowser : public QObject {
 
     Host server(quint16 port = 0) const
     {
-        Host host;
-        host.name = QStringLiteral("Fixture");
-        host.user = SshdFixture::testUser();
-        host.address = m_sshd.host();
-        host.port = port ? port : m_sshd.port();
+        Host host = m_sshd.server(QStringLiteral("Fixture"));
+        if (port)
+            host.port = port;
         return host;
     }
 

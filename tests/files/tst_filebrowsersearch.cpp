@@ -26,13 +26,9 @@ class TestFileBrowserSearch : public QObject {
 
     std::unique_ptr<FileBrowser> browser(const SshdFixture &sshd)
     {
-        Host host;
-        host.name = QStringLiteral("Fixture");
-        host.user = SshdFixture::testUser();
-        host.address = sshd.host();
-        host.port = sshd.port();
         return std::make_unique<FileBrowser>(
-            host, m_sockets.filePath(QStringLiteral("s%1").arg(++m_count)), m_settings->defaults());
+            sshd.server(QStringLiteral("Fixture")),
+            m_sockets.filePath(QStringLiteral("s%1").arg(++m_count)), m_settings->defaults());
     }
 
     bool remote(const QString &script) const

@@ -26,15 +26,7 @@ class TestSFTPConnection : public QObject {
     QTemporaryDir m_dir{QStringLiteral("/tmp/qm-conn-XXXXXX")};
     int m_sockets = 0;
 
-    Host fixtureServer() const
-    {
-        Host host;
-        host.name = QStringLiteral("Fixture");
-        host.user = SshdFixture::testUser();
-        host.address = m_sshd.host();
-        host.port = m_sshd.port();
-        return host;
-    }
+    Host fixtureServer() const { return m_sshd.server(QStringLiteral("Fixture")); }
 
     QString newSocket() { return m_dir.filePath(QStringLiteral("s%1").arg(++m_sockets)); }
 

@@ -130,10 +130,7 @@ private Q_SLOTS:
         OpenSSH::setPrograms(m_sshd.sshWrapper(), wrapper);
         OpenSSH::setAskpass(QStringLiteral("/bin/false"));
 
-        m_host.name = QStringLiteral("Fixture");
-        m_host.user = SshdFixture::testUser();
-        m_host.address = m_sshd.host();
-        m_host.port = m_sshd.port();
+        m_host = m_sshd.server(QStringLiteral("Fixture"));
         m_socket = m_dir.filePath(QStringLiteral("sock"));
         m_connection = std::make_unique<SFTPConnection>(m_host, m_socket);
         awaitTask(m_connection->connect(0));

@@ -15,14 +15,7 @@ class TestWindowFiles : public QObject {
     SshdFixture m_sshd;
     std::vector<std::unique_ptr<QProcess>> m_clients;
 
-    Host fixtureServer() const
-    {
-        Host host;
-        host.user = SshdFixture::testUser();
-        host.address = m_sshd.host();
-        host.port = m_sshd.port();
-        return host;
-    }
+    Host fixtureServer() const { return m_sshd.server(); }
 
     // Logs in on the socket the way a pane does, and waits for the master to listen there.
     bool startMaster(const Host &host, const QString &socket)

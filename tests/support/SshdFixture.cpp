@@ -77,6 +77,16 @@ QString SshdFixture::sftpWrapper() const
     return dir() + QStringLiteral("/bin/sftp");
 }
 
+Host SshdFixture::server(const QString &name) const
+{
+    Host record;
+    record.name = name;
+    record.user = testUser();
+    record.address = host();
+    record.port = port();
+    return record;
+}
+
 void SshdFixture::usePrograms() const
 {
     OpenSSH::setPrograms(sshWrapper(), sftpWrapper());

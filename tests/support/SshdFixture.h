@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProcessRun.h"
+#include "model/Host.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -49,6 +50,8 @@ public:
     QString clientConfig() const;
     QString sshWrapper() const;
     QString sftpWrapper() const;
+    // A server record that logs in here as the test user.
+    Host server(const QString &name = {}) const;
 
     // Points the application's OpenSSH programs at the wrappers.
     void usePrograms() const;

@@ -169,15 +169,7 @@ class TestPaneArea : public QObject {
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<HostStore> m_store;
 
-    Host fixtureHost() const
-    {
-        Host host;
-        host.name = QStringLiteral("fixture");
-        host.user = SshdFixture::testUser();
-        host.address = m_sshd.host();
-        host.port = m_sshd.port();
-        return host;
-    }
+    Host fixtureHost() const { return m_sshd.server(QStringLiteral("fixture")); }
 
     std::unique_ptr<Window> window(const Host &host)
     {

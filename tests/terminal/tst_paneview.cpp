@@ -47,15 +47,7 @@ class TestPaneView : public QObject {
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<HostStore> m_store;
 
-    Host fixtureHost() const
-    {
-        Host host;
-        host.name = QStringLiteral("fixture & <b>co</b>");
-        host.user = SshdFixture::testUser();
-        host.address = m_sshd.host();
-        host.port = m_sshd.port();
-        return host;
-    }
+    Host fixtureHost() const { return m_sshd.server(QStringLiteral("fixture & <b>co</b>")); }
 
     std::unique_ptr<PaneView> pane(const Host &host)
     {

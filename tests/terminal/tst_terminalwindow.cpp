@@ -41,15 +41,7 @@ class TestTerminalWindow : public QObject {
 
     Defaults &settings() { return m_settings->defaults(); }
 
-    Host fixtureHost() const
-    {
-        Host host;
-        host.name = QStringLiteral("fixture");
-        host.user = SshdFixture::testUser();
-        host.address = m_sshd.host();
-        host.port = m_sshd.port();
-        return host;
-    }
+    Host fixtureHost() const { return m_sshd.server(QStringLiteral("fixture")); }
 
     Session session(std::optional<QString> view = std::nullopt) const
     {
