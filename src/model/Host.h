@@ -68,6 +68,9 @@ struct Host {
 
     static const QList<Agent> &agents();
     static const QList<Color> &colors();
+    // The orange of colors(), in the shade for a dark or light appearance: the colour of
+    // warnings next to a server's settings.
+    static QColor warningColor(bool dark);
 
     // The colour of the row of colors() whose key is exactly `color`, in the shade for the
     // appearance; none when `color` is empty or names no row.

@@ -31,6 +31,15 @@ QString Host::Color::title() const
     return QCoreApplication::translate("Host", name);
 }
 
+QColor Host::warningColor(bool dark)
+{
+    for (const Color &entry : colors()) {
+        if (entry.key == QLatin1String("orange"))
+            return dark ? entry.dark : entry.light;
+    }
+    return Qt::darkYellow;
+}
+
 std::optional<QColor> Host::accentColor(bool dark) const
 {
     for (const Color &entry : colors()) {

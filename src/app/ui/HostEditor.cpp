@@ -3,6 +3,7 @@
 #include "app/HostEditing.h"
 #include "app/ui/HeadElidedLabel.h"
 #include "app/ui/PasswordList.h"
+#include "kit/ui/SchemePalette.h"
 #include "kit/ui/SettingsFooter.h"
 #include "kit/ui/SettingsSection.h"
 #include "kit/ui/Symbols.h"
@@ -39,16 +40,6 @@ QFont captionFont(const QWidget *widget)
     QFont font = widget->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     return font;
-}
-
-QColor warningColor(const QPalette &palette)
-{
-    const bool dark = palette.color(QPalette::Window).lightness() < 128;
-    for (const Host::Color &entry : Host::colors()) {
-        if (entry.key == QLatin1String("orange"))
-            return dark ? entry.dark : entry.light;
-    }
-    return Qt::darkYellow;
 }
 
 // A labelled line of the form: the label, then the control taking the rest of the width.
@@ -512,9 +503,9 @@ void HostEditor::changed()
     if (hint) {
         m_hint->setText(hint->text);
         QPalette colours = palette();
-        colours.setColor(QPalette::WindowText, hint->warning
-                                                   ? warningColor(palette())
-                                                   : palette().color(QPalette::PlaceholderText));
+        colours.setColor(QPalette::WindowText,
+                         hint->warning ? Host::warningColor(SchemePalette::isDark(palette()))
+                                       : palette().color(QPalette::PlaceholderText));
         m_hint->setPalette(colours);
     }
     m_save->setEnabled(HostEditing::canSave(m_host));

@@ -1,6 +1,7 @@
 #include "app/ui/PasswordList.h"
 
 #include "app/HostEditing.h"
+#include "kit/ui/SchemePalette.h"
 #include "kit/ui/Symbols.h"
 
 #include <QEvent>
@@ -14,16 +15,6 @@
 namespace {
 constexpr int NameWidth = 110;
 const char *const IdProperty = "passwordId";
-
-QColor warningColor(const QPalette &palette)
-{
-    const bool dark = palette.color(QPalette::Window).lightness() < 128;
-    for (const Host::Color &entry : Host::colors()) {
-        if (entry.key == QLatin1String("orange"))
-            return dark ? entry.dark : entry.light;
-    }
-    return Qt::darkYellow;
-}
 } // namespace
 
 PasswordList::PasswordList(QWidget *parent)
@@ -164,7 +155,8 @@ void PasswordList::updateCaption()
         m_caption->setText(
             tr("Every reference starts with keychain://, op:// or bw://, followed by a name."));
         m_caption->setForegroundRole(QPalette::WindowText);
-        palette.setColor(QPalette::WindowText, warningColor(this->palette()));
+        palette.setColor(QPalette::WindowText,
+                         Host::warningColor(SchemePalette::isDark(this->palette())));
     } else {
         m_caption->setText(tr("Keyring: keychain://NAME for an item stored with secret-tool store "
                               "--label=… service NAME\n"
