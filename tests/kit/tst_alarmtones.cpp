@@ -82,6 +82,9 @@ void TestAlarmTones::init()
     for (const char *name : {"alarm-clock-elapsed.oga", "bell.oga", "complete.oga",
                              "message 10.wav", "message 9.ogg", "notes.txt"})
         touch(m_tones->filePath(QLatin1String(name)));
+    // Each test starts from the defaults: a loop time left short by an earlier test could end
+    // the next test's tone before its player has even started.
+    m_options = AlarmPlayer::Options{};
     m_options.program = makePlayer(m_bin->path());
     QVERIFY(!m_options.program.isEmpty());
     m_options.folder = m_tones->path();
