@@ -1,6 +1,7 @@
 #include "PrivateBus.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
+#include "TerminalWindowsClosing.h"
 #include "app/ServerList.h"
 #include "app/ServerListModel.h"
 #include "app/ui/HostListWindow.h"
@@ -16,8 +17,6 @@
 #include "platform/Defaults.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/QuillmereTerminalView.h"
-#include "terminal/ui/TerminalFrame.h"
-#include "terminal/ui/TerminalFrames.h"
 #include "terminal/ui/TerminalRef.h"
 #include "terminal/ui/TerminalWindow.h"
 #include "vt/TerminalEmulator.h"
@@ -188,11 +187,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (TerminalWindow *w : TerminalWindow::all())
-            w->close();
-        for (TerminalFrame *frame : TerminalFrames::frames())
-            delete frame;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeTerminalWindows();
         m_open.reset();
         m_store.reset();
         m_settings.reset();

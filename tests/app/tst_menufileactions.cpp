@@ -2,6 +2,7 @@
 #include "PrivateBus.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
+#include "TerminalWindowsClosing.h"
 #include "app/ui/MenuFileActions.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
@@ -10,8 +11,6 @@
 #include "terminal/TerminalSession.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/QuillmereTerminalView.h"
-#include "terminal/ui/TerminalFrame.h"
-#include "terminal/ui/TerminalFrames.h"
 #include "terminal/ui/TerminalRef.h"
 #include "terminal/ui/TerminalWindow.h"
 
@@ -149,11 +148,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (TerminalWindow *w : TerminalWindow::all())
-            w->close();
-        for (TerminalFrame *frame : TerminalFrames::frames())
-            delete frame;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeTerminalWindows();
         // The locked folder goes with the rest.
         QFile::setPermissions(m_dir->filePath(QStringLiteral("locked")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -1,5 +1,6 @@
 #include "PrivateBus.h"
 #include "TempSettings.h"
+#include "TerminalWindowsClosing.h"
 #include "app/ui/HostListWindow.h"
 #include "app/ui/QuickOpenRow.h"
 #include "app/ui/QuickOpenWindow.h"
@@ -10,8 +11,6 @@
 #include "model/Session.h"
 #include "platform/Defaults.h"
 #include "platform/Shortcuts.h"
-#include "terminal/ui/TerminalFrame.h"
-#include "terminal/ui/TerminalFrames.h"
 #include "terminal/ui/TerminalWindow.h"
 
 #include <QApplication>
@@ -65,11 +64,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (TerminalWindow *w : TerminalWindow::all())
-            w->close();
-        for (TerminalFrame *frame : TerminalFrames::frames())
-            delete frame;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeTerminalWindows();
         m_openWindows.reset();
         m_store.reset();
         m_settings.reset();

@@ -2,6 +2,7 @@
 #include "PrivateBus.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
+#include "TerminalWindowsClosing.h"
 #include "app/SingleInstance.h"
 #include "app/UnsavedEditors.h"
 #include "app/ui/QuillmereApp.h"
@@ -109,11 +110,7 @@ private Q_SLOTS:
     void cleanup()
     {
         setUnsaved(0);
-        for (TerminalWindow *w : TerminalWindow::all())
-            w->close();
-        for (TerminalFrame *frame : TerminalFrames::frames())
-            delete frame;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeTerminalWindows();
         m_app.reset();
         m_settings.reset();
     }
