@@ -6,6 +6,7 @@
 #include "files/SFTPConnection.h"
 #include "files/SFTPListing.h"
 #include "files/SFTPText.h"
+#include "files/SocketRelease.h"
 #include "model/PrefKeys.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
@@ -78,6 +79,11 @@ FileBrowser::~FileBrowser()
         registry().remove(m_id);
 }
 
+void FileBrowser::setReleased(std::shared_ptr<SocketRelease> released)
+{
+    m_released = std::move(released);
+}
+
 const QHash<QUuid, QPointer<FileBrowser>> &FileBrowser::panels()
 {
     QM_ASSERT_MAIN_THREAD();
@@ -123,6 +129,13 @@ QCoro::Task<void> FileBrowser::start(FolderFunction folder, const Cancellation *
     QM_ASSERT_MAIN_THREAD();
     QPointer<FileBrowser> self(this);
     const QPointer<const Cancellation> cancel(cancellation);
+    // A replaced browser's master may still listen on this socket with the old options.
+    if (const std::shared_ptr<SocketRelease> released = m_released) {
+        co_await released->wait();
+        // Closed meanwhile (it left the registry), or no longer wanted: no connection.
+        if (!self || !registry().contains(m_id) || (cancel && cancel->isCancelled()))
+            co_return;
+    }
     setStatus(Status::connecting());
     setProblem(std::nullopt);
     m_numbers.clear();

@@ -21,6 +21,7 @@ class Cancellation;
 class Defaults;
 class Failure;
 class SFTPConnection;
+class SocketRelease;
 
 namespace QCoro {
 template <typename T> class Task;
@@ -74,6 +75,11 @@ public:
     static FileBrowser *panel(const QUuid &id);
 
     const Host &host() const { return m_host; }
+    // An edited record of the same server, over the same connection, from now on.
+    void setHost(const Host &host) { m_host = host; }
+    // Before connecting, start() waits for this release of the socket: the browser this one
+    // replaces on it must have closed and the master there stopped listening.
+    void setReleased(std::shared_ptr<SocketRelease> released);
     QUuid id() const { return m_id; }
     QString path() const { return m_path; }
     const FolderHistory<QString> &history() const { return m_history; }
@@ -182,6 +188,7 @@ private:
     void collapse(const QString &id);
 
     Host m_host;
+    std::shared_ptr<SocketRelease> m_released;
     QUuid m_id = QUuid::createUuid();
     QString m_path;
     FolderHistory<QString> m_history;

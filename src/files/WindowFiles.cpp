@@ -1,11 +1,20 @@
 #include "files/WindowFiles.h"
 
-#include "model/Host.h"
+#include "files/FileBrowser.h"
+#include "files/ListPair.h"
+#include "files/LocalBrowser.h"
+#include "files/SFTPConnection.h"
+#include "files/SocketRelease.h"
+#include "model/PrefKeys.h"
+#include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/OpenSSH.h"
 #include "platform/ProgramRunner.h"
+#include "platform/TildePath.h"
 
+#include <QCoroTask>
+#include <QDir>
 #include <utility>
 
 namespace {
@@ -20,7 +29,10 @@ QHash<QString, QString> &loginTable()
 
 } // namespace
 
-WindowFiles::WindowFiles(QObject *parent) : QObject(parent) {}
+WindowFiles::WindowFiles(const Defaults &settings, QObject *parent)
+    : QObject(parent), m_settings(settings), m_pair(std::make_unique<ListPair>())
+{
+}
 
 WindowFiles::~WindowFiles() = default;
 
@@ -35,13 +47,154 @@ std::optional<QString> WindowFiles::enter(const Host &host)
     return socket;
 }
 
+QString WindowFiles::socketFor(const Host &host) const
+{
+    return host.controlPath(m_id).value_or(QString());
+}
+
+FileBrowser *WindowFiles::browser(const Host &host)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (FileBrowser *same = m_browsers.value(host))
+        return same;
+    // The same server, edited since: kept while its connection stays the same.
+    for (auto entry = m_browsers.begin(); entry != m_browsers.end();) {
+        if (entry.key().id != host.id) {
+            ++entry;
+            continue;
+        }
+        const bool sameConnection = entry.key().connectionKey() == host.connectionKey();
+        FileBrowser *earlier = entry.value();
+        entry = m_browsers.erase(entry);
+        if (sameConnection) {
+            earlier->setHost(host);
+            m_browsers.insert(host, earlier);
+            return earlier;
+        }
+        retire(earlier, host);
+    }
+    FileBrowser *browser = made(host);
+    m_browsers.insert(host, browser);
+    return browser;
+}
+
+FileBrowser *WindowFiles::besideBrowser(const Host &host)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (m_beside) {
+        const Host &current = m_beside->host();
+        if (current == host)
+            return m_beside;
+        if (current.id == host.id && current.connectionKey() == host.connectionKey()) {
+            m_beside->setHost(host);
+            return m_beside;
+        }
+        retire(std::exchange(m_beside, nullptr), host);
+    }
+    m_beside = made(host);
+    return m_beside;
+}
+
+void WindowFiles::closeBeside()
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (FileBrowser *browser = std::exchange(m_beside, nullptr)) {
+        browser->setParent(nullptr);
+        closed(browser);
+    }
+}
+
+QList<FileBrowser *> WindowFiles::browsers() const
+{
+    return m_browsers.values();
+}
+
+FileBrowser *WindowFiles::made(const Host &host)
+{
+    const QString socket = enter(host).value_or(QString());
+    auto *browser = new FileBrowser(host, socket, m_settings, this);
+    const auto release = m_releases.constFind(socket);
+    if (release != m_releases.cend()) {
+        if ((*release)->isDone())
+            m_releases.erase(release);
+        else
+            browser->setReleased(*release);
+    }
+    return browser;
+}
+
+void WindowFiles::retire(FileBrowser *browser, const Host &replacement)
+{
+    // It may take longer to close than the window lives.
+    browser->setParent(nullptr);
+    const QString socket = browser->connection().socket();
+    const Host earlier = browser->host();
+    QCoro::Task<void> closing = closed(browser);
+    if (socket.isEmpty() || earlier.id != replacement.id ||
+        earlier.connectionKey() == replacement.connectionKey() || socketFor(replacement) != socket)
+        return;
+    std::shared_ptr<SocketRelease> before = m_releases.value(socket);
+    if (before && before->isDone())
+        before.reset();
+    m_releases.insert(socket, SocketRelease::start(std::move(closing), socket,
+                                                   earlier.destination(), std::move(before)));
+}
+
+QCoro::Task<void> WindowFiles::closed(QPointer<FileBrowser> browser)
+{
+    if (!browser)
+        co_return;
+    co_await browser->close();
+    if (browser)
+        browser->deleteLater();
+}
+
+LocalBrowser &WindowFiles::local()
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (!m_local) {
+        const QString stored = m_settings.holdsText(Prefs::FilesDownloadFolder)
+                                   ? m_settings.object(Prefs::FilesDownloadFolder).toString()
+                                   : QString();
+        const QString folder = stored.isEmpty() ? QDir::homePath() : TildePath::expand(stored);
+        m_local = std::make_unique<LocalBrowser>(folder);
+    }
+    return *m_local;
+}
+
 void WindowFiles::close()
 {
     QM_ASSERT_MAIN_THREAD();
+    std::vector<QCoro::Task<void>> closing;
+    if (FileBrowser *second = std::exchange(m_beside, nullptr)) {
+        second->setParent(nullptr);
+        closing.push_back(closed(second));
+    }
+    const QHash<Host, FileBrowser *> browsers = std::exchange(m_browsers, {});
+    for (FileBrowser *browser : browsers) {
+        browser->setParent(nullptr);
+        closing.push_back(closed(browser));
+    }
     // Taken now, so that a socket entered after the close belongs to no one here.
     const QSet<QString> sockets = std::exchange(m_mine, {});
-    for (const QString &socket : sockets)
+    endAfter(std::move(closing), QStringList(sockets.cbegin(), sockets.cend()),
+             QPointer<WindowFiles>(this));
+}
+
+QCoro::Task<void> WindowFiles::endAfter(std::vector<QCoro::Task<void>> closing, QStringList sockets,
+                                        QPointer<WindowFiles> window)
+{
+    for (QCoro::Task<void> &task : closing) {
+        try {
+            co_await std::move(task);
+        } catch (...) {
+            // A close that failed has nothing left to wait for.
+        }
+    }
+    for (const QString &socket : std::as_const(sockets))
         end(socket);
+    if (window)
+        Q_EMIT window->ended();
 }
 
 QHash<QString, QString> WindowFiles::logins()
@@ -68,6 +221,7 @@ void WindowFiles::end(const QString &socket)
                                 QStringLiteral("-o"), QStringLiteral("ControlPath=") + *path,
                                 QStringLiteral("--"), destination};
     try {
+        // Not awaited, and free of this process: the request still goes out while it quits.
         ProgramRunner::startDetached(OpenSSH::ssh(), arguments);
     } catch (const ProgramRunner::Failure &failure) {
         // Like a request that finds no master: nothing more to do, nothing to report.

@@ -1,28 +1,74 @@
+#include "AwaitTask.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
+#include "TempSettings.h"
+#include "files/FileBrowser.h"
+#include "files/ListPair.h"
+#include "files/LocalBrowser.h"
+#include "files/SFTPConnection.h"
 #include "files/WindowFiles.h"
 #include "model/Host.h"
+#include "model/PrefKeys.h"
+#include "platform/Defaults.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
+#include <signal.h>
 
-// Each window's control sockets against a real sshd: a master started on a window's socket
-// (as its terminal panes start it) is ended when the window closes, and only then.
+// A window's file side: which browser serves a server as its record is edited, the second
+// server's browser, the local browser's first folder, and the control sockets against a real
+// sshd: a master on a window's socket (started by its terminal panes or its browsers) ends
+// when the window closes, and only then; a change of the connection's options gets a master
+// of its own while the panes' sessions on the old one go on.
 class TestWindowFiles : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
+    std::unique_ptr<TempSettings> m_settings;
     std::vector<std::unique_ptr<QProcess>> m_clients;
 
-    Host fixtureServer() const { return m_sshd.server(); }
+    Host fixtureServer() const { return m_sshd.server(QStringLiteral("Fixture")); }
+    const Defaults &settings() const { return m_settings->defaults(); }
+
+    static FileBrowser::FolderFunction noFolder()
+    {
+        return []() -> std::optional<QString> { return std::nullopt; };
+    }
+
+    // Starts a browser and waits until it has listed its first folder.
+    static bool started(FileBrowser &browser)
+    {
+        awaitTask(browser.start(noFolder()));
+        if (browser.status() != FileBrowser::Status::ready()) {
+            qWarning() << "Not ready:" << browser.status().message();
+            return false;
+        }
+        return true;
+    }
 
     // Logs in on the socket the way a pane does, and waits for the master to listen there.
     bool startMaster(const Host &host, const QString &socket)
     {
+        return startClient(QStringList{QStringLiteral("-N")} + host.sshArgs(0, socket), socket);
+    }
+
+    // A pane-like session on the socket that echoes what it is sent.
+    QProcess *startEcho(const Host &host, const QString &socket)
+    {
+        const QStringList arguments = host.sshOptions(0) + Host::shared(socket) +
+                                      QStringList{QStringLiteral("-T"), QStringLiteral("--"),
+                                                  host.destination(), QStringLiteral("cat")};
+        return startClient(arguments, socket) ? m_clients.back().get() : nullptr;
+    }
+
+    bool startClient(const QStringList &arguments, const QString &socket)
+    {
         auto client = std::make_unique<QProcess>();
-        client->start(m_sshd.sshWrapper(),
-                      QStringList{QStringLiteral("-N")} + host.sshArgs(0, socket));
+        client->start(m_sshd.sshWrapper(), arguments);
         if (!client->waitForStarted())
             return false;
         QProcess *started = client.get();
@@ -37,11 +83,36 @@ class TestWindowFiles : public QObject {
         return true;
     }
 
+    // Whether the session echoes a line sent to it now.
+    static bool echoes(QProcess &session, const QByteArray &line)
+    {
+        session.write(line + '\n');
+        QByteArray heard;
+        static_cast<void>(QTest::qWaitFor(
+            [&] {
+                heard += session.readAllStandardOutput();
+                return heard.contains(line) || session.state() == QProcess::NotRunning;
+            },
+            10000));
+        return heard.contains(line);
+    }
+
     bool masterAnswers(const Host &host, const QString &socket) const
+    {
+        return masterPid(host, socket) > 0;
+    }
+
+    // The process id of the master listening at socket; 0 when none answers.
+    qint64 masterPid(const Host &host, const QString &socket) const
     {
         const QStringList check = QStringList{QStringLiteral("-O"), QStringLiteral("check")} +
                                   Host::shared(socket) + QStringList{host.destination()};
-        return ProcessRun::run(m_sshd.sshWrapper(), check).exitCode == 0;
+        const ProcessRun run = ProcessRun::run(m_sshd.sshWrapper(), check);
+        if (run.exitCode != 0)
+            return 0;
+        static const QRegularExpression pid(QStringLiteral("pid=([0-9]+)"));
+        const QRegularExpressionMatch match = pid.match(QString::fromUtf8(run.err + run.out));
+        return match.hasMatch() ? match.captured(1).toLongLong() : 0;
     }
 
 private Q_SLOTS:
@@ -51,15 +122,257 @@ private Q_SLOTS:
         m_sshd.usePrograms();
     }
 
+    void init() { m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults); }
+
     void cleanup()
     {
         WindowFiles::endAll();
+        for (const auto &client : m_clients) {
+            client->closeWriteChannel();
+            client->terminate();
+            client->waitForFinished(5000);
+        }
         m_clients.clear();
+        m_settings.reset();
     }
+
+    // Which browser serves a server ------------------------------------------------------
+
+    void theSameRecordGetsTheSameBrowser()
+    {
+        WindowFiles files(settings());
+        const Host host = fixtureServer();
+        FileBrowser *browser = files.browser(host);
+        QVERIFY(browser);
+        QCOMPARE(files.browser(host), browser);
+        QCOMPARE(files.browsers().size(), 1);
+        QCOMPARE(browser->host(), host);
+        QCOMPARE(files.mine(), QSet<QString>{browser->connection().socket()});
+        QCOMPARE(WindowFiles::logins().value(browser->connection().socket()), host.destination());
+        QCOMPARE(FileBrowser::panel(browser->id()), browser);
+
+        // Another server is another browser.
+        Host other = fixtureServer();
+        other.address = QStringLiteral("localhost");
+        FileBrowser *second = files.browser(other);
+        QVERIFY(second != browser);
+        QCOMPARE(files.browser(host), browser);
+        QCOMPARE(files.browsers().size(), 2);
+    }
+
+    void editsThatKeepTheConnection_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("name") << "name";
+        QTest::newRow("colour") << "color";
+        QTest::newRow("group") << "group";
+        QTest::newRow("theme") << "theme";
+        QTest::newRow("startup command") << "startupCommand";
+    }
+
+    void editsThatKeepTheConnection()
+    {
+        QFETCH(QString, field);
+        WindowFiles files(settings());
+        const Host host = fixtureServer();
+        FileBrowser *browser = files.browser(host);
+        const QPointer<FileBrowser> kept(browser);
+
+        Host edited = host;
+        if (field == QLatin1String("name"))
+            edited.name = QStringLiteral("Renamed");
+        else if (field == QLatin1String("color"))
+            edited.color = QStringLiteral("orange");
+        else if (field == QLatin1String("group"))
+            edited.group = QStringLiteral("Work");
+        else if (field == QLatin1String("theme"))
+            edited.theme = QStringLiteral("Ocean");
+        else
+            edited.startupCommand = QStringLiteral("uptime");
+        QVERIFY(!(edited == host));
+
+        QCOMPARE(files.browser(edited), browser);
+        QCOMPARE(browser->host(), edited);
+        QCOMPARE(files.browsers(), QList<FileBrowser *>{browser});
+        QCOMPARE(FileBrowser::panel(browser->id()), browser);
+        // The old record now finds the same browser again, taking its values back.
+        QCOMPARE(files.browser(host), browser);
+        QCOMPARE(browser->host(), host);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(kept);
+    }
+
+    void theKeepAliveSettingKeepsTheBrowser()
+    {
+        WindowFiles files(settings());
+        const Host host = fixtureServer();
+        FileBrowser *browser = files.browser(host);
+        m_settings->defaults().set(Prefs::KeepAlive, 5);
+        QCOMPARE(files.browser(host), browser);
+    }
+
+    void editsThatNeedANewConnection_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("sameSocket");
+        QTest::newRow("user") << "user" << false;
+        QTest::newRow("address") << "address" << false;
+        QTest::newRow("port") << "port" << false;
+        QTest::newRow("key file") << "keyPath" << true;
+        QTest::newRow("agent") << "agent" << true;
+        QTest::newRow("files as root") << "filesAsRoot" << true;
+    }
+
+    void editsThatNeedANewConnection()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, sameSocket);
+        WindowFiles files(settings());
+        const Host host = fixtureServer();
+        FileBrowser *browser = files.browser(host);
+        const QPointer<FileBrowser> old(browser);
+        const QString socket = browser->connection().socket();
+
+        Host edited = host;
+        if (field == QLatin1String("user"))
+            edited.user = QStringLiteral("someone");
+        else if (field == QLatin1String("address"))
+            edited.address = QStringLiteral("localhost");
+        else if (field == QLatin1String("port"))
+            edited.port = host.port + 1;
+        else if (field == QLatin1String("keyPath"))
+            edited.keyPath = m_sshd.dir() + QStringLiteral("/client_ed25519");
+        else if (field == QLatin1String("agent"))
+            edited.agent = QStringLiteral("1password");
+        else
+            edited.filesAsRoot = true;
+        QVERIFY(edited.connectionKey() != host.connectionKey());
+
+        FileBrowser *replacement = files.browser(edited);
+        QVERIFY(replacement != browser);
+        QCOMPARE(replacement->host(), edited);
+        QCOMPARE(files.browsers(), QList<FileBrowser *>{replacement});
+        QCOMPARE(replacement->connection().socket() == socket, sameSocket);
+        // The old one is closed (it left the registry of live browsers) and then goes.
+        QVERIFY(!FileBrowser::panels().contains(old->id()));
+        QTRY_VERIFY(!old);
+        // Its socket stays the window's, to be ended with it.
+        QVERIFY(files.mine().contains(socket));
+        QVERIFY(WindowFiles::logins().contains(socket));
+        QCOMPARE(files.browser(edited), replacement);
+    }
+
+    void theSecondServersBrowser()
+    {
+        WindowFiles files(settings());
+        QVERIFY(!files.beside());
+        const Host host = fixtureServer();
+        FileBrowser *main = files.browser(host);
+
+        // The main server beside itself: a browser of its own on the same socket.
+        FileBrowser *beside = files.besideBrowser(host);
+        QVERIFY(beside && beside != main);
+        QCOMPARE(files.beside(), beside);
+        QCOMPARE(beside->connection().socket(), main->connection().socket());
+        QCOMPARE(files.mine().size(), 1);
+        QCOMPARE(files.besideBrowser(host), beside);
+
+        Host renamed = host;
+        renamed.name = QStringLiteral("Renamed");
+        QCOMPARE(files.besideBrowser(renamed), beside);
+        QCOMPARE(beside->host(), renamed);
+
+        // Another server replaces it; the old one is closed.
+        const QPointer<FileBrowser> first(beside);
+        Host other = fixtureServer(); // a new identifier: another server
+        other.address = QStringLiteral("localhost");
+        FileBrowser *second = files.besideBrowser(other);
+        QVERIFY(second != beside);
+        QCOMPARE(files.beside(), second);
+        QVERIFY(!FileBrowser::panels().contains(first->id()));
+        QTRY_VERIFY(!first);
+        QCOMPARE(files.browsers(), QList<FileBrowser *>{main});
+
+        // Going back to the local list closes it too.
+        const QPointer<FileBrowser> gone(second);
+        files.closeBeside();
+        QVERIFY(!files.beside());
+        QVERIFY(!FileBrowser::panels().contains(gone->id()));
+        QTRY_VERIFY(!gone);
+        QCOMPARE(FileBrowser::panel(main->id()), main);
+    }
+
+    // The local side and the list pair ------------------------------------------------------
+
+    void theLocalBrowsersFirstFolder_data()
+    {
+        QTest::addColumn<std::optional<QString>>("stored");
+        QTest::addColumn<QString>("folder");
+        const QString home = QDir::homePath();
+        QTest::newRow("unset: home") << std::optional<QString>() << home;
+        QTest::newRow("below home") << std::optional<QString>(QStringLiteral("~/x")) << home + "/x";
+        QTest::newRow("home itself") << std::optional<QString>(QStringLiteral("~")) << home;
+        QTest::newRow("absolute") << std::optional<QString>(QStringLiteral("/srv/files"))
+                                  << QStringLiteral("/srv/files");
+        QTest::newRow("empty: home") << std::optional<QString>(QString()) << home;
+    }
+
+    void theLocalBrowsersFirstFolder()
+    {
+        QFETCH(std::optional<QString>, stored);
+        QFETCH(QString, folder);
+        if (stored)
+            m_settings->defaults().set(Prefs::FilesDownloadFolder, *stored);
+        WindowFiles files(settings());
+        LocalBrowser &local = files.local();
+        QCOMPARE(local.folder(), folder);
+
+        // Made once: a later change of the setting or of its folder stays with it.
+        m_settings->defaults().set(Prefs::FilesDownloadFolder, QStringLiteral("/elsewhere"));
+        QSignalSpy changed(&local, &LocalBrowser::folderChanged);
+        local.setFolder(QStringLiteral("/tmp"));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(&files.local(), &local);
+        QCOMPARE(files.local().folder(), QStringLiteral("/tmp"));
+    }
+
+    void theListPair()
+    {
+        WindowFiles files(settings());
+        ListPair &pair = files.pair();
+        QVERIFY(pair.bases().isEmpty());
+        QVERIFY(pair.sent().isEmpty());
+        QCOMPARE(pair.sends(), 0);
+        QCOMPARE(&files.pair(), &pair);
+
+        int left = 0;
+        int right = 0;
+        QSignalSpy bases(&pair, &ListPair::basesChanged);
+        QSignalSpy sent(&pair, &ListPair::sentChanged);
+        pair.setBases({{&left, QStringLiteral("/a")}, {&right, QStringLiteral("/b")}});
+        pair.setSent({&left});
+        pair.setSends(3);
+        QCOMPARE(pair.bases().value(&right), QStringLiteral("/b"));
+        QCOMPARE(bases.count(), 1);
+        QCOMPARE(sent.count(), 1);
+
+        // Closing the file side leaves the pair as it is.
+        files.close();
+        QCOMPARE(pair.bases().size(), 2);
+
+        pair.reset();
+        QVERIFY(pair.bases().isEmpty());
+        QVERIFY(pair.sent().isEmpty());
+        QCOMPARE(pair.sends(), 3);
+        QCOMPARE(bases.count(), 2);
+        QCOMPARE(sent.count(), 2);
+    }
+
+    // Control sockets ------------------------------------------------------------------
 
     void enteringTheSameServerTwiceGivesOneSocket()
     {
-        WindowFiles files;
+        WindowFiles files(settings());
         const Host host = fixtureServer();
         const auto first = files.enter(host);
         QVERIFY(first);
@@ -74,7 +387,7 @@ private Q_SLOTS:
         QVERIFY(*second != *first);
         QCOMPARE(files.mine().size(), 2);
 
-        WindowFiles otherWindow;
+        WindowFiles otherWindow(settings());
         const auto elsewhere = otherWindow.enter(host);
         QVERIFY(elsewhere);
         QVERIFY(*elsewhere != *first);
@@ -84,30 +397,79 @@ private Q_SLOTS:
     void closingEndsTheWindowsMasters()
     {
         const Host host = fixtureServer();
-        WindowFiles files;
+        WindowFiles files(settings());
         const auto socket = files.enter(host);
         QVERIFY(socket);
         QVERIFY(startMaster(host, *socket));
         QVERIFY(masterAnswers(host, *socket));
 
+        QSignalSpy ended(&files, &WindowFiles::ended);
         files.close();
         QVERIFY(files.mine().isEmpty());
+        QTRY_COMPARE(ended.count(), 1);
         QVERIFY(!WindowFiles::logins().contains(*socket));
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(*socket), 10000);
         QVERIFY(!masterAnswers(host, *socket));
     }
 
+    void closingEndsBothServersAfterTheirBrowsersClosed()
+    {
+        WindowFiles files(settings());
+        const Host host = fixtureServer();
+        Host other = fixtureServer();
+        other.address = QStringLiteral("localhost");
+        FileBrowser *first = files.browser(host);
+        FileBrowser *second = files.besideBrowser(other);
+        QVERIFY(started(*first));
+        QVERIFY(started(*second));
+        const QString firstSocket = first->connection().socket();
+        const QString secondSocket = second->connection().socket();
+        QVERIFY(firstSocket != secondSocket);
+        QVERIFY(masterAnswers(host, firstSocket));
+        QVERIFY(masterAnswers(other, secondSocket));
+
+        // When the sockets are told to exit, both browsers have finished closing.
+        const QPointer<FileBrowser> firstBrowser(first);
+        const QPointer<FileBrowser> secondBrowser(second);
+        const QUuid firstId = first->id();
+        const QUuid secondId = second->id();
+        bool closedFirst = false;
+        connect(&files, &WindowFiles::ended, this, [&] {
+            closedFirst = !FileBrowser::panels().contains(firstId) &&
+                          !FileBrowser::panels().contains(secondId) &&
+                          (!firstBrowser || !firstBrowser->connection().isRunning()) &&
+                          (!secondBrowser || !secondBrowser->connection().isRunning());
+        });
+        QSignalSpy ended(&files, &WindowFiles::ended);
+        files.close();
+        QVERIFY(!files.beside());
+        QVERIFY(files.browsers().isEmpty());
+        QTRY_COMPARE(ended.count(), 1);
+        QVERIFY(closedFirst);
+        QVERIFY(!WindowFiles::logins().contains(firstSocket));
+        QVERIFY(!WindowFiles::logins().contains(secondSocket));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(firstSocket) && !QFile::exists(secondSocket),
+                                 10000);
+        QTRY_VERIFY(!firstBrowser && !secondBrowser);
+    }
+
     void closingAWindowLeavesOtherWindowsMasters()
     {
         const Host host = fixtureServer();
-        WindowFiles working;
+        WindowFiles working(settings());
         const auto socket = working.enter(host);
         QVERIFY(socket);
         QVERIFY(startMaster(host, *socket));
 
-        WindowFiles empty;
+        // A window without a file side ends nothing.
+        WindowFiles empty(settings());
+        QSignalSpy ended(&empty, &WindowFiles::ended);
+        const QHash<QString, QString> before = WindowFiles::logins();
         empty.close();
-        WindowFiles sameServer;
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(WindowFiles::logins(), before);
+
+        WindowFiles sameServer(settings());
         QVERIFY(sameServer.enter(host));
         sameServer.close();
 
@@ -119,8 +481,8 @@ private Q_SLOTS:
     void quittingEndsEveryMaster()
     {
         const Host host = fixtureServer();
-        WindowFiles first;
-        WindowFiles second;
+        WindowFiles first(settings());
+        WindowFiles second(settings());
         const auto firstSocket = first.enter(host);
         const auto secondSocket = second.enter(host);
         QVERIFY(firstSocket && secondSocket);
@@ -137,6 +499,50 @@ private Q_SLOTS:
         first.close();
         second.close();
         QVERIFY(WindowFiles::logins().isEmpty());
+    }
+
+    // A changed key gets a master of its own; the panes' sessions on the old one go on.
+    void aChangedKeyStartsAMasterOfItsOwn()
+    {
+        WindowFiles files(settings());
+        const Host host = fixtureServer();
+        FileBrowser *browser = files.browser(host);
+        const QString socket = browser->connection().socket();
+
+        // A pane logs in first: its ssh starts the master, the browser joins it.
+        QProcess *pane = startEcho(host, socket);
+        QVERIFY(pane);
+        QVERIFY(echoes(*pane, "before"));
+        QVERIFY(started(*browser));
+        const qint64 oldMaster = masterPid(host, socket);
+        QVERIFY(oldMaster > 0);
+        const QString keyFile = m_sshd.dir() + QStringLiteral("/client_ed25519");
+
+        Host edited = host;
+        edited.keyPath = keyFile;
+        FileBrowser *replacement = files.browser(edited);
+        QVERIFY(replacement != browser);
+        QCOMPARE(replacement->connection().socket(), socket);
+        QVERIFY(started(*replacement));
+
+        // A master of its own (started by the new connection, with its options) listens on
+        // the same path: joining the old one would have found the old master there.
+        const qint64 newMaster = masterPid(edited, socket);
+        QVERIFY(newMaster > 0);
+        QVERIFY(newMaster != oldMaster);
+        // The pane's session is still there, on the old master.
+        QVERIFY(echoes(*pane, "after"));
+        QCOMPARE(::kill(pid_t(oldMaster), 0), 0);
+        QVERIFY(replacement->connection().isRunning());
+
+        // Closing the window ends the new master; the pane's session ends the old one.
+        QSignalSpy ended(&files, &WindowFiles::ended);
+        files.close();
+        QTRY_COMPARE(ended.count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(socket), 10000);
+        pane->closeWriteChannel();
+        QTRY_VERIFY_WITH_TIMEOUT(pane->state() == QProcess::NotRunning, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(oldMaster), 0) != 0, 10000);
     }
 };
 

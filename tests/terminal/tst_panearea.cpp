@@ -38,7 +38,8 @@ namespace {
 class Window {
 public:
     Window(const Host &host, HostStore &store, const Defaults &settings)
-        : panes(session(host), store, &PaneNotation::newRef), area(panes, files, settings, store)
+        : files(settings), panes(session(host), store, &PaneNotation::newRef),
+          area(panes, files, settings, store)
     {
         QObject::connect(&panes, &WindowPanes::paneEnding,
                          [](const Pane &pane) { pane.ref->end(); });

@@ -114,7 +114,7 @@ QTimer *TerminalWindow::tick()
 TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Defaults &settings,
                                OpenWindows &openWindows, QWidget *parent)
     : QWidget(parent), m_session(session), m_store(store), m_settings(settings),
-      m_openWindows(openWindows), m_files(new WindowFiles(this)),
+      m_openWindows(openWindows), m_files(new WindowFiles(settings, this)),
       m_panes(new WindowPanes(
           session, store,
           [](bool hidden) {
