@@ -1,0 +1,606 @@
+#include "AwaitTask.h"
+#include "BenchSummary.h"
+#include "ProcessRun.h"
+#include "SshdFixture.h"
+#include "files/FileBrowser.h"
+#include "files/FileTree.h"
+#include "files/SFTPListing.h"
+#include "files/SFTPText.h"
+#include "files/SortOrder.h"
+#include "model/Prefs.h"
+#include "platform/Defaults.h"
+#include "platform/OpenSSH.h"
+#include "platform/PtyProcess.h"
+#include "platform/Shell.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <array>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// The remote browser's listing path with 10,000 entries.
+//
+// Parsing: SFTP::listing of 10,000 lines as sftp prints `ls -lan` on a terminal (generated
+// in its exact format: files, folders and links, plain, accented, spaced, hidden and escaped
+// names, times of day and years), and SFTP::listings of the whole batch output the browser
+// reads. FileTree::rows of those rows, folders first, without and with a filter. Each with
+// TZ unset and with TZ=":/etc/localtime" (the same zone, which glibc then reads once instead
+// of checking /etc/localtime at every local-time conversion). Goal: at most 10 ms each.
+//
+// Opening: FileBrowser::open of a folder of 10,000 entries with 1,000 links (500 to
+// folders) on the fixture's sshd, against the same sftp batch run bare on a pseudo terminal
+// over the same master, and the bare link-marking shell over those 1,000 names, in the same
+// runs (their order alternates). Goal: the opening at most 1.15 times the bare batch plus
+// one link-marking shell. Meanwhile a 16 ms timer ticks on the main thread; a tick late by
+// more than 16 ms means the main thread was busy that long. The same for 100,000 entries
+// (1,000 links), where only the window's responsiveness has a goal.
+namespace {
+
+constexpr int ListedEntries = 10000;
+constexpr int LargeEntries = 100000;
+constexpr int Links = 1000;
+constexpr int TickMs = 16;
+const QByteArray ZoneFile = QByteArrayLiteral(":/etc/localtime");
+
+double ms(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// TZ unset (as on this machine) or naming the system's zone file.
+void setZoneVariable(bool set)
+{
+    if (set)
+        qputenv("TZ", ZoneFile);
+    else
+        qunsetenv("TZ");
+    tzset();
+}
+
+// Parsing -------------------------------------------------------------------------------
+
+const std::array<const char *, 12> Months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// sftp's date column: the time of day within the past six months, else the year.
+QByteArray sftpDate(const QDateTime &when, const QDateTime &now)
+{
+    const QDate day = when.date();
+    const bool recent = when <= now && when.secsTo(now) < 182LL * 86400;
+    const QByteArray last = recent ? when.time().toString(QStringLiteral("HH:mm")).toLatin1()
+                                   : QByteArray(" ") + QByteArray::number(day.year());
+    return QByteArray(Months.at(size_t(day.month() - 1))) + ' ' +
+           QByteArray::number(day.day()).rightJustified(2, ' ') + ' ' + last;
+}
+
+// One line as sftp 9.2 prints it: "%s %4s %-8s %-8s %8llu %s %s".
+QByteArray sftpLine(const char *mode, const QByteArray &user, qint64 size, const QByteArray &date,
+                    const QByteArray &name)
+{
+    return QByteArray(mode) + ' ' + QByteArray("?").rightJustified(4, ' ') + ' ' +
+           user.leftJustified(8, ' ') + ' ' + user.leftJustified(8, ' ') + ' ' +
+           QByteArray::number(size).rightJustified(8, ' ') + ' ' + date + ' ' + name + "\r\n";
+}
+
+// The name of entry i as sftp prints it: mostly plain, some accented, with spaces, hidden,
+// or holding a control character (printed as its octal escape).
+QByteArray printedName(int i, const char *stem)
+{
+    const QByteArray number = QByteArray::number(i).rightJustified(5, '0');
+    switch (i % 20) {
+    case 3:
+        return QByteArray("r\xc3\xa9sum\xc3\xa9-") + stem + '-' + number;
+    case 7:
+        return QByteArray("notes for ") + stem + ' ' + number;
+    case 11:
+        return QByteArray(".") + stem + '-' + number;
+    case 13:
+        return QByteArray(stem) + "\\033bell-" + number;
+    default:
+        return QByteArray(stem) + '-' + number;
+    }
+}
+
+struct Generated {
+    QString output;  // the whole batch: cd, pwd, ls -lan with "." and ".."
+    QString listing; // the rows alone
+    QStringList commands;
+};
+
+Generated generated(int count, const QDateTime &now)
+{
+    QByteArray rows;
+    rows.reserve(count * 80);
+    rows += sftpLine("drwxr-xr-x", "deploy", 4096, sftpDate(now, now), ".");
+    rows += sftpLine("drwxr-xr-x", "root", 4096, sftpDate(now.addDays(-400), now), "..");
+    const int folders = count / 10;
+    const int links = count / 10;
+    for (int i = 0; i < count; ++i) {
+        // Spread over two years, a few in the future (a server clock ahead).
+        const QDateTime when = now.addSecs(-qint64(i) * 6311 + (i % 97 == 0 ? 3 * 86400 : 0));
+        const QByteArray date = sftpDate(when, now);
+        const QByteArray user = i % 5 == 0 ? "www-data" : "deploy";
+        if (i < folders)
+            rows += sftpLine("drwxr-xr-x", user, 4096, date, printedName(i, "folder"));
+        else if (i < folders + links)
+            rows += sftpLine("lrwxrwxrwx", user, 12, date, printedName(i, "link"));
+        else
+            rows += sftpLine(i % 9 == 0 ? "-rwxr-xr-x" : "-rw-r--r--", user,
+                             qint64(i) * 7919 % 100000000, date, printedName(i, "file"));
+    }
+    Generated result;
+    result.listing = QString::fromUtf8(rows);
+    result.commands = {QStringLiteral("cd \"/srv/www\""), QStringLiteral("pwd"),
+                       QStringLiteral("ls -lan")};
+    result.output = QStringLiteral("sftp> cd \"/srv/www\"\r\nsftp> pwd\r\nRemote working "
+                                   "directory: /srv/www\r\nsftp> ls -lan\r\n") +
+                    result.listing;
+    return result;
+}
+
+const Generated &listingText(int count = ListedEntries)
+{
+    static const Generated text = generated(ListedEntries, QDateTime::currentDateTime());
+    static const Generated large = generated(LargeEntries, QDateTime::currentDateTime());
+    return count == LargeEntries ? large : text;
+}
+
+void listing(benchmark::State &state)
+{
+    setZoneVariable(state.range(0) != 0);
+    const QString &text = listingText().listing;
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        // As the browser calls it: now and the system's zone taken at the call.
+        rows = SFTP::listing(text).size();
+        const double taken = ms(timer);
+        state.SetIterationTime(taken / 1e3);
+        state.counters["ms"] = taken;
+    }
+    state.counters["rows"] = double(rows);
+}
+
+// Range 0: TZ set; range 1: entries.
+void listings(benchmark::State &state)
+{
+    setZoneVariable(state.range(0) != 0);
+    const Generated &text = listingText(int(state.range(1)));
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        rows = SFTP::listings(text.output, text.commands).value(2).files.size();
+        const double taken = ms(timer);
+        state.SetIterationTime(taken / 1e3);
+        state.counters["ms"] = taken;
+    }
+    state.counters["rows"] = double(rows);
+}
+
+// The parsed rows as the browser keeps them: half the links lead to folders.
+QList<RemoteFile> markedRows(int count)
+{
+    QList<RemoteFile> parsed = SFTP::listing(listingText(count).listing);
+    int link = 0;
+    for (RemoteFile &row : parsed) {
+        if (row.kind == RemoteFile::Kind::Link)
+            row.folderLink = link++ % 2 == 0;
+    }
+    return parsed;
+}
+
+const QList<RemoteFile> &parsedRows(int count)
+{
+    static const QList<RemoteFile> rows = markedRows(ListedEntries);
+    static const QList<RemoteFile> large = markedRows(LargeEntries);
+    return count == LargeEntries ? large : rows;
+}
+
+// Range 0: TZ set; range 1: the filter ("" or a text some names contain, in another case and
+// without its accent); range 2: entries.
+const std::array<QString, 2> Filters = {QString(), QStringLiteral("RESUME-FILE-0")};
+
+void treeRows(benchmark::State &state)
+{
+    setZoneVariable(state.range(0) != 0);
+    const QString filter = Filters.at(size_t(state.range(1)));
+    const QList<RemoteFile> &files = parsedRows(int(state.range(2)));
+    const QHash<QString, QList<RemoteFile>> children;
+    const QSet<QString> opened;
+    const SortOrder order = SortOrder::byName();
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        shown = FileTree::rows(files, children, opened, filter, false, true, order).size();
+        const double taken = ms(timer);
+        state.SetIterationTime(taken / 1e3);
+        state.counters["ms"] = taken;
+    }
+    state.counters["rows"] = double(shown);
+}
+
+// Opening on the fixture's sshd -------------------------------------------------------------
+
+// Makes a folder of count entries in the fixture's folder: 10% folders, 1,000 links (half
+// to folders, half to files), the rest empty files.
+bool makeFolder(const SshdFixture &sshd, const QString &folder, int count)
+{
+    const QString script =
+        QStringLiteral(
+            "rm -rf %1 && mkdir -p %1 && cd %1 && perl -e '"
+            "my ($n, $links) = @ARGV; my $folders = int($n / 10);"
+            "for my $i (0 .. $folders - 1) { mkdir(sprintf(\"folder-%06d\", $i)) or die }"
+            "for my $i (0 .. $links - 1) { my $t = $i % 2 ? sprintf(\"file-%06d\", $i)"
+            " : sprintf(\"folder-%06d\", $i); symlink($t, sprintf(\"link-%06d\", $i)) or die }"
+            "for my $i (0 .. $n - $folders - $links - 1) {"
+            " open(my $f, \">\", sprintf(\"file-%06d\", $i)) or die; close($f) }' %2 %3")
+            .arg(Shell::quoted(folder))
+            .arg(count)
+            .arg(Links);
+    const ProcessRun run = sshd.ssh(script, {}, 120000);
+    if (run.exitCode != 0)
+        std::fprintf(stderr, "making %s failed: %s\n", qPrintable(folder), run.err.constData());
+    return run.exitCode == 0;
+}
+
+struct Server {
+    SshdFixture sshd;
+    QTemporaryDir sockets{QStringLiteral("/tmp/qm-bench-XXXXXX")};
+    QTemporaryDir settingsFolder;
+    std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<FileBrowser> browser;
+    QString socket;
+    QString error;
+
+    QString folder(int count) const
+    {
+        return sshd.workDir() + QStringLiteral("/entries-%1").arg(count);
+    }
+
+    bool prepare()
+    {
+        if (!sshd.start()) {
+            error = sshd.error();
+            return false;
+        }
+        sshd.usePrograms();
+        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+        if (!makeFolder(sshd, folder(ListedEntries), ListedEntries) ||
+            !makeFolder(sshd, folder(LargeEntries), LargeEntries)) {
+            error = QStringLiteral("the folders could not be made");
+            return false;
+        }
+        defaults =
+            std::make_unique<Defaults>(settingsFolder.filePath(QStringLiteral("settings.ini")));
+        Prefs::registerDefaults(*defaults);
+        socket = sockets.filePath(QStringLiteral("files"));
+        browser =
+            std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Bench")), socket, *defaults);
+        const QString start = folder(ListedEntries);
+        awaitTask(browser->start([start]() -> std::optional<QString> { return start; }), 120000);
+        if (browser->status() != FileBrowser::Status::ready() ||
+            browser->files().size() < ListedEntries / 2) {
+            error = QStringLiteral(
+                        "the browser did not list the folder (%1 rows at %2, state %5): %3 %4")
+                        .arg(browser->files().size())
+                        .arg(browser->path(), browser->status().message(),
+                             browser->problem().value_or(QString()))
+                        .arg(int(browser->status().kind()));
+            return false;
+        }
+        return true;
+    }
+
+    // ssh and sftp through the browser's master, never logging in on their own.
+    QStringList throughMaster() const
+    {
+        return {QStringLiteral("-o"),
+                QStringLiteral("ControlPath=") + OpenSSH::pathOption(socket).value_or(socket),
+                QStringLiteral("-o"),
+                QStringLiteral("ControlMaster=no"),
+                QStringLiteral("-o"),
+                QStringLiteral("ProxyCommand=false")};
+    }
+};
+
+std::unique_ptr<Server> made;
+
+Server *server()
+{
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        made = std::make_unique<Server>();
+        if (!made->prepare()) {
+            std::fprintf(stderr, "The fixture server is not ready: %s\n", qPrintable(made->error));
+            made.reset();
+        }
+    }
+    return made.get();
+}
+
+// The browser's batch run bare: sftp on a 24 x 200 pseudo terminal, its output gathered.
+// Returns the milliseconds from start to end, or a negative number when it failed.
+double bareBatch(const Server &s, const QString &folder, qsizetype *bytes)
+{
+    QTemporaryDir dir;
+    const QString batchPath = dir.filePath(QStringLiteral("batch"));
+    {
+        QFile batch(batchPath);
+        if (!batch.open(QIODevice::WriteOnly))
+            return -1;
+        batch.write("cd " + SFTP::escape(folder).value_or(folder).toUtf8() + "\npwd\nls -lan\n");
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LC_ALL"));
+    environment.insert(QStringLiteral("LC_CTYPE"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("LC_TIME"), QStringLiteral("C"));
+    QStringList arguments = s.throughMaster();
+    arguments << QStringLiteral("-b") << batchPath << QStringLiteral("--")
+              << SFTP::destination(s.sshd.server());
+
+    QByteArray output;
+    int status = -1;
+    QEventLoop loop;
+    PtyProcess sftp;
+    QObject::connect(&sftp, &PtyProcess::output,
+                     [&output](const QByteArray &piece) { output += piece; });
+    QObject::connect(&sftp, &PtyProcess::finished, &loop, [&](int code, PtyProcess::ExitStatus) {
+        status = code;
+        loop.quit();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    if (!sftp.start(OpenSSH::sftp(), arguments, environment, 24, 200))
+        return -1;
+    loop.exec();
+    const double taken = ms(timer);
+    *bytes = output.size();
+    return status == 0 ? taken : -1;
+}
+
+// One link-marking shell run bare: the folder's link names to a POSIX shell through the
+// master, which prints those leading to folders, NUL-separated.
+double bareShell(const Server &s, const QString &folder, const QStringList &links)
+{
+    QStringList words{QStringLiteral("cd --"), Shell::quoted(folder),
+                      QStringLiteral("|| exit; for f in")};
+    for (const QString &name : links)
+        words.append(Shell::quoted(name));
+    words.append(QStringLiteral("; do if [ -d \"$f\" ]; then printf '%s\\0' \"$f\"; fi; done"));
+    QStringList arguments = s.throughMaster();
+    arguments << QStringLiteral("-T") << QStringLiteral("--") << SFTP::destination(s.sshd.server())
+              << QStringLiteral("sh");
+    QElapsedTimer timer;
+    timer.start();
+    const ProcessRun run = ProcessRun::run(OpenSSH::ssh(), arguments,
+                                           words.join(QLatin1Char(' ')).toUtf8() + "\nexit\n");
+    const double taken = ms(timer);
+    return run.exitCode == 0 && run.out.count('\0') == Links / 2 ? taken : -1;
+}
+
+// Ticks of a 16 ms timer on the main thread while it runs: the longest time between two.
+class Ticks {
+public:
+    Ticks()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(TickMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, ms(m_since));
+            m_since.start();
+        });
+        m_since.start();
+        m_timer.start();
+    }
+    double longest()
+    {
+        m_longest = std::max(m_longest, ms(m_since));
+        return m_longest;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    double m_longest = 0;
+};
+
+double browserOpen(Server &s, const QString &folder, double *gap, qsizetype *rows)
+{
+    QElapsedTimer timer;
+    Ticks ticks;
+    timer.start();
+    const std::optional<bool> opened = awaitTask(s.browser->open(folder, false, true), 120000);
+    const double taken = ms(timer);
+    *gap = ticks.longest();
+    *rows = s.browser->files().size();
+    return opened == true ? taken : -1;
+}
+
+QStringList linkNames()
+{
+    QStringList names;
+    for (int i = 0; i < Links; ++i)
+        names.append(QStringLiteral("link-%1").arg(i, 6, 10, QLatin1Char('0')));
+    return names;
+}
+
+// Range 0: entries; range 1: TZ set.
+void opening(benchmark::State &state)
+{
+    Server *s = server();
+    if (!s) {
+        state.SkipWithError("no fixture server");
+        return;
+    }
+    setZoneVariable(state.range(1) != 0);
+    const int count = int(state.range(0));
+    const QString folder = s->folder(count);
+    const QStringList links = linkNames();
+    static int run = 0;
+    for (auto _ : state) {
+        double bare = 0;
+        double open = 0;
+        double gap = 0;
+        qsizetype bytes = 0;
+        qsizetype rows = 0;
+        // Alternating, so that a busy moment of the machine does not always hit one of them.
+        if (run++ % 2 == 0) {
+            bare = bareBatch(*s, folder, &bytes);
+            open = browserOpen(*s, folder, &gap, &rows);
+        } else {
+            open = browserOpen(*s, folder, &gap, &rows);
+            bare = bareBatch(*s, folder, &bytes);
+        }
+        const double shell = bareShell(*s, folder, links);
+        if (bare < 0 || open < 0 || shell < 0) {
+            state.SkipWithError("a run failed");
+            return;
+        }
+        state.SetIterationTime(open / 1e3);
+        state.counters["open_ms"] = open;
+        state.counters["bare_ms"] = bare;
+        state.counters["shell_ms"] = shell;
+        state.counters["ratio"] = open / bare;
+        state.counters["allowed_ms"] = 1.15 * bare + shell;
+        state.counters["over_allowed"] = open / (1.15 * bare + shell);
+        state.counters["gap_ms"] = gap;
+        state.counters["rows"] = double(rows);
+        state.counters["sftp_bytes"] = double(bytes);
+    }
+}
+
+double lowest(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+} // namespace
+
+BENCHMARK(listing)
+    ->Name("Listing10000")
+    ->ArgName("tz")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(listings)
+    ->Name("BatchListings")
+    ->ArgNames({"tz", "entries"})
+    ->Args({0, ListedEntries})
+    ->Args({1, ListedEntries})
+    ->Args({1, LargeEntries})
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(treeRows)
+    ->Name("TreeRows")
+    ->ArgNames({"tz", "filter", "entries"})
+    ->Args({0, 0, ListedEntries})
+    ->Args({0, 1, ListedEntries})
+    ->Args({1, 0, ListedEntries})
+    ->Args({1, 1, ListedEntries})
+    ->Args({1, 0, LargeEntries})
+    ->Args({1, 1, LargeEntries})
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(opening)
+    ->Name("Open")
+    ->ArgNames({"entries", "tz"})
+    ->Args({ListedEntries, 0})
+    ->Args({ListedEntries, 1})
+    ->Args({LargeEntries, 0})
+    ->Args({LargeEntries, 1})
+    ->Iterations(1)
+    ->Repetitions(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    const bool zoneWasSet = qEnvironmentVariableIsSet("TZ");
+    initializeBenchmarks(argc, argv);
+    BenchSummary summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+
+    const auto figure = [&summary](const std::string &name, const std::string &counter) {
+        const std::vector<double> values = summary.values(name, counter);
+        return std::pair<double, double>(lowest(values), median(values));
+    };
+    std::printf("\nTZ was %s when the program started. Each figure: best / median of the runs.\n",
+                zoneWasSet ? "set" : "unset");
+    for (const int tz : {0, 1}) {
+        const std::string zone = tz ? "TZ=:/etc/localtime" : "TZ unset";
+        const std::string arg = "tz:" + std::to_string(tz);
+        const auto [parse, parseMedian] = figure("Listing10000/" + arg, "ms");
+        const std::string count = "/entries:" + std::to_string(ListedEntries);
+        const auto [batch, batchMedian] = figure("BatchListings/" + arg + count, "ms");
+        const auto [plain, plainMedian] = figure("TreeRows/" + arg + "/filter:0" + count, "ms");
+        const auto [filtered, filteredMedian] =
+            figure("TreeRows/" + arg + "/filter:1" + count, "ms");
+        std::printf("%s: SFTP::listing of %d lines %.2f / %.2f ms; SFTP::listings of the "
+                    "batch %.2f / %.2f ms; FileTree::rows folders first %.2f / %.2f ms, "
+                    "filtered %.2f / %.2f ms (goal: at most 10 ms each)\n",
+                    zone.c_str(), ListedEntries, parse, parseMedian, batch, batchMedian, plain,
+                    plainMedian, filtered, filteredMedian);
+    }
+    {
+        const std::string count = "/entries:" + std::to_string(LargeEntries);
+        const auto [batch, batchMedian] = figure("BatchListings/tz:1" + count, "ms");
+        const auto [plain, plainMedian] = figure("TreeRows/tz:1/filter:0" + count, "ms");
+        const auto [filtered, filteredMedian] = figure("TreeRows/tz:1/filter:1" + count, "ms");
+        std::printf("TZ=:/etc/localtime, %d entries: SFTP::listings of the batch %.2f / %.2f ms; "
+                    "FileTree::rows folders first %.2f / %.2f ms, filtered %.2f / %.2f ms (on "
+                    "the main thread each is time the window does not answer)\n",
+                    LargeEntries, batch, batchMedian, plain, plainMedian, filtered, filteredMedian);
+    }
+    for (const int entries : {ListedEntries, LargeEntries}) {
+        for (const int tz : {0, 1}) {
+            const std::string name =
+                "Open/entries:" + std::to_string(entries) + "/tz:" + std::to_string(tz);
+            if (summary.values(name, "open_ms").empty())
+                continue;
+            const auto [open, openMedian] = figure(name, "open_ms");
+            const auto [bare, bareMedian] = figure(name, "bare_ms");
+            const auto [shell, shellMedian] = figure(name, "shell_ms");
+            const auto [ratio, ratioMedian] = figure(name, "ratio");
+            const auto [over, overMedian] = figure(name, "over_allowed");
+            const auto [gap, gapMedian] = figure(name, "gap_ms");
+            std::printf(
+                "%s, %d entries with %d links: FileBrowser::open %.1f / %.1f ms; bare sftp "
+                "batch on a pty %.1f / %.1f ms; bare link-marking shell %.1f / %.1f ms; "
+                "open / bare %.2f / %.2f; open / (1.15 x bare + shell) %.2f / %.2f (goal: at "
+                "most 1.00); longest gap between 16 ms ticks %.1f / %.1f ms, worst %.1f ms "
+                "(goal: the main thread busy at most 16 ms, a gap of at most 32 ms)\n",
+                tz ? "TZ=:/etc/localtime" : "TZ unset", entries, Links, open, openMedian, bare,
+                bareMedian, shell, shellMedian, ratio, ratioMedian, over, overMedian, gap,
+                gapMedian, summary.best(name, "gap_ms"));
+        }
+    }
+    if (made) {
+        awaitTask(made->browser->close());
+        made.reset();
+    }
+    benchmark::Shutdown();
+    return 0;
+}
