@@ -1,5 +1,6 @@
 #include "files/FileBrowser.h"
 
+#include "files/AmbiguousNames.h"
 #include "files/FileTree.h"
 #include "files/FolderMap.h"
 #include "files/NameFilter.h"
@@ -10,6 +11,7 @@
 #include "model/PrefKeys.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
+#include "platform/FileManager.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationHub.h"
 #include "platform/Shell.h"
@@ -17,9 +19,12 @@
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QCoroTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTimer>
 #include <algorithm>
+#include <exception>
 
 namespace {
 
@@ -28,14 +33,6 @@ QHash<QUuid, QPointer<FileBrowser>> &registry()
     static QHash<QUuid, QPointer<FileBrowser>> browsers;
     return browsers;
 }
-
-// Prints those of its arguments after the first (a folder) that are folders or links to
-// folders, each followed by NUL, so that no name can stand for another.
-const QString FolderLinkScript = QStringLiteral(
-    "cd -- \"$1\" || exit; shift; for f; do if [ -d \"$f\" ]; then printf \"%s\\0\" \"$f\"; fi; "
-    "done");
-// The names of one run of that script stay well below the server's argument limit.
-constexpr qsizetype FolderLinkArgumentBytes = 100000;
 
 // sftp reads option letters from a path argument after removing its quotes: a relative path
 // is given as "./path", which sftp resolves the same way.
@@ -55,6 +52,14 @@ std::optional<qint64> decimal(const QString &text)
     bool ok = false;
     const qint64 value = text.toLongLong(&ok);
     return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+// Without the folder's names from a shell, a listing with lines that are not rows cannot be
+// told from one that a name with a line feed has forged.
+QString incompleteMessage()
+{
+    return FileBrowser::tr("Some lines of this folder's listing could not be read, so the list "
+                           "may be incomplete.");
 }
 
 } // namespace
@@ -281,28 +286,43 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
 
     const QStringList commands{QStringLiteral("cd ") + *quoted, QStringLiteral("pwd"),
                                QStringLiteral("ls -lan")};
+    // The shell lists the folder's names at the same time as sftp lists its rows.
+    QCoro::Task<std::optional<FolderNames>> names = folderNames(folder);
     QString output;
+    std::exception_ptr failed;
     try {
         output = co_await m_connection->run(commands);
-    } catch (const Failure &error) {
-        if (!self)
-            co_return std::nullopt;
-        setLoading(false);
-        if (ticket != m_opening)
-            co_return std::nullopt;
-        if (!quiet)
-            fail(error);
-        co_return false;
+    } catch (const Failure &) {
+        failed = std::current_exception();
     }
     if (!self)
         co_return std::nullopt;
-
-    const QList<SFTP::Listing> listings = SFTP::listings(output, commands);
-    QList<RemoteFile> rows = listings.value(2).files;
-    const QString reached = SFTP::workingDirectory(output).value_or(folder);
-    rows = co_await markingFolderLinks(std::move(rows), reached);
+    const std::optional<FolderNames> known = co_await std::move(names);
     if (!self)
         co_return std::nullopt;
+    if (failed) {
+        setLoading(false);
+        if (ticket != m_opening)
+            co_return std::nullopt;
+        try {
+            std::rethrow_exception(failed);
+        } catch (const Failure &error) {
+            if (!quiet)
+                fail(error);
+        }
+        co_return false;
+    }
+
+    const QList<SFTP::Listing> listings = SFTP::listings(output, commands);
+    // sftp prints the folder's path as it prints names: the path asked for is the one reached
+    // when it prints alike, whatever the printing reads back as.
+    const std::optional<QString> printed = SFTP::workingDirectory(output);
+    const QString reached =
+        printed && SFTP::rendered(*printed) != SFTP::rendered(folder) ? *printed : folder;
+    const Checked listed = co_await checked(listings.value(2), reached, known);
+    if (!self)
+        co_return std::nullopt;
+    const QList<RemoteFile> &rows = listed.rows;
     if (ticket != m_opening) {
         setLoading(false);
         co_return std::nullopt;
@@ -323,7 +343,7 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
     setPath(reached);
     m_listed = rows;
     setFiles(NameFilter::shown(m_listed, m_settings));
-    setProblem(std::nullopt);
+    setProblem(listed.incomplete ? std::optional<QString>(incompleteMessage()) : std::nullopt);
 
     // A folder sorts before the folders inside it, so a parent is listed (and, when it has
     // gone, collapses its subfolders) first.
@@ -340,52 +360,43 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
     co_return true;
 }
 
-QCoro::Task<QSet<QString>> FileBrowser::folderLinks(QString folder, QStringList names)
+QCoro::Task<std::optional<FolderNames>> FileBrowser::folderNames(QString folder)
 {
-    QStringList words{QStringLiteral("sh -c"), Shell::quoted(FolderLinkScript),
-                      QStringLiteral("sh"), Shell::quoted(folder)};
-    for (const QString &name : std::as_const(names))
-        words.append(Shell::quoted(name));
-    const QString output = co_await m_connection->shell(words.join(QLatin1Char(' ')));
-    const QStringList found = output.split(QChar(0), Qt::SkipEmptyParts);
-    co_return QSet<QString>(found.cbegin(), found.cend());
+    try {
+        co_return FolderNames::read(
+            co_await m_connection->shell(FolderNames::command(folder, m_host.filesAsRoot)));
+    } catch (const Failure &) {
+        // Without a shell the listing stands as sftp printed it, and links stay unmarked.
+        co_return std::nullopt;
+    }
 }
 
-QCoro::Task<QList<RemoteFile>> FileBrowser::markingFolderLinks(QList<RemoteFile> rows,
-                                                               QString folder)
+QCoro::Task<FileBrowser::Checked> FileBrowser::checked(SFTP::Listing listing, QString folder,
+                                                       std::optional<FolderNames> names)
 {
-    // Runs of names, each small enough for one argument list on the server.
-    QList<QStringList> runs;
-    qsizetype bytes = 0;
-    for (const RemoteFile &row : std::as_const(rows)) {
-        if (row.kind != RemoteFile::Kind::Link)
-            continue;
-        const qsizetype size = row.name.size() * 4 + 4;
-        if (runs.isEmpty() || bytes + size > FolderLinkArgumentBytes) {
-            runs.append(QStringList());
-            bytes = 0;
+    Checked result;
+    result.rows = std::move(listing.files);
+    const AmbiguousNames ambiguous(result.rows, folder);
+    if (!ambiguous.isEmpty()) {
+        QPointer<FileBrowser> self(this);
+        try {
+            const QString output = co_await m_connection->run(ambiguous.commands());
+            result.rows = ambiguous.settled(result.rows, output);
+        } catch (const Failure &) {
+            // Unsettled rows keep the name they read back as.
         }
-        runs.last().append(row.name);
-        bytes += size;
+        if (!self)
+            co_return result;
     }
-    if (runs.isEmpty())
-        co_return rows;
-
-    QPointer<FileBrowser> self(this);
-    QSet<QString> folders;
-    try {
-        for (const QStringList &names : std::as_const(runs)) {
-            folders.unite(co_await folderLinks(folder, names));
-            if (!self)
-                co_return rows;
-        }
-    } catch (const Failure &) {
-        // Without a shell links stay unmarked: they list as links and open as links.
-        co_return rows;
+    if (names) {
+        result.rows = names->checked(result.rows);
+        co_return result;
     }
-    for (RemoteFile &row : rows)
-        row.folderLink = row.kind == RemoteFile::Kind::Link && folders.contains(row.name);
-    co_return rows;
+    result.incomplete =
+        listing.broken ||
+        std::any_of(result.rows.cbegin(), result.rows.cend(),
+                    [](const RemoteFile &row) { return row.name.contains(QLatin1Char('\n')); });
+    co_return result;
 }
 
 QCoro::Task<void> FileBrowser::load(QString id)
@@ -397,20 +408,30 @@ QCoro::Task<void> FileBrowser::load(QString id)
         co_return;
     QPointer<FileBrowser> self(this);
     const QStringList commands{QStringLiteral("cd ") + *quoted, QStringLiteral("ls -lan")};
+    QCoro::Task<std::optional<FolderNames>> names = folderNames(subfolder);
     QString output;
+    bool failed = false;
     try {
         output = co_await m_connection->run(commands);
     } catch (const Failure &) {
-        if (self && m_path == base)
-            collapse(id);
-        co_return;
+        failed = true;
     }
     if (!self)
         co_return;
-    QList<RemoteFile> rows = SFTP::listings(output, commands).value(1).files;
-    rows = co_await markingFolderLinks(std::move(rows), subfolder);
+    const std::optional<FolderNames> known = co_await std::move(names);
+    if (!self)
+        co_return;
+    if (failed) {
+        if (m_path == base)
+            collapse(id);
+        co_return;
+    }
+    Checked listed = co_await checked(SFTP::listings(output, commands).value(1), subfolder, known);
     if (!self || !m_opened.contains(id) || m_path != base)
         co_return;
+    if (listed.incomplete)
+        setProblem(incompleteMessage());
+    QList<RemoteFile> &rows = listed.rows;
     for (RemoteFile &row : rows)
         row.parent = id;
     m_listedChildren.insert(id, rows);
@@ -499,10 +520,74 @@ void FileBrowser::open(const RemoteFile &file, std::function<std::optional<QStri
             if (!self || opened != false)
                 co_return;
         }
-        // Downloads come with the transfer queue; asking for the folder is all there is yet.
-        if (destination)
-            destination();
+        if (!destination)
+            co_return;
+        const std::optional<QString> folder = destination();
+        if (self && folder)
+            self->download({file}, *folder, self->m_settings.boolean(Prefs::FilesReveal));
     }(this, file, remote, std::move(destination));
+}
+
+void FileBrowser::download(const QList<RemoteFile> &rows, const QString &folder, bool reveal)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (rows.isEmpty())
+        return;
+    // Each row's remote path now, while the rows belong to the current folder.
+    QList<RemoteFile> sources = rows;
+    for (RemoteFile &row : sources) {
+        row.name = remotePath(row);
+        row.parent.clear();
+    }
+    downloading(std::move(sources), folder, reveal);
+}
+
+QCoro::Task<void> FileBrowser::downloading(QList<RemoteFile> rows, QString folder, bool reveal)
+{
+    QPointer<FileBrowser> self(this);
+    QStringList arrived;
+    for (const RemoteFile &row : std::as_const(rows)) {
+        const QString remote = row.name;
+        const std::optional<QString> source = SFTP::escape(remote);
+        if (!source) {
+            setProblem(tr("Quillmere can't open names with a line break."));
+            continue;
+        }
+        const QString name = remote.mid(remote.lastIndexOf(QLatin1Char('/')) + 1);
+        // sftp writes into a hidden name beside the target, given the target's name only once
+        // the whole file is there.
+        const QString partial = SFTP::tempName(SFTP::unused(name, folder));
+        const std::optional<QString> into = SFTP::escape(partial);
+        if (!into) {
+            setProblem(tr("Quillmere can't open names with a line break."));
+            continue;
+        }
+        const QStringList commands{QStringLiteral("get ") + *source + QLatin1Char(' ') + *into};
+        try {
+            co_await m_connection->run(commands);
+        } catch (const Failure &error) {
+            QFile::remove(partial);
+            if (!self)
+                co_return;
+            fail(error);
+            continue;
+        }
+        // The first free name at the moment of arrival: QFile::rename never replaces a file.
+        QString target = SFTP::unused(name, folder);
+        if (!QFile::rename(partial, target)) {
+            QFile::remove(partial);
+            if (self)
+                setProblem(tr("Quillmere couldn't save “%1” in %2.").arg(name, folder));
+            continue;
+        }
+        if (!self)
+            co_return;
+        arrived.append(target);
+        ++m_downloaded;
+        Q_EMIT downloadedChanged();
+    }
+    if (self && reveal && !arrived.isEmpty())
+        FileManager::reveal(arrived);
 }
 
 QList<RemoteFile> FileBrowser::items(const QSet<QString> &ids) const

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "files/FolderHistory.h"
+#include "files/FolderNames.h"
 #include "files/RemoteFile.h"
+#include "files/SFTPListing.h"
 #include "files/TransferSlots.h"
 #include "model/Host.h"
 
@@ -136,6 +138,10 @@ public:
     // folder; a file (or a link that does not) downloads into the destination's answer
     // (none cancels).
     void open(const RemoteFile &file, std::function<std::optional<QString>()> destination);
+    // Downloads the rows into a local folder, each with one plain get under the first free
+    // name there (see SFTP::unused), one after the other; a failed transfer leaves nothing
+    // under that name. reveal shows what arrived in the file manager.
+    void download(const QList<RemoteFile> &rows, const QString &folder, bool reveal);
     // The shown rows whose identifiers are in ids.
     QList<RemoteFile> items(const QSet<QString> &ids) const;
     QString remotePath(const RemoteFile &file) const;
@@ -169,10 +175,20 @@ Q_SIGNALS:
     void reconnected();
 
 private:
-    // One run of the link-marking shell over the names of links; the names that lead to
-    // folders. Throws when the shell fails.
-    QCoro::Task<QSet<QString>> folderLinks(QString folder, QStringList names);
-    QCoro::Task<QList<RemoteFile>> markingFolderLinks(QList<RemoteFile> rows, QString folder);
+    // A listing's rows as they may be shown.
+    struct Checked {
+        QList<RemoteFile> rows;
+        // Without the folder's names from its shell, some lines did not read as rows.
+        bool incomplete = false;
+    };
+    // The folder's names from its shell, started beside its sftp listing; none without a
+    // shell. Never throws.
+    QCoro::Task<std::optional<FolderNames>> folderNames(QString folder);
+    // The rows of a listing of the absolute folder: names read back from sftp's escapes
+    // settled, then checked against the folder's names (links to folders marked).
+    QCoro::Task<Checked> checked(SFTP::Listing listing, QString folder,
+                                 std::optional<FolderNames> names);
+    QCoro::Task<void> downloading(QList<RemoteFile> rows, QString folder, bool reveal);
     QCoro::Task<void> load(QString id);
     std::optional<QString> id(const QString &absolute) const;
     void restoreQueue();

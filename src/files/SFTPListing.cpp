@@ -235,7 +235,15 @@ public:
         QList<RemoteFile> rows;
         rows.reserve(m_rows.size());
         for (RemoteFile row : m_rows) {
-            row.name = SFTP::decodedName(lastComponentOnly ? lastComponent(row.name) : row.name);
+            if (lastComponentOnly) {
+                // sftp prints a folder's path before its entries' names, never inside them: the
+                // lines after a name's first belong to the name.
+                const qsizetype lineFeed = row.name.indexOf(QLatin1Char('\n'));
+                row.name = lineFeed < 0
+                               ? lastComponent(row.name)
+                               : lastComponent(row.name.left(lineFeed)) + row.name.mid(lineFeed);
+            }
+            row.name = SFTP::decodedName(row.name);
             if (isNamed(row.name))
                 rows.append(row);
         }
@@ -306,7 +314,10 @@ QList<SFTP::Listing> SFTP::listings(const QString &text, const QStringList &comm
         }
         if (next == 0)
             continue;
-        if (!readers[next - 1].add(line) && isListingCommand(commands.at(next - 1)))
+        if (readers[next - 1].add(line))
+            continue;
+        result[next - 1].others.append(line);
+        if (isListingCommand(commands.at(next - 1)))
             result[next - 1].broken = true;
     }
     for (qsizetype i = 0; i < commands.size(); ++i)

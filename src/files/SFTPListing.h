@@ -31,6 +31,9 @@ struct Listing {
     // the batch's echoes were out of order around it: a server name printed lines of its own,
     // so the rows cannot be trusted.
     bool broken = false;
+    // The lines of the command's output that are neither rows nor part of a row's name: what
+    // a command other than `ls` printed, which for sftp is an error.
+    QStringList others;
 
     friend bool operator==(const Listing &, const Listing &) = default;
 };

@@ -259,8 +259,10 @@ private Q_SLOTS:
         const auto rowLine = [](const QByteArray &name) {
             return "-rw-r--r--    ? 0        0               1 Dec 13 09:03 " + name + "\r\n";
         };
-        const auto listing = [](const QStringList &names, bool broken = false) {
+        const auto listing = [](const QStringList &names, bool broken = false,
+                                const QStringList &others = {}) {
             SFTP::Listing result;
+            result.others = others;
             for (const QString &name : names) {
                 RemoteFile file;
                 file.name = name;
@@ -282,10 +284,12 @@ private Q_SLOTS:
             << QStringList{"ls -lan \"/a\""} << Listings{listing({"x"})};
         QTest::newRow("an error line in a listing")
             << QByteArray("sftp> -ls -lan \"/a\"\r\nCan't ls: \"/a\" not found\r\r\n")
-            << QStringList{"-ls -lan \"/a\""} << Listings{listing({}, true)};
+            << QStringList{"-ls -lan \"/a\""}
+            << Listings{listing({}, true, {"Can't ls: \"/a\" not found\r"})};
         QTest::newRow("the reply of another command is no listing")
             << "sftp> pwd\r\nRemote working directory: /a\r\nsftp> ls -lan\r\n" + rowLine("x")
-            << QStringList{"pwd", "ls -lan"} << Listings{listing({}), listing({"x"})};
+            << QStringList{"pwd", "ls -lan"}
+            << Listings{listing({}, false, {"Remote working directory: /a"}), listing({"x"})};
         QTest::newRow("a name that prints an echo of a command not sent")
             << "sftp> ls -lan \"/a\"\r\n" + rowLine("/a/x") + "sftp> rm \"/a/x\"\r\n" +
                    rowLine("/a/y")
@@ -310,8 +314,8 @@ private Q_SLOTS:
         QFETCH(QStringList, commands);
         QFETCH(Listings, expected);
         Listings read = SFTP::listings(RemoteText::decode(output), commands);
-        // Only names and the broken marks are compared here; rows are read as SFTP::file reads
-        // them.
+        // Only names, the broken marks and the other lines are compared here; rows are read as
+        // SFTP::file reads them.
         for (SFTP::Listing &listing : read) {
             for (RemoteFile &file : listing.files)
                 file = RemoteFile{file.name};

@@ -1,0 +1,331 @@
+#include "AwaitTask.h"
+#include "ProcessRun.h"
+#include "SshdFixture.h"
+#include "TempSettings.h"
+#include "files/FileBrowser.h"
+#include "files/RemoteText.h"
+#include "model/Host.h"
+#include "platform/Defaults.h"
+#include "platform/OpenSSH.h"
+#include "platform/Shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+const QString LineBreakRefused = QStringLiteral("Quillmere can't open names with a line break.");
+const QString MayBeIncomplete = QStringLiteral(
+    "Some lines of this folder's listing could not be read, so the list may be incomplete.");
+
+QString remoteName(const QByteArray &bytes)
+{
+    return RemoteText::decode(bytes);
+}
+
+// A row as "name|kind|size", folders without their size.
+QString described(const RemoteFile &row)
+{
+    switch (row.kind) {
+    case RemoteFile::Kind::Folder:
+        return row.name + QStringLiteral("|folder");
+    case RemoteFile::Kind::Link:
+        return row.name + QStringLiteral("|link|") + QString::number(row.size);
+    case RemoteFile::Kind::File:
+        break;
+    }
+    return row.name + QStringLiteral("|file|") + QString::number(row.size);
+}
+
+QStringList described(const QList<RemoteFile> &rows)
+{
+    QStringList result;
+    for (const RemoteFile &row : rows)
+        result.append(described(row));
+    result.sort();
+    return result;
+}
+
+// Every entry of a local folder, hidden ones too.
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+// What the remote browser lists against a real sshd when names are hostile: a name read back
+// from sftp's escapes beside the name that holds the escape's characters, names with line
+// feeds (one of them printing a whole fake row), a server without a shell; and downloads.
+class TestFileBrowserListing : public QObject {
+    Q_OBJECT
+    SshdFixture m_sshd;
+    QTemporaryDir m_sockets{QStringLiteral("/tmp/qm-fl-XXXXXX")};
+    int m_count = 0;
+    std::unique_ptr<TempSettings> m_settings;
+    QString m_work;
+
+    std::unique_ptr<FileBrowser> browser(const SshdFixture &sshd)
+    {
+        return std::make_unique<FileBrowser>(
+            sshd.server(QStringLiteral("Fixture")),
+            m_sockets.filePath(QStringLiteral("s%1").arg(++m_count)), m_settings->defaults());
+    }
+
+    // Runs a script in folder (the test's own by default) on the server; bytes of names are
+    // written by printf's octal escapes.
+    bool remote(const QString &script, const QString &folder = {}) const
+    {
+        const QString in = folder.isEmpty() ? m_work : folder;
+        const ProcessRun run =
+            m_sshd.ssh(QStringLiteral("cd ") + Shell::quoted(in) + QStringLiteral(" && ") + script);
+        if (run.exitCode != 0)
+            qWarning("remote script failed: %s", run.err.constData());
+        return run.exitCode == 0;
+    }
+
+    std::unique_ptr<FileBrowser> startedAt(const SshdFixture &sshd, const QString &folder)
+    {
+        auto b = browser(sshd);
+        awaitTask(b->start([folder]() -> std::optional<QString> { return folder; }));
+        if (b->path() != folder)
+            qWarning("not started in %s", qPrintable(folder));
+        return b;
+    }
+
+    static std::optional<RemoteFile> row(const QList<RemoteFile> &rows, const QString &name)
+    {
+        for (const RemoteFile &row : rows) {
+            if (row.name == name)
+                return row;
+        }
+        return std::nullopt;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_sockets.isValid());
+        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
+        m_work = m_sshd.workDir() + QStringLiteral("/listing");
+    }
+
+    void init()
+    {
+        m_sshd.usePrograms();
+        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
+        const ProcessRun reset =
+            m_sshd.ssh(QStringLiteral("chmod -R u+rwx ") + Shell::quoted(m_work) +
+                       QStringLiteral(" 2>/dev/null; rm -rf ") + Shell::quoted(m_work) +
+                       QStringLiteral(" && mkdir ") + Shell::quoted(m_work));
+        QCOMPARE(reset.exitCode, 0);
+    }
+
+    void cleanup() { m_settings.reset(); }
+
+    // sftp prints the byte 0xFF and the four characters "\377" alike.
+    void escapedNameBesideItsLookAlike_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("rows");
+
+        const QString byte = QStringLiteral("\"$(printf 'lit\\377')\"");
+        const QString literal = QStringLiteral("'lit\\377'");
+        const QString decoded = remoteName("lit\xff");
+        const QString printed = QStringLiteral("lit\\377");
+        QTest::newRow("both files")
+            << QStringLiteral("printf 1 > %1 && printf 22 > %2").arg(byte, literal)
+            << QStringList{decoded + QStringLiteral("|file|1"),
+                           printed + QStringLiteral("|file|2")};
+        QTest::newRow("only the byte") << QStringLiteral("printf 1 > %1").arg(byte)
+                                       << QStringList{decoded + QStringLiteral("|file|1")};
+        QTest::newRow("only the characters") << QStringLiteral("printf 22 > %1").arg(literal)
+                                             << QStringList{printed + QStringLiteral("|file|2")};
+        QTest::newRow("both folders") << QStringLiteral("mkdir %1 %2").arg(byte, literal)
+                                      << QStringList{decoded + QStringLiteral("|folder"),
+                                                     printed + QStringLiteral("|folder")};
+        QTest::newRow("only the characters, a folder")
+            << QStringLiteral("mkdir %1").arg(literal)
+            << QStringList{printed + QStringLiteral("|folder")};
+        QTest::newRow("a folder of the byte, a file of the characters")
+            << QStringLiteral("mkdir %1 && printf 22 > %2").arg(byte, literal)
+            << QStringList{decoded + QStringLiteral("|folder"),
+                           printed + QStringLiteral("|file|2")};
+        QTest::newRow("an escape character beside its escape's characters")
+            << QStringLiteral("printf 1 > \"$(printf 'e\\033x')\" && printf 22 > 'e\\033x'")
+            << QStringList{QStringLiteral("e\\033x|file|2"), QStringLiteral("e\u001bx|file|1")};
+    }
+    void escapedNameBesideItsLookAlike()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, rows);
+
+        QVERIFY(remote(script));
+        auto b = startedAt(m_sshd, m_work);
+        QCOMPARE(b->path(), m_work);
+        QStringList expected = rows;
+        expected.sort();
+        QCOMPARE(described(b->files()), expected);
+        QCOMPARE(b->problem(), std::nullopt);
+    }
+
+    // A folder reached by a name that prints as an escape is the folder asked for.
+    void folderWithAnEscapedName()
+    {
+        QVERIFY(remote(QStringLiteral("mkdir \"$(printf 'lit\\377')\" 'lit\\377' && touch "
+                                      "'lit\\377/inside-characters' && touch "
+                                      "\"$(printf 'lit\\377')/inside-byte\"")));
+        auto b = startedAt(m_sshd, m_work);
+        for (const QByteArray &name : {QByteArray("lit\xff"), QByteArray("lit\\377")}) {
+            const QString folder = m_work + QLatin1Char('/') + remoteName(name);
+            QCOMPARE(awaitTask(b->open(folder, false, true)), std::optional<bool>(true));
+            QCOMPARE(b->path(), folder);
+            QCOMPARE(described(b->files()),
+                     QStringList{name.endsWith("377") ? QStringLiteral("inside-characters|file|0")
+                                                      : QStringLiteral("inside-byte|file|0")});
+        }
+    }
+
+    // A name with a line feed, one whose second line reads as a whole row of a file "fake",
+    // with and without a real "fake" beside it.
+    void lineFeedNames_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("rows");
+
+        const QString forged =
+            QStringLiteral("x\n-rw-r--r--    1 0        0               5 Jan  1  2020 fake");
+        QTest::newRow("plain line feed")
+            << QStringLiteral("printf 1 > \"$(printf 'nl\\nx')\" && printf 22 > nl")
+            << QStringList{QStringLiteral("nl\nx|file|1"), QStringLiteral("nl|file|2")};
+        QTest::newRow("forged row")
+            << QStringLiteral("printf 7 > \"$(printf 'x\\n-rw-r--r--    1 0        0         "
+                              "      5 Jan  1  2020 fake')\"")
+            << QStringList{forged + QStringLiteral("|file|1")};
+        QTest::newRow("forged row beside the real one")
+            << QStringLiteral("printf 7 > \"$(printf 'x\\n-rw-r--r--    1 0        0         "
+                              "      5 Jan  1  2020 fake')\" && printf 333 > fake")
+            << QStringList{forged + QStringLiteral("|file|1"), QStringLiteral("fake|file|3")};
+        QTest::newRow("line feed in a folder's name")
+            << QStringLiteral("mkdir \"$(printf 'two\\nlines')\"")
+            << QStringList{QStringLiteral("two\nlines|folder")};
+    }
+    void lineFeedNames()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, rows);
+
+        QVERIFY(remote(script));
+        auto b = startedAt(m_sshd, m_work);
+        QStringList expected = rows;
+        expected.sort();
+        QCOMPARE(described(b->files()), expected);
+        QCOMPARE(b->problem(), std::nullopt);
+
+        // Such a row is shown, and every operation on it is refused.
+        for (const RemoteFile &file : b->files()) {
+            if (!file.name.contains(QLatin1Char('\n')))
+                continue;
+            QCOMPARE(awaitTask(b->open(b->remotePath(file), false, true)),
+                     std::optional<bool>(false));
+            QCOMPARE(b->problem(), std::optional<QString>(LineBreakRefused));
+            QCOMPARE(b->path(), m_work);
+            b->setProblem(std::nullopt);
+            QTemporaryDir local;
+            QVERIFY(local.isValid());
+            b->download({file}, local.path(), false);
+            QTRY_COMPARE(b->problem(), std::optional<QString>(LineBreakRefused));
+            QCOMPARE(entries(local.path()), QStringList());
+            QCOMPARE(b->downloaded(), 0);
+        }
+    }
+
+    // A row shows in an expanded folder only for a file that is there too.
+    void lineFeedNamesInAnExpandedFolder()
+    {
+        QVERIFY(remote(QStringLiteral("mkdir sub && printf 7 > \"sub/$(printf 'x\\n-rw-r--r--  "
+                                      "  1 0        0               5 Jan  1  2020 fake')\"")));
+        auto b = startedAt(m_sshd, m_work);
+        b->toggle(*row(b->files(), QStringLiteral("sub")));
+        QTRY_VERIFY(b->children().contains(QStringLiteral("sub")));
+        const QList<RemoteFile> inside = b->children().value(QStringLiteral("sub"));
+        QCOMPARE(inside.size(), 1);
+        QVERIFY(inside.first().name.startsWith(QStringLiteral("x\n")));
+        QCOMPARE(inside.first().parent, QStringLiteral("sub"));
+    }
+
+    // Without a shell the names can't be checked: a listing with lines that are not rows says
+    // it may be incomplete.
+    void withoutAShell_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<bool>("incomplete");
+
+        QTest::newRow("plain names")
+            << QStringLiteral("touch a 'b c' \"$(printf 'e\\033x')\"") << false;
+        QTest::newRow("a name with a line feed")
+            << QStringLiteral("touch a \"$(printf 'nl\\nx')\"") << true;
+    }
+    void withoutAShell()
+    {
+        QFETCH(QString, script);
+        QFETCH(bool, incomplete);
+
+        SshdFixture sftpOnly;
+        sftpOnly.setExtraConfig(QStringLiteral("ForceCommand internal-sftp\n"));
+        QVERIFY2(sftpOnly.start(), qPrintable(sftpOnly.error()));
+        const QString folder = sftpOnly.workDir() + QStringLiteral("/odd");
+        QVERIFY(remote(QStringLiteral("mkdir ") + Shell::quoted(folder) +
+                       QStringLiteral(" && cd ") + Shell::quoted(folder) + QStringLiteral(" && ") +
+                       script));
+        sftpOnly.usePrograms();
+        auto b = startedAt(sftpOnly, folder);
+        QCOMPARE(b->path(), folder);
+        QVERIFY(!b->files().isEmpty());
+        QCOMPARE(b->problem(), incomplete ? std::optional<QString>(MayBeIncomplete) : std::nullopt);
+    }
+
+    // The primary action on a file downloads it under the first free name; a failed transfer
+    // leaves nothing behind.
+    void download()
+    {
+        QVERIFY(remote(QStringLiteral("printf hello > report.txt && printf x > secret && chmod "
+                                      "000 secret")));
+        auto b = startedAt(m_sshd, m_work);
+        QTemporaryDir local;
+        QVERIFY(local.isValid());
+        const QString folder = local.path();
+        QSignalSpy downloaded(b.get(), &FileBrowser::downloadedChanged);
+
+        const RemoteFile report = *row(b->files(), QStringLiteral("report.txt"));
+        b->open(report, [folder]() -> std::optional<QString> { return folder; });
+        QTRY_COMPARE(b->downloaded(), 1);
+        QCOMPARE(entries(folder), QStringList{QStringLiteral("report.txt")});
+        b->download({report}, folder, false);
+        QTRY_COMPARE(b->downloaded(), 2);
+        QCOMPARE(downloaded.size(), 2);
+        QCOMPARE(entries(folder),
+                 (QStringList{QStringLiteral("report 2.txt"), QStringLiteral("report.txt")}));
+        for (const QString &name : entries(folder)) {
+            QFile file(QDir(folder).filePath(name));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("hello"));
+        }
+
+        b->download({*row(b->files(), QStringLiteral("secret"))}, folder, false);
+        QTRY_VERIFY(b->problem());
+        QCOMPARE(b->downloaded(), 2);
+        QCOMPARE(entries(folder),
+                 (QStringList{QStringLiteral("report 2.txt"), QStringLiteral("report.txt")}));
+        QCOMPARE(b->status(), FileBrowser::Status::ready());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileBrowserListing)
+#include "tst_filebrowserlisting.moc"
