@@ -100,7 +100,7 @@ private:
     QSet<QString> m_mine;
     std::unique_ptr<ListPair> m_pair;
     std::unique_ptr<LocalBrowser> m_local;
-    QPointer<FileBrowser> m_beside;
+    FileBrowser *m_beside = nullptr;
     // The release still going on of a socket whose browser was replaced.
     QHash<QString, std::shared_ptr<SocketRelease>> m_releases;
 };

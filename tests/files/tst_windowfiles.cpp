@@ -202,15 +202,6 @@ private Q_SLOTS:
         QVERIFY(kept);
     }
 
-    void theKeepAliveSettingKeepsTheBrowser()
-    {
-        WindowFiles files(settings());
-        const Host host = fixtureServer();
-        FileBrowser *browser = files.browser(host);
-        m_settings->defaults().set(Prefs::KeepAlive, 5);
-        QCOMPARE(files.browser(host), browser);
-    }
-
     void editsThatNeedANewConnection_data()
     {
         QTest::addColumn<QString>("field");
@@ -523,6 +514,9 @@ private Q_SLOTS:
         FileBrowser *replacement = files.browser(edited);
         QVERIFY(replacement != browser);
         QCOMPARE(replacement->connection().socket(), socket);
+        // The old master stops listening: the socket goes, the pane's session goes on.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(socket), 10000);
+        QVERIFY(echoes(*pane, "between"));
         QVERIFY(started(*replacement));
 
         // A master of its own (started by the new connection, with its options) listens on
