@@ -1,5 +1,6 @@
 #include "files/AmbiguousNames.h"
 
+#include "files/RemoteText.h"
 #include "files/SFTPListing.h"
 #include "files/SFTPText.h"
 
@@ -48,14 +49,15 @@ AmbiguousNames::AmbiguousNames(const QList<RemoteFile> &rows, const QString &fol
         check.decoded = row.name;
         check.literal = SFTP::rendered(row.name);
         check.folder = folderRow;
-        check.decodedCommand = asked(joined(folder, check.decoded), folderRow);
-        check.literalCommand = asked(joined(folder, check.literal), folderRow);
+        check.decodedCommand = asked(check.decoded, folderRow);
+        check.literalCommand = asked(check.literal, folderRow);
         m_checks.append(check);
     }
 }
 
-qsizetype AmbiguousNames::asked(const QString &path, bool folder)
+qsizetype AmbiguousNames::asked(const QString &name, bool folder)
 {
+    const QString path = joined(m_folder, name);
     const std::optional<QString> quoted =
         folder ? SFTP::escape(path) : SFTP::escapeForListing(path);
     if (!quoted)
@@ -78,17 +80,15 @@ QList<RemoteFile> AmbiguousNames::settled(const QList<RemoteFile> &rows,
         if (command < 0)
             return result;
         const SFTP::Listing &listing = listings.at(command);
-        if (check.folder) {
-            // "cd" prints nothing unless it fails.
-            result.exists = std::all_of(listing.others.cbegin(), listing.others.cend(),
-                                        [](const QString &line) { return line.isEmpty(); });
+        // Both print nothing but rows unless they fail. sftp's `ls` of a path that leads to a
+        // folder lists the folder's entries, so only a file's own row may come back.
+        result.exists = std::all_of(listing.others.cbegin(), listing.others.cend(),
+                                    [](const QString &line) { return line.isEmpty(); });
+        if (!result.exists || check.folder)
             return result;
-        }
         for (const RemoteFile &row : listing.files) {
-            if (row.name == check.decoded) {
-                result.exists = true;
+            if (row.name == check.decoded)
                 result.columns = row;
-            }
         }
         return result;
     };
@@ -124,7 +124,11 @@ QList<RemoteFile> AmbiguousNames::settled(const QList<RemoteFile> &rows,
             }
             open.append(i);
         }
-        // Then the others, in order; rows beyond the names that exist are none of them.
+        // Then the others in sftp's order, which is that of the names' bytes; rows beyond the
+        // names that exist are none of them.
+        std::sort(left.begin(), left.end(), [](const QString &a, const QString &b) {
+            return RemoteText::encode(a) < RemoteText::encode(b);
+        });
         for (const qsizetype i : std::as_const(open)) {
             if (left.isEmpty()) {
                 dropped[i] = true;

@@ -9,8 +9,8 @@
 // sftp prints a byte it escapes (a control character, a byte that is not UTF-8) as a backslash
 // and three octal digits, and a backslash as itself, so a listed name read back from such an
 // escape may as well be the name that holds those four characters. This settles each such row
-// with one extra batch that asks for both names: "-cd" into a folder (sftp's `ls` lists a
-// folder's entries, never the folder itself), "-ls -ln" of anything else. The name that exists
+// with one extra batch that asks for both names: "-cd" into a folder, "-ls -ln" of anything
+// else. The name that exists
 // is kept; when both exist, the rows of that printing are told apart by their columns.
 class AmbiguousNames {
 public:
@@ -38,7 +38,9 @@ private:
         qsizetype literalCommand = -1;
     };
 
-    qsizetype asked(const QString &path, bool folder);
+    // Adds the command that asks for the name in the folder: its index, or -1 when the name
+    // can't be asked.
+    qsizetype asked(const QString &name, bool folder);
 
     QString m_folder;
     QList<Check> m_checks;

@@ -157,6 +157,10 @@ private Q_SLOTS:
             << QStringLiteral("mkdir %1 && printf 22 > %2").arg(byte, literal)
             << QStringList{decoded + QStringLiteral("|folder"),
                            printed + QStringLiteral("|file|2")};
+        QTest::newRow("links to a folder of the byte and of the characters")
+            << QStringLiteral("mkdir sub && ln -s sub %1 && ln -s sub/ %2").arg(byte, literal)
+            << QStringList{decoded + QStringLiteral("|link|3"), printed + QStringLiteral("|link|4"),
+                           QStringLiteral("sub|folder")};
         QTest::newRow("an escape character beside its escape's characters")
             << QStringLiteral("printf 1 > \"$(printf 'e\\033x')\" && printf 22 > 'e\\033x'")
             << QStringList{QStringLiteral("e\\033x|file|2"), QStringLiteral("e\u001bx|file|1")};
