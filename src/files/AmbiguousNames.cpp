@@ -30,7 +30,12 @@ bool sameColumns(const RemoteFile &a, const RemoteFile &b)
 
 bool AmbiguousNames::isAmbiguous(const QString &name)
 {
-    return SFTP::rendered(name) != name;
+    // Printable ASCII, tabs and line ends print as themselves: most names end here.
+    const bool plain = std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        const char16_t unit = c.unicode();
+        return (unit >= 0x20 && unit < 0x7F) || unit == u'\t' || unit == u'\n' || unit == u'\r';
+    });
+    return !plain && SFTP::rendered(name) != name;
 }
 
 AmbiguousNames::AmbiguousNames(const QList<RemoteFile> &rows, const QString &folder)

@@ -34,7 +34,8 @@ QString described(const RemoteFile &row)
     case RemoteFile::Kind::Folder:
         return row.name + QStringLiteral("|folder");
     case RemoteFile::Kind::Link:
-        return row.name + QStringLiteral("|link|") + QString::number(row.size);
+        return row.name + QStringLiteral("|link|") + QString::number(row.size) +
+               (row.folderLink ? QStringLiteral("|to a folder") : QString());
     case RemoteFile::Kind::File:
         break;
     }
@@ -159,7 +160,8 @@ private Q_SLOTS:
                            printed + QStringLiteral("|file|2")};
         QTest::newRow("links to a folder of the byte and of the characters")
             << QStringLiteral("mkdir sub && ln -s sub %1 && ln -s sub/ %2").arg(byte, literal)
-            << QStringList{decoded + QStringLiteral("|link|3"), printed + QStringLiteral("|link|4"),
+            << QStringList{decoded + QStringLiteral("|link|3|to a folder"),
+                           printed + QStringLiteral("|link|4|to a folder"),
                            QStringLiteral("sub|folder")};
         QTest::newRow("an escape character beside its escape's characters")
             << QStringLiteral("printf 1 > \"$(printf 'e\\033x')\" && printf 22 > 'e\\033x'")
@@ -216,6 +218,12 @@ private Q_SLOTS:
             << QStringLiteral("printf 7 > \"$(printf 'x\\n-rw-r--r--    1 0        0         "
                               "      5 Jan  1  2020 fake')\" && printf 333 > fake")
             << QStringList{forged + QStringLiteral("|file|1"), QStringLiteral("fake|file|3")};
+        QTest::newRow("a link to a folder whose name's last line names another link")
+            << QStringLiteral("mkdir sub && printf 1 > f && ln -s sub \"$(printf 'to\\nlink')\" && "
+                              "ln -s f link")
+            << QStringList{QStringLiteral("f|file|1"), QStringLiteral("link|link|1"),
+                           QStringLiteral("sub|folder"),
+                           QStringLiteral("to\nlink|link|3|to a folder")};
         QTest::newRow("line feed in a folder's name")
             << QStringLiteral("mkdir \"$(printf 'two\\nlines')\"")
             << QStringList{QStringLiteral("two\nlines|folder")};
@@ -293,6 +301,20 @@ private Q_SLOTS:
         QCOMPARE(b->path(), folder);
         QVERIFY(!b->files().isEmpty());
         QCOMPARE(b->problem(), incomplete ? std::optional<QString>(MayBeIncomplete) : std::nullopt);
+    }
+
+    // Saved transfers stay saved while the browser has no transfer list to put them in.
+    void savedTransfersStaySaved()
+    {
+        const QString key = QStringLiteral("filesQueue");
+        const Host server = m_sshd.server(QStringLiteral("Fixture"));
+        const QByteArray saved = QByteArrayLiteral("[{\"server\":\"") +
+                                 server.id.toString(QUuid::WithoutBraces).toUtf8() +
+                                 QByteArrayLiteral("\",\"remote\":\"/x\",\"local\":\"/tmp/x\"}]");
+        m_settings->defaults().setData(key, saved);
+        auto b = startedAt(m_sshd, m_work);
+        QCOMPARE(b->status(), FileBrowser::Status::ready());
+        QCOMPARE(m_settings->defaults().data(key), saved);
     }
 
     // The primary action on a file downloads it under the first free name; a failed transfer
