@@ -344,9 +344,23 @@ private Q_SLOTS:
             QCOMPARE(file.readAll(), QByteArray("hello"));
         }
 
+        // A name that sftp would read as a pattern or quoting arrives as it is.
+        QVERIFY(remote(QStringLiteral("printf odd > 'st*r \"q\" [x]'")));
+        b->refresh();
+        QTRY_VERIFY(row(b->files(), QStringLiteral("st*r \"q\" [x]")));
+        b->download({*row(b->files(), QStringLiteral("st*r \"q\" [x]"))}, folder, false);
+        QTRY_COMPARE(b->downloaded(), 3);
+        QCOMPARE(entries(folder),
+                 (QStringList{QStringLiteral("report 2.txt"), QStringLiteral("report.txt"),
+                              QStringLiteral("st*r \"q\" [x]")}));
+        QFile odd(QDir(folder).filePath(QStringLiteral("st*r \"q\" [x]")));
+        QVERIFY(odd.open(QIODevice::ReadOnly));
+        QCOMPARE(odd.readAll(), QByteArray("odd"));
+        odd.remove();
+
         b->download({*row(b->files(), QStringLiteral("secret"))}, folder, false);
         QTRY_VERIFY(b->problem());
-        QCOMPARE(b->downloaded(), 2);
+        QCOMPARE(b->downloaded(), 3);
         QCOMPARE(entries(folder),
                  (QStringList{QStringLiteral("report 2.txt"), QStringLiteral("report.txt")}));
         QCOMPARE(b->status(), FileBrowser::Status::ready());
