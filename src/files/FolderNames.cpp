@@ -87,8 +87,16 @@ QList<RemoteFile> FolderNames::checked(const QList<RemoteFile> &rows) const
                 std::equal(lines.cbegin(), lines.cend(), whole.cbegin()))
                 found = n;
         }
-        if (found < 0)
+        if (found < 0) {
+            // A name that starts with a line feed prints its first line as a row without a
+            // name, which reads as more lines of the row before it.
+            if (lines.size() > 1 && all.contains(lines.first())) {
+                RemoteFile first = row;
+                first.name = lines.first();
+                keep(first);
+            }
             continue;
+        }
         placed[found] = true;
         RemoteFile whole = row;
         whole.name = broken.at(found);

@@ -83,6 +83,9 @@ private Q_SLOTS:
             << QList<RemoteFile>{file("x\ny", 1), file("fake", 5), file("z", 3)}
             << QStringList{"x\ny\n- 1 0 0 5 Jan  1  2020 fake", "z"}
             << QStringList{"x\ny\n- 1 0 0 5 Jan  1  2020 fake|1", "z|3"};
+        QTest::newRow("a row followed by the lines of a name that starts with a line feed")
+            << QList<RemoteFile>{file("a\n-rw-r--r-- 1 0 0 5 Jan  1  2020 \nb", 1), file("z", 3)}
+            << QStringList{"a", "\nb", "z"} << QStringList{"a|1", "z|3"};
         QTest::newRow("a name twice") << QList<RemoteFile>{file("a", 1), file("a", 2)}
                                       << QStringList{"a"} << QStringList{"a|1"};
         QTest::newRow("links") << QList<RemoteFile>{file("to-dir", 4, RemoteFile::Kind::Link),
