@@ -14,9 +14,11 @@
 #include <QSet>
 #include <QString>
 #include <QUuid>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class Cancellation;
@@ -160,6 +162,51 @@ public:
     // Joins a folder and a relative part with one "/".
     static QString joined(const QString &base, const QString &part);
 
+    // Changes on the server: new items, renames, moves, copies, permissions and deletion.
+    // None throws: a failure ends on the problem line after the current folder was listed
+    // again. Nothing on the server is replaced: a new item is made under a temporary name
+    // and then given its name by sftp's plain rename ("rename -l"), which refuses a name
+    // that is taken.
+
+    // An item found below a folder.
+    struct TreeEntry {
+        QString path;
+        RemoteFile::Kind kind = RemoteFile::Kind::File;
+        friend bool operator==(const TreeEntry &, const TreeEntry &) = default;
+    };
+
+    // A new folder or empty file in the current folder, under the typed name (trimmed of
+    // spaces and tabs); highlighted once listed.
+    QCoro::Task<void> makeFolder(QString name);
+    QCoro::Task<void> makeFile(QString name);
+    // Gives the row a new name in its folder; an expanded folder is collapsed first.
+    QCoro::Task<void> rename(RemoteFile file, QString name);
+    // Moves absolute remote paths into an absolute folder in one batch. An item already
+    // there, or moved into itself, is skipped; a taken name is refused per item.
+    QCoro::Task<void> move(QStringList paths, QString folder);
+    // Copies absolute remote paths into an absolute folder on the server, each under a free
+    // name ("name copy.ext" when its own is taken). The copies under the current folder are
+    // highlighted.
+    QCoro::Task<void> copy(QStringList paths, QString folder);
+    // Applies permission bits (folders also get execute where they may be read), an owner
+    // and a group (names or decimal numbers) to the rows, and with inside to everything
+    // below the selected folders. Links are changed themselves, never what they lead to:
+    // a link row gets no mode.
+    QCoro::Task<void> setPermissions(QList<RemoteFile> rows, std::optional<int> mode,
+                                     std::optional<QString> owner, std::optional<QString> group,
+                                     bool inside);
+    // Deletes the rows on the server (no trash): a folder with everything inside it.
+    QCoro::Task<void> remove(QList<RemoteFile> rows);
+
+    // The batch lines that remove a folder and the entries found below it: every file and
+    // link in the order found, then every folder below it, longest path first (equal
+    // lengths in the order found), then the folder. Throws SFTPConnection::Failure when a
+    // path holds a line break.
+    static QStringList removalLines(const QString &folder, const QList<TreeEntry> &below);
+    // The batch line that succeeds only when an item of that absolute path exists; nothing
+    // when the path holds a line break.
+    static std::optional<QString> existenceCheck(const QString &path);
+
 Q_SIGNALS:
     void pathChanged();
     void filesChanged();
@@ -233,4 +280,33 @@ private:
     // User and group numbers by "u:" or "g:" and the name; none for a name the server
     // doesn't know.
     QHash<QString, std::optional<qint64>> m_numbers;
+
+    // Changes on the server: the building blocks.
+    // The quoted path of a new item named as typed, in folder or else the current folder;
+    // nothing (and the name message) when the name can't name an item.
+    std::optional<QString> target(const QString &name, const std::optional<QString> &folder);
+    // Runs one batch, lists the current folder again, then reports the run's failure or
+    // highlights select.
+    QCoro::Task<void> change(QStringList commands, std::optional<QString> select);
+    // Lists the current folder again, then reports error, or highlights select when listed.
+    QCoro::Task<void> reloadReporting(std::exception_ptr error, std::optional<QString> select);
+    // Gives the finished temporary the target path without replacing anything: false when
+    // the target's name is taken. Throws any other failure.
+    QCoro::Task<bool> settle(QString temporary, QString target);
+    // Removes what a failed operation left of its temporary; failures are ignored.
+    QCoro::Task<void> discard(QString temporary, bool folder);
+    QCoro::Task<void> copyFolder(QString source, QString target);
+    QCoro::Task<void> copyFile(QString source, QString target);
+    // Every item below root, one sftp run per level, breadth first; links are listed, never
+    // entered.
+    QCoro::Task<QList<TreeEntry>> tree(QString root);
+    // tree() without links: each path with whether it is a folder.
+    QCoro::Task<QList<std::pair<QString, bool>>> everything(QString folder);
+    // The batch lines that remove the item at the absolute path.
+    QCoro::Task<QStringList> removal(QString path, bool folder);
+    void setHighlighted(const QStringList &ids);
+    // A typed name without the spaces and tabs around it.
+    static QString trimmedName(const QString &name);
+    // The last component of an absolute path ("/" for the root).
+    static QString lastComponent(const QString &path);
 };

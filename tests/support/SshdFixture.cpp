@@ -1,5 +1,6 @@
 #include "SshdFixture.h"
 
+#include "files/RemoteText.h"
 #include "platform/OpenSSH.h"
 
 #include <QDeadlineTimer>
@@ -85,6 +86,37 @@ Host SshdFixture::server(const QString &name) const
     record.address = host();
     record.port = port();
     return record;
+}
+
+QString SshdFixture::batchDir() const
+{
+    return dir() + QStringLiteral("/batches");
+}
+
+QList<QStringList> SshdFixture::batches() const
+{
+    QList<QStringList> result;
+    const QDir folder(batchDir());
+    for (const QString &name : folder.entryList(QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QByteArray content = file.readAll();
+        if (content.endsWith('\n'))
+            content.chop(1);
+        QStringList lines;
+        for (const QByteArray &line : content.split('\n'))
+            lines.append(RemoteText::decode(line));
+        result.append(lines);
+    }
+    return result;
+}
+
+void SshdFixture::clearBatches() const
+{
+    QDir folder(batchDir());
+    for (const QString &name : folder.entryList(QDir::Files))
+        folder.remove(name);
 }
 
 void SshdFixture::usePrograms() const
@@ -174,9 +206,23 @@ bool SshdFixture::prepare()
             .arg(QLatin1String(program), clientConfig())
             .toUtf8();
     };
+    // The sftp wrapper keeps a copy of its batch file (the argument after -b), named by the
+    // time in nanoseconds and its process id so that the names sort by start.
+    const QByteArray sftpText = QStringLiteral("#!/bin/sh\n"
+                                               "prev=\n"
+                                               "for a; do\n"
+                                               "    if [ \"$prev\" = -b ]; then\n"
+                                               "        cp -- \"$a\" '%1'/\"$(date +%s%N)-$$\"\n"
+                                               "    fi\n"
+                                               "    prev=$a\n"
+                                               "done\n"
+                                               "exec /usr/bin/sftp -F '%2' \"$@\"\n")
+                                    .arg(batchDir(), clientConfig())
+                                    .toUtf8();
+    QDir().mkpath(batchDir());
     if (!writeFile(clientConfig(), clientConfigText, QFile::ReadOwner | QFile::WriteOwner) ||
         !writeFile(sshWrapper(), wrapper("ssh"), executable) ||
-        !writeFile(sftpWrapper(), wrapper("sftp"), executable)) {
+        !writeFile(sftpWrapper(), sftpText, executable)) {
         m_error = QStringLiteral("Can't write the client configuration in %1.").arg(d);
         return false;
     }

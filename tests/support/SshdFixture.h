@@ -3,7 +3,9 @@
 #include "ProcessRun.h"
 #include "model/Host.h"
 
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -50,8 +52,15 @@ public:
     QString clientConfig() const;
     QString sshWrapper() const;
     QString sftpWrapper() const;
+    // Where the sftp wrapper keeps a copy of each batch file.
+    QString batchDir() const;
     // A server record that logs in here as the test user.
     Host server(const QString &name = {}) const;
+
+    // The batch files that sftp was given through the wrapper, oldest first, each as its
+    // lines (decoded as the file side decodes remote text); clearBatches() forgets them.
+    QList<QStringList> batches() const;
+    void clearBatches() const;
 
     // Points the application's OpenSSH programs at the wrappers.
     void usePrograms() const;
