@@ -4,6 +4,7 @@
 #include "SshdFixture.h"
 #include "files/FileBrowser.h"
 #include "files/FileTree.h"
+#include "files/FolderNames.h"
 #include "files/SFTPListing.h"
 #include "files/SFTPText.h"
 #include "files/SortOrder.h"
@@ -40,9 +41,9 @@
 //
 // Opening: FileBrowser::open of a folder of 10,000 entries with 1,000 links (500 to
 // folders) on the fixture's sshd, against the same sftp batch run bare on a pseudo terminal
-// over the same master, and the bare link-marking shell over those 1,000 names, in the same
-// runs (their order alternates). Goal: the opening at most 1.15 times the bare batch plus
-// one link-marking shell. Meanwhile a 16 ms timer ticks on the main thread; a tick late by
+// over the same master, and the bare shell that lists the folder's names beside it, in the
+// same runs (their order alternates). Goal: the opening at most 1.15 times the bare batch plus
+// that one shell. Meanwhile a 16 ms timer ticks on the main thread; a tick late by
 // more than 16 ms means the main thread was busy that long. The same for 100,000 entries
 // (1,000 links), where only the window's responsiveness has a goal.
 namespace {
@@ -373,24 +374,19 @@ double bareBatch(const Server &s, const QString &folder, qsizetype *bytes)
     return status == 0 ? taken : -1;
 }
 
-// One link-marking shell run bare: the folder's link names to a POSIX shell through the
-// master, which prints those leading to folders, NUL-separated.
-double bareShell(const Server &s, const QString &folder, const QStringList &links)
+// The names shell run bare: the script the browser starts beside its listing, which prints
+// every name of the folder NUL-separated with the links that lead to folders marked.
+double bareShell(const Server &s, const QString &folder, int entries)
 {
-    QStringList words{QStringLiteral("cd --"), Shell::quoted(folder),
-                      QStringLiteral("|| exit; for f in")};
-    for (const QString &name : links)
-        words.append(Shell::quoted(name));
-    words.append(QStringLiteral("; do if [ -d \"$f\" ]; then printf '%s\\0' \"$f\"; fi; done"));
     QStringList arguments = s.throughMaster();
     arguments << QStringLiteral("-T") << QStringLiteral("--") << SFTP::destination(s.sshd.server())
-              << QStringLiteral("sh");
+              << FolderNames::command(folder, false);
     QElapsedTimer timer;
     timer.start();
-    const ProcessRun run = ProcessRun::run(OpenSSH::ssh(), arguments,
-                                           words.join(QLatin1Char(' ')).toUtf8() + "\nexit\n");
+    const ProcessRun run = ProcessRun::run(OpenSSH::ssh(), arguments);
     const double taken = ms(timer);
-    return run.exitCode == 0 && run.out.count('\0') == Links / 2 ? taken : -1;
+    const std::optional<FolderNames> names = FolderNames::read(QString::fromUtf8(run.out));
+    return run.exitCode == 0 && names && names->all.size() >= entries ? taken : -1;
 }
 
 // Ticks of a 16 ms timer on the main thread while it runs: the longest time between two.
@@ -431,14 +427,6 @@ double browserOpen(Server &s, const QString &folder, double *gap, qsizetype *row
     return opened == true ? taken : -1;
 }
 
-QStringList linkNames()
-{
-    QStringList names;
-    for (int i = 0; i < Links; ++i)
-        names.append(QStringLiteral("link-%1").arg(i, 6, 10, QLatin1Char('0')));
-    return names;
-}
-
 // Range 0: entries; range 1: TZ set.
 void opening(benchmark::State &state)
 {
@@ -450,7 +438,6 @@ void opening(benchmark::State &state)
     setZoneVariable(state.range(1) != 0);
     const int count = int(state.range(0));
     const QString folder = s->folder(count);
-    const QStringList links = linkNames();
     static int run = 0;
     for (auto _ : state) {
         double bare = 0;
@@ -466,7 +453,7 @@ void opening(benchmark::State &state)
             open = browserOpen(*s, folder, &gap, &rows);
             bare = bareBatch(*s, folder, &bytes);
         }
-        const double shell = bareShell(*s, folder, links);
+        const double shell = bareShell(*s, folder, count);
         if (bare < 0 || open < 0 || shell < 0) {
             state.SkipWithError("a run failed");
             return;
@@ -588,7 +575,7 @@ int main(int argc, char **argv)
             const auto [gap, gapMedian] = figure(name, "gap_ms");
             std::printf(
                 "%s, %d entries with %d links: FileBrowser::open %.1f / %.1f ms; bare sftp "
-                "batch on a pty %.1f / %.1f ms; bare link-marking shell %.1f / %.1f ms; "
+                "batch on a pty %.1f / %.1f ms; bare names shell %.1f / %.1f ms; "
                 "open / bare %.2f / %.2f; open / (1.15 x bare + shell) %.2f / %.2f (goal: at "
                 "most 1.00); longest gap between 16 ms ticks %.1f / %.1f ms, worst %.1f ms "
                 "(goal: the main thread busy at most 16 ms, a gap of at most 32 ms)\n",
