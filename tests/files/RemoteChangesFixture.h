@@ -1,0 +1,163 @@
+#pragma once
+
+#include "AwaitTask.h"
+#include "ProcessRun.h"
+#include "SshdFixture.h"
+#include "TempSettings.h"
+#include "files/FileBrowser.h"
+#include "files/RemoteText.h"
+#include "files/SFTPConnection.h"
+#include "model/Host.h"
+#include "platform/Defaults.h"
+#include "platform/OpenSSH.h"
+#include "platform/RuntimeDir.h"
+#include "platform/Shell.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+// The common ground of the tests of changes on the server through the remote browser: a real
+// sshd, a fresh test folder on it for each test, and readers of what is on the server and of
+// the sftp batches that the fixture's wrapper kept.
+class RemoteChangesFixture {
+protected:
+    SshdFixture m_sshd;
+    QTemporaryDir m_sockets{QStringLiteral("/tmp/qm-rc-XXXXXX")};
+    int m_count = 0;
+    std::unique_ptr<TempSettings> m_settings;
+    QString m_work;
+    QString m_uid;
+    QString m_gid;
+
+    std::unique_ptr<FileBrowser> browser(const SshdFixture &sshd)
+    {
+        return std::make_unique<FileBrowser>(
+            sshd.server(QStringLiteral("Fixture")),
+            m_sockets.filePath(QStringLiteral("s%1").arg(++m_count)), m_settings->defaults());
+    }
+
+    // Runs a script in the test's folder on the server; its output.
+    QByteArray remote(const QString &script) const
+    {
+        const ProcessRun run = m_sshd.ssh(
+            QStringLiteral("sh"), RemoteText::encode(QStringLiteral("cd ") + Shell::quoted(m_work) +
+                                                     QStringLiteral(" && ") + script));
+        if (run.exitCode != 0)
+            qWarning("remote script failed: %s", run.err.constData());
+        return run.out;
+    }
+
+    // The names in a folder below the test's folder, sorted, hidden ones too.
+    QStringList names(const QString &folder = QStringLiteral(".")) const
+    {
+        const QByteArray out =
+            remote(QStringLiteral("cd ") + Shell::quoted(folder) +
+                   QStringLiteral(" && for f in * .[!.]* ..?*; do [ -e \"$f\" ] || [ -L \"$f\" ] "
+                                  "|| continue; printf '%s\\0' \"$f\"; done"));
+        QStringList result;
+        for (const QByteArray &name : out.split('\0')) {
+            if (!name.isEmpty())
+                result.append(RemoteText::decode(name));
+        }
+        result.sort();
+        return result;
+    }
+
+    QString modeOf(const QString &path) const
+    {
+        return QString::fromLatin1(
+            remote(QStringLiteral("stat -c %a -- ") + Shell::quoted(path)).trimmed());
+    }
+
+    QString contentOf(const QString &path) const
+    {
+        return QString::fromUtf8(remote(QStringLiteral("cat -- ") + Shell::quoted(path)));
+    }
+
+    void startAtWork(FileBrowser &b, const QString &work)
+    {
+        awaitTask(b.start([work]() -> std::optional<QString> { return work; }));
+        if (b.path() != work)
+            qWarning("not listed: %s", qPrintable(b.problem().value_or(QStringLiteral("-"))));
+        QCOMPARE(b.status(), FileBrowser::Status::ready());
+        QCOMPARE(b.path(), work);
+    }
+
+    static RemoteFile row(const FileBrowser &b, const QString &id)
+    {
+        const QList<RemoteFile> found = b.items({id});
+        if (found.size() != 1)
+            qWarning("row %s found %d times", qPrintable(id), int(found.size()));
+        return found.value(0);
+    }
+
+    static QList<RemoteFile> rows(const FileBrowser &b, const QStringList &ids)
+    {
+        QList<RemoteFile> result;
+        for (const QString &id : ids)
+            result.append(row(b, id));
+        return result;
+    }
+
+    // A batch path as the browser quotes a plain one.
+    QString q(const QString &relative) const
+    {
+        return QLatin1Char('"') + m_work + QLatin1Char('/') + relative + QLatin1Char('"');
+    }
+
+    // Lines with {w} standing for the test's folder.
+    QStringList expanded(const QStringList &lines) const
+    {
+        QStringList result;
+        for (QString line : lines)
+            result.append(line.replace(QStringLiteral("{w}"), m_work));
+        return result;
+    }
+
+    // The batches that hold a line starting with the word.
+    QList<QStringList> batchesWith(const QString &word) const
+    {
+        QList<QStringList> found;
+        for (const QStringList &batch : m_sshd.batches()) {
+            for (const QString &line : batch) {
+                if (line.startsWith(word)) {
+                    found.append(batch);
+                    break;
+                }
+            }
+        }
+        return found;
+    }
+
+    static QString lineBreakMessage()
+    {
+        return QStringLiteral("Quillmere can't open names with a line break.");
+    }
+
+    // For initTestCase(): starts the server and learns the test user's ids.
+    void startServer()
+    {
+        QVERIFY(m_sockets.isValid());
+        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
+        m_work = m_sshd.workDir() + QStringLiteral("/changes");
+        m_uid = QString::fromLatin1(m_sshd.ssh(QStringLiteral("id -u")).out.trimmed());
+        m_gid = QString::fromLatin1(m_sshd.ssh(QStringLiteral("id -g")).out.trimmed());
+        QVERIFY(!m_uid.isEmpty() && !m_gid.isEmpty());
+    }
+
+    // For init(): fresh settings and an empty test folder.
+    void resetWork()
+    {
+        m_sshd.usePrograms();
+        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
+        const QString work = Shell::quoted(m_work);
+        const ProcessRun reset =
+            m_sshd.ssh(QStringLiteral("if [ -d %1 ]; then chmod -R u+rwx %1; fi; rm -rf %1 && "
+                                      "mkdir %1")
+                           .arg(work));
+        QCOMPARE(reset.exitCode, 0);
+    }
+};
