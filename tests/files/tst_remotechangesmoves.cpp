@@ -317,6 +317,34 @@ private Q_SLOTS:
         m_sshd.ssh(QStringLiteral("rm -rf ") + Shell::quoted(work));
     }
 
+    void failedCopyLeavesNoTemporary_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("item");
+        QTest::newRow("unreadable file") << "echo s > item && chmod 000 item"
+                                         << "item";
+        QTest::newRow("folder with an unreadable file")
+            << "mkdir -p item/sub && echo a > item/a && echo s > item/sub/s && chmod 000 "
+               "item/sub/s"
+            << "item";
+    }
+
+    void failedCopyLeavesNoTemporary()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, item);
+        remote(QStringLiteral("mkdir dst && ") + setup);
+        auto b = browser(m_sshd);
+        startAtWork(*b, m_work);
+        awaitTask(b->copy({m_work + QLatin1Char('/') + item}, m_work + QStringLiteral("/dst")));
+        // The shell's message, after sftp's copy failed too.
+        QVERIFY(b->problem().has_value());
+        QVERIFY2(b->problem()->contains(QStringLiteral("Permission denied")),
+                 qPrintable(*b->problem()));
+        QCOMPARE(names(QStringLiteral("dst")), QStringList());
+        QCOMPARE(b->highlighted(), QStringList());
+    }
+
     void copyIntoAFolderThatCantBeRead()
     {
         remote(QStringLiteral("touch f"));
