@@ -4,6 +4,7 @@
 #include "files/SFTPText.h"
 #include "platform/Text.h"
 
+#include <QHash>
 #include <array>
 
 namespace {
@@ -62,17 +63,58 @@ bool isMode(QStringView mode)
            std::all_of(mode.begin() + 1, mode.end(), isModePermission);
 }
 
-QDateTime formed(int year, int month, int day, QTime time, const QTimeZone &zone)
-{
-    const QDate date(year, month, day);
-    if (!date.isValid() || !time.isValid())
-        return {};
-    const QDateTime result(date, time, zone);
-    return result.isValid() ? result : QDateTime();
-}
+// What every date of one listing is read against: the time zone, the year and instant of
+// now, and each day's offset from UTC once known. Converting to a zone is slow (with TZ
+// unset, glibc reads /etc/localtime again each time), so a day is converted once and its
+// times take its offset when it holds all day long.
+class Clock {
+public:
+    Clock(const QDateTime &now, const QTimeZone &zone)
+        : m_zone(zone), m_year(now.toTimeZone(zone).date().year()), m_now(now.toSecsSinceEpoch())
+    {
+    }
 
-QDateTime modified(QStringView monthText, QStringView dayText, QStringView last,
-                   const QDateTime &now, const QTimeZone &zone)
+    int year() const { return m_year; }
+    qint64 now() const { return m_now; }
+
+    QDateTime at(int year, int month, int day, QTime time) const
+    {
+        const QDate date(year, month, day);
+        if (!date.isValid() || !time.isValid())
+            return {};
+        if (const std::optional<int> offset = wholeDayOffset(date))
+            return QDateTime(date, time, Qt::OffsetFromUTC, *offset);
+        const QDateTime result(date, time, m_zone);
+        return result.isValid() ? result : QDateTime();
+    }
+
+private:
+    // The day's offset when it starts and ends at midnight with it and lasts 24 hours: no
+    // change of offset falls inside it.
+    std::optional<int> wholeDayOffset(QDate date) const
+    {
+        const qint64 key = date.toJulianDay();
+        auto found = m_offsets.constFind(key);
+        if (found == m_offsets.constEnd()) {
+            const QDateTime start(date, QTime(0, 0), m_zone);
+            const QDateTime end(date.addDays(1), QTime(0, 0), m_zone);
+            std::optional<int> offset;
+            if (start.isValid() && end.isValid() && start.time() == QTime(0, 0) &&
+                end.time() == QTime(0, 0) && start.offsetFromUtc() == end.offsetFromUtc() &&
+                start.secsTo(end) == 86400)
+                offset = start.offsetFromUtc();
+            found = m_offsets.insert(key, offset);
+        }
+        return *found;
+    }
+
+    QTimeZone m_zone;
+    int m_year;
+    qint64 m_now;
+    mutable QHash<qint64, std::optional<int>> m_offsets;
+};
+
+QDateTime modified(QStringView monthText, QStringView dayText, QStringView last, const Clock &clock)
 {
     const auto month = std::find(months.begin(), months.end(), monthText);
     if (month == months.end())
@@ -85,21 +127,20 @@ QDateTime modified(QStringView monthText, QStringView dayText, QStringView last,
     const qsizetype colon = last.indexOf(QLatin1Char(':'));
     if (colon < 0) {
         const int year = last.toInt(&ok);
-        return ok ? formed(year, monthNumber, day, QTime(0, 0), zone) : QDateTime();
+        return ok ? clock.at(year, monthNumber, day, QTime(0, 0)) : QDateTime();
     }
     bool hourOk = false;
     bool minuteOk = false;
     const QTime time(last.left(colon).toInt(&hourOk), last.mid(colon + 1).toInt(&minuteOk));
     if (!hourOk || !minuteOk)
         return {};
-    const int year = now.toTimeZone(zone).date().year();
-    const QDateTime thisYear = formed(year, monthNumber, day, time, zone);
+    const int year = clock.year();
+    const QDateTime thisYear = clock.at(year, monthNumber, day, time);
     // Listed times lie within the year before now, with a day's tolerance for a server clock
     // that runs ahead.
-    if (!thisYear.isValid() ||
-        thisYear.toSecsSinceEpoch() - now.toSecsSinceEpoch() <= dayOfTolerance)
+    if (!thisYear.isValid() || thisYear.toSecsSinceEpoch() - clock.now() <= dayOfTolerance)
         return thisYear;
-    return formed(year - 1, monthNumber, day, time, zone);
+    return clock.at(year - 1, monthNumber, day, time);
 }
 
 // The last component of a path as sftp prints it in front of another folder's entries.
@@ -138,8 +179,7 @@ bool isListingCommand(const QString &command)
 }
 
 // A long-listing line as a row; the rows of "." and ".." too when keepDots is set.
-std::optional<RemoteFile> parsed(const QString &line, const QDateTime &now, const QTimeZone &zone,
-                                 bool keepDots)
+std::optional<RemoteFile> parsed(const QString &line, const Clock &clock, bool keepDots)
 {
     std::array<QStringView, maximumColumns> columns;
     int taken = 0;
@@ -202,7 +242,7 @@ std::optional<RemoteFile> parsed(const QString &line, const QDateTime &now, cons
         }
     }
     const QStringView last = columns[taken - 1];
-    row.modified = modified(columns[taken - 3], columns[taken - 2], last, now, zone);
+    row.modified = modified(columns[taken - 3], columns[taken - 2], last, clock);
     if (!row.modified.isValid())
         row.modified = RemoteFile::distantPast();
     row.dayOnly = !last.contains(QLatin1Char(':'));
@@ -212,15 +252,15 @@ std::optional<RemoteFile> parsed(const QString &line, const QDateTime &now, cons
 // The rows of one listing as sftp printed them, a name with a line feed put together again.
 class RowReader {
 public:
-    RowReader(const QDateTime &now, const QTimeZone &zone) : m_now(now), m_zone(zone) {}
+    explicit RowReader(const Clock &clock) : m_clock(&clock) {}
 
     // Takes one line; false when it is neither a row nor the rest of a row's name.
     bool add(const QString &line)
     {
         // The rows of "." and ".." end the name before them like any row; they are dropped
         // at the end.
-        if (std::optional<RemoteFile> row = parsed(line, m_now, m_zone, true)) {
-            m_rows.append(*row);
+        if (std::optional<RemoteFile> row = parsed(line, *m_clock, true)) {
+            m_rows.append(std::move(*row));
             return true;
         }
         if (m_rows.isEmpty())
@@ -229,12 +269,13 @@ public:
         return true;
     }
 
-    // The rows with their names read back from sftp's escapes, without "." and "..".
-    QList<RemoteFile> rows(bool lastComponentOnly) const
+    // The rows with their names read back from sftp's escapes, without "." and "..", handed
+    // over: the reader is empty afterwards.
+    QList<RemoteFile> takeRows(bool lastComponentOnly)
     {
         QList<RemoteFile> rows;
         rows.reserve(m_rows.size());
-        for (RemoteFile row : m_rows) {
+        for (RemoteFile &row : m_rows) {
             if (lastComponentOnly) {
                 // sftp prints a folder's path before its entries' names, never inside them: the
                 // lines after a name's first belong to the name.
@@ -245,14 +286,14 @@ public:
             }
             row.name = SFTP::decodedName(row.name);
             if (isNamed(row.name))
-                rows.append(row);
+                rows.append(std::move(row));
         }
+        m_rows.clear();
         return rows;
     }
 
 private:
-    QDateTime m_now;
-    QTimeZone m_zone;
+    const Clock *m_clock;
     QList<RemoteFile> m_rows;
 };
 
@@ -261,22 +302,24 @@ private:
 std::optional<RemoteFile> SFTP::file(const QString &line, const QDateTime &now,
                                      const QTimeZone &zone)
 {
-    return parsed(line, now, zone, false);
+    return parsed(line, Clock(now, zone), false);
 }
 
 QList<RemoteFile> SFTP::listing(const QString &text, const QDateTime &now, const QTimeZone &zone)
 {
+    const Clock clock(now, zone);
+    RowReader reader(clock);
     QList<RemoteFile> rows;
-    RowReader reader(now, zone);
     for (const QString &line : sftpLines(text)) {
         if (line.startsWith(echo)) {
-            rows += reader.rows(false);
-            reader = RowReader(now, zone);
+            rows.append(reader.takeRows(false));
             continue;
         }
         reader.add(line);
     }
-    rows += reader.rows(false);
+    if (rows.isEmpty())
+        return reader.takeRows(false);
+    rows.append(reader.takeRows(false));
     return rows;
 }
 
@@ -286,7 +329,8 @@ QList<SFTP::Listing> SFTP::listings(const QString &text, const QStringList &comm
     QList<Listing> result(commands.size());
     if (commands.isEmpty())
         return result;
-    QList<RowReader> readers(commands.size(), RowReader(now, zone));
+    const Clock clock(now, zone);
+    QList<RowReader> readers(commands.size(), RowReader(clock));
     // sftp echoes a command the way it prints names.
     QStringList echoes;
     echoes.reserve(commands.size());
@@ -321,18 +365,19 @@ QList<SFTP::Listing> SFTP::listings(const QString &text, const QStringList &comm
             result[next - 1].broken = true;
     }
     for (qsizetype i = 0; i < commands.size(); ++i)
-        result[i].files = readers[i].rows(true);
+        result[i].files = readers[i].takeRows(true);
     return result;
 }
 
 QList<RemoteFile> SFTP::searchResults(const QString &text, const QDateTime &now,
                                       const QTimeZone &zone)
 {
+    const Clock clock(now, zone);
     QList<RemoteFile> rows;
     for (QString line : Text::splitBy(text, Text::isLineBreak)) {
         if (line.size() >= 12 && QStringView(u".+@").contains(line.at(10)))
             line.remove(10, 1);
-        std::optional<RemoteFile> row = file(line, now, zone);
+        std::optional<RemoteFile> row = parsed(line, clock, false);
         if (!row)
             continue;
         QString path = row->name;

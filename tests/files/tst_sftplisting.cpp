@@ -207,6 +207,62 @@ private Q_SLOTS:
         QCOMPARE(SFTP::file(text, now, now.timeZone()), expected);
     }
 
+    // Rows of one listing dated on and around a day whose offset from UTC changes, in a
+    // zone that changes at night and one that changes at midnight: each row stands for the
+    // instant its date and time give in the zone, before and after the change alike.
+    void offsetChanges_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDate>("day");
+        QTest::newRow("Berlin, spring") << QByteArray("Europe/Berlin") << QDate(2025, 3, 30);
+        QTest::newRow("Berlin, autumn") << QByteArray("Europe/Berlin") << QDate(2025, 10, 26);
+        QTest::newRow("New York, spring") << QByteArray("America/New_York") << QDate(2025, 3, 9);
+        QTest::newRow("New York, autumn") << QByteArray("America/New_York") << QDate(2025, 11, 2);
+        QTest::newRow("Santiago, at midnight, spring")
+            << QByteArray("America/Santiago") << QDate(2025, 9, 7);
+        QTest::newRow("Santiago, at midnight, autumn")
+            << QByteArray("America/Santiago") << QDate(2025, 4, 6);
+    }
+    void offsetChanges()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDate, day);
+        const QTimeZone timeZone(zone);
+        QVERIFY(timeZone.isValid());
+        // Late in the same year: every listed time of day belongs to it.
+        const QDateTime now = in(timeZone, {QDate(day.year(), 12, 20), QTime(12, 0)});
+        QString output;
+        QList<QDateTime> expected;
+        // A time the zone skips names no instant.
+        const auto at = [&timeZone](QDate date, QTime time) {
+            const QDateTime moment(date, time, timeZone);
+            return moment.isValid() ? moment : RemoteFile::distantPast();
+        };
+        const QList<QTime> times = {QTime(0, 0),   QTime(0, 30),  QTime(1, 30),
+                                    QTime(2, 30),  QTime(3, 30),  QTime(12, 0),
+                                    QTime(22, 30), QTime(23, 30), QTime(23, 59)};
+        for (int shift = -1; shift <= 1; ++shift) {
+            const QDate date = day.addDays(shift);
+            for (const QTime &time : times) {
+                const QString name = QStringLiteral("f%1").arg(expected.size());
+                const QByteArray when =
+                    QLocale::c().toString(date, QStringLiteral("MMM d ")).toLatin1() +
+                    time.toString(QStringLiteral("hh:mm")).toLatin1();
+                output += line("-rw-r--r--", when.constData(), name) + QLatin1Char('\n');
+                expected.append(at(date, time));
+            }
+            const QByteArray year =
+                QLocale::c().toString(date, QStringLiteral("MMM d  yyyy")).toLatin1();
+            output += line("-rw-r--r--", year.constData(), QStringLiteral("y")) + QLatin1Char('\n');
+            expected.append(at(date, QTime(0, 0)));
+        }
+        const QList<RemoteFile> rows = SFTP::listing(output, now, timeZone);
+        QCOMPARE(rows.size(), expected.size());
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            QCOMPARE(rows.at(i).modified.toMSecsSinceEpoch(), expected.at(i).toMSecsSinceEpoch());
+        }
+    }
+
     void listing_data()
     {
         QTest::addColumn<QByteArray>("output");
