@@ -16,17 +16,32 @@
 #include "platform/NotificationHub.h"
 #include "platform/Shell.h"
 
+#include <QCoroFuture>
 #include <QCoroSignal>
 #include <QCoroTask>
 #include <QCoroTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <exception>
 
 namespace {
+
+// Listings of large folders are read off the main thread, so that the window keeps answering;
+// a pool of their own, so that they never wait behind other work.
+QThreadPool &listingReaders()
+{
+    static QThreadPool *pool = [] {
+        auto *readers = new QThreadPool;
+        readers->setMaxThreadCount(2);
+        return readers;
+    }();
+    return *pool;
+}
 
 QHash<QUuid, QPointer<FileBrowser>> &registry()
 {
@@ -313,10 +328,20 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
         co_return false;
     }
 
-    const QList<SFTP::Listing> listings = SFTP::listings(output, commands);
+    struct Read {
+        QList<SFTP::Listing> listings;
+        std::optional<QString> printed;
+    };
+    QFuture<Read> reading = QtConcurrent::run(&listingReaders(), [output, commands] {
+        return Read{SFTP::listings(output, commands), SFTP::workingDirectory(output)};
+    });
+    const Read read = co_await reading;
+    if (!self)
+        co_return std::nullopt;
+    const QList<SFTP::Listing> &listings = read.listings;
     // sftp prints the folder's path as it prints names: the path asked for is the one reached
     // when it prints alike, whatever the printing reads back as.
-    const std::optional<QString> printed = SFTP::workingDirectory(output);
+    const std::optional<QString> &printed = read.printed;
     const QString reached =
         printed && SFTP::rendered(*printed) != SFTP::rendered(folder) ? *printed : folder;
     const Checked listed = co_await checked(listings.value(2), reached, known);
@@ -389,7 +414,11 @@ QCoro::Task<FileBrowser::Checked> FileBrowser::checked(SFTP::Listing listing, QS
             co_return result;
     }
     if (names) {
-        result.rows = names->checked(result.rows);
+        QFuture<QList<RemoteFile>> checking = QtConcurrent::run(
+            &listingReaders(), [known = std::move(*names), rows = std::move(result.rows)] {
+                return known.checked(rows);
+            });
+        result.rows = co_await checking;
         co_return result;
     }
     result.incomplete =
@@ -426,7 +455,13 @@ QCoro::Task<void> FileBrowser::load(QString id)
             collapse(id);
         co_return;
     }
-    Checked listed = co_await checked(SFTP::listings(output, commands).value(1), subfolder, known);
+    QFuture<SFTP::Listing> reading = QtConcurrent::run(&listingReaders(), [output, commands] {
+        return SFTP::listings(output, commands).value(1);
+    });
+    SFTP::Listing listing = co_await reading;
+    if (!self)
+        co_return;
+    Checked listed = co_await checked(std::move(listing), subfolder, known);
     if (!self || !m_opened.contains(id) || m_path != base)
         co_return;
     if (listed.incomplete)
