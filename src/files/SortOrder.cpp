@@ -50,8 +50,14 @@ char32_t nextScalar(QStringView text, qsizetype &at)
 // from it for characters past U+FFFF against those from U+E000.
 int compareScalars(QStringView a, QStringView b)
 {
-    qsizetype i = 0;
-    qsizetype j = 0;
+    // Equal units before the first difference order nothing; only there (and at a surrogate
+    // pair the difference may fall inside) do scalars need reading.
+    const qsizetype common = std::min(a.size(), b.size());
+    qsizetype at = std::mismatch(a.begin(), a.begin() + common, b.begin()).first - a.begin();
+    if (at > 0 && a.at(at - 1).isHighSurrogate())
+        --at;
+    qsizetype i = at;
+    qsizetype j = at;
     while (i < a.size() && j < b.size()) {
         if (a.at(i) == b.at(j) && !a.at(i).isSurrogate()) {
             ++i;
