@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -37,6 +38,27 @@ bool isSocket(const QString &path)
     struct stat info {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
 }
+
+// Keeps the rectangles of the paints a widget gets.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget *widget, QList<QRect> &painted) : m_painted(painted)
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted.append(static_cast<QPaintEvent *>(event)->rect());
+        return false;
+    }
+
+private:
+    QList<QRect> &m_painted;
+};
+
 } // namespace
 
 // A pane view on the offscreen platform, running the real ssh against the fixture's sshd.
@@ -231,6 +253,34 @@ private Q_SLOTS:
         QCOMPARE(pane->badge()->toolTip(), QStringLiteral("Let this pane join in again"));
         pane->setBroadcasting(false);
         QVERIFY(!pane->badge()->isVisible());
+        pane->ref()->end();
+    }
+
+    // The window hands each pane its facts again after every edit of its panes: facts that
+    // did not change repaint nothing. A cell's repaint asked for afterwards comes alone.
+    void unchangedFactsRepaintNothing()
+    {
+        Host host = fixtureHost();
+        host.port = closedPort();
+        auto pane = this->pane(host);
+        pane->setCanClose(true);
+        pane->show();
+        QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+        QTRY_VERIFY(pane->closedBar()->isVisible());
+        QuillmereTerminalView *terminal = pane->terminalView();
+        QList<QRect> painted;
+        PaintWatch watch(terminal, painted);
+        QTRY_VERIFY(!painted.isEmpty());
+
+        painted.clear();
+        pane->setCanClose(true);
+        pane->setBroadcasting(false);
+        pane->setMuted(false);
+        pane->setBottomCorners(0, 0);
+        const QRect cell(QPoint(0, 0), terminal->cellSize());
+        terminal->update(cell);
+        QTRY_VERIFY(!painted.isEmpty());
+        QCOMPARE(painted, QList<QRect>{cell});
         pane->ref()->end();
     }
 

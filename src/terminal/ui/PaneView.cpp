@@ -213,25 +213,36 @@ void PaneView::setHost(const Host &host)
     updateDecorations();
 }
 
+// The window hands every pane its facts again after each edit of the tree: what has not
+// changed is left alone, as the frame, the badge and the bars each repaint the pane.
 void PaneView::setBottomCorners(qreal leading, qreal trailing)
 {
+    if (qMax<qreal>(0, leading) == m_frame->leadingCorner() &&
+        qMax<qreal>(0, trailing) == m_frame->trailingCorner())
+        return;
     m_frame->setBottomCorners(leading, trailing);
 }
 
 void PaneView::setBroadcasting(bool broadcasting)
 {
+    if (broadcasting == m_badge->isVisibleTo(this))
+        return;
     m_badge->setVisible(broadcasting);
     placeOverlays();
 }
 
 void PaneView::setMuted(bool muted)
 {
+    if (muted == m_badge->muted())
+        return;
     m_badge->setMuted(muted);
     placeOverlays();
 }
 
 void PaneView::setCanClose(bool canClose)
 {
+    if (canClose == m_canClose)
+        return;
     m_canClose = canClose;
     updateBars();
 }
@@ -369,13 +380,11 @@ void PaneView::placeOverlays()
     m_content->setGeometry(area);
     m_blur->setGeometry(area);
     m_frame->setGeometry(area);
-    m_blur->lower();
-    m_frame->raise();
+    stackOverlays();
     if (m_badge->isVisibleTo(this)) {
         const QSize size = m_badge->sizeHint();
         m_badge->setGeometry(area.right() - BadgeMargin - size.width() + 1,
                              area.top() + BadgeMargin, size.width(), size.height());
-        m_badge->raise();
     }
     // The closed bar sits at the bottom, centred, no wider than the pane allows.
     if (m_closedBar->isVisibleTo(this)) {
@@ -384,14 +393,45 @@ void PaneView::placeOverlays()
         m_closedBar->setGeometry(area.left() + (area.width() - size.width()) / 2,
                                  area.bottom() - BarMargin - size.height() + 1, size.width(),
                                  size.height());
-        m_closedBar->raise();
     }
     // The password bar spans the bottom and keeps its own margins.
     if (m_passwordBar && m_passwordBar->isVisibleTo(this)) {
         const int height = std::min(m_passwordBar->sizeHint().height(), area.height());
         m_passwordBar->setGeometry(area.left(), area.bottom() - height + 1, area.width(), height);
-        m_passwordBar->raise();
     }
+}
+
+// From the bottom: the blur, the terminal, the server's frame, then the badge and the bars
+// that are on show. A widget raised repaints all it covers (the frame: the whole pane), so
+// they are restacked only when they are out of this order.
+void PaneView::stackOverlays()
+{
+    QList<QWidget *> order{m_blur, m_content, m_frame};
+    const QList<QWidget *> overlays{m_badge, m_closedBar, m_passwordBar.data()};
+    for (QWidget *overlay : overlays) {
+        if (overlay && overlay->isVisibleTo(this))
+            order.append(overlay);
+    }
+    const QObjectList &stack = children();
+    qsizetype below = -1;
+    bool inOrder = true;
+    for (QWidget *widget : std::as_const(order)) {
+        const qsizetype at = stack.indexOf(widget);
+        inOrder = inOrder && at > below;
+        below = at;
+    }
+    // The blur lies under everything else.
+    for (const QObject *child : stack) {
+        if (child->isWidgetType()) {
+            inOrder = inOrder && child == m_blur;
+            break;
+        }
+    }
+    if (inOrder)
+        return;
+    m_blur->lower();
+    for (QWidget *widget : order.mid(1))
+        widget->raise();
 }
 
 void PaneView::resizeEvent(QResizeEvent *event)

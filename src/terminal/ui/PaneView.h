@@ -112,6 +112,7 @@ private:
     void updateDecorations();
     void updateBars();
     void placeOverlays();
+    void stackOverlays();
     std::optional<QColor> accent() const;
     bool dark() const;
 
