@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -210,6 +211,13 @@ void TerminalView::updateMetrics()
     m_font.setLetterSpacing(QFont::AbsoluteSpacing, m_cellWidth - advance);
     m_cellHeight = qMax(1, int(std::ceil(metrics.height() * m_lineSpacing)));
     m_ascent = int(std::ceil(metrics.ascent() + (m_cellHeight - metrics.height()) / 2));
+    m_boldFont = m_font;
+    m_boldFont.setBold(true);
+    m_italicFont = m_font;
+    m_italicFont.setItalic(true);
+    m_rawFont = QRawFont::fromFont(m_font);
+    m_rawBold = QRawFont::fromFont(m_boldFont);
+    m_rawItalic = QRawFont::fromFont(m_italicFont);
 }
 
 void TerminalView::setTerminalFont(const QFont &font)
@@ -416,6 +424,37 @@ void TerminalView::drawText(QPainter &painter, const QString &text, const QFont 
     painter.drawText(baseline, text);
 }
 
+void TerminalView::drawRun(QPainter &painter, const QString &text, const QFont &font,
+                           const QColor &color, QPointF baseline) const
+{
+    const QRawFont &raw = &font == &m_boldFont     ? m_rawBold
+                          : &font == &m_italicFont ? m_rawItalic
+                                                   : m_rawFont;
+    const int size = int(text.size());
+    constexpr int MostGlyphs = 1024;
+    quint32 glyphs[MostGlyphs];
+    int count = MostGlyphs;
+    // A character the font has no glyph for is left to the text layout, which finds another
+    // font that has one.
+    bool placeable = raw.isValid() && size <= MostGlyphs &&
+                     raw.glyphIndexesForChars(text.constData(), size, glyphs, &count) &&
+                     count == size;
+    for (int i = 0; placeable && i < count; ++i)
+        placeable = glyphs[i] != 0;
+    if (!placeable) {
+        drawText(painter, text, font, color, baseline);
+        return;
+    }
+    QPointF positions[MostGlyphs];
+    for (int i = 0; i < count; ++i)
+        positions[i] = QPointF(qreal(i * m_cellWidth), 0);
+    QGlyphRun run;
+    run.setRawFont(raw);
+    run.setRawData(glyphs, positions, count);
+    painter.setPen(color);
+    painter.drawGlyphRun(baseline, run);
+}
+
 void TerminalView::draw(QPainter &painter, const QRect &area)
 {
     const bool flash = QDateTime::currentMSecsSinceEpoch() < m_flashUntil;
@@ -443,10 +482,8 @@ void TerminalView::drawRow(QPainter &painter, int row, const QColor &background,
     const int size = int(cells.size());
     const int y = row * m_cellHeight;
     const QColor selectionColor = palette().color(QPalette::Highlight);
-    QFont bold = m_font;
-    bold.setBold(true);
-    QFont italic = m_font;
-    italic.setItalic(true);
+    const QFont &bold = m_boldFont;
+    const QFont &italic = m_italicFont;
     // Cells are drawn in runs of one look: one fill and one text call per run.
     QString run;
     int runStart = 0;
@@ -454,7 +491,7 @@ void TerminalView::drawRow(QPainter &painter, int row, const QColor &background,
     const QFont *runFont = &m_font;
     const auto flushText = [&] {
         if (!run.isEmpty()) {
-            drawText(painter, run, *runFont, runFg, QPointF(runStart * m_cellWidth, y + m_ascent));
+            drawRun(painter, run, *runFont, runFg, QPointF(runStart * m_cellWidth, y + m_ascent));
             run.clear();
         }
     };

@@ -9,6 +9,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QRawFont>
 #include <QWidget>
 #include <optional>
 
@@ -111,6 +112,9 @@ private:
     void drawCursor(QPainter &painter);
     void drawText(QPainter &painter, const QString &text, const QFont &font, const QColor &color,
                   QPointF baseline) const;
+    // A run of single-cell characters of one look, glyph by glyph at the cells' positions.
+    void drawRun(QPainter &painter, const QString &text, const QFont &font, const QColor &color,
+                 QPointF baseline) const;
     void updateMetrics();
     void fitToSize();
     void syncScrollBar();
@@ -153,6 +157,13 @@ private:
     QMenu *m_menu = nullptr;
 
     QFont m_font;
+    QFont m_boldFont;
+    QFont m_italicFont;
+    // The glyphs of the three, placed cell by cell: a run is drawn without being laid out as
+    // text again (which costs more than the drawing itself when output floods in).
+    QRawFont m_rawFont;
+    QRawFont m_rawBold;
+    QRawFont m_rawItalic;
     QFont m_requestedFont;
     double m_lineSpacing = 1.0;
     int m_cellWidth = 8;
