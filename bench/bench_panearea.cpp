@@ -21,11 +21,15 @@
 #include <vector>
 
 // A terminal window's pane area split to 16 panes (a 4 by 4 grid: a row of four, then each
-// of them a column of four) and closed back to one pane, each edit drawn at once: the
-// splitters laid out and the whole area painted, offscreen at 1100 by 700. A split includes
-// making the new pane, which starts its ssh. The panes' ssh
-// goes to a port on 127.0.0.1 where nothing listens, so it fails at once and the pane shows
-// its closed bar; nothing leaves the machine. Goal: under 16 ms per edit.
+// of them a column of four) and closed back to one pane, each edit drawn at once, offscreen
+// at 1100 by 700: the splitters laid out and the window's own repaint of what the edit
+// changed, into its backing store, as a shown window does it. A split includes making the
+// new pane, which starts its ssh. The panes' ssh goes to a port on 127.0.0.1 where nothing
+// listens, so it fails at once and the pane shows its closed bar; nothing leaves the
+// machine. Goal: under 16 ms per edit.
+//
+// Also told, apart from the edits: how many panes each edit repainted, and how long a
+// repaint of the whole area takes (QWidget::render), the most an edit could have to paint.
 namespace {
 
 constexpr int Panes = 16;
@@ -51,6 +55,22 @@ std::shared_ptr<TerminalRef> newRef(bool hidden)
 struct Edits {
     std::vector<double> splitMs;
     std::vector<double> closeMs;
+    std::vector<double> panesPainted;
+    std::vector<double> wholeMs;
+};
+
+// Counts the terminals painted, one for each pane a repaint reached.
+class PaintCounter : public QObject {
+public:
+    int painted = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->inherits("TerminalView"))
+            ++painted;
+        return false;
+    }
 };
 
 bool splitAndBack(Edits &edits, QString &error)
@@ -69,7 +89,7 @@ bool splitAndBack(Edits &edits, QString &error)
         error = QStringLiteral("no free port on 127.0.0.1");
         return false;
     }
-    WindowFiles files;
+    WindowFiles files(settings);
     WindowPanes panes(session, store, &newRef);
     QObject::connect(&panes, &WindowPanes::paneEnding, [](const Pane &pane) { pane.ref->end(); });
     PaneArea area(panes, files, settings, store);
@@ -77,14 +97,23 @@ bool splitAndBack(Edits &edits, QString &error)
     area.show();
     QCoreApplication::processEvents();
 
-    // Painted into one picture, as a window paints into its one backing store.
+    PaintCounter counter;
+    qApp->installEventFilter(&counter);
     QImage picture(area.size(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QElapsedTimer timer;
     const auto drawn = [&] {
+        counter.painted = 0;
+        // The layout, then the window's repaint (posted by the layout's changes).
         QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        edits.panesPainted.push_back(counter.painted);
+        QElapsedTimer whole;
+        whole.start();
         area.render(&picture);
-        return double(timer.nsecsElapsed()) / 1e6;
+        edits.wholeMs.push_back(double(whole.nsecsElapsed()) / 1e6);
+        return ms;
     };
     const auto split = [&](bool vertical) {
         timer.start();
@@ -157,6 +186,8 @@ void splitsAndCloses(benchmark::State &state)
         state.counters["close_ms"] = mean(edits.closeMs);
         state.counters["close_max_ms"] = longest(edits.closeMs);
         state.counters["edits"] = double(all.size());
+        state.counters["panes_painted"] = mean(edits.panesPainted);
+        state.counters["whole_ms"] = mean(edits.wholeMs);
     }
 }
 
@@ -169,6 +200,11 @@ BENCHMARK(splitsAndCloses)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+double fewest(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -179,12 +215,17 @@ int main(int argc, char **argv)
     // Named by function and (no) arguments.
     const std::string name = "SplitTo16AndBack/";
     std::printf("\n16 panes at 1100x700 and back, each edit laid out and painted: %.1f ms per "
-                "edit (median of the runs' means; median edit %.1f ms), splits %.1f ms, closes "
-                "%.1f ms; the slowest edit of any run %.1f ms (goal: under 16 ms per edit)\n",
+                "edit (median of the runs' means; median edit %.1f ms; best run %.1f ms), splits "
+                "%.1f ms, closes %.1f ms; the slowest edit of any run %.1f ms (goal: under 16 ms "
+                "per edit)\n",
                 median(summary.values(name, "edit_ms")),
                 median(summary.values(name, "edit_median_ms")),
-                median(summary.values(name, "split_ms")), median(summary.values(name, "close_ms")),
-                summary.best(name, "edit_max_ms"));
+                fewest(summary.values(name, "edit_ms")), median(summary.values(name, "split_ms")),
+                median(summary.values(name, "close_ms")), summary.best(name, "edit_max_ms"));
+    std::printf("  panes repainted per edit: %.1f; a repaint of the whole area (not part of an "
+                "edit): %.1f ms\n",
+                median(summary.values(name, "panes_painted")),
+                median(summary.values(name, "whole_ms")));
     benchmark::Shutdown();
     return 0;
 }
