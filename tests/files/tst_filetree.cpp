@@ -93,6 +93,13 @@ private Q_SLOTS:
         // UTF-16 puts a surrogate pair (D83D…) before U+FFFD; scalar order puts it after.
         QTest::newRow("past the basic plane by scalar value")
             << QStringLiteral("\U0001F600") << QStringLiteral("\uFFFD") << 1;
+        QTest::newRow("a long shared beginning, then past the basic plane")
+            << QStringLiteral("report-2026-final-\U0001F600")
+            << QStringLiteral("report-2026-final-\uFFFD") << 1;
+        // The two differ inside a pair: the whole pair against a lone high half.
+        QTest::newRow("a pair against its high half alone")
+            << QStringLiteral("x\U0001F600")
+            << (QStringLiteral("x") + QChar(0xD83D) + QChar(0xFF00)) << 1;
         QTest::newRow("digits as text") << QStringLiteral("10") << QStringLiteral("9") << -1;
         QTest::newRow("undecodable byte by its code unit")
             << QString(QChar(0xDCFF)) << QStringLiteral("\uFFFD") << -1;
