@@ -388,8 +388,11 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
 QCoro::Task<std::optional<FolderNames>> FileBrowser::folderNames(QString folder)
 {
     try {
-        co_return FolderNames::read(
-            co_await m_connection->shell(FolderNames::command(folder, m_host.filesAsRoot)));
+        const QString output =
+            co_await m_connection->shell(FolderNames::command(folder, m_host.filesAsRoot));
+        QFuture<std::optional<FolderNames>> reading =
+            QtConcurrent::run(&listingReaders(), [output] { return FolderNames::read(output); });
+        co_return co_await reading;
     } catch (const Failure &) {
         // Without a shell the listing stands as sftp printed it, and links stay unmarked.
         co_return std::nullopt;
