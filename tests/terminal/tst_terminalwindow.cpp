@@ -2,7 +2,10 @@
 #include "PrivateBus.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
+#include "files/FileBrowser.h"
+#include "files/ListPair.h"
 #include "files/WindowFiles.h"
+#include "files/ui/FilePanel.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
 #include "model/PrefKeys.h"
@@ -42,6 +45,15 @@ class TestTerminalWindow : public QObject {
     Defaults &settings() { return m_settings->defaults(); }
 
     Host fixtureHost() const { return m_sshd.server(QStringLiteral("fixture")); }
+
+    // Another server record on the same sshd.
+    Host otherHost() const
+    {
+        Host other = fixtureHost();
+        other.id = QUuid::createUuid();
+        other.name = QStringLiteral("other");
+        return other;
+    }
 
     Session session(std::optional<QString> view = std::nullopt) const
     {
@@ -231,6 +243,119 @@ private Q_SLOTS:
         QVERIFY(!qobject_cast<EvenSplit *>(w->fileLayer()));
     }
 
+    // The panel beside the terminal follows the focused pane's server, each server with its
+    // own browser from the window's registry; the session's start folder goes only to the
+    // session's own server; an edit of the server in the store gives a fresh panel.
+    void panelFollowsTheFocusedServer()
+    {
+        Session s = session(QStringLiteral("both"));
+        s.path = QStringLiteral("/tmp");
+        s.localPath = QStringLiteral("/var");
+        auto w = window(s);
+        FilePanel *first = w->besidePanel();
+        QVERIFY(first);
+        FileBrowser *firstBrowser = first->browser();
+        QVERIFY(firstBrowser);
+        QCOMPARE(firstBrowser->host().id, s.host.id);
+        QCOMPARE(first->inputs().startFolder, std::optional<QString>(QStringLiteral("/tmp")));
+        QCOMPARE(first->inputs().startLocalFolder, std::optional<QString>(QStringLiteral("/var")));
+        const Pane firstPane = w->panes().current();
+
+        const Host other = otherHost();
+        w->panes().split(false, other, false);
+        FilePanel *second = w->besidePanel();
+        QVERIFY(second && second != first);
+        QVERIFY(second->browser() && second->browser() != firstBrowser);
+        QCOMPARE(second->browser()->host().id, other.id);
+        QCOMPARE(second->inputs().startFolder, std::nullopt);
+        QCOMPARE(second->inputs().startLocalFolder, std::nullopt);
+
+        w->panes().setFocused(firstPane.id);
+        QCOMPARE(w->besidePanel()->browser(), firstBrowser);
+        FilePanel *again = w->besidePanel();
+
+        // Another server's edit leaves the panel; an edit of this one makes it anew.
+        Host unrelated = otherHost();
+        unrelated.name = QStringLiteral("unrelated");
+        m_store->save(unrelated);
+        QCOMPARE(w->besidePanel(), again);
+        Host edited = s.host;
+        edited.name = QStringLiteral("renamed");
+        m_store->save(edited);
+        QVERIFY(w->besidePanel() != again);
+        QCOMPARE(w->besidePanel()->browser()->host().name, QStringLiteral("renamed"));
+    }
+
+    // The terminal's folder and user as the panel gets them: from the focused pane's title
+    // while its shell reports no folder.
+    void terminalFolderAndUser()
+    {
+        auto w = window(session(QStringLiteral("both")));
+        const Pane pane = w->panes().current();
+        QCOMPARE(w->folder(pane), std::nullopt);
+        w->panes().setTitle(pane.id, QStringLiteral("deploy@web1: /srv/app"));
+        QCOMPARE(w->folder(pane), std::optional<QString>(QStringLiteral("/srv/app")));
+        FilePanel *panel = w->files(w->host(), false, nullptr);
+        QCOMPARE(panel->inputs().terminalFolder(),
+                 std::optional<QString>(QStringLiteral("/srv/app")));
+        QCOMPARE(panel->inputs().terminalUser, std::optional<QString>(QStringLiteral("deploy")));
+        // The folder is asked when needed, so it follows the title.
+        w->panes().setTitle(pane.id, QStringLiteral("deploy@web1:~/logs"));
+        QCOMPARE(panel->inputs().terminalFolder(),
+                 std::optional<QString>(QStringLiteral("~/logs")));
+        delete panel;
+    }
+
+    // Beside the terminal the panel has no local list and cannot bring in a second server;
+    // the full panel of "files" can. Showing the local list again closes the second server's
+    // browser and forgets the lists' pairing.
+    void secondServerAndBack()
+    {
+        auto w = window(session(QStringLiteral("both")));
+        QVERIFY(!w->besidePanel()->inputs().showMac);
+        QVERIFY(!w->besidePanel()->inputs().showServerInstead);
+        QVERIFY(!w->besidePanel()->inputs().showMacAgain);
+        w->setView(QStringLiteral("files"));
+        auto *full = qobject_cast<FilePanel *>(w->fileLayer());
+        QVERIFY(full);
+        QVERIFY(full->inputs().showMac);
+        QVERIFY(full->inputs().showServerInstead);
+        QVERIFY(!full->inputs().showMacAgain);
+        QCOMPARE(full->browser(), w->besidePanel()->browser());
+
+        const Host other = otherHost();
+        full->inputs().showServerInstead(other);
+        QCOMPARE(w->besideServer(), std::optional<Host>(other));
+        auto *split = qobject_cast<EvenSplit *>(w->fileLayer());
+        QVERIFY(split);
+        auto *left = qobject_cast<FilePanel *>(split->first());
+        auto *right = qobject_cast<FilePanel *>(split->second());
+        QVERIFY(left && right);
+        QVERIFY(left->browser());
+        QCOMPARE(left->browser(), w->windowFiles().beside());
+        QCOMPARE(left->browser()->host().id, other.id);
+        QCOMPARE(right->browser(), full->browser());
+        QCOMPARE(left->inputs().beside, right->browser());
+        QCOMPARE(right->inputs().beside, left->browser());
+        QVERIFY(!left->inputs().showMac && !right->inputs().showMac);
+        QVERIFY(!right->inputs().showServerInstead);
+        QVERIFY(left->inputs().showMacAgain);
+        QCOMPARE(left->inputs().startFolder, std::nullopt);
+        QCOMPARE(left->inputs().terminalFolder(), std::nullopt);
+
+        w->windowFiles().pair().setBases({{left, QStringLiteral("/srv")}});
+        w->windowFiles().pair().setSent({right});
+        const QUuid secondId = left->browser()->id();
+        QVERIFY(FileBrowser::panels().contains(secondId));
+        left->inputs().showMacAgain();
+        QCOMPARE(w->besideServer(), std::nullopt);
+        QVERIFY(w->windowFiles().pair().bases().isEmpty());
+        QVERIFY(w->windowFiles().pair().sent().isEmpty());
+        QVERIFY(!w->windowFiles().beside());
+        QTRY_VERIFY(!FileBrowser::panels().contains(secondId));
+        QVERIFY(qobject_cast<FilePanel *>(w->fileLayer()));
+    }
+
     void colours_data()
     {
         QTest::addColumn<QString>("serverColor");
@@ -341,8 +466,8 @@ private Q_SLOTS:
         w->show();
         const Pane pane = w->panes().current();
         QTRY_VERIFY_WITH_TIMEOUT(running(pane), 10000);
-        QCOMPARE(w->files().mine().size(), 1);
-        const QString socket = *w->files().mine().begin();
+        QCOMPARE(w->windowFiles().mine().size(), 1);
+        const QString socket = *w->windowFiles().mine().begin();
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(masterAlive(socket), 10000);
         QVERIFY(WindowFiles::logins().contains(socket));

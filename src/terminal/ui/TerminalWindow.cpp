@@ -1,8 +1,11 @@
 #include "terminal/ui/TerminalWindow.h"
 
 #include "app/ui/HostEditor.h"
+#include "files/FileBrowser.h"
+#include "files/ListPair.h"
 #include "files/TerminalRecognition.h"
 #include "files/WindowFiles.h"
+#include "files/ui/FilePanel.h"
 #include "kit/ui/SchemePalette.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
@@ -165,6 +168,9 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
         // The keyboard follows a pane focused by the window (a new pane of a split, the
         // pane left after a close), once its terminal is in place.
         QTimer::singleShot(0, this, &TerminalWindow::focusCurrent);
+        updateBesidePanel();
+        if (m_view == Files)
+            rebuildFileLayer(false);
         updateTitles();
         applyColours();
         Q_EMIT published();
@@ -174,8 +180,9 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
     connect(&m_store, &HostStore::hostsChanged, this, [this] {
         updateTitles();
         applyColours();
+        updateBesidePanel();
         if (m_view == Files)
-            rebuildFileLayer();
+            rebuildFileLayer(false);
         remember();
     });
     connect(&m_settings, &Defaults::changed, this, [this](const QString &key) {
@@ -253,7 +260,7 @@ void TerminalWindow::setBesideServer(const std::optional<Host> &host)
         return;
     m_besideServer = host;
     if (m_view == Files)
-        rebuildFileLayer();
+        rebuildFileLayer(false);
     Q_EMIT besideServerChanged();
 }
 
@@ -371,8 +378,13 @@ void TerminalWindow::showTerminal()
         m_panes->setFocused(id);
         m_fill->autofill();
     });
-    m_terminalLayer = new BesideTerminal(m_area, files(host(), false), MinimumFiles,
-                                         MinimumTerminal, m_settings, Prefs::FilesShare, 0.5);
+    m_besideHolder = new QWidget;
+    m_besideHolder->setObjectName(QStringLiteral("besidePanelHolder"));
+    auto *holder = new QVBoxLayout(m_besideHolder);
+    holder->setContentsMargins(0, 0, 0, 0);
+    m_terminalLayer = new BesideTerminal(m_area, m_besideHolder, MinimumFiles, MinimumTerminal,
+                                         m_settings, Prefs::FilesShare, 0.5);
+    updateBesidePanel();
     m_terminalHolder->layout()->addWidget(m_terminalLayer);
     applyColours();
 }
@@ -402,15 +414,24 @@ void TerminalWindow::placeLayers()
     m_terminalHolder->setVisible(m_view != Files);
 }
 
-void TerminalWindow::rebuildFileLayer()
+void TerminalWindow::rebuildFileLayer(bool force)
 {
+    const Host server = host();
+    const std::optional<Host> second =
+        m_besideServer ? std::optional<Host>(m_panes->live(*m_besideServer)) : std::nullopt;
+    // A panel keeps its state while its server's record stays the same.
+    if (!force && m_fileLayer && m_fileLayerHost == server && m_fileLayerBeside == second)
+        return;
+    m_fileLayerHost = server;
+    m_fileLayerBeside = second;
     QWidget *layer = nullptr;
-    if (!m_besideServer) {
-        layer = files(host(), true);
+    if (!second) {
+        layer = files(server, true, nullptr);
     } else {
-        layer = new EvenSplit(false, MinimumServerList, MinimumServerList,
-                              files(m_panes->live(*m_besideServer), false), files(host(), false),
-                              m_settings, Prefs::FilesServersShare, 0.5);
+        FilePanel *first = besideFiles(*second, m_files->browser(server));
+        layer = new EvenSplit(false, MinimumServerList, MinimumServerList, first,
+                              files(server, false, m_files->besideBrowser(*second)), m_settings,
+                              Prefs::FilesServersShare, 0.5);
     }
     layer->setObjectName(QStringLiteral("fileLayer"));
     if (m_fileLayer) {
@@ -423,14 +444,92 @@ void TerminalWindow::rebuildFileLayer()
         m_stack->setCurrentWidget(layer);
 }
 
-QWidget *TerminalWindow::files(const Host &, bool)
+void TerminalWindow::updateBesidePanel()
 {
-    // The file panel of a server: until the file side can list folders, an empty panel.
-    auto *panel = new QWidget;
-    panel->setObjectName(QStringLiteral("filePanel"));
-    panel->setAutoFillBackground(true);
-    panel->setBackgroundRole(QPalette::Base);
-    return panel;
+    if (!m_besideHolder || m_closed)
+        return;
+    const Host server = host();
+    if (m_besidePanel && m_besidePanelHost == server)
+        return;
+    FilePanel *panel = files(server, false, nullptr);
+    if (m_besidePanel) {
+        m_besideHolder->layout()->removeWidget(m_besidePanel);
+        m_besidePanel->deleteLater();
+    }
+    m_besidePanel = panel;
+    m_besidePanelHost = server;
+    m_besideHolder->layout()->addWidget(panel);
+}
+
+FilePanel *TerminalWindow::files(const Host &host, bool mac, FileBrowser *beside)
+{
+    const Pane current = m_panes->current();
+    FilePanel::Inputs inputs;
+    inputs.browser = m_files->browser(host);
+    inputs.local = &m_files->local();
+    inputs.pair = &m_files->pair();
+    inputs.showMac = mac;
+    // Asked when the panel needs it, so it follows the focus.
+    const QPointer<TerminalWindow> self(this);
+    inputs.terminalFolder = [self]() -> std::optional<QString> {
+        if (!self || self->m_closed)
+            return std::nullopt;
+        return self->folder(self->m_panes->current());
+    };
+    // The user the prompt showed last, even an empty one; else the title's.
+    if (m_promptUsers.contains(current.id)) {
+        inputs.terminalUser = m_promptUsers.value(current.id);
+    } else {
+        const QHash<QUuid, QString> titles = m_panes->titles();
+        inputs.terminalUser = SFTP::terminalUser(
+            titles.contains(current.id) ? std::optional<QString>(titles.value(current.id))
+                                        : std::nullopt);
+    }
+    if (host.id == m_session.host.id) {
+        inputs.startFolder = m_session.path;
+        inputs.startLocalFolder = m_session.localPath;
+    }
+    if (mac) {
+        inputs.showServerInstead = [self](const Host &server) {
+            if (self)
+                self->setBesideServer(server);
+        };
+    }
+    inputs.beside = beside;
+    return new FilePanel(std::move(inputs), m_settings);
+}
+
+FilePanel *TerminalWindow::besideFiles(const Host &host, FileBrowser *beside)
+{
+    FilePanel::Inputs inputs;
+    inputs.browser = m_files->besideBrowser(host);
+    inputs.local = &m_files->local();
+    inputs.pair = &m_files->pair();
+    inputs.showMac = false;
+    inputs.terminalFolder = []() -> std::optional<QString> { return std::nullopt; };
+    const QPointer<TerminalWindow> self(this);
+    inputs.showMacAgain = [self] {
+        if (self)
+            self->showMacAgain();
+    };
+    inputs.beside = beside;
+    return new FilePanel(std::move(inputs), m_settings);
+}
+
+std::optional<QString> TerminalWindow::folder(const Pane &pane) const
+{
+    const QHash<QUuid, QString> titles = m_panes->titles();
+    const std::optional<QString> title =
+        titles.contains(pane.id) ? std::optional<QString>(titles.value(pane.id)) : std::nullopt;
+    return SFTP::terminalFolder(pane.ref ? pane.ref->directory() : std::nullopt, title);
+}
+
+void TerminalWindow::showMacAgain()
+{
+    setBesideServer(std::nullopt);
+    m_files->pair().reset();
+    if (m_files->beside())
+        m_files->closeBeside();
 }
 
 void TerminalWindow::applyHidden()
@@ -564,6 +663,15 @@ void TerminalWindow::teardown()
     }
     delete m_keys; // the key monitor goes with the window's content
     m_keys = nullptr;
+    // The file panels go before their browsers close: a login still under way is cancelled
+    // rather than left to wake up in a browser that has gone.
+    delete m_besidePanel;
+    m_besidePanel = nullptr;
+    if (m_fileLayer) {
+        m_stack->removeWidget(m_fileLayer);
+        delete m_fileLayer;
+        m_fileLayer = nullptr;
+    }
     m_files->close();
     m_openWindows.closed(m_session.id);
     m_observers.dropAll();

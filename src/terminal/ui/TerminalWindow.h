@@ -16,9 +16,12 @@ class BesideTerminal;
 class BroadcastKeys;
 class Defaults;
 class EvenSplit;
+class FileBrowser;
+class FilePanel;
 class HostStore;
 class OpenWindows;
 class PaneArea;
+struct Pane;
 class PasswordFill;
 class PasswordFillView;
 class QStackedLayout;
@@ -53,13 +56,32 @@ public:
     HostStore &store() const { return m_store; }
     Defaults &settings() const { return m_settings; }
     WindowPanes &panes() const { return *m_panes; }
-    WindowFiles &files() const { return *m_files; }
+    // The window's file browsers, control sockets and list pairing.
+    WindowFiles &windowFiles() const { return *m_files; }
     PasswordFill &fill() const { return *m_fill; }
     // The panes' area: none until the terminal is first shown.
     PaneArea *paneArea() const { return m_area; }
     QToolBar *toolBar() const { return m_toolBar; }
     BesideTerminal *terminalLayer() const { return m_terminalLayer; }
     QWidget *fileLayer() const { return m_fileLayer; }
+    // The file panel beside the terminal (shown in "both"): none until the terminal is first
+    // shown.
+    FilePanel *besidePanel() const { return m_besidePanel; }
+
+    // The file panel of host for this window: its browser from the window's registry, the
+    // local list beside it when mac (and then the choice of a second server in its place),
+    // the session's start folders when host is the session's server, the focused pane's
+    // folder and user. beside: the other server list's browser, or none.
+    FilePanel *files(const Host &host, bool mac, FileBrowser *beside);
+    // The panel of the second server shown in place of the local list, beside the main
+    // server's browser; it can give its place back to the local list.
+    FilePanel *besideFiles(const Host &host, FileBrowser *beside);
+    // The remote folder of pane's terminal: the folder its shell reported, else the one its
+    // title shows; none when neither tells.
+    std::optional<QString> folder(const Pane &pane) const;
+    // Gives the second server's place back to the local list: forgets the second server and
+    // the lists' pairing and closes the second server's browser.
+    void showMacAgain();
 
     // "terminal", "files" or "both".
     QString view() const { return m_view; }
@@ -128,8 +150,10 @@ private:
     void focusChanged(QWidget *now);
     void focusCurrent();
     void layoutChanged();
-    QWidget *files(const Host &host, bool mac);
-    void rebuildFileLayer();
+    // Replaces the panel beside the terminal when the focused pane's server changed.
+    void updateBesidePanel();
+    // Replaces the file layer when the server it shows changed, or always when forced.
+    void rebuildFileLayer(bool force = true);
     void teardown();
 
     Session m_session;
@@ -160,6 +184,13 @@ private:
     QWidget *m_terminalHolder;
     PaneArea *m_area = nullptr;
     QWidget *m_fileLayer = nullptr;
+    // What the file layer was built for: a panel is made anew only for another server value.
+    std::optional<Host> m_fileLayerHost;
+    std::optional<Host> m_fileLayerBeside;
+    // Holds the panel beside the terminal, which changes with the focused pane's server.
+    QWidget *m_besideHolder = nullptr;
+    FilePanel *m_besidePanel = nullptr;
+    std::optional<Host> m_besidePanelHost;
     WindowAccessor *m_accessor;
     WindowObservers m_observers;
     QPointer<QWidget> m_hostWindow;

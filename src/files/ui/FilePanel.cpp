@@ -1,0 +1,461 @@
+#include "files/ui/FilePanel.h"
+
+#include "files/FileBrowser.h"
+#include "files/LocalBrowser.h"
+#include "files/RemoteFileModel.h"
+#include "model/PrefKeys.h"
+#include "platform/Cancellation.h"
+#include "platform/Defaults.h"
+#include "platform/TildePath.h"
+
+#include <QApplication>
+#include <QCoroTask>
+#include <QHBoxLayout>
+#include <QHash>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int SizeWidth = 90;
+constexpr int DateWidth = 150;
+constexpr int KindWidth = 110;
+
+// The start of each browser, shared by the panels that show it: a panel that goes away does
+// not stop a login another panel of the same browser is waiting for.
+QHash<QUuid, std::weak_ptr<Cancellation>> &startCancellations()
+{
+    static QHash<QUuid, std::weak_ptr<Cancellation>> table;
+    return table;
+}
+
+QList<FilePanel *> &livePanels()
+{
+    static QList<FilePanel *> panels;
+    return panels;
+}
+
+QCoro::Task<void> startBrowser(QPointer<FileBrowser> browser,
+                               std::function<std::optional<QString>()> folder,
+                               std::shared_ptr<Cancellation> cancellation)
+{
+    if (browser)
+        co_await browser->startOnce(std::move(folder), cancellation.get());
+}
+
+QCoro::Task<void> openFolder(QPointer<FileBrowser> browser, QString folder)
+{
+    if (browser)
+        co_await browser->open(std::move(folder), false, true);
+}
+
+// The folder holding path; none for the root.
+std::optional<QString> parentFolder(const QString &path)
+{
+    if (path.isEmpty() || path == QLatin1String("/"))
+        return std::nullopt;
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return std::nullopt;
+    return slash == 0 ? QStringLiteral("/") : trimmed.left(slash);
+}
+
+// The name column's icons, by the kind of row.
+class FileIconDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() != RemoteFileModel::NameColumn)
+            return;
+        const auto kind = RemoteFile::Kind(index.data(RemoteFileModel::KindRole).toInt());
+        const bool folder = index.data(RemoteFileModel::FolderRole).toBool();
+        QStyle::StandardPixmap icon = QStyle::SP_FileIcon;
+        if (kind == RemoteFile::Kind::Link)
+            icon = folder ? QStyle::SP_DirLinkIcon : QStyle::SP_FileLinkIcon;
+        else if (folder)
+            icon = QStyle::SP_DirIcon;
+        const QWidget *widget = option->widget;
+        option->icon = (widget ? widget->style() : QApplication::style())->standardIcon(icon);
+        option->features |= QStyleOptionViewItem::HasDecoration;
+    }
+};
+
+QToolButton *toolButton(QStyle::StandardPixmap icon, const QString &tip, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setToolTip(tip);
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace
+
+FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
+    : QWidget(parent), m_inputs(std::move(inputs)), m_settings(settings),
+      m_browser(m_inputs.browser), m_model(new RemoteFileModel(m_inputs.browser, settings, this))
+{
+    livePanels().append(this);
+    setObjectName(QStringLiteral("filePanel"));
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Base);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    if (m_inputs.showMac && m_inputs.local) {
+        // The local folder, until the local list takes this place.
+        m_local = new QLabel(this);
+        m_local->setObjectName(QStringLiteral("localFolder"));
+        m_local->setTextFormat(Qt::PlainText);
+        m_local->setContentsMargins(8, 4, 8, 4);
+        m_local->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        column->addWidget(m_local);
+        connect(m_inputs.local, &LocalBrowser::folderChanged, this, &FilePanel::showLocal);
+    }
+
+    // The toolbar row: navigation, the path, a busy sign.
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("filePanelBar"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(2);
+    m_back = toolButton(QStyle::SP_ArrowBack, tr("Back"), bar);
+    m_forward = toolButton(QStyle::SP_ArrowForward, tr("Forward"), bar);
+    m_up = toolButton(QStyle::SP_ArrowUp, tr("Enclosing Folder"), bar);
+    m_refresh = toolButton(QStyle::SP_BrowserReload, tr("Refresh"), bar);
+    m_path = new QLabel(bar);
+    m_path->setObjectName(QStringLiteral("filePath"));
+    m_path->setTextFormat(Qt::PlainText);
+    m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_busy = new QProgressBar(bar);
+    m_busy->setRange(0, 0);
+    m_busy->setTextVisible(false);
+    m_busy->setFixedSize(48, 8);
+    m_busy->hide();
+    row->addWidget(m_back);
+    row->addWidget(m_forward);
+    row->addWidget(m_up);
+    row->addWidget(m_refresh);
+    row->addSpacing(4);
+    row->addWidget(m_path, 1);
+    row->addWidget(m_busy);
+    if (m_inputs.showMacAgain) {
+        auto *again = new QToolButton(bar);
+        again->setObjectName(QStringLiteral("showMacAgain"));
+        again->setText(tr("Show This Computer Here Again"));
+        again->setAutoRaise(true);
+        const std::function<void()> action = m_inputs.showMacAgain;
+        connect(again, &QToolButton::clicked, this, [action] { action(); });
+        row->addWidget(again);
+    }
+    column->addWidget(bar);
+
+    // The list, or the state of the login in its place.
+    m_pages = new QStackedWidget(this);
+    m_statusPage = new QWidget(m_pages);
+    auto *statusColumn = new QVBoxLayout(m_statusPage);
+    statusColumn->addStretch(1);
+    m_statusText = new QLabel(m_statusPage);
+    m_statusText->setObjectName(QStringLiteral("fileStatus"));
+    m_statusText->setTextFormat(Qt::PlainText);
+    m_statusText->setWordWrap(true);
+    m_statusText->setAlignment(Qt::AlignCenter);
+    m_statusText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_tryAgain = new QPushButton(tr("Try Again"), m_statusPage);
+    statusColumn->addWidget(m_statusText);
+    statusColumn->addWidget(m_tryAgain, 0, Qt::AlignHCenter);
+    statusColumn->addStretch(1);
+
+    m_list = new QTreeView(m_pages);
+    m_list->setObjectName(QStringLiteral("serverList"));
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new FileIconDelegate(m_list));
+    m_list->setUniformRowHeights(true);
+    m_list->setAlternatingRowColors(true);
+    m_list->setExpandsOnDoubleClick(false);
+    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setSortingEnabled(true);
+    m_list->header()->setSortIndicator(RemoteFileModel::NameColumn, Qt::AscendingOrder);
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(RemoteFileModel::NameColumn, QHeaderView::Stretch);
+    m_list->header()->resizeSection(RemoteFileModel::SizeColumn, SizeWidth);
+    m_list->header()->resizeSection(RemoteFileModel::ModifiedColumn, DateWidth);
+    m_list->header()->resizeSection(RemoteFileModel::KindColumn, KindWidth);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_pages->addWidget(m_statusPage);
+    m_pages->addWidget(m_list);
+    column->addWidget(m_pages, 1);
+
+    // The problem line under the list.
+    m_problemBar = new QWidget(this);
+    m_problemBar->setObjectName(QStringLiteral("problemBar"));
+    auto *problemRow = new QHBoxLayout(m_problemBar);
+    problemRow->setContentsMargins(8, 2, 2, 2);
+    m_problemText = new QLabel(m_problemBar);
+    m_problemText->setTextFormat(Qt::PlainText);
+    m_problemText->setWordWrap(true);
+    m_problemText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_dismissProblem = toolButton(QStyle::SP_DialogCloseButton, tr("Dismiss"), m_problemBar);
+    auto *warning = new QLabel(m_problemBar);
+    warning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+    problemRow->addWidget(warning);
+    problemRow->addWidget(m_problemText, 1);
+    problemRow->addWidget(m_dismissProblem);
+    m_problemBar->hide();
+    column->addWidget(m_problemBar);
+
+    connect(m_back, &QToolButton::clicked, this, [this] {
+        if (m_browser)
+            m_browser->go(true);
+    });
+    connect(m_forward, &QToolButton::clicked, this, [this] {
+        if (m_browser)
+            m_browser->go(false);
+    });
+    connect(m_up, &QToolButton::clicked, this, &FilePanel::goUp);
+    connect(m_refresh, &QToolButton::clicked, this, [this] {
+        if (m_browser)
+            m_browser->refresh();
+    });
+    connect(m_tryAgain, &QPushButton::clicked, this, &FilePanel::tryAgain);
+    connect(m_dismissProblem, &QToolButton::clicked, this, [this] {
+        if (m_browser)
+            m_browser->setProblem(std::nullopt);
+    });
+    connect(m_list, &QTreeView::activated, this, &FilePanel::activate);
+    connect(m_list, &QTreeView::expanded, this,
+            [this](const QModelIndex &index) { expandedChanged(index, true); });
+    connect(m_list, &QTreeView::collapsed, this,
+            [this](const QModelIndex &index) { expandedChanged(index, false); });
+    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &FilePanel::modelAboutToReset);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &FilePanel::modelWasReset);
+
+    if (m_browser) {
+        connect(m_browser, &FileBrowser::statusChanged, this, &FilePanel::showStatus);
+        connect(m_browser, &FileBrowser::pathChanged, this, &FilePanel::showPath);
+        connect(m_browser, &FileBrowser::problemChanged, this, &FilePanel::showProblem);
+        connect(m_browser, &FileBrowser::loadingChanged, this, [this] {
+            m_busy->setVisible(m_browser && m_browser->loading());
+            // Back and Forward take their new history once the opening has answered.
+            QMetaObject::invokeMethod(this, &FilePanel::showHistory, Qt::QueuedConnection);
+        });
+        connect(m_browser, &QObject::destroyed, this, &FilePanel::showStatus);
+    }
+    showStatus();
+    showPath();
+    showProblem();
+    showHistory();
+    showLocal();
+}
+
+FilePanel::~FilePanel()
+{
+    livePanels().removeAll(this);
+    if (!m_startCancellation)
+        return;
+    // The login goes on while another panel shows the same browser.
+    for (const FilePanel *other : livePanels()) {
+        if (other->m_startCancellation == m_startCancellation)
+            return;
+    }
+    m_startCancellation->cancel();
+}
+
+FileBrowser *FilePanel::browser() const
+{
+    return m_browser;
+}
+
+std::optional<QString> FilePanel::firstFolder() const
+{
+    if (m_inputs.startFolder)
+        return m_inputs.startFolder;
+    if (m_settings.string(Prefs::FilesStart) == QLatin1String("terminal") &&
+        m_inputs.terminalFolder)
+        return m_inputs.terminalFolder();
+    return std::nullopt;
+}
+
+void FilePanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_started)
+        start();
+}
+
+void FilePanel::start()
+{
+    m_started = true;
+    if (m_inputs.local && m_inputs.startLocalFolder)
+        m_inputs.local->setFolder(TildePath::expand(*m_inputs.startLocalFolder));
+    if (!m_browser)
+        return;
+    std::weak_ptr<Cancellation> &shared = startCancellations()[m_browser->id()];
+    std::shared_ptr<Cancellation> cancellation = shared.lock();
+    if (!cancellation || cancellation->isCancelled()) {
+        cancellation = std::make_shared<Cancellation>();
+        shared = cancellation;
+    }
+    m_startCancellation = cancellation;
+    const QPointer<FilePanel> self(this);
+    startBrowser(
+        m_browser,
+        [self]() -> std::optional<QString> { return self ? self->firstFolder() : std::nullopt; },
+        cancellation);
+}
+
+void FilePanel::tryAgain()
+{
+    if (!m_browser)
+        return;
+    const QPointer<FilePanel> self(this);
+    m_browser->start(
+        [self]() -> std::optional<QString> { return self ? self->firstFolder() : std::nullopt; });
+}
+
+void FilePanel::goUp()
+{
+    if (!m_browser)
+        return;
+    if (const std::optional<QString> up = parentFolder(m_browser->path()))
+        openFolder(m_browser, *up);
+}
+
+void FilePanel::activate(const QModelIndex &index)
+{
+    if (!m_browser || !index.isValid())
+        return;
+    const RemoteFile file = m_model->file(index);
+    Defaults *settings = &m_settings;
+    m_browser->open(file, [settings]() -> std::optional<QString> {
+        if (settings->string(Prefs::FilesDoubleClick) != QLatin1String("download"))
+            return std::nullopt;
+        return TildePath::expand(settings->string(Prefs::FilesDownloadFolder));
+    });
+}
+
+void FilePanel::showStatus()
+{
+    if (!m_browser) {
+        m_statusText->setText(tr("The connection has closed."));
+        m_tryAgain->hide();
+        m_pages->setCurrentWidget(m_statusPage);
+        return;
+    }
+    const FileBrowser::Status status = m_browser->status();
+    switch (status.kind()) {
+    case FileBrowser::Status::Kind::Ready:
+        m_pages->setCurrentWidget(m_list);
+        break;
+    case FileBrowser::Status::Kind::Connecting: {
+        const Host &server = m_browser->host();
+        m_statusText->setText(
+            tr("Connecting to %1…").arg(server.name.isEmpty() ? server.address : server.name));
+        m_tryAgain->hide();
+        m_pages->setCurrentWidget(m_statusPage);
+        break;
+    }
+    case FileBrowser::Status::Kind::Failed:
+        m_statusText->setText(status.message());
+        m_tryAgain->show();
+        m_pages->setCurrentWidget(m_statusPage);
+        break;
+    }
+    const bool ready = status.kind() == FileBrowser::Status::Kind::Ready;
+    m_refresh->setEnabled(ready);
+    showPath();
+    showHistory();
+}
+
+void FilePanel::showPath()
+{
+    const QString path = m_browser ? m_browser->path() : QString();
+    m_path->setText(path);
+    m_path->setToolTip(path);
+    const bool ready = m_browser && m_browser->status() == FileBrowser::Status::ready();
+    m_up->setEnabled(ready && parentFolder(path).has_value());
+    showHistory();
+}
+
+void FilePanel::showHistory()
+{
+    const bool ready = m_browser && m_browser->status() == FileBrowser::Status::ready();
+    m_back->setEnabled(ready && !m_browser->history().earlier.isEmpty());
+    m_forward->setEnabled(ready && !m_browser->history().later.isEmpty());
+}
+
+void FilePanel::showProblem()
+{
+    const std::optional<QString> problem =
+        m_browser ? m_browser->problem() : std::optional<QString>();
+    m_problemText->setText(problem.value_or(QString()));
+    m_problemBar->setVisible(problem.has_value());
+}
+
+void FilePanel::showLocal()
+{
+    if (!m_local || !m_inputs.local)
+        return;
+    const QString folder = m_inputs.local->folder();
+    m_local->setText(tr("Local: %1").arg(TildePath::abbreviate(folder)));
+    m_local->setToolTip(folder);
+}
+
+void FilePanel::modelAboutToReset()
+{
+    m_keptSelection.clear();
+    for (const QModelIndex &index : m_list->selectionModel()->selectedRows())
+        m_keptSelection.insert(index.data(RemoteFileModel::IdRole).toString());
+}
+
+void FilePanel::modelWasReset()
+{
+    if (!m_browser)
+        return;
+    // The view shows the browser's expanded folders as expanded, parents first.
+    m_syncing = true;
+    QStringList opened(m_browser->opened().begin(), m_browser->opened().end());
+    opened.sort();
+    for (const QString &id : opened) {
+        const QModelIndex index = m_model->indexOf(id);
+        if (index.isValid())
+            m_list->expand(index);
+    }
+    m_syncing = false;
+    QItemSelection selection;
+    for (const QString &id : std::as_const(m_keptSelection)) {
+        const QModelIndex index = m_model->indexOf(id);
+        if (index.isValid())
+            selection.select(index, index.siblingAtColumn(RemoteFileModel::ColumnCount - 1));
+    }
+    if (!selection.isEmpty())
+        m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void FilePanel::expandedChanged(const QModelIndex &index, bool expanded)
+{
+    if (m_syncing || !m_browser)
+        return;
+    const RemoteFile file = m_model->file(index);
+    if (m_browser->opened().contains(file.id()) != expanded)
+        m_browser->toggle(file);
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Cancellation;
+class Defaults;
+class FileBrowser;
+class ListPair;
+class LocalBrowser;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+class QTreeView;
+class RemoteFileModel;
+struct Host;
+
+// The file panel of one server in a terminal window: the server's folder as a list (a tree
+// of expandable folders), with Back, Forward, Up and Refresh, the current path, the state of
+// the login (connecting, failed with "Try Again", ready) and a problem line the user can
+// dismiss. Shown for the first time, it starts its browser in the start folder, else (with
+// "filesStart" "terminal") in the terminal's folder. Main thread only.
+class FilePanel : public QWidget {
+    Q_OBJECT
+public:
+    // What the window hands a panel.
+    struct Inputs {
+        FileBrowser *browser = nullptr;
+        LocalBrowser *local = nullptr;
+        ListPair *pair = nullptr;
+        // The local list is shown beside the server list.
+        bool showMac = false;
+        // The terminal's remote folder now, or none.
+        std::function<std::optional<QString>()> terminalFolder;
+        // The terminal's user name, or none.
+        std::optional<QString> terminalUser;
+        // The server and local folders to open first.
+        std::optional<QString> startFolder;
+        std::optional<QString> startLocalFolder;
+        // Shows another server in place of the local list; none where that can't be.
+        std::function<void(const Host &)> showServerInstead;
+        // Gives the place of this (second) server's list back to the local list; none
+        // for other panels.
+        std::function<void()> showMacAgain;
+        // The browser of the other server list in the same window, or none.
+        FileBrowser *beside = nullptr;
+    };
+
+    FilePanel(Inputs inputs, Defaults &settings, QWidget *parent = nullptr);
+    ~FilePanel() override;
+
+    // The browser shown; none once it has gone.
+    FileBrowser *browser() const;
+    const Inputs &inputs() const { return m_inputs; }
+    // The folder asked for first: the start folder, else the terminal's under "filesStart"
+    // "terminal", else none.
+    std::optional<QString> firstFolder() const;
+
+    RemoteFileModel *model() const { return m_model; }
+    QTreeView *list() const { return m_list; }
+    QToolButton *backButton() const { return m_back; }
+    QToolButton *forwardButton() const { return m_forward; }
+    QToolButton *upButton() const { return m_up; }
+    QToolButton *refreshButton() const { return m_refresh; }
+    QLabel *pathLabel() const { return m_path; }
+    QLabel *statusLabel() const { return m_statusText; }
+    QPushButton *tryAgainButton() const { return m_tryAgain; }
+    QLabel *problemLabel() const { return m_problemText; }
+    QToolButton *dismissProblemButton() const { return m_dismissProblem; }
+    QWidget *problemBar() const { return m_problemBar; }
+    // The local folder line, with showMac only.
+    QLabel *localLabel() const { return m_local; }
+
+    // The primary action on a row of the list: a folder opens, a file downloads (as
+    // "filesDoubleClick" asks).
+    void activate(const QModelIndex &index);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void start();
+    void tryAgain();
+    void goUp();
+    void showStatus();
+    void showPath();
+    void showProblem();
+    void showHistory();
+    void showLocal();
+    void modelAboutToReset();
+    void modelWasReset();
+    void expandedChanged(const QModelIndex &index, bool expanded);
+
+    Inputs m_inputs;
+    Defaults &m_settings;
+    QPointer<FileBrowser> m_browser;
+    bool m_started = false;
+    // Shared by every panel that started the same browser; cancelled when the last goes.
+    std::shared_ptr<Cancellation> m_startCancellation;
+    // Selected row identifiers, kept across a reset of the model.
+    QSet<QString> m_keptSelection;
+    // The view is being brought in line with the browser's expanded folders.
+    bool m_syncing = false;
+
+    RemoteFileModel *m_model;
+    QToolButton *m_back;
+    QToolButton *m_forward;
+    QToolButton *m_up;
+    QToolButton *m_refresh;
+    QLabel *m_path;
+    QProgressBar *m_busy;
+    QLabel *m_local = nullptr;
+    QStackedWidget *m_pages;
+    QWidget *m_statusPage;
+    QLabel *m_statusText;
+    QPushButton *m_tryAgain;
+    QTreeView *m_list;
+    QWidget *m_problemBar;
+    QLabel *m_problemText;
+    QToolButton *m_dismissProblem;
+};

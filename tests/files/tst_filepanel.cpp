@@ -1,0 +1,308 @@
+#include "AwaitTask.h"
+#include "ProcessRun.h"
+#include "SshdFixture.h"
+#include "TempSettings.h"
+#include "files/FileBrowser.h"
+#include "files/LocalBrowser.h"
+#include "files/RemoteFileModel.h"
+#include "files/SFTPConnection.h"
+#include "files/ui/FilePanel.h"
+#include "model/PrefKeys.h"
+#include "platform/Defaults.h"
+#include "platform/OpenSSH.h"
+#include "platform/Shell.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <memory>
+
+// The file panel on the offscreen platform over a real browser on the fixture's sshd: it
+// starts where it is told, lists the folder's rows, opens folders on a double-click, goes
+// Back, Forward and Up, shows and dismisses the problem line, and shows a lost connection
+// with "Try Again", which lists again once the server is back.
+class TestFilePanel : public QObject {
+    Q_OBJECT
+    SshdFixture m_sshd;
+    QTemporaryDir m_sockets{QStringLiteral("/tmp/qm-fp-XXXXXX")};
+    std::unique_ptr<TempSettings> m_settings;
+    std::unique_ptr<FileBrowser> m_browser;
+    QString m_work;
+    int m_count = 0;
+
+    Defaults &settings() { return m_settings->defaults(); }
+
+    std::unique_ptr<FilePanel> panel(FilePanel::Inputs inputs)
+    {
+        inputs.browser = m_browser.get();
+        auto p = std::make_unique<FilePanel>(std::move(inputs), settings());
+        p->resize(700, 400);
+        return p;
+    }
+
+    std::unique_ptr<FilePanel> panelAtWork()
+    {
+        FilePanel::Inputs inputs;
+        inputs.startFolder = m_work;
+        auto p = panel(std::move(inputs));
+        p->show();
+        if (!QTest::qWaitFor([&] { return m_browser->path() == m_work; }, 15000))
+            return nullptr;
+        return p;
+    }
+
+    static QStringList shownNames(const FilePanel &p)
+    {
+        QStringList list;
+        const QAbstractItemModel *model = p.list()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            list.append(model->index(row, 0).data().toString());
+        return list;
+    }
+
+    static void doubleClick(FilePanel &p, const QString &id)
+    {
+        const QModelIndex index = p.model()->indexOf(id);
+        QVERIFY(index.isValid());
+        p.list()->scrollTo(index);
+        const QRect rect = p.list()->visualRect(index);
+        // A user's double-click: a click, then the second press arriving as a double-click.
+        QWidget *viewport = p.list()->viewport();
+        const QPoint at = rect.center();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        QMouseEvent second(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at),
+                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &second);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_sockets.isValid());
+        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
+        m_work = m_sshd.workDir() + QStringLiteral("/panel");
+    }
+
+    void init()
+    {
+        if (!m_sshd.port())
+            QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
+        m_sshd.usePrograms();
+        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
+        const QString script =
+            QStringLiteral("rm -rf %1 && mkdir -p %1/docs/inner %1/src && cd %1 && "
+                           "printf hello > notes.txt && touch docs/a.md docs/b.md")
+                .arg(Shell::quoted(m_work));
+        QCOMPARE(m_sshd.ssh(script).exitCode, 0);
+        m_browser = std::make_unique<FileBrowser>(
+            m_sshd.server(QStringLiteral("Fixture")),
+            m_sockets.filePath(QStringLiteral("s%1").arg(++m_count)), settings());
+    }
+
+    void cleanup()
+    {
+        if (m_browser)
+            awaitTask(m_browser->close());
+        m_browser.reset();
+        m_settings.reset();
+    }
+
+    // Nothing connects before the panel is shown; then the start folder is listed.
+    void listsTheStartFolder()
+    {
+        FilePanel::Inputs inputs;
+        inputs.startFolder = m_work;
+        auto p = panel(std::move(inputs));
+        QCOMPARE(m_browser->status(), FileBrowser::Status::connecting());
+        QVERIFY(!m_browser->connection().isRunning());
+        QCOMPARE(p->statusLabel()->text(), QStringLiteral("Connecting to Fixture…"));
+
+        p->show();
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, 15000);
+        QTRY_COMPARE(shownNames(*p), (QStringList{QStringLiteral("docs"), QStringLiteral("src"),
+                                                  QStringLiteral("notes.txt")}));
+        QVERIFY(p->list()->isVisible());
+        QCOMPARE(p->pathLabel()->text(), m_work);
+        QCOMPARE(p->pathLabel()->textFormat(), Qt::PlainText);
+        QVERIFY(!p->backButton()->isEnabled());
+        QVERIFY(!p->forwardButton()->isEnabled());
+        QVERIFY(p->upButton()->isEnabled());
+        QVERIFY(!p->problemBar()->isVisible());
+        const QModelIndex notes = p->model()->indexOf(QStringLiteral("notes.txt"));
+        QCOMPARE(notes.siblingAtColumn(RemoteFileModel::SizeColumn).data().toString(),
+                 QStringLiteral("5 bytes"));
+    }
+
+    void startRule_data()
+    {
+        QTest::addColumn<bool>("startFolder");
+        QTest::addColumn<QString>("filesStart");
+        QTest::addColumn<QString>("expected"); // "work", "docs" or "home"
+        QTest::newRow("start folder over the terminal's") << true << "terminal"
+                                                          << "work";
+        QTest::newRow("the terminal's folder") << false << "terminal"
+                                               << "docs";
+        QTest::newRow("home when the terminal is not followed") << false << "home"
+                                                                << "home";
+    }
+    void startRule()
+    {
+        QFETCH(bool, startFolder);
+        QFETCH(QString, filesStart);
+        QFETCH(QString, expected);
+        settings().set(Prefs::FilesStart, filesStart);
+        FilePanel::Inputs inputs;
+        if (startFolder)
+            inputs.startFolder = m_work;
+        const QString docs = m_work + QStringLiteral("/docs");
+        int asked = 0;
+        inputs.terminalFolder = [&]() -> std::optional<QString> {
+            ++asked;
+            return docs;
+        };
+        auto p = panel(std::move(inputs));
+        p->show();
+        const QString folder = expected == QLatin1String("work")   ? m_work
+                               : expected == QLatin1String("docs") ? docs
+                                                                   : m_sshd.home();
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), folder, 15000);
+        QTRY_VERIFY(!m_browser->loading());
+        QCOMPARE(asked > 0, expected == QLatin1String("docs"));
+    }
+
+    // A double-click opens a folder; Back, Forward and Up move between folders.
+    void navigation()
+    {
+        auto p = panelAtWork();
+        QVERIFY(p);
+        QTRY_VERIFY(p->model()->indexOf(QStringLiteral("docs")).isValid());
+        doubleClick(*p, QStringLiteral("docs"));
+        const QString docs = m_work + QStringLiteral("/docs");
+        QTRY_COMPARE(m_browser->path(), docs);
+        QTRY_COMPARE(shownNames(*p), (QStringList{QStringLiteral("inner"), QStringLiteral("a.md"),
+                                                  QStringLiteral("b.md")}));
+        QCOMPARE(p->pathLabel()->text(), docs);
+        QTRY_VERIFY(p->backButton()->isEnabled());
+        QVERIFY(!p->forwardButton()->isEnabled());
+
+        QTest::mouseClick(p->backButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_browser->path(), m_work);
+        QTRY_VERIFY(p->forwardButton()->isEnabled());
+        QVERIFY(!p->backButton()->isEnabled());
+        QTRY_VERIFY(p->model()->indexOf(QStringLiteral("notes.txt")).isValid());
+
+        QTest::mouseClick(p->forwardButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_browser->path(), docs);
+        QTRY_VERIFY(!p->forwardButton()->isEnabled());
+
+        QTest::mouseClick(p->upButton(), Qt::LeftButton);
+        QTRY_COMPARE(m_browser->path(), m_work);
+        QTRY_VERIFY(p->backButton()->isEnabled());
+    }
+
+    // The arrow of a folder row lists the folder in place; the browser knows it expanded.
+    void expandInPlace()
+    {
+        auto p = panelAtWork();
+        QVERIFY(p);
+        QTRY_VERIFY(p->model()->indexOf(QStringLiteral("docs")).isValid());
+        p->list()->expand(p->model()->indexOf(QStringLiteral("docs")));
+        QTRY_VERIFY(p->model()->indexOf(QStringLiteral("docs/a.md")).isValid());
+        QVERIFY(m_browser->opened().contains(QStringLiteral("docs")));
+        QVERIFY(p->list()->isExpanded(p->model()->indexOf(QStringLiteral("docs"))));
+        // A refresh keeps it open in the view too.
+        QTest::mouseClick(p->refreshButton(), Qt::LeftButton);
+        QTRY_VERIFY(m_browser->loading());
+        QTRY_VERIFY(!m_browser->loading());
+        QTRY_VERIFY(p->list()->isExpanded(p->model()->indexOf(QStringLiteral("docs"))));
+        p->list()->collapse(p->model()->indexOf(QStringLiteral("docs")));
+        QTRY_VERIFY(!p->model()->indexOf(QStringLiteral("docs/a.md")).isValid());
+        QVERIFY(!m_browser->opened().contains(QStringLiteral("docs")));
+    }
+
+    // A folder gone on the server: the problem line with sftp's message, dismissed by its
+    // button; the list stays.
+    void problemLine()
+    {
+        auto p = panelAtWork();
+        QVERIFY(p);
+        QTRY_VERIFY(p->model()->indexOf(QStringLiteral("src")).isValid());
+        QCOMPARE(
+            m_sshd.ssh(QStringLiteral("rmdir ") + Shell::quoted(m_work + QStringLiteral("/src")))
+                .exitCode,
+            0);
+        doubleClick(*p, QStringLiteral("src"));
+        QTRY_VERIFY(p->problemBar()->isVisible());
+        QVERIFY(!p->problemLabel()->text().isEmpty());
+        QCOMPARE(p->problemLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(m_browser->path(), m_work);
+        QTest::mouseClick(p->dismissProblemButton(), Qt::LeftButton);
+        QVERIFY(!p->problemBar()->isVisible());
+        QCOMPARE(m_browser->problem(), std::nullopt);
+    }
+
+    // The server stops: the next listing shows the failure over the list with "Try Again";
+    // once the server is back, "Try Again" lists the folder again.
+    void lostConnectionAndTryAgain()
+    {
+        auto p = panelAtWork();
+        QVERIFY(p);
+        const quint16 port = m_sshd.port();
+        m_sshd.stop();
+        // The server's end takes the file side's master with it.
+        m_browser->connection().close();
+        QTest::mouseClick(p->refreshButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->status().kind(), FileBrowser::Status::Kind::Failed,
+                                  15000);
+        QVERIFY(p->tryAgainButton()->isVisible());
+        QVERIFY(!p->list()->isVisible());
+        QCOMPARE(p->tryAgainButton()->text(), QStringLiteral("Try Again"));
+        QCOMPARE(p->statusLabel()->text(), m_browser->status().message());
+        QVERIFY(!p->statusLabel()->text().isEmpty());
+
+        QVERIFY2(m_sshd.start(port), qPrintable(m_sshd.error()));
+        QTest::mouseClick(p->tryAgainButton(), Qt::LeftButton);
+        QCOMPARE(m_browser->status(), FileBrowser::Status::connecting());
+        QVERIFY(!p->tryAgainButton()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->status(), FileBrowser::Status::ready(), 15000);
+        QTRY_VERIFY(p->list()->isVisible());
+        QTRY_COMPARE(m_browser->path(), m_work);
+        QTRY_VERIFY(p->model()->indexOf(QStringLiteral("notes.txt")).isValid());
+    }
+
+    // With the local list beside it, the panel names the local folder, the start one first.
+    void localFolder()
+    {
+        QTemporaryDir local;
+        LocalBrowser browser(QDir::homePath());
+        FilePanel::Inputs inputs;
+        inputs.local = &browser;
+        inputs.showMac = true;
+        inputs.startLocalFolder = local.path();
+        inputs.startFolder = m_work;
+        auto p = panel(std::move(inputs));
+        QVERIFY(p->localLabel());
+        p->show();
+        QCOMPARE(browser.folder(), local.path());
+        QVERIFY(p->localLabel()->text().contains(local.path()));
+        QCOMPARE(p->localLabel()->textFormat(), Qt::PlainText);
+        browser.setFolder(QStringLiteral("/tmp"));
+        QVERIFY(p->localLabel()->text().endsWith(QStringLiteral("/tmp")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, 15000);
+
+        FilePanel::Inputs serverOnly;
+        serverOnly.local = &browser;
+        QVERIFY(!panel(std::move(serverOnly))->localLabel());
+    }
+};
+
+QTEST_MAIN(TestFilePanel)
+#include "tst_filepanel.moc"
