@@ -4,6 +4,7 @@
 #include "files/FileTree.h"
 #include "files/FolderMap.h"
 #include "files/NameFilter.h"
+#include "files/ReadingPool.h"
 #include "files/SFTPConnection.h"
 #include "files/SFTPListing.h"
 #include "files/SFTPText.h"
@@ -30,18 +31,6 @@
 #include <exception>
 
 namespace {
-
-// Listings of large folders are read off the main thread, so that the window keeps answering;
-// a pool of their own, so that they never wait behind other work.
-QThreadPool &listingReaders()
-{
-    static QThreadPool *pool = [] {
-        auto *readers = new QThreadPool;
-        readers->setMaxThreadCount(2);
-        return readers;
-    }();
-    return *pool;
-}
 
 QHash<QUuid, QPointer<FileBrowser>> &registry()
 {
@@ -332,7 +321,7 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
         QList<SFTP::Listing> listings;
         std::optional<QString> printed;
     };
-    QFuture<Read> reading = QtConcurrent::run(&listingReaders(), [output, commands] {
+    QFuture<Read> reading = QtConcurrent::run(&readingPool(), [output, commands] {
         return Read{SFTP::listings(output, commands), SFTP::workingDirectory(output)};
     });
     const Read read = co_await reading;
@@ -391,7 +380,7 @@ QCoro::Task<std::optional<FolderNames>> FileBrowser::folderNames(QString folder)
         const QString output =
             co_await m_connection->shell(FolderNames::command(folder, m_host.filesAsRoot));
         QFuture<std::optional<FolderNames>> reading =
-            QtConcurrent::run(&listingReaders(), [output] { return FolderNames::read(output); });
+            QtConcurrent::run(&readingPool(), [output] { return FolderNames::read(output); });
         co_return co_await reading;
     } catch (const Failure &) {
         // Without a shell the listing stands as sftp printed it, and links stay unmarked.
@@ -418,7 +407,7 @@ QCoro::Task<FileBrowser::Checked> FileBrowser::checked(SFTP::Listing listing, QS
     }
     if (names) {
         QFuture<QList<RemoteFile>> checking = QtConcurrent::run(
-            &listingReaders(), [known = std::move(*names), rows = std::move(result.rows)] {
+            &readingPool(), [known = std::move(*names), rows = std::move(result.rows)] {
                 return known.checked(rows);
             });
         result.rows = co_await checking;
@@ -458,9 +447,8 @@ QCoro::Task<void> FileBrowser::load(QString id)
             collapse(id);
         co_return;
     }
-    QFuture<SFTP::Listing> reading = QtConcurrent::run(&listingReaders(), [output, commands] {
-        return SFTP::listings(output, commands).value(1);
-    });
+    QFuture<SFTP::Listing> reading = QtConcurrent::run(
+        &readingPool(), [output, commands] { return SFTP::listings(output, commands).value(1); });
     SFTP::Listing listing = co_await reading;
     if (!self)
         co_return;

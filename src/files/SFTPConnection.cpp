@@ -1,5 +1,6 @@
 #include "files/SFTPConnection.h"
 
+#include "files/ReadingPool.h"
 #include "files/RemoteText.h"
 #include "files/SFTPRun.h"
 #include "files/SFTPText.h"
@@ -17,6 +18,7 @@
 #include <QProcess>
 #include <QSaveFile>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -51,6 +53,21 @@ const QStringList &sftpServerPaths()
 // ssh prints this when the server refuses one more session on a connection (its
 // MaxSessions counts the master's every channel).
 constexpr QLatin1StringView SessionRefused("Session open refused by peer");
+
+// Outputs at least this large are decoded off the main thread: a listing of 100,000 entries
+// is several megabytes.
+constexpr qsizetype DecodedOffThreadBytes = 256 * 1024;
+
+// The text of a remote output; a large one is decoded on the reading pool so that the window
+// keeps answering meanwhile.
+QCoro::Task<QString> decoded(QByteArray output)
+{
+    if (output.size() < DecodedOffThreadBytes)
+        co_return RemoteText::decode(output);
+    QFuture<QString> decoding =
+        QtConcurrent::run(&readingPool(), [output] { return RemoteText::decode(output); });
+    co_return co_await decoding;
+}
 
 // Deletes a file when the scope ends, however it ends.
 class RemovedAtEnd {
@@ -277,7 +294,7 @@ QCoro::Task<QString> SFTPConnection::shell(QString script, const Cancellation *c
     QByteArray output = result.output;
     if (output.endsWith('\n'))
         output.chop(1);
-    co_return RemoteText::decode(output);
+    co_return co_await decoded(output);
 }
 
 QCoro::Task<QString> SFTPConnection::run(QStringList commands, std::optional<int> limit,
@@ -345,7 +362,7 @@ QCoro::Task<QString> SFTPConnection::run(QStringList commands, std::optional<int
 
     if (cancel && cancel->isCancelled())
         throw Cancelled();
-    const QString text = RemoteText::decode(outcome.output);
+    const QString text = co_await decoded(outcome.output);
     if (outcome.status == 0)
         co_return text;
     // A master that went away ends sftp too, with a fatal error or by a signal, and the
