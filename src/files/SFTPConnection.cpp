@@ -126,9 +126,12 @@ QString SFTPConnection::controlPathOption() const
 QCoro::Task<void> SFTPConnection::connect(int keepAlive, const Cancellation *cancellation)
 {
     const QPointer<const Cancellation> cancel(cancellation);
+    const QPointer<SFTPConnection> self(this);
     close();
     controlPathOption(); // throws when ssh can't use the socket path
     co_await removeStaleSocket();
+    if (!self)
+        throw Cancelled();
     if (cancel)
         cancel->throwIfCancelled();
 
@@ -172,7 +175,10 @@ QCoro::Task<void> SFTPConnection::connect(int keepAlive, const Cancellation *can
     QCoro::Task<int> startOutcome = firstOf(StartTimeoutMs, startOutcomes);
     process->start(OpenSSH::ssh(), arguments);
     constexpr int Started = 0;
-    if (co_await std::move(startOutcome) != Started) {
+    const int outcome = co_await std::move(startOutcome);
+    if (!self)
+        throw Cancelled(); // the process goes with this frame
+    if (outcome != Started) {
         const QString reason = process->errorString();
         if (process->state() != QProcess::NotRunning) {
             process->kill();
@@ -187,8 +193,12 @@ QCoro::Task<void> SFTPConnection::connect(int keepAlive, const Cancellation *can
         if (QFileInfo::exists(m_socket)) {
             QFile::remove(logPath());
             m_server.reset();
-            if (m_host.filesAsRoot)
-                m_server = co_await rootServer();
+            if (m_host.filesAsRoot) {
+                QString server = co_await rootServer();
+                if (!self)
+                    throw Cancelled();
+                m_server = std::move(server);
+            }
             co_return;
         }
         if (!isRunning())
@@ -201,6 +211,8 @@ QCoro::Task<void> SFTPConnection::connect(int keepAlive, const Cancellation *can
         if (cancel)
             wake << SignalOf(cancel.data(), &Cancellation::cancelled);
         co_await firstOf(SocketPollMs, wake);
+        if (!self)
+            throw Cancelled();
     }
 
     // ssh ended without a socket: its last complaint says why.
@@ -216,6 +228,7 @@ QCoro::Task<void> SFTPConnection::removeStaleSocket()
 {
     if (!QFileInfo::exists(m_socket))
         co_return;
+    const QPointer<SFTPConnection> self(this);
     QStringList arguments{QStringLiteral("-O"), QStringLiteral("check"), QStringLiteral("-o")};
     arguments << controlPathOption() << QStringLiteral("--") << m_host.destination();
     ProgramRunner::Options options;
@@ -228,7 +241,7 @@ QCoro::Task<void> SFTPConnection::removeStaleSocket()
     } catch (const ProgramRunner::Failure &failure) {
         qCInfo(lcFiles).noquote() << "Can't check the control socket:" << failure.message();
     }
-    if (!alive)
+    if (self && !alive)
         QFile::remove(m_socket);
 }
 
@@ -238,7 +251,10 @@ QCoro::Task<QString> SFTPConnection::rootServer()
     const QString script = QStringLiteral("for p in ") + sftpServerPaths().join(QLatin1Char(' ')) +
                            QStringLiteral("; do if [ -x \"$p\" ]; then echo \"$p\"; exit 0; fi; "
                                           "done; exit 1");
+    const QPointer<SFTPConnection> self(this);
     const ShellResult found = co_await runShell(script, nullptr);
+    if (!self)
+        throw Cancelled();
     const QString path = QString::fromUtf8(found.output).trimmed();
     // The path becomes part of the command sftp runs: only one the script may print counts.
     if (found.status != 0 || !sftpServerPaths().contains(path))
@@ -284,7 +300,10 @@ QCoro::Task<SFTPConnection::ShellResult> SFTPConnection::runShell(QString script
 
 QCoro::Task<QString> SFTPConnection::shell(QString script, const Cancellation *cancellation)
 {
+    const QPointer<SFTPConnection> self(this);
     const ShellResult result = co_await runShell(std::move(script), cancellation);
+    if (!self)
+        throw Cancelled();
     if (result.status != 0) {
         const QString errors = QString::fromUtf8(result.errors);
         if (errors.contains(SessionRefused))
@@ -357,12 +376,17 @@ QCoro::Task<QString> SFTPConnection::run(QStringList commands, std::optional<int
         if (cancel->isCancelled())
             sftpRun->cancel();
     }
+    const QPointer<SFTPConnection> self(this);
     const SFTPRun::Outcome outcome = co_await sftpRun->run(OpenSSH::sftp(), arguments, environment);
     QObject::disconnect(onCancel);
+    if (!self)
+        throw Cancelled();
 
     if (cancel && cancel->isCancelled())
         throw Cancelled();
     const QString text = co_await decoded(outcome.output);
+    if (!self)
+        throw Cancelled();
     if (outcome.status == 0)
         co_return text;
     // A master that went away ends sftp too, with a fatal error or by a signal, and the
@@ -371,6 +395,8 @@ QCoro::Task<QString> SFTPConnection::run(QStringList commands, std::optional<int
     if ((!outcome.status || *outcome.status == FatalStatus) && isRunning()) {
         QList<SignalOf> masterEnd{SignalOf(m_session.get(), &QProcess::finished)};
         co_await firstOf(MasterEndGraceMs, masterEnd);
+        if (!self)
+            throw Cancelled();
     }
     if (!isRunning())
         throw closedFailure();

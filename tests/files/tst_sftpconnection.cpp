@@ -272,6 +272,45 @@ private Q_SLOTS:
         ::kill(pid_t(pidFile.readAll().trimmed().toLongLong()), SIGTERM);
     }
 
+    // A connection deleted while it logs in (its browser replaced or its window closed) ends
+    // the waiting connect with Cancelled, touching nothing of the deleted object.
+    void deletedWhileLoggingIn()
+    {
+        const QString hang = m_dir.filePath(QStringLiteral("askpass-hang-deleted"));
+        QFile script(hang);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 300\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        OpenSSH::setAskpass(hang);
+        OpenSSH::setPrograms(
+            sshWith(QStringLiteral("ssh-password"), QStringLiteral("-o PubkeyAuthentication=no")),
+            m_sshd.sftpWrapper());
+
+        auto *connection = new SFTPConnection(fixtureServer(), newSocket());
+        bool cancelled = false;
+        bool ended = false;
+        auto wait = [](SFTPConnection *connection, bool *cancelled, bool *ended) -> QCoro::Task<> {
+            try {
+                co_await connection->connect(0, nullptr);
+            } catch (const Cancelled &) {
+                *cancelled = true;
+            } catch (...) {
+            }
+            *ended = true;
+        };
+        wait(connection, &cancelled, &ended);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(hang + QStringLiteral(".pid")), 15000);
+        QVERIFY(connection->isRunning());
+        delete connection;
+        QTRY_VERIFY(ended);
+        QVERIFY(cancelled);
+
+        QFile pidFile(hang + QStringLiteral(".pid"));
+        QVERIFY(pidFile.open(QIODevice::ReadOnly));
+        ::kill(pid_t(pidFile.readAll().trimmed().toLongLong()), SIGTERM);
+    }
+
     void shell_data()
     {
         QTest::addColumn<QString>("script");
