@@ -12,7 +12,6 @@
 #include "model/PrefKeys.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
-#include "platform/FileManager.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationHub.h"
 #include "platform/Shell.h"
@@ -554,68 +553,6 @@ void FileBrowser::open(const RemoteFile &file, std::function<std::optional<QStri
     }(this, file, remote, std::move(destination));
 }
 
-void FileBrowser::download(const QList<RemoteFile> &rows, const QString &folder, bool reveal)
-{
-    QM_ASSERT_MAIN_THREAD();
-    if (rows.isEmpty())
-        return;
-    // Each row's remote path now, while the rows belong to the current folder.
-    QList<RemoteFile> sources = rows;
-    for (RemoteFile &row : sources) {
-        row.name = remotePath(row);
-        row.parent.clear();
-    }
-    downloading(std::move(sources), folder, reveal);
-}
-
-QCoro::Task<void> FileBrowser::downloading(QList<RemoteFile> rows, QString folder, bool reveal)
-{
-    QPointer<FileBrowser> self(this);
-    QStringList arrived;
-    for (const RemoteFile &row : std::as_const(rows)) {
-        const QString remote = row.name;
-        const std::optional<QString> source = SFTP::escape(remote);
-        if (!source) {
-            setProblem(tr("Quillmere can't open names with a line break."));
-            continue;
-        }
-        const QString name = remote.mid(remote.lastIndexOf(QLatin1Char('/')) + 1);
-        // sftp writes into a hidden name beside the target, given the target's name only once
-        // the whole file is there.
-        const QString partial = SFTP::tempName(SFTP::unused(name, folder));
-        const std::optional<QString> into = SFTP::escape(partial);
-        if (!into) {
-            setProblem(tr("Quillmere can't open names with a line break."));
-            continue;
-        }
-        const QStringList commands{QStringLiteral("get ") + *source + QLatin1Char(' ') + *into};
-        try {
-            co_await m_connection->run(commands);
-        } catch (const Failure &error) {
-            QFile::remove(partial);
-            if (!self)
-                co_return;
-            fail(error);
-            continue;
-        }
-        // The first free name at the moment of arrival: QFile::rename never replaces a file.
-        QString target = SFTP::unused(name, folder);
-        if (!QFile::rename(partial, target)) {
-            QFile::remove(partial);
-            if (self)
-                setProblem(tr("Quillmere couldn't save “%1” in %2.").arg(name, folder));
-            continue;
-        }
-        if (!self)
-            co_return;
-        arrived.append(target);
-        ++m_downloaded;
-        Q_EMIT downloadedChanged();
-    }
-    if (self && reveal && !arrived.isEmpty())
-        FileManager::reveal(arrived);
-}
-
 QList<RemoteFile> FileBrowser::items(const QSet<QString> &ids) const
 {
     QList<RemoteFile> found;
@@ -696,60 +633,6 @@ QCoro::Task<qint64> FileBrowser::number(QString name, bool group)
     if (!found)
         throw unknown;
     co_return *found;
-}
-
-// Search -------------------------------------------------------------------------------
-
-QCoro::Task<std::optional<QList<RemoteFile>>> FileBrowser::search(QString text)
-{
-    QM_ASSERT_MAIN_THREAD();
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (from < to && blank(text.at(from)))
-        ++from;
-    while (to > from && blank(text.at(to - 1)))
-        --to;
-    if (from == to)
-        co_return std::nullopt;
-    const QString pattern =
-        Shell::quoted(QLatin1Char('*') + text.mid(from, to - from) + QLatin1Char('*'));
-    // read cuts a path with a line break into false paths, which ls would then list: such
-    // paths are left out.
-    const QString listing =
-        QStringLiteral("LC_ALL=C find . ! -path . ! -path ") +
-        Shell::quoted(QStringLiteral("*\n*")) + QStringLiteral(" -iname ") + pattern +
-        QStringLiteral(" 2>/dev/null | head -n %1 | ").arg(SearchLimit) +
-        QStringLiteral("while IFS= read -r p; do LC_ALL=C TZ=UTC0 ls -ldn -- \"$p\"; done");
-    setLoading(true);
-    const QTimeZone utc = QTimeZone::utc();
-    const QString command =
-        QStringLiteral("cd -- ") + Shell::quoted(m_path) + QStringLiteral(" && ") + listing;
-    QPointer<FileBrowser> self(this);
-    QString output;
-    try {
-        output = co_await m_connection->shell(command);
-    } catch (const Failure &) {
-        if (self) {
-            setProblem(tr("Searching in subfolders needs a shell on the server for this login."));
-            setLoading(false);
-        }
-        co_return std::nullopt;
-    }
-    if (!self)
-        co_return std::nullopt;
-    QList<RemoteFile> rows = SFTP::searchResults(output, QDateTime::currentDateTime(), utc);
-    const QStringList patterns = NameFilter::activePatterns(m_settings);
-    if (!patterns.isEmpty()) {
-        rows.removeIf([&patterns](const RemoteFile &row) {
-            const QString id = row.id();
-            return std::any_of(patterns.cbegin(), patterns.cend(), [&id](const QString &pattern) {
-                return NameFilter::matches(pattern, id);
-            });
-        });
-    }
-    setLoading(false);
-    co_return rows;
 }
 
 // Published state ----------------------------------------------------------------------
