@@ -2,6 +2,7 @@
 #include "PrivateBus.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
+#include "TerminalWindowsClosing.h"
 #include "files/FileBrowser.h"
 #include "files/ListPair.h"
 #include "files/WindowFiles.h"
@@ -123,11 +124,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        for (TerminalWindow *w : TerminalWindow::all())
-            w->close();
-        for (TerminalFrame *frame : TerminalFrames::frames())
-            delete frame;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeTerminalWindows();
         m_open.reset();
         m_store.reset();
         m_settings.reset();
