@@ -92,6 +92,13 @@ void FileBrowser::setReleased(std::shared_ptr<SocketRelease> released)
     m_released = std::move(released);
 }
 
+void FileBrowser::setHost(const Host &host)
+{
+    m_host = host;
+    // The connection names the server when ssh asks for a password on a reconnection.
+    m_connection->setHost(host);
+}
+
 const QHash<QUuid, QPointer<FileBrowser>> &FileBrowser::panels()
 {
     QM_ASSERT_MAIN_THREAD();

@@ -80,7 +80,7 @@ public:
 
     const Host &host() const { return m_host; }
     // An edited record of the same server, over the same connection, from now on.
-    void setHost(const Host &host) { m_host = host; }
+    void setHost(const Host &host);
     // Before connecting, start() waits for this release of the socket: the browser this one
     // replaces on it must have closed and the master there stopped listening.
     void setReleased(std::shared_ptr<SocketRelease> released);

@@ -50,6 +50,9 @@ public:
     ~SFTPConnection() override;
 
     const Host &host() const { return m_host; }
+    // An edited record of the same server with the same connection key: what the connection
+    // names in its questions and messages from now on.
+    void setHost(const Host &host) { m_host = host; }
     QString socket() const { return m_socket; }
     QString logPath() const { return m_socket + QStringLiteral(".log"); }
     // The sftp-server command of files as root ("sudo -n <path>"); empty otherwise.

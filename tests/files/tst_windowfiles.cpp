@@ -193,6 +193,7 @@ private Q_SLOTS:
 
         QCOMPARE(files.browser(edited), browser);
         QCOMPARE(browser->host(), edited);
+        QCOMPARE(browser->connection().host(), edited);
         QCOMPARE(files.browsers(), QList<FileBrowser *>{browser});
         QCOMPARE(FileBrowser::panel(browser->id()), browser);
         // The old record now finds the same browser again, taking its values back.
