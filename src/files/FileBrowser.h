@@ -206,6 +206,9 @@ public:
     // The batch line that succeeds only when an item of that absolute path exists; nothing
     // when the path holds a line break.
     static std::optional<QString> existenceCheck(const QString &path);
+    // Runs that line: whether an item of that path exists (a failed run counts as no); none
+    // when the path holds a line break.
+    QCoro::Task<std::optional<bool>> nameTaken(QString path);
 
 Q_SIGNALS:
     void pathChanged();

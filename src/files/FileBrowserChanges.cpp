@@ -52,6 +52,21 @@ std::optional<QString> FileBrowser::existenceCheck(const QString &path)
     return QStringLiteral("ls -ln ") + *quoted;
 }
 
+QCoro::Task<std::optional<bool>> FileBrowser::nameTaken(QString path)
+{
+    const std::optional<QString> check = existenceCheck(path);
+    if (!check)
+        co_return std::nullopt;
+    const QStringList commands{*check};
+    try {
+        co_await m_connection->run(commands);
+        co_return true;
+    } catch (const Failure &) {
+        // Whatever the reason, the name counts as free: what runs next reports its own error.
+        co_return false;
+    }
+}
+
 void FileBrowser::setHighlighted(const QStringList &ids)
 {
     if (m_highlighted == ids)
@@ -123,16 +138,10 @@ QCoro::Task<bool> FileBrowser::settle(QString temporary, QString target)
     if (!self)
         throw Cancelled();
     // sftp reports a taken name as a plain failure: look whether the name is taken now.
-    const QStringList check{*existenceCheck(target)};
-    bool taken = false;
-    try {
-        co_await m_connection->run(check);
-        taken = true;
-    } catch (const Failure &) {
-    }
+    const std::optional<bool> isTaken = co_await nameTaken(target);
     if (!self)
         throw Cancelled();
-    if (!taken)
+    if (!isTaken.value_or(false))
         std::rethrow_exception(refused);
     co_return false;
 }
@@ -156,21 +165,18 @@ QCoro::Task<void> FileBrowser::makeFolder(QString name)
         co_return;
     // mkdir never replaces anything; its failure on a taken name reads as any other, so
     // look whether the name is taken.
-    bool taken = false;
+    bool isTaken = false;
     if (error) {
-        try {
-            const QStringList check{*existenceCheck(joined(m_path, trimmed))};
-            co_await m_connection->run(check);
-            taken = true;
-        } catch (const Failure &) {
-        }
+        const QString full = joined(m_path, trimmed);
+        const std::optional<bool> found = co_await nameTaken(full);
         if (!self)
             co_return;
+        isTaken = found.value_or(false);
     }
     const std::optional<QString> select = error ? std::nullopt : std::optional<QString>(trimmed);
-    const std::exception_ptr reported = taken ? nullptr : error;
+    const std::exception_ptr reported = isTaken ? nullptr : error;
     co_await reloadReporting(reported, select);
-    if (self && taken)
+    if (self && isTaken)
         setProblem(tr("There's already an item named “%1” in this folder.").arg(trimmed));
 }
 
@@ -182,20 +188,11 @@ QCoro::Task<void> FileBrowser::makeFile(QString name)
     if (!target(trimmed, std::nullopt))
         co_return;
     const QString full = joined(m_path, trimmed);
-    const std::optional<QString> check = existenceCheck(full);
-    if (!check)
-        co_return;
     const QString clash = tr("There's already an item named “%1” in this folder.").arg(trimmed);
-    bool exists = false;
-    try {
-        const QStringList commands{*check};
-        co_await m_connection->run(commands);
-        exists = true;
-    } catch (const Failure &) {
-    }
-    if (!self)
+    const std::optional<bool> exists = co_await nameTaken(full);
+    if (!self || !exists)
         co_return;
-    if (exists) {
+    if (*exists) {
         setProblem(clash);
         co_return;
     }
@@ -263,20 +260,11 @@ QCoro::Task<void> FileBrowser::rename(RemoteFile file, QString name)
     if (!SFTP::escape(old))
         co_return;
     const QString renamed = joined(holder, trimmed);
-    const std::optional<QString> check = existenceCheck(renamed);
-    if (!check)
-        co_return;
     const QString clash = tr("There's already an item named “%1” in this folder.").arg(trimmed);
-    bool exists = false;
-    try {
-        const QStringList commands{*check};
-        co_await m_connection->run(commands);
-        exists = true;
-    } catch (const Failure &) {
-    }
-    if (!self)
+    const std::optional<bool> exists = co_await nameTaken(renamed);
+    if (!self || !exists)
         co_return;
-    if (exists) {
+    if (*exists) {
         setProblem(clash);
         co_return;
     }
