@@ -132,7 +132,9 @@ private Q_SLOTS:
         QVERIFY(remote(QStringLiteral("mkdir many && cd many && i=0; while [ $i -lt 1500 ]; do "
                                       ": > match$i; i=$((i+1)); done")));
         auto b = startedIn(QStringLiteral("many"));
-        const auto rows = awaitTask(b->search(QStringLiteral("match")));
+        // The search lists each found path with an ls of its own: a thousand of them took
+        // 7 s on an idle machine here and over 30 s on two busy cores.
+        const auto rows = awaitTask(b->search(QStringLiteral("match")), 240000);
         QVERIFY(rows);
         QCOMPARE(rows->size(), FileBrowser::SearchLimit);
     }
