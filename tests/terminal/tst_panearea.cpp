@@ -159,6 +159,21 @@ bool allAtPrompt(const Window &window)
     return true;
 }
 
+// Counts the resizes of one widget.
+class ResizeCounter : public QObject {
+public:
+    explicit ResizeCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int resizes = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            ++resizes;
+        return false;
+    }
+};
+
 } // namespace
 
 // The pane area of a window on the offscreen platform, its panes running the real ssh against
@@ -323,6 +338,34 @@ private Q_SLOTS:
         QTRY_VERIFY(column->sizes().value(0) > 0);
         QVERIFY(qAbs(column->sizes().value(0) - column->sizes().value(1)) <= 1);
         QCOMPARE(row->sizes(), dragged);
+    }
+
+    // A pane that becomes a split, or a split that dissolves into one pane, leaves the panes
+    // beside it as they are: not resized on the way (each resize redraws the pane and tells
+    // its program of a new size).
+    void editsLeaveThePanesBesideAlone()
+    {
+        auto window = this->window(fixtureHost());
+        window->area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window->area));
+        window->edit(QStringLiteral("s"));
+        QTRY_VERIFY(window->view(QStringLiteral("A"))->width() > 0);
+        QCoreApplication::processEvents();
+        ResizeCounter left(window->view(QStringLiteral("A")));
+        const QRect before = window->view(QStringLiteral("A"))->geometry();
+
+        window->edit(QStringLiteral("t"));
+        QCOMPARE(window->drawn(), QStringLiteral("row(A,col(B,C))"));
+        QTRY_VERIFY(window->view(QStringLiteral("C"))->height() > 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(left.resizes, 0);
+
+        window->edit(QStringLiteral("xC"));
+        QCOMPARE(window->drawn(), QStringLiteral("row(A,B)"));
+        QTRY_COMPARE(window->view(QStringLiteral("B"))->height(), 700);
+        QCoreApplication::processEvents();
+        QCOMPARE(left.resizes, 0);
+        QCOMPARE(window->view(QStringLiteral("A"))->geometry(), before);
     }
 
     // Bottom corners: a pane rounds the window's corner it sits in, unless the file panel

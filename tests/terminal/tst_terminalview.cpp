@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -568,6 +569,43 @@ private Q_SLOTS:
         QCOMPARE(found, (QStringList{"AB", "ab", "Ab", "AB"}));
         QVERIFY(view.find(QStringLiteral("ab"), false));
         QCOMPARE(view.selectedText(), QStringLiteral("Ab"));
+    }
+
+    // The scroll bar is out of sight until the view scrolls back or the pointer comes to its
+    // strip, and goes a moment later; with nothing to scroll to, it never shows.
+    void scrollBarShowsOnlyWhileScrolling()
+    {
+        TerminalSession session;
+        TerminalView view(&session);
+        view.resize(640, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto *bar = view.findChild<QScrollBar *>();
+        QVERIFY(bar);
+        QVERIFY(!bar->isVisible());
+        view.scrollBack(3);
+        QVERIFY(!bar->isVisible());
+
+        QString lines;
+        for (int i = 1; i <= 200; ++i)
+            lines += QString::number(i) + QStringLiteral("\r\n");
+        session.printText(lines);
+        QCoreApplication::processEvents();
+        QVERIFY(!bar->isVisible());
+        view.scrollBack(5);
+        QVERIFY(bar->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 3000);
+        QCOMPARE(view.scrolledBack(), 5);
+
+        QTest::mouseMove(&view, QPoint(view.width() / 2, 50));
+        QVERIFY(!bar->isVisible());
+        QTest::mouseMove(&view, QPoint(view.width() - 2, 50));
+        QVERIFY(bar->isVisible());
+        // It stays while the pointer is on it.
+        QTest::qWait(1500);
+        QVERIFY(bar->isVisible());
+        QTest::mouseMove(&view, QPoint(view.width() / 2, 50));
+        QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 3000);
     }
 
     // Scrolled back, a resize that rewraps the lines keeps the view as far back.

@@ -123,26 +123,34 @@ QWidget *PaneArea::draw(const PaneLayout &layout, const PaneEdges &edges, QList<
         return view;
     }
 
-    QSplitter *splitter = m_splitters.value(layout.id());
     // Where the user left the dividers of a split that keeps its children's number: a pane
     // that becomes a split there keeps its room.
+    QSplitter *splitter = m_splitters.value(layout.id());
     const QList<int> sizes = splitter ? splitter->sizes() : QList<int>();
-    if (!splitter) {
-        splitter = new QSplitter(layout.vertical() ? Qt::Vertical : Qt::Horizontal, this);
-        // As the system's split views: a pane is never squeezed out of sight.
-        splitter->setChildrenCollapsible(false);
-        m_splitters.insert(layout.id(), splitter);
-        made.append(splitter);
-    }
+    if (!splitter)
+        splitter = newSplitter(layout, made);
     const std::vector<PaneLayout> &children = layout.children();
     const int count = int(children.size());
     for (int i = 0; i < count; ++i) {
-        QWidget *child =
-            draw(children[size_t(i)], edges.child(layout.vertical(), i, count), made, seen);
+        const PaneLayout &childLayout = children[size_t(i)];
+        // A pane that becomes a split: the new splitter takes the pane's place, and its room,
+        // before the pane moves into it. Taking the pane out first would give its room to the
+        // panes beside it and back again, each redrawn and its program told of two sizes.
+        QWidget *placed = i < splitter->count() ? splitter->widget(i) : nullptr;
+        if (placed && !childLayout.isPane() && !m_splitters.contains(childLayout.id()) &&
+            childLayout.pane(paneAt(placed)))
+            splitter->replaceWidget(i, newSplitter(childLayout, made));
+        QWidget *child = draw(childLayout, edges.child(layout.vertical(), i, count), made, seen);
         // Taken from wherever it was, or moved within this splitter: either way the same
-        // widget, so the session in it goes on.
-        if (splitter->indexOf(child) != i)
-            splitter->insertWidget(i, child);
+        // widget, so the session in it goes on. A split that dissolves into what it held
+        // hands over its place the same way.
+        placed = i < splitter->count() ? splitter->widget(i) : nullptr;
+        if (placed != child) {
+            if (placed && placed->isAncestorOf(child))
+                splitter->replaceWidget(i, child);
+            else
+                splitter->insertWidget(i, child);
+        }
         child->show();
     }
     // Whatever is left after the children has left this split: it is either placed again
@@ -154,6 +162,16 @@ QWidget *PaneArea::draw(const PaneLayout &layout, const PaneEdges &edges, QList<
     }
     if (sizes.size() == count && std::accumulate(sizes.begin(), sizes.end(), 0) > 0)
         splitter->setSizes(sizes);
+    return splitter;
+}
+
+QSplitter *PaneArea::newSplitter(const PaneLayout &layout, QList<QSplitter *> &made)
+{
+    auto *splitter = new QSplitter(layout.vertical() ? Qt::Vertical : Qt::Horizontal, this);
+    // As the system's split views: a pane is never squeezed out of sight.
+    splitter->setChildrenCollapsible(false);
+    m_splitters.insert(layout.id(), splitter);
+    made.append(splitter);
     return splitter;
 }
 

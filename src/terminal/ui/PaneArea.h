@@ -65,6 +65,7 @@ private:
     void draw();
     QWidget *draw(const PaneLayout &layout, const PaneEdges &edges, QList<QSplitter *> &made,
                   QSet<QUuid> &seen);
+    QSplitter *newSplitter(const PaneLayout &layout, QList<QSplitter *> &made);
     PaneView *makeView(const Pane &pane);
     void discard(QWidget *widget);
     void updateCorners();

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFontDatabase>
@@ -28,7 +29,8 @@
 
 namespace {
 
-constexpr int RepaintIntervalMs = 16; // at most about 60 frames a second
+constexpr int RepaintIntervalMs = 16;  // at most about 60 frames a second
+constexpr int ScrollBarShownMs = 1000; // after the view last scrolled
 
 QList<QColor> xtermColors()
 {
@@ -62,7 +64,8 @@ const QRegularExpression &urlPattern()
 TerminalView::TerminalView(TerminalSession *session, QWidget *parent)
     : QWidget(parent), m_session(session), m_emulator(session->emulator().get()),
       m_selection(*m_emulator), m_scrollBar(new QScrollBar(Qt::Vertical, this)),
-      m_repaint(new QTimer(this)), m_blink(new QTimer(this)), m_ansi(xtermColors())
+      m_scrollBarHide(new QTimer(this)), m_repaint(new QTimer(this)), m_blink(new QTimer(this)),
+      m_ansi(xtermColors())
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -85,9 +88,22 @@ TerminalView::TerminalView(TerminalSession *session, QWidget *parent)
             update(0, row * m_cellHeight, width(), m_cellHeight);
     });
     m_scrollBar->setCursor(Qt::ArrowCursor);
+    // Scroll bars show only while scrolling: the rest of the time the view's own background
+    // fills the bar's strip, and a pane costs no scroll bar to draw.
+    m_scrollBar->hide();
+    m_scrollBarHide->setSingleShot(true);
+    m_scrollBarHide->setInterval(ScrollBarShownMs);
+    connect(m_scrollBarHide, &QTimer::timeout, this, [this] {
+        if (m_scrollBar->isSliderDown() ||
+            m_scrollBar->rect().contains(m_scrollBar->mapFromGlobal(QCursor::pos())))
+            m_scrollBarHide->start();
+        else
+            m_scrollBar->hide();
+    });
     connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) {
         const TerminalSession::Lock locked = m_session->lock();
         pinTop(m_emulator->firstLine() + value);
+        revealScrollBar();
         redrawAll();
     });
 
@@ -381,7 +397,17 @@ void TerminalView::scrollBack(int lines)
 {
     const TerminalSession::Lock locked = m_session->lock();
     pinTop(qBound(m_emulator->firstLine(), topLine() - lines, m_emulator->screenTop()));
+    revealScrollBar();
     redrawAll();
+}
+
+void TerminalView::revealScrollBar()
+{
+    const TerminalSession::Lock locked = m_session->lock();
+    if (m_emulator->firstLine() >= m_emulator->screenTop())
+        return;
+    m_scrollBar->show();
+    m_scrollBarHide->start();
 }
 
 // As the last copy of the screen shows it.
@@ -703,8 +729,10 @@ bool TerminalView::find(const QString &text, bool forward)
     if (!match)
         return false;
     m_selection.select(match->start, match->end);
-    if (match->start.line < topLine() || match->start.line >= topLine() + m_emulator->rows())
+    if (match->start.line < topLine() || match->start.line >= topLine() + m_emulator->rows()) {
         pinTop(qMax(m_emulator->firstLine(), match->start.line - m_emulator->rows() / 2));
+        revealScrollBar();
+    }
     redrawAll();
     return true;
 }
@@ -792,6 +820,9 @@ void TerminalView::mouseMoveEvent(QMouseEvent *event)
         redrawAll();
         return;
     }
+    // The pointer on the bar's strip brings the bar out, to be dragged.
+    if (at.x() >= width() - m_scrollBar->sizeHint().width())
+        revealScrollBar();
     setCursor(linkArmed(event->modifiers()) && linkAt(at) ? Qt::PointingHandCursor
                                                           : Qt::IBeamCursor);
 }

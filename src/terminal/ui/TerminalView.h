@@ -140,11 +140,15 @@ private:
     TerminalPrefs::CursorShape cursorShape() const;
     bool cursorBlinks() const;
     void ring();
+    // Shows the scroll bar, when there is anything to scroll to, until a moment after the
+    // view last scrolled.
+    void revealScrollBar();
 
     TerminalSession *m_session;
     TerminalEmulator *m_emulator;
     TerminalSelection m_selection;
     QScrollBar *m_scrollBar;
+    QTimer *m_scrollBarHide;
     QTimer *m_repaint;
     QElapsedTimer m_sinceRefresh;
     // What is drawn: the screen as it was copied last, and whether that copy is still to be
