@@ -24,25 +24,15 @@
 // of them a column of four) and closed back to one pane, each edit drawn at once, offscreen
 // at 1100 by 700: the splitters laid out and the window's own repaint of what the edit
 // changed, into its backing store, as a shown window does it. A split includes making the
-// new pane, which starts its ssh. The panes' ssh goes to a port on 127.0.0.1 where nothing
-// listens, so it fails at once and the pane shows its closed bar; nothing leaves the
-// machine. Goal: under 16 ms per edit.
+// new pane, which starts its ssh. The panes' ssh goes to a port on 127.0.0.1 that takes the
+// connection and never answers, so every ssh runs on through the edits, as in a window of
+// working panes; nothing leaves the machine. Goal: under 16 ms per edit.
 //
 // Also told, apart from the edits: how many panes each edit repainted, and how long a
 // repaint of the whole area takes (QWidget::render), the most an edit could have to paint.
 namespace {
 
 constexpr int Panes = 16;
-
-quint16 closedPort()
-{
-    QTcpServer server;
-    if (!server.listen(QHostAddress::LocalHost))
-        return 0;
-    const quint16 port = server.serverPort();
-    server.close();
-    return port;
-}
 
 std::shared_ptr<TerminalRef> newRef(bool hidden)
 {
@@ -81,14 +71,17 @@ bool splitAndBack(Edits &edits, QString &error)
     settings.set(Prefs::KeepAlive, 0);
     HostStore store(settings);
 
-    Session session;
-    session.host.name = QStringLiteral("nowhere");
-    session.host.address = QStringLiteral("127.0.0.1");
-    session.host.port = closedPort();
-    if (session.host.port == 0) {
+    // Takes the panes' connections and never answers: each ssh waits for the server's
+    // greeting all through the edits, as a pane's ssh runs on in a window being split.
+    QTcpServer silent;
+    if (!silent.listen(QHostAddress::LocalHost)) {
         error = QStringLiteral("no free port on 127.0.0.1");
         return false;
     }
+    Session session;
+    session.host.name = QStringLiteral("nowhere");
+    session.host.address = QStringLiteral("127.0.0.1");
+    session.host.port = silent.serverPort();
     WindowFiles files(settings);
     WindowPanes panes(session, store, &newRef);
     QObject::connect(&panes, &WindowPanes::paneEnding, [](const Pane &pane) { pane.ref->end(); });

@@ -64,9 +64,9 @@ PtyReader::PtyReader(int descriptor, Consumer consumer, qsizetype capacity, QObj
       m_capacity(qMax<qsizetype>(capacity, 1)), m_interruptible(claimStopSignal()),
       m_wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
 {
+    // The reader starts the consumer: starting a thread is not cheap, and the caller (a new
+    // pane, on the interface thread) need not wait for two.
     m_thread = std::thread([this] { run(); });
-    if (m_consumer)
-        m_consumerThread = std::thread([this] { consume(); });
 }
 
 PtyReader::~PtyReader()
@@ -202,6 +202,9 @@ bool PtyReader::atEnd() const
 
 void PtyReader::run()
 {
+    // Whoever stops the reader joins this thread before it looks at the consumer's.
+    if (m_consumer)
+        m_consumerThread = std::thread([this] { consume(); });
     pthread_setname_np(pthread_self(), "pty reader");
     yieldToTheInterface();
     sigset_t signals;
