@@ -242,11 +242,14 @@ void TestAlarmTones::failingPlayerIsNotRestarted()
 void TestAlarmTones::loopEndsAfterItsTime()
 {
     QCOMPARE(AlarmPlayer::seconds, 60);
-    m_options.loopMs = 200;
+    // Long enough for the player to have started on two busy cores: the pid comes from its
+    // first line, written before it waits.
+    m_options.loopMs = 1000;
     AlarmPlayer player(m_options);
     player.start(QStringLiteral("bell"), false);
-    QTRY_COMPARE(waiting().size(), 1);
-    const pid_t pid = waiting().at(0);
+    QTRY_COMPARE(runs().size(), 1);
+    const pid_t pid = pid_t(runs().at(0).section(QLatin1Char(' '), 0, 0).toInt());
+    QVERIFY(pid > 0);
     QTRY_VERIFY(!player.isPlaying());
     QTRY_VERIFY(::kill(pid, 0) != 0 && errno == ESRCH);
     QCOMPARE(runs().size(), 1);
