@@ -14,9 +14,11 @@
 #include <QImage>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -24,12 +26,15 @@
 // of them a column of four) and closed back to one pane, each edit drawn at once, offscreen
 // at 1100 by 700: the splitters laid out and the window's own repaint of what the edit
 // changed, into its backing store, as a shown window does it. A split includes making the
-// new pane, which starts its ssh. The panes' ssh goes to a port on 127.0.0.1 that takes the
-// connection and never answers, so every ssh runs on through the edits, as in a window of
-// working panes; nothing leaves the machine. Goal: under 16 ms per edit.
+// new pane; its ssh starts once the split is drawn, and that start is timed apart. The panes'
+// ssh goes to a port on 127.0.0.1 that takes the connection and never answers, so every ssh
+// runs on through the edits, as in a window of working panes; nothing leaves the machine.
+// Goal: every edit under 16 ms.
 //
-// Also told, apart from the edits: how many panes each edit repainted, and how long a
-// repaint of the whole area takes (QWidget::render), the most an edit could have to paint.
+// Also told, apart from the edits: the edits of 16 ms or more, the most the interface thread
+// worked in one edit (an edit that took longer was kept waiting), how many panes each edit
+// repainted, and how long a repaint of the whole area takes (QWidget::render), the most an
+// edit could have to paint.
 namespace {
 
 constexpr int Panes = 16;
@@ -43,10 +48,40 @@ std::shared_ptr<TerminalRef> newRef(bool hidden)
 
 // The edits, each timed from the change of the tree until the area is painted.
 struct Edits {
+    std::vector<double> afterMs; // what ran after the repaint of a split (its ssh start)
+    std::vector<double> cpuMs;   // this thread's work in each edit
     std::vector<double> splitMs;
     std::vector<double> closeMs;
     std::vector<double> panesPainted;
     std::vector<double> wholeMs;
+};
+
+// The time this thread has been at work: an edit that takes long while the thread did little
+// was kept waiting (by the system, or for another thread).
+double threadCpuMs()
+{
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
+}
+
+// The window the pane area fills; it tells when its repaint of what an edit changed is done.
+class Window : public QWidget {
+public:
+    const QElapsedTimer *clock = nullptr;
+    double paintedMs = -1;
+    double paintedCpuMs = -1;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        const bool handled = QWidget::event(event);
+        if (event->type() == QEvent::UpdateRequest && clock) {
+            paintedMs = double(clock->nsecsElapsed()) / 1e6;
+            paintedCpuMs = threadCpuMs();
+        }
+        return handled;
+    }
 };
 
 // Counts the terminals painted, one for each pane a repaint reached.
@@ -85,9 +120,13 @@ bool splitAndBack(Edits &edits, QString &error)
     WindowFiles files(settings);
     WindowPanes panes(session, store, &newRef);
     QObject::connect(&panes, &WindowPanes::paneEnding, [](const Pane &pane) { pane.ref->end(); });
+    Window window;
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
     PaneArea area(panes, files, settings, store);
-    area.resize(1100, 700);
-    area.show();
+    layout->addWidget(&area);
+    window.resize(1100, 700);
+    window.show();
     QCoreApplication::processEvents();
 
     PaintCounter counter;
@@ -95,12 +134,23 @@ bool splitAndBack(Edits &edits, QString &error)
     QImage picture(area.size(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QElapsedTimer timer;
+    window.clock = &timer;
+    double after = 0;
+    double cpuAtStart = 0;
     const auto drawn = [&] {
         counter.painted = 0;
-        // The layout, then the window's repaint (posted by the layout's changes).
+        window.paintedMs = -1;
+        window.paintedCpuMs = -1;
+        // The layout, then the window's repaint (posted by the layout's changes). An edit is
+        // done when the repaint is; what the loop runs after it (a new pane's ssh starting)
+        // is told apart.
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        const double total = double(timer.nsecsElapsed()) / 1e6;
+        const double ms = window.paintedMs >= 0 ? window.paintedMs : total;
+        after = total - ms;
+        edits.cpuMs.push_back((window.paintedCpuMs >= 0 ? window.paintedCpuMs : threadCpuMs()) -
+                              cpuAtStart);
         edits.panesPainted.push_back(counter.painted);
         QElapsedTimer whole;
         whole.start();
@@ -110,8 +160,10 @@ bool splitAndBack(Edits &edits, QString &error)
     };
     const auto split = [&](bool vertical) {
         timer.start();
+        cpuAtStart = threadCpuMs();
         panes.split(vertical, std::nullopt, false);
         edits.splitMs.push_back(drawn());
+        edits.afterMs.push_back(after);
     };
 
     // A row of four, then each of them a column of four.
@@ -133,6 +185,7 @@ bool splitAndBack(Edits &edits, QString &error)
     while (panes.panes().size() > 1) {
         const QUuid newest = panes.panes().constLast().id;
         timer.start();
+        cpuAtStart = threadCpuMs();
         panes.close(newest);
         edits.closeMs.push_back(drawn());
     }
@@ -143,12 +196,17 @@ bool splitAndBack(Edits &edits, QString &error)
     return true;
 }
 
+double sum(const std::vector<double> &values)
+{
+    double total = 0;
+    for (const double value : values)
+        total += value;
+    return total;
+}
+
 double mean(const std::vector<double> &values)
 {
-    double sum = 0;
-    for (const double value : values)
-        sum += value;
-    return values.empty() ? 0 : sum / double(values.size());
+    return values.empty() ? 0 : sum(values) / double(values.size());
 }
 
 double longest(const std::vector<double> &values)
@@ -167,10 +225,7 @@ void splitsAndCloses(benchmark::State &state)
         }
         std::vector<double> all = edits.splitMs;
         all.insert(all.end(), edits.closeMs.begin(), edits.closeMs.end());
-        double total = 0;
-        for (const double ms : all)
-            total += ms;
-        state.SetIterationTime(total / 1e3);
+        state.SetIterationTime(sum(all) / 1e3);
         state.counters["edit_ms"] = mean(all);
         state.counters["edit_median_ms"] = median(all);
         state.counters["edit_max_ms"] = longest(all);
@@ -181,6 +236,10 @@ void splitsAndCloses(benchmark::State &state)
         state.counters["edits"] = double(all.size());
         state.counters["panes_painted"] = mean(edits.panesPainted);
         state.counters["whole_ms"] = mean(edits.wholeMs);
+        state.counters["start_ms"] = mean(edits.afterMs);
+        state.counters["edit_max_cpu_ms"] = longest(edits.cpuMs);
+        state.counters["over_16_ms"] =
+            double(std::count_if(all.begin(), all.end(), [](double ms) { return ms >= 16; }));
     }
 }
 
@@ -215,10 +274,16 @@ int main(int argc, char **argv)
                 median(summary.values(name, "edit_median_ms")),
                 fewest(summary.values(name, "edit_ms")), median(summary.values(name, "split_ms")),
                 median(summary.values(name, "close_ms")), summary.best(name, "edit_max_ms"));
+    std::printf("  edits of 16 ms or more: %.0f of %zu; the most this thread worked in one edit: "
+                "%.1f ms\n",
+                sum(summary.values(name, "over_16_ms")),
+                summary.values(name, "edits").size() *
+                    size_t(median(summary.values(name, "edits"))),
+                summary.best(name, "edit_max_cpu_ms"));
     std::printf("  panes repainted per edit: %.1f; a repaint of the whole area (not part of an "
-                "edit): %.1f ms\n",
+                "edit): %.1f ms; a new pane's ssh starting, after its split is drawn: %.1f ms\n",
                 median(summary.values(name, "panes_painted")),
-                median(summary.values(name, "whole_ms")));
+                median(summary.values(name, "whole_ms")), median(summary.values(name, "start_ms")));
     benchmark::Shutdown();
     return 0;
 }

@@ -72,6 +72,7 @@ bool TerminalSession::start(const QString &program, const QStringList &arguments
         if (equals > 0)
             env.insert(entry.left(equals), entry.mid(equals + 1));
     }
+    m_started = true;
     const Lock locked = lock();
     if (rows > 0 && columns > 0 && (rows != m_emulator->rows() || columns != m_emulator->columns()))
         m_emulator->resize(rows, columns);

@@ -72,6 +72,8 @@ public:
     bool start(const QString &program, const QStringList &arguments, const QStringList &environment,
                int rows = 0, int columns = 0);
     QString errorString() const { return m_error; }
+    // Whether start() was called, whatever came of it.
+    bool started() const { return m_started; }
     bool isRunning() const;
     // The program's process id while it runs, else 0.
     qint64 pid() const;
@@ -128,6 +130,7 @@ private:
     SessionLogWriter *m_log;
     std::shared_ptr<void> m_oscObservation;
     QString m_error;
+    bool m_started = false;
     std::atomic<quint64> m_generation = 0;
     std::atomic<bool> m_outputPending = false;
     std::atomic<bool> m_logging = false;

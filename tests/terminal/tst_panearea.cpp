@@ -259,8 +259,9 @@ private Q_SLOTS:
                 QVERIFY(view);
                 if (!views.contains(pane.id)) {
                     views.insert(pane.id, view);
+                    // A new pane's ssh starts once the loop has drawn it.
+                    QTRY_VERIFY(sshPid(pane) > 0);
                     pids.insert(pane.id, sshPid(pane));
-                    QVERIFY(pids.value(pane.id) > 0);
                 }
                 QCOMPARE(view, views.value(pane.id).data());
                 QCOMPARE(sshPid(pane), pids.value(pane.id));

@@ -148,7 +148,9 @@ private Q_SLOTS:
         pane->prefs.logDirectory = logs;
         QSignalSpy closed(pane.get(), &TerminalPane::closed);
         QuillmereTerminalView *view = pane->make();
-        QVERIFY(pane->ref()->logFolder());
+        // ssh and its log start once the loop has drawn the view.
+        QVERIFY(!pane->ref()->logFolder());
+        QTRY_VERIFY(pane->ref()->logFolder());
         QVERIFY(QFileInfo(*pane->ref()->logFolder())
                     .fileName()
                     .startsWith(QStringLiteral("fixture-1 ")));
@@ -251,8 +253,9 @@ private Q_SLOTS:
                              QStringLiteral("/nonexistent/sftp"));
         auto pane = this->pane();
         std::unique_ptr<QuillmereTerminalView> view(pane->make());
+        const bool said = waitFor(view.get(), QStringLiteral("Can't start /nonexistent/ssh"), 2000);
         m_sshd.usePrograms();
-        QVERIFY(waitFor(view.get(), QStringLiteral("Can't start /nonexistent/ssh"), 2000));
+        QVERIFY(said);
     }
 
     // The scrollback setting reaches every new view, also after a reconnect and when it is 0.

@@ -7,6 +7,7 @@
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/TerminalRef.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QMenu>
 #include <QProcessEnvironment>
@@ -28,7 +29,28 @@ TerminalPane::TerminalPane(std::shared_ptr<TerminalRef> ref, const Defaults &set
 {
 }
 
+namespace {
+
+const QEvent::Type StartEvent = QEvent::Type(QEvent::registerEventType());
+
+} // namespace
+
 TerminalPane::~TerminalPane() = default;
+
+void TerminalPane::customEvent(QEvent *event)
+{
+    if (event->type() == StartEvent)
+        startPending();
+}
+
+void TerminalPane::startPending()
+{
+    QPointer<QuillmereTerminalView> view = m_startView;
+    m_startView = nullptr;
+    TerminalSession *session = m_ref->session();
+    if (view && session && view->session() == session && !session->started())
+        start(session);
+}
 
 void TerminalPane::setPasteAlong(std::function<QList<QuillmereTerminalView *>()> provider)
 {
@@ -45,7 +67,6 @@ QStringList TerminalPane::sshEnvironment()
 QuillmereTerminalView *TerminalPane::make()
 {
     TerminalRef &ref = *m_ref;
-    const bool running = ref.session() != nullptr;
     TerminalSession *session = ref.openSession();
     // A session whose view went (its window closed) gets a new one and goes on.
     QuillmereTerminalView *view = ref.view();
@@ -61,12 +82,23 @@ QuillmereTerminalView *TerminalPane::make()
     ref.setPane(this);
     wire(session, view);
     apply(view);
-    if (!running)
-        start(session, view);
+    // The program starts once the window has drawn the new pane: the split shows at once,
+    // and ssh starts on the terminal's laid-out size instead of being told of it after.
+    // (Posted below the window's own repaint, which goes before it.) A pane rebuilt before
+    // then starts it in its stead.
+    if (!session->started()) {
+        m_startView = view;
+        QCoreApplication::postEvent(this, new QEvent(StartEvent), Qt::LowEventPriority - 1);
+        view->setHiddenBehindFiles(m_ref->hiddenBehindFiles());
+        QTimer::singleShot(0, view, [view, ref = m_ref] {
+            if (!ref->hiddenBehindFiles() && view->window()->isVisible())
+                view->setFocus(Qt::OtherFocusReason);
+        });
+    }
     return view;
 }
 
-void TerminalPane::start(TerminalSession *session, QuillmereTerminalView *view)
+void TerminalPane::start(TerminalSession *session)
 {
     std::optional<QString> folder;
     if (prefs.logDirectory) {
@@ -86,11 +118,6 @@ void TerminalPane::start(TerminalSession *session, QuillmereTerminalView *view)
                            QStringLiteral("\r\n"));
         m_ref->joinLog();
     }
-    view->setHiddenBehindFiles(m_ref->hiddenBehindFiles());
-    QTimer::singleShot(0, view, [view, ref = m_ref] {
-        if (!ref->hiddenBehindFiles() && view->window()->isVisible())
-            view->setFocus(Qt::OtherFocusReason);
-    });
 }
 
 void TerminalPane::update()

@@ -67,11 +67,16 @@ Q_SIGNALS:
     // Output arrived: at most one signal per burst.
     void output();
 
+protected:
+    void customEvent(QEvent *event) override;
+
 private:
     void wire(TerminalSession *session, QuillmereTerminalView *view);
     void apply(QuillmereTerminalView *view) const;
     void buildMenu(QMenu *menu);
-    void start(TerminalSession *session, QuillmereTerminalView *view);
+    void start(TerminalSession *session);
+    // Starts the session make() left to start, unless it ended meanwhile.
+    void startPending();
 
     std::shared_ptr<TerminalRef> m_ref;
     const Defaults &m_settings;
@@ -79,4 +84,6 @@ private:
     // What this pane relays while it is wired.
     QPointer<TerminalSession> m_session;
     QPointer<QMenu> m_menu;
+    // The view whose new session is still to start.
+    QPointer<QuillmereTerminalView> m_startView;
 };
