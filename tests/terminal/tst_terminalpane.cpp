@@ -87,6 +87,24 @@ private Q_SLOTS:
         delete view;
     }
 
+    // A pane rebuilt before its session started: the pane that relays now starts it, once,
+    // with its own settings; the one cut off starts nothing.
+    void aPaneRebuiltBeforeTheStartStartsIt()
+    {
+        const QString logs = m_dir.filePath(QStringLiteral("rebuilt"));
+        auto first = this->pane();
+        first->prefs.logDirectory = std::nullopt;
+        QuillmereTerminalView *view = first->make();
+        auto second = this->pane(first->ref());
+        second->prefs.logDirectory = logs;
+        QCOMPARE(second->make(), view);
+        QVERIFY(waitFor(view, QStringLiteral("$")));
+        QVERIFY(second->ref()->logFolder());
+        QVERIFY(second->ref()->logFolder()->startsWith(logs));
+        QCOMPARE(QDir(logs).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+        second->ref()->end();
+    }
+
     // A rebuild of the interface makes a new pane for the same handle: the new one relays,
     // the old one is cut off (and may go whenever its owner lets it).
     void aNewPaneTakesOverTheRelays()

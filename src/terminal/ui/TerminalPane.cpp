@@ -134,6 +134,8 @@ void TerminalPane::detach()
         disconnect(m_menu, nullptr, this, nullptr);
     m_session = nullptr;
     m_menu = nullptr;
+    // A pane cut off starts nothing either: the pane that relays now starts the session.
+    m_startView = nullptr;
 }
 
 void TerminalPane::wire(TerminalSession *session, QuillmereTerminalView *view)
