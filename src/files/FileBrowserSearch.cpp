@@ -4,6 +4,7 @@
 #include "files/SFTPListing.h"
 #include "platform/MainThread.h"
 #include "platform/Shell.h"
+#include "platform/Text.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -13,17 +14,11 @@
 QCoro::Task<std::optional<QList<RemoteFile>>> FileBrowser::search(QString text)
 {
     QM_ASSERT_MAIN_THREAD();
-    qsizetype from = 0;
-    qsizetype to = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (from < to && blank(text.at(from)))
-        ++from;
-    while (to > from && blank(text.at(to - 1)))
-        --to;
-    if (from == to)
+    const QString words = Text::trimmedBy(
+        text, [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });
+    if (words.isEmpty())
         co_return std::nullopt;
-    const QString pattern =
-        Shell::quoted(QLatin1Char('*') + text.mid(from, to - from) + QLatin1Char('*'));
+    const QString pattern = Shell::quoted(QLatin1Char('*') + words + QLatin1Char('*'));
     // read cuts a path with a line break into false paths, which ls would then list: such
     // paths are left out.
     const QString listing =

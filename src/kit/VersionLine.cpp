@@ -1,5 +1,7 @@
 #include "kit/VersionLine.h"
 
+#include "platform/Text.h"
+
 #include <QCoreApplication>
 
 namespace {
@@ -15,14 +17,8 @@ std::optional<QString> textEntry(const QVariantMap &info, const char *key)
 
 QString trimmedBlanks(const QString &text)
 {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (start < end && blank(text.at(start)))
-        ++start;
-    while (end > start && blank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
+    return Text::trimmedBy(text,
+                           [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });
 }
 } // namespace
 

@@ -69,6 +69,47 @@ class TestSFTPConnection : public QObject {
         return path;
     }
 
+    // Logins by password whose askpass program never answers: ssh waits, and so does
+    // connect. The askpass writes its pid beside itself (the returned path + ".pid").
+    QString hangAtThePassword(const QString &name) const
+    {
+        const QString hang = m_dir.filePath(name);
+        QFile script(hang);
+        if (!script.open(QIODevice::WriteOnly))
+            return {};
+        script.write("#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 300\n");
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        OpenSSH::setAskpass(hang);
+        OpenSSH::setPrograms(
+            sshWith(QStringLiteral("ssh-password"), QStringLiteral("-o PubkeyAuthentication=no")),
+            m_sshd.sftpWrapper());
+        return hang;
+    }
+
+    // ssh's askpass child is ours to end; false when its pid is not to be found.
+    static bool endAskpass(const QString &hang)
+    {
+        QFile pidFile(hang + QStringLiteral(".pid"));
+        if (!pidFile.open(QIODevice::ReadOnly))
+            return false;
+        ::kill(pid_t(pidFile.readAll().trimmed().toLongLong()), SIGTERM);
+        return true;
+    }
+
+    // Connects, noting whether the wait ended and whether it ended with Cancelled.
+    static QCoro::Task<> awaitLogin(SFTPConnection *connection, Cancellation *cancellation,
+                                    bool *cancelled, bool *ended)
+    {
+        try {
+            co_await connection->connect(0, cancellation);
+        } catch (const Cancelled &) {
+            *cancelled = true;
+        } catch (...) {
+        }
+        *ended = true;
+    }
+
     static quint16 closedPort()
     {
         QTcpServer probe;
@@ -232,32 +273,14 @@ private Q_SLOTS:
     void cancelWhileLoggingIn()
     {
         // The askpass program never answers: ssh waits, and so does connect, until cancelled.
-        const QString hang = m_dir.filePath(QStringLiteral("askpass-hang"));
-        QFile script(hang);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 300\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-        OpenSSH::setAskpass(hang);
-        OpenSSH::setPrograms(
-            sshWith(QStringLiteral("ssh-password"), QStringLiteral("-o PubkeyAuthentication=no")),
-            m_sshd.sftpWrapper());
+        const QString hang = hangAtThePassword(QStringLiteral("askpass-hang"));
+        QVERIFY(!hang.isEmpty());
 
         SFTPConnection connection(fixtureServer(), newSocket());
         Cancellation cancellation;
         bool cancelled = false;
         bool ended = false;
-        auto wait = [](SFTPConnection *connection, Cancellation *cancellation, bool *cancelled,
-                       bool *ended) -> QCoro::Task<> {
-            try {
-                co_await connection->connect(0, cancellation);
-            } catch (const Cancelled &) {
-                *cancelled = true;
-            } catch (...) {
-            }
-            *ended = true;
-        };
-        wait(&connection, &cancellation, &cancelled, &ended);
+        awaitLogin(&connection, &cancellation, &cancelled, &ended);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(hang + QStringLiteral(".pid")), 15000);
         QVERIFY(connection.isRunning());
         cancellation.cancel();
@@ -265,50 +288,26 @@ private Q_SLOTS:
         QVERIFY(cancelled);
         QVERIFY(!connection.isRunning());
         QVERIFY(!QFile::exists(connection.logPath()));
-
-        // ssh's askpass child is ours to end.
-        QFile pidFile(hang + QStringLiteral(".pid"));
-        QVERIFY(pidFile.open(QIODevice::ReadOnly));
-        ::kill(pid_t(pidFile.readAll().trimmed().toLongLong()), SIGTERM);
+        QVERIFY(endAskpass(hang));
     }
 
     // A connection deleted while it logs in (its browser replaced or its window closed) ends
     // the waiting connect with Cancelled, touching nothing of the deleted object.
     void deletedWhileLoggingIn()
     {
-        const QString hang = m_dir.filePath(QStringLiteral("askpass-hang-deleted"));
-        QFile script(hang);
-        QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write("#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 300\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-        OpenSSH::setAskpass(hang);
-        OpenSSH::setPrograms(
-            sshWith(QStringLiteral("ssh-password"), QStringLiteral("-o PubkeyAuthentication=no")),
-            m_sshd.sftpWrapper());
+        const QString hang = hangAtThePassword(QStringLiteral("askpass-hang-deleted"));
+        QVERIFY(!hang.isEmpty());
 
         auto *connection = new SFTPConnection(fixtureServer(), newSocket());
         bool cancelled = false;
         bool ended = false;
-        auto wait = [](SFTPConnection *connection, bool *cancelled, bool *ended) -> QCoro::Task<> {
-            try {
-                co_await connection->connect(0, nullptr);
-            } catch (const Cancelled &) {
-                *cancelled = true;
-            } catch (...) {
-            }
-            *ended = true;
-        };
-        wait(connection, &cancelled, &ended);
+        awaitLogin(connection, nullptr, &cancelled, &ended);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(hang + QStringLiteral(".pid")), 15000);
         QVERIFY(connection->isRunning());
         delete connection;
         QTRY_VERIFY(ended);
         QVERIFY(cancelled);
-
-        QFile pidFile(hang + QStringLiteral(".pid"));
-        QVERIFY(pidFile.open(QIODevice::ReadOnly));
-        ::kill(pid_t(pidFile.readAll().trimmed().toLongLong()), SIGTERM);
+        QVERIFY(endAskpass(hang));
     }
 
     void shell_data()
