@@ -4,9 +4,11 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -289,9 +291,15 @@ private Q_SLOTS:
                 open << fd + QLatin1Char(' ') + QFile::symLinkTarget(fds.filePath(fd));
             return open;
         };
-        QTRY_COMPARE(descriptors(),
-                     QStringList({QStringLiteral("0 /dev/null"), QStringLiteral("1 /dev/null"),
-                                  QStringLiteral("2 /dev/null")}));
+        // Polled by the clock: the child is not ours, so no event tells when it settles.
+        const QStringList nullOnly{QStringLiteral("0 /dev/null"), QStringLiteral("1 /dev/null"),
+                                   QStringLiteral("2 /dev/null")};
+        QElapsedTimer clock;
+        clock.start();
+        QStringList open;
+        while ((open = descriptors()) != nullOnly && clock.elapsed() < 5000)
+            QThread::msleep(10);
+        QCOMPARE(open, nullOnly);
         QCOMPARE(QFile::symLinkTarget(proc + QStringLiteral("/cwd")), m_dir.path());
         QVERIFY(::getsid(pid_t(pid)) != ::getsid(0));
         QCOMPARE(::waitpid(pid_t(pid), nullptr, WNOHANG), -1);
