@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cerrno>
 #include <cstdio>
@@ -126,28 +127,6 @@ protected:
     }
 };
 
-// The longest time between two ticks of a 16 ms timer on the main thread: how long the
-// thread was busy at a time, plus the 16 ms.
-class TickGaps : public QObject {
-public:
-    TickGaps()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(16);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            if (m_sinceTick.isValid())
-                longestNs = qMax(longestNs, m_sinceTick.nsecsElapsed());
-            m_sinceTick.start();
-        });
-        m_timer.start();
-    }
-    qint64 longestNs = 0;
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceTick;
-};
-
 // CPU time of the calling thread.
 double threadSeconds()
 {
@@ -155,6 +134,58 @@ double threadSeconds()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
+
+// The calling thread's CPU time, and the time it waited, ready, for a core (the scheduler's
+// run queue; the kernel adds to it when the thread gets a core, so it is up to date while the
+// thread runs), in nanoseconds.
+struct ThreadTimes {
+    qint64 cpu = 0;
+    qint64 queued = 0;
+};
+
+ThreadTimes threadTimes()
+{
+    ThreadTimes times;
+    times.cpu = qint64(threadSeconds() * 1e9);
+    if (FILE *file = std::fopen("/proc/thread-self/schedstat", "r")) {
+        long long ran = 0, queued = 0;
+        if (std::fscanf(file, "%lld %lld", &ran, &queued) == 2)
+            times.queued = queued;
+        std::fclose(file);
+    }
+    return times;
+}
+
+// The longest time between two ticks of a 16 ms timer on the main thread: how long the
+// thread was busy at a time, plus the 16 ms. Of that gap, how much the thread itself worked
+// and how long it waited, ready, for a core.
+class TickGaps : public QObject {
+public:
+    TickGaps()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(16);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
+            const ThreadTimes now = threadTimes();
+            if (m_sinceTick.isValid() && m_sinceTick.nsecsElapsed() > longestNs) {
+                longestNs = m_sinceTick.nsecsElapsed();
+                longestCpuNs = now.cpu - m_last.cpu;
+                longestQueuedNs = now.queued - m_last.queued;
+            }
+            m_last = now;
+            m_sinceTick.start();
+        });
+        m_timer.start();
+    }
+    qint64 longestNs = 0;
+    qint64 longestCpuNs = 0;
+    qint64 longestQueuedNs = 0;
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_sinceTick;
+    ThreadTimes m_last;
+};
 
 // The same cat in a session drawn by a shown view sized rows x columns. Seconds, or a negative
 // value; busy: the share of that time the main thread (parsing, drawing) was at work.
@@ -193,9 +224,6 @@ double terminalView(int rows, int columns, QString &error, double &busy, double 
     return seconds;
 }
 
-// count views of rows x columns in one shown window, each with its own cat of the file, all
-// started at once. Seconds until the last one ended, or a negative value; the frames a
-// second each view drew (on average), and the longest gap between ticks of a 16 ms timer.
 // CPU seconds of this process and of its ended children.
 double processSeconds()
 {
@@ -209,8 +237,56 @@ double processSeconds()
     return seconds(self) + seconds(children);
 }
 
-double panes(int count, int rows, int columns, QString &error, double &fps, double &longestGapMs,
-             double &cores, double &mainBusy)
+// The cores the whole machine kept busy since it was made: this process, its programs, and
+// what the kernel did for the terminals on threads of its own (a pseudo terminal hands its
+// output over in kernel workers), which no process is charged for.
+class MachineLoad {
+public:
+    MachineLoad() : m_busyBefore(busySeconds()) { m_timer.start(); }
+    double cores() const
+    {
+        const double seconds = double(m_timer.nsecsElapsed()) / 1e9;
+        return seconds > 0 ? (busySeconds() - m_busyBefore) / seconds : 0;
+    }
+
+private:
+    // All cores' time at work (not idle, not waiting for the disk) from /proc/stat.
+    static double busySeconds()
+    {
+        unsigned long long user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0,
+                           softirq = 0, steal = 0;
+        if (FILE *file = std::fopen("/proc/stat", "r")) {
+            if (std::fscanf(file, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &user, &nice,
+                            &system, &idle, &iowait, &irq, &softirq, &steal) != 8)
+                user = nice = system = irq = softirq = steal = 0;
+            std::fclose(file);
+        }
+        return double(user + nice + system + irq + softirq + steal) / double(sysconf(_SC_CLK_TCK));
+    }
+
+    QElapsedTimer m_timer;
+    const double m_busyBefore;
+};
+
+// What a flood of views measured: seconds until the last program ended (negative when
+// something failed), the frames a second each view drew (on average), the longest gap between
+// ticks of a 16 ms timer with the main thread's work and wait in it, the cores this process
+// and its programs kept busy, the cores the machine kept busy, and the share of the time the
+// main thread was at work.
+struct Flood {
+    double seconds = -1;
+    double fps = 0;
+    double longestGapMs = 0;
+    double gapCpuMs = 0;
+    double gapQueuedMs = 0;
+    double cores = 0;
+    double machineCores = 0;
+    double mainBusy = 0;
+};
+
+// count views of rows x columns in one shown window, each with its own cat of the file, all
+// started at once.
+Flood panes(int count, int rows, int columns, QString &error)
 {
     QWidget window;
     auto *grid = new QGridLayout(&window);
@@ -243,10 +319,11 @@ double panes(int count, int rows, int columns, QString &error, double &fps, doub
     QElapsedTimer timer;
     timer.start();
     const double cpuBefore = processSeconds();
+    const MachineLoad machine;
     for (const auto &session : sessions) {
         if (!session->start(QStringLiteral("/bin/cat"), {textFile()}, environment)) {
             error = session->errorString();
-            return -1;
+            return {};
         }
         ++running;
     }
@@ -254,15 +331,19 @@ double panes(int count, int rows, int columns, QString &error, double &fps, doub
     TickGaps gaps;
     const double mainBefore = threadSeconds();
     loop.exec();
-    mainBusy = (threadSeconds() - mainBefore) / (double(timer.nsecsElapsed()) / 1e9);
-    cores = (processSeconds() - cpuBefore) / (double(timer.nsecsElapsed()) / 1e9);
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    Flood flood;
+    flood.seconds = double(timer.nsecsElapsed()) / 1e9;
+    flood.mainBusy = (threadSeconds() - mainBefore) / flood.seconds;
+    flood.cores = (processSeconds() - cpuBefore) / flood.seconds;
+    flood.machineCores = machine.cores();
     int frames = 0;
     for (const auto &counter : counters)
         frames += counter->frames;
-    fps = frames / seconds / count;
-    longestGapMs = double(gaps.longestNs) / 1e6;
-    return seconds;
+    flood.fps = frames / flood.seconds / count;
+    flood.longestGapMs = double(gaps.longestNs) / 1e6;
+    flood.gapCpuMs = double(gaps.longestCpuNs) / 1e6;
+    flood.gapQueuedMs = double(gaps.longestQueuedNs) / 1e6;
+    return flood;
 }
 
 // One repetition: the floor, then the view, back to back, so that both meet the machine in
@@ -290,41 +371,63 @@ void catPair(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * fileBytes);
 }
 
-// One view alone, then eight in one window, back to back. The time reported is the eight's;
+// One view alone, then eight in one window, back to back; then one and eight plain readers
+// of the same terminals, for what the kernel allows. The time reported is the eight views';
 // their rate together against the one's is a counter.
 void eightPanes(benchmark::State &state)
 {
     constexpr int Count = 8;
     const int rows = int(state.range(0)), columns = int(state.range(1));
+    const double bytes = double(fileBytes);
     for (auto _ : state) {
         QString error;
-        double fps = 0, gap = 0, fpsMany = 0, gapMany = 0, cores = 0, coresMany = 0;
-        double busy = 0, busyMany = 0;
-        const double one = panes(1, rows, columns, error, fps, gap, cores, busy);
-        const double many =
-            one > 0 ? panes(Count, rows, columns, error, fpsMany, gapMany, coresMany, busyMany)
-                    : -1;
-        if (one <= 0 || many <= 0) {
+        const Flood one = panes(1, rows, columns, error);
+        const Flood many = one.seconds > 0 ? panes(Count, rows, columns, error) : Flood();
+        if (one.seconds <= 0 || many.seconds <= 0) {
             state.SkipWithError(error.toUtf8().constData());
             return;
         }
-        // What the kernel alone allows eight terminals: eight plain readers together.
+        const MachineLoad floorLoad;
         const double floor = plainReaders(Count, rows, columns);
-        state.counters["floor_all_MBps"] =
-            floor > 0 ? double(Count) * double(fileBytes) / floor / 1e6 : 0;
-        state.SetIterationTime(many);
-        state.counters["one_MBps"] = double(fileBytes) / one / 1e6;
-        state.counters["all_MBps"] = double(Count) * double(fileBytes) / many / 1e6;
-        state.counters["speedup"] = Count * one / many;
-        state.counters["fps_each"] = fpsMany;
-        state.counters["longest_gap_ms"] = gapMany;
-        // Cores at work (this process and the programs) alone and together.
-        state.counters["cores_one"] = cores;
-        state.counters["cores_all"] = coresMany;
+        const double floorCores = floorLoad.cores();
+        const double floorOne = plainReader(rows, columns);
+        state.counters["floor_all_MBps"] = floor > 0 ? Count * bytes / floor / 1e6 : 0;
+        state.counters["floor_one_MBps"] = floorOne > 0 ? bytes / floorOne / 1e6 : 0;
+        state.counters["floor_machine_cores"] = floorCores;
+        state.SetIterationTime(many.seconds);
+        state.counters["one_MBps"] = bytes / one.seconds / 1e6;
+        state.counters["all_MBps"] = Count * bytes / many.seconds / 1e6;
+        state.counters["speedup"] = Count * one.seconds / many.seconds;
+        state.counters["fps_each"] = many.fps;
+        state.counters["longest_gap_ms"] = many.longestGapMs;
+        state.counters["gap_cpu_ms"] = many.gapCpuMs;
+        state.counters["gap_queued_ms"] = many.gapQueuedMs;
+        // Cores at work (this process and the programs; the whole machine) alone and together.
+        state.counters["cores_one"] = one.cores;
+        state.counters["cores_all"] = many.cores;
+        state.counters["machine_cores_one"] = one.machineCores;
+        state.counters["machine_cores_all"] = many.machineCores;
         // The share of the time the main thread was at work with the eight.
-        state.counters["main_busy"] = busyMany;
+        state.counters["main_busy"] = many.mainBusy;
     }
     state.SetBytesProcessed(state.iterations() * Count * fileBytes);
+}
+
+// The median of one counter over the median of another.
+double ratioOfMedians(const BenchSummary &summary, const std::string &name, const char *over,
+                      const char *under)
+{
+    const double below = median(summary.values(name, under));
+    return below > 0 ? median(summary.values(name, over)) / below : 0;
+}
+
+// A part of the longest gap of all repetitions: that repetition's value of counter.
+double longestGapPart(const BenchSummary &summary, const std::string &name, const char *counter)
+{
+    const std::vector<double> gaps = summary.values(name, "longest_gap_ms");
+    const std::vector<double> parts = summary.values(name, counter);
+    const auto longest = std::max_element(gaps.begin(), gaps.end());
+    return longest == gaps.end() || parts.size() != gaps.size() ? 0 : parts[longest - gaps.begin()];
 }
 
 } // namespace
@@ -382,18 +485,28 @@ int main(int argc, char **argv)
                 median(summary.values(eight, "all_MBps")),
                 median(summary.values(eight, "one_MBps")), median(summary.values(eight, "speedup")),
                 QThread::idealThreadCount());
-    std::printf("  eight plain readers of the same terminals together: %.1f MB/s\n",
-                median(summary.values(eight, "floor_all_MBps")));
+    std::printf("  plain readers of the same terminals: eight together %.1f MB/s, one alone %.1f "
+                "MB/s: %.2f times\n",
+                median(summary.values(eight, "floor_all_MBps")),
+                median(summary.values(eight, "floor_one_MBps")),
+                ratioOfMedians(summary, eight, "floor_all_MBps", "floor_one_MBps"));
     std::printf("  cores at work (views and programs): %.1f for one, %.1f for eight; the main "
                 "thread was at work %.0f%% of the time\n",
                 median(summary.values(eight, "cores_one")),
                 median(summary.values(eight, "cores_all")),
                 100 * median(summary.values(eight, "main_busy")));
+    std::printf("  cores the whole machine kept busy (with the kernel's own work for the "
+                "terminals): %.1f for one view, %.1f for eight, %.1f for eight plain readers\n",
+                median(summary.values(eight, "machine_cores_one")),
+                median(summary.values(eight, "machine_cores_all")),
+                median(summary.values(eight, "floor_machine_cores")));
     std::printf("  %.1f frames a second each; the main thread was kept from a 16 ms timer for at "
-                "most %.1f ms (longest gap %.1f ms; goal: busy at most 16 ms)\n",
+                "most %.1f ms (longest gap %.1f ms, of which it worked %.1f ms and waited for a "
+                "core %.1f ms; goal: busy at most 16 ms)\n",
                 median(summary.values(eight, "fps_each")),
                 qMax(0.0, summary.best(eight, "longest_gap_ms") - 16),
-                summary.best(eight, "longest_gap_ms"));
+                summary.best(eight, "longest_gap_ms"), longestGapPart(summary, eight, "gap_cpu_ms"),
+                longestGapPart(summary, eight, "gap_queued_ms"));
     benchmark::Shutdown();
     return 0;
 }

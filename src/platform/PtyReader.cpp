@@ -30,9 +30,16 @@ void onStopSignal(int) {}
 
 // The reader's threads give way to the interface thread when the cores are all busy (several
 // terminals flooding at once): output waits a moment in the terminal, the interface never.
+// The weight matters because the kernel shares the cores between this process as a whole and
+// each program (a session of its own) and the kernel's own workers: the interface thread gets
+// the process's share in proportion to its weight against these threads'. At 5, eight
+// flooding terminals kept it waiting for a core for up to 30 ms at a time; at 10 for about
+// half that, and the threads still take their turn whenever the programs wait for them.
+constexpr int ThreadNiceness = 10;
+
 void yieldToTheInterface()
 {
-    setpriority(PRIO_PROCESS, id_t(gettid()), 5);
+    setpriority(PRIO_PROCESS, id_t(gettid()), ThreadNiceness);
 }
 
 // Installs the do-nothing handler once, unless the signal is already someone else's.

@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -289,6 +290,69 @@ private Q_SLOTS:
         QCOMPARE(brightest(0), 0);
         QVERIFY2(brightest(1) > 0 && brightest(1) < 160, qPrintable(QString::number(brightest(1))));
         QVERIFY2(brightest(2) > 200, qPrintable(QString::number(brightest(2))));
+    }
+
+    // Wide characters and emoji, which the terminal's own glyphs can't place cell by cell,
+    // come out as the text layout draws them, on the baseline of the text beside them, and
+    // again alike when the screen is drawn once more.
+    void drawsWideTextAsTheLayoutDoes()
+    {
+        TerminalSession session;
+        TerminalView view(&session);
+        view.setColors(Qt::white, Qt::black, Qt::black);
+        view.setCursorStyle(TerminalPrefs::CursorShape::Bar, false);
+        view.resize(640, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const QString wide = QStringLiteral("\u65e5"), emoji = QString::fromUcs4(U"\U0001F642");
+        session.printText(QStringLiteral("\r\nM") + wide + emoji + QStringLiteral("M\r\n"));
+        const QSize cell = view.cellSize();
+        const QRect line(0, cell.height(), 6 * cell.width(), cell.height());
+        const QImage first = view.grab().toImage().copy(line);
+
+        // The same cells drawn with QPainter::drawText on one baseline.
+        QFont font = view.terminalFont();
+        font.setStyleHint(QFont::TypeWriter);
+        font.setKerning(false);
+        QImage expected(line.size() + QSize(0, cell.height()), first.format());
+        expected.fill(Qt::black);
+        {
+            QPainter painter(&expected);
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            const int baseline = cell.height();
+            painter.drawText(QPointF(0, baseline), QStringLiteral("M"));
+            painter.drawText(QPointF(cell.width(), baseline), wide);
+            painter.drawText(QPointF(3 * cell.width(), baseline), emoji);
+            painter.drawText(QPointF(5 * cell.width(), baseline), QStringLiteral("M"));
+        }
+        // The rows where the first M has ink, in an image.
+        const auto inkTop = [&](const QImage &image) {
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < cell.width(); ++x)
+                    if (qGray(image.pixel(x, y)) > 0)
+                        return y;
+            return -1;
+        };
+        const int shift = inkTop(expected) - inkTop(first);
+        QVERIFY(inkTop(first) >= 0 && shift >= 0);
+        int inked = 0;
+        for (int y = 0; y < first.height(); ++y) {
+            for (int x = 0; x < first.width(); ++x) {
+                const QRgb drawn = first.pixel(x, y);
+                const QRgb wanted = expected.pixel(x, y + shift);
+                if (x >= cell.width() && x < 5 * cell.width() && qGray(drawn) > 0)
+                    ++inked;
+                QVERIFY2(drawn == wanted, qPrintable(QStringLiteral("(%1, %2): %3, not %4")
+                                                         .arg(x)
+                                                         .arg(y)
+                                                         .arg(drawn, 0, 16)
+                                                         .arg(wanted, 0, 16)));
+            }
+        }
+        QVERIFY(inked > 0);
+        view.update();
+        QCOMPARE(view.grab().toImage().copy(line), first);
     }
 
     // The cursor the program asks for (DECSCUSR) wins over the user's; a reverse-video

@@ -234,6 +234,7 @@ void TerminalView::updateMetrics()
     m_rawFont = QRawFont::fromFont(m_font);
     m_rawBold = QRawFont::fromFont(m_boldFont);
     m_rawItalic = QRawFont::fromFont(m_italicFont);
+    m_shaped.clear();
 }
 
 void TerminalView::setTerminalFont(const QFont &font)
@@ -445,9 +446,8 @@ void TerminalView::paintEvent(QPaintEvent *event)
 void TerminalView::drawText(QPainter &painter, const QString &text, const QFont &font,
                             const QColor &color, QPointF baseline) const
 {
-    painter.setFont(font);
     painter.setPen(color);
-    painter.drawText(baseline, text);
+    m_shaped.draw(painter, text, font, baseline);
 }
 
 void TerminalView::drawRun(QPainter &painter, const QString &text, const QFont &font,

@@ -3,6 +3,7 @@
 #include "terminal/ScreenCopy.h"
 #include "terminal/TerminalPrefs.h"
 #include "terminal/TerminalSession.h"
+#include "terminal/ui/ShapedText.h"
 #include "vt/TerminalEmulator.h"
 #include "vt/TerminalSelection.h"
 
@@ -168,6 +169,8 @@ private:
     QRawFont m_rawFont;
     QRawFont m_rawBold;
     QRawFont m_rawItalic;
+    // What the three can't place cell by cell, laid out once.
+    mutable ShapedText m_shaped;
     QFont m_requestedFont;
     double m_lineSpacing = 1.0;
     int m_cellWidth = 8;

@@ -1,0 +1,55 @@
+#include "terminal/ui/ShapedText.h"
+
+#include <QPainter>
+#include <QTextLayout>
+
+namespace {
+
+// Beyond this many texts the cache starts again: a program printing ever new characters
+// must not grow it without bound.
+constexpr qsizetype MostTexts = 4096;
+
+} // namespace
+
+void ShapedText::draw(QPainter &painter, const QString &text, const QFont &font, QPointF baseline)
+{
+    for (const QGlyphRun &run : runs(text, font))
+        painter.drawGlyphRun(baseline, run);
+}
+
+void ShapedText::clear()
+{
+    m_runs.clear();
+    m_count = 0;
+}
+
+const QList<QGlyphRun> &ShapedText::runs(const QString &text, const QFont &font)
+{
+    QHash<QString, QList<QGlyphRun>> &ofFont = m_runs[font.key()];
+    const auto found = ofFont.constFind(text);
+    if (found != ofFont.constEnd())
+        return *found;
+    if (m_count >= MostTexts) {
+        clear();
+        return runs(text, font);
+    }
+    QTextLayout layout(text, font);
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    QList<QGlyphRun> placed;
+    if (line.isValid()) {
+        // The layout puts the baseline at the line's ascent; the runs are kept relative to it.
+        const QPointF offset(0, -line.ascent());
+        for (QGlyphRun run : layout.glyphRuns()) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF &position : positions)
+                position += offset;
+            run.setPositions(positions);
+            placed.append(run);
+        }
+    }
+    ++m_count;
+    return *ofFont.insert(text, placed);
+}
