@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -353,6 +354,41 @@ private Q_SLOTS:
         QVERIFY(inked > 0);
         view.update();
         QCOMPARE(view.grab().toImage().copy(line), first);
+    }
+
+    // Backgrounds and underlines are drawn a stretch of one colour at a time: each cell still
+    // gets its own colour where the colours change.
+    void drawsEachCellsBackgroundAndUnderline()
+    {
+        TerminalSession session;
+        TerminalView view(&session);
+        view.setColors(Qt::white, Qt::black, Qt::black);
+        view.setCursorStyle(TerminalPrefs::CursorShape::Bar, false);
+        view.resize(640, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        session.printText(QStringLiteral("\r\n\x1b[48;2;255;0;0m  \x1b[48;2;0;0;255m \x1b[m"
+                                         "\x1b[4;38;2;255;0;0m..\x1b[38;2;0;255;0m.\x1b[m"));
+        const QImage image = view.grab().toImage();
+        const QSize cell = view.cellSize();
+        const int middle = cell.height() + cell.height() / 2;
+        QCOMPARE(image.pixelColor(cell.width() / 2, middle), QColor(Qt::red));
+        QCOMPARE(image.pixelColor(cell.width() + cell.width() / 2, middle), QColor(Qt::red));
+        QCOMPARE(image.pixelColor(2 * cell.width() + cell.width() / 2, middle), QColor(Qt::blue));
+        QCOMPARE(image.pixelColor(3 * cell.width() + cell.width() / 2, middle), QColor(Qt::black));
+        // The underline reaches each cell's left edge, where the dots don't.
+        const auto lineColours = [&](int column) {
+            QSet<QRgb> colours;
+            for (int y = cell.height(); y < 3 * cell.height(); ++y)
+                colours << image.pixel(column * cell.width(), y);
+            return colours;
+        };
+        for (const int column : {3, 4}) {
+            QVERIFY(lineColours(column).contains(QColor(Qt::red).rgb()));
+            QVERIFY(!lineColours(column).contains(QColor(Qt::green).rgb()));
+        }
+        QVERIFY(lineColours(5).contains(QColor(Qt::green).rgb()));
+        QVERIFY(!lineColours(5).contains(QColor(Qt::red).rgb()));
     }
 
     // The cursor the program asks for (DECSCUSR) wins over the user's; a reverse-video

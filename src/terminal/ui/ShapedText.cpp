@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 
 namespace {
 
@@ -19,13 +20,19 @@ void ShapedText::draw(QPainter &painter, const QString &text, const QFont &font,
 
 void ShapedText::clear()
 {
-    m_runs.clear();
+    m_fonts.clear();
     m_count = 0;
 }
 
 const QList<QGlyphRun> &ShapedText::runs(const QString &text, const QFont &font)
 {
-    QHash<QString, QList<QGlyphRun>> &ofFont = m_runs[font.key()];
+    auto same = std::find_if(m_fonts.begin(), m_fonts.end(),
+                             [&font](const OfFont &kept) { return kept.font == font; });
+    if (same == m_fonts.end()) {
+        m_fonts.append({font, {}});
+        same = m_fonts.end() - 1;
+    }
+    QHash<QString, QList<QGlyphRun>> &ofFont = same->runs;
     const auto found = ofFont.constFind(text);
     if (found != ofFont.constEnd())
         return *found;

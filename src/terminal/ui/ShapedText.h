@@ -23,7 +23,12 @@ private:
     // The glyph runs of text in font, placed with the baseline at the origin.
     const QList<QGlyphRun> &runs(const QString &text, const QFont &font);
 
-    // Kept per font: a view draws with a handful of fonts.
-    QHash<QString, QHash<QString, QList<QGlyphRun>>> m_runs;
+    // Kept per font: a view draws with a handful of fonts, found by comparing (a copy of a
+    // font compares at once; its key is costly to make).
+    struct OfFont {
+        QFont font;
+        QHash<QString, QList<QGlyphRun>> runs;
+    };
+    QList<OfFont> m_fonts;
     qsizetype m_count = 0;
 };

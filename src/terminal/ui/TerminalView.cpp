@@ -510,13 +510,44 @@ void TerminalView::drawRow(QPainter &painter, int row, const QColor &background,
     const QColor selectionColor = palette().color(QPalette::Highlight);
     const QFont &bold = m_boldFont;
     const QFont &italic = m_italicFont;
-    // Cells are drawn in runs of one look: one fill and one text call per run.
+    // Cells are drawn in runs of one look: one text call per run, one fill per stretch of one
+    // background and one line per stretch of one underline or strike. A stretch's fill and
+    // lines go down before any text is drawn over them.
     QString run;
     int runStart = 0;
     QColor runFg;
     const QFont *runFont = &m_font;
+    int fillStart = 0, fillEnd = 0; // columns
+    QColor fillColor;
+    int lineStart = 0, lineEnd = 0;
+    QColor lineColor;
+    int lineKinds = 0; // 1 underline, 2 strike
+    const auto flushFill = [&] {
+        if (fillEnd > fillStart)
+            painter.fillRect(QRect(fillStart * m_cellWidth, y, (fillEnd - fillStart) * m_cellWidth,
+                                   m_cellHeight),
+                             fillColor);
+        fillStart = fillEnd = 0;
+    };
+    const auto flushLines = [&] {
+        if (lineEnd > lineStart && lineKinds) {
+            painter.setPen(lineColor);
+            const int left = lineStart * m_cellWidth, right = lineEnd * m_cellWidth - 1;
+            if (lineKinds & 1)
+                painter.drawLine(left, y + m_ascent + 2, right, y + m_ascent + 2);
+            if (lineKinds & 2)
+                painter.drawLine(left, y + m_cellHeight / 2, right, y + m_cellHeight / 2);
+        }
+        lineStart = lineEnd = 0;
+        lineKinds = 0;
+    };
+    const auto beforeText = [&] {
+        flushFill();
+        flushLines();
+    };
     const auto flushText = [&] {
         if (!run.isEmpty()) {
+            beforeText();
             drawRun(painter, run, *runFont, runFg, QPointF(runStart * m_cellWidth, y + m_ascent));
             run.clear();
         }
@@ -536,8 +567,25 @@ void TerminalView::drawRow(QPainter &painter, int row, const QColor &background,
         // Concealed text takes its place but shows nothing.
         const char32_t ch = (cell.attrs & TerminalAttr::Conceal) ? U' ' : cell.ch;
         const QRect box(column * m_cellWidth, y, span * m_cellWidth, m_cellHeight);
-        if (bg != background)
-            painter.fillRect(box, bg);
+        if (bg != background) {
+            if (fillEnd != column || bg != fillColor) {
+                flushFill();
+                fillStart = column;
+                fillColor = bg;
+            }
+            fillEnd = column + span;
+        }
+        const int kinds = ((cell.attrs & TerminalAttr::AnyUnderline) || cell.link ? 1 : 0) |
+                          (cell.attrs & TerminalAttr::Strike ? 2 : 0);
+        if (kinds) {
+            if (lineEnd != column || kinds != lineKinds || fg != lineColor) {
+                flushLines();
+                lineStart = column;
+                lineColor = fg;
+                lineKinds = kinds;
+            }
+            lineEnd = column + span;
+        }
         const QFont *font = (cell.attrs & TerminalAttr::Bold)     ? &bold
                             : (cell.attrs & TerminalAttr::Italic) ? &italic
                                                                   : &m_font;
@@ -555,21 +603,16 @@ void TerminalView::drawRow(QPainter &painter, int row, const QColor &background,
             run += QLatin1Char(' ');
         } else {
             flushText();
-            if (ch != 0 && ch != U' ' && !(cell.attrs & TerminalAttr::WideTail))
+            if (ch != 0 && ch != U' ' && !(cell.attrs & TerminalAttr::WideTail)) {
+                beforeText();
                 drawText(painter, m_frame.cellText(row, column), *font, fg,
                          QPointF(box.x(), y + m_ascent));
-        }
-        if (cell.attrs & (TerminalAttr::AnyUnderline | TerminalAttr::Strike) || cell.link) {
-            painter.setPen(fg);
-            if (cell.attrs & TerminalAttr::AnyUnderline || cell.link)
-                painter.drawLine(box.left(), y + m_ascent + 2, box.right(), y + m_ascent + 2);
-            if (cell.attrs & TerminalAttr::Strike)
-                painter.drawLine(box.left(), y + m_cellHeight / 2, box.right(),
-                                 y + m_cellHeight / 2);
+            }
         }
         column += span;
     }
     flushText();
+    beforeText();
 }
 
 // The cursor, on the live screen only.
