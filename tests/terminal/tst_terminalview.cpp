@@ -293,9 +293,9 @@ private Q_SLOTS:
         QVERIFY2(brightest(2) > 200, qPrintable(QString::number(brightest(2))));
     }
 
-    // Wide characters and emoji, which the terminal's own glyphs can't place cell by cell,
-    // come out as the text layout draws them, on the baseline of the text beside them, and
-    // again alike when the screen is drawn once more.
+    // Wide characters, emoji and a character the terminal's font lacks, which its own glyphs
+    // can't place cell by cell, come out as the text layout draws them, on the baseline of
+    // the text beside them, and again alike when the screen is drawn once more.
     void drawsWideTextAsTheLayoutDoes()
     {
         TerminalSession session;
@@ -306,9 +306,11 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         const QString wide = QStringLiteral("\u65e5"), emoji = QString::fromUcs4(U"\U0001F642");
-        session.printText(QStringLiteral("\r\nM") + wide + emoji + QStringLiteral("M\r\n"));
+        const QString lacking = QStringLiteral("\u0e01"); // Thai, one cell wide
+        session.printText(QStringLiteral("\r\nM") + wide + emoji + QStringLiteral("M") + lacking +
+                          QStringLiteral("M\r\n"));
         const QSize cell = view.cellSize();
-        const QRect line(0, cell.height(), 6 * cell.width(), cell.height());
+        const QRect line(0, cell.height(), 8 * cell.width(), cell.height());
         const QImage first = view.grab().toImage().copy(line);
 
         // The same cells drawn with QPainter::drawText on one baseline.
@@ -326,6 +328,8 @@ private Q_SLOTS:
             painter.drawText(QPointF(cell.width(), baseline), wide);
             painter.drawText(QPointF(3 * cell.width(), baseline), emoji);
             painter.drawText(QPointF(5 * cell.width(), baseline), QStringLiteral("M"));
+            painter.drawText(QPointF(6 * cell.width(), baseline), lacking);
+            painter.drawText(QPointF(7 * cell.width(), baseline), QStringLiteral("M"));
         }
         // The rows where the first M has ink, in an image.
         const auto inkTop = [&](const QImage &image) {
@@ -342,7 +346,9 @@ private Q_SLOTS:
             for (int x = 0; x < first.width(); ++x) {
                 const QRgb drawn = first.pixel(x, y);
                 const QRgb wanted = expected.pixel(x, y + shift);
-                if (x >= cell.width() && x < 5 * cell.width() && qGray(drawn) > 0)
+                if (((x >= cell.width() && x < 5 * cell.width()) ||
+                     (x >= 6 * cell.width() && x < 7 * cell.width())) &&
+                    qGray(drawn) > 0)
                     ++inked;
                 QVERIFY2(drawn == wanted, qPrintable(QStringLiteral("(%1, %2): %3, not %4")
                                                          .arg(x)

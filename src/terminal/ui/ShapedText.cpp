@@ -9,11 +9,19 @@ namespace {
 // Beyond this many texts the cache starts again: a program printing ever new characters
 // must not grow it without bound.
 constexpr qsizetype MostTexts = 4096;
+// Longer texts are a cell's worth no longer (a whole run that could not be placed) and are
+// seldom drawn twice: they are laid out each time, not kept.
+constexpr qsizetype MostKeptLength = 16;
 
 } // namespace
 
 void ShapedText::draw(QPainter &painter, const QString &text, const QFont &font, QPointF baseline)
 {
+    if (text.size() > MostKeptLength) {
+        painter.setFont(font);
+        painter.drawText(baseline, text);
+        return;
+    }
     for (const QGlyphRun &run : runs(text, font))
         painter.drawGlyphRun(baseline, run);
 }

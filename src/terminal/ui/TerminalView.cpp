@@ -460,23 +460,29 @@ void TerminalView::drawRun(QPainter &painter, const QString &text, const QFont &
     constexpr int MostGlyphs = 1024;
     quint32 glyphs[MostGlyphs];
     int count = MostGlyphs;
-    // A character the font has no glyph for is left to the text layout, which finds another
-    // font that has one.
-    bool placeable = raw.isValid() && size <= MostGlyphs &&
-                     raw.glyphIndexesForChars(text.constData(), size, glyphs, &count) &&
-                     count == size;
-    for (int i = 0; placeable && i < count; ++i)
-        placeable = glyphs[i] != 0;
-    if (!placeable) {
+    if (!raw.isValid() || size > MostGlyphs ||
+        !raw.glyphIndexesForChars(text.constData(), size, glyphs, &count) || count != size) {
         drawText(painter, text, font, color, baseline);
         return;
     }
+    // A character the font has no glyph for is left to the text layout, which finds another
+    // font that has one; the rest of the run goes as one glyph run.
     QPointF positions[MostGlyphs];
-    for (int i = 0; i < count; ++i)
-        positions[i] = QPointF(qreal(i * m_cellWidth), 0);
+    int placed = 0;
+    for (int i = 0; i < count; ++i) {
+        if (glyphs[i] == 0) {
+            drawText(painter, text.mid(i, 1), font, color,
+                     baseline + QPointF(qreal(i * m_cellWidth), 0));
+            continue;
+        }
+        glyphs[placed] = glyphs[i];
+        positions[placed++] = QPointF(qreal(i * m_cellWidth), 0);
+    }
+    if (placed == 0)
+        return;
     QGlyphRun run;
     run.setRawFont(raw);
-    run.setRawData(glyphs, positions, count);
+    run.setRawData(glyphs, positions, placed);
     painter.setPen(color);
     painter.drawGlyphRun(baseline, run);
 }
