@@ -362,8 +362,9 @@ private Q_SLOTS:
         QCOMPARE(view.grab().toImage().copy(line), first);
     }
 
-    // Backgrounds and underlines are drawn a stretch of one colour at a time: each cell still
-    // gets its own colour where the colours change.
+    // Backgrounds and underlines or strike lines are drawn a stretch of one colour at a time:
+    // each cell still gets its own colour where the colours change, and no fill covers a
+    // line.
     void drawsEachCellsBackgroundAndUnderline()
     {
         TerminalSession session;
@@ -374,7 +375,10 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         session.printText(QStringLiteral("\r\n\x1b[48;2;255;0;0m  \x1b[48;2;0;0;255m \x1b[m"
-                                         "\x1b[4;38;2;255;0;0m..\x1b[38;2;0;255;0m.\x1b[m"));
+                                         "\x1b[4;38;2;255;0;0m..\x1b[38;2;0;255;0m.\x1b[m\r\n"
+                                         // Strike lines changing over one background.
+                                         "\x1b[48;2;0;0;255;9;38;2;255;0;0m..\x1b[38;2;0;255;0m."
+                                         "\x1b[m\x1b[10;40H"));
         const QImage image = view.grab().toImage();
         const QSize cell = view.cellSize();
         const int middle = cell.height() + cell.height() / 2;
@@ -382,19 +386,22 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(cell.width() + cell.width() / 2, middle), QColor(Qt::red));
         QCOMPARE(image.pixelColor(2 * cell.width() + cell.width() / 2, middle), QColor(Qt::blue));
         QCOMPARE(image.pixelColor(3 * cell.width() + cell.width() / 2, middle), QColor(Qt::black));
-        // The underline reaches each cell's left edge, where the dots don't.
-        const auto lineColours = [&](int column) {
+        // The lines reach each cell's left edge, where the dots don't (the cursor is away).
+        const auto lineColours = [&](int row, int column) {
             QSet<QRgb> colours;
-            for (int y = cell.height(); y < 3 * cell.height(); ++y)
+            for (int y = row * cell.height(); y < (row + 1) * cell.height() + 3; ++y)
                 colours << image.pixel(column * cell.width(), y);
             return colours;
         };
-        for (const int column : {3, 4}) {
-            QVERIFY(lineColours(column).contains(QColor(Qt::red).rgb()));
-            QVERIFY(!lineColours(column).contains(QColor(Qt::green).rgb()));
+        // Row 1 from column 3, row 2 from column 0: red, red, green.
+        for (const auto &[row, first] : {std::pair{1, 3}, std::pair{2, 0}}) {
+            for (const int column : {first, first + 1}) {
+                QVERIFY(lineColours(row, column).contains(QColor(Qt::red).rgb()));
+                QVERIFY(!lineColours(row, column).contains(QColor(Qt::green).rgb()));
+            }
+            QVERIFY(lineColours(row, first + 2).contains(QColor(Qt::green).rgb()));
+            QVERIFY(!lineColours(row, first + 2).contains(QColor(Qt::red).rgb()));
         }
-        QVERIFY(lineColours(5).contains(QColor(Qt::green).rgb()));
-        QVERIFY(!lineColours(5).contains(QColor(Qt::red).rgb()));
     }
 
     // The cursor the program asks for (DECSCUSR) wins over the user's; a reverse-video

@@ -517,8 +517,8 @@ void TerminalView::drawRow(QPainter &painter, int row, const QColor &background,
     const QFont &bold = m_boldFont;
     const QFont &italic = m_italicFont;
     // Cells are drawn in runs of one look: one text call per run, one fill per stretch of one
-    // background and one line per stretch of one underline or strike. A stretch's fill and
-    // lines go down before any text is drawn over them.
+    // background and one line per stretch of one underline or strike. Fills go down before the
+    // lines over them, and both before any text over them.
     QString run;
     int runStart = 0;
     QColor runFg;
@@ -585,7 +585,8 @@ void TerminalView::drawRow(QPainter &painter, int row, const QColor &background,
                           (cell.attrs & TerminalAttr::Strike ? 2 : 0);
         if (kinds) {
             if (lineEnd != column || kinds != lineKinds || fg != lineColor) {
-                flushLines();
+                // The fill under the finished lines goes first, or it would cover them.
+                beforeText();
                 lineStart = column;
                 lineColor = fg;
                 lineKinds = kinds;
