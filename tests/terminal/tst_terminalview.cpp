@@ -80,6 +80,20 @@ protected:
     }
 };
 
+// A shown view of a session of its own, white on black, with a steady bar cursor in caret: for
+// reading the pixels it draws.
+struct DrawnView {
+    explicit DrawnView(const QColor &caret)
+    {
+        view.setColors(Qt::white, Qt::black, caret);
+        view.setCursorStyle(TerminalPrefs::CursorShape::Bar, false);
+        view.resize(640, 400);
+        view.show();
+    }
+    TerminalSession session;
+    TerminalView view{&session};
+};
+
 QStringList shellEnvironment()
 {
     return {QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("TERM=xterm-256color"),
@@ -270,12 +284,9 @@ private Q_SLOTS:
     // Concealed text is not drawn; faint text is drawn dimmer than plain text.
     void drawsFaintAndConcealedText()
     {
-        TerminalSession session;
-        TerminalView view(&session);
-        view.setColors(Qt::white, Qt::black, Qt::white);
-        view.setCursorStyle(TerminalPrefs::CursorShape::Bar, false);
-        view.resize(640, 400);
-        view.show();
+        DrawnView drawn(Qt::white);
+        TerminalSession &session = drawn.session;
+        TerminalView &view = drawn.view;
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         session.printText(QStringLiteral("\x1b[8mWWWW\x1b[m\r\n\x1b[2mWWWW\x1b[m\r\nWWWW\r\n"));
         const QImage image = view.grab().toImage();
@@ -298,12 +309,9 @@ private Q_SLOTS:
     // the text beside them, and again alike when the screen is drawn once more.
     void drawsWideTextAsTheLayoutDoes()
     {
-        TerminalSession session;
-        TerminalView view(&session);
-        view.setColors(Qt::white, Qt::black, Qt::black);
-        view.setCursorStyle(TerminalPrefs::CursorShape::Bar, false);
-        view.resize(640, 400);
-        view.show();
+        DrawnView drawn(Qt::black);
+        TerminalSession &session = drawn.session;
+        TerminalView &view = drawn.view;
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         const QString wide = QStringLiteral("\u65e5"), emoji = QString::fromUcs4(U"\U0001F642");
         const QString lacking = QStringLiteral("\u0e01"); // Thai, one cell wide
@@ -367,12 +375,9 @@ private Q_SLOTS:
     // line.
     void drawsEachCellsBackgroundAndUnderline()
     {
-        TerminalSession session;
-        TerminalView view(&session);
-        view.setColors(Qt::white, Qt::black, Qt::black);
-        view.setCursorStyle(TerminalPrefs::CursorShape::Bar, false);
-        view.resize(640, 400);
-        view.show();
+        DrawnView drawn(Qt::black);
+        TerminalSession &session = drawn.session;
+        TerminalView &view = drawn.view;
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         session.printText(QStringLiteral("\r\n\x1b[48;2;255;0;0m  \x1b[48;2;0;0;255m \x1b[m"
                                          "\x1b[4;38;2;255;0;0m..\x1b[38;2;0;255;0m.\x1b[m\r\n"

@@ -547,13 +547,13 @@ void TerminalView::drawRow(QPainter &painter, int row, const QColor &background,
         lineStart = lineEnd = 0;
         lineKinds = 0;
     };
-    const auto beforeText = [&] {
+    const auto drawUnderneath = [&] {
         flushFill();
         flushLines();
     };
     const auto flushText = [&] {
         if (!run.isEmpty()) {
-            beforeText();
+            drawUnderneath();
             drawRun(painter, run, *runFont, runFg, QPointF(runStart * m_cellWidth, y + m_ascent));
             run.clear();
         }
@@ -586,7 +586,7 @@ void TerminalView::drawRow(QPainter &painter, int row, const QColor &background,
         if (kinds) {
             if (lineEnd != column || kinds != lineKinds || fg != lineColor) {
                 // The fill under the finished lines goes first, or it would cover them.
-                beforeText();
+                drawUnderneath();
                 lineStart = column;
                 lineColor = fg;
                 lineKinds = kinds;
@@ -611,7 +611,7 @@ void TerminalView::drawRow(QPainter &painter, int row, const QColor &background,
         } else {
             flushText();
             if (ch != 0 && ch != U' ' && !(cell.attrs & TerminalAttr::WideTail)) {
-                beforeText();
+                drawUnderneath();
                 drawText(painter, m_frame.cellText(row, column), *font, fg,
                          QPointF(box.x(), y + m_ascent));
             }
@@ -619,7 +619,7 @@ void TerminalView::drawRow(QPainter &painter, int row, const QColor &background,
         column += span;
     }
     flushText();
-    beforeText();
+    drawUnderneath();
 }
 
 // The cursor, on the live screen only.
