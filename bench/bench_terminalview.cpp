@@ -10,6 +10,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -282,6 +283,32 @@ struct Flood {
     double cores = 0;
     double machineCores = 0;
     double mainBusy = 0;
+    double longestKeyMs = 0;
+};
+
+// Keys pressed in the views in turn during a flood, every 20 ms, a letter and a cursor key
+// by turns (the programs echo them): the longest the main thread took over one.
+class KeyPresses {
+public:
+    explicit KeyPresses(const std::vector<TerminalView *> &views)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_timer, &QTimer::timeout, [this, views] {
+            const bool letter = m_next % 2 == 0;
+            QKeyEvent press(QEvent::KeyPress, letter ? Qt::Key_X : Qt::Key_Up, Qt::NoModifier,
+                            letter ? QStringLiteral("x") : QString());
+            QElapsedTimer took;
+            took.start();
+            QCoreApplication::sendEvent(views[m_next++ % views.size()], &press);
+            longestNs = std::max(longestNs, took.nsecsElapsed());
+        });
+        m_timer.start(20);
+    }
+    qint64 longestNs = 0;
+
+private:
+    QTimer m_timer;
+    size_t m_next = 0;
 };
 
 // count views of rows x columns in one shown window, each with its own cat of the file, all
@@ -294,9 +321,11 @@ Flood panes(int count, int rows, int columns, QString &error)
     grid->setSpacing(0);
     std::vector<std::unique_ptr<TerminalSession>> sessions;
     std::vector<std::unique_ptr<FrameCounter>> counters;
+    std::vector<TerminalView *> views;
     for (int i = 0; i < count; ++i) {
         sessions.push_back(std::make_unique<TerminalSession>());
         auto *view = new TerminalView(sessions.back().get());
+        views.push_back(view);
         view->setScrollback(10000);
         const QSize cell = view->cellSize();
         view->setFixedSize(cell.width() * columns +
@@ -329,6 +358,7 @@ Flood panes(int count, int rows, int columns, QString &error)
     }
     // From here on only output comes in: the programs' start is not counted.
     TickGaps gaps;
+    KeyPresses keys(views);
     const double mainBefore = threadSeconds();
     loop.exec();
     Flood flood;
@@ -343,6 +373,7 @@ Flood panes(int count, int rows, int columns, QString &error)
     flood.longestGapMs = double(gaps.longestNs) / 1e6;
     flood.gapCpuMs = double(gaps.longestCpuNs) / 1e6;
     flood.gapQueuedMs = double(gaps.longestQueuedNs) / 1e6;
+    flood.longestKeyMs = double(keys.longestNs) / 1e6;
     return flood;
 }
 
@@ -402,6 +433,7 @@ void eightPanes(benchmark::State &state)
         state.counters["longest_gap_ms"] = many.longestGapMs;
         state.counters["gap_cpu_ms"] = many.gapCpuMs;
         state.counters["gap_queued_ms"] = many.gapQueuedMs;
+        state.counters["key_ms"] = many.longestKeyMs;
         // Cores at work (this process and the programs; the whole machine) alone and together.
         state.counters["cores_one"] = one.cores;
         state.counters["cores_all"] = many.cores;
@@ -507,6 +539,10 @@ int main(int argc, char **argv)
                 qMax(0.0, summary.best(eight, "longest_gap_ms") - 16),
                 summary.best(eight, "longest_gap_ms"), longestGapPart(summary, eight, "gap_cpu_ms"),
                 longestGapPart(summary, eight, "gap_queued_ms"));
+    const std::vector<double> keys = summary.values(eight, "key_ms");
+    std::printf("  a key pressed every 20 ms in the views in turn took the main thread at most "
+                "%.1f ms\n",
+                keys.empty() ? 0.0 : *std::max_element(keys.begin(), keys.end()));
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "terminal/SessionLogWriter.h"
 #include "terminal/TerminalTitles.h"
 #include "vt/TerminalEmulator.h"
+#include "vt/TerminalKeys.h"
 
 #include <QProcessEnvironment>
 
@@ -19,7 +20,7 @@ TerminalSession::TerminalSession(QObject *parent)
     // waits for the lock, so the program gets both in order.
     connect(
         emulator, &TerminalEmulator::sendToProgram, this,
-        [this](const QByteArray &bytes) { m_process->write(bytes); }, Qt::DirectConnection);
+        [this](const QByteArray &bytes) { toProgram(bytes); }, Qt::DirectConnection);
     // The rest is emitted while the parser holds the lock and reaches this object's thread
     // through its event queue, in order. What the program reports is cleaned here, before any
     // window, tab or menu shows it.
@@ -140,7 +141,79 @@ void TerminalSession::terminate()
 
 void TerminalSession::send(const QString &text)
 {
-    emulator()->sendText(text);
+    typeBytes(text.toUtf8());
+}
+
+bool TerminalSession::keyPress(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text,
+                               bool altAsMeta)
+{
+    // Keys that type text are the same in every mode.
+    if (TerminalKeys::specialKey(qtKey, modifiers) == 0) {
+        const QByteArray bytes = TerminalKeys::textBytes(qtKey, modifiers, text, altAsMeta);
+        if (bytes.isEmpty())
+            return false;
+        typeBytes(bytes);
+        return true;
+    }
+    typeEncoded([qtKey, modifiers, text, altAsMeta](TerminalEmulator &emulator) {
+        emulator.keyPress(qtKey, modifiers, text, altAsMeta);
+    });
+    return true;
+}
+
+void TerminalSession::paste(const QString &text)
+{
+    typeEncoded([text](TerminalEmulator &emulator) { emulator.paste(text); });
+}
+
+void TerminalSession::setFocused(bool focused)
+{
+    typeEncoded([focused](TerminalEmulator &emulator) { emulator.setFocused(focused); });
+}
+
+void TerminalSession::toProgram(const QByteArray &bytes)
+{
+    m_process->write(bytes);
+    Q_EMIT sentToProgram(bytes);
+}
+
+void TerminalSession::typeBytes(const QByteArray &bytes)
+{
+    {
+        std::lock_guard guard(m_typedMutex);
+        if (m_typed.empty()) {
+            toProgram(bytes);
+            return;
+        }
+    }
+    // Behind input that waits for the emulator.
+    typeEncoded([bytes](TerminalEmulator &emulator) { emulator.send(bytes); });
+}
+
+void TerminalSession::typeEncoded(std::function<void(TerminalEmulator &)> encode)
+{
+    {
+        std::lock_guard guard(m_typedMutex);
+        m_typed.push_back(std::move(encode));
+        m_typedWaiting = true;
+    }
+    // Now if the emulator is free; otherwise the parser has it and encodes this after its
+    // piece, or it let go meanwhile and looks again once it has.
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    const Lock locked(m_mutex, std::try_to_lock);
+    if (locked.owns_lock())
+        typeWaiting();
+}
+
+void TerminalSession::typeWaiting()
+{
+    std::lock_guard guard(m_typedMutex);
+    m_typedWaiting = false;
+    while (!m_typed.empty()) {
+        const std::function<void(TerminalEmulator &)> encode = std::move(m_typed.front());
+        m_typed.pop_front();
+        encode(*m_emulator);
+    }
 }
 
 void TerminalSession::printText(const QString &text)
@@ -209,6 +282,15 @@ void TerminalSession::parse(const QList<QByteArray> &chunks)
             QMetaObject::invokeMethod(
                 this, [this] { Q_EMIT frameReady(); }, Qt::QueuedConnection);
         }
+        if (m_typedWaiting)
+            typeWaiting();
+    }
+    // Input queued while the last piece was parsed, after the look above (the typist found
+    // the emulator taken then, so the look comes after letting it go).
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (m_typedWaiting) {
+        const Lock locked(m_mutex);
+        typeWaiting();
     }
     announceOutput();
 }

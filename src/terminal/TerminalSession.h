@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -22,10 +24,15 @@ class ScreenCopy;
 // The output is read and parsed on threads of the session's own, so a flood in one session
 // holds up neither the interface nor other sessions. The emulator is shared with them: it is
 // reached only through emulator() (or under lock()), which keeps the parser out while the
-// caller reads or types, so no one sees a half-parsed screen. Answers the emulator writes to
-// the program (device reports) go out from the parser thread as it parses them, in order with
-// what is typed. The session's signals come on the main thread, in the order the output that
-// caused them arrived, after the raw output went to the log; closed() comes last.
+// caller reads, so no one sees a half-parsed screen. Typed input never waits for the parser
+// (with every core busy, a parser that lost its core inside a piece of output may wait long
+// for it again): text goes to the program at once, and what the terminal's modes decide
+// (special keys, pastes, focus reports) is encoded now if the emulator is free, else by the
+// parser after its piece, in the order typed. Answers the emulator writes to the program
+// (device reports) go out from the parser thread as it parses them; neither they nor typed
+// input are ever split by the other. The session's signals come on the main thread, in the
+// order the output that caused them arrived, after the raw output went to the log; closed()
+// comes last.
 //
 // Never hold the lock while the session is terminated or destroyed: both wait for the parser,
 // which may be waiting for the lock. Main thread, apart from what the parser does.
@@ -81,6 +88,13 @@ public:
     void terminate();
     // Typed input for the program.
     void send(const QString &text);
+    // A key pressed in a view, encoded as the terminal's modes say; false when it types
+    // nothing (the view passes it on).
+    bool keyPress(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text, bool altAsMeta);
+    // Pasted text (TerminalEmulator::paste).
+    void paste(const QString &text);
+    // Whether a view of the session has the keyboard focus, for programs that asked to know.
+    void setFocused(bool focused);
     // Shown as if the program had written it; nothing goes to the program or the log.
     void printText(const QString &text);
     // A new terminal size: the emulator rewraps, the program is told (SIGWINCH). Never
@@ -107,6 +121,9 @@ Q_SIGNALS:
     void notification(const QString &text);
     // The program rang the bell.
     void bell();
+    // Bytes went to the program: typed input and the emulator's answers, as they go out, on
+    // the thread that sent them (the main thread or the parser's).
+    void sentToProgram(const QByteArray &bytes);
     // Raw-output logging stopped because a chunk could not be written.
     void logFailed(const QString &error);
     // The program ended, and everything it wrote has been parsed and signalled: its exit
@@ -122,6 +139,13 @@ private:
     void captureScreen(ScreenCopy &into) const;
     // Hands the output the parser kept for the log to the log writer.
     void flushLog();
+    // Writes to the program, whichever thread sends.
+    void toProgram(const QByteArray &bytes);
+    // Typed input: bytes as they are, and input the emulator encodes.
+    void typeBytes(const QByteArray &bytes);
+    void typeEncoded(std::function<void(TerminalEmulator &)> encode);
+    // Encodes and sends what waits to be typed; with the lock held.
+    void typeWaiting();
 
     mutable std::recursive_mutex m_mutex;   // the emulator
     mutable std::atomic<int> m_waiting = 0; // callers of lock() waiting for m_mutex
@@ -136,6 +160,9 @@ private:
     std::atomic<bool> m_logging = false;
     std::mutex m_logMutex;
     QList<QByteArray> m_logPending; // kept by the parser for the log, not yet handed over
+    std::mutex m_typedMutex;        // the typed input below, and writing it in order
+    std::deque<std::function<void(TerminalEmulator &)>> m_typed; // waiting for the emulator
+    std::atomic<bool> m_typedWaiting = false;
     std::atomic<bool> m_frameWanted = false;
     std::mutex m_frameMutex; // the two below
     std::unique_ptr<ScreenCopy> m_parsedFrame;

@@ -359,11 +359,6 @@ bool TerminalEmulator::keyPress(int qtKey, Qt::KeyboardModifiers modifiers, cons
     return true;
 }
 
-void TerminalEmulator::sendText(const QString &text)
-{
-    send(text.toUtf8());
-}
-
 void TerminalEmulator::send(const QByteArray &bytes)
 {
     m_toProgram += bytes;

@@ -89,7 +89,6 @@ public:
 
     // Input for the program.
     bool keyPress(int qtKey, Qt::KeyboardModifiers modifiers, const QString &text, bool altAsMeta);
-    void sendText(const QString &text);
     void send(const QByteArray &bytes);
     // Typed as a paste: ESC characters removed, line breaks as carriage returns, wrapped in
     // the bracketed-paste markers when the program asked for them.

@@ -45,8 +45,8 @@ public:
         auto *view = new QuillmereTerminalView(session, m_settings.defaults(), &m_window);
         m_window.layout()->addWidget(view);
         pane.ref->setView(view);
-        m_sent.insert(index, std::make_shared<QSignalSpy>(view->emulator().get(),
-                                                          &TerminalEmulator::sendToProgram));
+        m_sent.insert(index,
+                      std::make_shared<QSignalSpy>(session, &TerminalSession::sentToProgram));
         session->start(
             QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script},
             {QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("TERM=xterm-256color")});

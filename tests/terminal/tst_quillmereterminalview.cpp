@@ -170,7 +170,7 @@ private Q_SLOTS:
         CatView bracketed(settings());
         QTRY_VERIFY(plain.session.isRunning() && bracketed.session.isRunning());
         bracketed.session.printText(QStringLiteral("\x1b[?2004h")); // as if the program asked
-        QSignalSpy sent(bracketed.view.emulator().get(), &TerminalEmulator::sendToProgram);
+        QSignalSpy sent(&bracketed.session, &TerminalSession::sentToProgram);
         Typing::insert(QStringLiteral("ls\x1b -l"), {&plain.view, &bracketed.view}, true);
         QTRY_VERIFY2(plain.screen().contains(QStringLiteral("ls -l")), qPrintable(plain.screen()));
         QByteArray all;
@@ -185,7 +185,7 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(QStringLiteral("secret-clipboard"));
         TerminalSession session;
         QuillmereTerminalView view(&session, settings());
-        QSignalSpy sent(view.emulator().get(), &TerminalEmulator::sendToProgram);
+        QSignalSpy sent(&session, &TerminalSession::sentToProgram);
         session.printText(QStringLiteral("\x1b]52;c;?\x07"));
         QTest::qWait(50);
         for (const QList<QVariant> &bytes : sent)
@@ -245,7 +245,7 @@ private Q_SLOTS:
         settings().set(Prefs::MacShortcuts, enabled);
         TerminalSession session;
         QuillmereTerminalView view(&session, settings());
-        QSignalSpy spy(view.emulator().get(), &TerminalEmulator::sendToProgram);
+        QSignalSpy spy(&session, &TerminalSession::sentToProgram);
         QTest::keyClick(&view, Qt::Key(key), Qt::ControlModifier | Qt::ShiftModifier);
         QByteArray all;
         for (const QList<QVariant> &bytes : spy)

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <atomic>
 
 namespace {
 
@@ -102,7 +103,7 @@ private Q_SLOTS:
         TerminalSession session;
         QSignalSpy notifications(&session, &TerminalSession::notification);
         QSignalSpy bells(&session, &TerminalSession::bell);
-        QSignalSpy sent(session.emulator().get(), &TerminalEmulator::sendToProgram);
+        QSignalSpy sent(&session, &TerminalSession::sentToProgram);
         QSignalSpy directories(&session, &TerminalSession::directoryChanged);
         session.printText(QStringLiteral("\x1b]777;notify;Build;done\x07\x1b]9;4;1;50\x07"
                                          "\x1b]9;hello\x07\x07\x1b]7;file://host/srv\x07"));
@@ -159,6 +160,50 @@ private Q_SLOTS:
         QCOMPARE(emulator->rows(), 30);
         QCOMPARE(emulator->columns(), 100);
         QVERIFY(screenText(*emulator).contains(QStringLiteral("30 100")));
+    }
+
+    // Typing never waits for the parser, which may be kept from its core inside a piece of
+    // output: here an observer holds it there. Text goes to the program at once; a key whose
+    // sequence depends on the modes, the text after it, a paste and a focus change wait for
+    // the emulator and reach the program in the order typed once the parser goes on.
+    void typingNeverWaitsForTheParser()
+    {
+        TerminalSession session;
+        std::atomic<bool> held = false, gaveUp = false;
+        QSemaphore release;
+        const auto observation = session.emulator()->observeOsc([&](int code, const QByteArray &) {
+            if (code != 1337)
+                return;
+            held = true;
+            if (!release.tryAcquire(1, 10000))
+                gaveUp = true;
+        });
+        const QString first = m_dir.filePath(QStringLiteral("first-key"));
+        QVERIFY(session.start(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("stty -icanon -echo min 1 time 0; "
+                            "printf '\033[?2004h\033[?1004h\033]1337;hold\007'; "
+                            "dd bs=1 count=1 of=\"$1\" 2>/dev/null; "
+                            "dd bs=1 count=20 2>/dev/null | od -An -tx1 -w64; sleep 5"),
+             QStringLiteral("sh"), first},
+            shellEnvironment()));
+        QTRY_VERIFY(held);
+
+        QVERIFY(session.keyPress(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), true));
+        QTRY_COMPARE(read(first), QByteArray("a"));
+        QVERIFY(session.keyPress(Qt::Key_Up, Qt::NoModifier, {}, true));
+        QVERIFY(session.keyPress(Qt::Key_B, Qt::NoModifier, QStringLiteral("b"), true));
+        session.paste(QStringLiteral("p"));
+        session.setFocused(false);
+        QVERIFY(!gaveUp); // nothing above waited for the parser
+        release.release();
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            screenText(*session.emulator())
+                .contains(QStringLiteral("1b 5b 41 62 1b 5b 32 30 30 7e 70 1b 5b 32 30 31 7e "
+                                         "1b 5b 4f")),
+            10000);
     }
 
     // Every read goes into the log folder as a chunk, written on the log-joins queue: nothing

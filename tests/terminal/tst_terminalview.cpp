@@ -391,10 +391,12 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(cell.width() + cell.width() / 2, middle), QColor(Qt::red));
         QCOMPARE(image.pixelColor(2 * cell.width() + cell.width() / 2, middle), QColor(Qt::blue));
         QCOMPARE(image.pixelColor(3 * cell.width() + cell.width() / 2, middle), QColor(Qt::black));
-        // The lines reach each cell's left edge, where the dots don't (the cursor is away).
+        // The lines reach each cell's left edge, where the dots don't (the cursor is away),
+        // and stay inside their row (the font here leaves the underline little room below
+        // the baseline).
         const auto lineColours = [&](int row, int column) {
             QSet<QRgb> colours;
-            for (int y = row * cell.height(); y < (row + 1) * cell.height() + 3; ++y)
+            for (int y = row * cell.height(); y < (row + 1) * cell.height(); ++y)
                 colours << image.pixel(column * cell.width(), y);
             return colours;
         };
@@ -631,7 +633,7 @@ private Q_SLOTS:
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         session.printText(QStringLiteral("\x1b[?1000h\x1b[?1006h"));
-        QSignalSpy sent(view.emulator().get(), &TerminalEmulator::sendToProgram);
+        QSignalSpy sent(&session, &TerminalSession::sentToProgram);
         const QPoint at(view.cellSize().width() * 2 + 1, view.cellSize().height() / 2);
         QTest::mouseClick(&view, Qt::LeftButton, {}, at);
         QCOMPARE(sent.size(), 2);

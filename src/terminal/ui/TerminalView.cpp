@@ -539,8 +539,12 @@ void TerminalView::drawRow(QPainter &painter, int row, const QColor &background,
         if (lineEnd > lineStart && lineKinds) {
             painter.setPen(lineColor);
             const int left = lineStart * m_cellWidth, right = lineEnd * m_cellWidth - 1;
-            if (lineKinds & 1)
-                painter.drawLine(left, y + m_ascent + 2, right, y + m_ascent + 2);
+            if (lineKinds & 1) {
+                // Below the baseline, but never below the cell: the next row's fill would
+                // cover it (small fonts and tight line spacing leave little descent).
+                const int underline = y + qMin(m_ascent + 2, m_cellHeight - 1);
+                painter.drawLine(left, underline, right, underline);
+            }
             if (lineKinds & 2)
                 painter.drawLine(left, y + m_cellHeight / 2, right, y + m_cellHeight / 2);
         }
@@ -669,7 +673,7 @@ void TerminalView::keyPressEvent(QKeyEvent *event)
         scrollBack(pressed == Shortcuts::ScrollPageUp ? page : -page);
         return;
     }
-    if (m_session->emulator()->keyPress(key, mods, event->text(), m_altAsMeta)) {
+    if (m_session->keyPress(key, mods, event->text(), m_altAsMeta)) {
         m_pinnedTop.reset();
         m_blinkOn = true;
         return;
@@ -691,7 +695,7 @@ bool TerminalView::focusNextPrevChild(bool)
 
 void TerminalView::focusInEvent(QFocusEvent *event)
 {
-    m_session->emulator()->setFocused(true);
+    m_session->setFocused(true);
     m_blink->start();
     QWidget::focusInEvent(event);
     update();
@@ -699,7 +703,7 @@ void TerminalView::focusInEvent(QFocusEvent *event)
 
 void TerminalView::focusOutEvent(QFocusEvent *event)
 {
-    m_session->emulator()->setFocused(false);
+    m_session->setFocused(false);
     m_blink->stop();
     QWidget::focusOutEvent(event);
     update();
@@ -730,7 +734,7 @@ void TerminalView::pasteText(const QString &text)
     if (text.isEmpty())
         return;
     m_pinnedTop.reset();
-    m_session->emulator()->paste(text);
+    m_session->paste(text);
 }
 
 bool TerminalView::event(QEvent *event)
