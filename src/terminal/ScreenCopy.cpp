@@ -29,6 +29,7 @@ void ScreenCopy::capture(const TerminalEmulator &emulator, qint64 top, int rows)
     m_cursorVisible = emulator.cursorVisible();
     m_cursorStyle = emulator.cursorStyleRequest();
     m_reverseVideo = emulator.reverseVideo();
+    m_mouseReported = emulator.mouseMode() != TerminalEmulator::MouseMode::None;
 }
 
 QString ScreenCopy::cellText(int row, int column) const

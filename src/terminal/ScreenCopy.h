@@ -45,6 +45,8 @@ public:
     bool cursorVisible() const { return m_cursorVisible; }
     int cursorStyleRequest() const { return m_cursorStyle; }
     bool reverseVideo() const { return m_reverseVideo; }
+    // Whether the program asked for mouse reports.
+    bool mouseReported() const { return m_mouseReported; }
 
     // Rows whose cells differ from the same row of other, with the rows the cursor leaves and
     // enters; every row when the two show different parts of the buffer or other modes.
@@ -62,4 +64,5 @@ private:
     bool m_cursorVisible = false;
     int m_cursorStyle = 0;
     bool m_reverseVideo = false;
+    bool m_mouseReported = false;
 };

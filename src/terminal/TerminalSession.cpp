@@ -94,30 +94,41 @@ TerminalSession::Lock TerminalSession::lock() const
     return locked;
 }
 
-void TerminalSession::captureScreen(ScreenCopy &into) const
+TerminalSession::Lock TerminalSession::tryLock() const
 {
-    into.capture(*m_emulator, m_emulator->screenTop(), m_emulator->rows());
+    return Lock(m_mutex, std::try_to_lock);
+}
+
+void TerminalSession::captureScreen(ScreenCopy &into, qint64 top) const
+{
+    // Lines above the scrollback's first are gone, and a view never starts below the screen.
+    const qint64 live = m_emulator->screenTop();
+    into.capture(*m_emulator, top < 0 ? live : qBound(m_emulator->firstLine(), top, live),
+                 m_emulator->rows());
     into.setGeneration(m_generation);
 }
 
-bool TerminalSession::copyScreen(ScreenCopy &into)
+bool TerminalSession::copyScreen(ScreenCopy &into, std::optional<qint64> top)
 {
+    const qint64 from = top ? qMax<qint64>(0, *top) : -1;
     Lock locked(m_mutex, std::try_to_lock);
     if (!locked.owns_lock()) {
+        m_frameTop = from;
         m_frameWanted = true;
         // The parser may have let go just before the wish: then it is not at work now.
         locked.try_lock();
         if (!locked.owns_lock() || !m_frameWanted.exchange(false))
             return false;
     }
-    captureScreen(into);
+    captureScreen(into, from);
     return true;
 }
 
 bool TerminalSession::takeFrame(ScreenCopy &into)
 {
-    std::lock_guard guard(m_frameMutex);
-    if (!m_frameMade)
+    // The parser holds it only while it makes a copy, and says frameReady after.
+    const std::unique_lock guard(m_frameMutex, std::try_to_lock);
+    if (!guard.owns_lock() || !m_frameMade)
         return false;
     std::swap(into, *m_parsedFrame);
     m_frameMade = false;
@@ -169,6 +180,21 @@ void TerminalSession::paste(const QString &text)
 void TerminalSession::setFocused(bool focused)
 {
     typeEncoded([focused](TerminalEmulator &emulator) { emulator.setFocused(focused); });
+}
+
+void TerminalSession::mouseMove(int row, int column, Qt::KeyboardModifiers modifiers)
+{
+    typeEncoded([row, column, modifiers](TerminalEmulator &emulator) {
+        emulator.mouseMove(row, column, modifiers);
+    });
+}
+
+void TerminalSession::mouseButton(int button, bool pressed, int row, int column,
+                                  Qt::KeyboardModifiers modifiers)
+{
+    typeEncoded([button, pressed, row, column, modifiers](TerminalEmulator &emulator) {
+        emulator.mouseButton(button, pressed, row, column, modifiers);
+    });
 }
 
 void TerminalSession::toProgram(const QByteArray &bytes)
@@ -276,7 +302,7 @@ void TerminalSession::parse(const QList<QByteArray> &chunks)
         if (m_frameWanted.exchange(false)) {
             {
                 std::lock_guard guard(m_frameMutex);
-                captureScreen(*m_parsedFrame);
+                captureScreen(*m_parsedFrame, m_frameTop);
                 m_frameMade = true;
             }
             QMetaObject::invokeMethod(

@@ -27,8 +27,8 @@ class ScreenCopy;
 // caller reads, so no one sees a half-parsed screen. Typed input never waits for the parser
 // (with every core busy, a parser that lost its core inside a piece of output may wait long
 // for it again): text goes to the program at once, and what the terminal's modes decide
-// (special keys, pastes, focus reports) is encoded now if the emulator is free, else by the
-// parser after its piece, in the order typed. Answers the emulator writes to the program
+// (special keys, pastes, focus and mouse reports) is encoded now if the emulator is free, else by
+// the parser after its piece, in the order typed. Answers the emulator writes to the program
 // (device reports) go out from the parser thread as it parses them; neither they nor typed
 // input are ever split by the other. The session's signals come on the main thread, in the
 // order the output that caused them arrived, after the raw output went to the log; closed()
@@ -63,15 +63,20 @@ public:
     // Keeps the parser out while the lock lives (it may be taken again on this thread). The
     // parser lets the caller in after the piece of output it is at.
     [[nodiscard]] Lock lock() const;
+    // The lock if it is free now (owns_lock()), for what may as well be left for later.
+    [[nodiscard]] Lock tryLock() const;
     // Counts the changes of the screen's content (output, printText, resize): a view tells by
     // it whether its copy of the screen is out of date.
     quint64 generation() const { return m_generation; }
 
-    // A copy of the live screen for a view, made without waiting for the parser: when the
-    // parser is not at work it is made into into at once (true); otherwise the parser makes
-    // it after the piece of output it is at, and frameReady() says takeFrame() has it.
-    bool copyScreen(ScreenCopy &into);
-    // Swaps the parser's copy into into; false when there is none.
+    // A copy of the screen for a view, made without waiting for the parser: the live screen,
+    // or a screenful from line top (kept between the scrollback's first line and the live
+    // screen). When the parser is not at work it is made into into at once (true); otherwise
+    // the parser makes it after the piece of output it is at, and frameReady() says
+    // takeFrame() has it.
+    bool copyScreen(ScreenCopy &into, std::optional<qint64> top = std::nullopt);
+    // Swaps the parser's copy into into; false when there is none yet (or it is being made:
+    // frameReady comes again).
     bool takeFrame(ScreenCopy &into);
 
     // Starts program with the environment entries ("KEY=value") on a terminal of rows x
@@ -95,6 +100,10 @@ public:
     void paste(const QString &text);
     // Whether a view of the session has the keyboard focus, for programs that asked to know.
     void setFocused(bool focused);
+    // The mouse at a screen cell, for programs that asked for reports (TerminalEmulator).
+    void mouseMove(int row, int column, Qt::KeyboardModifiers modifiers);
+    void mouseButton(int button, bool pressed, int row, int column,
+                     Qt::KeyboardModifiers modifiers);
     // Shown as if the program had written it; nothing goes to the program or the log.
     void printText(const QString &text);
     // A new terminal size: the emulator rewraps, the program is told (SIGWINCH). Never
@@ -135,8 +144,8 @@ private:
     void parse(const QList<QByteArray> &chunks);
     // Posts outputArrived unless one is on its way.
     void announceOutput();
-    // With the lock held.
-    void captureScreen(ScreenCopy &into) const;
+    // With the lock held; top < 0: the live screen.
+    void captureScreen(ScreenCopy &into, qint64 top) const;
     // Hands the output the parser kept for the log to the log writer.
     void flushLog();
     // Writes to the program, whichever thread sends.
@@ -164,7 +173,8 @@ private:
     std::deque<std::function<void(TerminalEmulator &)>> m_typed; // waiting for the emulator
     std::atomic<bool> m_typedWaiting = false;
     std::atomic<bool> m_frameWanted = false;
-    std::mutex m_frameMutex; // the two below
+    std::atomic<qint64> m_frameTop = -1; // where the wanted copy starts (captureScreen)
+    std::mutex m_frameMutex;             // the two below
     std::unique_ptr<ScreenCopy> m_parsedFrame;
     bool m_frameMade = false;
 };

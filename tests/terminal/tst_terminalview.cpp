@@ -11,11 +11,14 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
+#include <QWheelEvent>
+#include <atomic>
 
 namespace {
 // Takes the addresses the desktop would open, for the schemes a terminal link may have.
@@ -726,6 +729,68 @@ private Q_SLOTS:
         QVERIFY(bar->isVisible());
         QTest::mouseMove(&view, QPoint(view.width() / 2, 50));
         QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 3000);
+    }
+
+    // Scrolling, the pointer and mouse reports never wait for a parser kept inside a piece of
+    // output (here an observer holds it there): the view scrolls back through the lines its
+    // copy has, and a wheel the program asked to see is reported once the parser goes on.
+    void scrollingAndTheMouseNeverWaitForTheParser()
+    {
+        TerminalSession session;
+        TerminalView view(&session);
+        view.resize(640, 200);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        std::atomic<int> holds = 0;
+        std::atomic<bool> gaveUp = false;
+        QSemaphore release;
+        const auto observation = session.emulator()->observeOsc([&](int code, const QByteArray &) {
+            if (code != 1337)
+                return;
+            ++holds;
+            if (!release.tryAcquire(1, 10000))
+                gaveUp = true;
+        });
+        // Each step waits for a typed byte; the wheel's report is shown as hex.
+        QVERIFY(session.start(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("stty -icanon -echo min 1 time 0; seq 1 300; next() { dd bs=1 "
+                            "count=1 >/dev/null 2>&1; }; next; printf '\\033]1337;hold\\007'; "
+                            "next; printf '\\033[?1000h'; next; printf '\\033]1337;hold\\007'; "
+                            "dd bs=1 count=6 2>/dev/null | od -An -tx1; sleep 5")},
+            shellEnvironment()));
+        QTRY_VERIFY(screenText(*view.emulator()).contains(QStringLiteral("300")));
+        view.grab(); // the view's copy has the lines
+        const auto wheelUp = [&] {
+            QWheelEvent wheel(QPointF(20, 20), view.mapToGlobal(QPointF(20, 20)), {}, {0, 120},
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(&view, &wheel);
+        };
+
+        session.send(QStringLiteral("a"));
+        QTRY_COMPARE(holds.load(), 1);
+        wheelUp();
+        QTest::keyClick(&view, Qt::Key_PageUp, Qt::ShiftModifier);
+        QTest::mouseMove(&view, QPoint(30, 30));
+        QTest::mouseMove(&view, QPoint(60, 40));
+        QVERIFY(!gaveUp); // nothing above waited for the parser
+        release.release();
+        QTRY_VERIFY(view.scrolledBack() > 3);
+
+        session.send(QStringLiteral("b"));
+        QTRY_VERIFY(view.emulator()->mouseMode() != TerminalEmulator::MouseMode::None);
+        view.grab(); // the view's copy knows the program wants the mouse
+        const int back = view.scrolledBack();
+        session.send(QStringLiteral("c"));
+        QTRY_COMPARE(holds.load(), 2);
+        wheelUp();
+        QVERIFY(!gaveUp);
+        release.release();
+        // Reported (X10: ESC [ M, then button 64 + 32), not scrolled.
+        QTRY_VERIFY(screenText(*view.emulator()).contains(QStringLiteral("1b 5b 4d 60")));
+        // The report's line moved the live screen on by one; the wheel would have scrolled 3.
+        QCOMPARE(view.scrolledBack(), back + 1);
     }
 
     // Scrolled back, a resize that rewraps the lines keeps the view as far back.

@@ -101,8 +101,8 @@ TerminalView::TerminalView(TerminalSession *session, QWidget *parent)
             m_scrollBar->hide();
     });
     connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) {
-        const TerminalSession::Lock locked = m_session->lock();
-        pinTop(m_emulator->firstLine() + value);
+        // The bar's range is the shown copy's.
+        pinTop(m_frame.firstLine() + value, m_frame.screenTop());
         revealScrollBar();
         redrawAll();
     });
@@ -150,15 +150,21 @@ void TerminalView::refresh()
 
 void TerminalView::frameReady()
 {
-    if (m_pinnedTop || !m_session->takeFrame(m_nextFrame))
+    if (!m_session->takeFrame(m_nextFrame))
         return;
     if (!m_frameStale) {
         present();
-        return;
+    } else {
+        std::swap(m_frame, m_nextFrame);
+        adopt();
+        update();
     }
-    std::swap(m_frame, m_nextFrame);
-    adopt();
-    update();
+    // Made for where the view was before it scrolled again: once more from where it is.
+    const qint64 wanted = m_pinnedTop
+                              ? qBound(m_frame.firstLine(), *m_pinnedTop, m_frame.screenTop())
+                              : m_frame.screenTop();
+    if (m_frame.top() != wanted)
+        redrawAll();
 }
 
 // Shows the copy in m_nextFrame: the rows that differ from the last are drawn again.
@@ -192,17 +198,12 @@ void TerminalView::redrawAll()
     update();
 }
 
-// Copies what the view shows into frame. The live screen is copied by the parser while it is
-// at work, so a frame never waits for it: false, and frameReady brings the copy. Lines above
-// the live screen (scrolled back) are copied with the parser kept out.
+// Copies what the view shows into frame: the live screen, or the lines it is scrolled back
+// to. While the parser is at work it makes the copy, so a frame never waits for it: false,
+// and frameReady brings the copy.
 bool TerminalView::copyScreen(ScreenCopy &frame)
 {
-    if (!m_pinnedTop)
-        return m_session->copyScreen(frame);
-    const TerminalSession::Lock locked = m_session->lock();
-    frame.capture(*m_emulator, topLine(), m_emulator->rows());
-    frame.setGeneration(m_session->generation());
-    return true;
+    return m_session->copyScreen(frame, m_pinnedTop);
 }
 
 // What goes with a new copy: the selection's look and the scroll bar follow it.
@@ -371,14 +372,15 @@ QPoint TerminalView::cellAt(const QPointF &position) const
     return {int(position.x()) / m_cellWidth, int(position.y()) / m_cellHeight};
 }
 
-// The helpers below read the emulator: their callers hold the session's lock.
-void TerminalView::pinTop(qint64 top)
+void TerminalView::pinTop(qint64 top, qint64 live)
 {
-    if (top >= m_emulator->screenTop())
+    if (top >= live)
         m_pinnedTop.reset();
     else
         m_pinnedTop = top;
 }
+
+// The helpers below read the emulator: their callers hold the session's lock.
 
 qint64 TerminalView::topLine() const
 {
@@ -394,18 +396,29 @@ int TerminalView::scrolledBack() const
     return int(m_emulator->screenTop() - topLine());
 }
 
+// The lines the view can show, from the scrollback's first to the live screen's: as they are
+// now when the parser is not at work, else as the shown copy has them (scrolling never waits
+// for the parser).
+std::pair<qint64, qint64> TerminalView::scrollRange() const
+{
+    const TerminalSession::Lock locked = m_session->tryLock();
+    if (locked.owns_lock())
+        return {m_emulator->firstLine(), m_emulator->screenTop()};
+    return {m_frame.firstLine(), m_frame.screenTop()};
+}
+
 void TerminalView::scrollBack(int lines)
 {
-    const TerminalSession::Lock locked = m_session->lock();
-    pinTop(qBound(m_emulator->firstLine(), topLine() - lines, m_emulator->screenTop()));
+    const auto [first, live] = scrollRange();
+    const qint64 top = m_pinnedTop ? qBound(first, *m_pinnedTop, live) : live;
+    pinTop(qBound(first, top - lines, live), live);
     revealScrollBar();
     redrawAll();
 }
 
 void TerminalView::revealScrollBar()
 {
-    const TerminalSession::Lock locked = m_session->lock();
-    if (m_emulator->firstLine() >= m_emulator->screenTop())
+    if (const auto [first, live] = scrollRange(); first >= live)
         return;
     m_scrollBar->show();
     m_scrollBarHide->start();
@@ -669,7 +682,7 @@ void TerminalView::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (pressed == Shortcuts::ScrollPageUp || pressed == Shortcuts::ScrollPageDown) {
-        const int page = m_session->emulator()->rows() - 1;
+        const int page = qMax(1, height() / m_cellHeight - 1);
         scrollBack(pressed == Shortcuts::ScrollPageUp ? page : -page);
         return;
     }
@@ -742,8 +755,10 @@ bool TerminalView::event(QEvent *event)
     // A link from the program shows where it really goes while the pointer rests on it.
     if (event->type() == QEvent::ToolTip) {
         auto *help = static_cast<QHelpEvent *>(event);
-        const auto link =
-            reportsMouse(QGuiApplication::keyboardModifiers()) ? std::nullopt : linkAt(help->pos());
+        const TerminalSession::Lock locked = m_session->tryLock(); // none over a busy terminal
+        const auto link = !locked.owns_lock() || reportsMouse(QGuiApplication::keyboardModifiers())
+                              ? std::nullopt
+                              : linkAt(help->pos());
         if (link && link->fromProgram)
             QToolTip::showText(help->globalPos(), OutsideText::toolTip(link->target), this,
                                link->area);
@@ -784,7 +799,8 @@ bool TerminalView::find(const QString &text, bool forward)
         return false;
     m_selection.select(match->start, match->end);
     if (match->start.line < topLine() || match->start.line >= topLine() + m_emulator->rows()) {
-        pinTop(qMax(m_emulator->firstLine(), match->start.line - m_emulator->rows() / 2));
+        pinTop(qMax(m_emulator->firstLine(), match->start.line - m_emulator->rows() / 2),
+               m_emulator->screenTop());
         revealScrollBar();
     }
     redrawAll();
@@ -796,9 +812,12 @@ bool TerminalView::find(const QString &text, bool forward)
 bool TerminalView::reportsMouse(Qt::KeyboardModifiers modifiers) const
 {
     // Shift always selects, as in other terminals.
-    const TerminalSession::Lock locked = m_session->lock();
-    return m_mouseReporting && m_emulator->mouseMode() != TerminalEmulator::MouseMode::None &&
-           !(modifiers & Qt::ShiftModifier);
+    if (!m_mouseReporting || (modifiers & Qt::ShiftModifier))
+        return false;
+    // The program's wish as it is now, or as the screen shows it while the parser is at work.
+    const TerminalSession::Lock locked = m_session->tryLock();
+    return locked.owns_lock() ? m_emulator->mouseMode() != TerminalEmulator::MouseMode::None
+                              : m_frame.mouseReported();
 }
 
 namespace {
@@ -820,12 +839,11 @@ int buttonNumber(Qt::MouseButton button)
 void TerminalView::mousePressEvent(QMouseEvent *event)
 {
     setFocus(Qt::MouseFocusReason);
-    const TerminalSession::Lock locked = m_session->lock();
     const QPointF at = event->position();
     if (reportsMouse(event->modifiers()) && buttonNumber(event->button())) {
         const QPoint cell = cellAt(at);
-        m_emulator->mouseButton(buttonNumber(event->button()), true, cell.y(), cell.x(),
-                                event->modifiers());
+        m_session->mouseButton(buttonNumber(event->button()), true, cell.y(), cell.x(),
+                               event->modifiers());
         return;
     }
     if (event->button() == Qt::MiddleButton) {
@@ -834,6 +852,7 @@ void TerminalView::mousePressEvent(QMouseEvent *event)
     }
     if (event->button() != Qt::LeftButton)
         return;
+    const TerminalSession::Lock locked = m_session->lock(); // a selection reads the buffer
     m_pressAt = at;
     const bool triple = QDateTime::currentMSecsSinceEpoch() - m_lastDoubleClick <
                         QApplication::doubleClickInterval();
@@ -845,11 +864,11 @@ void TerminalView::mousePressEvent(QMouseEvent *event)
 
 void TerminalView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    const TerminalSession::Lock locked = m_session->lock();
     if (reportsMouse(event->modifiers()) || event->button() != Qt::LeftButton) {
         mousePressEvent(event);
         return;
     }
+    const TerminalSession::Lock locked = m_session->lock();
     m_lastDoubleClick = QDateTime::currentMSecsSinceEpoch();
     m_selection.start(pointAt(event->position()), TerminalSelection::Mode::Word);
     m_selecting = true;
@@ -858,14 +877,14 @@ void TerminalView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void TerminalView::mouseMoveEvent(QMouseEvent *event)
 {
-    const TerminalSession::Lock locked = m_session->lock();
     const QPointF at = event->position();
     if (reportsMouse(event->modifiers())) {
         const QPoint cell = cellAt(at);
-        m_emulator->mouseMove(cell.y(), cell.x(), event->modifiers());
+        m_session->mouseMove(cell.y(), cell.x(), event->modifiers());
         return;
     }
     if (m_selecting && (event->buttons() & Qt::LeftButton)) {
+        const TerminalSession::Lock locked = m_session->lock();
         if (at.y() < 0)
             scrollBack(1);
         else if (at.y() > height())
@@ -877,8 +896,11 @@ void TerminalView::mouseMoveEvent(QMouseEvent *event)
     // The pointer on the bar's strip brings the bar out, to be dragged.
     if (at.x() >= width() - m_scrollBar->sizeHint().width())
         revealScrollBar();
-    setCursor(linkArmed(event->modifiers()) && linkAt(at) ? Qt::PointingHandCursor
-                                                          : Qt::IBeamCursor);
+    // A pointer moving over a busy terminal leaves the link under it for its next move.
+    const TerminalSession::Lock locked = m_session->tryLock();
+    if (locked.owns_lock())
+        setCursor(linkArmed(event->modifiers()) && linkAt(at) ? Qt::PointingHandCursor
+                                                              : Qt::IBeamCursor);
 }
 
 void TerminalView::mouseReleaseEvent(QMouseEvent *event)
@@ -886,8 +908,8 @@ void TerminalView::mouseReleaseEvent(QMouseEvent *event)
     const QPointF at = event->position();
     if (reportsMouse(event->modifiers()) && buttonNumber(event->button())) {
         const QPoint cell = cellAt(at);
-        m_session->emulator()->mouseButton(buttonNumber(event->button()), false, cell.y(), cell.x(),
-                                           event->modifiers());
+        m_session->mouseButton(buttonNumber(event->button()), false, cell.y(), cell.x(),
+                               event->modifiers());
         return;
     }
     if (event->button() != Qt::LeftButton || !m_selecting)
@@ -912,7 +934,6 @@ void TerminalView::mouseReleaseEvent(QMouseEvent *event)
 
 void TerminalView::wheelEvent(QWheelEvent *event)
 {
-    const TerminalSession::Lock locked = m_session->lock();
     const int steps = event->angleDelta().y() / 40;
     if (steps == 0)
         return;
@@ -920,8 +941,7 @@ void TerminalView::wheelEvent(QWheelEvent *event)
     if (reportsMouse(event->modifiers())) {
         for (int i = 0; i < qAbs(steps); ++i) {
             const QPoint cell = cellAt(at);
-            m_emulator->mouseButton(steps > 0 ? 4 : 5, true, cell.y(), cell.x(),
-                                    event->modifiers());
+            m_session->mouseButton(steps > 0 ? 4 : 5, true, cell.y(), cell.x(), event->modifiers());
         }
         return;
     }

@@ -13,6 +13,7 @@
 #include <QRawFont>
 #include <QWidget>
 #include <optional>
+#include <utility>
 
 class QMenu;
 class QPainter;
@@ -121,8 +122,9 @@ private:
     void syncScrollBar();
     qint64 topLine() const;
     // Shows the buffer from line top on; follows the output again when top is the live
-    // screen's first line or later.
-    void pinTop(qint64 top);
+    // screen's first line (live) or later.
+    void pinTop(qint64 top, qint64 live);
+    std::pair<qint64, qint64> scrollRange() const;
     QPoint cellAt(const QPointF &position) const;
     TerminalPoint pointAt(const QPointF &position) const;
     bool reportsMouse(Qt::KeyboardModifiers modifiers) const;
