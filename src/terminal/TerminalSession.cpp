@@ -16,8 +16,8 @@ TerminalSession::TerminalSession(QObject *parent)
       m_parsedFrame(std::make_unique<ScreenCopy>())
 {
     TerminalEmulator *emulator = m_emulator.get();
-    // Answers go out as they are parsed, from the parser's thread: a key typed meanwhile
-    // waits for the lock, so the program gets both in order.
+    // Answers go out as they are parsed, from the parser's thread; they and typed input each
+    // go out whole (toProgram).
     connect(
         emulator, &TerminalEmulator::sendToProgram, this,
         [this](const QByteArray &bytes) { toProgram(bytes); }, Qt::DirectConnection);
@@ -58,8 +58,11 @@ TerminalSession::TerminalSession(QObject *parent)
 
 TerminalSession::~TerminalSession()
 {
-    // The parser reaches this object: its thread ends before the rest goes.
-    m_process.reset();
+    // The parser reaches this object, and the process through m_process (an answer, or input
+    // that waited for the emulator): the process, whose end ends the parser's thread, goes
+    // first, while m_process still points at it.
+    delete m_process.get();
+    [[maybe_unused]] PtyProcess *const gone = m_process.release();
     m_oscObservation.reset();
     flushLog();
 }
@@ -311,10 +314,13 @@ void TerminalSession::parse(const QList<QByteArray> &chunks)
         if (m_typedWaiting)
             typeWaiting();
     }
-    // Input queued while the last piece was parsed, after the look above (the typist found
-    // the emulator taken then, so the look comes after letting it go).
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (m_typedWaiting) {
+    // Input queued after the last look above, while the emulator was still held here (the
+    // typist found it taken, so it was left to this thread): looked for once the emulator is
+    // let go, until a look finds none.
+    for (;;) {
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (!m_typedWaiting)
+            break;
         const Lock locked(m_mutex);
         typeWaiting();
     }

@@ -73,7 +73,8 @@ public:
     // or a screenful from line top (kept between the scrollback's first line and the live
     // screen). When the parser is not at work it is made into into at once (true); otherwise
     // the parser makes it after the piece of output it is at, and frameReady() says
-    // takeFrame() has it.
+    // takeFrame() has it. (One copy is made at a time: for the one view that shows the
+    // session.)
     bool copyScreen(ScreenCopy &into, std::optional<qint64> top = std::nullopt);
     // Swaps the parser's copy into into; false when there is none yet (or it is being made:
     // frameReady comes again).
@@ -131,7 +132,8 @@ Q_SIGNALS:
     // The program rang the bell.
     void bell();
     // Bytes went to the program: typed input and the emulator's answers, as they go out, on
-    // the thread that sent them (the main thread or the parser's).
+    // the thread that sent them (the main thread or the parser's). It may come with the
+    // session's locks held: a receiver connected directly neither types nor takes the lock.
     void sentToProgram(const QByteArray &bytes);
     // Raw-output logging stopped because a chunk could not be written.
     void logFailed(const QString &error);

@@ -2,6 +2,7 @@
 
 #include "PaneNotation.h"
 #include "ScreenText.h"
+#include "SentBytes.h"
 #include "TempSettings.h"
 #include "model/HostStore.h"
 #include "model/Session.h"
@@ -11,7 +12,6 @@
 #include "terminal/ui/TerminalRef.h"
 
 #include <QHBoxLayout>
-#include <QSignalSpy>
 #include <QWidget>
 #include <memory>
 
@@ -45,8 +45,7 @@ public:
         auto *view = new QuillmereTerminalView(session, m_settings.defaults(), &m_window);
         m_window.layout()->addWidget(view);
         pane.ref->setView(view);
-        m_sent.insert(index,
-                      std::make_shared<QSignalSpy>(session, &TerminalSession::sentToProgram));
+        m_sent.insert(index, std::make_shared<SentBytes>(session));
         session->start(
             QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script},
             {QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("TERM=xterm-256color")});
@@ -54,17 +53,11 @@ public:
     }
 
     // Everything the view of pane index has sent to its program so far.
-    QByteArray sent(int index) const
-    {
-        QByteArray all;
-        for (const QList<QVariant> &bytes : *m_sent.value(index))
-            all += bytes.first().toByteArray();
-        return all;
-    }
+    QByteArray sent(int index) const { return m_sent.value(index)->bytes(); }
     void forgetSent()
     {
-        for (const auto &spy : std::as_const(m_sent))
-            spy->clear();
+        for (const auto &sent : std::as_const(m_sent))
+            sent->clear();
     }
 
     QString screen(int index) const { return screenText(*view(index)->emulator()); }
@@ -82,5 +75,5 @@ private:
     HostStore m_store;
     WindowPanes m_panes;
     QWidget m_window;
-    QHash<int, std::shared_ptr<QSignalSpy>> m_sent;
+    QHash<int, std::shared_ptr<SentBytes>> m_sent;
 };

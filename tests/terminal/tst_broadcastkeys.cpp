@@ -119,8 +119,9 @@ void BroadcastKeysTest::relay()
         if (i == source)
             continue;
         if (receivers.contains(QString::number(i))) {
-            QVERIFY(!window.local.sent(source).isEmpty());
-            QCOMPARE(window.local.sent(i), window.local.sent(source));
+            // A key the modes encode may wait for a busy emulator a moment.
+            QTRY_VERIFY(!window.local.sent(source).isEmpty());
+            QTRY_COMPARE(window.local.sent(i), window.local.sent(source));
         } else {
             QCOMPARE(window.local.sent(i), QByteArray());
         }
@@ -142,7 +143,7 @@ void BroadcastKeysTest::viewKeysStayInTheView()
     QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
     QTest::keyClick(typedIn, Qt::Key_Insert, Qt::ShiftModifier);
     QTest::keyClick(typedIn, Qt::Key_PageUp, Qt::ShiftModifier);
-    QVERIFY(window.local.sent(0).contains("pasted"));
+    QTRY_VERIFY(window.local.sent(0).contains("pasted"));
     QCOMPARE(window.local.sent(1), QByteArray());
     QCOMPARE(other->scrolledBack(), 0);
     // The same keys in the other view do what they do.
@@ -163,8 +164,8 @@ void BroadcastKeysTest::inputMethodCommits()
     QInputMethodEvent committed;
     committed.setCommitString(QStringLiteral("é"));
     QApplication::sendEvent(typedIn, &committed);
-    QCOMPARE(window.local.sent(0), QStringLiteral("é").toUtf8());
-    QCOMPARE(window.local.sent(1), QStringLiteral("é").toUtf8());
+    QTRY_COMPARE(window.local.sent(0), QStringLiteral("é").toUtf8());
+    QTRY_COMPARE(window.local.sent(1), QStringLiteral("é").toUtf8());
     QCOMPARE(window.local.sent(2), QByteArray());
     QTRY_VERIFY2(window.local.screen(1).contains(QStringLiteral("shell$ é")),
                  qPrintable(window.local.screen(1)));
@@ -183,7 +184,7 @@ void BroadcastKeysTest::otherWindowsKeepTheirKeys()
     QVERIFY(typedIn);
     second.local.forgetSent();
     QTest::keyClicks(typedIn, QStringLiteral("ab"));
-    QCOMPARE(first.local.sent(1), QByteArray("ab"));
+    QTRY_COMPARE(first.local.sent(1), QByteArray("ab"));
     for (int i = 0; i < 4; ++i)
         QCOMPARE(second.local.sent(i), QByteArray());
 }
@@ -225,7 +226,7 @@ void BroadcastKeysTest::monitorGoes()
     }
     QCOMPARE(keys && keys->watching(), relayed);
     QTest::keyClick(typedIn, Qt::Key_X);
-    QCOMPARE(window.local.sent(1), relayed ? QByteArray("x") : QByteArray());
+    QTRY_COMPARE(window.local.sent(1), relayed ? QByteArray("x") : QByteArray());
 }
 
 QTEST_MAIN(BroadcastKeysTest)

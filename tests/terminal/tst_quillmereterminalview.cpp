@@ -1,4 +1,5 @@
 #include "ScreenText.h"
+#include "SentBytes.h"
 #include "TempSettings.h"
 #include "files/RemotePaths.h"
 #include "model/PrefKeys.h"
@@ -170,13 +171,10 @@ private Q_SLOTS:
         CatView bracketed(settings());
         QTRY_VERIFY(plain.session.isRunning() && bracketed.session.isRunning());
         bracketed.session.printText(QStringLiteral("\x1b[?2004h")); // as if the program asked
-        QSignalSpy sent(&bracketed.session, &TerminalSession::sentToProgram);
+        const SentBytes sent(&bracketed.session);
         Typing::insert(QStringLiteral("ls\x1b -l"), {&plain.view, &bracketed.view}, true);
         QTRY_VERIFY2(plain.screen().contains(QStringLiteral("ls -l")), qPrintable(plain.screen()));
-        QByteArray all;
-        for (const QList<QVariant> &bytes : sent)
-            all += bytes.first().toByteArray();
-        QCOMPARE(all, QByteArray("\x1b[200~ls -l\x1b[201~\r"));
+        QTRY_COMPARE(sent.bytes(), QByteArray("\x1b[200~ls -l\x1b[201~\r"));
         Typing::insert(QStringLiteral("x"), {}, true); // nothing to type into
     }
 

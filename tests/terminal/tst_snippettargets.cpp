@@ -133,7 +133,7 @@ void SnippetTargetsTest::typesIntoTheTargets()
             continue;
         const bool receives = expected.contains(QLatin1Char('A' + i));
         const QByteArray text = i == 0 ? QByteArray("\x1b[200~ls -l\x1b[201~") : "ls -l";
-        QCOMPARE(window.sent(i), receives ? text + tail : QByteArray());
+        QTRY_COMPARE(window.sent(i), receives ? text + tail : QByteArray());
         if (receives) // the program really reads it, escape characters only from the markers
             QTRY_VERIFY2(window.screen(i).contains(i == 0 ? "^[[200~ls -l^[[201~" : "ls -l"),
                          qPrintable(window.screen(i)));

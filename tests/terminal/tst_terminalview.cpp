@@ -776,7 +776,8 @@ private Q_SLOTS:
         QTest::mouseMove(&view, QPoint(60, 40));
         QVERIFY(!gaveUp); // nothing above waited for the parser
         release.release();
-        QTRY_VERIFY(view.scrolledBack() > 3);
+        // Three lines for the wheel, a page for Shift+PageUp.
+        QTRY_COMPARE(view.scrolledBack(), 3 + view.height() / view.cellSize().height() - 1);
 
         session.send(QStringLiteral("b"));
         QTRY_VERIFY(view.emulator()->mouseMode() != TerminalEmulator::MouseMode::None);

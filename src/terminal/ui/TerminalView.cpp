@@ -380,8 +380,7 @@ void TerminalView::pinTop(qint64 top, qint64 live)
         m_pinnedTop = top;
 }
 
-// The helpers below read the emulator: their callers hold the session's lock.
-
+// Reads the emulator: its callers hold the session's lock.
 qint64 TerminalView::topLine() const
 {
     const qint64 live = m_emulator->screenTop();
@@ -814,7 +813,8 @@ bool TerminalView::reportsMouse(Qt::KeyboardModifiers modifiers) const
     // Shift always selects, as in other terminals.
     if (!m_mouseReporting || (modifiers & Qt::ShiftModifier))
         return false;
-    // The program's wish as it is now, or as the screen shows it while the parser is at work.
+    // The program's wish as it is now, or as the screen shows it while the parser is at work
+    // (a click just after the program changed its mind goes by what the user saw).
     const TerminalSession::Lock locked = m_session->tryLock();
     return locked.owns_lock() ? m_emulator->mouseMode() != TerminalEmulator::MouseMode::None
                               : m_frame.mouseReported();
