@@ -315,11 +315,12 @@ private:
 // started at once.
 Flood panes(int count, int rows, int columns, QString &error)
 {
+    // The sessions outlive the views that draw them (the window's views go first).
+    std::vector<std::unique_ptr<TerminalSession>> sessions;
     QWidget window;
     auto *grid = new QGridLayout(&window);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(0);
-    std::vector<std::unique_ptr<TerminalSession>> sessions;
     std::vector<std::unique_ptr<FrameCounter>> counters;
     std::vector<TerminalView *> views;
     for (int i = 0; i < count; ++i) {
