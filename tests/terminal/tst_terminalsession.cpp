@@ -1,3 +1,4 @@
+#include "ParserHold.h"
 #include "ScreenText.h"
 #include "platform/SerialQueue.h"
 #include "terminal/SessionLogs.h"
@@ -9,7 +10,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <atomic>
 
 namespace {
 
@@ -169,15 +169,7 @@ private Q_SLOTS:
     void typingNeverWaitsForTheParser()
     {
         TerminalSession session;
-        std::atomic<bool> held = false, gaveUp = false;
-        QSemaphore release;
-        const auto observation = session.emulator()->observeOsc([&](int code, const QByteArray &) {
-            if (code != 1337)
-                return;
-            held = true;
-            if (!release.tryAcquire(1, 10000))
-                gaveUp = true;
-        });
+        ParserHold hold(session);
         const QString first = m_dir.filePath(QStringLiteral("first-key"));
         QVERIFY(session.start(
             QStringLiteral("/bin/sh"),
@@ -188,7 +180,7 @@ private Q_SLOTS:
                             "dd bs=1 count=20 2>/dev/null | od -An -tx1 -w64; sleep 5"),
              QStringLiteral("sh"), first},
             shellEnvironment()));
-        QTRY_VERIFY(held);
+        QTRY_COMPARE(hold.holds(), 1);
 
         QVERIFY(session.keyPress(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"), true));
         QTRY_COMPARE(read(first), QByteArray("a"));
@@ -196,8 +188,8 @@ private Q_SLOTS:
         QVERIFY(session.keyPress(Qt::Key_B, Qt::NoModifier, QStringLiteral("b"), true));
         session.paste(QStringLiteral("p"));
         session.setFocused(false);
-        QVERIFY(!gaveUp); // nothing above waited for the parser
-        release.release();
+        QVERIFY(!hold.gaveUp()); // nothing above waited for the parser
+        hold.release();
 
         QTRY_VERIFY_WITH_TIMEOUT(
             screenText(*session.emulator())

@@ -1,3 +1,4 @@
+#include "ParserHold.h"
 #include "ScreenText.h"
 #include "terminal/SessionLogs.h"
 #include "terminal/TerminalSession.h"
@@ -11,14 +12,12 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
-#include <QSemaphore>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
 #include <QToolTip>
 #include <QWheelEvent>
-#include <atomic>
 
 namespace {
 // Takes the addresses the desktop would open, for the schemes a terminal link may have.
@@ -741,16 +740,7 @@ private Q_SLOTS:
         view.resize(640, 200);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        std::atomic<int> holds = 0;
-        std::atomic<bool> gaveUp = false;
-        QSemaphore release;
-        const auto observation = session.emulator()->observeOsc([&](int code, const QByteArray &) {
-            if (code != 1337)
-                return;
-            ++holds;
-            if (!release.tryAcquire(1, 10000))
-                gaveUp = true;
-        });
+        ParserHold hold(session);
         // Each step waits for a typed byte; the wheel's report is shown as hex.
         QVERIFY(session.start(
             QStringLiteral("/bin/sh"),
@@ -769,13 +759,13 @@ private Q_SLOTS:
         };
 
         session.send(QStringLiteral("a"));
-        QTRY_COMPARE(holds.load(), 1);
+        QTRY_COMPARE(hold.holds(), 1);
         wheelUp();
         QTest::keyClick(&view, Qt::Key_PageUp, Qt::ShiftModifier);
         QTest::mouseMove(&view, QPoint(30, 30));
         QTest::mouseMove(&view, QPoint(60, 40));
-        QVERIFY(!gaveUp); // nothing above waited for the parser
-        release.release();
+        QVERIFY(!hold.gaveUp()); // nothing above waited for the parser
+        hold.release();
         // Three lines for the wheel, a page for Shift+PageUp.
         QTRY_COMPARE(view.scrolledBack(), 3 + view.height() / view.cellSize().height() - 1);
 
@@ -784,10 +774,10 @@ private Q_SLOTS:
         view.grab(); // the view's copy knows the program wants the mouse
         const int back = view.scrolledBack();
         session.send(QStringLiteral("c"));
-        QTRY_COMPARE(holds.load(), 2);
+        QTRY_COMPARE(hold.holds(), 2);
         wheelUp();
-        QVERIFY(!gaveUp);
-        release.release();
+        QVERIFY(!hold.gaveUp());
+        hold.release();
         // Reported (X10: ESC [ M, then button 64 + 32), not scrolled.
         QTRY_VERIFY(screenText(*view.emulator()).contains(QStringLiteral("1b 5b 4d 60")));
         // The report's line moved the live screen on by one; the wheel would have scrolled 3.
