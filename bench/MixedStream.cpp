@@ -3,16 +3,23 @@
 #include <cstring>
 #include <random>
 
-QByteArray mixedStream(qsizetype size, unsigned seed)
+namespace {
+
+const char *const words[] = {
+    "lorem",  "ipsum", "dolor",   "sit",    "amet",       "consectetur", "adipiscing", "elit",
+    "sed",    "do",    "eiusmod", "tempor", "incididunt", "ut",          "labore",     "et",
+    "dolore", "magna", "aliqua",  "Grüße",  "café",       "naïve",       "日本語",     "テキスト",
+    "表示",   "🙂",  "emoji🚀",  "λx.x",   "Ωmega",
+};
+constexpr int wordCount = int(sizeof words / sizeof *words);
+// The words before the first one outside ASCII.
+constexpr int asciiWordCount = 19;
+
+// Lines of random words until the stream holds size bytes. mixed: words of every script with
+// colour and attribute changes among them, lines ended with CR LF; otherwise ASCII words only
+// and LF.
+QByteArray textStream(qsizetype size, unsigned seed, bool mixed)
 {
-    static const char *const words[] = {
-        "lorem",      "ipsum", "dolor",  "sit",   "amet",    "consectetur",
-        "adipiscing", "elit",  "sed",    "do",    "eiusmod", "tempor",
-        "incididunt", "ut",    "labore", "et",    "dolore",  "magna",
-        "aliqua",     "Grüße", "café",   "naïve", "日本語",  "テキスト",
-        "表示",       "🙂",  "emoji🚀", "λx.x",  "Ωmega",
-    };
-    constexpr int wordCount = int(sizeof words / sizeof *words);
     std::mt19937 random(seed);
     QByteArray stream;
     stream.reserve(size + 1024);
@@ -23,7 +30,7 @@ QByteArray mixedStream(qsizetype size, unsigned seed)
                                            : 150 + random() % 300;
         unsigned written = 0;
         while (written < length) {
-            switch (random() % 20) {
+            switch (mixed ? random() % 20 : 20) {
             case 0:
                 stream += "\x1b[" + QByteArray::number(30 + random() % 8) + "m";
                 break;
@@ -44,12 +51,24 @@ QByteArray mixedStream(qsizetype size, unsigned seed)
             default:
                 break;
             }
-            const char *word = words[random() % wordCount];
+            const char *word = words[random() % (mixed ? wordCount : asciiWordCount)];
             stream += word;
             stream += ' ';
             written += unsigned(std::strlen(word)) + 1;
         }
-        stream += "\x1b[0m\r\n";
+        stream += mixed ? "\x1b[0m\r\n" : "\n";
     }
     return stream;
+}
+
+} // namespace
+
+QByteArray mixedStream(qsizetype size, unsigned seed)
+{
+    return textStream(size, seed, true);
+}
+
+QByteArray plainStream(qsizetype size, unsigned seed)
+{
+    return textStream(size, seed, false);
 }

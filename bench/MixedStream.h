@@ -8,3 +8,7 @@
 // palette and true colour, bold and underlined, ended with CR LF. The same seed gives the
 // same bytes.
 QByteArray mixedStream(qsizetype size, unsigned seed = 1);
+
+// A plain text file as cat shows it: lines of the same lengths in ASCII words only, with no
+// escape sequences, ended with LF alone (the terminal's line discipline adds the CR).
+QByteArray plainStream(qsizetype size, unsigned seed = 1);

@@ -29,20 +29,32 @@
 #include <unistd.h>
 #include <vector>
 
-// cat of a 100 MB file of mixed text inside a shown TerminalView (offscreen platform), next to
-// the floor: a plain reader of a pseudo terminal that throws the output away, which is what
-// the kernel's line processing allows at all. Then eight views in one window, each with its
-// cat of the file, against one such view alone, with the longest time the main thread was
-// kept from a 16 ms timer.
+// cat of a 100 MB file of mixed text, and of one of plain text, inside a shown TerminalView
+// (offscreen platform), next to the floor: a plain reader of a pseudo terminal that throws the
+// output away, which is what the kernel's line processing allows at all. Then eight views in one
+// window, each with its cat of the file, against one such view alone, with the longest time the
+// main thread was kept from a 16 ms timer.
 namespace {
 
 constexpr qsizetype FileSize = 100 * 1000 * 1000;
-qsizetype fileBytes = 0;
+// A file cat shows, and its size.
+struct TextFile {
+    QString path;
+    qsizetype bytes = 0;
+};
 
-QString &textFile()
+// Mixed text: colours, accented and double-width characters (the floods of daily use).
+TextFile &mixedFile()
 {
-    static QString path;
-    return path;
+    static TextFile file;
+    return file;
+}
+
+// Plain ASCII text with no escape sequences.
+TextFile &plainFile()
+{
+    static TextFile file;
+    return file;
 }
 
 char *const *catEnvironmentVector()
@@ -66,9 +78,9 @@ QStringList catEnvironment()
 // bytes thrown away; no event loop, nothing else on the thread. Seconds, or a negative value.
 // count of them at once, each read on a thread of its own: what the kernel allows several
 // terminals flooding together. Seconds until the last ended.
-double plainReaders(int count, int rows, int columns)
+double plainReaders(const TextFile &text, int count, int rows, int columns)
 {
-    const QByteArray path = textFile().toLocal8Bit();
+    const QByteArray path = text.path.toLocal8Bit();
     struct winsize size {};
     size.ws_row = ushort(rows);
     size.ws_col = ushort(columns);
@@ -108,9 +120,9 @@ double plainReaders(int count, int rows, int columns)
     return int(children.size()) == count ? double(timer.nsecsElapsed()) / 1e9 : -1;
 }
 
-double plainReader(int rows, int columns)
+double plainReader(const TextFile &text, int rows, int columns)
 {
-    return plainReaders(1, rows, columns);
+    return plainReaders(text, 1, rows, columns);
 }
 
 // Counts the frames a widget draws.
@@ -190,7 +202,8 @@ private:
 
 // The same cat in a session drawn by a shown view sized rows x columns. Seconds, or a negative
 // value; busy: the share of that time the main thread (parsing, drawing) was at work.
-double terminalView(int rows, int columns, QString &error, double &busy, double &fps)
+double terminalView(const TextFile &text, int rows, int columns, QString &error, double &busy,
+                    double &fps)
 {
     TerminalSession session;
     TerminalView view(&session);
@@ -206,7 +219,7 @@ double terminalView(int rows, int columns, QString &error, double &busy, double 
     const QStringList environment = catEnvironment();
     QElapsedTimer timer;
     timer.start();
-    if (!session.start(QStringLiteral("/bin/cat"), {textFile()}, environment)) {
+    if (!session.start(QStringLiteral("/bin/cat"), {text.path}, environment)) {
         error = session.errorString();
         return -1;
     }
@@ -351,7 +364,7 @@ Flood panes(int count, int rows, int columns, QString &error)
     const double cpuBefore = processSeconds();
     const MachineLoad machine;
     for (const auto &session : sessions) {
-        if (!session->start(QStringLiteral("/bin/cat"), {textFile()}, environment)) {
+        if (!session->start(QStringLiteral("/bin/cat"), {mixedFile().path}, environment)) {
             error = session->errorString();
             return {};
         }
@@ -381,26 +394,27 @@ Flood panes(int count, int rows, int columns, QString &error)
 // One repetition: the floor, then the view, back to back, so that both meet the machine in
 // the same state (on a shared machine the floor alone varies by half between runs). The
 // time reported is the view's; the floor's rate and the pair's ratio are counters.
-void catPair(benchmark::State &state)
+void catPair(benchmark::State &state, TextFile &(*file)())
 {
+    const TextFile &text = file();
     const int rows = int(state.range(0)), columns = int(state.range(1));
     for (auto _ : state) {
-        const double floor = plainReader(rows, columns);
+        const double floor = plainReader(text, rows, columns);
         QString error;
         double busy = 0, fps = 0;
-        const double view = terminalView(rows, columns, error, busy, fps);
+        const double view = terminalView(text, rows, columns, error, busy, fps);
         if (floor <= 0 || view <= 0) {
             state.SkipWithError(floor <= 0 ? "forkpty failed" : error.toUtf8().constData());
             return;
         }
         state.SetIterationTime(view);
-        state.counters["floor_MBps"] = double(fileBytes) / floor / 1e6;
+        state.counters["floor_MBps"] = double(text.bytes) / floor / 1e6;
         state.counters["ratio"] = floor / view;
         // Well below 1: the view kept up with what the reader got, which set the pace.
         state.counters["main_busy"] = busy;
         state.counters["fps"] = fps;
     }
-    state.SetBytesProcessed(state.iterations() * fileBytes);
+    state.SetBytesProcessed(state.iterations() * text.bytes);
 }
 
 // One view alone, then eight in one window, back to back; then one and eight plain readers
@@ -410,7 +424,8 @@ void eightPanes(benchmark::State &state)
 {
     constexpr int Count = 8;
     const int rows = int(state.range(0)), columns = int(state.range(1));
-    const double bytes = double(fileBytes);
+    const TextFile &text = mixedFile();
+    const double bytes = double(text.bytes);
     for (auto _ : state) {
         QString error;
         const Flood one = panes(1, rows, columns, error);
@@ -420,9 +435,9 @@ void eightPanes(benchmark::State &state)
             return;
         }
         const MachineLoad floorLoad;
-        const double floor = plainReaders(Count, rows, columns);
+        const double floor = plainReaders(text, Count, rows, columns);
         const double floorCores = floorLoad.cores();
-        const double floorOne = plainReader(rows, columns);
+        const double floorOne = plainReader(text, rows, columns);
         state.counters["floor_all_MBps"] = floor > 0 ? Count * bytes / floor / 1e6 : 0;
         state.counters["floor_one_MBps"] = floorOne > 0 ? bytes / floorOne / 1e6 : 0;
         state.counters["floor_machine_cores"] = floorCores;
@@ -443,7 +458,7 @@ void eightPanes(benchmark::State &state)
         // The share of the time the main thread was at work with the eight.
         state.counters["main_busy"] = many.mainBusy;
     }
-    state.SetBytesProcessed(state.iterations() * Count * fileBytes);
+    state.SetBytesProcessed(state.iterations() * Count * text.bytes);
 }
 
 // The median of one counter over the median of another.
@@ -465,9 +480,18 @@ double longestGapPart(const BenchSummary &summary, const std::string &name, cons
 
 } // namespace
 
-// Both screen sizes, five timed pairs of one cat each.
-BENCHMARK(catPair)
-    ->Name("CatPair")
+// Both texts at both screen sizes, five timed pairs of one cat each.
+BENCHMARK_CAPTURE(catPair, mixed, mixedFile)
+    ->Name("CatPair/mixed")
+    ->Args({40, 120})
+    ->Args({100, 300})
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(catPair, plain, plainFile)
+    ->Name("CatPair/plain")
     ->Args({40, 120})
     ->Args({100, 300})
     ->Iterations(1)
@@ -489,25 +513,29 @@ int main(int argc, char **argv)
     QApplication application(argc, argv);
     initializeBenchmarks(argc, argv);
     QTemporaryDir directory;
-    textFile() = directory.filePath(QStringLiteral("mixed.txt"));
-    QFile file(textFile());
-    const QByteArray text = mixedStream(FileSize, 3);
-    fileBytes = text.size();
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != fileBytes) {
-        std::fprintf(stderr, "can't write %s\n", qPrintable(textFile()));
+    const auto write = [&directory](TextFile &file, const char *name, const QByteArray &text) {
+        file.path = directory.filePath(QString::fromLatin1(name));
+        file.bytes = text.size();
+        QFile out(file.path);
+        if (out.open(QIODevice::WriteOnly) && out.write(text) == file.bytes)
+            return true;
+        std::fprintf(stderr, "can't write %s\n", qPrintable(file.path));
+        return false;
+    };
+    if (!write(mixedFile(), "mixed.txt", mixedStream(FileSize, 3)) ||
+        !write(plainFile(), "plain.txt", plainStream(FileSize, 3)))
         return 1;
-    }
-    file.close();
     BenchSummary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
-    std::printf("\n%-8s %18s %18s %8s %14s %10s %12s\n", "screen", "TerminalView cat",
+    std::printf("\n%-14s %18s %18s %8s %14s %10s %12s\n", "text/screen", "TerminalView cat",
                 "plain pty reader", "ratio", "paired ratios", "main busy", "frames/s");
-    for (const char *size : {"40/120", "100/300"}) {
-        const std::string name = std::string("CatPair/") + size;
+    for (const char *pair : {"mixed/40/120", "mixed/100/300", "plain/40/120", "plain/100/300"}) {
+        const std::string name = std::string("CatPair/") + pair;
         const double view = summary.bestRate(name) / 1e6;
         const double floor = summary.best(name, "floor_MBps");
-        std::printf("%-8s %13.1f MB/s %13.1f MB/s %7.2f   median %4.2f %10.2f %12.1f\n", size, view,
-                    floor, floor > 0 ? view / floor : 0.0, median(summary.values(name, "ratio")),
+        std::printf("%-14s %13.1f MB/s %13.1f MB/s %7.2f   median %4.2f %10.2f %12.1f\n", pair,
+                    view, floor, floor > 0 ? view / floor : 0.0,
+                    median(summary.values(name, "ratio")),
                     median(summary.values(name, "main_busy")), median(summary.values(name, "fps")));
     }
     std::printf("(best of each, medians of the pairs; goals for the view: at least 0.9 of the "
