@@ -21,23 +21,30 @@ TerminalSession::TerminalSession(QObject *parent)
     connect(
         emulator, &TerminalEmulator::sendToProgram, this,
         [this](const QByteArray &bytes) { toProgram(bytes); }, Qt::DirectConnection);
-    // The rest is emitted while the parser holds the lock and reaches this object's thread
-    // through its event queue, in order. What the program reports is cleaned here, before any
+    // The rest is reported while the parser holds the lock, kept (the latest of each) and
+    // delivered on this object's thread. What the program reports is cleaned here, before any
     // window, tab or menu shows it.
-    connect(emulator, &TerminalEmulator::titleChanged, this,
-            [this](const QString &title) { Q_EMIT titleChanged(TerminalTitles::title(title)); });
-    connect(emulator, &TerminalEmulator::currentDirectoryChanged, this,
-            [this](const QString &report) {
-                if (const auto directory = TerminalTitles::directory(report))
-                    Q_EMIT directoryChanged(*directory);
-            });
-    connect(emulator, &TerminalEmulator::bell, this, &TerminalSession::bell);
+    connect(
+        emulator, &TerminalEmulator::titleChanged, this,
+        [this](const QString &title) { reported(m_reports.title(TerminalTitles::title(title))); },
+        Qt::DirectConnection);
+    connect(
+        emulator, &TerminalEmulator::currentDirectoryChanged, this,
+        [this](const QString &report) {
+            if (const auto directory = TerminalTitles::directory(report))
+                reported(m_reports.directory(*directory));
+        },
+        Qt::DirectConnection);
+    connect(
+        emulator, &TerminalEmulator::clipboardWriteRequested, this,
+        [this](const QByteArray &, const QByteArray &text) { reported(m_reports.clipboard(text)); },
+        Qt::DirectConnection);
+    connect(
+        emulator, &TerminalEmulator::bell, this, [this] { reported(m_reports.bell()); },
+        Qt::DirectConnection);
     m_oscObservation = emulator->observeOsc([this](int code, const QByteArray &payload) {
-        const auto text = NotificationText::notificationText(code, payload);
-        if (!text)
-            return;
-        QMetaObject::invokeMethod(
-            this, [this, text = *text] { Q_EMIT notification(text); }, Qt::QueuedConnection);
+        if (const auto text = NotificationText::notificationText(code, payload))
+            reported(m_reports.notification(*text));
     });
     m_process->setOutputConsumer([this](const QList<QByteArray> &chunks) { parse(chunks); });
     // The process reports its end once the parser has had all the output; what the parser
@@ -124,6 +131,10 @@ bool TerminalSession::copyScreen(ScreenCopy &into, std::optional<qint64> top)
             return false;
     }
     captureScreen(into, from);
+    // A copy the parser made before this one and that was not taken yet is older: taken after
+    // this one, it would put the screen back.
+    const std::lock_guard guard(m_frameMutex);
+    m_frameMade = false;
     return true;
 }
 
@@ -336,6 +347,27 @@ void TerminalSession::flushLog()
     }
     for (const QByteArray &chunk : std::as_const(chunks))
         m_log->write(chunk);
+}
+
+void TerminalSession::reported(bool first)
+{
+    if (first)
+        QMetaObject::invokeMethod(this, &TerminalSession::deliverReports, Qt::QueuedConnection);
+}
+
+void TerminalSession::deliverReports()
+{
+    const ParserReports::Reports reports = m_reports.take();
+    if (reports.title)
+        Q_EMIT titleChanged(*reports.title);
+    if (reports.directory)
+        Q_EMIT directoryChanged(*reports.directory);
+    if (reports.clipboard)
+        Q_EMIT clipboardWriteRequested(*reports.clipboard);
+    for (const QString &text : reports.notifications)
+        Q_EMIT notification(text);
+    if (reports.bell)
+        Q_EMIT bell();
 }
 
 void TerminalSession::announceOutput()

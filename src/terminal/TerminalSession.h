@@ -1,5 +1,7 @@
 #pragma once
 
+#include "terminal/ParserReports.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -18,8 +20,8 @@ class ScreenCopy;
 // One terminal session without a display: a program on a pseudo terminal (PtyProcess), the
 // emulator its output is parsed into, and the raw-output log. Views draw it and turn keys,
 // mouse and clipboard into calls on it; the session goes on whichever view shows it, or none.
-// A program may set the clipboard (the view takes clipboardWriteRequested from the emulator)
-// but never reads it: OSC 52 reads are not answered.
+// A program may set the clipboard (clipboardWriteRequested) but never reads it: OSC 52 reads
+// are not answered.
 //
 // The output is read and parsed on threads of the session's own, so a flood in one session
 // holds up neither the interface nor other sessions. The emulator is shared with them: it is
@@ -129,8 +131,10 @@ Q_SIGNALS:
     void directoryChanged(const QString &directory);
     // The program asked for a desktop notification (NotificationText: OSC 9 or 777).
     void notification(const QString &text);
-    // The program rang the bell.
+    // The program rang the bell (once for however often it rang since the last time).
     void bell();
+    // The program asked to set the clipboard to text (OSC 52), as sent.
+    void clipboardWriteRequested(const QByteArray &text);
     // Bytes went to the program: typed input and the emulator's answers, as they go out, on
     // the thread that sent them (the main thread or the parser's). It may come with the
     // session's locks held: a receiver connected directly neither types nor takes the lock.
@@ -146,6 +150,11 @@ private:
     void parse(const QList<QByteArray> &chunks);
     // Posts outputArrived unless one is on its way.
     void announceOutput();
+    // After a report: first, the reports are delivered (deliverReports) when the main loop
+    // next runs.
+    void reported(bool first);
+    // Emits what the parser reported since the last time.
+    void deliverReports();
     // With the lock held; top < 0: the live screen.
     void captureScreen(ScreenCopy &into, qint64 top) const;
     // Hands the output the parser kept for the log to the log writer.
@@ -168,6 +177,7 @@ private:
     bool m_started = false;
     std::atomic<quint64> m_generation = 0;
     std::atomic<bool> m_outputPending = false;
+    ParserReports m_reports; // reported by the parser, not yet delivered
     std::atomic<bool> m_logging = false;
     std::mutex m_logMutex;
     QList<QByteArray> m_logPending; // kept by the parser for the log, not yet handed over

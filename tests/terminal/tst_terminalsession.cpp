@@ -1,15 +1,19 @@
 #include "ParserHold.h"
 #include "ScreenText.h"
 #include "platform/SerialQueue.h"
+#include "terminal/ParserReports.h"
+#include "terminal/ScreenCopy.h"
 #include "terminal/SessionLogs.h"
 #include "terminal/TerminalSession.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -27,6 +31,20 @@ struct QueueHold {
         SessionLogs::joins().submit([release = release] { release->acquire(); });
     }
     ~QueueHold() { release->release(); }
+};
+
+// Counts the queued calls an object runs.
+class QueuedCalls : public QObject {
+public:
+    explicit QueuedCalls(QObject *object) { object->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::MetaCall;
+        return false;
+    }
 };
 
 QByteArray read(const QString &path)
@@ -107,12 +125,13 @@ private Q_SLOTS:
         QSignalSpy directories(&session, &TerminalSession::directoryChanged);
         session.printText(QStringLiteral("\x1b]777;notify;Build;done\x07\x1b]9;4;1;50\x07"
                                          "\x1b]9;hello\x07\x07\x1b]7;file://host/srv\x07"));
+        // Reports come when the main loop next runs, notifications in order; a progress report
+        // is none.
+        QCOMPARE(notifications.size(), 0);
+        QTRY_COMPARE(notifications.size(), 2);
         QCOMPARE(bells.size(), 1);
         QCOMPARE(directories.size(), 1);
         QCOMPARE(directories.first().first().toString(), QStringLiteral("file://host/srv"));
-        // Notifications come when the main loop next runs, in order; a progress report is none.
-        QCOMPARE(notifications.size(), 0);
-        QTRY_COMPARE(notifications.size(), 2);
         QCOMPARE(notifications.at(0).first().toString(), QStringLiteral("Build: done"));
         QCOMPARE(notifications.at(1).first().toString(), QStringLiteral("hello"));
 
@@ -134,7 +153,7 @@ private Q_SLOTS:
                                             "gol\nok\xc2\x9b\x1b\\"
                                             "\x1b]7;file://other/srv\x07"
                                             "\x1b]7;file://other/srv%0Arm\x07"));
-        QCOMPARE(titles.size(), 1);
+        QTRY_COMPARE(titles.size(), 1);
         QCOMPARE(titles.first().first().toString(), QStringLiteral("buildgol ok"));
         QCOMPARE(directories.size(), 1);
         QCOMPARE(directories.first().first().toString(), QStringLiteral("file://other/srv"));
@@ -196,6 +215,96 @@ private Q_SLOTS:
                 .contains(QStringLiteral("1b 5b 41 62 1b 5b 32 30 30 7e 70 1b 5b 32 30 31 7e "
                                          "1b 5b 4f")),
             10000);
+    }
+
+    // A flood of reports (a file of titles, say) leaves one delivery waiting for the main
+    // thread, with the latest title, folder and clipboard text, one bell and the latest few
+    // notifications, and not one event for each: the parser never waits for the interface.
+    void aFloodOfReportsWaitsAsTheLatestOnes_data()
+    {
+        QTest::addColumn<QByteArray>("report"); // %1: the report's number
+        QTest::addColumn<QByteArray>("signal");
+        QTest::addColumn<int>("delivered");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("title") << QByteArray("\033]0;t%1\007")
+                               << QByteArray(SIGNAL(titleChanged(QString))) << 1
+                               << QStringLiteral("t1999");
+        QTest::newRow("folder") << QByteArray("\033]7;file:///tmp/d%1\007")
+                                << QByteArray(SIGNAL(directoryChanged(QString))) << 1
+                                << QStringLiteral("file:///tmp/d1999");
+        QTest::newRow("clipboard") << QByteArray("\033]52;c;%1\007")
+                                   << QByteArray(SIGNAL(clipboardWriteRequested(QByteArray))) << 1
+                                   << QStringLiteral("c1999");
+        QTest::newRow("notification")
+            << QByteArray("\033]9;n%1\007") << QByteArray(SIGNAL(notification(QString)))
+            << int(ParserReports::MaxNotifications) << QStringLiteral("n1999");
+        QTest::newRow("bell") << QByteArray("%1\007") << QByteArray(SIGNAL(bell())) << 1
+                              << QString();
+    }
+
+    void aFloodOfReportsWaitsAsTheLatestOnes()
+    {
+        QFETCH(QByteArray, report);
+        QFETCH(QByteArray, signal);
+        QFETCH(int, delivered);
+        QFETCH(QString, last);
+        const bool clipboard = report.contains("]52;");
+        QByteArray stream;
+        for (int i = 0; i < 2000; ++i) {
+            const QByteArray number = QByteArray::number(i);
+            stream += QString::fromLatin1(report)
+                          .arg(QString::fromLatin1(clipboard ? ("c" + number).toBase64() : number))
+                          .toLatin1();
+        }
+        stream += "end-of-reports";
+        const QString path = m_dir.filePath(QStringLiteral("reports"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(stream) == stream.size());
+        file.close();
+
+        TerminalSession session;
+        QSignalSpy reports(&session, signal.constData());
+        const QueuedCalls calls(&session);
+        QVERIFY(session.start(QStringLiteral("/bin/sh"),
+                              {QStringLiteral("-c"), QStringLiteral("cat \"$1\"; sleep 5"),
+                               QStringLiteral("sh"), path},
+                              shellEnvironment()));
+        // All of it parsed while the main thread runs no event.
+        QDeadlineTimer deadline(10000);
+        while (!screenText(*session.emulator()).contains(QStringLiteral("end-of-reports")) &&
+               !deadline.hasExpired())
+            QThread::msleep(5);
+        QVERIFY(!deadline.hasExpired());
+        QCoreApplication::processEvents();
+        QCOMPARE(reports.count(), delivered);
+        QVERIFY2(calls.count <= 2, qPrintable(QString::number(calls.count))); // and the output
+        if (!last.isEmpty())
+            QCOMPARE(reports.last().value(0).toString(), last);
+    }
+
+    // A copy made at once, the emulator free, is newer than one the parser made before it and
+    // that was not taken: that one is dropped, or the view would go back to it.
+    void aCopyMadeAtOnceDropsAnOlderOne()
+    {
+        TerminalSession session;
+        ParserHold hold(session);
+        QVERIFY(session.start(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"),
+             QStringLiteral("printf 'older\033]1337;hold\007'; sleep 0.3; printf newer; sleep 5")},
+            shellEnvironment()));
+        QTRY_COMPARE(hold.holds(), 1);
+        ScreenCopy frame;
+        QVERIFY(!session.copyScreen(frame)); // the parser makes it, after its piece
+        hold.release();
+        QDeadlineTimer deadline(10000);
+        while (!screenText(*session.emulator()).contains(QStringLiteral("newer")) &&
+               !deadline.hasExpired())
+            QThread::msleep(5);
+        QVERIFY(session.copyScreen(frame));
+        QCOMPARE(frame.cellText(0, 5), QStringLiteral("n"));
+        ScreenCopy older;
+        QVERIFY(!session.takeFrame(older));
     }
 
     // Every read goes into the log folder as a chunk, written on the log-joins queue: nothing

@@ -110,10 +110,9 @@ TerminalView::TerminalView(TerminalSession *session, QWidget *parent)
     connect(session, &TerminalSession::outputArrived, this, &TerminalView::scheduleRepaint);
     connect(session, &TerminalSession::frameReady, this, &TerminalView::frameReady);
     connect(session, &TerminalSession::bell, this, &TerminalView::ring);
-    connect(m_emulator, &TerminalEmulator::clipboardWriteRequested, this,
-            [](const QByteArray &, const QByteArray &data) {
-                QGuiApplication::clipboard()->setText(QString::fromUtf8(data));
-            });
+    connect(session, &TerminalSession::clipboardWriteRequested, this, [](const QByteArray &text) {
+        QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
+    });
     // The session may have output already: the first paint copies it.
 }
 
