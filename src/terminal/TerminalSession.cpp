@@ -213,6 +213,8 @@ void TerminalSession::mouseButton(int button, bool pressed, int row, int column,
 
 void TerminalSession::toProgram(const QByteArray &bytes)
 {
+    // Listeners hear of the writes in the order the program gets them.
+    const std::lock_guard guard(m_sendMutex);
     m_process->write(bytes);
     Q_EMIT sentToProgram(bytes);
 }

@@ -182,6 +182,7 @@ private:
     std::mutex m_logMutex;
     QList<QByteArray> m_logPending; // kept by the parser for the log, not yet handed over
     std::mutex m_typedMutex;        // the typed input below, and writing it in order
+    std::mutex m_sendMutex;         // a write to the program with its sentToProgram
     std::deque<std::function<void(TerminalEmulator &)>> m_typed; // waiting for the emulator
     std::atomic<bool> m_typedWaiting = false;
     std::atomic<bool> m_frameWanted = false;
