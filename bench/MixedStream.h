@@ -9,6 +9,7 @@
 // same bytes.
 QByteArray mixedStream(qsizetype size, unsigned seed = 1);
 
-// A plain text file as cat shows it: lines of the same lengths in ASCII words only, with no
-// escape sequences, ended with LF alone (the terminal's line discipline adds the CR).
+// A plain text file as cat shows it: lines whose lengths are drawn as above, of ASCII words
+// only, with no escape sequences, ended with LF alone (the terminal's line discipline adds the
+// CR).
 QByteArray plainStream(qsizetype size, unsigned seed = 1);

@@ -8,6 +8,7 @@
 #include "vt/TerminalEmulator.h"
 #include "vt/TerminalKeys.h"
 
+#include <QPointer>
 #include <QProcessEnvironment>
 
 TerminalSession::TerminalSession(QObject *parent)
@@ -359,16 +360,22 @@ void TerminalSession::reported(bool first)
 
 void TerminalSession::deliverReports()
 {
+    // The output that caused them goes to the log first, as for outputArrived.
+    flushLog();
     const ParserReports::Reports reports = m_reports.take();
+    // A receiver may close the session: the rest is then for no one.
+    const QPointer<TerminalSession> self(this);
     if (reports.title)
         Q_EMIT titleChanged(*reports.title);
-    if (reports.directory)
+    if (self && reports.directory)
         Q_EMIT directoryChanged(*reports.directory);
-    if (reports.clipboard)
+    if (self && reports.clipboard)
         Q_EMIT clipboardWriteRequested(*reports.clipboard);
-    for (const QString &text : reports.notifications)
-        Q_EMIT notification(text);
-    if (reports.bell)
+    for (const QString &text : reports.notifications) {
+        if (self)
+            Q_EMIT notification(text);
+    }
+    if (self && reports.bell)
         Q_EMIT bell();
 }
 

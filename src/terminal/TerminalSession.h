@@ -32,9 +32,10 @@ class ScreenCopy;
 // (special keys, pastes, focus and mouse reports) is encoded now if the emulator is free, else by
 // the parser after its piece, in the order typed. Answers the emulator writes to the program
 // (device reports) go out from the parser thread as it parses them; neither they nor typed
-// input are ever split by the other. The session's signals come on the main thread, in the
-// order the output that caused them arrived, after the raw output went to the log; closed()
-// comes last.
+// input are ever split by the other. The session's signals come on the main thread, after the
+// raw output that caused them went to the log; closed() comes last. What the program reports
+// about itself (title, folder, clipboard, notifications, bell) comes as the latest of each, in
+// one go, perhaps before the outputArrived() of output parsed earlier (ParserReports).
 //
 // Never hold the lock while the session is terminated or destroyed: both wait for the parser,
 // which may be waiting for the lock. Main thread, apart from what the parser does.

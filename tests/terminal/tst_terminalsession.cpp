@@ -228,16 +228,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("last");
         QTest::newRow("title") << QByteArray("\033]0;t%1\007")
                                << QByteArray(SIGNAL(titleChanged(QString))) << 1
-                               << QStringLiteral("t1999");
+                               << QStringLiteral("t19999");
         QTest::newRow("folder") << QByteArray("\033]7;file:///tmp/d%1\007")
                                 << QByteArray(SIGNAL(directoryChanged(QString))) << 1
-                                << QStringLiteral("file:///tmp/d1999");
+                                << QStringLiteral("file:///tmp/d19999");
         QTest::newRow("clipboard") << QByteArray("\033]52;c;%1\007")
                                    << QByteArray(SIGNAL(clipboardWriteRequested(QByteArray))) << 1
-                                   << QStringLiteral("c1999");
+                                   << QStringLiteral("c19999");
         QTest::newRow("notification")
             << QByteArray("\033]9;n%1\007") << QByteArray(SIGNAL(notification(QString)))
-            << int(ParserReports::MaxNotifications) << QStringLiteral("n1999");
+            << int(ParserReports::MaxNotifications) << QStringLiteral("n19999");
         QTest::newRow("bell") << QByteArray("%1\007") << QByteArray(SIGNAL(bell())) << 1
                               << QString();
     }
@@ -250,7 +250,7 @@ private Q_SLOTS:
         QFETCH(QString, last);
         const bool clipboard = report.contains("]52;");
         QByteArray stream;
-        for (int i = 0; i < 2000; ++i) {
+        for (int i = 0; i < 20000; ++i) {
             const QByteArray number = QByteArray::number(i);
             stream += QString::fromLatin1(report)
                           .arg(QString::fromLatin1(clipboard ? ("c" + number).toBase64() : number))
