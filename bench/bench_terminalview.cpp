@@ -478,26 +478,22 @@ double longestGapPart(const BenchSummary &summary, const std::string &name, cons
     return longest == gaps.end() || parts.size() != gaps.size() ? 0 : parts[longest - gaps.begin()];
 }
 
+// Both screen sizes, five timed pairs of one cat each.
+void catPairRuns(benchmark::internal::Benchmark *benchmark)
+{
+    benchmark->Args({40, 120})
+        ->Args({100, 300})
+        ->Iterations(1)
+        ->Repetitions(5)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
-// Both texts at both screen sizes, five timed pairs of one cat each.
-BENCHMARK_CAPTURE(catPair, mixed, mixedFile)
-    ->Name("CatPair/mixed")
-    ->Args({40, 120})
-    ->Args({100, 300})
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-
-BENCHMARK_CAPTURE(catPair, plain, plainFile)
-    ->Name("CatPair/plain")
-    ->Args({40, 120})
-    ->Args({100, 300})
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// Both texts.
+BENCHMARK_CAPTURE(catPair, mixed, mixedFile)->Name("CatPair/mixed")->Apply(catPairRuns);
+BENCHMARK_CAPTURE(catPair, plain, plainFile)->Name("CatPair/plain")->Apply(catPairRuns);
 
 BENCHMARK(eightPanes)
     ->Name("EightPanes")

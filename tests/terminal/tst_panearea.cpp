@@ -1,3 +1,4 @@
+#include "EventCount.h"
 #include "PaneNotation.h"
 #include "PrivateBus.h"
 #include "ProcessRun.h"
@@ -158,21 +159,6 @@ bool allAtPrompt(const Window &window)
     }
     return true;
 }
-
-// Counts the resizes of one widget.
-class ResizeCounter : public QObject {
-public:
-    explicit ResizeCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int resizes = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Resize)
-            ++resizes;
-        return false;
-    }
-};
 
 } // namespace
 
@@ -352,20 +338,20 @@ private Q_SLOTS:
         window->edit(QStringLiteral("s"));
         QTRY_VERIFY(window->view(QStringLiteral("A"))->width() > 0);
         QCoreApplication::processEvents();
-        ResizeCounter left(window->view(QStringLiteral("A")));
+        const EventCount left(window->view(QStringLiteral("A")), QEvent::Resize);
         const QRect before = window->view(QStringLiteral("A"))->geometry();
 
         window->edit(QStringLiteral("t"));
         QCOMPARE(window->drawn(), QStringLiteral("row(A,col(B,C))"));
         QTRY_VERIFY(window->view(QStringLiteral("C"))->height() > 0);
         QCoreApplication::processEvents();
-        QCOMPARE(left.resizes, 0);
+        QCOMPARE(left.count, 0);
 
         window->edit(QStringLiteral("xC"));
         QCOMPARE(window->drawn(), QStringLiteral("row(A,B)"));
         QTRY_COMPARE(window->view(QStringLiteral("B"))->height(), 700);
         QCoreApplication::processEvents();
-        QCOMPARE(left.resizes, 0);
+        QCOMPARE(left.count, 0);
         QCOMPARE(window->view(QStringLiteral("A"))->geometry(), before);
     }
 

@@ -1,3 +1,4 @@
+#include "EventCount.h"
 #include "ParserHold.h"
 #include "ScreenText.h"
 #include "platform/SerialQueue.h"
@@ -33,19 +34,17 @@ struct QueueHold {
     ~QueueHold() { release->release(); }
 };
 
-// Counts the queued calls an object runs.
-class QueuedCalls : public QObject {
-public:
-    explicit QueuedCalls(QObject *object) { object->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        count += event->type() == QEvent::MetaCall;
-        return false;
+// Waits, running no event, until the session's screen shows text; false after ten seconds.
+bool parsedWithoutEvents(TerminalSession &session, const QString &text)
+{
+    const QDeadlineTimer deadline(10000);
+    while (!screenText(*session.emulator()).contains(text)) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(5);
     }
-};
+    return true;
+}
 
 QByteArray read(const QString &path)
 {
@@ -264,17 +263,13 @@ private Q_SLOTS:
 
         TerminalSession session;
         QSignalSpy reports(&session, signal.constData());
-        const QueuedCalls calls(&session);
+        const EventCount calls(&session, QEvent::MetaCall);
         QVERIFY(session.start(QStringLiteral("/bin/sh"),
                               {QStringLiteral("-c"), QStringLiteral("cat \"$1\"; sleep 5"),
                                QStringLiteral("sh"), path},
                               shellEnvironment()));
         // All of it parsed while the main thread runs no event.
-        QDeadlineTimer deadline(10000);
-        while (!screenText(*session.emulator()).contains(QStringLiteral("end-of-reports")) &&
-               !deadline.hasExpired())
-            QThread::msleep(5);
-        QVERIFY(!deadline.hasExpired());
+        QVERIFY(parsedWithoutEvents(session, QStringLiteral("end-of-reports")));
         QCoreApplication::processEvents();
         QCOMPARE(reports.count(), delivered);
         QVERIFY2(calls.count <= 2, qPrintable(QString::number(calls.count))); // and the output
@@ -297,10 +292,7 @@ private Q_SLOTS:
         ScreenCopy frame;
         QVERIFY(!session.copyScreen(frame)); // the parser makes it, after its piece
         hold.release();
-        QDeadlineTimer deadline(10000);
-        while (!screenText(*session.emulator()).contains(QStringLiteral("newer")) &&
-               !deadline.hasExpired())
-            QThread::msleep(5);
+        parsedWithoutEvents(session, QStringLiteral("newer"));
         QVERIFY(session.copyScreen(frame));
         QCOMPARE(frame.cellText(0, 5), QStringLiteral("n"));
         ScreenCopy older;
