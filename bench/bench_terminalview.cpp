@@ -27,6 +27,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 // cat of a 100 MB file of mixed text, and of one of plain text, inside a shown TerminalView
@@ -523,10 +524,16 @@ int main(int argc, char **argv)
         return 1;
     BenchSummary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
-    std::printf("\n%-14s %18s %18s %8s %14s %10s %12s\n", "text/screen", "TerminalView cat",
-                "plain pty reader", "ratio", "paired ratios", "main busy", "frames/s");
+    // Only what ran is printed: a filtered run (--benchmark_filter) would otherwise show rows
+    // of zeros that read like a failed measurement.
+    bool headed = false;
     for (const char *pair : {"mixed/40/120", "mixed/100/300", "plain/40/120", "plain/100/300"}) {
         const std::string name = std::string("CatPair/") + pair;
+        if (summary.values(name, "ratio").empty())
+            continue;
+        if (!std::exchange(headed, true))
+            std::printf("\n%-14s %18s %18s %8s %14s %10s %12s\n", "text/screen", "TerminalView cat",
+                        "plain pty reader", "ratio", "paired ratios", "main busy", "frames/s");
         const double view = summary.bestRate(name) / 1e6;
         const double floor = summary.best(name, "floor_MBps");
         std::printf("%-14s %13.1f MB/s %13.1f MB/s %7.2f   median %4.2f %10.2f %12.1f\n", pair,
@@ -534,9 +541,14 @@ int main(int argc, char **argv)
                     median(summary.values(name, "ratio")),
                     median(summary.values(name, "main_busy")), median(summary.values(name, "fps")));
     }
-    std::printf("(best of each, medians of the pairs; goals for the view: at least 0.9 of the "
-                "plain reader, at least 30 frames a second)\n");
+    if (headed)
+        std::printf("(best of each, medians of the pairs; goals for the view: at least 0.9 of the "
+                    "plain reader, at least 30 frames a second)\n");
     const std::string eight = "EightPanes/24/80";
+    if (summary.values(eight, "speedup").empty()) {
+        benchmark::Shutdown();
+        return 0;
+    }
     std::printf("\n8 views of 24x80 in one window: %.1f MB/s together, one alone %.1f MB/s: "
                 "%.2f times (median; goal at least 4 on 8 cores, this machine has %d)\n",
                 median(summary.values(eight, "all_MBps")),
