@@ -30,7 +30,11 @@ QCoro::Task<void> FileBrowser::setPermissions(QList<RemoteFile> rows, std::optio
     QList<Changed> changed;
     QStringList chmods;
     std::optional<QString> unquotable;
+    // Paths are taken now: the user may open another folder while the folders are walked.
+    QStringList folders;
     for (const RemoteFile &row : std::as_const(rows)) {
+        if (row.kind == RemoteFile::Kind::Folder)
+            folders.append(remotePath(row));
         const std::optional<QString> quoted = SFTP::escape(remotePath(row));
         if (!quoted) {
             unquotable = row.name;
@@ -47,13 +51,10 @@ QCoro::Task<void> FileBrowser::setPermissions(QList<RemoteFile> rows, std::optio
 
     if (inside) {
         setLoading(true);
-        for (const RemoteFile &row : std::as_const(rows)) {
-            if (row.kind != RemoteFile::Kind::Folder)
-                continue;
+        for (const QString &folder : std::as_const(folders)) {
             QList<std::pair<QString, bool>> entries;
             std::exception_ptr error;
             try {
-                const QString folder = remotePath(row);
                 entries = co_await everything(folder);
             } catch (const Failure &) {
                 error = std::current_exception();

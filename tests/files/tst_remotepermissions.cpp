@@ -108,6 +108,26 @@ private Q_SLOTS:
                                      {QStringLiteral("ls -lan ") + q(QStringLiteral("r/c/g"))}}));
     }
 
+    // The folders to walk are the ones chosen, whatever folder the browser shows by the time
+    // the walk reaches them.
+    void walksTheChosenFoldersAfterMovingOn()
+    {
+        remote(QStringLiteral("mkdir -p A/d1/l1/l2/l3/l4 A/d2 B/d2 && touch A/d2/mine B/d2/other "
+                              "&& chmod 644 A/d2/mine B/d2/other"));
+        auto b = browser(m_sshd);
+        startAtWork(*b, m_work + QStringLiteral("/A"));
+        QCoro::Task<void> changing =
+            b->setPermissions(rows(*b, {QStringLiteral("d1"), QStringLiteral("d2")}), 0600,
+                              std::nullopt, std::nullopt, true);
+        // d1's walk takes a run per level; opening B takes one.
+        QCOMPARE(awaitTask(b->open(m_work + QStringLiteral("/B"), false, true)),
+                 std::optional<bool>(true));
+        awaitTask(std::move(changing));
+        QCOMPARE(b->problem(), std::nullopt);
+        QCOMPARE(modeOf(QStringLiteral("A/d2/mine")), QStringLiteral("600"));
+        QCOMPARE(modeOf(QStringLiteral("B/d2/other")), QStringLiteral("644"));
+    }
+
     void failedLookUpChangesNothing_data()
     {
         QTest::addColumn<QString>("owner");
