@@ -191,8 +191,11 @@ QCoro::Task<void> FileBrowser::copyFile(QString source, QString target)
     // Files as root are root's only through sftp: the shell would copy as the login user.
     if (m_host.filesAsRoot)
         std::rethrow_exception(first);
-    const QString command = QStringLiteral("cp -p -- ") + Shell::quoted(source) + QLatin1Char(' ') +
-                            Shell::quoted(target);
+    // sftp refuses what is not a regular file. -R makes cp recreate a pipe or a device instead
+    // of reading it, which would wait for a writer forever or copy /dev/zero until the disk is
+    // full; -H still follows a link given here, as sftp's copy does.
+    const QString command = QStringLiteral("cp -pRH -- ") + Shell::quoted(source) +
+                            QLatin1Char(' ') + Shell::quoted(target);
     co_await m_connection->shell(command);
 }
 

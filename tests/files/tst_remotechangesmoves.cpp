@@ -345,6 +345,33 @@ private Q_SLOTS:
         QCOMPARE(b->highlighted(), QStringList());
     }
 
+    // What is not a regular file is never read: a pipe would wait for a writer forever, a
+    // device could give bytes without end.
+    void specialFilesAreNotRead_data()
+    {
+        QTest::addColumn<QString>("setup");
+        // What the copy left, as find's type letters; empty: nothing, and a problem shown.
+        QTest::addColumn<QString>("made");
+        QTest::newRow("pipe: a new pipe") << "mkfifo item"
+                                          << "p ";
+        QTest::newRow("link to a device") << "ln -s /dev/null item"
+                                          << "";
+    }
+
+    void specialFilesAreNotRead()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, made);
+        remote(QStringLiteral("mkdir dst && ") + setup);
+        auto b = browser(m_sshd);
+        startAtWork(*b, m_work);
+        awaitTask(b->copy({m_work + QStringLiteral("/item")}, m_work + QStringLiteral("/dst")));
+        QVERIFY(!b->loading());
+        QCOMPARE(QString::fromUtf8(remote(QStringLiteral("find dst -mindepth 1 -printf '%y '"))),
+                 made);
+        QCOMPARE(b->problem().has_value(), made.isEmpty());
+    }
+
     void copyIntoAFolderThatCantBeRead()
     {
         remote(QStringLiteral("touch f"));
