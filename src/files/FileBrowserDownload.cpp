@@ -1,4 +1,5 @@
 #include "files/FileBrowser.h"
+#include "files/RemoteText.h"
 #include "files/SFTPConnection.h"
 #include "files/SFTPText.h"
 #include "platform/FileManager.h"
@@ -32,7 +33,10 @@ QCoro::Task<void> FileBrowser::downloading(QList<RemoteFile> rows, QString folde
             setProblem(tr("Quillmere can't open names with a line break."));
             continue;
         }
-        const QString name = remote.mid(remote.lastIndexOf(QLatin1Char('/')) + 1);
+        // A byte that is not UTF-8 becomes U+FFFD: local file names go through Qt, which can
+        // name no such byte, and sftp would write the file under a name Qt then can't find.
+        const QString name =
+            RemoteText::shown(remote.mid(remote.lastIndexOf(QLatin1Char('/')) + 1));
         // sftp writes into a hidden name beside the target, given the target's name only once
         // the whole file is there.
         const QString partial = SFTP::tempName(SFTP::unused(name, folder));

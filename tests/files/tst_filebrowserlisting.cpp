@@ -358,9 +358,23 @@ private Q_SLOTS:
         QCOMPARE(odd.readAll(), QByteArray("odd"));
         odd.remove();
 
+        // A byte that is not UTF-8 can't be part of a name here: it arrives as U+FFFD, and no
+        // hidden copy is left behind.
+        QVERIFY(remote(QStringLiteral("printf raw > \"$(printf 'ff\\377x')\"")));
+        b->refresh();
+        const QString raw = RemoteText::decode("ff\377x");
+        QTRY_VERIFY(row(b->files(), raw));
+        b->download({*row(b->files(), raw)}, folder, false);
+        QTRY_COMPARE(b->downloaded(), 4);
+        QCOMPARE(b->problem(), std::nullopt);
+        QFile replaced(QDir(folder).filePath(QStringLiteral("ff\uFFFDx")));
+        QVERIFY(replaced.open(QIODevice::ReadOnly));
+        QCOMPARE(replaced.readAll(), QByteArray("raw"));
+        replaced.remove();
+
         b->download({*row(b->files(), QStringLiteral("secret"))}, folder, false);
         QTRY_VERIFY(b->problem());
-        QCOMPARE(b->downloaded(), 3);
+        QCOMPARE(b->downloaded(), 4);
         QCOMPARE(entries(folder),
                  (QStringList{QStringLiteral("report 2.txt"), QStringLiteral("report.txt")}));
         QCOMPARE(b->status(), FileBrowser::Status::ready());
