@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -234,7 +235,9 @@ QString Defaults::keepBackup(const QString &key)
 
 void Defaults::preparePrivateFile()
 {
-    if (std::exchange(m_filePrepared, true))
+    // Until the file is there: the next change tries again, so that a file made once the way
+    // is free is private too.
+    if (m_filePrepared)
         return;
     const QString path = QFileInfo(m_settings->fileName()).absoluteFilePath();
     // Only the folders made here get the mode; one that exists (~/.config) is left as it is.
@@ -260,14 +263,17 @@ void Defaults::preparePrivateFile()
     if (fd >= 0) {
         ::fchmod(fd, 0600);
         ::close(fd);
+    } else if (errno != EEXIST) {
+        return;
     }
+    m_filePrepared = true;
 }
 
 void Defaults::set(const QString &key, const QVariant &value)
 {
     preparePrivateFile();
     m_settings->setValue(key, value);
-    Q_EMIT changed(key);
+    changedNow(key);
 }
 
 void Defaults::setData(const QString &key, const QByteArray &json)
@@ -275,17 +281,36 @@ void Defaults::setData(const QString &key, const QByteArray &json)
     // Text, not a byte array: QSettings would write bytes in its own @ByteArray form.
     preparePrivateFile();
     m_settings->setValue(key, QString::fromUtf8(json));
-    Q_EMIT changed(key);
+    changedNow(key);
 }
 
 void Defaults::remove(const QString &key)
 {
     preparePrivateFile();
     m_settings->remove(key);
+    changedNow(key);
+}
+
+void Defaults::changedNow(const QString &key)
+{
+    // QSettings would write at the next turn of the loop too, but it tells no one when that
+    // fails; writing here is what lets the user hear of it.
+    if (!std::exchange(m_syncQueued, true)) {
+        QTimer::singleShot(0, this, [this] {
+            m_syncQueued = false;
+            sync();
+        });
+    }
     Q_EMIT changed(key);
 }
 
 void Defaults::sync()
 {
     m_settings->sync();
+    // QSettings keeps the error once it had one, and keeps the changes it could not write to
+    // try them again with the next write: one warning says that the file may be behind.
+    if (m_settings->status() == QSettings::AccessError && !std::exchange(m_writeFailed, true)) {
+        qCWarning(lcApp) << "Could not write the settings file" << filePath();
+        Q_EMIT writeFailed(filePath());
+    }
 }

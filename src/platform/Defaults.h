@@ -61,20 +61,28 @@ public:
     void set(const QString &key, const QVariant &value);
     void setData(const QString &key, const QByteArray &json);
     void remove(const QString &key);
-    // Writes pending changes to the file now.
+    // Writes pending changes to the file now. Changes are also written at the next turn of
+    // the event loop after they are made.
     void sync();
 
 Q_SIGNALS:
     // After a key was set or removed through this object.
     void changed(const QString &key);
+    // The file could not be written (a full disk, a folder that can't be written). Once per
+    // object: the changes stay in memory, and every later write tries them again.
+    void writeFailed(const QString &filePath);
 
 private:
     // The file holds servers, startup commands and password references: before the first
     // write, makes the missing folders 0700 and the file 0600. QSettings then rewrites the
     // file through a temporary file that takes the existing file's mode.
     void preparePrivateFile();
+    // A change was made: writes it at the next turn of the event loop.
+    void changedNow(const QString &key);
 
     std::unique_ptr<QSettings> m_settings;
     bool m_filePrepared = false;
+    bool m_syncQueued = false;
+    bool m_writeFailed = false;
     QVariantHash m_registered;
 };

@@ -8,6 +8,7 @@
 #include "platform/Defaults.h"
 
 #include <QDBusConnectionInterface>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void secondStartHandsOver();
     void closedListShowsAgain();
     void activateRaisesTheLastActiveWindow();
+    void unwritableSettingsAreReported();
 
 private:
     // An environment whose settings and home are in `folder`.
@@ -167,6 +169,39 @@ void TestQuillmereApp::activateRaisesTheLastActiveWindow()
     other.hide();
     app.activate();
     QVERIFY(app.hosts().isVisible());
+}
+
+// A settings file that can't be written is told to the user, once, without a question that
+// would stop the program.
+void TestQuillmereApp::unwritableSettingsAreReported()
+{
+    TempSettings settings;
+    const QString blocker = settings.path(QStringLiteral("config"));
+    QFile file(blocker); // a file where the settings folder should be
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const QString path = blocker + QStringLiteral("/Quillmere.ini");
+    Defaults unwritable(path);
+    QuillmereApp app(unwritable);
+    const auto warnings = [] {
+        QList<QMessageBox *> shown;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(window);
+            if (box && box->isVisible())
+                shown.append(box);
+        }
+        return shown;
+    };
+    unwritable.set(QStringLiteral("theme"), QStringLiteral("Nord"));
+    QTRY_COMPARE(warnings().size(), 1);
+    QMessageBox *box = warnings().first();
+    QCOMPARE(box->text(), QStringLiteral("Quillmere couldn't save its settings."));
+    QVERIFY2(box->informativeText().contains(path), qPrintable(box->informativeText()));
+    QVERIFY(!box->isModal());
+    unwritable.set(QStringLiteral("theme"), QStringLiteral("Dark"));
+    QTest::qWait(50);
+    QCOMPARE(warnings().size(), 1);
+    box->close();
 }
 
 QTEST_MAIN(TestQuillmereApp)

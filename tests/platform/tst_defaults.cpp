@@ -112,6 +112,41 @@ private Q_SLOTS:
         QCOMPARE(backup.readAll(), garbage);
     }
 
+    // A file that can't be written is reported once; the changes stay and are written, private,
+    // once the way is free.
+    void failedWriteIsReportedAndTriedAgain()
+    {
+        TempSettings settings;
+        const QString blocker = settings.path(QStringLiteral("config"));
+        QFile file(blocker); // a file where the settings folder should be
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString path = blocker + QStringLiteral("/Quillmere.ini");
+        {
+            Defaults defaults(path);
+            QSignalSpy failed(&defaults, &Defaults::writeFailed);
+            defaults.set(QStringLiteral("theme"), QStringLiteral("Nord"));
+            QTRY_COMPARE(failed.size(), 1); // written at the next turn of the loop
+            QCOMPARE(failed.first().first().toString(), path);
+            defaults.setData(QStringLiteral("hosts"), "[]");
+            defaults.sync();
+            QCOMPARE(failed.size(), 1);
+            QCOMPARE(defaults.string(QStringLiteral("theme")), QStringLiteral("Nord"));
+
+            QVERIFY(QFile::remove(blocker));
+            defaults.set(QStringLiteral("font"), QStringLiteral("Mono"));
+            defaults.sync();
+            QCOMPARE(failed.size(), 1);
+        }
+        struct stat status = {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &status), 0);
+        QCOMPARE(int(status.st_mode & 07777), 0600);
+        Defaults reread(path);
+        QCOMPARE(reread.string(QStringLiteral("theme")), QStringLiteral("Nord"));
+        QCOMPARE(reread.data(QStringLiteral("hosts")), QByteArray("[]"));
+        QCOMPARE(reread.string(QStringLiteral("font")), QStringLiteral("Mono"));
+    }
+
     // The file holds servers and password references: made private however permissive the
     // umask, and kept so when QSettings rewrites it. A folder that was there keeps its mode.
     void fileIsPrivate()

@@ -37,6 +37,7 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
     : QObject(parent), m_settings(settings)
 {
     QApplication::setQuitOnLastWindowClosed(false);
+    connect(&m_settings, &Defaults::writeFailed, this, &QuillmereApp::warnUnsaved);
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focused) {
         if (focused && QApplication::activeWindow())
             m_lastActive = QApplication::activeWindow();
@@ -134,6 +135,22 @@ void QuillmereApp::activate(const QVariantMap &platformData)
         reopen(); // a copy: showing the list sets the action anew while it runs
     else
         showHosts();
+}
+
+void QuillmereApp::warnUnsaved(const QString &filePath)
+{
+    auto *box = new QMessageBox(QMessageBox::Warning, QString(),
+                                tr("Quillmere couldn't save its settings."), QMessageBox::Ok,
+                                windowToRaise());
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(
+        tr("“%1” can't be written. Your changes are kept while Quillmere runs, and it tries to "
+           "save them again with each change and when it quits. Free some disk space or check "
+           "the folder's permissions.")
+            .arg(filePath));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 bool QuillmereApp::ask(const QString &message, const QString &informative, const QString &first,

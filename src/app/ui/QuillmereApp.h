@@ -60,6 +60,8 @@ private:
     void runTermination();
     // The terminal windows the quit question counts.
     static int openTerminals();
+    // Tells the user, without stopping anything, that the settings file can't be written.
+    void warnUnsaved(const QString &filePath);
     // Runs the question; true when the button `proceed` was chosen.
     static bool ask(const QString &message, const QString &informative, const QString &first,
                     const QString &second, bool firstProceeds);
