@@ -280,9 +280,17 @@ QString SFTP::tempName(const QString &path)
     QString folder = slash < 0 ? QString() : trimmed.left(slash);
     if (folder.isEmpty())
         folder = QStringLiteral("/");
-    const QString last = trimmed.mid(slash + 1);
+    QString last = trimmed.mid(slash + 1);
     const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(6);
-    return joined(folder, QLatin1Char('.') + last + QLatin1String(".quillmere-") + tag);
+    const QString suffix = QLatin1String(".quillmere-") + tag;
+    // A name may take 255 bytes: a long one is cut so that its temporary can be made too (the
+    // tag keeps it apart), never inside a character.
+    constexpr qsizetype NameMax = 255;
+    const qsizetype room = NameMax - 1 - suffix.size();
+    while (RemoteText::encode(last).size() > room) {
+        last.chop(last.size() > 1 && last.back().isLowSurrogate() ? 2 : 1);
+    }
+    return joined(folder, QLatin1Char('.') + last + suffix);
 }
 
 QString SFTP::copyName(const QString &name, const QSet<QString> &taken)

@@ -362,6 +362,14 @@ private Q_SLOTS:
                                      << "/.a.txt.quillmere-";
         QTest::newRow("relative name") << "a.txt"
                                        << "/.a.txt.quillmere-";
+        // 255 bytes at most: the name is cut to 237, whole characters only.
+        QTest::newRow("long name")
+            << "/d/" + QString(240, u'a') << "/d/." + QString(237, u'a') + ".quillmere-";
+        QTest::newRow("long name, two bytes a character")
+            << "/d/" + QString(120, u'é') << "/d/." + QString(118, u'é') + ".quillmere-";
+        const QString face = QStringLiteral("\U0001F600"); // four bytes, two code units
+        QTest::newRow("long name, four bytes a character")
+            << "/d/" + face.repeated(60) << "/d/." + face.repeated(59) + ".quillmere-";
     }
     void tempName()
     {
