@@ -175,7 +175,9 @@ qint64 Defaults::integer(const QString &key) const
     if (ok)
         return stored;
     const double fractional = m_settings->value(key).toDouble(&ok);
-    if (ok)
+    // One past the integers (or not a number) is not of the type: converting it is undefined.
+    constexpr double Limit = 9223372036854775808.0; // 2^63
+    if (ok && fractional >= -Limit && fractional < Limit)
         return qint64(fractional);
     return m_registered.value(key).toLongLong();
 }

@@ -61,6 +61,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::newRow("text for a flag") << QStringLiteral("maybe");
         QTest::newRow("empty") << QString();
+        QTest::newRow("number past the integers") << QStringLiteral("1e300");
+        QTest::newRow("number below the integers") << QStringLiteral("-1e19");
+        QTest::newRow("not a number") << QStringLiteral("nan");
     }
     void wrongTypeFallsBack()
     {
