@@ -20,12 +20,15 @@ QCoro::Task<std::optional<QList<RemoteFile>>> FileBrowser::search(QString text)
         co_return std::nullopt;
     const QString pattern = Shell::quoted(QLatin1Char('*') + words + QLatin1Char('*'));
     // read cuts a path with a line break into false paths, which ls would then list: such
-    // paths are left out.
+    // paths are left out. Each line ends at the path: what ls writes after it (a link's
+    // target) goes, since a name may hold " -> " itself and a target may hold a line break
+    // followed by what reads as a row.
     const QString listing =
         QStringLiteral("LC_ALL=C find . ! -path . ! -path ") +
         Shell::quoted(QStringLiteral("*\n*")) + QStringLiteral(" -iname ") + pattern +
         QStringLiteral(" 2>/dev/null | head -n %1 | ").arg(SearchLimit) +
-        QStringLiteral("while IFS= read -r p; do LC_ALL=C TZ=UTC0 ls -ldn -- \"$p\"; done");
+        QStringLiteral("while IFS= read -r p; do l=$(LC_ALL=C TZ=UTC0 ls -ldn -- \"$p\") && "
+                       "l=${l%%\"$p\"*} && printf '%s%s\\n' \"$l\" \"$p\"; done");
     setLoading(true);
     const QTimeZone utc = QTimeZone::utc();
     const QString command =

@@ -381,11 +381,6 @@ QList<RemoteFile> SFTP::searchResults(const QString &text, const QDateTime &now,
         if (!row)
             continue;
         QString path = row->name;
-        if (row->kind == RemoteFile::Kind::Link) {
-            const qsizetype arrow = path.indexOf(QLatin1String(" -> "));
-            if (arrow >= 0)
-                path.truncate(arrow);
-        }
         if (path.startsWith(QLatin1String("./")))
             path.remove(0, 2);
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));

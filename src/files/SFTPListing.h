@@ -47,9 +47,9 @@ QList<Listing> listings(const QString &text, const QStringList &commands,
                         const QDateTime &now = QDateTime::currentDateTime(),
                         const QTimeZone &zone = QTimeZone::systemTimeZone());
 
-// The rows of `ls -ldn` lines of found paths (relative to the searched folder, "./" in front):
-// a marker after the mode is dropped, a link's target cut off, and each row gets its path's
-// last component as its name and the rest as its parent.
+// The rows of `ls -ldn` lines of found paths (relative to the searched folder, "./" in front),
+// each line cut after its path (no link target): a marker after the mode is dropped, and each
+// row gets its path's last component as its name and the rest as its parent.
 QList<RemoteFile> searchResults(const QString &text, const QDateTime &now,
                                 const QTimeZone &zone = QTimeZone::utc());
 

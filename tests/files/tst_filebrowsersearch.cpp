@@ -196,6 +196,24 @@ private Q_SLOTS:
         QCOMPARE(ids(*rows), (QStringList{QStringLiteral("note"), QStringLiteral("secret-note")}));
     }
 
+    // A link is found by its own name, whatever its name or its target holds.
+    void linksAreFoundByTheirName()
+    {
+        QVERIFY(remote(QStringLiteral(
+            "mkdir ln && cd ln && touch apple && ln -s target 'apple -> x' && ln -s \"$(printf "
+            "'x\\n-rw-r--r-- 1 0 0 5 Jan  1  2020 ./apple-forged')\" apple-nl")));
+        auto b = startedIn(QStringLiteral("ln"));
+        const auto rows = awaitTask(b->search(QStringLiteral("apple")));
+        QVERIFY(rows);
+        QStringList found;
+        for (const RemoteFile &row : *rows)
+            found.append(row.id() + (row.kind == RemoteFile::Kind::Link ? "|link" : "|file"));
+        found.sort();
+        QCOMPARE(found,
+                 (QStringList{QStringLiteral("apple -> x|link"), QStringLiteral("apple-nl|link"),
+                              QStringLiteral("apple|file")}));
+    }
+
     void loginWithoutShell()
     {
         SshdFixture sftpOnly;

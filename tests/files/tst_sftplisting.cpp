@@ -395,9 +395,10 @@ private Q_SLOTS:
             << QList<RemoteFile>{row("c.txt", Kind::File, 12, day, "-rw-r--r--", "0", "0"),
                                  row("d.txt", Kind::File, 12, day, "-rw-r--r--", "0", "0"),
                                  row("e.txt", Kind::File, 12, day, "-rw-r--r--", "0", "0")};
-        QTest::newRow("a link loses its target")
-            << "lrwxrwxrwx 1 0 0 4 Mar  4 09:15 ./d/l -> /etc/x -> y"
-            << QList<RemoteFile>{row("l", Kind::Link, 4, day, "lrwxrwxrwx", "0", "0", false, "d")};
+        QTest::newRow("a link named with an arrow")
+            << "lrwxrwxrwx 1 0 0 4 Mar  4 09:15 ./d/l -> x"
+            << QList<RemoteFile>{
+                   row("l -> x", Kind::Link, 4, day, "lrwxrwxrwx", "0", "0", false, "d")};
         QTest::newRow("noise is skipped") << "find: ‘./x’: Permission denied\n\n"
                                           << QList<RemoteFile>{};
     }
