@@ -335,10 +335,14 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
         co_return std::nullopt;
     const QList<SFTP::Listing> &listings = read.listings;
     // sftp prints the folder's path as it prints names: the path asked for is the one reached
-    // when it prints alike, whatever the printing reads back as.
+    // when it prints alike, whatever the printing reads back as. A printed path that may read
+    // back as another folder's (a link led elsewhere) is not taken either: the path asked for
+    // leads to the folder listed at every step, the printed one perhaps to its look-alike.
     const std::optional<QString> &printed = read.printed;
+    const bool printedIsSure =
+        printed && (!AmbiguousNames::isAmbiguous(*printed) || !folder.startsWith(QLatin1Char('/')));
     const QString reached =
-        printed && SFTP::rendered(*printed) != SFTP::rendered(folder) ? *printed : folder;
+        printedIsSure && SFTP::rendered(*printed) != SFTP::rendered(folder) ? *printed : folder;
     const Checked listed = co_await checked(listings.value(2), reached, known);
     if (!self)
         co_return std::nullopt;

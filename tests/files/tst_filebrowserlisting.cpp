@@ -196,6 +196,17 @@ private Q_SLOTS:
                      QStringList{name.endsWith("377") ? QStringLiteral("inside-characters|file|0")
                                                       : QStringLiteral("inside-byte|file|0")});
         }
+
+        // Through a link, the folder's own path would print alike for both: the browser stays
+        // on the link's path, which always leads to the folder shown.
+        QVERIFY(remote(QStringLiteral("ln -s 'lit\\377' link")));
+        const QString link = m_work + QStringLiteral("/link");
+        QCOMPARE(awaitTask(b->open(link, false, true)), std::optional<bool>(true));
+        QCOMPARE(b->path(), link);
+        QCOMPARE(described(b->files()), QStringList{QStringLiteral("inside-characters|file|0")});
+        awaitTask(b->remove(b->files()));
+        QVERIFY(remote(QStringLiteral("! test -e 'lit\\377/inside-characters' && test -e "
+                                      "\"$(printf 'lit\\377')/inside-byte\"")));
     }
 
     // A name with a line feed, one whose second line reads as a whole row of a file "fake",
