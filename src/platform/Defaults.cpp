@@ -228,6 +228,8 @@ QString Defaults::keepBackup(const QString &key)
             key + QStringLiteral("-backup") + (n == 1 ? QString() : QStringLiteral("-%1").arg(n));
         if (!contains(backupKey)) {
             set(backupKey, text);
+            m_keptBackups.append({key, backupKey});
+            Q_EMIT backupKept(key, backupKey);
             return backupKey;
         }
         if (originalText(backupKey) == text)

@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QVariant>
 #include <memory>
+#include <utility>
 
 class QSettings;
 
@@ -57,6 +59,8 @@ public:
     // "<key>-backup-N" when an earlier backup holds another text; no new copy when a backup
     // already holds this text. The value itself stays under its key. Returns the backup's key.
     QString keepBackup(const QString &key);
+    // The backups keepBackup() made through this object, in order, as (key, backup's key).
+    QList<std::pair<QString, QString>> keptBackups() const { return m_keptBackups; }
 
     void set(const QString &key, const QVariant &value);
     void setData(const QString &key, const QByteArray &json);
@@ -71,6 +75,8 @@ Q_SIGNALS:
     // The file could not be written (a full disk, a folder that can't be written). Once per
     // object: the changes stay in memory, and every later write tries them again.
     void writeFailed(const QString &filePath);
+    // keepBackup() made a new copy: the value of key could not be read.
+    void backupKept(const QString &key, const QString &backupKey);
 
 private:
     // The file holds servers, startup commands and password references: before the first
@@ -84,5 +90,6 @@ private:
     bool m_filePrepared = false;
     bool m_syncQueued = false;
     bool m_writeFailed = false;
+    QList<std::pair<QString, QString>> m_keptBackups;
     QVariantHash m_registered;
 };

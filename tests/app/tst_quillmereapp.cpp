@@ -5,6 +5,8 @@
 #include "app/ui/HostListWindow.h"
 #include "app/ui/QuillmereApp.h"
 #include "kit/ui/IntroWindow.h"
+#include "model/HostStore.h"
+#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 
 #include <QDBusConnectionInterface>
@@ -27,11 +29,15 @@ private Q_SLOTS:
     void closedListShowsAgain();
     void activateRaisesTheLastActiveWindow();
     void unwritableSettingsAreReported();
+    void unreadableSettingsAreReported_data();
+    void unreadableSettingsAreReported();
 
 private:
     // An environment whose settings and home are in `folder`.
     static QProcessEnvironment environmentIn(const QString &folder);
     static bool nameTaken();
+    // The message boxes showing.
+    static QList<QMessageBox *> warnings();
 
     PrivateBus bus;
 };
@@ -171,6 +177,17 @@ void TestQuillmereApp::activateRaisesTheLastActiveWindow()
     QVERIFY(app.hosts().isVisible());
 }
 
+QList<QMessageBox *> TestQuillmereApp::warnings()
+{
+    QList<QMessageBox *> shown;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(window);
+        if (box && box->isVisible())
+            shown.append(box);
+    }
+    return shown;
+}
+
 // A settings file that can't be written is told to the user, once, without a question that
 // would stop the program.
 void TestQuillmereApp::unwritableSettingsAreReported()
@@ -183,15 +200,6 @@ void TestQuillmereApp::unwritableSettingsAreReported()
     const QString path = blocker + QStringLiteral("/Quillmere.ini");
     Defaults unwritable(path);
     QuillmereApp app(unwritable);
-    const auto warnings = [] {
-        QList<QMessageBox *> shown;
-        for (QWidget *window : QApplication::topLevelWidgets()) {
-            auto *box = qobject_cast<QMessageBox *>(window);
-            if (box && box->isVisible())
-                shown.append(box);
-        }
-        return shown;
-    };
     unwritable.set(QStringLiteral("theme"), QStringLiteral("Nord"));
     QTRY_COMPARE(warnings().size(), 1);
     QMessageBox *box = warnings().first();
@@ -202,6 +210,39 @@ void TestQuillmereApp::unwritableSettingsAreReported()
     QTest::qWait(50);
     QCOMPARE(warnings().size(), 1);
     box->close();
+}
+
+// A stored value that can't be read is told to the user with where its text is kept, whether
+// it was found before the application was made or by it.
+void TestQuillmereApp::unreadableSettingsAreReported_data()
+{
+    QTest::addColumn<bool>("beforeTheApp");
+    QTest::newRow("found by the application") << false;
+    QTest::newRow("found before it") << true;
+}
+
+void TestQuillmereApp::unreadableSettingsAreReported()
+{
+    QFETCH(bool, beforeTheApp);
+    TempSettings settings(TempSettings::ProductDefaults);
+    settings->set(IntroWindow::seenKey, true);
+    settings->setData(Prefs::Hosts, "[{\"name\": ");
+    settings->setData(Prefs::Snippets, "{}");
+    if (beforeTheApp) {
+        settings->keepBackup(Prefs::Hosts);
+        settings->keepBackup(Prefs::Snippets);
+    }
+    QuillmereApp app(settings.defaults());
+    QCOMPARE(app.store().hosts().size(), 0);
+    QTRY_COMPARE(warnings().size(), 1);
+    QMessageBox *box = warnings().first();
+    QCOMPARE(box->text(), QStringLiteral("Quillmere couldn't read some of its saved settings."));
+    QCOMPARE(box->informativeText(),
+             QStringLiteral("It goes on without them. Their text is kept in “%1” under "
+                            "hosts-backup, snippets-backup.")
+                 .arg(settings.filePath()));
+    box->close();
+    QTRY_COMPARE(warnings().size(), 0);
 }
 
 QTEST_MAIN(TestQuillmereApp)

@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSessionManager>
+#include <QTimer>
 #include <QWindow>
 #include <functional>
 
@@ -38,6 +39,11 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
 {
     QApplication::setQuitOnLastWindowClosed(false);
     connect(&m_settings, &Defaults::writeFailed, this, &QuillmereApp::warnUnsaved);
+    // Values read before the application was made (the theme, the language) too.
+    for (const auto &kept : settings.keptBackups())
+        warnUnreadable(kept.second);
+    connect(&m_settings, &Defaults::backupKept, this,
+            [this](const QString &, const QString &backupKey) { warnUnreadable(backupKey); });
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focused) {
         if (focused && QApplication::activeWindow())
             m_lastActive = QApplication::activeWindow();
@@ -139,15 +145,37 @@ void QuillmereApp::activate(const QVariantMap &platformData)
 
 void QuillmereApp::warnUnsaved(const QString &filePath)
 {
-    auto *box = new QMessageBox(QMessageBox::Warning, QString(),
-                                tr("Quillmere couldn't save its settings."), QMessageBox::Ok,
-                                windowToRaise());
+    showWarning(tr("Quillmere couldn't save its settings."),
+                tr("“%1” can't be written. Your changes are kept while Quillmere runs, and it "
+                   "tries to save them again with each change and when it quits. Free some disk "
+                   "space or check the folder's permissions.")
+                    .arg(filePath));
+}
+
+void QuillmereApp::warnUnreadable(const QString &backupKey)
+{
+    if (m_unreadable.isEmpty())
+        QTimer::singleShot(0, this, &QuillmereApp::showUnreadable);
+    m_unreadable.append(backupKey);
+}
+
+void QuillmereApp::showUnreadable()
+{
+    if (m_unreadable.isEmpty())
+        return;
+    showWarning(tr("Quillmere couldn't read some of its saved settings."),
+                tr("It goes on without them. Their text is kept in “%1” under %2.")
+                    .arg(m_settings.filePath(), m_unreadable.join(QStringLiteral(", "))));
+    m_unreadable.clear();
+}
+
+void QuillmereApp::showWarning(const QString &text, const QString &informative)
+{
+    // Over the window in front, without a question that would stop anything.
+    auto *box =
+        new QMessageBox(QMessageBox::Warning, QString(), text, QMessageBox::Ok, windowToRaise());
     box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(
-        tr("“%1” can't be written. Your changes are kept while Quillmere runs, and it tries to "
-           "save them again with each change and when it quits. Free some disk space or check "
-           "the folder's permissions.")
-            .arg(filePath));
+    box->setInformativeText(informative);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
     box->show();

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QStringList>
 #include <QVariantMap>
 #include <memory>
 
@@ -62,6 +63,11 @@ private:
     static int openTerminals();
     // Tells the user, without stopping anything, that the settings file can't be written.
     void warnUnsaved(const QString &filePath);
+    // Tells the user, once for all the values found at one time, which values could not be
+    // read and where their text is kept.
+    void warnUnreadable(const QString &backupKey);
+    void showUnreadable();
+    void showWarning(const QString &text, const QString &informative);
     // Runs the question; true when the button `proceed` was chosen.
     static bool ask(const QString &message, const QString &informative, const QString &first,
                     const QString &second, bool firstProceeds);
@@ -71,5 +77,6 @@ private:
     std::unique_ptr<OpenWindows> m_openWindows;
     std::unique_ptr<HostListWindow> m_hosts;
     QPointer<QWidget> m_lastActive;
+    QStringList m_unreadable; // backups kept since the last warning about them
     bool m_terminated = false;
 };
