@@ -49,6 +49,27 @@ private Q_SLOTS:
         QVERIFY(allZero(secret));
     }
 
+    // Text deleted from the front leaves its characters before data(), in the same
+    // allocation: they are overwritten, and nothing past the allocation's end is.
+    void textCutAtTheFrontIsOverwrittenWhole()
+    {
+        QByteArray bytes(64, 'x');
+        bytes.remove(0, 40);
+        QVERIFY(bytes.data_ptr().freeSpaceAtBegin() > 0);
+        const char *const bytesStart = bytes.constData() - bytes.data_ptr().freeSpaceAtBegin();
+        const qsizetype byteCapacity = bytes.capacity();
+        Secure::wipe(bytes);
+        QVERIFY(std::all_of(bytesStart, bytesStart + byteCapacity, [](char c) { return c == 0; }));
+
+        QString text(64, QLatin1Char('x'));
+        text.remove(0, 40);
+        QVERIFY(text.data_ptr().freeSpaceAtBegin() > 0);
+        const QChar *const textStart = text.constData() - text.data_ptr().freeSpaceAtBegin();
+        const qsizetype textCapacity = text.capacity();
+        Secure::wipe(text);
+        QVERIFY(std::all_of(textStart, textStart + textCapacity, [](QChar c) { return c == 0; }));
+    }
+
     void sharedDataIsLeftToItsOtherOwner()
     {
         QByteArray other("s3cret");
