@@ -92,9 +92,10 @@ void TerminalEmulator::feed(QByteArrayView bytes)
         return;
     }
     m_feeding = true;
-    // Repeats may write two screenfuls and a few dozen characters for each byte read: far
-    // more than drawing programs use, far less than a stream of huge repeats asks for.
-    m_repeatBudget = 2 * long(rows()) * columns() + 32 * long(bytes.size());
+    // Repeats and screen fills may write two screenfuls and a few dozen cells for each byte
+    // read: far more than drawing programs and tests use, far less than a stream of huge
+    // repeats or of fills (three bytes a screenful) asks for.
+    m_cellBudget = 2 * long(rows()) * columns() + 32 * long(bytes.size());
     process(bytes);
     while (!m_feedLater.isEmpty()) {
         const QByteArray later = std::exchange(m_feedLater, {});

@@ -154,7 +154,7 @@ private:
     // Nothing but text went by since the last character, in this feed or an earlier one: a
     // combining mark that comes next belongs to it.
     bool m_afterText = false;
-    long m_repeatBudget = 0; // characters REP may still write in this feed
+    long m_cellBudget = 0; // cells REP and DECALN may still write in this feed
     std::vector<std::weak_ptr<OscObserver>> m_oscObservers;
     TerminalPosition m_resizeDelta;
     // The cursor position the program saved last, and whether a resize moved it since.

@@ -242,11 +242,20 @@ void TerminalEmulator::Sink::repeat(long count)
     // More than a screenful only scrolls the same character by; and a stream of repeats
     // gets a bounded share of each read, so a few bytes cannot keep the terminal busy.
     count = std::min<long>(
-        {count, long(m_emulator.rows()) * m_emulator.columns(), m_emulator.m_repeatBudget});
+        {count, long(m_emulator.rows()) * m_emulator.columns(), m_emulator.m_cellBudget});
     if (count <= 0)
         return;
-    m_emulator.m_repeatBudget -= count;
+    m_emulator.m_cellBudget -= count;
     passThrough(character.repeated(qsizetype(count)));
+}
+
+bool TerminalEmulator::Sink::fillScreen()
+{
+    const long cells = long(m_emulator.rows()) * m_emulator.columns();
+    if (cells > m_emulator.m_cellBudget)
+        return false;
+    m_emulator.m_cellBudget -= cells;
+    return true;
 }
 
 void TerminalEmulator::Sink::answer(std::string_view bytes)

@@ -18,6 +18,7 @@ public:
     bool sgr(std::string_view params) override;
     void osc(std::string_view body) override;
     void repeat(long count) override;
+    bool fillScreen() override;
     void clearScrollback() override;
     void answer(std::string_view bytes) override;
     void penAttributes(uint16_t attributes) override;

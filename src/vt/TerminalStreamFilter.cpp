@@ -395,6 +395,14 @@ void TerminalStreamFilter::escapeIntermediate(Input &input)
         cancelPending(input.sink);
         beginString(c);
         input.drop(++input.p);
+    } else if (c == '8' && m_intermediates == "#" && !m_sequenceOverflow &&
+               !input.sink.fillScreen()) {
+        // DECALN past the sink's share: CAN ends libvterm's escape before its final byte.
+        input.flush(input.p);
+        m_vtermPending = true;
+        cancelPending(input.sink);
+        input.drop(++input.p);
+        m_state = State::Ground;
     } else if (c >= 0x30 && c <= 0x7e) {
         ++input.p;
         m_state = State::Ground;

@@ -69,6 +69,8 @@ public:
         virtual void clearScrollback() = 0;
         // REP: the last character written, count more times.
         virtual void repeat(long count) = 0;
+        // DECALN (fill the screen with E): true to let libvterm fill it, false to drop it.
+        virtual bool fillScreen() { return true; }
         // A reply for the program, as if the terminal had sent it.
         virtual void answer(std::string_view bytes) = 0;
         // The pen's attributes that libvterm ignores (TerminalAttr::Faint, Conceal) from here

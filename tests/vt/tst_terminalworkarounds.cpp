@@ -471,6 +471,21 @@ private Q_SLOTS:
         QCOMPARE(screenRows(frames), QStringList(4, full).join(QLatin1Char('|')));
     }
 
+    // So do screen fills (DECALN, three bytes a screenful): past the read's share they are
+    // dropped whole, leaving nothing of themselves; one in a read of its own fills the screen.
+    void screenFillsAreBounded()
+    {
+        TerminalEmulator emulator(24, 80);
+        const QByteArray fill("\x1b#8");
+        emulator.feed(fill.repeated(50) + "\x1b[1;1HZ" + fill + "\x1b[2;1HY");
+        QStringList rows(24, QString(80, QLatin1Char('E')));
+        rows[0][0] = QLatin1Char('Z');
+        rows[1][0] = QLatin1Char('Y');
+        QCOMPARE(screenRows(emulator), rows.join(QLatin1Char('|')));
+        emulator.feed(fill);
+        QCOMPARE(screenRows(emulator), QStringList(24, QString(80, QLatin1Char('E'))).join('|'));
+    }
+
     void longSgrIsAppliedInParts()
     {
         TerminalEmulator emulator(3, 20);
