@@ -193,9 +193,14 @@ QCoro::Task<void> FileBrowser::copyFile(QString source, QString target)
         std::rethrow_exception(first);
     // sftp refuses what is not a regular file. -R makes cp recreate a pipe or a device instead
     // of reading it, which would wait for a writer forever or copy /dev/zero until the disk is
-    // full; -H still follows a link given here, as sftp's copy does.
-    const QString command = QStringLiteral("cp -pRH -- ") + Shell::quoted(source) +
-                            QLatin1Char(' ') + Shell::quoted(target);
+    // full; -H still follows a link given here to a file, as sftp's copy does. A link to a
+    // folder stays refused (cp without -R says why): -R would copy all it leads to.
+    const QString from = Shell::quoted(source);
+    const QString to = Shell::quoted(target);
+    const QString command = QStringLiteral("if [ -d ") + from +
+                            QStringLiteral(" ]; then cp -p -- ") + from + QLatin1Char(' ') + to +
+                            QStringLiteral("; else cp -pRH -- ") + from + QLatin1Char(' ') + to +
+                            QStringLiteral("; fi");
     co_await m_connection->shell(command);
 }
 

@@ -70,7 +70,7 @@ QCoro::Task<void> FileBrowser::setPermissions(QList<RemoteFile> rows, std::optio
                 }
                 co_return;
             }
-            for (const auto &[path, folder] : std::as_const(entries)) {
+            for (const auto &[path, isFolder] : std::as_const(entries)) {
                 const std::optional<QString> quoted = SFTP::escape(path);
                 if (!quoted) {
                     setLoading(false);
@@ -79,7 +79,7 @@ QCoro::Task<void> FileBrowser::setPermissions(QList<RemoteFile> rows, std::optio
                 }
                 changed.append({*quoted, false});
                 if (mode) {
-                    const int bits = folder ? SFTP::folderMode(*mode) : *mode;
+                    const int bits = isFolder ? SFTP::folderMode(*mode) : *mode;
                     chmods.append(QStringLiteral("chmod ") + QString::number(bits, 8) +
                                   QLatin1Char(' ') + *quoted);
                 }

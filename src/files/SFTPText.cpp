@@ -288,7 +288,10 @@ QString SFTP::tempName(const QString &path)
     constexpr qsizetype NameMax = 255;
     const qsizetype room = NameMax - 1 - suffix.size();
     while (RemoteText::encode(last).size() > room) {
-        last.chop(last.size() > 1 && last.back().isLowSurrogate() ? 2 : 1);
+        // An escaped byte is a lone low surrogate: only a whole pair goes two at a time.
+        const bool pair = last.size() > 1 && last.back().isLowSurrogate() &&
+                          last.at(last.size() - 2).isHighSurrogate();
+        last.chop(pair ? 2 : 1);
     }
     return joined(folder, QLatin1Char('.') + last + suffix);
 }

@@ -93,8 +93,8 @@ void TerminalEmulator::feed(QByteArrayView bytes)
     }
     m_feeding = true;
     // Repeats and screen fills may write two screenfuls and a few dozen cells for each byte
-    // read: far more than drawing programs and tests use, far less than a stream of huge
-    // repeats or of fills (three bytes a screenful) asks for.
+    // read: far more than drawing programs and terminal test programs use, far less than a
+    // stream of huge repeats or of fills (three bytes a screenful) asks for.
     m_cellBudget = 2 * long(rows()) * columns() + 32 * long(bytes.size());
     process(bytes);
     while (!m_feedLater.isEmpty()) {

@@ -390,17 +390,13 @@ void TerminalStreamFilter::escapeIntermediate(Input &input)
         afterEscape(c);
     } else if (c == ']' || c == 'P') {
         // So does a string: CAN ends libvterm's escape, the string is ours.
-        input.flush(input.p);
-        m_vtermPending = true;
-        cancelPending(input.sink);
+        endLibvtermEscape(input);
         beginString(c);
         input.drop(++input.p);
     } else if (c == '8' && m_intermediates == "#" && !m_sequenceOverflow &&
                !input.sink.fillScreen()) {
-        // DECALN past the sink's share: CAN ends libvterm's escape before its final byte.
-        input.flush(input.p);
-        m_vtermPending = true;
-        cancelPending(input.sink);
+        // DECALN past the sink's share: libvterm's escape ends before its final byte.
+        endLibvtermEscape(input);
         input.drop(++input.p);
         m_state = State::Ground;
     } else if (c >= 0x30 && c <= 0x7e) {
@@ -771,6 +767,13 @@ TerminalStreamFilter::CsiAction TerminalStreamFilter::finishCsi(unsigned char fi
     if (final == 'b')
         return CsiAction::Repeat;
     return CsiAction::None;
+}
+
+void TerminalStreamFilter::endLibvtermEscape(Input &input)
+{
+    input.flush(input.p);
+    m_vtermPending = true;
+    cancelPending(input.sink);
 }
 
 void TerminalStreamFilter::cancelPending(Sink &sink)

@@ -70,7 +70,7 @@ public:
         // REP: the last character written, count more times.
         virtual void repeat(long count) = 0;
         // DECALN (fill the screen with E): true to let libvterm fill it, false to drop it.
-        virtual bool fillScreen() { return true; }
+        virtual bool fillScreen() = 0;
         // A reply for the program, as if the terminal had sent it.
         virtual void answer(std::string_view bytes) = 0;
         // The pen's attributes that libvterm ignores (TerminalAttr::Faint, Conceal) from here
@@ -129,6 +129,8 @@ private:
     void reportModeChanges(Input &input);
     void beginString(unsigned char introducer);
     void cancelPending(Sink &sink);
+    // Ends the escape libvterm has taken so far (up to input.p) with a CAN.
+    void endLibvtermEscape(Input &input);
     void appendString(const char *bytes, size_t length);
     void finishString(Sink &sink);
     static bool isUnansweredStatusRequest(std::string_view body);

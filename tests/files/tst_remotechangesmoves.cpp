@@ -346,22 +346,34 @@ private Q_SLOTS:
     }
 
     // What is not a regular file is never read: a pipe would wait for a writer forever, a
-    // device could give bytes without end.
+    // device could give bytes without end, a link to a folder would bring the whole folder.
     void specialFilesAreNotRead_data()
     {
         QTest::addColumn<QString>("setup");
-        // What the copy left, as find's type letters; empty: nothing, and a problem shown.
+        // What the copy left, as find's type letters; empty: nothing.
         QTest::addColumn<QString>("made");
+        // What the problem shown says (cp's own words); empty: none is shown.
+        QTest::addColumn<QString>("problem");
         QTest::newRow("pipe: a new pipe") << "mkfifo item"
-                                          << "p ";
-        QTest::newRow("link to a device") << "ln -s /dev/null item"
+                                          << "p "
                                           << "";
+        QTest::newRow("link to a device") << "ln -s /dev/null item"
+                                          << ""
+                                          << "cannot create special file";
+        // In a folder that cp could not copy whole (z can't be read), sftp's walk comes to the
+        // link first and copies it as a file: cp refuses it, before z is tried.
+        QTest::newRow("link to a folder, walked")
+            << "mkdir -p big/sub item && touch big/sub/f item/z && chmod 000 item/z && ln -s "
+               "../big item/a"
+            << ""
+            << "omitting directory";
     }
 
     void specialFilesAreNotRead()
     {
         QFETCH(QString, setup);
         QFETCH(QString, made);
+        QFETCH(QString, problem);
         remote(QStringLiteral("mkdir dst && ") + setup);
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
@@ -369,7 +381,9 @@ private Q_SLOTS:
         QVERIFY(!b->loading());
         QCOMPARE(QString::fromUtf8(remote(QStringLiteral("find dst -mindepth 1 -printf '%y '"))),
                  made);
-        QCOMPARE(b->problem().has_value(), made.isEmpty());
+        QCOMPARE(b->problem().has_value(), !problem.isEmpty());
+        if (!problem.isEmpty())
+            QVERIFY2(b->problem()->contains(problem), qPrintable(*b->problem()));
     }
 
     void copyIntoAFolderThatCantBeRead()

@@ -370,6 +370,10 @@ private Q_SLOTS:
         const QString face = QStringLiteral("\U0001F600"); // four bytes, two code units
         QTest::newRow("long name, four bytes a character")
             << "/d/" + face.repeated(60) << "/d/." + face.repeated(59) + ".quillmere-";
+        // A byte that is not UTF-8 (kept as a lone U+DCxx) after a pair goes alone.
+        QTest::newRow("long name, a byte after a pair")
+            << "/d/" + QString(233, u'a') + face + QChar(0xDCFF)
+            << "/d/." + QString(233, u'a') + face + ".quillmere-";
     }
     void tempName()
     {

@@ -50,7 +50,7 @@ private Q_SLOTS:
     }
 
     // Text deleted from the front leaves its characters before data(), in the same
-    // allocation: they are overwritten, and nothing past the allocation's end is.
+    // allocation: they are overwritten too (the wipe starts where the allocation does).
     void textCutAtTheFrontIsOverwrittenWhole()
     {
         QByteArray bytes(64, 'x');

@@ -11,6 +11,7 @@
 #include "model/Session.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
+#include "platform/ui/OutsideText.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
 #include "terminal/ui/TerminalRef.h"
@@ -171,13 +172,13 @@ void QuillmereApp::showUnreadable()
 
 void QuillmereApp::showWarning(const QString &text, const QString &informative)
 {
-    // Over the window in front, without a question that would stop anything.
-    auto *box =
-        new QMessageBox(QMessageBox::Warning, QString(), text, QMessageBox::Ok, windowToRaise());
-    box->setTextFormat(Qt::PlainText);
-    box->setInformativeText(informative);
+    // Over the window in front, without a question that would stop anything, and without
+    // taking the focus: it may come while the user types in a terminal. The texts hold a path.
+    QMessageBox *box = OutsideText::messageBox(QMessageBox::Warning, QString(), text, informative,
+                                               windowToRaise());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
+    box->setAttribute(Qt::WA_ShowWithoutActivating);
     box->show();
 }
 
