@@ -193,11 +193,8 @@ QList<QMessageBox *> TestQuillmereApp::warnings()
 void TestQuillmereApp::unwritableSettingsAreReported()
 {
     TempSettings settings;
-    const QString blocker = settings.path(QStringLiteral("config"));
-    QFile file(blocker); // a file where the settings folder should be
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.close();
-    const QString path = blocker + QStringLiteral("/Quillmere.ini");
+    const QString path = settings.unwritablePath();
+    QVERIFY(!path.isEmpty());
     Defaults unwritable(path);
     QuillmereApp app(unwritable);
     unwritable.set(QStringLiteral("theme"), QStringLiteral("Nord"));

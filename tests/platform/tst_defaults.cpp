@@ -120,11 +120,8 @@ private Q_SLOTS:
     void failedWriteIsReportedAndTriedAgain()
     {
         TempSettings settings;
-        const QString blocker = settings.path(QStringLiteral("config"));
-        QFile file(blocker); // a file where the settings folder should be
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.close();
-        const QString path = blocker + QStringLiteral("/Quillmere.ini");
+        const QString path = settings.unwritablePath();
+        QVERIFY(!path.isEmpty());
         {
             Defaults defaults(path);
             QSignalSpy failed(&defaults, &Defaults::writeFailed);
@@ -136,7 +133,7 @@ private Q_SLOTS:
             QCOMPARE(failed.size(), 1);
             QCOMPARE(defaults.string(QStringLiteral("theme")), QStringLiteral("Nord"));
 
-            QVERIFY(QFile::remove(blocker));
+            QVERIFY(QFile::remove(QFileInfo(path).path()));
             defaults.set(QStringLiteral("font"), QStringLiteral("Mono"));
             defaults.sync();
             QCOMPARE(failed.size(), 1);

@@ -12,6 +12,19 @@ private:
         return std::all_of(text.cbegin(), text.cend(), [](auto c) { return c == 0; });
     }
 
+    // Cuts 40 characters off the front, wipes, and checks the whole allocation.
+    template <typename Text> static bool cutAtTheFrontIsWipedWhole(Text text)
+    {
+        text.remove(0, 40);
+        const qsizetype before = text.data_ptr().freeSpaceAtBegin();
+        if (before <= 0)
+            return false;
+        const auto *const start = text.constData() - before;
+        const qsizetype capacity = text.capacity();
+        Secure::wipe(text);
+        return std::all_of(start, start + capacity, [](auto c) { return c == 0; });
+    }
+
 private Q_SLOTS:
     void ownedBytesAreOverwrittenInPlace()
     {
@@ -53,21 +66,8 @@ private Q_SLOTS:
     // allocation: they are overwritten too (the wipe starts where the allocation does).
     void textCutAtTheFrontIsOverwrittenWhole()
     {
-        QByteArray bytes(64, 'x');
-        bytes.remove(0, 40);
-        QVERIFY(bytes.data_ptr().freeSpaceAtBegin() > 0);
-        const char *const bytesStart = bytes.constData() - bytes.data_ptr().freeSpaceAtBegin();
-        const qsizetype byteCapacity = bytes.capacity();
-        Secure::wipe(bytes);
-        QVERIFY(std::all_of(bytesStart, bytesStart + byteCapacity, [](char c) { return c == 0; }));
-
-        QString text(64, QLatin1Char('x'));
-        text.remove(0, 40);
-        QVERIFY(text.data_ptr().freeSpaceAtBegin() > 0);
-        const QChar *const textStart = text.constData() - text.data_ptr().freeSpaceAtBegin();
-        const qsizetype textCapacity = text.capacity();
-        Secure::wipe(text);
-        QVERIFY(std::all_of(textStart, textStart + textCapacity, [](QChar c) { return c == 0; }));
+        QVERIFY(cutAtTheFrontIsWipedWhole(QByteArray(64, 'x')));
+        QVERIFY(cutAtTheFrontIsWipedWhole(QString(64, QLatin1Char('x'))));
     }
 
     void sharedDataIsLeftToItsOtherOwner()

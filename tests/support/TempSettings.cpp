@@ -3,6 +3,7 @@
 #include "model/Prefs.h"
 #include "platform/Defaults.h"
 
+#include <QFile>
 #include <QtGlobal>
 
 TempSettings::TempSettings(Options options) : m_options(options)
@@ -30,6 +31,14 @@ QString TempSettings::filePath() const
 QString TempSettings::path(const QString &name) const
 {
     return m_dir.filePath(name);
+}
+
+QString TempSettings::unwritablePath() const
+{
+    QFile blocker(path(QStringLiteral("config")));
+    if (!blocker.open(QIODevice::WriteOnly))
+        return {};
+    return blocker.fileName() + QStringLiteral("/Quillmere.ini");
 }
 
 Defaults &TempSettings::reopen()

@@ -34,6 +34,9 @@ public:
     QString filePath() const;
     // Another file in the fixture's folder.
     QString path(const QString &name) const;
+    // A settings file path in the fixture's folder that can't be written: a file stands where
+    // its folder should be (removing that file frees the way). Empty if that file can't be made.
+    QString unwritablePath() const;
 
     // The settings as a new process would read them: these and every object reopen() made
     // before write their changes to the file, then a new object reads it (with the product's
