@@ -66,6 +66,8 @@ QStringList groupChoices(const QStringList &groups)
 
 int typedPort(const QString &text, int previous)
 {
+    if (text.trimmed().isEmpty())
+        return 0;
     bool ok = false;
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);

@@ -187,7 +187,8 @@ private Q_SLOTS:
         QTest::newRow("zero is read") << QStringLiteral("0") << 0;
         QTest::newRow("out of range is read") << QStringLiteral("70000") << 70000;
         QTest::newRow("letters") << QStringLiteral("ssh") << 22;
-        QTest::newRow("empty") << QString() << 22;
+        QTest::newRow("empty") << QString() << 0;
+        QTest::newRow("blanks") << QStringLiteral(" \t") << 0;
         QTest::newRow("decimal") << QStringLiteral("22.5") << 22;
     }
     void typedPort()
