@@ -155,6 +155,40 @@ private Q_SLOTS:
         QCOMPARE(m_store->hosts().constFirst().passwords, host.passwords);
     }
 
+    void oneEditorPerServer()
+    {
+        const Host web = stored(QStringLiteral("web"));
+        const Host db = stored(QStringLiteral("db"));
+        QPointer<HostEditor> first = m_window->edit(web);
+        QVERIFY(QTest::qWaitForWindowExposed(first));
+
+        // From another window: the open editor of that server, not a second one.
+        QWidget other;
+        other.show();
+        bool opened = true;
+        QCOMPARE(HostEditor::present(web, *m_store, settings(), &other, &opened), first.data());
+        QVERIFY(!opened);
+        QVERIFY(!other.findChild<HostEditor *>());
+        // Another server gets an editor of its own.
+        QPointer<HostEditor> second =
+            HostEditor::present(db, *m_store, settings(), &other, &opened);
+        QVERIFY(opened);
+        QCOMPARE(second->parentWidget(), &other);
+
+        // Saved and closed, the editor no longer counts: the next one is new and shows the
+        // server as saved.
+        QTest::keyClicks(field(first, "name"), QStringLiteral("-prod"));
+        QTest::mouseClick(first->saveButton(), Qt::LeftButton);
+        QCOMPARE(m_store->hosts().constFirst().id, web.id);
+        HostEditor *again = HostEditor::present(m_store->hosts().constFirst(), *m_store, settings(),
+                                                &other, &opened);
+        QVERIFY(opened);
+        QVERIFY(again != first.data());
+        QCOMPARE(again->host().name, QStringLiteral("web-prod"));
+        again->cancelButton()->click();
+        second->cancelButton()->click();
+    }
+
     void portDecidesSave_data()
     {
         QTest::addColumn<QString>("typed");
@@ -164,7 +198,10 @@ private Q_SLOTS:
         QTest::newRow("65536") << QStringLiteral("65536") << 65536 << false;
         QTest::newRow("1") << QStringLiteral("1") << 1 << true;
         QTest::newRow("65535") << QStringLiteral("65535") << 65535 << true;
-        QTest::newRow("not a number") << QStringLiteral("ssh") << 22 << true;
+        // Retyping clears the field first, and a cleared field is no port: what follows
+        // that is not a number keeps it so.
+        QTest::newRow("cleared, then not a number") << QStringLiteral("ssh") << 0 << false;
+        QTest::newRow("cleared") << QString() << 0 << false;
     }
     void portDecidesSave()
     {

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -217,6 +218,27 @@ private Q_SLOTS:
         editor->cancelButton()->click();
         QVERIFY(!w->editingHost());
         QCOMPARE(m_store->hosts(), QList<Host>{renamed});
+    }
+
+    void serverEditedElsewhereComesForward()
+    {
+        // The server's editor is open over another window (the server list): the title
+        // button brings that one forward instead of opening a second copy whose save would
+        // undo the first one's.
+        const Host host = server(QStringLiteral("web"));
+        m_store->setHosts({host});
+        QWidget list;
+        list.show();
+        bool opened = false;
+        QPointer<HostEditor> first =
+            HostEditor::present(host, *m_store, settings(), &list, &opened);
+        QVERIFY(opened);
+        auto w = window(host, QStringLiteral("files"));
+        QTest::mouseClick(toolbar(*w)->titleButton(), Qt::LeftButton);
+        QVERIFY(!w->editingHost());
+        QVERIFY(!w->findChild<HostEditor *>());
+        QVERIFY(first && first->isVisible());
+        first->cancelButton()->click();
     }
 
     void longTitle()

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,6 +35,13 @@ constexpr int SheetWidth = 440;
 constexpr int LabelWidth = 110;
 constexpr int FavoriteNameWidth = 150;
 const char *const IdProperty = "favoriteId";
+
+// The editors that exist, by the server they edit.
+QHash<QUuid, HostEditor *> &editors()
+{
+    static QHash<QUuid, HostEditor *> open;
+    return open;
+}
 
 QFont captionFont(const QWidget *widget)
 {
@@ -78,6 +86,7 @@ HostEditor::HostEditor(const Host &host, const QStringList &groups, HostStore &s
     : QDialog(parent), m_host(host), m_store(store)
 {
     QM_ASSERT_MAIN_THREAD();
+    editors().insert(m_host.id, this);
     setObjectName(QStringLiteral("hostEditor"));
     setWindowTitle(host.name.isEmpty() ? tr("New Server") : tr("Edit Server"));
     setWindowModality(Qt::WindowModal);
@@ -467,6 +476,39 @@ void HostEditor::pickKey()
     m_host.keyPath = QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
     m_keyPath->setText(m_host.keyPath);
     changed();
+}
+
+HostEditor::~HostEditor()
+{
+    // A later editor of the same server may have taken the entry; it stays.
+    if (editors().value(m_host.id) == this)
+        editors().remove(m_host.id);
+}
+
+HostEditor *HostEditor::present(const Host &host, HostStore &store, const Defaults &settings,
+                                QWidget *parent, bool *opened)
+{
+    QM_ASSERT_MAIN_THREAD();
+    // A closed editor waits hidden for its deletion; it no longer counts.
+    HostEditor *existing = editors().value(host.id);
+    if (existing && !existing->isHidden()) {
+        existing->window()->raise();
+        existing->activateWindow();
+        if (opened)
+            *opened = false;
+        return existing;
+    }
+    QStringList groups;
+    for (const Host &stored : store.hosts()) {
+        if (!stored.group.isEmpty())
+            groups.append(stored.group);
+    }
+    auto *editor = new HostEditor(host, groups, store, settings, parent);
+    connect(editor, &HostEditor::saved, &store, &HostStore::save);
+    editor->open();
+    if (opened)
+        *opened = true;
+    return editor;
 }
 
 void HostEditor::pickFolder(const QUuid &id)

@@ -29,6 +29,15 @@ class HostEditor : public QDialog {
 public:
     HostEditor(const Host &host, const QStringList &groups, HostStore &store,
                const Defaults &settings, QWidget *parent = nullptr);
+    ~HostEditor() override;
+
+    // Opens the editor of host over parent, offering the groups of the stored servers, and
+    // stores what is saved in store. When an editor of that server is open already (over
+    // this or another window) it is brought forward and returned instead, and *opened is
+    // false: two editors of one server would each save their whole copy, the later one
+    // silently undoing the earlier one's changes and bringing back removed favourites.
+    static HostEditor *present(const Host &host, HostStore &store, const Defaults &settings,
+                               QWidget *parent, bool *opened = nullptr);
 
     // The copy as it stands.
     const Host &host() const { return m_host; }

@@ -182,15 +182,7 @@ void HostListWindow::newServer()
 
 HostEditor *HostListWindow::edit(const Host &host)
 {
-    QStringList groups;
-    for (const Host &stored : m_store.hosts()) {
-        if (!stored.group.isEmpty())
-            groups.append(stored.group);
-    }
-    auto *editor = new HostEditor(host, groups, m_store, m_settings, this);
-    connect(editor, &HostEditor::saved, &m_store, &HostStore::save);
-    editor->open();
-    return editor;
+    return HostEditor::present(host, m_store, m_settings, this);
 }
 
 void HostListWindow::updateOverlay()

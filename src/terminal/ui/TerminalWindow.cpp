@@ -273,16 +273,15 @@ void TerminalWindow::setEditingHost(const std::optional<Host> &host)
     if (!host)
         return;
     // The server editor shows while a server is being edited; closing it, saved or not, ends
-    // the editing.
-    QStringList groups;
-    for (const Host &stored : m_store.hosts()) {
-        if (!stored.group.isEmpty())
-            groups.append(stored.group);
+    // the editing. When the server's editor is open elsewhere, that one comes forward and
+    // this window edits nothing.
+    bool opened = false;
+    HostEditor *editor = HostEditor::present(*host, m_store, m_settings, this, &opened);
+    if (!opened) {
+        setEditingHost(std::nullopt);
+        return;
     }
-    auto *editor = new HostEditor(*host, groups, m_store, m_settings, this);
-    connect(editor, &HostEditor::saved, &m_store, &HostStore::save);
     connect(editor, &QDialog::finished, this, [this] { setEditingHost(std::nullopt); });
-    editor->open();
 }
 
 bool TerminalWindow::themeDark() const
