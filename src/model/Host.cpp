@@ -161,7 +161,10 @@ QStringList Host::sshArgs(int keepAlive, const std::optional<QString> &controlPa
         args << QStringLiteral("-t");
     args << QStringLiteral("--") << destination();
     if (!command.isEmpty())
-        args << command + QStringLiteral("; exec $SHELL -l");
+        // A line break, not "; ", ends the command: it also ends a command that finishes
+        // in ";" or "&" (where "; " would be a syntax error) or in a comment (which would
+        // swallow the rest), so the login shell always follows.
+        args << command + QStringLiteral("\nexec $SHELL -l");
     return args;
 }
 

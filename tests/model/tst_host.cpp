@@ -50,7 +50,7 @@ private Q_SLOTS:
                                    "-o",         "ControlPath=/run/P",
                                    "-o",         "ControlPersist=60",
                                    "-t",         "--",
-                                   "deploy@db1", "cd /srv; exec $SHELL -l"};
+                                   "deploy@db1", "cd /srv\nexec $SHELL -l"};
         QCOMPARE(host.sshArgs(30, QStringLiteral("/run/P")), expected);
     }
 
@@ -200,7 +200,7 @@ private Q_SLOTS:
         QTest::newRow("none") << QString() << QStringList{"--", "db1"};
         QTest::newRow("blank") << QStringLiteral("  \n \t\n") << QStringList{"--", "db1"};
         QTest::newRow("trimmed") << QStringLiteral(" \n ls \n")
-                                 << QStringList{"-t", "--", "db1", "ls; exec $SHELL -l"};
+                                 << QStringList{"-t", "--", "db1", "ls\nexec $SHELL -l"};
     }
     void startupCommand()
     {
@@ -209,6 +209,28 @@ private Q_SLOTS:
         Host host = server({}, QStringLiteral("db1"));
         host.startupCommand = command;
         QCOMPARE(host.sshArgs(0, std::nullopt), expected); // no control path: no sharing
+    }
+
+    // Whatever a one-line command ends in, the login shell follows it on the real server.
+    void startupCommandThenTheLoginShell_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("plain") << QStringLiteral("cd /tmp");
+        QTest::newRow("ends in ;") << QStringLiteral("cd /tmp;");
+        QTest::newRow("in the background") << QStringLiteral("sleep 0 &");
+        QTest::newRow("with a comment") << QStringLiteral("cd /tmp # projects");
+    }
+    void startupCommandThenTheLoginShell()
+    {
+        QFETCH(QString, command);
+        SshdFixture sshd;
+        QVERIFY2(sshd.start(), qPrintable(sshd.error()));
+        Host host = server(SshdFixture::testUser(), sshd.host(), sshd.port());
+        host.startupCommand = command;
+        const ProcessRun run = ProcessRun::run(sshd.sshWrapper(), host.sshArgs(0, std::nullopt),
+                                               "echo login-shell-ran; exit\n");
+        QVERIFY2(run.out.contains("login-shell-ran"), run.err.constData());
+        QCOMPARE(run.exitCode, 0);
     }
 
     void controlPath()
