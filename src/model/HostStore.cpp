@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QSet>
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <QtConcurrent/QtConcurrentRun>
@@ -123,7 +124,12 @@ Import mergeBackup(const QByteArray &data, const Lists &current)
         import.failure = error.message();
         return import;
     }
-    import.count = int(hosts.size());
+    // A server the file names twice is one server (the later record updates the earlier,
+    // as it would update a stored one), and is counted once.
+    QSet<QUuid> ids;
+    for (const Host &host : std::as_const(hosts))
+        ids.insert(host.id);
+    import.count = int(ids.size());
     import.hosts = merged(current.hosts, hosts);
     if (passwords)
         import.passwords = merged(current.passwords, *passwords);

@@ -330,6 +330,19 @@ private Q_SLOTS:
         QCOMPARE(other.passwords().size(), 1);
     }
 
+    void serverNamedTwiceInAFileCountsOnce()
+    {
+        // A server copied within the file by hand keeps its id: the later record is the
+        // server, and the count says one.
+        HostStore store(settings());
+        store.setHosts({server("db1")});
+        Host first = server("web1");
+        Host second = first;
+        second.address = QStringLiteral("web2");
+        QCOMPARE(awaitTask(store.importBackup(exportOf({first, second}))), 1);
+        QCOMPARE(addresses(store.hosts()), (QStringList{"db1", "web2"}));
+    }
+
     // Records with a stored id replace it where it stands; the others follow in the file's
     // order. A server saved while the file is merged is kept as well, before the imported
     // ones or, when the import was done first, after them.
