@@ -372,6 +372,10 @@ private Q_SLOTS:
         const QByteArray two = "Host web\n  HostName web.example\nHost db\n  HostName db.example\n";
         QTest::newRow("no file") << QByteArray() << QStringList{"web"} << "No ~/.ssh/config found."
                                  << QStringList{"web"};
+        QTest::newRow("not UTF-8")
+            << QByteArray("# Serveur de d\xe9veloppement\nHost web2\n") << QStringList{"web"}
+            << "Quillmere couldn't read ~/.ssh/config: it must be a readable file of UTF-8 text."
+            << QStringList{"web"};
         QTest::newRow("new servers")
             << two << QStringList{"web"} << "Imported 1 server(s) from ~/.ssh/config."
             << QStringList{"web", "db"};

@@ -139,10 +139,16 @@ void saveOutput(const std::optional<FocusedTerminal> &terminal)
 void importSSHConfig(HostStore &store)
 {
     const QString home = QDir::homePath();
-    const std::optional<QList<Host>> parsed =
-        SSHConfig::hosts(QDir(home).filePath(QStringLiteral(".ssh/config")), home);
+    const QString file = QDir(home).filePath(QStringLiteral(".ssh/config"));
+    const std::optional<QList<Host>> parsed = SSHConfig::hosts(file, home);
     if (!parsed) {
-        alert(Texts::tr("No ~/.ssh/config found."));
+        // A file that is there but can't be read must not be called missing: the user would
+        // look for it in vain.
+        if (QFileInfo::exists(file))
+            alert(Texts::tr("Quillmere couldn't read ~/.ssh/config: it must be a readable file "
+                            "of UTF-8 text."));
+        else
+            alert(Texts::tr("No ~/.ssh/config found."));
         return;
     }
     const int added = store.importSSHConfig(*parsed);
