@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <cerrno>
 
 // One folder's writing. The jobs on the queue and the main thread each keep to their own
 // fields; the folder is set before the first job is queued.
@@ -55,20 +56,27 @@ void SessionLogWriter::write(const QByteArray &bytes)
         if (log->stopped)
             return;
         QFile chunk(QDir(log->folder).filePath(QStringLiteral("log-%1").arg(number)));
-        if (chunk.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                       QFile::ReadOwner | QFile::WriteOwner) &&
-            chunk.write(bytes) == bytes.size())
+        QString error;
+        if (!chunk.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                        QFile::ReadOwner | QFile::WriteOwner)) {
+            error = chunk.errorString();
+        } else if (chunk.write(bytes) != bytes.size() || !chunk.flush()) {
+            // Written only once flushed: a small write waits in QFile's buffer, and a full
+            // disk shows only when it goes out. QFile reports that failure as an unknown
+            // error; the system's reason ("No space left on device") is what helps.
+            error = qt_error_string(errno);
+        } else {
             return;
+        }
         // One message, then the session goes on without a log.
-        qCWarning(lcTerminal) << "Session log stopped: can't write" << chunk.fileName()
-                              << chunk.errorString();
+        qCWarning(lcTerminal) << "Session log stopped: can't write" << chunk.fileName() << error;
         log->stopped = true;
         QCoreApplication *app = QCoreApplication::instance();
         if (!app)
             return; // quitting: nobody left to tell
         QMetaObject::invokeMethod(
             app,
-            [log, error = chunk.errorString()] {
+            [log, error] {
                 if (SessionLogWriter *owner = log->owner) {
                     owner->finish();
                     Q_EMIT owner->failed(error);

@@ -9,6 +9,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -272,6 +275,30 @@ private Q_SLOTS:
         writer.write("e");
         QVERIFY(SessionLogs::waitForJoins(5000));
         QCOMPARE(read(next + QStringLiteral("/log-0")), QByteArray("e"));
+    }
+
+    // A full disk (here the file size limit, which fails a write the same way) stops the
+    // log and says so, also when the chunk is small enough to wait in a buffer first.
+    void writerStopsOnAFullDisk()
+    {
+        const QString folder = *SessionLogs::newLogFolder(m_logs, QStringLiteral("full"));
+        SessionLogWriter writer;
+        QSignalSpy failed(&writer, &SessionLogWriter::failed);
+        writer.setFolder(folder);
+        rlimit before{};
+        QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+        const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 100;
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
+        writer.write(QByteArray(1000, 'x'));
+        const bool done = SessionLogs::waitForJoins(5000);
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        ::signal(SIGXFSZ, oldHandler);
+        QVERIFY(done);
+        QTRY_COMPARE(failed.size(), 1);
+        QCOMPARE(failed.at(0).at(0).toString(), QString::fromLocal8Bit(strerror(EFBIG)));
+        QVERIFY(!writer.folder());
     }
 
     void waitingIsBounded()
