@@ -75,12 +75,16 @@ private Q_SLOTS:
         cat.view.paste();
         sheet = openSheet();
         QVERIFY(sheet);
+        // What was shown is what is typed, even if the clipboard changes while the question
+        // is open (a program may set it at any time).
+        QGuiApplication::clipboard()->setText(QStringLiteral("swapped\nunseen"));
         for (QAbstractButton *button : sheet->buttons()) {
             if (sheet->buttonRole(button) == QMessageBox::AcceptRole)
                 button->click();
         }
         QTRY_VERIFY2(cat.screen().contains(QStringLiteral("one")), qPrintable(cat.screen()));
         QVERIFY(cat.screen().contains(QStringLiteral("two")));
+        QVERIFY(!cat.screen().contains(QStringLiteral("swapped")));
 
         // Turned off while the view is open: the next paste goes ahead without asking.
         settings().set(Prefs::AskMultilinePaste, false);

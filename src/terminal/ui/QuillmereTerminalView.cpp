@@ -51,14 +51,16 @@ void QuillmereTerminalView::paste()
             PasswordPrompt::isAtPasswordPrompt(view->emulator().get(), true) == here)
             others << view;
     }
-    const QStringList lines = PasteText::lines(QGuiApplication::clipboard()->text());
-    const auto goAhead = [self = QPointer(this), others] {
-        // Each view pastes the clipboard itself; no second question.
+    // The clipboard is read once: what the question shows is what every view types, even
+    // if a program sets the clipboard while the question is open.
+    const QString text = QGuiApplication::clipboard()->text();
+    const QStringList lines = PasteText::lines(text);
+    const auto goAhead = [self = QPointer(this), others, text] {
         if (self)
-            self->pasteText(QGuiApplication::clipboard()->text());
+            self->pasteText(text);
         for (const auto &view : others) {
             if (view)
-                view->pasteText(QGuiApplication::clipboard()->text());
+                view->pasteText(text);
         }
     };
     if (lines.size() < 2 || !m_settings.boolean(Prefs::AskMultilinePaste) || !window() ||
