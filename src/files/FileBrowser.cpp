@@ -31,6 +31,14 @@
 
 namespace {
 
+// The folder to start in, from the terminal's report or a stored path. An absolute one is
+// the folder's exact path: only "~" forms are resolved, since SFTP::absolute trims blanks
+// for typed text, and a folder whose name ends in one would become its look-alike.
+QString startFolder(const QString &folder, const QString &home)
+{
+    return folder.startsWith(QLatin1Char('/')) ? folder : SFTP::absolute(folder, home);
+}
+
 QHash<QUuid, QPointer<FileBrowser>> &registry()
 {
     static QHash<QUuid, QPointer<FileBrowser>> browsers;
@@ -192,8 +200,7 @@ QCoro::Task<void> FileBrowser::start(FolderFunction folder, const Cancellation *
     restoreQueue();
 
     if (const std::optional<QString> first = folder()) {
-        const std::optional<bool> opened =
-            co_await open(SFTP::absolute(*first, m_home), true, true);
+        const std::optional<bool> opened = co_await open(startFolder(*first, m_home), true, true);
         if (!self)
             co_return;
         if (opened != false)
@@ -215,7 +222,7 @@ QCoro::Task<void> FileBrowser::start(FolderFunction folder, const Cancellation *
         if (m_path != m_home)
             co_return;
         if (const std::optional<QString> later = folder()) {
-            co_await open(SFTP::absolute(*later, m_home), true, true);
+            co_await open(startFolder(*later, m_home), true, true);
             co_return;
         }
     }

@@ -140,6 +140,27 @@ private Q_SLOTS:
         QCOMPARE(b->problem(), std::nullopt);
     }
 
+    // The terminal's folder is an exact path: a name ending in a blank is not its look-alike.
+    void startsInAFolderWhoseNameEndsInABlank_data()
+    {
+        QTest::addColumn<int>("yieldOn");
+        QTest::newRow("at once") << 1;
+        QTest::newRow("on a later asking") << 3;
+    }
+    void startsInAFolderWhoseNameEndsInABlank()
+    {
+        QFETCH(int, yieldOn);
+        QVERIFY(remote(QStringLiteral("mkdir 'dir ' dir && touch 'dir /inside' dir/look-alike")));
+        auto b = browser();
+        const QString folder = m_work + QStringLiteral("/dir ");
+        int asked = 0;
+        awaitTask(b->start([&]() -> std::optional<QString> {
+            return ++asked == yieldOn ? std::optional<QString>(folder) : std::nullopt;
+        }));
+        QTRY_COMPARE(b->path(), folder);
+        QCOMPARE(names(b->files()), QStringList{QStringLiteral("inside")});
+    }
+
     void pollingEndsWhenTheUserMoves()
     {
         auto b = browser();
