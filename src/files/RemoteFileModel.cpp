@@ -5,6 +5,7 @@
 #include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
+#include "platform/Text.h"
 
 #include <QLocale>
 #include <QMetaObject>
@@ -190,7 +191,7 @@ QVariant RemoteFileModel::data(const QModelIndex &index, int role) const
         }
         return {};
     case Qt::ToolTipRole:
-        return index.column() == NameColumn ? QVariant(f.name) : QVariant();
+        return index.column() == NameColumn ? QVariant(Text::literalToolTip(f.name)) : QVariant();
     case Qt::TextAlignmentRole:
         if (index.column() == SizeColumn)
             return int(Qt::AlignRight | Qt::AlignVCenter);

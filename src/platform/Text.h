@@ -19,6 +19,14 @@ template <typename Predicate> QString trimmedBy(const QString &text, Predicate d
     return text.mid(start, end - start);
 }
 
+// The text as a tooltip that shows it literally. Tooltips have no plain-text setting: text
+// from outside (a remote file name, a link's target) that starts like HTML would be drawn as
+// rich text and could show something else.
+inline QString literalToolTip(const QString &text)
+{
+    return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(text.toHtmlEscaped());
+}
+
 // Without spaces and tabs at either end; line breaks stay.
 inline QString trimmedBlanks(const QString &text)
 {

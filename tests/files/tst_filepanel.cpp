@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 #include <QTreeView>
 #include <memory>
@@ -139,6 +140,31 @@ private Q_SLOTS:
         const QModelIndex notes = p->model()->indexOf(QStringLiteral("notes.txt"));
         QCOMPARE(notes.siblingAtColumn(RemoteFileModel::SizeColumn).data().toString(),
                  QStringLiteral("5 bytes"));
+    }
+
+    // Remote names in tooltips show as they are: a name that looks like HTML is not drawn
+    // as rich text showing another name.
+    void tooltipsShowNamesLiterally()
+    {
+        const QString folder = m_work + QStringLiteral("/<i>in");
+        const QString name = QStringLiteral("<b>bold.txt");
+        QCOMPARE(m_sshd
+                     .ssh(QStringLiteral("mkdir %1 && touch %1/%2")
+                              .arg(Shell::quoted(folder), Shell::quoted(name)))
+                     .exitCode,
+                 0);
+        FilePanel::Inputs inputs;
+        inputs.startFolder = folder;
+        auto p = panel(std::move(inputs));
+        p->show();
+        QTRY_COMPARE_WITH_TIMEOUT(shownNames(*p), QStringList{name}, 15000);
+        const auto shown = [](const QString &toolTip) {
+            QTextDocument document;
+            document.setHtml(toolTip);
+            return document.toPlainText();
+        };
+        QCOMPARE(shown(p->list()->model()->index(0, 0).data(Qt::ToolTipRole).toString()), name);
+        QCOMPARE(shown(p->pathLabel()->toolTip()), folder);
     }
 
     void startRule_data()

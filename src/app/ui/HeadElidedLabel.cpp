@@ -1,6 +1,6 @@
 #include "app/ui/HeadElidedLabel.h"
 
-#include "platform/ui/OutsideText.h"
+#include "platform/Text.h"
 
 #include <QResizeEvent>
 
@@ -14,7 +14,7 @@ HeadElidedLabel::HeadElidedLabel(const QString &text, QWidget *parent) : QLabel(
 void HeadElidedLabel::setFullText(const QString &text)
 {
     m_text = text;
-    setToolTip(text.isEmpty() ? QString() : OutsideText::toolTip(text));
+    setToolTip(text.isEmpty() ? QString() : Text::literalToolTip(text));
     elide();
     updateGeometry();
 }

@@ -6,6 +6,7 @@
 #include "model/PrefKeys.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
+#include "platform/Text.h"
 #include "platform/TildePath.h"
 
 #include <QApplication>
@@ -390,7 +391,7 @@ void FilePanel::showPath()
 {
     const QString path = m_browser ? m_browser->path() : QString();
     m_path->setText(path);
-    m_path->setToolTip(path);
+    m_path->setToolTip(path.isEmpty() ? QString() : Text::literalToolTip(path));
     const bool ready = m_browser && m_browser->status() == FileBrowser::Status::ready();
     m_up->setEnabled(ready && parentFolder(path).has_value());
     showHistory();
@@ -417,7 +418,7 @@ void FilePanel::showLocal()
         return;
     const QString folder = m_inputs.local->folder();
     m_local->setText(tr("Local: %1").arg(TildePath::abbreviate(folder)));
-    m_local->setToolTip(folder);
+    m_local->setToolTip(Text::literalToolTip(folder));
 }
 
 void FilePanel::modelAboutToReset()

@@ -20,9 +20,4 @@ QMessageBox *messageBox(QMessageBox::Icon icon, const QString &title, const QStr
     return box;
 }
 
-QString toolTip(const QString &text)
-{
-    return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(text.toHtmlEscaped());
-}
-
 } // namespace OutsideText

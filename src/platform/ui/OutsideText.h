@@ -16,7 +16,4 @@ namespace OutsideText {
 QMessageBox *messageBox(QMessageBox::Icon icon, const QString &title, const QString &text,
                         const QString &informativeText, QWidget *parent);
 
-// The text as a tooltip that shows it literally (tooltips have no plain-text setting).
-QString toolTip(const QString &text);
-
 } // namespace OutsideText

@@ -1,6 +1,7 @@
 #include "terminal/ui/TerminalView.h"
 
 #include "platform/Shortcuts.h"
+#include "platform/Text.h"
 #include "platform/ui/OutsideText.h"
 #include "terminal/LinkPolicy.h"
 #include "terminal/TerminalSession.h"
@@ -758,7 +759,7 @@ bool TerminalView::event(QEvent *event)
                               ? std::nullopt
                               : linkAt(help->pos());
         if (link && link->fromProgram)
-            QToolTip::showText(help->globalPos(), OutsideText::toolTip(link->target), this,
+            QToolTip::showText(help->globalPos(), Text::literalToolTip(link->target), this,
                                link->area);
         else
             QToolTip::hideText();
