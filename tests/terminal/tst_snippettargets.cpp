@@ -8,6 +8,8 @@ namespace {
 
 // A raw terminal that shows what it is sent, control characters as ^X.
 const QString Cat = QStringLiteral("stty -icanon; exec cat -v");
+// A program asking for a password, echo off as such programs do.
+const QString Prompt = QStringLiteral("stty -echo; printf 'Password: '; read x; exec cat");
 
 QString letters(const LocalPanes &window, const QList<Pane> &panes)
 {
@@ -99,6 +101,14 @@ void SnippetTargetsTest::typesIntoTheTargets_data()
                                          << "A-C" << false << "AC";
     QTest::newRow("focused without view") << false << ""
                                           << "A-C" << true << "";
+    // "P": that pane's program asks for a password. A snippet goes along only to the panes
+    // in the focused pane's state, as keys do.
+    QTest::newRow("not to a password prompt") << true << ""
+                                              << "ABP" << true << "AB";
+    QTest::newRow("from a password prompt, to prompts only") << true << ""
+                                                             << "PPC" << false << "AB";
+    QTest::newRow("no view in focus: not to a prompt") << true << ""
+                                                       << "A-P" << false << "A";
 }
 
 void SnippetTargetsTest::typesIntoTheTargets()
@@ -112,11 +122,13 @@ void SnippetTargetsTest::typesIntoTheTargets()
     LocalPanes window(3);
     for (int i = 0; i < 3; ++i) {
         if (views.at(i) != QLatin1Char('-'))
-            window.start(i, Cat);
+            window.start(i, views.at(i) == QLatin1Char('P') ? Prompt : Cat);
     }
     for (int i = 0; i < 3; ++i) {
         if (window.view(i))
             QTRY_VERIFY(window.view(i)->session()->isRunning());
+        if (views.at(i) == QLatin1Char('P'))
+            QTRY_VERIFY(window.screen(i).contains(QStringLiteral("Password:")));
     }
     if (window.view(0))
         window.view(0)->session()->printText(QStringLiteral("\x1b[?2004h")); // as if asked
@@ -134,7 +146,9 @@ void SnippetTargetsTest::typesIntoTheTargets()
         const bool receives = expected.contains(QLatin1Char('A' + i));
         const QByteArray text = i == 0 ? QByteArray("\x1b[200~ls -l\x1b[201~") : "ls -l";
         QTRY_COMPARE(window.sent(i), receives ? text + tail : QByteArray());
-        if (receives) // the program really reads it, escape characters only from the markers
+        // The program really reads it, escape characters only from the markers (a password
+        // prompt shows nothing).
+        if (receives && views.at(i) != QLatin1Char('P'))
             QTRY_VERIFY2(window.screen(i).contains(i == 0 ? "^[[200~ls -l^[[201~" : "ls -l"),
                          qPrintable(window.screen(i)));
     }

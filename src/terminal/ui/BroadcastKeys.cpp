@@ -2,9 +2,9 @@
 
 #include "platform/MainThread.h"
 #include "platform/Shortcuts.h"
-#include "terminal/PasswordPrompt.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/QuillmereTerminalView.h"
+#include "terminal/ui/Typing.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -17,12 +17,6 @@ namespace {
 // Set while copies are being handed out: the monitors let them pass (every window's, as a
 // copy is never typed anew).
 bool relaying = false;
-
-bool atPasswordPrompt(QuillmereTerminalView *view)
-{
-    // A full-screen program asking for a password counts as well.
-    return PasswordPrompt::isAtPasswordPrompt(view->emulator().get(), true);
-}
 
 } // namespace
 
@@ -95,10 +89,9 @@ void BroadcastKeys::relay(QuillmereTerminalView *source, QEvent *event)
     // A key typed at a password prompt goes only to the panes at one, and any other key only
     // to the panes that are not: a password never lands on a command line, nor a command at
     // a prompt.
-    const bool sourceAtPrompt = atPasswordPrompt(source);
     const QScopedValueRollback guard(relaying, true);
-    for (QuillmereTerminalView *target : joining) {
-        if (target == source || atPasswordPrompt(target) != sourceAtPrompt)
+    for (QuillmereTerminalView *target : Typing::alongWith(source, joining)) {
+        if (target == source)
             continue;
         const std::unique_ptr<QEvent> copy(event->clone());
         QCoreApplication::sendEvent(target, copy.get());

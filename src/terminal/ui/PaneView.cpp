@@ -307,7 +307,8 @@ void PaneView::typeSnippet(const QString &command)
         m_targets ? m_targets() : QList<QuillmereTerminalView *>{};
     if (targets.isEmpty() && m_view)
         targets << m_view;
-    Typing::insert(command, targets, m_settings.boolean(Prefs::SnippetEnter));
+    Typing::insert(command, Typing::alongWith(m_view, targets),
+                   m_settings.boolean(Prefs::SnippetEnter));
 }
 
 bool PaneView::dark() const

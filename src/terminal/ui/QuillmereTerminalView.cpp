@@ -5,8 +5,8 @@
 #include "platform/Defaults.h"
 #include "platform/Shortcuts.h"
 #include "platform/ui/OutsideText.h"
-#include "terminal/PasswordPrompt.h"
 #include "terminal/PasteText.h"
+#include "terminal/ui/Typing.h"
 
 #include <QClipboard>
 #include <QDragEnterEvent>
@@ -42,13 +42,11 @@ void QuillmereTerminalView::pasteText(const QString &text)
 
 void QuillmereTerminalView::paste()
 {
-    const bool here = PasswordPrompt::isAtPasswordPrompt(emulator().get(), true);
     QList<QPointer<QuillmereTerminalView>> others;
     const QList<QuillmereTerminalView *> along =
-        m_pasteAlong ? m_pasteAlong() : QList<QuillmereTerminalView *>();
+        Typing::alongWith(this, m_pasteAlong ? m_pasteAlong() : QList<QuillmereTerminalView *>());
     for (QuillmereTerminalView *view : along) {
-        if (view && view != this &&
-            PasswordPrompt::isAtPasswordPrompt(view->emulator().get(), true) == here)
+        if (view != this)
             others << view;
     }
     // The clipboard is read once: what the question shows is what every view types, even

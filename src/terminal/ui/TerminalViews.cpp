@@ -2,6 +2,7 @@
 
 #include "terminal/Pane.h"
 #include "terminal/SnippetTargets.h"
+#include "terminal/WindowPanes.h"
 #include "terminal/ui/TerminalRef.h"
 #include "terminal/ui/Typing.h"
 
@@ -17,5 +18,9 @@ QList<QuillmereTerminalView *> TerminalViews::of(const QList<Pane> &panes)
 
 void TerminalViews::typeSnippet(const WindowPanes &panes, const QString &command, bool enter)
 {
-    Typing::insert(command, of(SnippetTargets::of(panes)), enter);
+    const Pane current = panes.current();
+    Typing::insert(command,
+                   Typing::alongWith(current.ref ? current.ref->view() : nullptr,
+                                     of(SnippetTargets::of(panes))),
+                   enter);
 }

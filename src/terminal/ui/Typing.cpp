@@ -1,6 +1,14 @@
 #include "terminal/ui/Typing.h"
 
+#include "terminal/PasswordPrompt.h"
 #include "terminal/ui/QuillmereTerminalView.h"
+
+namespace {
+bool atPasswordPrompt(const QuillmereTerminalView *view)
+{
+    return view && PasswordPrompt::isAtPasswordPrompt(view->emulator().get(), true);
+}
+} // namespace
 
 void Typing::insert(const QString &text, const QList<QuillmereTerminalView *> &views, bool enter)
 {
@@ -9,6 +17,18 @@ void Typing::insert(const QString &text, const QList<QuillmereTerminalView *> &v
         if (enter)
             view->send(QStringLiteral("\r"));
     }
+}
+
+QList<QuillmereTerminalView *> Typing::alongWith(QuillmereTerminalView *source,
+                                                 const QList<QuillmereTerminalView *> &along)
+{
+    QList<QuillmereTerminalView *> views;
+    const bool here = atPasswordPrompt(source);
+    for (QuillmereTerminalView *view : along) {
+        if (view && (view == source || atPasswordPrompt(view) == here))
+            views << view;
+    }
+    return views;
 }
 
 void Typing::arrowCursor(QWidget *widget)
