@@ -160,6 +160,24 @@ private Q_SLOTS:
         }
     }
 
+    // The desktop session's end reaches the program as a Quit event: it quits asking nothing
+    // and keeps its windows to reopen, as on a signal (Qt alone would close them one by one,
+    // each forgetting itself).
+    void sessionEndQuitsWithoutAsking()
+    {
+        const QPointer<TerminalFrame> frame = twoTabs();
+        QVERIFY(frame);
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        ModalAnswers answers;
+        QEvent quit(QEvent::Quit);
+        QCoreApplication::sendEvent(qApp, &quit);
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(", ")));
+        QVERIFY(answers.messages.isEmpty());
+        QVERIFY(m_app->openWindows().quitting());
+        QTRY_COMPARE(TerminalWindow::all().size(), 0);
+        QCOMPARE(recorded(), (QStringList{"a", "b"}));
+    }
+
     // Hidden frames count nothing; minimized ones count every tab.
     void hiddenAndMinimizedFrames()
     {

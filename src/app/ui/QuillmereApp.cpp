@@ -52,25 +52,25 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
     // However the program ends, the logs are joined and the masters ended.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QuillmereApp::runTermination);
 #if QT_CONFIG(sessionmanager)
-    // A desktop logout asks as Quit does; the user's Cancel cancels the logout.
+    // A desktop logout asks as Quit does; the user's Cancel cancels the logout. Nothing ends
+    // here: the same request comes when the session is only being saved, and another program
+    // may still cancel the logout. The session's end itself comes as a Quit event.
     connect(
         qApp, &QGuiApplication::commitDataRequest, this,
         [this](QSessionManager &manager) {
-            if (manager.allowsInteraction()) {
-                const bool go = mayQuit();
-                manager.release();
-                if (!go) {
-                    manager.cancel();
-                    return;
-                }
-            } else {
-                openWindows().setQuitting();
-            }
-            // After the answer has reached the session manager.
-            QMetaObject::invokeMethod(this, &QuillmereApp::quitNow, Qt::QueuedConnection);
+            if (!manager.allowsInteraction())
+                return;
+            const bool go = userLetsQuit();
+            manager.release();
+            if (!go)
+                manager.cancel();
         },
         Qt::DirectConnection);
 #endif
+    // Told by the system to quit (the desktop session ends): quit as on SIGTERM, asking
+    // nothing and keeping the windows to reopen. Qt would otherwise close the windows one by
+    // one, each forgetting itself.
+    qApp->installEventFilter(this);
 }
 
 // The windows go before the store they show.
@@ -211,7 +211,25 @@ int QuillmereApp::openTerminals()
     return QuitQuestions::terminalCount(frames);
 }
 
+bool QuillmereApp::eventFilter(QObject *watched, QEvent *event)
+{
+    // Our own quit has run the termination work already: its Quit event passes.
+    if (watched == qApp && event->type() == QEvent::Quit && !m_terminated) {
+        quitNow();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 bool QuillmereApp::mayQuit()
+{
+    if (!userLetsQuit())
+        return false;
+    openWindows().setQuitting();
+    return true;
+}
+
+bool QuillmereApp::userLetsQuit()
 {
     QM_ASSERT_MAIN_THREAD();
     // Drags and the clipboard carry their own data here: no shared drag data to clear.
@@ -227,7 +245,6 @@ bool QuillmereApp::mayQuit()
                  true))
             return false;
     }
-    openWindows().setQuitting();
     return true;
 }
 
@@ -257,6 +274,9 @@ void QuillmereApp::runTermination()
     if (m_terminated)
         return;
     m_terminated = true;
+    // However the program ends, the windows still open stay recorded to reopen: they may yet
+    // be closed on the way out.
+    openWindows().setQuitting();
     // In this order: the logs are joined while their sessions' files are still there, and the
     // masters end after anything that still talks to a server.
     TerminalRef::joinAllLogs();

@@ -56,7 +56,12 @@ public Q_SLOTS:
     // The Quit command: quits after mayQuit(); does nothing when the user cancels.
     void quit();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The quit questions alone; true when the user lets the quit go ahead.
+    bool userLetsQuit();
     // The work done once when the program ends, also when it ends without quitNow().
     void runTermination();
     // The terminal windows the quit question counts.
