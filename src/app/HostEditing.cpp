@@ -64,10 +64,8 @@ QStringList groupChoices(const QStringList &groups)
     return result;
 }
 
-int typedPort(const QString &text, int previous)
+int typedPort(const QString &text)
 {
-    if (text.trimmed().isEmpty())
-        return 0;
     bool ok = false;
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
@@ -75,7 +73,7 @@ int typedPort(const QString &text, int previous)
     if (ok)
         return port;
     const int plain = text.trimmed().toInt(&ok);
-    return ok ? plain : previous;
+    return ok ? plain : 0;
 }
 
 } // namespace HostEditing

@@ -26,9 +26,9 @@ QList<Favorite> savedFavorites(const QList<Favorite> &favorites);
 // The group menu's items: each non-empty name once, sorted by plain comparison.
 QStringList groupChoices(const QStringList &groups);
 // The port typed into the port field: the whole number it reads as in the locale (without
-// grouping separators), else the port as it was. A field left blank is no port (0, which
-// can't be saved): keeping the last port would store the digit left before the last
-// Backspace while the field shows nothing.
-int typedPort(const QString &text, int previous);
+// grouping separators), else no port (0, which can't be saved). Keeping the port as it was
+// would store a port the field doesn't show, such as the digit left before "x" or before
+// the last Backspace.
+int typedPort(const QString &text);
 
 } // namespace HostEditing

@@ -186,16 +186,17 @@ private Q_SLOTS:
         QTest::newRow("number") << QStringLiteral("2222") << 2222;
         QTest::newRow("zero is read") << QStringLiteral("0") << 0;
         QTest::newRow("out of range is read") << QStringLiteral("70000") << 70000;
-        QTest::newRow("letters") << QStringLiteral("ssh") << 22;
+        QTest::newRow("letters") << QStringLiteral("ssh") << 0;
+        QTest::newRow("a number and a letter") << QStringLiteral("2x") << 0;
         QTest::newRow("empty") << QString() << 0;
         QTest::newRow("blanks") << QStringLiteral(" \t") << 0;
-        QTest::newRow("decimal") << QStringLiteral("22.5") << 22;
+        QTest::newRow("decimal") << QStringLiteral("22.5") << 0;
     }
     void typedPort()
     {
         QFETCH(QString, text);
         QFETCH(int, expected);
-        QCOMPARE(HostEditing::typedPort(text, 22), expected);
+        QCOMPARE(HostEditing::typedPort(text), expected);
     }
 };
 

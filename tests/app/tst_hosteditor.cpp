@@ -198,9 +198,7 @@ private Q_SLOTS:
         QTest::newRow("65536") << QStringLiteral("65536") << 65536 << false;
         QTest::newRow("1") << QStringLiteral("1") << 1 << true;
         QTest::newRow("65535") << QStringLiteral("65535") << 65535 << true;
-        // Retyping clears the field first, and a cleared field is no port: what follows
-        // that is not a number keeps it so.
-        QTest::newRow("cleared, then not a number") << QStringLiteral("ssh") << 0 << false;
+        QTest::newRow("not a number") << QStringLiteral("ssh") << 0 << false;
         QTest::newRow("cleared") << QString() << 0 << false;
     }
     void portDecidesSave()
