@@ -32,8 +32,9 @@
 namespace {
 
 // The folder to start in, from the terminal's report or a stored path. An absolute one is
-// the folder's exact path: only "~" forms are resolved, since SFTP::absolute trims blanks
-// for typed text, and a folder whose name ends in one would become its look-alike.
+// the folder's exact path and is kept as it is; only "~" forms and relative names go through
+// SFTP::absolute, which trims blanks as typed text wants, and would turn a folder whose name
+// ends in one into its look-alike.
 QString startFolder(const QString &folder, const QString &home)
 {
     return folder.startsWith(QLatin1Char('/')) ? folder : SFTP::absolute(folder, home);

@@ -19,11 +19,13 @@ template <typename Predicate> QString trimmedBy(const QString &text, Predicate d
     return text.mid(start, end - start);
 }
 
-// The text as a tooltip that shows it literally. Tooltips have no plain-text setting: text
-// from outside (a remote file name, a link's target) that starts like HTML would be drawn as
-// rich text and could show something else.
+// The text as a tooltip that shows it literally (none for no text). Tooltips have no
+// plain-text setting: text from outside (a remote file name, a link's target) holding
+// something like a tag would be drawn as rich text and could show something else.
 inline QString literalToolTip(const QString &text)
 {
+    if (text.isEmpty())
+        return {};
     return QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(text.toHtmlEscaped());
 }
 

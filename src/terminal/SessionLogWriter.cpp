@@ -62,7 +62,7 @@ void SessionLogWriter::write(const QByteArray &bytes)
             error = chunk.errorString();
         } else if (chunk.write(bytes) != bytes.size() || !chunk.flush()) {
             // Written only once flushed: a small write waits in QFile's buffer, and a full
-            // disk shows only when it goes out. QFile reports that failure as an unknown
+            // disk shows only when it goes out. QFile may report that failure as an unknown
             // error; the system's reason ("No space left on device") is what helps.
             error = qt_error_string(errno);
         } else {

@@ -14,7 +14,7 @@ HeadElidedLabel::HeadElidedLabel(const QString &text, QWidget *parent) : QLabel(
 void HeadElidedLabel::setFullText(const QString &text)
 {
     m_text = text;
-    setToolTip(text.isEmpty() ? QString() : Text::literalToolTip(text));
+    setToolTip(Text::literalToolTip(text));
     elide();
     updateGeometry();
 }

@@ -178,7 +178,7 @@ void HostEditor::buildConnection(SettingsSection *section)
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     auto *port = field(locale.toString(m_host.port), {}, QStringLiteral("port"));
     connect(port, &QLineEdit::textEdited, this, [this](const QString &text) {
-        m_host.port = HostEditing::typedPort(text, m_host.port);
+        m_host.port = HostEditing::typedPort(text);
         changed();
     });
     section->addRow(labelled(tr("Port"), port));
@@ -492,7 +492,7 @@ HostEditor *HostEditor::present(const Host &host, HostStore &store, const Defaul
     // A closed editor waits hidden for its deletion; it no longer counts.
     HostEditor *existing = editors().value(host.id);
     if (existing && !existing->isHidden()) {
-        existing->window()->raise();
+        existing->raise();
         existing->activateWindow();
         if (opened)
             *opened = false;

@@ -391,7 +391,7 @@ void FilePanel::showPath()
 {
     const QString path = m_browser ? m_browser->path() : QString();
     m_path->setText(path);
-    m_path->setToolTip(path.isEmpty() ? QString() : Text::literalToolTip(path));
+    m_path->setToolTip(Text::literalToolTip(path));
     const bool ready = m_browser && m_browser->status() == FileBrowser::Status::ready();
     m_up->setEnabled(ready && parentFolder(path).has_value());
     showHistory();
