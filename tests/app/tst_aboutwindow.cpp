@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QScreen>
-#include <QtTest>
+#include <QTest>
 
 class TestAboutWindow : public QObject {
     Q_OBJECT

@@ -11,8 +11,9 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
 #include <QThread>
-#include <QtTest>
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // The program as a person starts it: the real executable on a private session bus, each
 // start with folders of its own.

@@ -20,7 +20,7 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 #include <csignal>
 
 // Quitting: the questions asked with real terminal frames on the fixture's sshd, and the real

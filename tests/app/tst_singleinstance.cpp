@@ -5,7 +5,7 @@
 #include <QDBusMessage>
 #include <QSignalSpy>
 #include <QThread>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QtTest>
+#include <QTest>
 
 // The About panel: fixed size, dark in a light palette, plain texts, the link only with a
 // changelog address.

@@ -1,6 +1,6 @@
 #include "kit/InlineMarkdown.h"
 
-#include <QtTest>
+#include <QTest>
 
 class TestInlineMarkdown : public QObject {
     Q_OBJECT

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 // A page that names its index and holds a check box (which does not take Return).

@@ -5,7 +5,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // Runs in a config folder of its own.
 class TestLoginItemToggle : public QObject {

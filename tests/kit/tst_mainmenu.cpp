@@ -8,7 +8,7 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QtTest>
+#include <QTest>
 
 // The standard menu bar: its menus, items and keys; Edit items act on the focused widget.
 class TestMainMenu : public QObject {

@@ -1,7 +1,7 @@
 #include "kit/SidebarModel.h"
 
 #include <QAbstractItemModelTester>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 SidebarPane pane(const QString &id)

@@ -11,7 +11,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 #include <QWindow>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QTimer>
-#include <QtTest>
+#include <QTest>
 
 // Menu items that run a function: once per trigger, for as long as the item lives; with a
 // symbol's icon or none; titles shown as given.

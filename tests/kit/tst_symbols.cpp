@@ -2,7 +2,7 @@
 
 #include <QApplication>
 #include <QPalette>
-#include <QtTest>
+#include <QTest>
 
 // Every symbol name the application uses gives an icon that draws in the colour asked for;
 // an unknown name gives none.

@@ -1,7 +1,7 @@
 #include "kit/BuildInfo.h"
 #include "kit/VersionLine.h"
 
-#include <QtTest>
+#include <QTest>
 
 // The About panel's version line from an information dictionary.
 class TestVersionLine : public QObject {

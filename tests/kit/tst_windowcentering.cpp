@@ -1,6 +1,6 @@
 #include "kit/WindowCentering.h"
 
-#include <QtTest>
+#include <QTest>
 
 // A window's frame sits in the middle of a screen's free area, rounded to whole pixels with
 // halves away from zero.

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 // Kit windows open centred on the screen under the pointer (or the one asked for) and come to
 // the front; bringing forward keeps size and place. Runs with two offscreen screens side by

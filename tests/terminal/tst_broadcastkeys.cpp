@@ -6,7 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "terminal/PaneEdges.h"
 
-#include <QtTest>
+#include <QTest>
 
 Q_DECLARE_METATYPE(PaneEdges)
 

@@ -4,7 +4,7 @@
 #include "terminal/ui/TerminalRef.h"
 
 #include <QSet>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -2,7 +2,7 @@
 #include "terminal/SnippetTargets.h"
 #include "terminal/ui/TerminalViews.h"
 
-#include <QtTest>
+#include <QTest>
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "terminal/ui/TerminalRef.h"
 
 #include <QSignalSpy>
-#include <QtTest>
+#include <QTest>
 
 namespace {
 
