@@ -5,6 +5,7 @@
 #include "files/FileBrowser.h"
 #include "files/FileTree.h"
 #include "files/FolderNames.h"
+#include "files/RemoteText.h"
 #include "files/SFTPListing.h"
 #include "files/SFTPText.h"
 #include "files/SortOrder.h"
@@ -46,11 +47,18 @@
 // that one shell. Meanwhile a 16 ms timer ticks on the main thread; a tick late by
 // more than 16 ms means the main thread was busy that long. The same for 100,000 entries
 // (1,000 links), where only the window's responsiveness has a goal.
+//
+// Searching: FileBrowser::search of a name that 1,000 items below the folder hold (in ten
+// subfolders, among 2,000 others), against one `find … -exec ls -ldn -- {} +` of the same items
+// run bare over the same master, in the same runs (their order alternates); the search's own
+// script as it runs on a server whose find has no -printf (one ls after find) is shown beside
+// them. Goal: the search at most 1.5 times the bare find.
 namespace {
 
 constexpr int ListedEntries = 10000;
 constexpr int LargeEntries = 100000;
 constexpr int Links = 1000;
+constexpr int SearchMatches = 1000;
 constexpr int TickMs = 16;
 const QByteArray ZoneFile = QByteArrayLiteral(":/etc/localtime");
 
@@ -258,6 +266,28 @@ bool makeFolder(const SshdFixture &sshd, const QString &folder, int count)
     return run.exitCode == 0;
 }
 
+// Makes a folder whose ten subfolders hold SearchMatches files named "match-…" among twice as
+// many others, and beside it a folder with a find that refuses -printf, for the search's other
+// form.
+bool makeSearchFolder(const SshdFixture &sshd, const QString &folder, const QString &plainFind)
+{
+    const QString script =
+        QStringLiteral(
+            "rm -rf %1 && mkdir -p %1 && cd %1 && perl -e '"
+            "my ($n) = @ARGV; for my $d (0 .. 9) { mkdir(\"sub-$d\") or die;"
+            " for my $i (0 .. $n / 10 - 1) { for my $f (\"match-$i\", \"other-$i\", \"else-$i\") {"
+            " open(my $h, \">\", \"sub-$d/$f\") or die; close($h) } } }' %2 && mkdir -p %3 && "
+            "printf '#!/bin/sh\\nfor a in \"$@\"; do [ \"$a\" = -printf ] && exit 1; done\\n"
+            "exec /usr/bin/find \"$@\"\\n' > %3/find && chmod +x %3/find")
+            .arg(Shell::quoted(folder))
+            .arg(SearchMatches)
+            .arg(Shell::quoted(plainFind));
+    const ProcessRun run = sshd.ssh(script, {}, 120000);
+    if (run.exitCode != 0)
+        std::fprintf(stderr, "making %s failed: %s\n", qPrintable(folder), run.err.constData());
+    return run.exitCode == 0;
+}
+
 struct Server {
     SshdFixture sshd;
     QTemporaryDir sockets{QStringLiteral("/tmp/qm-bench-XXXXXX")};
@@ -271,6 +301,8 @@ struct Server {
     {
         return sshd.workDir() + QStringLiteral("/entries-%1").arg(count);
     }
+    QString searchFolder() const { return sshd.workDir() + QStringLiteral("/search"); }
+    QString plainFind() const { return sshd.workDir() + QStringLiteral("/plain-find"); }
 
     bool prepare()
     {
@@ -281,7 +313,8 @@ struct Server {
         sshd.usePrograms();
         OpenSSH::setAskpass(QStringLiteral("/bin/false"));
         if (!makeFolder(sshd, folder(ListedEntries), ListedEntries) ||
-            !makeFolder(sshd, folder(LargeEntries), LargeEntries)) {
+            !makeFolder(sshd, folder(LargeEntries), LargeEntries) ||
+            !makeSearchFolder(sshd, searchFolder(), plainFind())) {
             error = QStringLiteral("the folders could not be made");
             return false;
         }
@@ -471,6 +504,108 @@ void opening(benchmark::State &state)
     }
 }
 
+// Searching on the fixture's sshd ----------------------------------------------------------
+
+// A shell script run bare over the browser's master, as the connection runs one: its standard
+// output, or none when it failed.
+std::optional<QByteArray> bareScript(const Server &s, const QString &script, double *taken)
+{
+    QStringList arguments = s.throughMaster();
+    arguments << QStringLiteral("-T") << QStringLiteral("--") << SFTP::destination(s.sshd.server())
+              << QStringLiteral("sh");
+    QElapsedTimer timer;
+    timer.start();
+    const ProcessRun run = ProcessRun::run(OpenSSH::ssh(), arguments,
+                                           QByteArrayLiteral("{\n") + script.toUtf8() +
+                                               QByteArrayLiteral("\n} </dev/null\nexit\n"),
+                                           120000);
+    *taken = ms(timer);
+    if (run.exitCode != 0)
+        return std::nullopt;
+    return run.out;
+}
+
+// One find that lists every match with as few ls processes as its argument room allows: its
+// time, or a negative number when it failed or listed another number of lines.
+double bareFind(const Server &s)
+{
+    double taken = 0;
+    const std::optional<QByteArray> out =
+        bareScript(s,
+                   QStringLiteral("cd -- ") + Shell::quoted(s.searchFolder()) +
+                       QStringLiteral(" && LC_ALL=C TZ=UTC0 find . ! -path . -iname '*match*' "
+                                      "-exec ls -ldn -- {} +"),
+                   &taken);
+    return out && out->count('\n') == SearchMatches ? taken : -1;
+}
+
+// The search's script where find has no -printf, read as the browser reads it.
+double plainFindSearch(const Server &s)
+{
+    double taken = 0;
+    const QString script =
+        QStringLiteral("PATH=") + Shell::quoted(s.plainFind()) + QStringLiteral(":$PATH\n") +
+        SFTP::searchScript(s.searchFolder(), QStringLiteral("*match*"), FileBrowser::SearchLimit);
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<QByteArray> out = bareScript(s, script, &taken);
+    if (!out)
+        return -1;
+    const qsizetype rows =
+        SFTP::searchResults(RemoteText::decode(*out), QDateTime::currentDateTime()).size();
+    taken = ms(timer);
+    return rows == SearchMatches && out->startsWith(QByteArrayLiteral("ls")) ? taken : -1;
+}
+
+double browserSearch(Server &s, qsizetype *rows)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const std::optional<QList<RemoteFile>> found =
+        awaitTask(s.browser->search(QStringLiteral("MATCH")), 120000);
+    const double taken = ms(timer);
+    *rows = found ? found->size() : -1;
+    return found && found->size() == SearchMatches ? taken : -1;
+}
+
+void searching(benchmark::State &state)
+{
+    Server *s = server();
+    if (!s) {
+        state.SkipWithError("no fixture server");
+        return;
+    }
+    setZoneVariable(true);
+    if (awaitTask(s->browser->open(s->searchFolder(), false, true), 120000) != true) {
+        state.SkipWithError("the search folder did not open");
+        return;
+    }
+    static int run = 0;
+    for (auto _ : state) {
+        double search = 0;
+        double bare = 0;
+        qsizetype rows = 0;
+        if (run++ % 2 == 0) {
+            bare = bareFind(*s);
+            search = browserSearch(*s, &rows);
+        } else {
+            search = browserSearch(*s, &rows);
+            bare = bareFind(*s);
+        }
+        const double plain = plainFindSearch(*s);
+        if (bare < 0 || search < 0 || plain < 0) {
+            state.SkipWithError("a run failed");
+            return;
+        }
+        state.SetIterationTime(search / 1e3);
+        state.counters["search_ms"] = search;
+        state.counters["bare_ms"] = bare;
+        state.counters["plain_find_ms"] = plain;
+        state.counters["ratio"] = search / bare;
+        state.counters["rows"] = double(rows);
+    }
+}
+
 double lowest(const std::vector<double> &values)
 {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
@@ -521,6 +656,9 @@ BENCHMARK(opening)
     ->Repetitions(8)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(searching)->Name("Search")->Iterations(1)->Repetitions(8)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -583,6 +721,19 @@ int main(int argc, char **argv)
                 bareMedian, shell, shellMedian, ratio, ratioMedian, over, overMedian, gap,
                 gapMedian, summary.best(name, "gap_ms"));
         }
+    }
+    // A benchmark without arguments is known by its name and "/".
+    if (const std::string name = "Search/"; !summary.values(name, "search_ms").empty()) {
+        const auto [search, searchMedian] = figure(name, "search_ms");
+        const auto [bare, bareMedian] = figure(name, "bare_ms");
+        const auto [plain, plainMedian] = figure(name, "plain_find_ms");
+        const auto [ratio, ratioMedian] = figure(name, "ratio");
+        std::printf("%d search results: FileBrowser::search %.1f / %.1f ms; bare find -exec "
+                    "ls -ldn -- {} + %.1f / %.1f ms; search / bare %.2f / %.2f (goal: at most "
+                    "1.50); the search's script where find has no -printf, parsed, %.1f / %.1f "
+                    "ms\n",
+                    SearchMatches, search, searchMedian, bare, bareMedian, ratio, ratioMedian,
+                    plain, plainMedian);
     }
     if (made) {
         awaitTask(made->browser->close());

@@ -2,10 +2,13 @@
 
 #include "files/RemoteText.h"
 #include "files/SFTPText.h"
-#include "platform/Text.h"
+#include "platform/Shell.h"
 
 #include <QHash>
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <numeric>
 
 namespace {
 
@@ -297,6 +300,162 @@ private:
     QList<RemoteFile> m_rows;
 };
 
+// The first record of the search's output: which form the rest has.
+const QString SearchFind = QStringLiteral("find");
+const QString SearchLs = QStringLiteral("ls");
+
+// ls -l shows the time of day for the past six months (half of 365.2425 days), else the year.
+constexpr qint64 SixMonthsMs = 31556952LL / 2 * 1000;
+
+// The row named by a found path ("./" in front): its last component and the folder before it.
+bool named(RemoteFile &row, QStringView found)
+{
+    QStringView path = found;
+    if (path.startsWith(QLatin1String("./")))
+        path = path.mid(2);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    row.name = path.mid(slash + 1).toString();
+    row.parent = slash < 0 ? QString() : path.left(slash).toString();
+    return isNamed(row.name);
+}
+
+// The date of a modification time as `ls -l` shows it in UTC: to the minute when it lies
+// within the six months before now, else the day.
+void setModified(RemoteFile &row, double seconds, double nowMs)
+{
+    const double ms = seconds * 1000;
+    const bool recent = ms > nowMs - double(SixMonthsMs) && ms < nowMs;
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(qint64(std::floor(seconds)), Qt::UTC);
+    const QTime time = when.time();
+    row.dayOnly = !recent;
+    row.modified =
+        when.isValid()
+            ? QDateTime(when.date(), recent ? QTime(time.hour(), time.minute()) : QTime(0, 0),
+                        Qt::UTC)
+            : RemoteFile::distantPast();
+}
+
+// GNU find's records: "MODE UID GID SIZE MTIME PATH".
+QList<RemoteFile> foundRows(const QList<QStringView> &records, const QDateTime &now)
+{
+    const double nowMs = double(now.toMSecsSinceEpoch());
+    constexpr int Fields = 5;
+    QList<RemoteFile> rows;
+    rows.reserve(records.size());
+    for (const QStringView record : records) {
+        std::array<QStringView, Fields> fields;
+        qsizetype at = 0;
+        int taken = 0;
+        for (; taken < Fields; ++taken) {
+            const qsizetype space = record.indexOf(QLatin1Char(' '), at);
+            if (space < 0)
+                break;
+            fields[taken] = record.mid(at, space - at);
+            at = space + 1;
+        }
+        if (taken < Fields || !isMode(fields[0]) || !allDigits(fields[1]) ||
+            !allDigits(fields[2]) || fields[1].isEmpty() || fields[2].isEmpty())
+            continue;
+        bool sizeOk = false;
+        bool timeOk = false;
+        const qint64 size = fields[3].toLongLong(&sizeOk);
+        const double seconds = fields[4].toDouble(&timeOk);
+        RemoteFile row;
+        if (!sizeOk || size < 0 || !timeOk || !std::isfinite(seconds) ||
+            !named(row, record.mid(at)))
+            continue;
+        const QChar type = fields[0].front();
+        row.kind = type == QLatin1Char('d')   ? RemoteFile::Kind::Folder
+                   : type == QLatin1Char('l') ? RemoteFile::Kind::Link
+                                              : RemoteFile::Kind::File;
+        row.size = size;
+        row.mode = fields[0].toString();
+        row.owner = fields[1].toString();
+        row.group = fields[2].toString();
+        setModified(row, seconds, nowMs);
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+// A path as `ls -q` may print it, for telling which path a line is about: only the printable
+// ASCII characters, without "?" (what ls prints for any other byte).
+QString printable(QStringView text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x20 && c.unicode() < 0x7F && c != QLatin1Char('?'))
+            kept.append(c);
+    }
+    return kept;
+}
+
+// Whether a line of `ls -ldnq` with that name is about the path.
+bool fits(const QString &listedName, const QString &path, bool link)
+{
+    return listedName == path ||
+           (link && listedName.startsWith(path) &&
+            QStringView(listedName).mid(path.size()).startsWith(QLatin1String(" -> ")));
+}
+
+// Blocks of found paths, an empty record, and the text of one `ls -ldnq` of them. ls writes a
+// line for each path that is still there, sorted by name (the bytes' order in the C locale),
+// so each line goes to the next path in that order that it fits; a path without a line has
+// gone since find saw it.
+QList<RemoteFile> listedRows(const QList<QStringView> &records, const Clock &clock)
+{
+    QList<RemoteFile> rows;
+    qsizetype at = 0;
+    while (at < records.size()) {
+        qsizetype end = at;
+        while (end < records.size() && !records.at(end).isEmpty())
+            ++end;
+        if (end + 1 >= records.size())
+            break;
+        const QList<QStringView> paths = records.mid(at, end - at);
+        const QStringView lines = records.at(end + 1);
+        at = end + 2;
+
+        QList<QByteArray> bytes;
+        bytes.reserve(paths.size());
+        for (const QStringView path : paths)
+            bytes.append(RemoteText::encode(path));
+        QList<qsizetype> order(paths.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(),
+                  [&bytes](qsizetype a, qsizetype b) { return bytes.at(a) < bytes.at(b); });
+
+        QList<std::optional<RemoteFile>> found(paths.size());
+        qsizetype next = 0;
+        for (const QStringView piece : lines.split(QLatin1Char('\n'))) {
+            QString line = piece.toString();
+            if (line.size() >= 12 && QStringView(u".+@").contains(line.at(10)))
+                line.remove(10, 1);
+            std::optional<RemoteFile> row = parsed(line, clock, false);
+            if (!row)
+                continue;
+            const QString listedName = printable(row->name);
+            const bool link = row->kind == RemoteFile::Kind::Link;
+            qsizetype match = next;
+            while (match < order.size() &&
+                   !fits(listedName, printable(paths.at(order.at(match))), link))
+                ++match;
+            if (match == order.size())
+                continue;
+            next = match + 1;
+            const qsizetype index = order.at(match);
+            if (named(*row, paths.at(index)))
+                found[index] = std::move(row);
+        }
+        for (std::optional<RemoteFile> &row : found) {
+            if (row)
+                rows.append(std::move(*row));
+        }
+    }
+    return rows;
+}
+
 } // namespace
 
 std::optional<RemoteFile> SFTP::file(const QString &line, const QDateTime &now,
@@ -369,24 +528,52 @@ QList<SFTP::Listing> SFTP::listings(const QString &text, const QStringList &comm
     return result;
 }
 
-QList<RemoteFile> SFTP::searchResults(const QString &text, const QDateTime &now,
-                                      const QTimeZone &zone)
+QString SFTP::searchScript(const QString &folder, const QString &pattern, int limit)
 {
-    const Clock clock(now, zone);
-    QList<RemoteFile> rows;
-    for (QString line : Text::splitBy(text, Text::isLineBreak)) {
-        if (line.size() >= 12 && QStringView(u".+@").contains(line.at(10)))
-            line.remove(10, 1);
-        std::optional<RemoteFile> row = parsed(line, clock, false);
-        if (!row)
-            continue;
-        QString path = row->name;
-        if (path.startsWith(QLatin1String("./")))
-            path.remove(0, 2);
-        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        row->name = path.mid(slash + 1);
-        row->parent = slash < 0 ? QString() : path.left(slash);
-        rows.append(*row);
+    // Records end in NUL, which no name holds. A head without -z refuses it before reading
+    // anything; then, as head counts lines, NUL and LF trade places around it (tr runs in the
+    // C locale, where it takes any byte).
+    const QString first = QStringLiteral(" | { head -z -n %1 2>/dev/null || { tr '\\n\\0' "
+                                         "'\\0\\n' | head -n %1 | tr '\\n\\0' '\\0\\n'; }; }")
+                              .arg(limit);
+    const QString found = QStringLiteral("find . ! -path . -iname ") + Shell::quoted(pattern);
+    // Without GNU find, one ls lists each batch that xargs makes of the paths, after them. -q
+    // keeps every name on its line (a line break prints as "?"; BusyBox's ls has no -q and
+    // always does so), and the variables that change what ls -l prints are cleared.
+    const QString listed =
+        QStringLiteral("q=$1; shift; [ $# -gt 0 ] || exit 0; printf '%s\\0' \"$@\"; printf "
+                       "'\\0'; TZ=UTC0 ls \"-ldn$q\" -- \"$@\" 2>/dev/null; printf '\\0'");
+    return QStringLiteral("cd -- ") + Shell::quoted(folder) +
+           QStringLiteral(" || exit\nexport LC_ALL=C\n"
+                          "if find . -prune -printf '' >/dev/null 2>&1; then\nprintf '") +
+           SearchFind + QStringLiteral("\\0'\n") + found +
+           QStringLiteral(" -printf '%M %U %G %s %T@ %p\\0' 2>/dev/null") + first +
+           QStringLiteral("\nelse\nunset TIME_STYLE BLOCK_SIZE LS_BLOCK_SIZE QUOTING_STYLE "
+                          "CLICOLOR_FORCE\nq=q; ls -dq . >/dev/null 2>&1 || q=\nprintf '") +
+           SearchLs + QStringLiteral("\\0'\n") + found + QStringLiteral(" -print0 2>/dev/null") +
+           first + QStringLiteral(" | xargs -0 sh -c ") + Shell::quoted(listed) +
+           QStringLiteral(" sh \"$q\"\nfi");
+}
+
+QList<RemoteFile> SFTP::searchResults(const QString &output, const QDateTime &now)
+{
+    // Only whole records: each ends in a NUL.
+    QList<QStringView> records;
+    const QStringView text(output);
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype end = text.indexOf(QChar(0), at);
+        if (end < 0)
+            break;
+        records.append(text.mid(at, end - at));
+        at = end + 1;
     }
-    return rows;
+    if (records.isEmpty())
+        return {};
+    const QStringView form = records.takeFirst();
+    if (form == SearchFind)
+        return foundRows(records, now);
+    // ls ran in UTC.
+    if (form == SearchLs)
+        return listedRows(records, Clock(now, QTimeZone::utc()));
+    return {};
 }

@@ -9,8 +9,8 @@
 #include <QTimeZone>
 #include <optional>
 
-// Readers of long listings: sftp's `ls -lan` and `ls -ln` output and a server's `ls -ldn`
-// lines. Dates are read in the given time zone (the Gregorian calendar); a listed time of
+// Readers of long listings: sftp's `ls -lan` and `ls -ln` output, and what the name search
+// prints. Dates are read in the given time zone (the Gregorian calendar); a listed time of
 // day belongs to the year of `now` unless that lies more than a day ahead of `now`.
 namespace SFTP {
 
@@ -47,10 +47,17 @@ QList<Listing> listings(const QString &text, const QStringList &commands,
                         const QDateTime &now = QDateTime::currentDateTime(),
                         const QTimeZone &zone = QTimeZone::systemTimeZone());
 
-// The rows of `ls -ldn` lines of found paths (relative to the searched folder, "./" in front),
-// each line cut after its path (no link target): a marker after the mode is dropped, and each
-// row gets its path's last component as its name and the rest as its parent.
-QList<RemoteFile> searchResults(const QString &text, const QDateTime &now,
-                                const QTimeZone &zone = QTimeZone::utc());
+// The name search's POSIX shell script: enters folder and lists every item below it (not the
+// folder itself) whose name matches the shell pattern, ignoring the case of ASCII letters, at
+// most limit of them, in the order find walks them. Folder and pattern stay data. One find
+// lists them all (GNU find's -printf), or, on a server without GNU find, one ls after find.
+QString searchScript(const QString &folder, const QString &pattern, int limit);
+
+// The rows of that script's output, in its order. Every record in it ends in a NUL, which no
+// name can hold, so each row is named by exactly the path found, whatever line breaks or other
+// bytes it holds: by the path's last component, with the rest as its parent (the "./" in front
+// dropped). Owner and group are numbers; dates are as `ls -l` shows them in UTC: to the minute
+// within the six months before now, else the day only.
+QList<RemoteFile> searchResults(const QString &output, const QDateTime &now);
 
 } // namespace SFTP

@@ -64,6 +64,23 @@ QStringList names(const QList<RemoteFile> &rows)
 
 const QList<QByteArray> zones = {"Europe/Berlin", "UTC"};
 
+// Records as the name search prints them, each ending in a NUL.
+QString records(const QStringList &texts)
+{
+    QString out;
+    for (const QString &text : texts)
+        out += text + QChar(0);
+    return out;
+}
+
+// A moment as GNU find's %T@ prints it.
+QString seconds(const QDateTime &at)
+{
+    return QString::number(at.toMSecsSinceEpoch() / 1000) + QLatin1Char('.') +
+           QString::number(at.toMSecsSinceEpoch() % 1000).rightJustified(3, QLatin1Char('0')) +
+           QStringLiteral("0000000");
+}
+
 // A listing line in sftp's layout.
 QString line(const char *mode, const char *date, const QString &name, const char *owner = "501",
              const char *group = "20", const char *size = "1234")
@@ -384,23 +401,84 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QList<RemoteFile>>("expected");
         const QTimeZone utc = QTimeZone::utc();
-        const QDateTime day = in(utc, {QDate(2026, 3, 4), QTime(9, 15)});
-        QTest::newRow("in a subfolder")
-            << "-rw-r--r-- 1 0 0 12 Mar  4 09:15 ./a/b/c.txt"
+        // Parsed at 2026-06-01 12:00 UTC.
+        const QDateTime minute = in(utc, {QDate(2026, 3, 4), QTime(9, 15)});
+        const QString recent = seconds(in(utc, {QDate(2026, 3, 4), QTime(9, 15, 42, 500)}));
+        const QDateTime oldDay = in(utc, {QDate(2025, 11, 30), QTime(0, 0)});
+        // Six months (182.62 days) before now is 2025-11-30 21:05:24.
+        const QString old = seconds(in(utc, {QDate(2025, 11, 30), QTime(21, 5, 23)}));
+        const QDateTime withinMinute = in(utc, {QDate(2025, 11, 30), QTime(21, 5)});
+        const QString within = seconds(in(utc, {QDate(2025, 11, 30), QTime(21, 5, 25)}));
+        const QDateTime aheadDay = in(utc, {QDate(2026, 6, 1), QTime(0, 0)});
+        const QString ahead = seconds(in(utc, {QDate(2026, 6, 1), QTime(12, 0, 1)}));
+
+        QTest::newRow("find: in a subfolder and in the searched folder")
+            << records({"find", "-rw-r--r-- 0 0 12 " + recent + " ./a/b/c.txt",
+                        "drwxr-xr-x 1000 100 4096 " + recent + " ./d"})
             << QList<RemoteFile>{
-                   row("c.txt", Kind::File, 12, day, "-rw-r--r--", "0", "0", false, "a/b")};
-        QTest::newRow("in the searched folder, with a marker after the mode")
-            << "-rw-r--r--. 1 0 0 12 Mar  4 09:15 ./c.txt\n-rw-r--r--+ 1 0 0 12 Mar  4 09:15 "
-               "./d.txt\r\n-rw-r--r--@ 1 0 0 12 Mar  4 09:15 ./e.txt"
-            << QList<RemoteFile>{row("c.txt", Kind::File, 12, day, "-rw-r--r--", "0", "0"),
-                                 row("d.txt", Kind::File, 12, day, "-rw-r--r--", "0", "0"),
-                                 row("e.txt", Kind::File, 12, day, "-rw-r--r--", "0", "0")};
-        QTest::newRow("a link named with an arrow")
-            << "lrwxrwxrwx 1 0 0 4 Mar  4 09:15 ./d/l -> x"
+                   row("c.txt", Kind::File, 12, minute, "-rw-r--r--", "0", "0", false, "a/b"),
+                   row("d", Kind::Folder, 4096, minute, "drwxr-xr-x", "1000", "100")};
+        QTest::newRow("find: the day only when older than six months or ahead of now")
+            << records({"find", "-rw-r--r-- 0 0 1 " + old + " ./old",
+                        "-rw-r--r-- 0 0 1 " + within + " ./within",
+                        "-rw-r--r-- 0 0 1 " + ahead + " ./ahead"})
             << QList<RemoteFile>{
-                   row("l -> x", Kind::Link, 4, day, "lrwxrwxrwx", "0", "0", false, "d")};
-        QTest::newRow("noise is skipped") << "find: ‘./x’: Permission denied\n\n"
-                                          << QList<RemoteFile>{};
+                   row("old", Kind::File, 1, oldDay, "-rw-r--r--", "0", "0", true),
+                   row("within", Kind::File, 1, withinMinute, "-rw-r--r--", "0", "0"),
+                   row("ahead", Kind::File, 1, aheadDay, "-rw-r--r--", "0", "0", true)};
+        // Each name is the whole path found: no line break of any kind splits it, and spaces,
+        // an arrow and bytes that are not UTF-8 stay.
+        QList<RemoteFile> whole;
+        QStringList found{QStringLiteral("find")};
+        const QList<QByteArray> hostile = {"cr\rx",
+                                           "nl\nx",
+                                           "vt\vx",
+                                           "ff\fx",
+                                           "nel\xc2\x85x",
+                                           "ls\xe2\x80\xa8x",
+                                           "ps\xe2\x80\xa9x",
+                                           " sp ",
+                                           "a -> b",
+                                           "bad\xff",
+                                           "\n"};
+        for (const QByteArray &name : hostile) {
+            found.append("lrwxrwxrwx 0 0 3 " + recent + " ./in/" + RemoteText::decode(name));
+            whole.append(row(RemoteText::decode(name), Kind::Link, 3, minute, "lrwxrwxrwx", "0",
+                             "0", false, QStringLiteral("in")));
+        }
+        QTest::newRow("find: names with line breaks and more") << records(found) << whole;
+        QTest::newRow("find: records that don't read are skipped")
+            << records({"find", "-rw-r--r--+ 0 0 1 " + recent + " ./marker",
+                        "-rw-r--r-- x 0 1 " + recent + " ./owner", "-rw-r--r-- 0 0 1 soon ./time",
+                        "-rw-r--r-- 0 0 99999999999999999999 " + recent + " ./size",
+                        "-rw-r--r-- 0 0 1 " + recent + " ./.", "-rw-r--r-- 0 0 1 " + recent,
+                        "-rw-r--r-- 0 0 7 " + recent + " ./kept"})
+            << QList<RemoteFile>{row("kept", Kind::File, 7, minute, "-rw-r--r--", "0", "0")};
+        QTest::newRow("find: a record cut short is left out")
+            << records({"find", "-rw-r--r-- 0 0 1 " + recent + " ./kept"}) + "-rw-r--r-- 0 0 1 " +
+                   recent + " ./cut"
+            << QList<RemoteFile>{row("kept", Kind::File, 1, minute, "-rw-r--r--", "0", "0")};
+
+        // ls lists the paths sorted by their bytes, each on one line with "?" for what it
+        // can't print; a path that went after find saw it has no line.
+        const QString ls = QStringLiteral("-rw-r--r--. 1 0 0 1 Mar  4 09:15 ./a?x\n"
+                                          "-rw-r--r-- 1 0 0 2 Mar  4 09:15 ./a?x\n"
+                                          "lrwxrwxrwx 1 0 0 3 Nov 30  2025 ./b -> t?x\n"
+                                          "-rw-r--r-- 1 0 0 4 Mar  4 09:15 ./c/d\n");
+        QTest::newRow("ls: each line to its path, in the order found")
+            << records({"ls", "./c/d", "./b", "./gone", "./a\nx", "./a\rx", "", ls})
+            << QList<RemoteFile>{
+                   row("d", Kind::File, 4, minute, "-rw-r--r--", "0", "0", false, "c"),
+                   row("b", Kind::Link, 3, oldDay, "lrwxrwxrwx", "0", "0", true),
+                   row("a\nx", Kind::File, 1, minute, "-rw-r--r--", "0", "0"),
+                   row("a\rx", Kind::File, 2, minute, "-rw-r--r--", "0", "0")};
+        QTest::newRow("ls: a line for no path, and one ls per block")
+            << records({"ls", "./x", "", "-rw-r--r-- 1 0 0 9 Mar  4 09:15 ./y\n", "./y", "",
+                        "-rw-r--r-- 1 0 0 5 Mar  4 09:15 ./y\n", "./z"})
+            << QList<RemoteFile>{row("y", Kind::File, 5, minute, "-rw-r--r--", "0", "0")};
+        QTest::newRow("no form") << records({"-rw-r--r-- 0 0 1 " + recent + " ./x"})
+                                 << QList<RemoteFile>{};
+        QTest::newRow("nothing") << QString() << QList<RemoteFile>{};
     }
     void searchResults()
     {
@@ -412,8 +490,6 @@ private Q_SLOTS:
         for (qsizetype i = 0; i < read.size(); ++i)
             QCOMPARE(describe(read.at(i)), describe(expected.at(i)));
         QCOMPARE(read, expected);
-        if (!read.isEmpty() && read.first().parent.isEmpty())
-            QCOMPARE(read.first().id(), read.first().name);
     }
 
     void derived_data()
