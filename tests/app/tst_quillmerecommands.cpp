@@ -445,6 +445,28 @@ private Q_SLOTS:
             QCOMPARE(filter.first().first().value<QObject *>(), terminal);
     }
 
+    // Ctrl+F (and the terminal's form of it) in the server list goes to its search field.
+    void findInTheServerList_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("Ctrl+F") << QKeySequence(Qt::CTRL | Qt::Key_F);
+        QTest::newRow("Ctrl+Shift+F") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F);
+    }
+
+    void findInTheServerList()
+    {
+        QFETCH(QKeySequence, keys);
+        QVERIFY(showHosts());
+        HostListWindow &hosts = m_app->hosts();
+        hosts.searchField()->setText(QStringLiteral("web"));
+        hosts.list()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), hosts.list());
+        const QKeyCombination combination = keys[0];
+        QTest::keyClick(hosts.list(), combination.key(), combination.keyboardModifiers());
+        QCOMPARE(QApplication::focusWidget(), hosts.searchField());
+        QCOMPARE(hosts.searchField()->selectedText(), QStringLiteral("web"));
+    }
+
     void findInATerminalPane()
     {
         TerminalWindow *terminal = openTerminal();
