@@ -23,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -465,6 +466,33 @@ private Q_SLOTS:
         QTest::keyClick(hosts.list(), combination.key(), combination.keyboardModifiers());
         QCOMPARE(QApplication::focusWidget(), hosts.searchField());
         QCOMPARE(hosts.searchField()->selectedText(), QStringLiteral("web"));
+    }
+
+    // The Edit items act on the focus widget of their window, and only while it takes them.
+    void editItemsActOnTheFocusWidget()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        QVERIFY(showHosts());
+        HostListWindow &hosts = m_app->hosts();
+        hosts.list()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), hosts.list());
+        for (MenuCommand command : {C::Cut, C::Paste, C::Delete, C::SelectAll})
+            QVERIFY(!item(&hosts, command)->isEnabled());
+
+        QLineEdit *search = hosts.searchField();
+        search->setText(QStringLiteral("web"));
+        search->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+        search->selectAll();
+        for (QMenu *menu : hosts.menuBar()->findChildren<QMenu *>()) {
+            if (menu->actions().contains(item(&hosts, C::Cut)))
+                Q_EMIT menu->aboutToShow();
+        }
+        for (MenuCommand command : {C::Cut, C::Copy, C::Paste, C::Delete})
+            QVERIFY(item(&hosts, command)->isEnabled());
+        QVERIFY(!item(&hosts, C::SelectAll)->isEnabled()); // all of it is selected
+        item(&hosts, C::Delete)->trigger();
+        QCOMPARE(search->text(), QString());
     }
 
     void findInATerminalPane()

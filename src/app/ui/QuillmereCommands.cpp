@@ -6,6 +6,7 @@
 #include "app/ui/QuickOpenWindow.h"
 #include "app/ui/QuillmereApp.h"
 #include "app/ui/QuillmereIntro.h"
+#include "kit/ui/EditTarget.h"
 #include "kit/ui/MainMenu.h"
 #include "kit/updates/ui/Updates.h"
 #include "model/HostStore.h"
@@ -120,6 +121,26 @@ QList<QKeySequence> keys(MenuCommand command, bool terminalWindow)
     default:
         return {};
     }
+}
+
+// The Edit items, and what each asks of the focus widget.
+const QList<std::pair<MenuCommand, EditTarget::Action>> &editItems()
+{
+    using A = EditTarget::Action;
+    static const QList<std::pair<MenuCommand, EditTarget::Action>> items = {
+        {C::Undo, A::Undo},          {C::Redo, A::Redo},   {C::Cut, A::Cut},
+        {C::Copy, A::Copy},          {C::Paste, A::Paste}, {C::Delete, A::Delete},
+        {C::SelectAll, A::SelectAll}};
+    return items;
+}
+
+std::optional<EditTarget::Action> editAction(MenuCommand command)
+{
+    for (const auto &[item, action] : editItems()) {
+        if (item == command)
+            return action;
+    }
+    return std::nullopt;
 }
 
 // A server's name as a menu item shows it: '&' is no keyboard mark there.
@@ -262,6 +283,11 @@ void QuillmereCommands::build(Bar &bar)
         if (bar.actions.contains(C::QuickOpen) &&
             menu->actions().contains(bar.actions[C::QuickOpen]))
             bar.servers = menu;
+        if (menu->actions().contains(bar.actions.value(C::Cut)))
+            MainMenu::followEdits(menu, this, [this, window] {
+                if (Bar *shown = barOf(window))
+                    refresh(*shown);
+            });
     }
     refresh(bar);
     fillServers(bar);
@@ -380,6 +406,12 @@ MenuInputs QuillmereCommands::inputs(const QWidget *window) const
         in.broadcasting = focused->broadcasting;
         in.view = focused->view;
     }
+    if (window) {
+        for (const auto &[command, action] : editItems()) {
+            if (EditTarget::available(window->focusWidget(), action))
+                in.editable.append(command);
+        }
+    }
     in.compareFolders = m_settings.boolean(Prefs::FilesCompare);
     in.canCheck = m_updates.canCheck();
     in.settingsWindow = SettingsRequest::instance().answered();
@@ -432,22 +464,14 @@ void QuillmereCommands::perform(QWidget *window, MenuCommand command, bool check
         break;
     case C::Undo:
     case C::Redo:
-        // Only a window with an undo stack has them, as that stack's own items.
-        break;
     case C::Cut:
-        MainMenu::toFocused("cut");
-        break;
     case C::Copy:
-        MainMenu::toFocused("copy");
-        break;
     case C::Paste:
-        MainMenu::toFocused("paste");
-        break;
     case C::Delete:
-        MainMenu::deleteInFocused();
-        break;
     case C::SelectAll:
-        MainMenu::toFocused("selectAll");
+        // A window with an undo stack has that stack's own Undo and Redo instead.
+        if (window)
+            EditTarget::perform(window->focusWidget(), *editAction(command));
         break;
     case C::Find:
         find(FindTarget::Action::Show);

@@ -741,6 +741,26 @@ void TerminalView::paste()
     pasteText(QGuiApplication::clipboard()->text());
 }
 
+bool TerminalView::canEdit(Action action) const
+{
+    switch (action) {
+    case Action::Copy:
+        return !selectedText().isEmpty();
+    case Action::Paste:
+        return !QGuiApplication::clipboard()->text().isEmpty();
+    default:
+        return false;
+    }
+}
+
+void TerminalView::edit(Action action)
+{
+    if (action == Action::Copy)
+        copy();
+    else if (action == Action::Paste)
+        paste();
+}
+
 void TerminalView::pasteText(const QString &text)
 {
     if (text.isEmpty())

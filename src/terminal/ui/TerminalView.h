@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/EditTarget.h"
 #include "terminal/ScreenCopy.h"
 #include "terminal/TerminalPrefs.h"
 #include "terminal/TerminalSession.h"
@@ -26,7 +27,7 @@ class QTimer;
 // with the session's lock held only for the copy, and redraws the rows that changed. The view
 // does not own the session, which must outlive it; the view may move from window to window
 // while the program runs on.
-class TerminalView : public QWidget {
+class TerminalView : public QWidget, public EditTarget {
     Q_OBJECT
 public:
     enum class LinkMode { Off, Explicit, Detect }; // explicit: OSC 8 links only
@@ -72,6 +73,10 @@ public:
     void scrollBack(int lines);
 
     QSize cellSize() const { return {m_cellWidth, m_cellHeight}; }
+
+    // The Edit menu's Copy and Paste.
+    bool canEdit(Action action) const override;
+    void edit(Action action) override;
 
 public Q_SLOTS:
     virtual void copy();
