@@ -1,3 +1,4 @@
+#include "../terminal/SentBytes.h"
 #include "PrivateBus.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
@@ -30,6 +31,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -227,6 +229,65 @@ private Q_SLOTS:
         QVERIFY(terminalRunning());
         QVERIFY(keptRow().isValid());
         QVERIFY(QFile::exists(kept()));
+    }
+
+    // With the terminal focused, the standard editing keys reach its program and no menu
+    // item; the keys a terminal window's menu shows reach no program.
+    void keysInTheTerminal_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<bool>("toProgram");
+        for (const QKeySequence &keys :
+             {QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_C),
+              QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_V),
+              QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_F),
+              QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_F3),
+              QKeySequence(Qt::SHIFT | Qt::Key_F3)})
+            QTest::newRow(qPrintable(keys.toString())) << keys << true;
+        // Every key the Edit menu shows there (Settings aside: no editing key).
+        QWidget *frame = TerminalFrames::frameOf(m_terminal);
+        QMenu *edit = nullptr;
+        for (QMenu *menu : m_commands->bar(frame)->findChildren<QMenu *>()) {
+            if (menu->actions().contains(m_commands->action(frame, MenuCommand::Cut)))
+                edit = menu;
+        }
+        QVERIFY(edit);
+        for (QAction *item : edit->actions()) {
+            if (!item->shortcut().isEmpty() &&
+                item != m_commands->action(frame, MenuCommand::Settings))
+                QTest::addRow("shown: %s", qPrintable(item->shortcut().toString()))
+                    << item->shortcut() << false;
+        }
+    }
+
+    void keysInTheTerminal()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(bool, toProgram);
+        QGuiApplication::clipboard()->clear();
+        if (TerminalFindBar *bar = pane()->findBar())
+            bar->dismiss();
+        QWidget *terminal = focusOn(QStringLiteral("terminal"));
+        QVERIFY(terminal);
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (QAction *item : m_commands->bar(terminal->window())->findChildren<QAction *>())
+            spies.push_back(std::make_unique<QSignalSpy>(item, &QAction::triggered));
+        SentBytes sent(pane()->terminalView()->session());
+
+        const QKeyCombination combination = keys[0];
+        QTest::keyClick(terminal, combination.key(), combination.keyboardModifiers());
+        // A plain key after it, to know when everything the first one sent has gone out.
+        terminal->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), terminal);
+        QTest::keyClick(terminal, Qt::Key_Z);
+        QTRY_VERIFY(sent.bytes().endsWith('z'));
+        QCOMPARE(sent.bytes().size() > 1, toProgram);
+        // No item took a key the program gets; the terminal's own Copy and Paste take theirs
+        // themselves.
+        int acted = 0;
+        for (const auto &spy : spies)
+            acted += int(spy->size());
+        QVERIFY(acted <= (toProgram ? 0 : 1));
     }
 };
 

@@ -61,13 +61,16 @@ const std::vector<MenuDescription> &description()
     return menus;
 }
 
-// The keys of an item; the first is the one the menu shows. A terminal keeps the plain Ctrl
-// keys, so its window shows its own first where it has one.
+// The keys of an item; the first is the one the menu shows. A focused terminal keeps the
+// standard editing keys for its program, so a terminal window's menu shows the terminal's
+// own key instead, or none where it has none; the standard key still acts where the
+// terminal hasn't the keyboard (a file list, a find field).
 QList<QKeySequence> keys(MenuCommand command, bool terminalWindow)
 {
-    auto either = [terminalWindow](const QKeySequence &standard, const QKeySequence &terminal) {
-        return terminalWindow ? QList<QKeySequence>{terminal, standard}
-                              : QList<QKeySequence>{standard, terminal};
+    auto standard = [terminalWindow](const QKeySequence &key,
+                                     const QKeySequence &inTerminal = QKeySequence()) {
+        return terminalWindow ? QList<QKeySequence>{inTerminal, key}
+                              : QList<QKeySequence>{key, inTerminal};
     };
     switch (command) {
     case C::Save:
@@ -77,25 +80,25 @@ QList<QKeySequence> keys(MenuCommand command, bool terminalWindow)
     case C::Quit:
         return {Shortcuts::Quit};
     case C::Undo:
-        return {Shortcuts::Undo};
+        return standard(Shortcuts::Undo);
     case C::Redo:
-        return {Shortcuts::Redo};
+        return standard(Shortcuts::Redo);
     case C::Cut:
-        return {Shortcuts::Cut};
+        return standard(Shortcuts::Cut);
     case C::Copy:
-        return either(Shortcuts::EditCopy, Shortcuts::Copy);
+        return standard(Shortcuts::EditCopy, Shortcuts::Copy);
     case C::Paste:
-        return either(Shortcuts::EditPaste, Shortcuts::Paste);
+        return standard(Shortcuts::EditPaste, Shortcuts::Paste);
     case C::Delete:
-        return {Shortcuts::Delete};
+        return standard(Shortcuts::Delete);
     case C::SelectAll:
-        return {Shortcuts::SelectAll};
+        return standard(Shortcuts::SelectAll, Shortcuts::TerminalSelectAll);
     case C::Find:
-        return either(Shortcuts::Find, Shortcuts::TerminalFind);
+        return standard(Shortcuts::Find, Shortcuts::TerminalFind);
     case C::FindNext:
-        return {Shortcuts::FindNext};
+        return standard(Shortcuts::FindNext, Shortcuts::TerminalFindNext);
     case C::FindPrevious:
-        return {Shortcuts::FindPrevious};
+        return standard(Shortcuts::FindPrevious, Shortcuts::TerminalFindPrevious);
     case C::Settings:
         return {Shortcuts::Settings};
     case C::CompareFolders:

@@ -74,7 +74,7 @@ public:
 
     QSize cellSize() const { return {m_cellWidth, m_cellHeight}; }
 
-    // The Edit menu's Copy and Paste.
+    // The Edit menu's Copy, Paste and Select All.
     bool canEdit(Action action) const override;
     void edit(Action action) override;
 
@@ -83,6 +83,8 @@ public Q_SLOTS:
     // The clipboard (paste()) and the primary selection (a middle click) both arrive
     // through pasteText().
     virtual void paste();
+    // Selects the scrollback and the screen, down to the last line with text.
+    void selectAll();
 
 protected:
     // Hooks for subclasses, after the view's own handling.
