@@ -36,19 +36,19 @@ MenuItemState MenuState::item(MenuCommand command, const MenuInputs &in)
     case MenuCommand::Quit:
         return plain(tr("Quit Quillmere"));
     case MenuCommand::Undo:
-        return plain(tr("Undo"), false);
+        return plain(tr("Undo"), in.editable.contains(command));
     case MenuCommand::Redo:
-        return plain(tr("Redo"), false);
+        return plain(tr("Redo"), in.editable.contains(command));
     case MenuCommand::Cut:
-        return plain(tr("Cut"));
+        return plain(tr("Cut"), in.editable.contains(command));
     case MenuCommand::Copy:
-        return plain(tr("Copy"));
+        return plain(tr("Copy"), in.editable.contains(command));
     case MenuCommand::Paste:
-        return plain(tr("Paste"));
+        return plain(tr("Paste"), in.editable.contains(command));
     case MenuCommand::Delete:
-        return plain(tr("Delete"));
+        return plain(tr("Delete"), in.editable.contains(command));
     case MenuCommand::SelectAll:
-        return plain(tr("Select All"));
+        return plain(tr("Select All"), in.editable.contains(command));
     case MenuCommand::Find:
         return plain(tr("Find…"));
     case MenuCommand::FindNext:

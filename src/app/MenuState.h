@@ -54,6 +54,9 @@ struct MenuInputs {
     // Two file lists are focused, and whether they browse together.
     bool fileLists = false;
     bool together = false;
+    // The Edit items (Undo, Redo, Cut, Copy, Paste, Delete, Select All) that the window's
+    // focus widget takes now.
+    QList<MenuCommand> editable;
     // The "filesCompare" setting.
     bool compareFolders = false;
     // The update module may check now.
@@ -82,8 +85,8 @@ struct MenuServer {
     int digit = 0; // its shortcut's digit, 1 to 9
 };
 
-// The menu bar's decisions, from its inputs alone. Undo and Redo here are those of a window
-// without an undo stack; a window with one shows the stack's own.
+// The menu bar's decisions, from its inputs alone. Undo and Redo here are the focus widget's;
+// a window with an undo stack shows the stack's own instead.
 class MenuState {
     Q_DECLARE_TR_FUNCTIONS(MenuState)
 public:

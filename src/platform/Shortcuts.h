@@ -46,8 +46,12 @@ inline QKeySequence server(int digit)
 {
     return QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key(Qt::Key_0 + digit));
 }
-// Find in a focused terminal, which keeps Ctrl+F for its program.
+// The terminal's own forms of the editing keys it keeps for its program (Ctrl+A, Ctrl+F, F3,
+// Shift+F3), shown by a terminal window's menu (with Copy and Paste above).
+inline const QKeySequence TerminalSelectAll{Qt::CTRL | Qt::SHIFT | Qt::Key_A};
 inline const QKeySequence TerminalFind{Qt::CTRL | Qt::SHIFT | Qt::Key_F};
+inline const QKeySequence TerminalFindNext{Qt::CTRL | Qt::SHIFT | Qt::Key_G};
+inline const QKeySequence TerminalFindPrevious{Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_G};
 // Editing keys are the platform's own; they act on the focused field, list or editor. (Spelled
 // out: the standard-key lookup needs the running application's theme.)
 inline const QKeySequence Undo{Qt::CTRL | Qt::Key_Z};
@@ -94,7 +98,10 @@ inline bool isShortcut(const QKeySequence &keys)
                                        ShowTerminalAndFiles,
                                        CompareFolders,
                                        BrowseTogether,
+                                       TerminalSelectAll,
                                        TerminalFind,
+                                       TerminalFindNext,
+                                       TerminalFindPrevious,
                                        Delete,
                                        Find,
                                        FindNext,

@@ -178,6 +178,29 @@ void TestMenuState::items_data()
                                 << false;
     QTest::newRow("undo without a stack")
         << C::Undo << terminal(1) << "Undo" << false << false << false;
+
+    // The Edit items follow what the focus widget takes now.
+    const auto editable = [](const QList<MenuCommand> &commands) {
+        return with(terminal(1), [commands](MenuInputs &in) { in.editable = commands; });
+    };
+    QTest::newRow("undo, the focus can undo")
+        << C::Undo << editable({C::Undo}) << "Undo" << true << false << false;
+    QTest::newRow("redo, the focus can undo")
+        << C::Redo << editable({C::Undo}) << "Redo" << false << false << false;
+    QTest::newRow("cut, the focus can't")
+        << C::Cut << editable({C::Copy, C::Paste}) << "Cut" << false << false << false;
+    QTest::newRow("copy, the focus can")
+        << C::Copy << editable({C::Copy, C::Paste}) << "Copy" << true << false << false;
+    QTest::newRow("paste, the focus can")
+        << C::Paste << editable({C::Copy, C::Paste}) << "Paste" << true << false << false;
+    QTest::newRow("delete, the focus can't")
+        << C::Delete << editable({C::Copy, C::SelectAll}) << "Delete" << false << false << false;
+    QTest::newRow("delete, the focus can")
+        << C::Delete << editable({C::Delete}) << "Delete" << true << false << false;
+    QTest::newRow("select all, the focus can")
+        << C::SelectAll << editable({C::SelectAll}) << "Select All" << true << false << false;
+    QTest::newRow("select all, nothing focused")
+        << C::SelectAll << serverList() << "Select All" << false << false << false;
     QTest::newRow("find") << C::Find << serverList() << "Find…" << true << false << false;
     QTest::newRow("quick open") << C::QuickOpen << serverList() << "Quick Open…" << true << false
                                 << false;

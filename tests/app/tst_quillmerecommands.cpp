@@ -1,6 +1,8 @@
 #include "HttpResponder.h"
 #include "PrivateBus.h"
+#include "ScreenText.h"
 #include "TempSettings.h"
+#include "app/MenuState.h"
 #include "app/ui/HostListWindow.h"
 #include "app/ui/QuillmereApp.h"
 #include "app/ui/QuillmereCommands.h"
@@ -23,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -443,6 +446,124 @@ private Q_SLOTS:
         QCOMPARE(filter.size(), posted);
         if (posted)
             QCOMPARE(filter.first().first().value<QObject *>(), terminal);
+    }
+
+    // Ctrl+F (and the terminal's form of it) in the server list goes to its search field.
+    void findInTheServerList_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::newRow("Ctrl+F") << QKeySequence(Qt::CTRL | Qt::Key_F);
+        QTest::newRow("Ctrl+Shift+F") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F);
+    }
+
+    void findInTheServerList()
+    {
+        QFETCH(QKeySequence, keys);
+        QVERIFY(showHosts());
+        HostListWindow &hosts = m_app->hosts();
+        hosts.searchField()->setText(QStringLiteral("web"));
+        hosts.list()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), hosts.list());
+        const QKeyCombination combination = keys[0];
+        QTest::keyClick(hosts.list(), combination.key(), combination.keyboardModifiers());
+        QCOMPARE(QApplication::focusWidget(), hosts.searchField());
+        QCOMPARE(hosts.searchField()->selectedText(), QStringLiteral("web"));
+    }
+
+    // The keys the Edit items show: the standard ones, and in a terminal window the
+    // terminal's own form, or none where the terminal keeps the key for its program.
+    void editKeys_data()
+    {
+        QTest::addColumn<bool>("terminalWindow");
+        QTest::addColumn<MenuCommand>("command");
+        QTest::addColumn<QKeySequence>("shown");
+        const QList<std::tuple<MenuCommand, QKeySequence, QKeySequence>> items = {
+            {C::Undo, QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence()},
+            {C::Redo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence()},
+            {C::Cut, QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence()},
+            {C::Copy, QKeySequence(Qt::CTRL | Qt::Key_C),
+             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+            {C::Paste, QKeySequence(Qt::CTRL | Qt::Key_V),
+             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_V)},
+            {C::Delete, QKeySequence(Qt::Key_Delete), QKeySequence()},
+            {C::SelectAll, QKeySequence(Qt::CTRL | Qt::Key_A),
+             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)},
+            {C::Find, QKeySequence(Qt::CTRL | Qt::Key_F),
+             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F)},
+            {C::FindNext, QKeySequence(Qt::Key_F3), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
+            {C::FindPrevious, QKeySequence(Qt::SHIFT | Qt::Key_F3),
+             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_G)},
+        };
+        for (const auto &[command, standard, terminal] : items) {
+            const QString name = MenuState::item(command, {}).title;
+            QTest::addRow("server list: %s", qPrintable(name)) << false << command << standard;
+            QTest::addRow("terminal window: %s", qPrintable(name)) << true << command << terminal;
+        }
+    }
+
+    void editKeys()
+    {
+        QFETCH(bool, terminalWindow);
+        QFETCH(MenuCommand, command);
+        QFETCH(QKeySequence, shown);
+        QWidget *window = nullptr;
+        if (terminalWindow) {
+            TerminalWindow *terminal = openTerminal();
+            QVERIFY(terminal);
+            window = frameOf(terminal);
+        } else {
+            QVERIFY(showHosts());
+            window = &m_app->hosts();
+        }
+        QCOMPARE(item(window, command)->shortcut(), shown);
+    }
+
+    // The Edit items act on the focus widget of their window, and only while it takes them.
+    void editItemsActOnTheFocusWidget()
+    {
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        QVERIFY(showHosts());
+        HostListWindow &hosts = m_app->hosts();
+        hosts.list()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), hosts.list());
+        for (MenuCommand command : {C::Cut, C::Paste, C::Delete, C::SelectAll})
+            QVERIFY(!item(&hosts, command)->isEnabled());
+
+        QLineEdit *search = hosts.searchField();
+        search->setText(QStringLiteral("web"));
+        search->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), search);
+        search->selectAll();
+        for (QMenu *menu : hosts.menuBar()->findChildren<QMenu *>()) {
+            if (menu->actions().contains(item(&hosts, C::Cut)))
+                Q_EMIT menu->aboutToShow();
+        }
+        for (MenuCommand command : {C::Cut, C::Copy, C::Paste, C::Delete})
+            QVERIFY(item(&hosts, command)->isEnabled());
+        QVERIFY(!item(&hosts, C::SelectAll)->isEnabled()); // all of it is selected
+        item(&hosts, C::Delete)->trigger();
+        QCOMPARE(search->text(), QString());
+
+        // The terminal takes Select All, and then Copy.
+        TerminalWindow *terminal = openTerminal();
+        QVERIFY(terminal);
+        TerminalFrame *frame = frameOf(terminal);
+        PaneView *pane = terminal->findChildren<PaneView *>().first();
+        QTRY_VERIFY(pane->terminalView());
+        pane->terminalView()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), pane->terminalView());
+        QVERIFY(!item(frame, C::Cut)->isEnabled());
+        QVERIFY(!item(frame, C::Delete)->isEnabled());
+        QVERIFY(item(frame, C::Paste)->isEnabled());
+        QVERIFY(item(frame, C::SelectAll)->isEnabled());
+        // ssh's complaint about the closed port, to select.
+        QTRY_VERIFY(!screenText(*pane->terminalView()->emulator()).trimmed().isEmpty());
+        item(frame, C::SelectAll)->trigger();
+        QVERIFY(!pane->terminalView()->selectedText().isEmpty());
+        QKeyEvent copyKey(QEvent::ShortcutOverride, Qt::Key_C,
+                          Qt::ControlModifier | Qt::ShiftModifier);
+        QCoreApplication::sendEvent(pane->terminalView(), &copyKey);
+        QVERIFY(item(frame, C::Copy)->isEnabled());
     }
 
     void findInATerminalPane()

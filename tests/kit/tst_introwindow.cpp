@@ -8,10 +8,11 @@
 #include "kit/ui/IntroWindow.h"
 #include "platform/Defaults.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 QWidget *labelled(const QString &text)
@@ -40,6 +41,7 @@ private Q_SLOTS:
     void openReusesTheOpenWindow();
     void closeButtonMarksSeen();
     void closeActionAndFinish();
+    void escapeCloses();
     void rowsShowTextLiterally_data();
     void rowsShowTextLiterally();
     void rowDetailLines();
@@ -126,6 +128,31 @@ void TestIntroWindow::closeButtonMarksSeen()
     QVERIFY(IntroWindow::window());
     QCOMPARE(IntroWindow::window()->windowTitle(), QStringLiteral("Again"));
     QCOMPARE(contentOf(IntroWindow::window()), QStringLiteral("new"));
+}
+
+// Escape typed anywhere in the intro closes it, as closing it in any other way.
+void TestIntroWindow::escapeCloses()
+{
+    TempSettings settings;
+    QPointer<QPushButton> button;
+    IntroWindow::open(
+        QStringLiteral("Welcome"),
+        [&button](auto) {
+            QWidget *content = labelled(QStringLiteral("x"));
+            button = new QPushButton(QStringLiteral("Continue"), content);
+            content->layout()->addWidget(button);
+            return content;
+        },
+        settings.defaults());
+    QPointer<QWidget> window = IntroWindow::window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QApplication::setActiveWindow(window);
+    button->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), button.data());
+    QTest::keyClick(button, Qt::Key_Escape);
+    QVERIFY(!IntroWindow::window());
+    QVERIFY(IntroWindow::isSeen(settings.defaults()));
+    QTRY_VERIFY(!window);
 }
 
 void TestIntroWindow::closeActionAndFinish()

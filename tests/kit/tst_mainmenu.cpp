@@ -3,12 +3,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QTest>
 
 // The standard menu bar: its menus, items and keys; Edit items act on the focused widget.
 class TestMainMenu : public QObject {
@@ -22,6 +24,33 @@ private:
                 return action;
         }
         return nullptr;
+    }
+
+    // The menu of the item is about to open.
+    static void openMenuOf(QMenuBar *bar, const QString &shown)
+    {
+        QAction *item = find(bar, shown);
+        for (QAction *top : bar->actions()) {
+            if (top->menu()->actions().contains(item))
+                Q_EMIT top->menu()->aboutToShow();
+        }
+    }
+
+    // Chooses an item as a person does: its menu opens first.
+    static void choose(QMenuBar *bar, const QString &shown)
+    {
+        openMenuOf(bar, shown);
+        find(bar, shown)->trigger();
+    }
+
+    static QStringList enabledEditItems(QMenuBar *bar)
+    {
+        QStringList enabled;
+        for (const char *item : {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All"}) {
+            if (find(bar, QString::fromLatin1(item))->isEnabled())
+                enabled << QString::fromLatin1(item);
+        }
+        return enabled;
     }
 
 private Q_SLOTS:
@@ -107,34 +136,54 @@ private Q_SLOTS:
         QTRY_VERIFY(field->hasFocus());
         QTest::keyClicks(field, QStringLiteral("hello"));
 
-        find(bar, QStringLiteral("Select All"))->trigger();
+        choose(bar, QStringLiteral("Select All"));
         QCOMPARE(field->selectedText(), QStringLiteral("hello"));
-        find(bar, QStringLiteral("Cut"))->trigger();
+        choose(bar, QStringLiteral("Cut"));
         QCOMPARE(field->text(), QString());
-        find(bar, QStringLiteral("Undo"))->trigger();
+        choose(bar, QStringLiteral("Undo"));
         QCOMPARE(field->text(), QStringLiteral("hello"));
-        find(bar, QStringLiteral("Redo"))->trigger();
+        choose(bar, QStringLiteral("Redo"));
         QCOMPARE(field->text(), QString());
-        find(bar, QStringLiteral("Paste"))->trigger();
+        choose(bar, QStringLiteral("Paste"));
         QCOMPARE(field->text(), QStringLiteral("hello"));
     }
 
-    void editItemsWithoutSuchSlotDoNothing()
+    // An item is enabled only while the focus widget can take it; the focus moving, the menu
+    // opening and the item's key each bring it up to date.
+    void editItemsFollowTheFocus()
     {
+        QGuiApplication::clipboard()->clear();
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
         QMenuBar *bar = MainMenu::make(QStringLiteral("Foo"), {}, {}, &window);
         layout->setMenuBar(bar);
         auto *plain = new QWidget(&window);
         plain->setFocusPolicy(Qt::StrongFocus);
+        auto *field = new QLineEdit(&window);
         layout->addWidget(plain);
+        layout->addWidget(field);
         window.show();
         QApplication::setActiveWindow(&window);
         plain->setFocus();
         QTRY_VERIFY(plain->hasFocus());
+        QCOMPARE(enabledEditItems(bar), QStringList());
         for (const char *item : {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All"})
             find(bar, QString::fromLatin1(item))->trigger();
         QVERIFY(plain->hasFocus());
+
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QCOMPARE(enabledEditItems(bar), QStringList());
+        field->setText(QStringLiteral("hello"));
+        openMenuOf(bar, QStringLiteral("Cut"));
+        QCOMPARE(enabledEditItems(bar), QStringList{QStringLiteral("Select All")});
+
+        // The item's key, offered before it is matched: the field takes it itself here.
+        field->selectAll();
+        QKeyEvent copyKey(QEvent::ShortcutOverride, Qt::Key_C, Qt::ControlModifier);
+        QCoreApplication::sendEvent(field, &copyKey);
+        QCOMPARE(enabledEditItems(bar),
+                 (QStringList{QStringLiteral("Cut"), QStringLiteral("Copy")}));
     }
 
     void closeClosesTheActiveWindow()

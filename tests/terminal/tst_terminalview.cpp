@@ -247,6 +247,48 @@ private Q_SLOTS:
         QCOMPARE(view.selectedText(), QStringLiteral("needle"));
     }
 
+    // The Edit menu's actions: Select All takes the scrollback and the screen down to the
+    // last line with text; Copy is there while something is selected, Paste while the
+    // clipboard has text; nothing else.
+    void editActions()
+    {
+        TerminalSession session;
+        TerminalView view(&session);
+        view.resize(640, 400);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QStringList lines;
+        for (int line = 1; line <= 60; ++line)
+            lines << QStringLiteral("line %1").arg(line);
+        session.printText(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        QTRY_VERIFY(screenText(*view.emulator()).contains(QStringLiteral("line 60")));
+        QVERIFY(view.emulator()->firstLine() < view.emulator()->screenTop());
+        QGuiApplication::clipboard()->clear();
+
+        using Action = EditTarget::Action;
+        auto available = [&view] {
+            QStringList names;
+            for (const auto &[action, name] :
+                 {std::pair{Action::Undo, "undo"}, std::pair{Action::Redo, "redo"},
+                  std::pair{Action::Cut, "cut"}, std::pair{Action::Copy, "copy"},
+                  std::pair{Action::Paste, "paste"}, std::pair{Action::Delete, "delete"},
+                  std::pair{Action::SelectAll, "select all"}}) {
+                if (EditTarget::available(&view, action))
+                    names << QString::fromLatin1(name);
+            }
+            return names;
+        };
+        QCOMPARE(available(), QStringList{QStringLiteral("select all")});
+
+        EditTarget::perform(&view, Action::SelectAll);
+        QCOMPARE(view.selectedText(), lines.join(QLatin1Char('\n')));
+        QCOMPARE(available(), (QStringList{QStringLiteral("copy"), QStringLiteral("select all")}));
+        EditTarget::perform(&view, Action::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), lines.join(QLatin1Char('\n')));
+        QCOMPARE(available(), (QStringList{QStringLiteral("copy"), QStringLiteral("paste"),
+                                           QStringLiteral("select all")}));
+    }
+
     // The screen is copied out of the session and only the rows that changed are drawn
     // again; a grab shows the screen as it is now.
     void redrawsOnlyTheRowsThatChanged()

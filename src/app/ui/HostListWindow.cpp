@@ -152,6 +152,14 @@ void HostListWindow::connectTo(const QModelIndex &index)
         open(ServerMenu::connecting(*host));
 }
 
+void HostListWindow::performFind(FindTarget::Action action)
+{
+    if (action != FindTarget::Action::Show)
+        return;
+    m_search->setFocus(Qt::ShortcutFocusReason);
+    m_search->selectAll();
+}
+
 void HostListWindow::submitSearch()
 {
     const std::optional<Host> host = ServerList::submission(

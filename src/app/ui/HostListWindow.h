@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/ui/FindTarget.h"
+
 #include <QMainWindow>
 #include <QStringList>
 #include <functional>
@@ -24,8 +26,9 @@ struct Session;
 // the window's Undo); they are dragged to a new place in their group while the search field
 // is empty. On its first showing in the process it reopens the terminal windows saved at the
 // last quit ("restoreWindows"), and while "showStatus" is on it shows which servers answer.
-// The store, the settings and the open-windows record must outlive it. Main thread only.
-class HostListWindow : public QMainWindow {
+// Find (Ctrl+F) goes to the search field. The store, the settings and the open-windows record
+// must outlive it. Main thread only.
+class HostListWindow : public QMainWindow, public FindTarget {
     Q_OBJECT
 public:
     HostListWindow(HostStore &store, Defaults &settings, OpenWindows &openWindows,
@@ -59,6 +62,8 @@ public:
     void newServer();
     // The editor sheet on a server, open over this window; saving stores the server.
     HostEditor *edit(const Host &host);
+    // Show: the keyboard goes to the search field, its text selected.
+    void performFind(FindTarget::Action action) override;
 
 protected:
     void showEvent(QShowEvent *event) override;

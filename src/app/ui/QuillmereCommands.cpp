@@ -6,6 +6,7 @@
 #include "app/ui/QuickOpenWindow.h"
 #include "app/ui/QuillmereApp.h"
 #include "app/ui/QuillmereIntro.h"
+#include "kit/ui/EditTarget.h"
 #include "kit/ui/MainMenu.h"
 #include "kit/updates/ui/Updates.h"
 #include "model/HostStore.h"
@@ -60,13 +61,16 @@ const std::vector<MenuDescription> &description()
     return menus;
 }
 
-// The keys of an item; the first is the one the menu shows. A terminal keeps the plain Ctrl
-// keys, so its window shows its own first where it has one.
+// The keys of an item; the first is the one the menu shows. A focused terminal keeps the
+// standard editing keys for its program, so a terminal window's menu shows the terminal's
+// own key instead, or none where it has none; the standard key still acts where the
+// terminal hasn't the keyboard (a file list, a find field).
 QList<QKeySequence> keys(MenuCommand command, bool terminalWindow)
 {
-    auto either = [terminalWindow](const QKeySequence &standard, const QKeySequence &terminal) {
-        return terminalWindow ? QList<QKeySequence>{terminal, standard}
-                              : QList<QKeySequence>{standard, terminal};
+    auto standard = [terminalWindow](const QKeySequence &key,
+                                     const QKeySequence &inTerminal = QKeySequence()) {
+        return terminalWindow ? QList<QKeySequence>{inTerminal, key}
+                              : QList<QKeySequence>{key, inTerminal};
     };
     switch (command) {
     case C::Save:
@@ -76,25 +80,25 @@ QList<QKeySequence> keys(MenuCommand command, bool terminalWindow)
     case C::Quit:
         return {Shortcuts::Quit};
     case C::Undo:
-        return {Shortcuts::Undo};
+        return standard(Shortcuts::Undo);
     case C::Redo:
-        return {Shortcuts::Redo};
+        return standard(Shortcuts::Redo);
     case C::Cut:
-        return {Shortcuts::Cut};
+        return standard(Shortcuts::Cut);
     case C::Copy:
-        return either(Shortcuts::EditCopy, Shortcuts::Copy);
+        return standard(Shortcuts::EditCopy, Shortcuts::Copy);
     case C::Paste:
-        return either(Shortcuts::EditPaste, Shortcuts::Paste);
+        return standard(Shortcuts::EditPaste, Shortcuts::Paste);
     case C::Delete:
-        return {Shortcuts::Delete};
+        return standard(Shortcuts::Delete);
     case C::SelectAll:
-        return {Shortcuts::SelectAll};
+        return standard(Shortcuts::SelectAll, Shortcuts::TerminalSelectAll);
     case C::Find:
-        return either(Shortcuts::Find, Shortcuts::TerminalFind);
+        return standard(Shortcuts::Find, Shortcuts::TerminalFind);
     case C::FindNext:
-        return {Shortcuts::FindNext};
+        return standard(Shortcuts::FindNext, Shortcuts::TerminalFindNext);
     case C::FindPrevious:
-        return {Shortcuts::FindPrevious};
+        return standard(Shortcuts::FindPrevious, Shortcuts::TerminalFindPrevious);
     case C::Settings:
         return {Shortcuts::Settings};
     case C::CompareFolders:
@@ -120,6 +124,26 @@ QList<QKeySequence> keys(MenuCommand command, bool terminalWindow)
     default:
         return {};
     }
+}
+
+// The Edit items, and what each asks of the focus widget.
+const QList<std::pair<MenuCommand, EditTarget::Action>> &editItems()
+{
+    using A = EditTarget::Action;
+    static const QList<std::pair<MenuCommand, EditTarget::Action>> items = {
+        {C::Undo, A::Undo},          {C::Redo, A::Redo},   {C::Cut, A::Cut},
+        {C::Copy, A::Copy},          {C::Paste, A::Paste}, {C::Delete, A::Delete},
+        {C::SelectAll, A::SelectAll}};
+    return items;
+}
+
+std::optional<EditTarget::Action> editAction(MenuCommand command)
+{
+    for (const auto &[item, action] : editItems()) {
+        if (item == command)
+            return action;
+    }
+    return std::nullopt;
 }
 
 // A server's name as a menu item shows it: '&' is no keyboard mark there.
@@ -262,6 +286,11 @@ void QuillmereCommands::build(Bar &bar)
         if (bar.actions.contains(C::QuickOpen) &&
             menu->actions().contains(bar.actions[C::QuickOpen]))
             bar.servers = menu;
+        if (menu->actions().contains(bar.actions.value(C::Cut)))
+            MainMenu::followEdits(menu, this, [this, window] {
+                if (Bar *shown = barOf(window))
+                    refresh(*shown);
+            });
     }
     refresh(bar);
     fillServers(bar);
@@ -380,6 +409,12 @@ MenuInputs QuillmereCommands::inputs(const QWidget *window) const
         in.broadcasting = focused->broadcasting;
         in.view = focused->view;
     }
+    if (window) {
+        for (const auto &[command, action] : editItems()) {
+            if (EditTarget::available(window->focusWidget(), action))
+                in.editable.append(command);
+        }
+    }
     in.compareFolders = m_settings.boolean(Prefs::FilesCompare);
     in.canCheck = m_updates.canCheck();
     in.settingsWindow = SettingsRequest::instance().answered();
@@ -432,22 +467,14 @@ void QuillmereCommands::perform(QWidget *window, MenuCommand command, bool check
         break;
     case C::Undo:
     case C::Redo:
-        // Only a window with an undo stack has them, as that stack's own items.
-        break;
     case C::Cut:
-        MainMenu::toFocused("cut");
-        break;
     case C::Copy:
-        MainMenu::toFocused("copy");
-        break;
     case C::Paste:
-        MainMenu::toFocused("paste");
-        break;
     case C::Delete:
-        MainMenu::deleteInFocused();
-        break;
     case C::SelectAll:
-        MainMenu::toFocused("selectAll");
+        // A window with an undo stack has that stack's own Undo and Redo instead.
+        if (window)
+            EditTarget::perform(window->focusWidget(), *editAction(command));
         break;
     case C::Find:
         find(FindTarget::Action::Show);

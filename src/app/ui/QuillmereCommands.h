@@ -24,9 +24,10 @@ struct FocusedTerminal;
 // Help) from which each window gets its own QMenuBar: the server list window, and every
 // terminal frame as it appears. Each bar follows its own window: the focused terminal of the
 // frame's current tab (none for the server list), the "filesCompare" setting, the servers
-// of the store, whether updates can be checked and whether a settings window and a file
-// panel answer. Titles, check marks and enabled states are set again whenever one of them
-// changes, so a disabled item's key never acts. Main thread only.
+// of the store, whether updates can be checked, whether a settings window and a file panel
+// answer, and which Edit actions the window's focus widget takes (EditTarget). Titles, check
+// marks and enabled states are set again whenever one of them changes, so a disabled item's
+// key never acts. Main thread only.
 class QuillmereCommands : public QObject {
     Q_OBJECT
 public:

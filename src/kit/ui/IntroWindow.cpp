@@ -7,6 +7,7 @@
 #include "platform/Defaults.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -28,6 +29,16 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+    // Escape closes it, as it closes a dialog.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+            close();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
 
     // A press on the background (not taken by a control) moves the window.
     void mousePressEvent(QMouseEvent *event) override

@@ -741,6 +741,48 @@ void TerminalView::paste()
     pasteText(QGuiApplication::clipboard()->text());
 }
 
+void TerminalView::selectAll()
+{
+    {
+        const TerminalSession::Lock locked = m_session->lock();
+        qint64 last = m_emulator->endLine() - 1;
+        while (last > m_emulator->firstLine() && m_emulator->lineAt(last).usedLength() == 0)
+            --last;
+        m_selection.select({m_emulator->firstLine(), 0}, {last, m_emulator->columns()});
+    }
+    redrawAll();
+    // As a selection made with the mouse.
+    const QString text = selectedText();
+    if (!text.isEmpty()) {
+        QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+        selectionChanged();
+    }
+}
+
+bool TerminalView::canEdit(Action action) const
+{
+    switch (action) {
+    case Action::Copy:
+        return !selectedText().isEmpty();
+    case Action::Paste:
+        return !QGuiApplication::clipboard()->text().isEmpty();
+    case Action::SelectAll:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TerminalView::edit(Action action)
+{
+    if (action == Action::Copy)
+        copy();
+    else if (action == Action::Paste)
+        paste();
+    else if (action == Action::SelectAll)
+        selectAll();
+}
+
 void TerminalView::pasteText(const QString &text)
 {
     if (text.isEmpty())

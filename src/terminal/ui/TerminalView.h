@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/EditTarget.h"
 #include "terminal/ScreenCopy.h"
 #include "terminal/TerminalPrefs.h"
 #include "terminal/TerminalSession.h"
@@ -26,7 +27,7 @@ class QTimer;
 // with the session's lock held only for the copy, and redraws the rows that changed. The view
 // does not own the session, which must outlive it; the view may move from window to window
 // while the program runs on.
-class TerminalView : public QWidget {
+class TerminalView : public QWidget, public EditTarget {
     Q_OBJECT
 public:
     enum class LinkMode { Off, Explicit, Detect }; // explicit: OSC 8 links only
@@ -73,11 +74,17 @@ public:
 
     QSize cellSize() const { return {m_cellWidth, m_cellHeight}; }
 
+    // The Edit menu's Copy, Paste and Select All.
+    bool canEdit(Action action) const override;
+    void edit(Action action) override;
+
 public Q_SLOTS:
     virtual void copy();
     // The clipboard (paste()) and the primary selection (a middle click) both arrive
     // through pasteText().
     virtual void paste();
+    // Selects the scrollback and the screen, down to the last line with text.
+    void selectAll();
 
 protected:
     // Hooks for subclasses, after the view's own handling.

@@ -1,0 +1,295 @@
+#include "../terminal/SentBytes.h"
+#include "PrivateBus.h"
+#include "SshdFixture.h"
+#include "TempSettings.h"
+#include "TerminalWindowsClosing.h"
+#include "app/ui/HostListWindow.h"
+#include "app/ui/QuillmereApp.h"
+#include "app/ui/QuillmereCommands.h"
+#include "app/ui/ServerListView.h"
+#include "files/FileBrowser.h"
+#include "files/RemoteFileModel.h"
+#include "files/ui/FilePanel.h"
+#include "kit/ui/IntroWindow.h"
+#include "kit/updates/ui/Updates.h"
+#include "model/HostStore.h"
+#include "model/PrefKeys.h"
+#include "model/Session.h"
+#include "platform/Defaults.h"
+#include "platform/Shell.h"
+#include "terminal/TerminalSession.h"
+#include "terminal/WindowPanes.h"
+#include "terminal/ui/PaneView.h"
+#include "terminal/ui/QuillmereTerminalView.h"
+#include "terminal/ui/TerminalFindBar.h"
+#include "terminal/ui/TerminalFrames.h"
+#include "terminal/ui/TerminalRef.h"
+#include "terminal/ui/TerminalWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+#include <memory>
+
+// The editing keys in every kind of widget of the real windows: the server list, and a
+// terminal window showing its terminal and file panel against the fixture's sshd. None of
+// them may crash, loop or delete a file.
+class TestEditKeys : public QObject {
+    Q_OBJECT
+    PrivateBus m_bus; // before anything touches the session bus
+    SshdFixture m_sshd;
+    QString m_work;
+    std::unique_ptr<TempSettings> m_settings;
+    std::unique_ptr<QuillmereApp> m_app;
+    std::unique_ptr<Updates> m_updates;
+    std::unique_ptr<QuillmereCommands> m_commands;
+    QPointer<TerminalWindow> m_terminal;
+
+    Defaults &settings() { return m_settings->defaults(); }
+    QString kept() const { return m_work + QStringLiteral("/kept.txt"); }
+
+    static bool activate(QWidget *window)
+    {
+        window->raise();
+        QApplication::setActiveWindow(window);
+        return QTest::qWaitForWindowActive(window);
+    }
+
+    FilePanel *panel() const { return m_terminal ? m_terminal->besidePanel() : nullptr; }
+
+    QModelIndex keptRow() const
+    {
+        if (!panel())
+            return {};
+        const RemoteFileModel *model = panel()->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, RemoteFileModel::NameColumn);
+            if (index.data().toString() == QLatin1String("kept.txt"))
+                return index;
+        }
+        return {};
+    }
+
+    PaneView *pane() const
+    {
+        const QList<PaneView *> panes =
+            m_terminal ? m_terminal->findChildren<PaneView *>() : QList<PaneView *>();
+        return panes.isEmpty() ? nullptr : panes.first();
+    }
+
+    bool terminalRunning() const
+    {
+        if (!m_terminal)
+            return false;
+        const Pane pane = m_terminal->panes().current();
+        return pane.ref && pane.ref->session() && pane.ref->session()->isRunning();
+    }
+
+    // The widget of that kind, in its window in front, with the keyboard.
+    QWidget *focusOn(const QString &place)
+    {
+        QWidget *widget = nullptr;
+        if (place == QLatin1String("server search field") ||
+            place == QLatin1String("server rows")) {
+            HostListWindow &hosts = m_app->hosts();
+            m_app->showHosts();
+            if (!activate(&hosts))
+                return nullptr;
+            hosts.searchField()->clear();
+            widget = place == QLatin1String("server rows") ? static_cast<QWidget *>(hosts.list())
+                                                           : hosts.searchField();
+        } else {
+            if (!m_terminal || !activate(TerminalFrames::frameOf(m_terminal)))
+                return nullptr;
+            if (place == QLatin1String("terminal")) {
+                widget = pane()->terminalView();
+            } else if (place == QLatin1String("terminal find field")) {
+                pane()->performFind(FindTarget::Action::Show);
+                widget = pane()->findBar()->field();
+            } else if (place == QLatin1String("file list")) {
+                QTreeView *list = panel()->list();
+                list->clearSelection();
+                list->setCurrentIndex(keptRow());
+                widget = list;
+            } else if (place == QLatin1String("file panel button")) {
+                widget = panel()->refreshButton();
+                widget->setFocusPolicy(Qt::StrongFocus);
+            }
+        }
+        if (!widget)
+            return nullptr;
+        widget->setFocus(Qt::OtherFocusReason);
+        return QTest::qWaitFor([widget] { return QApplication::focusWidget() == widget; })
+                   ? widget
+                   : nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
+        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
+        m_sshd.usePrograms();
+        m_work = m_sshd.workDir() + QStringLiteral("/edit");
+        const QString script =
+            QStringLiteral("mkdir -p %1 && printf kept > %1/kept.txt").arg(Shell::quoted(m_work));
+        QCOMPARE(m_sshd.ssh(script).exitCode, 0);
+
+        m_settings =
+            std::make_unique<TempSettings>(TempSettings::ProductDefaults | TempSettings::Shared);
+        settings().set(Prefs::KeepAlive, 0);
+        settings().set(Prefs::RestoreWindows, false);
+        settings().set(IntroWindow::seenKey, true);
+        m_app = std::make_unique<QuillmereApp>(settings());
+        Updater::Options notConfigured;
+        notConfigured.feed = QUrl();
+        m_updates = std::make_unique<Updates>([](bool) {}, settings(), notConfigured);
+        m_commands = std::make_unique<QuillmereCommands>(*m_app, settings(), *m_updates);
+
+        const Host server = m_sshd.server(QStringLiteral("Fixture"));
+        m_app->store().setHosts({server});
+        Session session;
+        session.host = server;
+        session.view = QStringLiteral("both");
+        session.path = m_work;
+        m_terminal = m_app->openTerminal(session);
+        QVERIFY(m_terminal);
+        QTRY_VERIFY_WITH_TIMEOUT(terminalRunning(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(keptRow().isValid(), 20000);
+        QVERIFY(pane() && pane()->terminalView());
+    }
+
+    void cleanupTestCase()
+    {
+        closeTerminalWindows();
+        m_commands.reset();
+        m_app.reset();
+        m_updates.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_settings.reset();
+    }
+
+    void keysInEveryKindOfWidget_data()
+    {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<QKeySequence>("keys");
+        const QStringList places{QStringLiteral("server search field"),
+                                 QStringLiteral("server rows"),
+                                 QStringLiteral("terminal"),
+                                 QStringLiteral("terminal find field"),
+                                 QStringLiteral("file list"),
+                                 QStringLiteral("file panel button")};
+        const QList<QKeySequence> keys{
+            QKeySequence(Qt::Key_Delete),       QKeySequence(Qt::Key_Backspace),
+            QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_C),
+            QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_V),
+            QKeySequence(Qt::CTRL | Qt::Key_F)};
+        for (const QString &place : places) {
+            for (const QKeySequence &key : keys)
+                QTest::addRow("%s, %s", qPrintable(place), qPrintable(key.toString()))
+                    << place << key;
+        }
+    }
+
+    void keysInEveryKindOfWidget()
+    {
+        QFETCH(QString, place);
+        QFETCH(QKeySequence, keys);
+        QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+        QWidget *widget = focusOn(place);
+        QVERIFY(widget);
+        QMenuBar *bar = m_commands->bar(widget->window());
+        QVERIFY(bar);
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (QAction *item : bar->findChildren<QAction *>())
+            spies.push_back(std::make_unique<QSignalSpy>(item, &QAction::triggered));
+
+        const QKeyCombination combination = keys[0];
+        QTest::keyClick(widget, combination.key(), combination.keyboardModifiers());
+        QCoreApplication::processEvents();
+
+        // At most one item acted, once.
+        int acted = 0;
+        for (const auto &spy : spies) {
+            QVERIFY(spy->size() <= 1);
+            acted += int(spy->size());
+        }
+        QVERIFY(acted <= 1);
+        // Nothing was lost: the windows, the terminal, the file and its row.
+        QVERIFY(m_terminal);
+        QVERIFY(TerminalWindow::all().contains(m_terminal));
+        QVERIFY(terminalRunning());
+        QVERIFY(keptRow().isValid());
+        QVERIFY(QFile::exists(kept()));
+    }
+
+    // With the terminal focused, the standard editing keys reach its program and no menu
+    // item; the keys a terminal window's menu shows reach no program.
+    void keysInTheTerminal_data()
+    {
+        QTest::addColumn<QKeySequence>("keys");
+        QTest::addColumn<bool>("toProgram");
+        for (const QKeySequence &keys :
+             {QKeySequence(Qt::CTRL | Qt::Key_A), QKeySequence(Qt::CTRL | Qt::Key_C),
+              QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::CTRL | Qt::Key_V),
+              QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_F),
+              QKeySequence(Qt::Key_Delete), QKeySequence(Qt::Key_F3),
+              QKeySequence(Qt::SHIFT | Qt::Key_F3)})
+            QTest::newRow(qPrintable(keys.toString())) << keys << true;
+        // Every key the Edit menu shows there (Settings aside: no editing key).
+        QWidget *frame = TerminalFrames::frameOf(m_terminal);
+        QMenu *edit = nullptr;
+        for (QMenu *menu : m_commands->bar(frame)->findChildren<QMenu *>()) {
+            if (menu->actions().contains(m_commands->action(frame, MenuCommand::Cut)))
+                edit = menu;
+        }
+        QVERIFY(edit);
+        for (QAction *item : edit->actions()) {
+            if (!item->shortcut().isEmpty() &&
+                item != m_commands->action(frame, MenuCommand::Settings))
+                QTest::addRow("shown: %s", qPrintable(item->shortcut().toString()))
+                    << item->shortcut() << false;
+        }
+    }
+
+    void keysInTheTerminal()
+    {
+        QFETCH(QKeySequence, keys);
+        QFETCH(bool, toProgram);
+        QGuiApplication::clipboard()->clear();
+        if (TerminalFindBar *bar = pane()->findBar())
+            bar->dismiss();
+        QWidget *terminal = focusOn(QStringLiteral("terminal"));
+        QVERIFY(terminal);
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (QAction *item : m_commands->bar(terminal->window())->findChildren<QAction *>())
+            spies.push_back(std::make_unique<QSignalSpy>(item, &QAction::triggered));
+        SentBytes sent(pane()->terminalView()->session());
+
+        const QKeyCombination combination = keys[0];
+        QTest::keyClick(terminal, combination.key(), combination.keyboardModifiers());
+        // A plain key after it, to know when everything the first one sent has gone out.
+        terminal->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), terminal);
+        QTest::keyClick(terminal, Qt::Key_Z);
+        QTRY_VERIFY(sent.bytes().endsWith('z'));
+        QCOMPARE(sent.bytes().size() > 1, toProgram);
+        // No item took a key the program gets; the terminal's own Copy and Paste take theirs
+        // themselves.
+        int acted = 0;
+        for (const auto &spy : spies)
+            acted += int(spy->size());
+        QVERIFY(acted <= (toProgram ? 0 : 1));
+    }
+};
+
+QTEST_MAIN(TestEditKeys)
+#include "tst_editkeys.moc"
