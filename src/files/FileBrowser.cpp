@@ -710,8 +710,20 @@ void FileBrowser::setLoading(bool loading)
 
 void FileBrowser::setProblem(const std::optional<QString> &problem)
 {
+    // A later problem is newer news than the notice, which would come back once it was
+    // dismissed.
+    if (problem)
+        setNotice(std::nullopt);
     if (m_problem == problem)
         return;
     m_problem = problem;
     Q_EMIT problemChanged();
+}
+
+void FileBrowser::setNotice(const std::optional<QString> &notice)
+{
+    if (m_notice == notice)
+        return;
+    m_notice = notice;
+    Q_EMIT noticeChanged();
 }

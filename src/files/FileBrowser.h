@@ -99,8 +99,12 @@ public:
     std::optional<QString> user() const { return m_user; }
     bool loading() const { return m_loading; }
     std::optional<QString> problem() const { return m_problem; }
-    // The panel clears the line when the user dismisses it.
+    // The panel clears the line when the user dismisses it. A problem replaces the notice.
     void setProblem(const std::optional<QString> &problem);
+    // What the last download that ended well says in the same line, where the problem line
+    // goes first; the panel clears it when the user dismisses it.
+    std::optional<QString> notice() const { return m_notice; }
+    void setNotice(const std::optional<QString> &notice);
     QString home() const { return m_home; }
     SFTPConnection &connection() const { return *m_connection; }
     const TransferSlots &slots() const { return m_slots; }
@@ -142,7 +146,9 @@ public:
     void open(const RemoteFile &file, std::function<std::optional<QString>()> destination);
     // Downloads the rows into a local folder, each with one plain get under the first free
     // name there (see SFTP::unused), one after the other; a failed transfer leaves nothing
-    // under that name. reveal shows what arrived in the file manager.
+    // under that name. The folder is made when it is missing. reveal shows what arrived in
+    // the file manager. A download that ends well says so in the notice and takes away the
+    // problem line an earlier download left.
     void download(const QList<RemoteFile> &rows, const QString &folder, bool reveal);
     // The shown rows whose identifiers are in ids.
     QList<RemoteFile> items(const QSet<QString> &ids) const;
@@ -219,6 +225,7 @@ Q_SIGNALS:
     void userChanged();
     void loadingChanged();
     void problemChanged();
+    void noticeChanged();
     void downloadedChanged();
     void highlightedChanged();
     // A reconnection ended.
@@ -267,6 +274,9 @@ private:
     std::optional<QString> m_user;
     bool m_loading = false;
     std::optional<QString> m_problem;
+    std::optional<QString> m_notice;
+    // The problem line a failed download set, which a download that ends well takes away.
+    std::optional<QString> m_downloadProblem;
     QString m_home = QStringLiteral("/");
     std::unique_ptr<SFTPConnection> m_connection;
     const Defaults &m_settings;

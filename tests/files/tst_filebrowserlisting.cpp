@@ -8,9 +8,11 @@
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
+#include "platform/TildePath.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -389,6 +391,57 @@ private Q_SLOTS:
         QCOMPARE(entries(folder),
                  (QStringList{QStringLiteral("report 2.txt"), QStringLiteral("report.txt")}));
         QCOMPARE(b->status(), FileBrowser::Status::ready());
+    }
+
+    // A download folder that isn't there yet is made; a download that ends well says so where
+    // a failed one did, and takes that one's problem line away.
+    void downloadFolderAndResult()
+    {
+        QVERIFY(remote(QStringLiteral("printf hello > report.txt && printf x > secret && chmod "
+                                      "000 secret && printf hi > other.txt")));
+        auto b = startedAt(m_sshd, m_work);
+        QTemporaryDir local;
+        QVERIFY(local.isValid());
+        const QString folder = local.filePath(QStringLiteral("new/Downloads"));
+
+        b->download({*row(b->files(), QStringLiteral("secret"))}, folder, false);
+        QTRY_VERIFY(b->problem());
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(b->notice(), std::nullopt);
+
+        b->download({*row(b->files(), QStringLiteral("report.txt"))}, folder, false);
+        QTRY_COMPARE(b->downloaded(), 1);
+        QTRY_COMPARE(b->notice(),
+                     std::optional<QString>(QStringLiteral("Downloaded “report.txt” to ") +
+                                            TildePath::abbreviate(folder) + QLatin1Char('.')));
+        QCOMPARE(b->problem(), std::nullopt);
+        QCOMPARE(entries(folder), QStringList{QStringLiteral("report.txt")});
+
+        // A problem of something else stays; the notice waits behind it.
+        b->setProblem(QStringLiteral("Not a download's."));
+        QCOMPARE(b->notice(), std::nullopt);
+        b->download(b->items({QStringLiteral("report.txt"), QStringLiteral("other.txt")}), folder,
+                    false);
+        QTRY_COMPARE(b->downloaded(), 3);
+        QTRY_COMPARE(b->notice(), std::optional<QString>(
+                                      FileBrowser::tr("Downloaded %n item(s) to %1.", nullptr, 2)
+                                          .arg(TildePath::abbreviate(folder))));
+        QCOMPARE(b->problem(), std::optional<QString>(QStringLiteral("Not a download's.")));
+
+        // A folder that can't be made: the reason, and nothing is fetched.
+        QFile inTheWay(local.filePath(QStringLiteral("file")));
+        QVERIFY(inTheWay.open(QIODevice::WriteOnly));
+        inTheWay.close();
+        const QString blocked = inTheWay.fileName() + QStringLiteral("/Downloads");
+        m_sshd.clearBatches();
+        b->download({*row(b->files(), QStringLiteral("report.txt"))}, blocked, false);
+        QTRY_VERIFY(b->problem() != std::optional<QString>(QStringLiteral("Not a download's.")));
+        QVERIFY2(b->problem()->startsWith(QStringLiteral("Quillmere couldn't make the download "
+                                                         "folder ") +
+                                          TildePath::abbreviate(blocked) + QStringLiteral(": ")),
+                 qPrintable(*b->problem()));
+        QCOMPARE(m_sshd.batches(), QList<QStringList>());
+        QCOMPARE(b->downloaded(), 3);
     }
 };
 
