@@ -185,7 +185,9 @@ public:
     // spaces and tabs); highlighted once listed.
     QCoro::Task<void> makeFolder(QString name);
     QCoro::Task<void> makeFile(QString name);
-    // Gives the row a new name in its folder; an expanded folder is collapsed first.
+    // Gives the row a new name in its folder; an expanded folder is collapsed first. An item
+    // whose name has a line break, which no sftp batch line can carry, is renamed through the
+    // server's shell.
     QCoro::Task<void> rename(RemoteFile file, QString name);
     // Moves absolute remote paths into an absolute folder in one batch. An item already
     // there, or moved into itself, is skipped; a taken name is refused per item.
@@ -298,6 +300,8 @@ private:
     // The quoted path of a new item named as typed, in folder or else the current folder;
     // nothing (and the name message) when the name can't name an item.
     std::optional<QString> target(const QString &name, const std::optional<QString> &folder);
+    // Whether a trimmed typed name can't name an item; the problem line then says why.
+    bool nameRefused(const QString &trimmed);
     // Runs one batch, lists the current folder again, then reports the run's failure or
     // highlights select.
     QCoro::Task<void> change(QStringList commands, std::optional<QString> select);
@@ -306,6 +310,9 @@ private:
     // Gives the finished temporary the target path without replacing anything: false when
     // the target's name is taken. Throws any other failure.
     QCoro::Task<bool> settle(QString temporary, QString target);
+    // The same through the server's shell, for a path that sftp can't be given (it has a line
+    // break).
+    QCoro::Task<bool> settleByShell(QString item, QString target);
     // Removes what a failed operation left of its temporary; failures are ignored.
     QCoro::Task<void> discard(QString temporary, bool folder);
     QCoro::Task<void> copyFolder(QString source, QString target);
