@@ -66,14 +66,6 @@ std::optional<qint64> decimal(const QString &text)
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-// Without the folder's names from a shell, a listing with lines that are not rows cannot be
-// told from one that a name with a line feed has forged.
-QString incompleteMessage()
-{
-    return FileBrowser::tr("Some lines of this folder's listing could not be read, so the list "
-                           "may be incomplete.");
-}
-
 } // namespace
 
 FileBrowser::FileBrowser(const Host &host, const QString &socket, const Defaults &settings,
@@ -375,7 +367,7 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
     setPath(reached);
     m_listed = rows;
     setFiles(NameFilter::shown(m_listed, m_settings));
-    setProblem(listed.incomplete ? std::optional<QString>(incompleteMessage()) : std::nullopt);
+    setProblem(listingProblem(listed, reached));
 
     // A folder sorts before the folders inside it, so a parent is listed (and, when it has
     // gone, collapses its subfolders) first.
@@ -424,18 +416,34 @@ QCoro::Task<FileBrowser::Checked> FileBrowser::checked(SFTP::Listing listing, QS
             co_return result;
     }
     if (names) {
-        QFuture<QList<RemoteFile>> checking = QtConcurrent::run(
+        QFuture<Checked> checking = QtConcurrent::run(
             &readingPool(), [known = std::move(*names), rows = std::move(result.rows)] {
-                return known.checked(rows);
+                Checked checked;
+                checked.rows = known.checked(rows);
+                checked.unshown = known.unshown(checked.rows);
+                return checked;
             });
-        result.rows = co_await checking;
-        co_return result;
+        co_return co_await checking;
     }
     result.incomplete =
         listing.broken ||
         std::any_of(result.rows.cbegin(), result.rows.cend(),
                     [](const RemoteFile &row) { return row.name.contains(QLatin1Char('\n')); });
     co_return result;
+}
+
+std::optional<QString> FileBrowser::listingProblem(const Checked &listed, const QString &folder)
+{
+    // Without the folder's names from a shell, a listing with lines that are not rows cannot be
+    // told from one that a name with a line feed has forged.
+    if (listed.incomplete)
+        return tr("Some lines of this folder's listing could not be read, so the list may be "
+                  "incomplete.");
+    // The list must not look whole when names are missing from it.
+    if (listed.unshown > 0)
+        return tr("%n item(s) in “%1” can't be shown.", nullptr, int(listed.unshown))
+            .arg(lastComponent(folder));
+    return std::nullopt;
 }
 
 QCoro::Task<void> FileBrowser::load(QString id)
@@ -473,8 +481,8 @@ QCoro::Task<void> FileBrowser::load(QString id)
     Checked listed = co_await checked(std::move(listing), subfolder, known);
     if (!self || !m_opened.contains(id) || m_path != base)
         co_return;
-    if (listed.incomplete)
-        setProblem(incompleteMessage());
+    if (const std::optional<QString> problem = listingProblem(listed, subfolder))
+        setProblem(problem);
     QList<RemoteFile> &rows = listed.rows;
     for (RemoteFile &row : rows)
         row.parent = id;

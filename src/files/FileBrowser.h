@@ -239,6 +239,8 @@ private:
         QList<RemoteFile> rows;
         // Without the folder's names from its shell, some lines did not read as rows.
         bool incomplete = false;
+        // With them: how many of its names no row could be told for.
+        qsizetype unshown = 0;
     };
     // The folder's names from its shell, started beside its sftp listing; none without a
     // shell. Never throws.
@@ -247,6 +249,8 @@ private:
     // settled, then checked against the folder's names (links to folders marked).
     QCoro::Task<Checked> checked(SFTP::Listing listing, QString folder,
                                  std::optional<FolderNames> names);
+    // What the problem line says of a checked listing of the folder: none when it is whole.
+    static std::optional<QString> listingProblem(const Checked &listed, const QString &folder);
     QCoro::Task<void> downloading(QList<RemoteFile> rows, QString folder, bool reveal);
     QCoro::Task<void> load(QString id);
     std::optional<QString> id(const QString &absolute) const;

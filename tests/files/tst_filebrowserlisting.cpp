@@ -240,6 +240,18 @@ private Q_SLOTS:
         QTest::newRow("line feed in a folder's name")
             << QStringLiteral("mkdir \"$(printf 'two\\nlines')\"")
             << QStringList{QStringLiteral("two\nlines|folder")};
+        // Their first lines print rows named like the real "nl", listed before them.
+        QTest::newRow("names whose first line is another name, the rest forged rows")
+            << QStringLiteral("printf 22 > nl && printf 1 > \"$(printf 'nl\\n-rw-r--r--    1 0 "
+                              "       0               5 Jan  1  2020 y')\" && printf 333 > "
+                              "\"$(printf 'nl\\n-rw-r--r--    1 0        0               5 Jan  "
+                              "1  2020 z')\"")
+            << QStringList{
+                   QStringLiteral("nl|file|2"),
+                   QStringLiteral("nl\n-rw-r--r--    1 0        0               5 Jan  1  2020 "
+                                  "y|file|1"),
+                   QStringLiteral("nl\n-rw-r--r--    1 0        0               5 Jan  1  2020 "
+                                  "z|file|3")};
     }
     void lineFeedNames()
     {
@@ -269,6 +281,29 @@ private Q_SLOTS:
             QCOMPARE(entries(local.path()), QStringList());
             QCOMPARE(b->downloaded(), 0);
         }
+    }
+
+    // A name that no row can be told for is missing from the list, and the problem line says
+    // so: the list must not look whole.
+    void namesThatCantBeShown()
+    {
+        QVERIFY(remote(QStringLiteral("printf 1 > a && printf 2 > \"$(printf '\\nb')\" && mkdir "
+                                      "sub && cp a \"$(printf '\\nb')\" sub/")));
+        auto b = startedAt(m_sshd, m_work);
+        QCOMPARE(described(b->files()),
+                 (QStringList{QStringLiteral("a|file|1"), QStringLiteral("sub|folder")}));
+        QCOMPARE(b->problem(), std::optional<QString>(
+                                   FileBrowser::tr("%n item(s) in “%1” can't be shown.", nullptr, 1)
+                                       .arg(QStringLiteral("listing"))));
+
+        b->setProblem(std::nullopt);
+        b->toggle(*row(b->files(), QStringLiteral("sub")));
+        QTRY_VERIFY(b->children().contains(QStringLiteral("sub")));
+        QCOMPARE(described(b->children().value(QStringLiteral("sub"))),
+                 QStringList{QStringLiteral("a|file|1")});
+        QCOMPARE(b->problem(), std::optional<QString>(
+                                   FileBrowser::tr("%n item(s) in “%1” can't be shown.", nullptr, 1)
+                                       .arg(QStringLiteral("sub"))));
     }
 
     // A row shows in an expanded folder only for a file that is there too.
