@@ -623,12 +623,24 @@ QCoro::Task<std::optional<QList<RemoteFile>>> FileBrowser::listedOrNil(QString f
     if (!quoted)
         co_return std::nullopt;
     const QStringList commands{QStringLiteral("cd ") + *quoted, QStringLiteral("ls -lan")};
+    QPointer<FileBrowser> self(this);
+    // sftp prints names ambiguously: a name taken there is compared as it is, never as it
+    // printed.
+    QCoro::Task<std::optional<FolderNames>> names = folderNames(folder);
+    QString output;
     try {
-        const QString output = co_await m_connection->run(commands);
-        co_return SFTP::listings(output, commands).value(1).files;
+        output = co_await m_connection->run(commands);
     } catch (...) {
         co_return std::nullopt;
     }
+    if (!self)
+        co_return std::nullopt;
+    const std::optional<FolderNames> known = co_await std::move(names);
+    if (!self)
+        co_return std::nullopt;
+    const Checked listed =
+        co_await checked(SFTP::listings(output, commands).value(1), folder, known);
+    co_return listed.rows;
 }
 
 QCoro::Task<qint64> FileBrowser::number(QString name, bool group)

@@ -156,7 +156,8 @@ public:
     // The remote folder that holds the row.
     QString folder(const RemoteFile &file) const;
 
-    // The rows of an absolute remote folder, or none; reports nothing.
+    // The rows of an absolute remote folder under their exact names, as the list shows them,
+    // or none; reports nothing.
     QCoro::Task<std::optional<QList<RemoteFile>>> listedOrNil(QString folder);
     // The uid (or gid when group) of an owner or group name; a decimal text is its own
     // number. Throws SFTPConnection::Failure when the server can't tell.

@@ -218,6 +218,54 @@ private Q_SLOTS:
                                      QLatin1Char(' ') + q(QStringLiteral("z/n"))}});
     }
 
+    // Names are compared as they are, never as sftp prints them: the byte E9 and the four
+    // characters "\351" print alike.
+    void moveComparesExactNames_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QByteArray>("moved");
+        QTest::addColumn<bool>("taken");
+        const QString byte = QStringLiteral("\"$(printf 'caf\\351')\"");
+        const QString characters = QStringLiteral("'caf\\351'");
+        QTest::newRow("the byte beside the characters")
+            << QStringLiteral("printf 1 > src/%1 && printf 2 > dest/%2").arg(byte, characters)
+            << QByteArray("caf\xe9") << false;
+        QTest::newRow("the characters beside the byte")
+            << QStringLiteral("printf 1 > src/%1 && printf 2 > dest/%2").arg(characters, byte)
+            << QByteArray("caf\\351") << false;
+        QTest::newRow("the byte onto the byte")
+            << QStringLiteral("printf 1 > src/%1 && printf 2 > dest/%1").arg(byte)
+            << QByteArray("caf\xe9") << true;
+    }
+    void moveComparesExactNames()
+    {
+        QFETCH(QString, script);
+        QFETCH(QByteArray, moved);
+        QFETCH(bool, taken);
+        remote(QStringLiteral("mkdir src dest && ") + script);
+        const QStringList before = names(QStringLiteral("dest"));
+        const QString name = RemoteText::decode(moved);
+        auto b = browser(m_sshd);
+        startAtWork(*b, m_work);
+        awaitTask(
+            b->move({m_work + QStringLiteral("/src/") + name}, m_work + QStringLiteral("/dest")));
+        if (taken) {
+            QCOMPARE(
+                b->problem(),
+                std::optional<QString>(
+                    QStringLiteral("There's already an item named “%1” in “dest”.").arg(name)));
+            QCOMPARE(names(QStringLiteral("src")), QStringList{name});
+            QCOMPARE(names(QStringLiteral("dest")), before);
+            return;
+        }
+        QCOMPARE(b->problem(), std::nullopt);
+        QCOMPARE(names(QStringLiteral("src")), QStringList());
+        QStringList after = before + QStringList{name};
+        after.sort();
+        QCOMPARE(names(QStringLiteral("dest")), after);
+        QCOMPARE(contentOf(QStringLiteral("dest/") + name), QStringLiteral("1"));
+    }
+
     void moveSkipsSilently_data()
     {
         QTest::addColumn<QStringList>("paths");
