@@ -66,14 +66,6 @@ std::optional<qint64> decimal(const QString &text)
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-// Without the folder's names from a shell, a listing with lines that are not rows cannot be
-// told from one that a name with a line feed has forged.
-QString incompleteMessage()
-{
-    return FileBrowser::tr("Some lines of this folder's listing could not be read, so the list "
-                           "may be incomplete.");
-}
-
 } // namespace
 
 FileBrowser::FileBrowser(const Host &host, const QString &socket, const Defaults &settings,
@@ -375,7 +367,7 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
     setPath(reached);
     m_listed = rows;
     setFiles(NameFilter::shown(m_listed, m_settings));
-    setProblem(listed.incomplete ? std::optional<QString>(incompleteMessage()) : std::nullopt);
+    setProblem(listingProblem(listed, reached));
 
     // A folder sorts before the folders inside it, so a parent is listed (and, when it has
     // gone, collapses its subfolders) first.
@@ -424,18 +416,34 @@ QCoro::Task<FileBrowser::Checked> FileBrowser::checked(SFTP::Listing listing, QS
             co_return result;
     }
     if (names) {
-        QFuture<QList<RemoteFile>> checking = QtConcurrent::run(
+        QFuture<Checked> checking = QtConcurrent::run(
             &readingPool(), [known = std::move(*names), rows = std::move(result.rows)] {
-                return known.checked(rows);
+                Checked checked;
+                checked.rows = known.checked(rows);
+                checked.unshown = known.unshown(checked.rows);
+                return checked;
             });
-        result.rows = co_await checking;
-        co_return result;
+        co_return co_await checking;
     }
     result.incomplete =
         listing.broken ||
         std::any_of(result.rows.cbegin(), result.rows.cend(),
                     [](const RemoteFile &row) { return row.name.contains(QLatin1Char('\n')); });
     co_return result;
+}
+
+std::optional<QString> FileBrowser::listingProblem(const Checked &listed, const QString &folder)
+{
+    // Without the folder's names from a shell, a listing with lines that are not rows cannot be
+    // told from one that a name with a line feed has forged.
+    if (listed.incomplete)
+        return tr("Some lines of this folder's listing could not be read, so the list may be "
+                  "incomplete.");
+    // The list must not look whole when names are missing from it.
+    if (listed.unshown > 0)
+        return tr("%n item(s) in “%1” can't be shown.", nullptr, int(listed.unshown))
+            .arg(lastComponent(folder));
+    return std::nullopt;
 }
 
 QCoro::Task<void> FileBrowser::load(QString id)
@@ -473,8 +481,8 @@ QCoro::Task<void> FileBrowser::load(QString id)
     Checked listed = co_await checked(std::move(listing), subfolder, known);
     if (!self || !m_opened.contains(id) || m_path != base)
         co_return;
-    if (listed.incomplete)
-        setProblem(incompleteMessage());
+    if (const std::optional<QString> problem = listingProblem(listed, subfolder))
+        setProblem(problem);
     QList<RemoteFile> &rows = listed.rows;
     for (RemoteFile &row : rows)
         row.parent = id;
@@ -615,12 +623,24 @@ QCoro::Task<std::optional<QList<RemoteFile>>> FileBrowser::listedOrNil(QString f
     if (!quoted)
         co_return std::nullopt;
     const QStringList commands{QStringLiteral("cd ") + *quoted, QStringLiteral("ls -lan")};
+    QPointer<FileBrowser> self(this);
+    // sftp prints names ambiguously: a name taken there is compared as it is, never as it
+    // printed.
+    QCoro::Task<std::optional<FolderNames>> names = folderNames(folder);
+    QString output;
     try {
-        const QString output = co_await m_connection->run(commands);
-        co_return SFTP::listings(output, commands).value(1).files;
+        output = co_await m_connection->run(commands);
     } catch (...) {
         co_return std::nullopt;
     }
+    if (!self)
+        co_return std::nullopt;
+    const std::optional<FolderNames> known = co_await std::move(names);
+    if (!self)
+        co_return std::nullopt;
+    const Checked listed =
+        co_await checked(SFTP::listings(output, commands).value(1), folder, known);
+    co_return listed.rows;
 }
 
 QCoro::Task<qint64> FileBrowser::number(QString name, bool group)
@@ -710,8 +730,20 @@ void FileBrowser::setLoading(bool loading)
 
 void FileBrowser::setProblem(const std::optional<QString> &problem)
 {
+    // A later problem is newer news than the notice, which would come back once it was
+    // dismissed.
+    if (problem)
+        setNotice(std::nullopt);
     if (m_problem == problem)
         return;
     m_problem = problem;
     Q_EMIT problemChanged();
+}
+
+void FileBrowser::setNotice(const std::optional<QString> &notice)
+{
+    if (m_notice == notice)
+        return;
+    m_notice = notice;
+    Q_EMIT noticeChanged();
 }

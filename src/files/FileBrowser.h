@@ -99,8 +99,12 @@ public:
     std::optional<QString> user() const { return m_user; }
     bool loading() const { return m_loading; }
     std::optional<QString> problem() const { return m_problem; }
-    // The panel clears the line when the user dismisses it.
+    // The panel clears the line when the user dismisses it. A problem replaces the notice.
     void setProblem(const std::optional<QString> &problem);
+    // What the last download that ended well says in the same line, where the problem line
+    // goes first; the panel clears it when the user dismisses it.
+    std::optional<QString> notice() const { return m_notice; }
+    void setNotice(const std::optional<QString> &notice);
     QString home() const { return m_home; }
     SFTPConnection &connection() const { return *m_connection; }
     const TransferSlots &slots() const { return m_slots; }
@@ -142,7 +146,9 @@ public:
     void open(const RemoteFile &file, std::function<std::optional<QString>()> destination);
     // Downloads the rows into a local folder, each with one plain get under the first free
     // name there (see SFTP::unused), one after the other; a failed transfer leaves nothing
-    // under that name. reveal shows what arrived in the file manager.
+    // under that name. The folder is made when it is missing. reveal shows what arrived in
+    // the file manager. A download that ends well says so in the notice and takes away the
+    // problem line an earlier download left.
     void download(const QList<RemoteFile> &rows, const QString &folder, bool reveal);
     // The shown rows whose identifiers are in ids.
     QList<RemoteFile> items(const QSet<QString> &ids) const;
@@ -150,7 +156,8 @@ public:
     // The remote folder that holds the row.
     QString folder(const RemoteFile &file) const;
 
-    // The rows of an absolute remote folder, or none; reports nothing.
+    // The rows of an absolute remote folder under their exact names, as the list shows them,
+    // or none; reports nothing.
     QCoro::Task<std::optional<QList<RemoteFile>>> listedOrNil(QString folder);
     // The uid (or gid when group) of an owner or group name; a decimal text is its own
     // number. Throws SFTPConnection::Failure when the server can't tell.
@@ -179,7 +186,9 @@ public:
     // spaces and tabs); highlighted once listed.
     QCoro::Task<void> makeFolder(QString name);
     QCoro::Task<void> makeFile(QString name);
-    // Gives the row a new name in its folder; an expanded folder is collapsed first.
+    // Gives the row a new name in its folder; an expanded folder is collapsed first. An item
+    // whose name has a line break, which no sftp batch line can carry, is renamed through the
+    // server's shell.
     QCoro::Task<void> rename(RemoteFile file, QString name);
     // Moves absolute remote paths into an absolute folder in one batch. An item already
     // there, or moved into itself, is skipped; a taken name is refused per item.
@@ -219,6 +228,7 @@ Q_SIGNALS:
     void userChanged();
     void loadingChanged();
     void problemChanged();
+    void noticeChanged();
     void downloadedChanged();
     void highlightedChanged();
     // A reconnection ended.
@@ -230,6 +240,8 @@ private:
         QList<RemoteFile> rows;
         // Without the folder's names from its shell, some lines did not read as rows.
         bool incomplete = false;
+        // With them: how many of its names no row could be told for.
+        qsizetype unshown = 0;
     };
     // The folder's names from its shell, started beside its sftp listing; none without a
     // shell. Never throws.
@@ -238,6 +250,8 @@ private:
     // settled, then checked against the folder's names (links to folders marked).
     QCoro::Task<Checked> checked(SFTP::Listing listing, QString folder,
                                  std::optional<FolderNames> names);
+    // What the problem line says of a checked listing of the folder: none when it is whole.
+    static std::optional<QString> listingProblem(const Checked &listed, const QString &folder);
     QCoro::Task<void> downloading(QList<RemoteFile> rows, QString folder, bool reveal);
     QCoro::Task<void> load(QString id);
     std::optional<QString> id(const QString &absolute) const;
@@ -267,6 +281,9 @@ private:
     std::optional<QString> m_user;
     bool m_loading = false;
     std::optional<QString> m_problem;
+    std::optional<QString> m_notice;
+    // The problem line a failed download set, which a download that ends well takes away.
+    std::optional<QString> m_downloadProblem;
     QString m_home = QStringLiteral("/");
     std::unique_ptr<SFTPConnection> m_connection;
     const Defaults &m_settings;
@@ -288,6 +305,8 @@ private:
     // The quoted path of a new item named as typed, in folder or else the current folder;
     // nothing (and the name message) when the name can't name an item.
     std::optional<QString> target(const QString &name, const std::optional<QString> &folder);
+    // Whether a trimmed typed name can't name an item; the problem line then says why.
+    bool nameRefused(const QString &trimmed);
     // Runs one batch, lists the current folder again, then reports the run's failure or
     // highlights select.
     QCoro::Task<void> change(QStringList commands, std::optional<QString> select);
@@ -296,6 +315,9 @@ private:
     // Gives the finished temporary the target path without replacing anything: false when
     // the target's name is taken. Throws any other failure.
     QCoro::Task<bool> settle(QString temporary, QString target);
+    // The same through the server's shell, for a path that sftp can't be given (it has a line
+    // break).
+    QCoro::Task<bool> settleByShell(QString item, QString target);
     // Removes what a failed operation left of its temporary; failures are ignored.
     QCoro::Task<void> discard(QString temporary, bool folder);
     QCoro::Task<void> copyFolder(QString source, QString target);

@@ -5,11 +5,13 @@
 #include "platform/Cancellation.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeDir.h"
+#include "platform/Shell.h"
 #include "platform/Text.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
+#include <algorithm>
 
 namespace {
 
@@ -75,14 +77,23 @@ void FileBrowser::setHighlighted(const QStringList &ids)
     Q_EMIT highlightedChanged();
 }
 
+bool FileBrowser::nameRefused(const QString &trimmed)
+{
+    if (SFTP::validName(trimmed))
+        return false;
+    if (std::any_of(trimmed.cbegin(), trimmed.cend(), Text::isLineBreak))
+        setProblem(tr("A name can't have a line break in it."));
+    else
+        setProblem(tr("A name can't be empty or have a slash in it."));
+    return true;
+}
+
 std::optional<QString> FileBrowser::target(const QString &name,
                                            const std::optional<QString> &folder)
 {
     const QString trimmed = trimmedName(name);
-    if (!SFTP::validName(trimmed)) {
-        setProblem(tr("A name can't be empty or have a slash in it."));
+    if (nameRefused(trimmed))
         return std::nullopt;
-    }
     return SFTP::escape(joined(folder.value_or(m_path), trimmed));
 }
 
@@ -144,6 +155,21 @@ QCoro::Task<bool> FileBrowser::settle(QString temporary, QString target)
     if (!isTaken.value_or(false))
         std::rethrow_exception(refused);
     co_return false;
+}
+
+QCoro::Task<bool> FileBrowser::settleByShell(QString item, QString target)
+{
+    // A batch line ends at a line break, so sftp can't name such an item: the shell can, with
+    // each path one quoted word. A name that is taken is left alone: the item is not renamed.
+    static const QString script = QStringLiteral(
+        "if [ -e \"$2\" ] || [ -L \"$2\" ]; then echo taken; else mv -- \"$1\" \"$2\"; fi");
+    QString command = QStringLiteral("sh -c ") + Shell::quoted(script) + QStringLiteral(" sh ") +
+                      Shell::quoted(item) + QLatin1Char(' ') + Shell::quoted(target);
+    // Files as root are changed as root, as sftp changes them.
+    if (m_host.filesAsRoot)
+        command.prepend(QStringLiteral("sudo -n "));
+    const QString output = co_await m_connection->shell(command);
+    co_return output != QLatin1String("taken");
 }
 
 QCoro::Task<void> FileBrowser::makeFolder(QString name)
@@ -251,22 +277,23 @@ QCoro::Task<void> FileBrowser::rename(RemoteFile file, QString name)
     QM_ASSERT_MAIN_THREAD();
     QPointer<FileBrowser> self(this);
     const QString trimmed = trimmedName(name);
-    if (trimmed == file.name)
+    if (trimmed == file.name || nameRefused(trimmed))
         co_return;
     const QString holder = folder(file);
-    if (!target(trimmed, holder))
-        co_return;
     const QString old = remotePath(file);
-    if (!SFTP::escape(old))
-        co_return;
     const QString renamed = joined(holder, trimmed);
+    // An item whose name has a line break is renamed by the server's shell, which sftp can't
+    // be told its name through.
+    const bool bySftp = SFTP::escape(old) && SFTP::escape(renamed);
     const QString clash = tr("There's already an item named “%1” in this folder.").arg(trimmed);
-    const std::optional<bool> exists = co_await nameTaken(renamed);
-    if (!self || !exists)
-        co_return;
-    if (*exists) {
-        setProblem(clash);
-        co_return;
+    if (bySftp) {
+        const std::optional<bool> exists = co_await nameTaken(renamed);
+        if (!self || !exists)
+            co_return;
+        if (*exists) {
+            setProblem(clash);
+            co_return;
+        }
     }
     if (m_opened.contains(file.id()))
         toggle(file);
@@ -276,7 +303,7 @@ QCoro::Task<void> FileBrowser::rename(RemoteFile file, QString name)
     std::exception_ptr error;
     bool placed = false;
     try {
-        placed = co_await settle(old, renamed);
+        placed = bySftp ? co_await settle(old, renamed) : co_await settleByShell(old, renamed);
     } catch (const Failure &) {
         error = std::current_exception();
     }

@@ -4,9 +4,30 @@
 #include "files/SFTPText.h"
 #include "platform/FileManager.h"
 #include "platform/MainThread.h"
+#include "platform/TildePath.h"
 
 #include <QCoroTask>
 #include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// Makes a local folder with the folders above it when it is missing: none when it is there
+// now, else the system's reason.
+std::optional<QString> madeFolder(const QString &folder)
+{
+    std::error_code error;
+    std::filesystem::create_directories(QFile::encodeName(folder).toStdString(), error);
+    if (error)
+        return QString::fromLocal8Bit(error.message());
+    if (!QFileInfo(folder).isDir())
+        return QString::fromLocal8Bit(std::make_error_code(std::errc::not_a_directory).message());
+    return std::nullopt;
+}
+
+} // namespace
 
 void FileBrowser::download(const QList<RemoteFile> &rows, const QString &folder, bool reveal)
 {
@@ -25,12 +46,26 @@ void FileBrowser::download(const QList<RemoteFile> &rows, const QString &folder,
 QCoro::Task<void> FileBrowser::downloading(QList<RemoteFile> rows, QString folder, bool reveal)
 {
     QPointer<FileBrowser> self(this);
+    bool failed = false;
+    // Shown on the problem line, where a download that ends well later takes it away.
+    const auto refused = [this, &failed](const QString &message) {
+        failed = true;
+        setProblem(message);
+        m_downloadProblem = message;
+    };
+    // A new account may have no download folder yet; sftp would only say it can't open the
+    // local file.
+    if (const std::optional<QString> reason = madeFolder(folder)) {
+        refused(tr("Quillmere couldn't make the download folder %1: %2")
+                    .arg(TildePath::abbreviate(folder), *reason));
+        co_return;
+    }
     QStringList arrived;
     for (const RemoteFile &row : std::as_const(rows)) {
         const QString remote = row.name;
         const std::optional<QString> source = SFTP::escape(remote);
         if (!source) {
-            setProblem(tr("Quillmere can't open names with a line break."));
+            refused(tr("Quillmere can't open names with a line break."));
             continue;
         }
         // A byte that is not UTF-8 becomes U+FFFD: local file names go through Qt, which can
@@ -42,7 +77,7 @@ QCoro::Task<void> FileBrowser::downloading(QList<RemoteFile> rows, QString folde
         const QString partial = SFTP::tempName(SFTP::unused(name, folder));
         const std::optional<QString> into = SFTP::escape(partial);
         if (!into) {
-            setProblem(tr("Quillmere can't open names with a line break."));
+            refused(tr("Quillmere can't open names with a line break."));
             continue;
         }
         const QStringList commands{QStringLiteral("get ") + *source + QLatin1Char(' ') + *into};
@@ -52,7 +87,11 @@ QCoro::Task<void> FileBrowser::downloading(QList<RemoteFile> rows, QString folde
             QFile::remove(partial);
             if (!self)
                 co_return;
+            failed = true;
             fail(error);
+            // A lost connection shows as the failed status instead.
+            if (m_problem)
+                m_downloadProblem = m_problem;
             continue;
         }
         // The first free name at the moment of arrival: QFile::rename never replaces a file.
@@ -60,7 +99,7 @@ QCoro::Task<void> FileBrowser::downloading(QList<RemoteFile> rows, QString folde
         if (!QFile::rename(partial, target)) {
             QFile::remove(partial);
             if (self)
-                setProblem(tr("Quillmere couldn't save “%1” in %2.").arg(name, folder));
+                refused(tr("Quillmere couldn't save “%1” in %2.").arg(name, folder));
             continue;
         }
         if (!self)
@@ -69,6 +108,18 @@ QCoro::Task<void> FileBrowser::downloading(QList<RemoteFile> rows, QString folde
         ++m_downloaded;
         Q_EMIT downloadedChanged();
     }
-    if (self && reveal && !arrived.isEmpty())
+    if (!self || arrived.isEmpty())
+        co_return;
+    if (reveal)
         FileManager::reveal(arrived);
+    if (failed)
+        co_return;
+    if (m_problem && m_problem == m_downloadProblem)
+        setProblem(std::nullopt);
+    m_downloadProblem.reset();
+    const QString where = TildePath::abbreviate(folder);
+    if (arrived.size() == 1)
+        setNotice(tr("Downloaded “%1” to %2.").arg(QFileInfo(arrived.first()).fileName(), where));
+    else
+        setNotice(tr("Downloaded %n item(s) to %1.", nullptr, int(arrived.size())).arg(where));
 }

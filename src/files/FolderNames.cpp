@@ -74,7 +74,9 @@ QList<RemoteFile> FolderNames::checked(const QList<RemoteFile> &rows) const
     };
     for (qsizetype i = 0; i < rows.size(); ++i) {
         const RemoteFile &row = rows.at(i);
-        if (all.contains(row.name)) {
+        // A name's row comes before the rows of the longer names that start with its text and
+        // a line feed (sftp sorts by bytes): a second row of a shown name is such a name's.
+        if (all.contains(row.name) && !shown.contains(row.name)) {
             keep(row);
             continue;
         }
@@ -83,7 +85,7 @@ QList<RemoteFile> FolderNames::checked(const QList<RemoteFile> &rows) const
         qsizetype found = -1;
         for (qsizetype n = 0; n < brokenLines.size() && found < 0; ++n) {
             const QStringList &whole = brokenLines.at(n);
-            if (!placed.at(n) && whole.size() > lines.size() &&
+            if (!placed.at(n) && !shown.contains(broken.at(n)) && whole.size() > lines.size() &&
                 std::equal(lines.cbegin(), lines.cend(), whole.cbegin()))
                 found = n;
         }
@@ -109,4 +111,12 @@ QList<RemoteFile> FolderNames::checked(const QList<RemoteFile> &rows) const
         }
     }
     return result;
+}
+
+qsizetype FolderNames::unshown(const QList<RemoteFile> &rows) const
+{
+    QSet<QString> left = all;
+    for (const RemoteFile &row : rows)
+        left.remove(row.name);
+    return left.size();
 }

@@ -26,4 +26,7 @@ struct FolderNames {
     // whose lines sftp printed as several rows gets the first of them, under its whole name;
     // the rows its other lines printed are dropped. A name appears once at most.
     QList<RemoteFile> checked(const QList<RemoteFile> &rows) const;
+    // How many of the names no row stands for: names whose lines sftp printed in a way no row
+    // could be told from (a name that starts with a line feed, say).
+    qsizetype unshown(const QList<RemoteFile> &rows) const;
 };

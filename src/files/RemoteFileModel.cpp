@@ -10,6 +10,38 @@
 #include <QLocale>
 #include <QMetaObject>
 
+namespace {
+
+// A date-time format without its seconds and fractions, each with the separator that leads to
+// it: sftp lists times to the minute, and some short formats (the C locale's "HH:mm:ss") would
+// show seconds that no listing gave. Quoted literal text stays as it is.
+QString withoutSeconds(const QString &format)
+{
+    QString result;
+    result.reserve(format.size());
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            result.append(c);
+            continue;
+        }
+        if (quoted || (c != QLatin1Char('s') && c != QLatin1Char('z'))) {
+            result.append(c);
+            continue;
+        }
+        while (!result.isEmpty() && !result.back().isLetterOrNumber() &&
+               result.back() != QLatin1Char(' ') && result.back() != QLatin1Char('\''))
+            result.chop(1);
+        while (i + 1 < format.size() && format.at(i + 1) == c)
+            ++i;
+    }
+    return result;
+}
+
+} // namespace
+
 RemoteFileModel::RemoteFileModel(FileBrowser *browser, const Defaults &settings, QObject *parent)
     : QAbstractItemModel(parent), m_browser(browser), m_settings(settings)
 {
@@ -272,10 +304,11 @@ QString RemoteFileModel::dateText(const RemoteFile &file)
 {
     if (!file.modified.isValid() || file.modified == RemoteFile::distantPast())
         return {};
+    const QLocale locale;
     const QDateTime local = file.modified.toLocalTime();
     if (file.dayOnly)
-        return QLocale().toString(local.date(), QLocale::ShortFormat);
-    return QLocale().toString(local, QLocale::ShortFormat);
+        return locale.toString(local.date(), QLocale::ShortFormat);
+    return locale.toString(local, withoutSeconds(locale.dateTimeFormat(QLocale::ShortFormat)));
 }
 
 QString RemoteFileModel::kindText(const RemoteFile &file)

@@ -66,8 +66,9 @@ public:
 
     // A byte count in the units people read: "512 bytes", "1.5 KB", "3.2 MB".
     static QString sizeText(qint64 bytes);
-    // A listed date: day and time, the day alone for a row listed with a year, nothing for a
-    // date that could not be read.
+    // A listed date in the locale's short form: day and time to the minute (listings give no
+    // seconds), the day alone for a row listed with a year, nothing for a date that could not
+    // be read.
     static QString dateText(const RemoteFile &file);
     static QString kindText(const RemoteFile &file);
 

@@ -2,6 +2,21 @@
 
 #include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/TildePath.h"
+
+#include <QStandardPaths>
+
+namespace {
+
+// The user's download folder as the desktop names it (XDG_DOWNLOAD_DIR), "~/Downloads"
+// unless the user chose another; with "~" for the home folder, as a user would write it.
+QString downloadFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return folder.isEmpty() ? QStringLiteral("~/Downloads") : TildePath::abbreviate(folder);
+}
+
+} // namespace
 
 Prefs::Table Prefs::defaults(const Defaults &settings)
 {
@@ -57,7 +72,7 @@ Prefs::Table Prefs::defaults(const Defaults &settings)
         {FilesFoldersFirstMac, QVariant(true)},
         {FilesFoldersFirstServer, QVariant(true)},
         {FilesAskWhere, QVariant(false)},
-        {FilesDownloadFolder, QVariant(QString(QStringLiteral("~/Downloads")))},
+        {FilesDownloadFolder, QVariant(downloadFolder())},
         {FilesReveal, QVariant(false)},
         {FilesKeepDates, QVariant(true)},
         {FilesConfirmDelete, QVariant(true)},

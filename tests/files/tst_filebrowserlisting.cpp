@@ -8,9 +8,11 @@
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
+#include "platform/TildePath.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -238,6 +240,18 @@ private Q_SLOTS:
         QTest::newRow("line feed in a folder's name")
             << QStringLiteral("mkdir \"$(printf 'two\\nlines')\"")
             << QStringList{QStringLiteral("two\nlines|folder")};
+        // Their first lines print rows named like the real "nl", listed before them.
+        QTest::newRow("names whose first line is another name, the rest forged rows")
+            << QStringLiteral("printf 22 > nl && printf 1 > \"$(printf 'nl\\n-rw-r--r--    1 0 "
+                              "       0               5 Jan  1  2020 y')\" && printf 333 > "
+                              "\"$(printf 'nl\\n-rw-r--r--    1 0        0               5 Jan  "
+                              "1  2020 z')\"")
+            << QStringList{
+                   QStringLiteral("nl|file|2"),
+                   QStringLiteral("nl\n-rw-r--r--    1 0        0               5 Jan  1  2020 "
+                                  "y|file|1"),
+                   QStringLiteral("nl\n-rw-r--r--    1 0        0               5 Jan  1  2020 "
+                                  "z|file|3")};
     }
     void lineFeedNames()
     {
@@ -267,6 +281,29 @@ private Q_SLOTS:
             QCOMPARE(entries(local.path()), QStringList());
             QCOMPARE(b->downloaded(), 0);
         }
+    }
+
+    // A name that no row can be told for is missing from the list, and the problem line says
+    // so: the list must not look whole.
+    void namesThatCantBeShown()
+    {
+        QVERIFY(remote(QStringLiteral("printf 1 > a && printf 2 > \"$(printf '\\nb')\" && mkdir "
+                                      "sub && cp a \"$(printf '\\nb')\" sub/")));
+        auto b = startedAt(m_sshd, m_work);
+        QCOMPARE(described(b->files()),
+                 (QStringList{QStringLiteral("a|file|1"), QStringLiteral("sub|folder")}));
+        QCOMPARE(b->problem(), std::optional<QString>(
+                                   FileBrowser::tr("%n item(s) in “%1” can't be shown.", nullptr, 1)
+                                       .arg(QStringLiteral("listing"))));
+
+        b->setProblem(std::nullopt);
+        b->toggle(*row(b->files(), QStringLiteral("sub")));
+        QTRY_VERIFY(b->children().contains(QStringLiteral("sub")));
+        QCOMPARE(described(b->children().value(QStringLiteral("sub"))),
+                 QStringList{QStringLiteral("a|file|1")});
+        QCOMPARE(b->problem(), std::optional<QString>(
+                                   FileBrowser::tr("%n item(s) in “%1” can't be shown.", nullptr, 1)
+                                       .arg(QStringLiteral("sub"))));
     }
 
     // A row shows in an expanded folder only for a file that is there too.
@@ -389,6 +426,57 @@ private Q_SLOTS:
         QCOMPARE(entries(folder),
                  (QStringList{QStringLiteral("report 2.txt"), QStringLiteral("report.txt")}));
         QCOMPARE(b->status(), FileBrowser::Status::ready());
+    }
+
+    // A download folder that isn't there yet is made; a download that ends well says so where
+    // a failed one did, and takes that one's problem line away.
+    void downloadFolderAndResult()
+    {
+        QVERIFY(remote(QStringLiteral("printf hello > report.txt && printf x > secret && chmod "
+                                      "000 secret && printf hi > other.txt")));
+        auto b = startedAt(m_sshd, m_work);
+        QTemporaryDir local;
+        QVERIFY(local.isValid());
+        const QString folder = local.filePath(QStringLiteral("new/Downloads"));
+
+        b->download({*row(b->files(), QStringLiteral("secret"))}, folder, false);
+        QTRY_VERIFY(b->problem());
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(b->notice(), std::nullopt);
+
+        b->download({*row(b->files(), QStringLiteral("report.txt"))}, folder, false);
+        QTRY_COMPARE(b->downloaded(), 1);
+        QTRY_COMPARE(b->notice(),
+                     std::optional<QString>(QStringLiteral("Downloaded “report.txt” to ") +
+                                            TildePath::abbreviate(folder) + QLatin1Char('.')));
+        QCOMPARE(b->problem(), std::nullopt);
+        QCOMPARE(entries(folder), QStringList{QStringLiteral("report.txt")});
+
+        // A problem of something else stays; the notice waits behind it.
+        b->setProblem(QStringLiteral("Not a download's."));
+        QCOMPARE(b->notice(), std::nullopt);
+        b->download(b->items({QStringLiteral("report.txt"), QStringLiteral("other.txt")}), folder,
+                    false);
+        QTRY_COMPARE(b->downloaded(), 3);
+        QTRY_COMPARE(b->notice(), std::optional<QString>(
+                                      FileBrowser::tr("Downloaded %n item(s) to %1.", nullptr, 2)
+                                          .arg(TildePath::abbreviate(folder))));
+        QCOMPARE(b->problem(), std::optional<QString>(QStringLiteral("Not a download's.")));
+
+        // A folder that can't be made: the reason, and nothing is fetched.
+        QFile inTheWay(local.filePath(QStringLiteral("file")));
+        QVERIFY(inTheWay.open(QIODevice::WriteOnly));
+        inTheWay.close();
+        const QString blocked = inTheWay.fileName() + QStringLiteral("/Downloads");
+        m_sshd.clearBatches();
+        b->download({*row(b->files(), QStringLiteral("report.txt"))}, blocked, false);
+        QTRY_VERIFY(b->problem() != std::optional<QString>(QStringLiteral("Not a download's.")));
+        QVERIFY2(b->problem()->startsWith(QStringLiteral("Quillmere couldn't make the download "
+                                                         "folder ") +
+                                          TildePath::abbreviate(blocked) + QStringLiteral(": ")),
+                 qPrintable(*b->problem()));
+        QCOMPARE(m_sshd.batches(), QList<QStringList>());
+        QCOMPARE(b->downloaded(), 3);
     }
 };
 

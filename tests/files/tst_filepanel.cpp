@@ -11,9 +11,11 @@
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
+#include "platform/TildePath.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -273,6 +275,42 @@ private Q_SLOTS:
         QTest::mouseClick(p->dismissProblemButton(), Qt::LeftButton);
         QVERIFY(!p->problemBar()->isVisible());
         QCOMPARE(m_browser->problem(), std::nullopt);
+    }
+
+    // A double-clicked file lands in the download folder, made when it is missing; the line
+    // under the list says so, and the failure of an earlier download is gone from it.
+    void downloadSaysHowItEnded()
+    {
+        QTemporaryDir local;
+        QVERIFY(local.isValid());
+        const QString folder = local.filePath(QStringLiteral("fresh/Downloads"));
+        settings().set(Prefs::FilesDownloadFolder, folder);
+        QCOMPARE(m_sshd
+                     .ssh(QStringLiteral("cd %1 && printf x > secret && chmod 000 secret")
+                              .arg(Shell::quoted(m_work)))
+                     .exitCode,
+                 0);
+        auto p = panelAtWork();
+        QVERIFY(p);
+        QTRY_VERIFY(p->model()->indexOf(QStringLiteral("secret")).isValid());
+        doubleClick(*p, QStringLiteral("secret"));
+        QTRY_VERIFY(p->problemBar()->isVisible());
+        QVERIFY(m_browser->problem());
+        QCOMPARE(p->problemLabel()->text(), *m_browser->problem());
+
+        doubleClick(*p, QStringLiteral("notes.txt"));
+        QTRY_COMPARE(p->problemLabel()->text(), QStringLiteral("Downloaded “notes.txt” to ") +
+                                                    TildePath::abbreviate(folder) +
+                                                    QLatin1Char('.'));
+        QVERIFY(p->problemBar()->isVisible());
+        QCOMPARE(m_browser->problem(), std::nullopt);
+        QFile arrived(QDir(folder).filePath(QStringLiteral("notes.txt")));
+        QVERIFY(arrived.open(QIODevice::ReadOnly));
+        QCOMPARE(arrived.readAll(), QByteArray("hello"));
+
+        QTest::mouseClick(p->dismissProblemButton(), Qt::LeftButton);
+        QVERIFY(!p->problemBar()->isVisible());
+        QCOMPARE(m_browser->notice(), std::nullopt);
     }
 
     // The server stops: the next listing shows the failure over the list with "Try Again";

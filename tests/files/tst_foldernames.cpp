@@ -88,6 +88,14 @@ private Q_SLOTS:
             << QStringList{"a", "\nb", "z"} << QStringList{"a|1", "z|3"};
         QTest::newRow("a name twice") << QList<RemoteFile>{file("a", 1), file("a", 2)}
                                       << QStringList{"a"} << QStringList{"a|1"};
+        // sftp lists "nl" before the names that start with "nl" and a line feed.
+        QTest::newRow("names whose first line is another name, their second read as a row")
+            << QList<RemoteFile>{file("nl", 1), file("nl", 7), file("y", 5), file("nl", 8),
+                                 file("z", 5)}
+            << QStringList{"nl", "nl\n-rw-r--r-- 1 0 0 5 Jan  1  2020 z",
+                           "nl\n-rw-r--r-- 1 0 0 5 Jan  1  2020 y"}
+            << QStringList{"nl|1", "nl\n-rw-r--r-- 1 0 0 5 Jan  1  2020 y|7",
+                           "nl\n-rw-r--r-- 1 0 0 5 Jan  1  2020 z|8"};
         QTest::newRow("links") << QList<RemoteFile>{file("to-dir", 4, RemoteFile::Kind::Link),
                                                     file("to-file", 4, RemoteFile::Kind::Link)}
                                << QStringList{"to-dir", "to-file"}
@@ -103,6 +111,32 @@ private Q_SLOTS:
         known.all = QSet<QString>(names.cbegin(), names.cend());
         known.folderLinks = {QStringLiteral("to-dir")};
         QCOMPARE(described(known.checked(rows)), shown);
+    }
+
+    // The names that no row stands for are counted, so that the list need not look whole.
+    void unshown_data()
+    {
+        QTest::addColumn<QList<RemoteFile>>("rows");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("unshown");
+
+        QTest::newRow("every name shown")
+            << QList<RemoteFile>{file("a", 1), file("nl\nx", 2)} << QStringList{"a", "nl\nx"} << 0;
+        QTest::newRow("a name that starts with a line feed")
+            << QList<RemoteFile>{file("a\n-rw-r--r-- 1 0 0 5 Jan  1  2020 \nb", 1), file("z", 3)}
+            << QStringList{"a", "\nb", "z"} << 1;
+        QTest::newRow("names sftp did not list")
+            << QList<RemoteFile>{file("a", 1)} << QStringList{"a", "b", "c"} << 2;
+    }
+    void unshown()
+    {
+        QFETCH(QList<RemoteFile>, rows);
+        QFETCH(QStringList, names);
+        QFETCH(int, unshown);
+
+        FolderNames known;
+        known.all = QSet<QString>(names.cbegin(), names.cend());
+        QCOMPARE(known.unshown(known.checked(rows)), qsizetype(unshown));
     }
 };
 

@@ -88,23 +88,91 @@ private Q_SLOTS:
     void invalidNameRunsNothing_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("spaces") << "  \t ";
-        QTest::newRow("dot") << ".";
-        QTest::newRow("dot dot") << " .. ";
-        QTest::newRow("slash") << "a/b";
-        QTest::newRow("line break") << "a\nb";
+        QTest::addColumn<QString>("message");
+        const QString empty = QStringLiteral("A name can't be empty or have a slash in it.");
+        const QString lineBreak = QStringLiteral("A name can't have a line break in it.");
+        QTest::newRow("spaces") << "  \t " << empty;
+        QTest::newRow("dot") << "." << empty;
+        QTest::newRow("dot dot") << " .. " << empty;
+        QTest::newRow("slash") << "a/b" << empty;
+        QTest::newRow("line feed") << "a\nb" << lineBreak;
+        QTest::newRow("carriage return") << "a\rb" << lineBreak;
+        QTest::newRow("line separator") << "a\u2028b" << lineBreak;
+        QTest::newRow("line feed and slash") << "a/\nb" << lineBreak;
     }
 
     void invalidNameRunsNothing()
     {
         QFETCH(QString, name);
+        QFETCH(QString, message);
+        remote(QStringLiteral("touch item"));
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
         m_sshd.clearBatches();
         awaitTask(b->makeFolder(name));
-        QCOMPARE(b->problem(), std::optional<QString>(
-                                   QStringLiteral("A name can't be empty or have a slash in it.")));
+        QCOMPARE(b->problem(), std::optional<QString>(message));
+        b->setProblem(std::nullopt);
+        awaitTask(b->makeFile(name));
+        QCOMPARE(b->problem(), std::optional<QString>(message));
+        b->setProblem(std::nullopt);
+        awaitTask(b->rename(row(*b, QStringLiteral("item")), name));
+        QCOMPARE(b->problem(), std::optional<QString>(message));
         QCOMPARE(m_sshd.batches(), QList<QStringList>());
+        QCOMPARE(names(), QStringList{QStringLiteral("item")});
+    }
+
+    // sftp can't be given a name with a line break: such an item is renamed by the server's
+    // shell, and only that item.
+    void renameANameWithALineBreak_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("a file, beside its first line's look-alike")
+            << QStringLiteral("printf 1 > \"$(printf 'nl\\nx')\" && printf 2 > nl") << "nl\nx"
+            << QStringList{QStringLiteral("nl"), QStringLiteral("plain")};
+        QTest::newRow("a folder") << QStringLiteral("mkdir \"$(printf 'two\\nlines')\"")
+                                  << "two\nlines" << QStringList{QStringLiteral("plain")};
+        QTest::newRow("a carriage return")
+            << QStringLiteral("printf 1 > \"$(printf 'cr\\rx')\" && printf 2 > cr") << "cr\rx"
+            << QStringList{QStringLiteral("cr"), QStringLiteral("plain")};
+    }
+    void renameANameWithALineBreak()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, name);
+        QFETCH(QStringList, after);
+        remote(script);
+        auto b = browser(m_sshd);
+        startAtWork(*b, m_work);
+        const RemoteFile item = row(*b, name);
+        QCOMPARE(item.name, name);
+        awaitTask(b->rename(item, QStringLiteral(" plain ")));
+        QCOMPARE(b->problem(), std::nullopt);
+        QCOMPARE(names(), after);
+        QCOMPARE(b->highlighted(), QStringList{QStringLiteral("plain")});
+        if (after.contains(QStringLiteral("nl")))
+            QCOMPARE(contentOf(QStringLiteral("plain")), QStringLiteral("1"));
+    }
+
+    // Through the shell as through sftp, a taken name is refused and nothing is replaced.
+    void renameANameWithALineBreakOntoATakenName()
+    {
+        remote(QStringLiteral("printf 1 > \"$(printf 'nl\\nx')\" && printf 2 > taken && mkdir "
+                              "folder"));
+        auto b = browser(m_sshd);
+        startAtWork(*b, m_work);
+        const QStringList before = names();
+        for (const QString &taken : {QStringLiteral("taken"), QStringLiteral("folder")}) {
+            awaitTask(b->rename(row(*b, QStringLiteral("nl\nx")), taken));
+            QCOMPARE(b->problem(),
+                     std::optional<QString>(
+                         QStringLiteral("There's already an item named “%1” in this folder.")
+                             .arg(taken)));
+            QCOMPARE(names(), before);
+            QCOMPARE(names(QStringLiteral("folder")), QStringList());
+            QCOMPARE(contentOf(QStringLiteral("taken")), QStringLiteral("2"));
+        }
     }
 
     void renameInAnExpandedFolder()
@@ -148,6 +216,54 @@ private Q_SLOTS:
         QCOMPARE(batchesWith(QStringLiteral("rename")),
                  QList<QStringList>{{QStringLiteral("rename -l ") + q(QStringLiteral("x/n")) +
                                      QLatin1Char(' ') + q(QStringLiteral("z/n"))}});
+    }
+
+    // Names are compared as they are, never as sftp prints them: the byte E9 and the four
+    // characters "\351" print alike.
+    void moveComparesExactNames_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QByteArray>("moved");
+        QTest::addColumn<bool>("taken");
+        const QString byte = QStringLiteral("\"$(printf 'caf\\351')\"");
+        const QString characters = QStringLiteral("'caf\\351'");
+        QTest::newRow("the byte beside the characters")
+            << QStringLiteral("printf 1 > src/%1 && printf 2 > dest/%2").arg(byte, characters)
+            << QByteArray("caf\xe9") << false;
+        QTest::newRow("the characters beside the byte")
+            << QStringLiteral("printf 1 > src/%1 && printf 2 > dest/%2").arg(characters, byte)
+            << QByteArray("caf\\351") << false;
+        QTest::newRow("the byte onto the byte")
+            << QStringLiteral("printf 1 > src/%1 && printf 2 > dest/%1").arg(byte)
+            << QByteArray("caf\xe9") << true;
+    }
+    void moveComparesExactNames()
+    {
+        QFETCH(QString, script);
+        QFETCH(QByteArray, moved);
+        QFETCH(bool, taken);
+        remote(QStringLiteral("mkdir src dest && ") + script);
+        const QStringList before = names(QStringLiteral("dest"));
+        const QString name = RemoteText::decode(moved);
+        auto b = browser(m_sshd);
+        startAtWork(*b, m_work);
+        awaitTask(
+            b->move({m_work + QStringLiteral("/src/") + name}, m_work + QStringLiteral("/dest")));
+        if (taken) {
+            QCOMPARE(
+                b->problem(),
+                std::optional<QString>(
+                    QStringLiteral("There's already an item named “%1” in “dest”.").arg(name)));
+            QCOMPARE(names(QStringLiteral("src")), QStringList{name});
+            QCOMPARE(names(QStringLiteral("dest")), before);
+            return;
+        }
+        QCOMPARE(b->problem(), std::nullopt);
+        QCOMPARE(names(QStringLiteral("src")), QStringList());
+        QStringList after = before + QStringList{name};
+        after.sort();
+        QCOMPARE(names(QStringLiteral("dest")), after);
+        QCOMPARE(contentOf(QStringLiteral("dest/") + name), QStringLiteral("1"));
     }
 
     void moveSkipsSilently_data()

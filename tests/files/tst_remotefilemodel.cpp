@@ -200,18 +200,36 @@ private Q_SLOTS:
         QCOMPARE(RemoteFileModel::sizeText(bytes), text);
     }
 
+    // Listed times are known to the minute: no locale's short form shows seconds for them,
+    // the C locale's "HH:mm:ss" included.
+    void dates_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("dayOnly");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("C") << "C" << false << "5 Mar 2024 14:07";
+        QTest::newRow("C, day only") << "C" << true << "5 Mar 2024";
+        QTest::newRow("English") << "en_US" << false << "3/5/24 2:07 PM";
+        QTest::newRow("German") << "de_DE" << false << "05.03.24 14:07";
+        QTest::newRow("Finnish") << "fi_FI" << false << "5.3.2024 14.07";
+    }
     void dates()
     {
+        QFETCH(QString, locale);
+        QFETCH(bool, dayOnly);
+        QFETCH(QString, text);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
         RemoteFile file;
         file.modified = RemoteFile::distantPast();
         QCOMPARE(RemoteFileModel::dateText(file), QString());
-        file.modified = QDateTime(QDate(2024, 3, 5), QTime(14, 7));
-        file.dayOnly = false;
-        QCOMPARE(RemoteFileModel::dateText(file),
-                 QLocale().toString(file.modified, QLocale::ShortFormat));
-        file.dayOnly = true;
-        QCOMPARE(RemoteFileModel::dateText(file),
-                 QLocale().toString(QDate(2024, 3, 5), QLocale::ShortFormat));
+        // An exact time too shows to the minute: the list has one form for all its dates.
+        file.modified = dayOnly ? QDateTime(QDate(2024, 3, 5), QTime(0, 0))
+                                : QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
+        file.dayOnly = dayOnly;
+        const QString shown = RemoteFileModel::dateText(file);
+        QLocale::setDefault(before);
+        QCOMPARE(shown, text);
     }
 };
 

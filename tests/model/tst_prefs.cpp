@@ -2,12 +2,22 @@
 #include "model/Prefs.h"
 #include "platform/Defaults.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestPrefs : public QObject {
     Q_OBJECT
+    // The desktop's configuration of this test: no user-dirs.dirs unless a test writes one.
+    QTemporaryDir m_config;
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_config.isValid());
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    }
+
     // Every registered default, in the order the table is built.
     void table_data()
     {
@@ -81,6 +91,37 @@ private Q_SLOTS:
         Prefs::registerDefaults(settings);
         QCOMPARE(settings.value(key), value);
         QVERIFY(!settings.contains(key)); // fallbacks are never written
+    }
+
+    // Downloads go to the folder the desktop names for them, written with "~" as the settings
+    // show it; "~/Downloads" when the desktop names none.
+    void downloadFolderIsTheDesktops_data()
+    {
+        QTest::addColumn<QByteArray>("userDirs");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("none named") << QByteArray() << QStringLiteral("~/Downloads");
+        QTest::newRow("a translated name")
+            << QByteArray("XDG_DOWNLOAD_DIR=\"$HOME/T\xc3\xa9l\xc3\xa9"
+                          "chargements\"\n")
+            << QStringLiteral("~/T\u00e9l\u00e9chargements");
+        QTest::newRow("outside the home folder")
+            << QByteArray("XDG_DOWNLOAD_DIR=\"/srv/downloads\"\n")
+            << QStringLiteral("/srv/downloads");
+    }
+    void downloadFolderIsTheDesktops()
+    {
+        QFETCH(QByteArray, userDirs);
+        QFETCH(QString, folder);
+        QFile dirs(m_config.filePath(QStringLiteral("user-dirs.dirs")));
+        if (!userDirs.isEmpty()) {
+            QVERIFY(dirs.open(QIODevice::WriteOnly));
+            dirs.write(userDirs);
+            dirs.close();
+        }
+        TempSettings temp(TempSettings::ProductDefaults);
+        const QString shown = temp->string(QStringLiteral("filesDownloadFolder"));
+        dirs.remove();
+        QCOMPARE(shown, folder);
     }
 
     // The older "colorFrame" switch decides where the server colour shows until

@@ -206,7 +206,7 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     m_pages->addWidget(m_list);
     column->addWidget(m_pages, 1);
 
-    // The problem line under the list.
+    // The problem line under the list, which also says how the last download ended.
     m_problemBar = new QWidget(this);
     m_problemBar->setObjectName(QStringLiteral("problemBar"));
     auto *problemRow = new QHBoxLayout(m_problemBar);
@@ -216,9 +216,8 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     m_problemText->setWordWrap(true);
     m_problemText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_dismissProblem = toolButton(QStyle::SP_DialogCloseButton, tr("Dismiss"), m_problemBar);
-    auto *warning = new QLabel(m_problemBar);
-    warning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
-    problemRow->addWidget(warning);
+    m_problemIcon = new QLabel(m_problemBar);
+    problemRow->addWidget(m_problemIcon);
     problemRow->addWidget(m_problemText, 1);
     problemRow->addWidget(m_dismissProblem);
     m_problemBar->hide();
@@ -239,8 +238,12 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     });
     connect(m_tryAgain, &QPushButton::clicked, this, &FilePanel::tryAgain);
     connect(m_dismissProblem, &QToolButton::clicked, this, [this] {
-        if (m_browser)
+        if (!m_browser)
+            return;
+        if (m_browser->problem())
             m_browser->setProblem(std::nullopt);
+        else
+            m_browser->setNotice(std::nullopt);
     });
     connect(m_list, &QTreeView::activated, this, &FilePanel::activate);
     connect(m_list, &QTreeView::expanded, this,
@@ -254,6 +257,7 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
         connect(m_browser, &FileBrowser::statusChanged, this, &FilePanel::showStatus);
         connect(m_browser, &FileBrowser::pathChanged, this, &FilePanel::showPath);
         connect(m_browser, &FileBrowser::problemChanged, this, &FilePanel::showProblem);
+        connect(m_browser, &FileBrowser::noticeChanged, this, &FilePanel::showProblem);
         connect(m_browser, &FileBrowser::loadingChanged, this, [this] {
             m_busy->setVisible(m_browser && m_browser->loading());
             // Back and Forward take their new history once the opening has answered.
@@ -408,8 +412,15 @@ void FilePanel::showProblem()
 {
     const std::optional<QString> problem =
         m_browser ? m_browser->problem() : std::optional<QString>();
-    m_problemText->setText(problem.value_or(QString()));
-    m_problemBar->setVisible(problem.has_value());
+    // A notice shows only while there is no problem to show.
+    const std::optional<QString> notice =
+        m_browser && !problem ? m_browser->notice() : std::optional<QString>();
+    m_problemText->setText(problem.value_or(notice.value_or(QString())));
+    m_problemIcon->setPixmap(style()
+                                 ->standardIcon(problem ? QStyle::SP_MessageBoxWarning
+                                                        : QStyle::SP_MessageBoxInformation)
+                                 .pixmap(16, 16));
+    m_problemBar->setVisible(problem || notice);
 }
 
 void FilePanel::showLocal()

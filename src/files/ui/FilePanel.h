@@ -24,8 +24,9 @@ struct Host;
 // The file panel of one server in a terminal window: the server's folder as a list (a tree
 // of expandable folders), with Back, Forward, Up and Refresh, the current path, the state of
 // the login (connecting, failed with "Try Again", ready) and a problem line the user can
-// dismiss. Shown for the first time, it starts its browser in the start folder, else (with
-// "filesStart" "terminal") in the terminal's folder. Main thread only.
+// dismiss, which also tells when a download has ended well. Shown for the first time, it
+// starts its browser in the start folder, else (with "filesStart" "terminal") in the
+// terminal's folder. Main thread only.
 class FilePanel : public QWidget {
     Q_OBJECT
 public:
@@ -71,6 +72,7 @@ public:
     QLabel *pathLabel() const { return m_path; }
     QLabel *statusLabel() const { return m_statusText; }
     QPushButton *tryAgainButton() const { return m_tryAgain; }
+    // The line under the list: a problem, else the last download's notice.
     QLabel *problemLabel() const { return m_problemText; }
     QToolButton *dismissProblemButton() const { return m_dismissProblem; }
     QWidget *problemBar() const { return m_problemBar; }
@@ -122,6 +124,7 @@ private:
     QPushButton *m_tryAgain;
     QTreeView *m_list;
     QWidget *m_problemBar;
+    QLabel *m_problemIcon;
     QLabel *m_problemText;
     QToolButton *m_dismissProblem;
 };
