@@ -13,9 +13,11 @@ packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qcoro
     # our own drawings.
     adwaita-icon-theme libqt6svg6
     # Qt's own texts (standard buttons, dialogs) in the language the user picks.
-    qt6-translations-l10n)
+    qt6-translations-l10n
+    # lrelease, which compiles the English plural forms into the program.
+    qt6-l10n-tools)
 if [[ "${1:-}" == "--tests" ]]; then
-    packages+=(openssh-server gnome-keyring libsecret-tools dbus passwd qt6-l10n-tools
+    packages+=(openssh-server gnome-keyring libsecret-tools dbus passwd
         # Files as root run sftp-server through the server's sudo; the askpass test answers
         # the program's dialog on a virtual X display.
         sudo xvfb xdotool)

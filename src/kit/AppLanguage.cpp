@@ -87,6 +87,16 @@ void AppLanguage::install(const Defaults &settings)
     const QLocale locale = language == System ? QLocale::system() : QLocale(language.rawValue());
     if (language != System)
         QLocale::setDefault(locale);
+    // Our texts are English whatever the choice, and give one form for every count in the
+    // source ("%n server(s)"); their English forms for one and for more come from a
+    // translation of their own.
+    auto *english = new QTranslator(QCoreApplication::instance());
+    if (english->load(QStringLiteral(":/translations/quillmere_en.qm"))) {
+        QCoreApplication::installTranslator(english);
+    } else {
+        qCWarning(lcApp) << "The English plural forms are missing from the program";
+        delete english;
+    }
     auto *qt = new QTranslator(QCoreApplication::instance());
     if (qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

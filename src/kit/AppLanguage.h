@@ -12,8 +12,9 @@ class Defaults;
 // system's, English or Dutch. The choice is read once, at start-up (install()), so a new one
 // takes effect at the next start; relaunch() restarts the application for it.
 //
-// Our own texts have no translations: a choice other than English brings Qt's own texts
-// (standard buttons, dialogs, context menus) and the language's number and date forms.
+// Our own texts are English in every choice (with their English singular and plural forms);
+// a choice other than English brings Qt's own texts (standard buttons, dialogs, context
+// menus) and the language's number and date forms.
 class AppLanguage {
 public:
     // In the order of the picker.
@@ -43,9 +44,10 @@ public:
     // Stores this choice.
     void apply(Defaults &settings) const;
 
-    // At start-up, before the first window: installs Qt's own translation for the chosen
-    // language (the environment's locale for the system's) and makes the chosen language the
-    // default locale. The application object must exist.
+    // At start-up, before the first window: installs the English forms of our texts with a
+    // count and Qt's own translation for the chosen language (the environment's locale for
+    // the system's), and makes the chosen language the default locale. The application
+    // object must exist.
     static void install(const Defaults &settings);
 
     // Starts a shell that waits until this process has ended and then starts its executable

@@ -116,10 +116,12 @@ QByteArray forExecutable(const QString &executablePath)
     text += QLatin1String("Type=Application\n");
     text += QLatin1String("Name=Quillmere\n");
     text += QLatin1String("Exec=") + escapedValue(exec(executablePath)) + QLatin1Char('\n');
-    // The icon of that name in the icon theme; the program sets the same name as its
-    // desktop file name, so the taskbar matches its windows to this entry.
+    // The icon of that name in the icon theme. The program sets the same name as its desktop
+    // file name, by which Wayland taskbars match its windows to this entry; X11 taskbars
+    // match them by their window class.
     text += QLatin1String("Icon=") + Id + QLatin1Char('\n');
     text += QLatin1String("Terminal=false\n");
+    text += QLatin1String("StartupWMClass=") + WindowClass + QLatin1Char('\n');
     text += QLatin1String("Categories=Network;RemoteAccess;\n");
     return text.toUtf8();
 }

@@ -13,6 +13,10 @@ namespace DesktopEntry {
 // The application's identifier, the file name of its entries without ".desktop".
 inline constexpr QLatin1StringView Id{"app.quillmere"};
 
+// The class of the program's windows on X11 (WM_CLASS), which Qt takes from the application's
+// name; X11 taskbars match windows to an entry by it.
+inline constexpr QLatin1StringView WindowClass{"Quillmere"};
+
 // One argument of an Exec line: in double quotes, with a backslash before '"', '`', '$' and
 // '\', and '%' written as "%%" so that it is not read as a field code. The launcher passes
 // the program exactly this text, whatever characters the path holds.
@@ -30,9 +34,10 @@ std::optional<QString> unescapedValue(const QString &written);
 QString exec(const QString &executablePath);
 
 // The entry that starts the program at this absolute path: a [Desktop Entry] group with
-// Type=Application, Name=Quillmere, the Exec line, Icon=app.quillmere, Terminal=false and
-// the menu categories, as UTF-8 text ending in a line feed. A second start of the program
-// hands over to the running one by itself, so the entry asks for no D-Bus activation.
+// Type=Application, Name=Quillmere, the Exec line, Icon=app.quillmere, Terminal=false,
+// StartupWMClass=Quillmere and the menu categories, as UTF-8 text ending in a line feed. A
+// second start of the program hands over to the running one by itself, so the entry asks for
+// no D-Bus activation.
 QByteArray forExecutable(const QString &executablePath);
 
 // The keys of the [Desktop Entry] group with their values unescaped; nullopt when the text

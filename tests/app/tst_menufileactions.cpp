@@ -4,6 +4,7 @@
 #include "TempSettings.h"
 #include "TerminalWindowsClosing.h"
 #include "app/ui/MenuFileActions.h"
+#include "kit/AppLanguage.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
 #include "model/PrefKeys.h"
@@ -134,6 +135,9 @@ private Q_SLOTS:
         QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
         QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
         m_sshd.usePrograms();
+        // The texts in English as the program shows them, counts included.
+        TempSettings language;
+        AppLanguage::install(language.defaults());
     }
 
     void init()
@@ -304,9 +308,9 @@ private Q_SLOTS:
         MenuFileActions::importBackup(*m_store);
         QTRY_VERIFY(answers.done());
         QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(", ")));
-        QCOMPARE(answers.messages.value(1),
-                 QStringLiteral(
-                     "Imported 3 server(s). Existing servers with the same ID were updated."));
+        QCOMPARE(
+            answers.messages.value(1),
+            QStringLiteral("Imported 3 servers. Existing servers with the same ID were updated."));
         QCOMPARE(answers.modalities.last(), Qt::ApplicationModal);
         const QList<Host> expected{added, web, db, mail};
         QCOMPARE(m_store->hosts().size(), expected.size());
@@ -376,9 +380,13 @@ private Q_SLOTS:
             << QByteArray("# Serveur de d\xe9veloppement\nHost web2\n") << QStringList{"web"}
             << "Quillmere couldn't read ~/.ssh/config: it must be a readable file of UTF-8 text."
             << QStringList{"web"};
-        QTest::newRow("new servers")
-            << two << QStringList{"web"} << "Imported 1 server(s) from ~/.ssh/config."
+        QTest::newRow("one new server")
+            << two << QStringList{"web"} << "Imported 1 server from ~/.ssh/config."
             << QStringList{"web", "db"};
+        QTest::newRow("new servers")
+            << two + "Host mail\n  HostName mail.example\nHost cache\nHost git\n"
+            << QStringList{"web"} << "Imported 4 servers from ~/.ssh/config."
+            << QStringList{"web", "db", "mail", "cache", "git"};
         QTest::newRow("all known")
             << two << QStringList{"db", "web"} << "No new servers found in ~/.ssh/config."
             << QStringList{"db", "web"};

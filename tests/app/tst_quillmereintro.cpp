@@ -2,6 +2,7 @@
 #include "app/ui/HostListWindow.h"
 #include "app/ui/IntroContent.h"
 #include "app/ui/QuillmereIntro.h"
+#include "kit/AppLanguage.h"
 #include "kit/ui/IntroRow.h"
 #include "kit/ui/IntroSteps.h"
 #include "kit/ui/IntroWindow.h"
@@ -78,6 +79,9 @@ private Q_SLOTS:
         // Before anything asks where ~/.ssh/config is: the place is taken once per process.
         qputenv("HOME", QFile::encodeName(m_home.path()));
         QVERIFY(QDir(m_home.path()).mkpath(QStringLiteral(".ssh")));
+        // The texts in English as the program shows them, counts included.
+        TempSettings language;
+        AppLanguage::install(language.defaults());
     }
 
     void init()
@@ -138,9 +142,9 @@ private Q_SLOTS:
         QTest::newRow("all stored")
             << three << false << QStringList{"cache", "db", "web"} << QString();
         QTest::newRow("one of three stored")
-            << three << false << QStringList{"db"} << QStringLiteral("2 server(s) found");
+            << three << false << QStringList{"db"} << QStringLiteral("2 servers found");
         QTest::newRow("none stored")
-            << three << false << QStringList{"other"} << QStringLiteral("3 server(s) found");
+            << three << false << QStringList{"other"} << QStringLiteral("3 servers found");
         QTest::newRow("patterns only")
             << QByteArray("Host *\n  User me\nHost *.lan\n") << false << QStringList() << QString();
         QTest::newRow("not UTF-8")
@@ -150,7 +154,7 @@ private Q_SLOTS:
             << QByteArray("Include config\n") << false << QStringList() << QString();
         QTest::newRow("includes itself, one server")
             << QByteArray("Include ~/.ssh/config\nHost web\n") << false << QStringList()
-            << QStringLiteral("1 server(s) found");
+            << QStringLiteral("1 server found");
     }
 
     void importRow()
@@ -209,7 +213,7 @@ private Q_SLOTS:
 
         goTo(intro, 2);
         QVERIFY(intro->importRow());
-        QCOMPARE(detail(intro->importRow()), QStringLiteral("2 server(s) found"));
+        QCOMPARE(detail(intro->importRow()), QStringLiteral("2 servers found"));
         auto *button = qobject_cast<QPushButton *>(intro->importRow()->trailing());
         QVERIFY(button);
         button->click();
@@ -223,7 +227,7 @@ private Q_SLOTS:
         IntroRow *row = intro->importRow();
         QVERIFY(row);
         QCOMPARE(row->nameLabel()->text(), QStringLiteral("Imported"));
-        QCOMPARE(detail(row), QStringLiteral("2 server(s) from ~/.ssh/config"));
+        QCOMPARE(detail(row), QStringLiteral("2 servers from ~/.ssh/config"));
         QVERIFY(!row->isHighlighted());
         QVERIFY(!row->trailing());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -244,9 +248,9 @@ private Q_SLOTS:
         IntroContent *intro = openIntro();
         QVERIFY(intro);
         goTo(intro, 2);
-        QCOMPARE(detail(intro->importRow()), QStringLiteral("3 server(s) found"));
+        QCOMPARE(detail(intro->importRow()), QStringLiteral("3 servers found"));
         storeServer(QStringLiteral("web"));
-        QCOMPARE(detail(intro->importRow()), QStringLiteral("2 server(s) found"));
+        QCOMPARE(detail(intro->importRow()), QStringLiteral("2 servers found"));
         storeServer(QStringLiteral("db"));
         storeServer(QStringLiteral("cache"));
         QVERIFY(!intro->importRow());

@@ -1,12 +1,13 @@
 // Starts as the application does, with the language chosen in the settings file given as
 // the first argument, and prints what a user would see: the Cancel button of a standard
-// dialog and a number in the default locale's form.
+// dialog, a number in the default locale's form, and a text with a count at 1 and at 4.
 //
 // With QUILLMERE_PROBE_RELAUNCH naming a file, it records each start there instead; the first
 // start restarts itself through AppLanguage::relaunch, and the second records whether the
 // first had ended by then.
 #include "kit/AppLanguage.h"
 #include "platform/Defaults.h"
+#include "terminal/PasteText.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -46,6 +47,8 @@ int main(int argc, char *argv[])
     QDialogButtonBox box(QDialogButtonBox::Cancel);
     QTextStream out(stdout);
     out << box.button(QDialogButtonBox::Cancel)->text() << '\n'
-        << QLocale().toString(1234.5) << '\n';
+        << QLocale().toString(1234.5) << '\n'
+        << PasteText::question(1, 1) << '\n'
+        << PasteText::question(4, 1) << '\n';
     return 0;
 }

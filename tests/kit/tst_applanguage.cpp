@@ -178,6 +178,9 @@ void TestAppLanguage::nextStart()
     const QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'));
     QCOMPARE(lines.value(0), cancel);
     QCOMPARE(lines.value(1), number);
+    // Our texts are English in every language, counts in their English forms.
+    QCOMPARE(lines.value(2), QStringLiteral("Paste 1 line into this terminal?"));
+    QCOMPARE(lines.value(3), QStringLiteral("Paste 4 lines into this terminal?"));
 }
 
 void TestAppLanguage::relaunchWaitsThenStartsAgain()

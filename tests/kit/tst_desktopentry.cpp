@@ -113,6 +113,7 @@ void TestDesktopEntry::entryText()
     QCOMPARE(DesktopEntry::forExecutable(QStringLiteral("/usr/bin/quillmere")),
              QByteArray("[Desktop Entry]\nType=Application\nName=Quillmere\n"
                         "Exec=\"/usr/bin/quillmere\"\nIcon=app.quillmere\nTerminal=false\n"
+                        "StartupWMClass=Quillmere\n"
                         "Categories=Network;RemoteAccess;\n"));
     const auto keys = DesktopEntry::read(DesktopEntry::forExecutable(QStringLiteral("/x/a\\b")));
     QVERIFY(keys);

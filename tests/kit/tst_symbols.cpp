@@ -1,7 +1,12 @@
+#include "DesktopIconThemes.h"
 #include "kit/ui/Symbols.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QPalette>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Every symbol name the application uses gives an icon that draws in the colour asked for;
@@ -34,16 +39,23 @@ private:
 private Q_SLOTS:
     void everyNameDrawsInItsTint_data()
     {
+        QTest::addColumn<int>("desktop");
         QTest::addColumn<QString>("name");
         // The names the windows use (a sample of each kind is not enough: every one must draw
-        // on a machine without a desktop, so the whole map is walked).
-        for (const QString &name : Symbols::names())
-            QTest::newRow(qPrintable(name)) << name;
+        // on any desktop, so the whole map is walked on each).
+        for (int desktop = 0; desktop < int(std::size(DesktopIconThemes::all)); ++desktop) {
+            for (const QString &name : Symbols::names()) {
+                QTest::addRow("%s: %s", DesktopIconThemes::all[desktop].name, qPrintable(name))
+                    << desktop << name;
+            }
+        }
     }
 
     void everyNameDrawsInItsTint()
     {
+        QFETCH(int, desktop);
         QFETCH(QString, name);
+        DesktopIconThemes::apply(DesktopIconThemes::all[desktop]);
         QVERIFY(Symbols::known(name));
         const QColor tint(220, 30, 40);
         const QIcon icon = Symbols::icon(name, tint);
@@ -53,6 +65,39 @@ private Q_SLOTS:
         const auto [share, drawn] = drawnIn(image, tint);
         QVERIFY2(drawn >= 20, qPrintable(QString::number(drawn)));
         QCOMPARE(share, 1.0);
+    }
+
+    // The desktop's theme still comes first where it has the icon: a theme whose "plus" is a
+    // full square gives a full square.
+    void theDesktopsThemeComesFirst()
+    {
+        QTemporaryDir folders;
+        QVERIFY(folders.isValid());
+        const QString theme = folders.filePath(QStringLiteral("Square"));
+        QVERIFY(QDir().mkpath(theme + QStringLiteral("/scalable")));
+        QFile index(theme + QStringLiteral("/index.theme"));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=Square\nDirectories=scalable\n\n"
+                    "[scalable]\nSize=16\nMinSize=8\nMaxSize=512\nType=Scalable\n");
+        index.close();
+        QFile icon(theme + QStringLiteral("/scalable/list-add-symbolic.svg"));
+        QVERIFY(icon.open(QIODevice::WriteOnly));
+        icon.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+                   "<rect width=\"16\" height=\"16\"/></svg>");
+        icon.close();
+
+        DesktopIconThemes::apply(DesktopIconThemes::windowManagerOnly);
+        const auto restore =
+            qScopeGuard([] { DesktopIconThemes::apply(DesktopIconThemes::all[0]); });
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << folders.path());
+        QIcon::setThemeName(QStringLiteral("Square"));
+        const QImage image = Symbols::icon(QStringLiteral("plus"), Qt::black)
+                                 .pixmap(QSize(32, 32))
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(drawnIn(image, Qt::black).second, 32 * 32);
+        // Its other icons still come from the fallback.
+        QVERIFY(!Symbols::icon(QStringLiteral("folder")).isNull());
     }
 
     void theNamesOfEveryKindAreKnown_data()

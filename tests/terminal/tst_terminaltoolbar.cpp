@@ -1,3 +1,4 @@
+#include "DesktopIconThemes.h"
 #include "TempSettings.h"
 #include "app/ui/HostEditor.h"
 #include "kit/ui/SymbolMenu.h"
@@ -149,6 +150,13 @@ class TestTerminalToolbar : public QObject {
     }
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // Before any icon is made: the icons as a window manager without a desktop session
+        // leaves them.
+        DesktopIconThemes::apply(DesktopIconThemes::windowManagerOnly);
+    }
+
     void init()
     {
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
@@ -345,6 +353,17 @@ private Q_SLOTS:
             QCOMPARE(button->isChecked(), Modes.at(i) == view);
             // The capsule: 7 beyond the icon at the sides, 4 above and below.
             QCOMPARE(button->capsule().size(), QSizeF(button->iconSize() + QSize(14, 8)));
+            // Shown whole, with its symbol.
+            QVERIFY(button->isVisible());
+            QVERIFY(button->width() >= button->capsule().width());
+            QVERIFY(button->height() >= button->capsule().height());
+            const QImage symbol = button->icon().pixmap(button->iconSize()).toImage();
+            int drawn = 0;
+            for (int y = 0; y < symbol.height(); ++y) {
+                for (int x = 0; x < symbol.width(); ++x)
+                    drawn += qAlpha(symbol.pixel(x, y)) > 128;
+            }
+            QVERIFY2(drawn >= 10, qPrintable(QString::number(drawn)));
             // Drawn only behind the checked one: look just inside its left end.
             const QImage picture = button->grab().toImage();
             const QPoint inside = button->capsule().center().toPoint() -

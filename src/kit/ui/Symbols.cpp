@@ -116,30 +116,41 @@ const QHash<QString, QString> &table()
     return map;
 }
 
-// Without a desktop's platform theme (the offscreen and minimal platforms, or a desktop that
-// names no icon theme) Qt searches no icon folders and knows no theme. Then the system's icon
-// folders are searched and Adwaita, whose symbolic icons cover the map, is the theme; it is
-// also the fallback for a theme that lacks one of them.
+// The icon folders of the system and the user (".../share/icons"), found once.
+const QStringList &iconFolders()
+{
+    static const QStringList folders =
+        QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
+                                  QStandardPaths::LocateDirectory);
+    return folders;
+}
+
+// The desktop's icon theme is asked first; Adwaita, whose symbolic icons cover the map and
+// which the install scripts put in place, is always the fallback. A desktop session names a
+// theme of its own and a fallback that may not be installed ("gnome"); a bare window manager
+// leaves Qt's generic theme, which names "hicolor" (no symbolic icons) as both; with no
+// platform theme at all (offscreen, minimal) there is no theme and no icon folder. Checked
+// before every lookup (it costs little), so the fallback holds whatever sets a theme later.
 void prepareTheme()
 {
-    static const bool prepared = [] {
-        QStringList paths = QIcon::themeSearchPaths();
-        const QStringList system =
-            QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
-                                      QStandardPaths::LocateDirectory);
-        for (const QString &folder : system) {
-            if (!paths.contains(folder))
-                paths << folder;
+    const QString adwaita = QStringLiteral("Adwaita");
+    bool changed = false;
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString &folder : iconFolders()) {
+        if (!paths.contains(folder)) {
+            paths << folder;
+            changed = true;
         }
+    }
+    if (QIcon::fallbackThemeName() != adwaita) {
+        QIcon::setFallbackThemeName(adwaita);
+        changed = true;
+    }
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName(adwaita);
+    // Setting the folders also makes icons made earlier look themselves up again.
+    if (changed)
         QIcon::setThemeSearchPaths(paths);
-        const QString adwaita = QStringLiteral("Adwaita");
-        if (QIcon::fallbackThemeName().isEmpty())
-            QIcon::setFallbackThemeName(adwaita);
-        if (QIcon::themeName().isEmpty())
-            QIcon::setThemeName(adwaita);
-        return true;
-    }();
-    Q_UNUSED(prepared);
 }
 
 QIcon sourceIcon(const QString &name)

@@ -1,0 +1,92 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>HostStore</name>
+    <message numerus="yes">
+        <source>Delete %n Servers</source>
+        <translation>
+            <numerusform>Delete %n Server</numerusform>
+            <numerusform>Delete %n Servers</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>IntroContent</name>
+    <message numerus="yes">
+        <source>%n server(s) from ~/.ssh/config</source>
+        <translation>
+            <numerusform>%n server from ~/.ssh/config</numerusform>
+            <numerusform>%n servers from ~/.ssh/config</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n server(s) found</source>
+        <translation>
+            <numerusform>%n server found</numerusform>
+            <numerusform>%n servers found</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>MenuFileActions</name>
+    <message numerus="yes">
+        <source>Imported %n server(s). Existing servers with the same ID were updated.</source>
+        <translation>
+            <numerusform>Imported %n server. Existing servers with the same ID were updated.</numerusform>
+            <numerusform>Imported %n servers. Existing servers with the same ID were updated.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Imported %n server(s) from ~/.ssh/config.</source>
+        <translation>
+            <numerusform>Imported %n server from ~/.ssh/config.</numerusform>
+            <numerusform>Imported %n servers from ~/.ssh/config.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>PasteText</name>
+    <message numerus="yes">
+        <source>%n terminals</source>
+        <translation>
+            <numerusform>%n terminal</numerusform>
+            <numerusform>%n terminals</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Paste %n lines into %1?</source>
+        <translation>
+            <numerusform>Paste %n line into %1?</numerusform>
+            <numerusform>Paste %n lines into %1?</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>QuitQuestions</name>
+    <message numerus="yes">
+        <source>%n files have changes that aren&apos;t saved.</source>
+        <translation>
+            <numerusform>%n file has changes that aren&apos;t saved.</numerusform>
+            <numerusform>%n files have changes that aren&apos;t saved.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n terminals are still open.</source>
+        <translation>
+            <numerusform>%n terminal is still open.</numerusform>
+            <numerusform>%n terminals are still open.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>Updater</name>
+    <message numerus="yes">
+        <source>The update server did not answer within %n seconds.</source>
+        <translation>
+            <numerusform>The update server did not answer within %n second.</numerusform>
+            <numerusform>The update server did not answer within %n seconds.</numerusform>
+        </translation>
+    </message>
+</context>
+</TS>
