@@ -1,5 +1,6 @@
 #include "files/SFTPConnection.h"
 
+#include "files/Askpass.h"
 #include "files/ReadingPool.h"
 #include "files/RemoteText.h"
 #include "files/SFTPRun.h"
@@ -221,6 +222,10 @@ QCoro::Task<void> SFTPConnection::connect(int keepAlive, const Cancellation *can
     if (logFile.open(QIODevice::ReadOnly))
         log = QString::fromUtf8(logFile.readAll());
     close();
+    // ssh goes on without an answer and ends with its own complaint: the reason is that no
+    // question could be shown.
+    if (Askpass::saidNoDisplay(log))
+        throw Failure(Askpass::noDisplayMessage(label(m_host)));
     throw Failure(SFTP::failure(log).value_or(tr("Couldn't connect to %1.").arg(label(m_host))));
 }
 
