@@ -6,6 +6,7 @@
 #include "files/SFTPRun.h"
 #include "files/SFTPText.h"
 #include "platform/Cancellation.h"
+#include "platform/ControlMasters.h"
 #include "platform/FirstOf.h"
 #include "platform/Logging.h"
 #include "platform/OpenSSH.h"
@@ -135,6 +136,11 @@ QCoro::Task<void> SFTPConnection::connect(int keepAlive, const Cancellation *can
         throw Cancelled();
     if (cancel)
         cancel->throwIfCancelled();
+    // A master that a terminal of the window is making is waited for: started now, this one
+    // would race it. After the wait this one starts all the same, as it needs a master.
+    co_await ControlMasters::turn(m_socket, this, ControlMasters::WaitMs, cancel);
+    if (!self)
+        throw Cancelled();
 
     QStringList arguments = m_host.sshOptions(keepAlive);
     arguments << Host::shared(m_socket);
@@ -192,6 +198,7 @@ QCoro::Task<void> SFTPConnection::connect(int keepAlive, const Cancellation *can
 
     for (;;) {
         if (QFileInfo::exists(m_socket)) {
+            ControlMasters::release(m_socket, this);
             QFile::remove(logPath());
             m_server.reset();
             if (m_host.filesAsRoot) {
@@ -412,6 +419,8 @@ QCoro::Task<QString> SFTPConnection::run(QStringList commands, std::optional<int
 
 void SFTPConnection::close()
 {
+    // A master that never listened lets whoever waits for it go on.
+    ControlMasters::release(m_socket, this);
     if (m_session) {
         const std::unique_ptr<QProcess> session = std::move(m_session);
         if (session->state() != QProcess::NotRunning) {
