@@ -33,8 +33,18 @@ bool isSelected(const QProcessEnvironment &environment);
 // trimmed; empty when there is none.
 Question question(const QStringList &arguments, const QString &server);
 bool isHostKeyQuestion(const QString &prompt);
-// Whether a window can be shown at all: a display, or a Qt platform chosen explicitly.
-bool canShow(const QProcessEnvironment &environment);
+// The Qt platform the dialog shows on: the inherited QT_QPA_PLATFORM when it names the window
+// system whose display is there ("xcb" with DISPLAY, "wayland…" with WAYLAND_DISPLAY), else
+// the display's own (Wayland, then X11, when both are there). None when there is no display:
+// an inherited "offscreen" or "minimal" would show the question nowhere and never end.
+std::optional<QString> platform(const QProcessEnvironment &environment);
+// What the user is told when the question can't be shown anywhere.
+QString noDisplayMessage(const QString &server);
+// The line the mode prints on standard error then: ssh passes it into the master's log, where
+// saidNoDisplay() finds it.
+QByteArray noDisplayLine(const QString &server);
+// Whether a master's log holds that line.
+bool saidNoDisplay(const QString &log);
 // What ssh reads: the answer and a line feed; nothing for Cancel.
 QByteArray output(const std::optional<QString> &answer);
 
@@ -42,8 +52,9 @@ QByteArray output(const std::optional<QString> &answer);
 // widget side, which makes the application object from argc and argv.
 using Ask = std::function<std::optional<QString>(int &argc, char **argv, const Question &)>;
 
-// The whole mode: asks (unless no window can be shown), prints the answer and ends the
-// process, with status 0 for an answer and 1 for Cancel or no display.
+// The whole mode: asks on the platform() it can show on, prints the answer and ends the
+// process, with status 0 for an answer and 1 for Cancel. Without a display it says so on
+// standard error and ends at once with status 1.
 [[noreturn]] void run(const QString &server, int &argc, char **argv, const Ask &ask);
 
 } // namespace Askpass

@@ -1,10 +1,12 @@
 #include "files/SFTPConnection.h"
 
+#include "files/Askpass.h"
 #include "files/ReadingPool.h"
 #include "files/RemoteText.h"
 #include "files/SFTPRun.h"
 #include "files/SFTPText.h"
 #include "platform/Cancellation.h"
+#include "platform/ControlMasters.h"
 #include "platform/FirstOf.h"
 #include "platform/Logging.h"
 #include "platform/OpenSSH.h"
@@ -134,6 +136,11 @@ QCoro::Task<void> SFTPConnection::connect(int keepAlive, const Cancellation *can
         throw Cancelled();
     if (cancel)
         cancel->throwIfCancelled();
+    // A master that a terminal of the window is making is waited for: started now, this one
+    // would race it. After the wait this one starts all the same, as it needs a master.
+    co_await ControlMasters::turn(m_socket, this, ControlMasters::WaitMs, cancel);
+    if (!self)
+        throw Cancelled();
 
     QStringList arguments = m_host.sshOptions(keepAlive);
     arguments << Host::shared(m_socket);
@@ -191,6 +198,7 @@ QCoro::Task<void> SFTPConnection::connect(int keepAlive, const Cancellation *can
 
     for (;;) {
         if (QFileInfo::exists(m_socket)) {
+            ControlMasters::release(m_socket, this);
             QFile::remove(logPath());
             m_server.reset();
             if (m_host.filesAsRoot) {
@@ -221,6 +229,10 @@ QCoro::Task<void> SFTPConnection::connect(int keepAlive, const Cancellation *can
     if (logFile.open(QIODevice::ReadOnly))
         log = QString::fromUtf8(logFile.readAll());
     close();
+    // ssh goes on without an answer and ends with its own complaint: the reason is that no
+    // question could be shown.
+    if (Askpass::saidNoDisplay(log))
+        throw Failure(Askpass::noDisplayMessage(label(m_host)));
     throw Failure(SFTP::failure(log).value_or(tr("Couldn't connect to %1.").arg(label(m_host))));
 }
 
@@ -407,6 +419,8 @@ QCoro::Task<QString> SFTPConnection::run(QStringList commands, std::optional<int
 
 void SFTPConnection::close()
 {
+    // A master that never listened lets whoever waits for it go on.
+    ControlMasters::release(m_socket, this);
     if (m_session) {
         const std::unique_ptr<QProcess> session = std::move(m_session);
         if (session->state() != QProcess::NotRunning) {

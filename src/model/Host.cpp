@@ -138,7 +138,7 @@ QStringList Host::sshOptions(int keepAlive) const
     return options;
 }
 
-QStringList Host::shared(const QString &controlPath)
+QStringList Host::shared(const QString &controlPath, Sharing sharing)
 {
     const auto value = OpenSSH::pathOption(controlPath);
     if (!value) {
@@ -146,16 +146,20 @@ QStringList Host::shared(const QString &controlPath)
             << "No shared connection:" << OpenSSH::controlPathError(controlPath);
         return {};
     }
+    if (sharing == Sharing::JoinOnly)
+        return {QStringLiteral("-o"), QStringLiteral("ControlMaster=no"), QStringLiteral("-o"),
+                QStringLiteral("ControlPath=") + *value};
     return {QStringLiteral("-o"), QStringLiteral("ControlMaster=auto"),
             QStringLiteral("-o"), QStringLiteral("ControlPath=") + *value,
             QStringLiteral("-o"), QStringLiteral("ControlPersist=60")};
 }
 
-QStringList Host::sshArgs(int keepAlive, const std::optional<QString> &controlPath) const
+QStringList Host::sshArgs(int keepAlive, const std::optional<QString> &controlPath,
+                          Sharing sharing) const
 {
     QStringList args = sshOptions(keepAlive);
     if (controlPath)
-        args << shared(*controlPath);
+        args << shared(*controlPath, sharing);
     const QString command = startupCommand.trimmed();
     if (!command.isEmpty())
         args << QStringLiteral("-t");

@@ -100,11 +100,16 @@ struct Host {
     QString destination() const;
     std::optional<QString> agentSocket() const;
     QStringList sshOptions(int keepAlive) const;
+    // How an ssh takes part in a control socket: it may become the master there (the first to
+    // listen wins; ControlMaster=auto), or it only joins a master that listens there and else
+    // logs in alone (ControlMaster=no), so it never races one being made.
+    enum class Sharing { MayBeMaster, JoinOnly };
     // The arguments that share one connection through a control socket; none when the path
     // can't be written as an ssh option.
-    static QStringList shared(const QString &controlPath);
+    static QStringList shared(const QString &controlPath, Sharing sharing = Sharing::MayBeMaster);
     // The whole argument list of a terminal pane's ssh, without the program.
-    QStringList sshArgs(int keepAlive, const std::optional<QString> &controlPath) const;
+    QStringList sshArgs(int keepAlive, const std::optional<QString> &controlPath,
+                        Sharing sharing = Sharing::MayBeMaster) const;
     // The control socket of this server in the given window: in the first of `folders` where
     // ssh can use the path (short enough, writable as an option). By default the private
     // runtime folder, then the short private folder under /tmp. No path (no shared

@@ -5,18 +5,50 @@
 
 namespace {
 
-bool startsWithDash(QStringView encoded)
+// Nested encodings beyond this are no address anyone means: such a link is not opened.
+constexpr int MostDecodings = 8;
+
+// The text as a handler that decodes it once more than we do reads it: percent-decoded until
+// nothing changes. None when it doesn't settle.
+std::optional<QString> decodedFully(QString text)
 {
-    return QUrl::fromPercentEncoding(encoded.toUtf8()).startsWith(QLatin1Char('-'));
+    for (int round = 0; round <= MostDecodings; ++round) {
+        const QString decoded = QUrl::fromPercentEncoding(text.toUtf8());
+        if (decoded == text)
+            return text;
+        text = decoded;
+    }
+    return std::nullopt;
 }
 
-// Read from the text as written rather than from QUrl's parse alone, which may tolerate or
-// reshape what a handler later reads as an option.
-bool hasOptionLikeUserOrHost(const QString &target, const QUrl &url)
+// A user or host of an ssh or sftp address as its handler may pass it to ssh: decoded fully,
+// blanks trimmed. A handler that trims " -oX" or decodes "%252DoX" twice gets "-oX".
+std::optional<QString> asRead(QStringView part)
 {
-    if (url.userName(QUrl::FullyDecoded).startsWith(QLatin1Char('-')) ||
-        url.host(QUrl::FullyDecoded).startsWith(QLatin1Char('-')))
-        return true;
+    const std::optional<QString> decoded = decodedFully(part.toString());
+    if (!decoded)
+        return std::nullopt;
+    return decoded->trimmed();
+}
+
+bool readsAsOption(QStringView part)
+{
+    const std::optional<QString> read = asRead(part);
+    return !read || read->startsWith(QLatin1Char('-'));
+}
+
+// Whether an ssh or sftp address names a server that is no option: a host is there, and
+// neither the user nor the host reads as an option. Read from QUrl's parse and from the text
+// as written, which a handler may split otherwise.
+bool namesServerSafely(const QString &target, const QUrl &url)
+{
+    // "ssh:-oX" and "ssh:///-oX" have no server: a handler may take the rest for one.
+    const std::optional<QString> host = asRead(url.host(QUrl::FullyEncoded));
+    if (!host || host->isEmpty())
+        return false;
+    if (readsAsOption(url.userName(QUrl::FullyEncoded)) ||
+        readsAsOption(url.host(QUrl::FullyEncoded)))
+        return false;
     const qsizetype schemeEnd = target.indexOf(QLatin1String("://"));
     if (schemeEnd < 0)
         return false;
@@ -28,10 +60,12 @@ bool hasOptionLikeUserOrHost(const QString &target, const QUrl &url)
     if (at >= 0) {
         const QStringView userInfo = authority.left(at);
         const qsizetype colon = userInfo.indexOf(QLatin1Char(':'));
-        if (startsWithDash(colon >= 0 ? userInfo.left(colon) : userInfo))
-            return true;
+        if (readsAsOption(colon >= 0 ? userInfo.left(colon) : userInfo))
+            return false;
     }
-    return startsWithDash(authority.mid(at + 1));
+    const QStringView written = authority.mid(at + 1);
+    const std::optional<QString> writtenHost = asRead(written);
+    return writtenHost && !writtenHost->isEmpty() && !readsAsOption(written);
 }
 
 // A mailto parameter that makes a mail program attach a file.
@@ -39,9 +73,8 @@ bool attachesFile(QStringView item)
 {
     // Some mail programs also split at ';': any piece that names an attachment drops the item.
     for (const QStringView piece : item.split(QLatin1Char(';'))) {
-        const QStringView key = piece.left(piece.indexOf(QLatin1Char('=')));
-        if (QUrl::fromPercentEncoding(key.toUtf8())
-                .contains(QLatin1String("attach"), Qt::CaseInsensitive))
+        const std::optional<QString> key = decodedFully(piece.left(piece.indexOf(u'=')).toString());
+        if (!key || key->contains(QLatin1String("attach"), Qt::CaseInsensitive))
             return true;
     }
     return false;
@@ -49,6 +82,9 @@ bool attachesFile(QStringView item)
 
 QUrl withoutAttachments(QUrl url)
 {
+    // Mail programs that read the parameters to the end of the text take a fragment's
+    // "#&attach=…" for one more: a mail address has no use for a fragment.
+    url.setFragment(QString());
     if (!url.hasQuery())
         return url;
     QStringList kept;
@@ -77,7 +113,7 @@ std::optional<QUrl> openable(const QString &target)
     if (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
         return url;
     if (scheme == QLatin1String("ssh") || scheme == QLatin1String("sftp")) {
-        if (hasOptionLikeUserOrHost(target, url))
+        if (!namesServerSafely(target, url))
             return std::nullopt;
         return url;
     }

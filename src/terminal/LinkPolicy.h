@@ -10,10 +10,11 @@
 namespace LinkPolicy {
 
 // The address to open for a link's target, or none when it must not be opened. Only http,
-// https, mailto, sftp and ssh open. An ssh or sftp address whose user or host starts with
-// "-" (also when percent-encoded) is refused: a handler may pass it on to ssh as an option
-// ("ssh://-oProxyCommand=…@host"). A mailto address loses the parameters that would attach
-// a local file to the message ("attach", "Attachment", …).
+// https, mailto, sftp and ssh open. An ssh or sftp address opens only when it names a server,
+// and neither its user nor its server reads as an option the way a handler may pass them on
+// to ssh ("ssh://-oProxyCommand=…@host"): percent-decoded until nothing changes, blanks
+// trimmed, neither may start with "-". A mailto address loses its fragment and the parameters
+// that would attach a local file to the message ("attach", "Attachment", …).
 std::optional<QUrl> openable(const QString &target);
 
 // Whether the text a link shows on screen names something other than its target: then the

@@ -162,6 +162,7 @@ qint64 TerminalSession::pid() const
 
 void TerminalSession::terminate()
 {
+    m_terminated = true;
     m_process->terminate();
 }
 

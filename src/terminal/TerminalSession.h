@@ -88,13 +88,18 @@ public:
     bool start(const QString &program, const QStringList &arguments, const QStringList &environment,
                int rows = 0, int columns = 0);
     QString errorString() const { return m_error; }
-    // Whether start() was called, whatever came of it.
+    // A start that waits for something first (its turn on a shared connection): started()
+    // from now on, so nothing else starts the session meanwhile.
+    void startLater() { m_started = true; }
+    // Whether start() or startLater() was called, whatever came of it.
     bool started() const { return m_started; }
     bool isRunning() const;
     // The program's process id while it runs, else 0.
     qint64 pid() const;
     // Hangs up the program, as closing a terminal does; it is killed if it stays.
     void terminate();
+    // Whether terminate() was called: a start still waiting (startLater) is not made then.
+    bool terminated() const { return m_terminated; }
     // Typed input for the program.
     void send(const QString &text);
     // A key pressed in a view, encoded as the terminal's modes say; false when it types
@@ -176,6 +181,7 @@ private:
     std::shared_ptr<void> m_oscObservation;
     QString m_error;
     bool m_started = false;
+    bool m_terminated = false;
     std::atomic<quint64> m_generation = 0;
     std::atomic<bool> m_outputPending = false;
     ParserReports m_reports; // reported by the parser, not yet delivered

@@ -47,6 +47,37 @@ class TestAskpass : public QObject {
         return QLatin1Char(':') + QString::fromLatin1(xvfb.readLine().trimmed());
     }
 
+    // Points the application's ssh at a wrapper that offers the password only (no key), and
+    // the askpass helper at the built program.
+    static bool passwordOnly(const SshdFixture &sshd, const QTemporaryDir &dir)
+    {
+        const QString ssh = dir.filePath(QStringLiteral("ssh"));
+        QFile wrapper(ssh);
+        if (!wrapper.open(QIODevice::WriteOnly))
+            return false;
+        wrapper.write(QStringLiteral("#!/bin/sh\nexec /usr/bin/ssh -F '%1' -o "
+                                     "PubkeyAuthentication=no \"$@\"\n")
+                          .arg(sshd.clientConfig())
+                          .toUtf8());
+        wrapper.close();
+        wrapper.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        OpenSSH::setPrograms(ssh, sshd.sftpWrapper());
+        OpenSSH::setAskpass(QStringLiteral(QUILLMERE_EXECUTABLE));
+        return true;
+    }
+
+    // Connects without waiting here: the test waits for one of the two outcomes.
+    static QCoro::Task<> connectInBackground(SFTPConnection *connection, bool *connected,
+                                             std::optional<QString> *failure)
+    {
+        try {
+            co_await connection->connect(0);
+            *connected = true;
+        } catch (const Failure &error) {
+            *failure = error.message();
+        }
+    }
+
     static void stop(QProcess &process)
     {
         if (process.state() == QProcess::NotRunning)
@@ -98,18 +129,70 @@ private Q_SLOTS:
         QCOMPARE(question.hostKey, hostKey);
     }
 
-    void selectionAndDisplay()
+    void selection()
     {
         QProcessEnvironment environment;
         QVERIFY(!Askpass::isSelected(environment));
-        QVERIFY(!Askpass::canShow(environment));
         environment.insert(QStringLiteral("QUILLMERE_ASKPASS"), QString());
         QVERIFY(Askpass::isSelected(environment)); // even empty
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-            QProcessEnvironment shown;
-            shown.insert(QLatin1String(name), QStringLiteral("x"));
-            QVERIFY2(Askpass::canShow(shown), name);
-        }
+    }
+
+    // The platform the dialog shows on, from the variables the helper inherits through ssh
+    // (DISPLAY, WAYLAND_DISPLAY, QT_QPA_PLATFORM; "-": not set). Empty: nowhere.
+    void platform_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("wayland");
+        QTest::addColumn<QString>("inherited");
+        QTest::addColumn<QString>("platform");
+        const auto row = [](const char *name, const char *display, const char *wayland,
+                            const char *inherited, const char *platform) {
+            QTest::newRow(name) << display << wayland << inherited << platform;
+        };
+        row("X11", ":0", "-", "-", "xcb");
+        row("Wayland", "-", "wayland-0", "-", "wayland");
+        row("Wayland with X11 beside", ":0", "wayland-0", "-", "wayland;xcb");
+        row("offscreen inherited, X11 there", ":0", "-", "offscreen", "xcb");
+        row("minimal inherited, Wayland there", "-", "wayland-0", "minimal", "wayland");
+        row("offscreen inherited, no display", "-", "-", "offscreen", "");
+        row("minimal inherited, no display", "-", "-", "minimal", "");
+        row("vnc inherited, no display", "-", "-", "vnc", "");
+        row("nothing", "-", "-", "-", "");
+        row("empty display", "", "", "", "");
+        row("xcb chosen under Wayland stays", ":0", "wayland-0", "xcb", "xcb");
+        row("a list starting with xcb stays", ":0", "-", "xcb;offscreen", "xcb;offscreen");
+        row("wayland-egl chosen stays", "-", "wayland-0", "wayland-egl", "wayland-egl");
+        row("xcb without its display", "-", "wayland-0", "xcb", "wayland");
+        row("wayland without its display", ":0", "-", "wayland", "xcb");
+    }
+
+    void platform()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, wayland);
+        QFETCH(QString, inherited);
+        QFETCH(QString, platform);
+        QProcessEnvironment environment;
+        const auto set = [&](const char *name, const QString &value) {
+            if (value != QLatin1String("-"))
+                environment.insert(QLatin1String(name), value);
+        };
+        set("DISPLAY", display);
+        set("WAYLAND_DISPLAY", wayland);
+        set("QT_QPA_PLATFORM", inherited);
+        QCOMPARE(Askpass::platform(environment).value_or(QString()), platform);
+    }
+
+    void noDisplayLine()
+    {
+        const QByteArray line = Askpass::noDisplayLine(QStringLiteral("a\nb\u2028c"));
+        QVERIFY(line.endsWith('\n'));
+        QCOMPARE(line.count('\n'), 1);
+        QVERIFY(line.contains("a b c"));
+        QVERIFY(Askpass::saidNoDisplay(
+            QString::fromUtf8("debug1: x\r\n" + line + "Permission denied (password).\r\n")));
+        QVERIFY(
+            !Askpass::saidNoDisplay(QStringLiteral("Permission denied (publickey,password).\r\n")));
     }
 
     void output()
@@ -211,26 +294,84 @@ private Q_SLOTS:
         QVERIFY(dialog.promptLabel()->height() > dialog.promptLabel()->fontMetrics().height());
     }
 
+    // With nowhere to show the question, also on an inherited platform that shows nothing
+    // ("offscreen" waited for ever), the helper ends at once and says why on standard error.
+    void noDisplayEndsAtOnce_data()
+    {
+        QTest::addColumn<QString>("inherited");
+        QTest::newRow("no platform") << QString();
+        QTest::newRow("offscreen") << QStringLiteral("offscreen");
+        QTest::newRow("minimal") << QStringLiteral("minimal");
+    }
+
     void noDisplayEndsAtOnce()
     {
+        QFETCH(QString, inherited);
         QTemporaryDir home;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QLatin1String(name));
-        environment.insert(QStringLiteral("QUILLMERE_ASKPASS"), QString());
+        if (!inherited.isEmpty())
+            environment.insert(QStringLiteral("QT_QPA_PLATFORM"), inherited);
+        environment.insert(QStringLiteral("QUILLMERE_ASKPASS"), QStringLiteral("Srv"));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
         environment.insert(QStringLiteral("HOME"), home.path());
         const ProcessRun run = ProcessRun::run(QStringLiteral(QUILLMERE_EXECUTABLE),
                                                {QStringLiteral("pw?")}, {}, 15000, environment);
         QVERIFY(run.started);
+        QVERIFY(!run.timedOut);
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QByteArray());
+        QCOMPARE(run.err, Askpass::noDisplayLine(QStringLiteral("Srv")));
         QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList()); // no settings written
     }
 
+    // A password login whose question can't be shown anywhere fails at once, and the
+    // connection says why rather than ssh's "Permission denied".
+    void connectionReportsNoDisplay()
+    {
+        SshdFixture sshd;
+        QVERIFY2(sshd.start(), qPrintable(sshd.error()));
+        QTemporaryDir dir(QStringLiteral("/tmp/qm-askpass-XXXXXX"));
+        QVERIFY(passwordOnly(sshd, dir));
+        // The askpass child inherits this environment: offscreen, and no display.
+        const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+        const QByteArray display = qgetenv("DISPLAY");
+        const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        qunsetenv("DISPLAY");
+        qunsetenv("WAYLAND_DISPLAY");
+        const auto restore = qScopeGuard([&] {
+            qputenv("QT_QPA_PLATFORM", platform);
+            if (!display.isNull())
+                qputenv("DISPLAY", display);
+            if (!wayland.isNull())
+                qputenv("WAYLAND_DISPLAY", wayland);
+        });
+
+        const Host host = sshd.server(QStringLiteral("Fixture"));
+        SFTPConnection connection(host, dir.filePath(QStringLiteral("sock")));
+        bool connected = false;
+        std::optional<QString> failure;
+        connectInBackground(&connection, &connected, &failure);
+        QTRY_VERIFY_WITH_TIMEOUT(connected || failure, 30000);
+        QVERIFY(!connected);
+        QCOMPARE(*failure, Askpass::noDisplayMessage(QStringLiteral("Fixture")));
+        QVERIFY(!connection.isRunning());
+    }
+
+    // The helper shows on the display it inherits, also when this program runs offscreen.
+    void passwordLoginEndToEnd_data()
+    {
+        QTest::addColumn<QString>("inherited");
+        QTest::newRow("no platform") << QString();
+        QTest::newRow("offscreen") << QStringLiteral("offscreen");
+    }
+
     void passwordLoginEndToEnd()
     {
+        QFETCH(QString, inherited);
         SshdFixture sshd;
         QVERIFY2(sshd.start(), qPrintable(sshd.error()));
         QProcess xvfb;
@@ -238,23 +379,15 @@ private Q_SLOTS:
         QVERIFY2(!display.isEmpty(), "Xvfb did not start: the test command installs xvfb");
         const auto stopXvfb = qScopeGuard([&] { stop(xvfb); });
 
-        // ssh offers the password only: no key.
         QTemporaryDir dir(QStringLiteral("/tmp/qm-askpass-XXXXXX"));
-        const QString ssh = dir.filePath(QStringLiteral("ssh"));
-        QFile wrapper(ssh);
-        QVERIFY(wrapper.open(QIODevice::WriteOnly));
-        wrapper.write(QStringLiteral("#!/bin/sh\nexec /usr/bin/ssh -F '%1' -o "
-                                     "PubkeyAuthentication=no \"$@\"\n")
-                          .arg(sshd.clientConfig())
-                          .toUtf8());
-        wrapper.close();
-        wrapper.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-        OpenSSH::setPrograms(ssh, sshd.sftpWrapper());
-        OpenSSH::setAskpass(QStringLiteral(QUILLMERE_EXECUTABLE));
+        QVERIFY(passwordOnly(sshd, dir));
 
-        // The askpass child inherits this environment: a real display, not offscreen.
+        // The askpass child inherits this environment: a real display.
         const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-        qunsetenv("QT_QPA_PLATFORM");
+        if (inherited.isEmpty())
+            qunsetenv("QT_QPA_PLATFORM");
+        else
+            qputenv("QT_QPA_PLATFORM", inherited.toLatin1());
         qputenv("DISPLAY", display.toLatin1());
         const auto restore = qScopeGuard([&] {
             qputenv("QT_QPA_PLATFORM", platform);
@@ -278,16 +411,7 @@ private Q_SLOTS:
         SFTPConnection connection(host, socket);
         bool connected = false;
         std::optional<QString> failure;
-        auto connect = [](SFTPConnection *connection, bool *connected,
-                          std::optional<QString> *failure) -> QCoro::Task<> {
-            try {
-                co_await connection->connect(0);
-                *connected = true;
-            } catch (const Failure &error) {
-                *failure = error.message();
-            }
-        };
-        connect(&connection, &connected, &failure);
+        connectInBackground(&connection, &connected, &failure);
         // "type" takes the rest of its command line as text: Return is a command of its own.
         QTRY_VERIFY_WITH_TIMEOUT(xdotool.state() == QProcess::NotRunning, 30000);
         QCOMPARE(xdotool.exitCode(), 0);

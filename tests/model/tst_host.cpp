@@ -233,6 +233,44 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
     }
 
+    // A connection that only joins never becomes the master: with none at the socket it logs
+    // in alone and leaves the socket to the one making it; with one there it shares it.
+    void joinOnlyNeverBecomesTheMaster()
+    {
+        SshdFixture sshd;
+        QVERIFY2(sshd.start(), qPrintable(sshd.error()));
+        const Host host = server(SshdFixture::testUser(), sshd.host(), sshd.port());
+        QTemporaryDir dir(QStringLiteral("/tmp/qm-join-XXXXXX"));
+        const QString path = dir.filePath(QStringLiteral("sock"));
+        QStringList joining = host.sshArgs(0, path, Host::Sharing::JoinOnly);
+        QCOMPARE(joining.mid(host.sshOptions(0).size(), 4),
+                 (QStringList{QStringLiteral("-o"), QStringLiteral("ControlMaster=no"),
+                              QStringLiteral("-o"), QStringLiteral("ControlPath=") + path}));
+        QVERIFY(!joining.join(u' ').contains(QLatin1String("ControlPersist")));
+        joining << QStringLiteral("echo \"$SSH_CONNECTION\"");
+
+        const ProcessRun alone = ProcessRun::run(sshd.sshWrapper(), joining);
+        QCOMPARE(alone.exitCode, 0);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY2(!alone.err.contains("ControlSocket"), alone.err.constData());
+
+        QProcess master;
+        master.start(sshd.sshWrapper(), QStringList{QStringLiteral("-N")} + host.sshArgs(0, path));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path) || master.state() == QProcess::NotRunning,
+                                 10000);
+        QVERIFY2(QFile::exists(path), master.readAllStandardError().constData());
+        const ProcessRun first = ProcessRun::run(sshd.sshWrapper(), joining);
+        const ProcessRun second = ProcessRun::run(sshd.sshWrapper(), joining);
+        QCOMPARE(first.exitCode, 0);
+        QVERIFY(!first.out.trimmed().isEmpty());
+        QCOMPARE(second.out, first.out); // one connection: the master's
+        QVERIFY(first.out != alone.out);
+        const QStringList exit = QStringList{QStringLiteral("-O"), QStringLiteral("exit")} +
+                                 Host::shared(path) + QStringList{host.destination()};
+        QCOMPARE(ProcessRun::run(sshd.sshWrapper(), exit).exitCode, 0);
+        QTRY_COMPARE(master.state(), QProcess::NotRunning);
+    }
+
     void controlPath()
     {
         const QUuid window =

@@ -27,6 +27,19 @@ private Q_SLOTS:
         row("percent-encoded dash in the user", "ssh://%2DoProxyCommand=x@host", "");
         row("percent-encoded dash in the host", "ssh://user@%2Dhost", "");
         row("lower-case percent-encoding", "sftp://%2dx@host", "");
+        row("no server, an option instead", "ssh:-oProxyCommand=id", "");
+        row("no server, sftp", "sftp:-oProxyCommand=id", "");
+        row("empty server, an option as the path", "ssh:///-oProxyCommand=id", "");
+        row("empty server with a user", "ssh://user@/-oProxyCommand=id", "");
+        row("a blank before the option in the user", "ssh://%20-oProxyCommand=id@h", "");
+        row("a tab before the option in the user", "ssh://%09-oProxyCommand=id@h", "");
+        row("a blank before the option in the host", "ssh://user@%20-host", "");
+        row("only blanks for a host", "ssh://user@%20", "");
+        row("a dash encoded twice", "ssh://%252DoProxyCommand=id@host", "");
+        row("a dash encoded three times in the host", "sftp://%25252Dhost", "");
+        row("a blank encoded twice", "ssh://%2520-oProxyCommand=id@h", "");
+        row("an encoded dash inside the user is fine", "ssh://a%2Db@host", "ssh://a-b@host");
+        row("sftp with a folder", "sftp://user@host/-srv", "sftp://user@host/-srv");
         row("mailto", "mailto:a@b?subject=x", "mailto:a@b?subject=x");
         row("mailto attach", "mailto:a@b?attach=/etc/passwd&subject=x", "mailto:a@b?subject=x");
         row("mailto Attachment", "mailto:a@b?Attachment=..", "mailto:a@b");
@@ -35,6 +48,12 @@ private Q_SLOTS:
         row("mailto percent-encoded key", "mailto:a@b?%61ttach=/etc/passwd", "mailto:a@b");
         row("mailto attachment behind a semicolon", "mailto:a@b?subject=x;attach=/etc/passwd",
             "mailto:a@b");
+        row("mailto attach in the fragment", "mailto:a@b?subject=x#&attach=/etc/passwd",
+            "mailto:a@b?subject=x");
+        row("mailto parameters in the fragment", "mailto:a@b#?attach=/etc/passwd", "mailto:a@b");
+        row("mailto fragment", "mailto:a@b#x", "mailto:a@b");
+        row("mailto key encoded twice", "mailto:a@b?%2561ttach=/etc/passwd&subject=x",
+            "mailto:a@b?subject=x");
         row("file", "file:///etc/passwd", "");
         row("javascript", "javascript:alert(1)", "");
         row("no scheme", "example.com", "");

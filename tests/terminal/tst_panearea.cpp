@@ -1,3 +1,4 @@
+#include "AreaWindow.h"
 #include "EventCount.h"
 #include "PaneNotation.h"
 #include "PrivateBus.h"
@@ -29,138 +30,6 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
-#include <sys/stat.h>
-
-namespace {
-
-// A terminal window's panes, file side and pane area, ended in the window's order: every
-// pane's terminal, then the control sockets. A pane leaving the tree has its terminal ended
-// as the window does it.
-class Window {
-public:
-    Window(const Host &host, HostStore &store, const Defaults &settings)
-        : files(settings), panes(session(host), store, &PaneNotation::newRef),
-          area(panes, files, settings, store)
-    {
-        QObject::connect(&panes, &WindowPanes::paneEnding,
-                         [](const Pane &pane) { pane.ref->end(); });
-        names.insert(panes.current().id, QStringLiteral("A"));
-        area.resize(1100, 700);
-    }
-    ~Window() { close(); }
-
-    void close()
-    {
-        if (closed)
-            return;
-        closed = true;
-        for (const Pane &pane : panes.panes())
-            pane.ref->end();
-        files.close();
-    }
-
-    // Edits separated by blanks: "s" splits the focused pane side by side, "t" top and
-    // bottom (the new pane is named by the next letter); "fX" focuses pane X, "xX" closes it.
-    void edit(const QString &edits)
-    {
-        for (const QString &edit : edits.split(u' ', Qt::SkipEmptyParts)) {
-            if (edit == QLatin1String("s") || edit == QLatin1String("t")) {
-                panes.split(edit == QLatin1String("t"), std::nullopt, false);
-                names.insert(panes.focused(), QString(QChar(char16_t(u'A' + names.size()))));
-            } else if (edit.startsWith(u'f')) {
-                panes.setFocused(id(edit.mid(1)));
-            } else if (edit.startsWith(u'x')) {
-                panes.close(id(edit.mid(1)));
-            }
-        }
-    }
-
-    QUuid id(const QString &name) const { return names.key(name); }
-    PaneView *view(const QString &name) const { return area.paneView(id(name)); }
-
-    // The tree, with panes by their names.
-    QString tree() const { return text(panes.layout()); }
-    QString text(const PaneLayout &layout) const
-    {
-        if (layout.isPane())
-            return names.value(layout.pane().id, QStringLiteral("?"));
-        QStringList children;
-        for (const PaneLayout &child : layout.children())
-            children.append(text(child));
-        return (layout.vertical() ? QStringLiteral("col(") : QStringLiteral("row(")) +
-               children.join(u',') + u')';
-    }
-
-    QWidget *root() const
-    {
-        return area.layout()->count() == 1 ? area.layout()->itemAt(0)->widget() : nullptr;
-    }
-
-    // The widgets as they stand, written like tree(): a splitter by its orientation, a pane
-    // view by its pane's name, "!" for anything else; "~" marks one that would not show.
-    QString drawn() const { return drawn(root()); }
-    QString drawn(const QWidget *widget) const
-    {
-        if (!widget)
-            return QStringLiteral("!");
-        const QString hidden = widget->isVisibleTo(&area) ? QString() : QStringLiteral("~");
-        if (auto *splitter = qobject_cast<const QSplitter *>(widget)) {
-            QStringList children;
-            for (int i = 0; i < splitter->count(); ++i)
-                children.append(drawn(splitter->widget(i)));
-            return hidden +
-                   (splitter->orientation() == Qt::Vertical ? QStringLiteral("col(")
-                                                            : QStringLiteral("row(")) +
-                   children.join(u',') + u')';
-        }
-        if (qobject_cast<const PaneView *>(widget))
-            return hidden + names.value(area.paneAt(widget), QStringLiteral("?"));
-        return QStringLiteral("!");
-    }
-
-    static Session session(const Host &host)
-    {
-        Session session;
-        session.host = host;
-        return session;
-    }
-
-    WindowFiles files;
-    WindowPanes panes;
-    PaneArea area;
-    QHash<QUuid, QString> names;
-    bool closed = false;
-};
-
-// Whether a socket file is at path (a control master listens there).
-bool isSocket(const QString &path)
-{
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
-}
-
-qint64 sshPid(const Pane &pane)
-{
-    TerminalSession *session = pane.ref->session();
-    return session ? session->pid() : 0;
-}
-
-QString screen(PaneView *pane)
-{
-    QuillmereTerminalView *view = pane ? pane->terminalView() : nullptr;
-    return view ? QString::fromUtf8(view->emulator()->exportText()) : QString();
-}
-
-bool allAtPrompt(const Window &window)
-{
-    for (const Pane &pane : window.panes.panes()) {
-        if (!screen(window.area.paneView(pane.id)).contains(QLatin1String("$")))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
 
 // The pane area of a window on the offscreen platform, its panes running the real ssh against
 // the fixture's sshd.
@@ -173,9 +42,9 @@ class TestPaneArea : public QObject {
 
     Host fixtureHost() const { return m_sshd.server(QStringLiteral("fixture")); }
 
-    std::unique_ptr<Window> window(const Host &host)
+    std::unique_ptr<AreaWindow> window(const Host &host)
     {
-        return std::make_unique<Window>(host, *m_store, m_settings->defaults());
+        return std::make_unique<AreaWindow>(host, *m_store, m_settings->defaults());
     }
 
 private Q_SLOTS:

@@ -1,13 +1,14 @@
 #include "terminal/ui/TerminalPane.h"
 
-#include "platform/OpenSSH.h"
 #include "platform/TildePath.h"
 #include "terminal/SessionLogs.h"
+#include "terminal/SshStart.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/TerminalRef.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QDateTime>
 #include <QMenu>
 #include <QProcessEnvironment>
@@ -110,14 +111,20 @@ void TerminalPane::start(TerminalSession *session)
                                QStringLiteral("\r\n"));
     }
     m_ref->setLogFolder(folder);
+    startSsh(session, m_ref, host, prefs.keepAlive, prefs.controlPath);
+}
 
-    if (!session->start(OpenSSH::ssh(), host.sshArgs(prefs.keepAlive, prefs.controlPath),
-                        sshEnvironment())) {
-        // Said in the pane rather than leaving it blank.
-        session->printText(QStringLiteral("\r\n") + session->errorString() +
-                           QStringLiteral("\r\n"));
-        m_ref->joinLog();
-    }
+QCoro::Task<void> TerminalPane::startSsh(QPointer<TerminalSession> session,
+                                         std::weak_ptr<TerminalRef> handle, Host host,
+                                         int keepAlive, std::optional<QString> controlPath)
+{
+    // Perhaps after a wait for the window's shared connection, which this pane need not
+    // outlive: whichever pane relays then, the session starts.
+    const bool started =
+        co_await SshStart::start(session, host, keepAlive, controlPath, sshEnvironment());
+    const std::shared_ptr<TerminalRef> ref = handle.lock();
+    if (!started && ref && session && ref->session() == session)
+        ref->joinLog();
 }
 
 void TerminalPane::update()

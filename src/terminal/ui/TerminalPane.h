@@ -18,12 +18,17 @@ class QuillmereTerminalView;
 class TerminalRef;
 class TerminalSession;
 
+namespace QCoro {
+template <typename T> class Task;
+}
+
 // One appearance of a pane in a terminal window: one ssh session in the application's
 // terminal view. make() builds the view, or adopts the one the pane's TerminalRef already
 // holds (the session goes on untouched), relays the session's events and the context menu's
 // choices as this pane's signals, applies theme and preferences and, for a new session, opens
-// the session log and starts ssh. update() re-applies everything. The views it makes read the
-// pane's settings as they go (they must outlive those views).
+// the session log and starts ssh (SshStart: on the window's shared connection, once it is its
+// turn). update() re-applies everything. The views it makes read the pane's settings as they
+// go (they must outlive those views).
 //
 // Only the pane that made the view last relays: a new pane's make() (a rebuild of the
 // interface) and TerminalRef::end() cut the last one off, so the window connects to each new
@@ -75,6 +80,9 @@ private:
     void apply(QuillmereTerminalView *view) const;
     void buildMenu(QMenu *menu);
     void start(TerminalSession *session);
+    static QCoro::Task<void> startSsh(QPointer<TerminalSession> session,
+                                      std::weak_ptr<TerminalRef> handle, Host host, int keepAlive,
+                                      std::optional<QString> controlPath);
     // Starts the session make() left to start, unless it ended meanwhile.
     void startPending();
 
