@@ -6,6 +6,7 @@
 #include "app/ui/QuillmereApp.h"
 #include "kit/ui/IntroWindow.h"
 #include "model/HostStore.h"
+#include "model/OpenWindows.h"
 #include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 
@@ -26,8 +27,10 @@ private Q_SLOTS:
     void askpassEndsAtOnce_data();
     void askpassEndsAtOnce();
     void secondStartHandsOver();
-    void closedListShowsAgain();
-    void activateRaisesTheLastActiveWindow();
+    void secondStartShowsTheList();
+    void closingTheLastWindowQuits();
+    void activateShowsTheList_data();
+    void activateShowsTheList();
     void unwritableSettingsAreReported();
     void unreadableSettingsAreReported_data();
     void unreadableSettingsAreReported();
@@ -115,7 +118,9 @@ void TestQuillmereApp::secondStartHandsOver()
     QTRY_VERIFY(!nameTaken());
 }
 
-void TestQuillmereApp::closedListShowsAgain()
+// A later start of the program shows the server list of the running one, whatever other
+// windows are open: opened, no longer minimized, in front.
+void TestQuillmereApp::secondStartShowsTheList()
 {
     TempSettings settings(TempSettings::ProductDefaults);
     // Only the application's own windows: the first-run intro has its own test.
@@ -128,15 +133,14 @@ void TestQuillmereApp::closedListShowsAgain()
 
     app.showHosts();
     QTRY_VERIFY(app.hosts().isVisible());
-    QCOMPARE(app.hosts().objectName(), QStringLiteral("hosts"));
     HostListWindow *kept = &app.hosts();
-    // Closing the last window leaves the application running.
-    QVERIFY(app.hosts().close());
-    QVERIFY(!app.hosts().isVisible());
-    QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
-    QCOMPARE(app.windowToRaise(), nullptr);
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("other"));
+    other.show();
+    app.hosts().showMinimized();
+    other.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &other);
 
-    // The program started again hands over, and the same list shows again.
     QTemporaryDir secondHome;
     QProcess second;
     second.setProcessEnvironment(environmentIn(secondHome.path()));
@@ -145,36 +149,64 @@ void TestQuillmereApp::closedListShowsAgain()
     QVERIFY(finished.wait(15000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
-    QTRY_VERIFY(app.hosts().isVisible());
     QCOMPARE(&app.hosts(), kept);
+    QTRY_VERIFY(!app.hosts().isMinimized());
+    QVERIFY(app.hosts().isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), &app.hosts());
+    QVERIFY(other.isVisible());
 }
 
-void TestQuillmereApp::activateRaisesTheLastActiveWindow()
+// With no Dock to bring it back, the application quits when its last window closes (the
+// quit's own questions are tested with it).
+void TestQuillmereApp::closingTheLastWindowQuits()
 {
     TempSettings settings(TempSettings::ProductDefaults);
-    // Only the application's own windows: the first-run intro has its own test.
+    settings->set(IntroWindow::seenKey, true);
+    QuillmereApp app(settings.defaults());
+    app.showHosts();
+    QWidget other;
+    other.show();
+    QTRY_VERIFY(app.hosts().isVisible());
+    QVERIFY(app.hosts().close());
+    QCoreApplication::processEvents();
+    QVERIFY(!app.openWindows().quitting());
+    QVERIFY(other.close());
+    QTRY_VERIFY(app.openWindows().quitting());
+    QVERIFY(!app.hosts().isVisible());
+}
+
+// Asked for by another start, the server list shows whatever else is open.
+void TestQuillmereApp::activateShowsTheList_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::newRow("closed") << QStringLiteral("closed");
+    QTest::newRow("minimized") << QStringLiteral("minimized");
+    QTest::newRow("behind another window") << QStringLiteral("behind");
+}
+
+void TestQuillmereApp::activateShowsTheList()
+{
+    QFETCH(QString, list);
+    TempSettings settings(TempSettings::ProductDefaults);
     settings->set(IntroWindow::seenKey, true);
     QuillmereApp app(settings.defaults());
     app.showHosts();
     QWidget other;
     other.setWindowTitle(QStringLiteral("other"));
     other.show();
+    if (list == QLatin1String("closed"))
+        app.hosts().hide();
+    else if (list == QLatin1String("minimized"))
+        app.hosts().showMinimized();
     other.activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), &other);
-    QTRY_COMPARE(app.windowToRaise(), &other);
-    app.hosts().activateWindow();
-    QTRY_COMPARE(app.windowToRaise(), &app.hosts());
-
-    // The last active window hidden: another shown window comes forward, and no list is
-    // opened over it.
-    app.hosts().hide();
     QCOMPARE(app.windowToRaise(), &other);
-    app.activate();
-    QVERIFY(other.isVisible());
-    QVERIFY(!app.hosts().isVisible());
-    other.hide();
+
     app.activate();
     QVERIFY(app.hosts().isVisible());
+    QVERIFY(!app.hosts().isMinimized());
+    QTRY_COMPARE(QApplication::activeWindow(), &app.hosts());
+    QVERIFY(other.isVisible());
 }
 
 QList<QMessageBox *> TestQuillmereApp::warnings()

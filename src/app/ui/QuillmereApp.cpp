@@ -23,7 +23,6 @@
 #include <QSessionManager>
 #include <QTimer>
 #include <QWindow>
-#include <functional>
 
 namespace {
 // A window of the application's own that a person would call a window: no menu, tooltip
@@ -136,12 +135,8 @@ void QuillmereApp::activate(const QVariantMap &platformData)
     if (!startupId.isEmpty())
         qputenv("DESKTOP_STARTUP_ID", startupId.toUtf8());
 
-    if (QWidget *window = windowToRaise())
-        WindowShow::bringForward(window);
-    else if (const std::function<void()> reopen = HostListWindow::reopen)
-        reopen(); // a copy: showing the list sets the action anew while it runs
-    else
-        showHosts();
+    // The list, whatever else is open: a start of the program is how a user asks for it.
+    showHosts();
 }
 
 void QuillmereApp::warnUnsaved(const QString &filePath)
@@ -218,7 +213,28 @@ bool QuillmereApp::eventFilter(QObject *watched, QEvent *event)
         quitNow();
         return true;
     }
+    // Whether it was the last window is known once the close has gone through (a window may
+    // refuse it).
+    if (event->type() == QEvent::Close && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->isWindow() && !m_lookPending && !m_terminated) {
+        m_lookPending = true;
+        QTimer::singleShot(0, this, &QuillmereApp::afterWindowClosed);
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void QuillmereApp::afterWindowClosed()
+{
+    m_lookPending = false;
+    if (m_terminated || m_asking || windowToRaise())
+        return;
+    m_asking = true;
+    const bool quits = mayQuit();
+    m_asking = false;
+    if (quits)
+        quitNow();
+    else
+        showHosts();
 }
 
 bool QuillmereApp::mayQuit()
