@@ -1,6 +1,7 @@
 #include "app/ui/QuillmereApp.h"
 
 #include "app/QuitQuestions.h"
+#include "app/SingleInstance.h"
 #include "app/UnsavedEditors.h"
 #include "app/ui/HostListWindow.h"
 #include "files/WindowFiles.h"
@@ -127,16 +128,13 @@ void QuillmereApp::activate(const QVariantMap &platformData)
 {
     QM_ASSERT_MAIN_THREAD();
     // The window system lets a window take the focus from another program only with the
-    // token the launcher gave to the start that asked.
-    const QString token = platformData.value(QStringLiteral("activation-token")).toString();
-    if (!token.isEmpty())
-        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
-    const QString startupId = platformData.value(QStringLiteral("desktop-startup-id")).toString();
-    if (!startupId.isEmpty())
-        qputenv("DESKTOP_STARTUP_ID", startupId.toUtf8());
-
+    // token the launcher gave to the start that asked: it goes with this one activation.
+    const QVariantMap tokens = SingleInstance::accepted(platformData);
+    Activation::LaunchTokens launch;
+    launch.activationToken = tokens.value(QStringLiteral("activation-token")).toString();
+    launch.startupId = tokens.value(QStringLiteral("desktop-startup-id")).toString();
     // The list, whatever else is open: a start of the program is how a user asks for it.
-    showHosts();
+    WindowShow::bringForward(&hosts(), launch);
 }
 
 void QuillmereApp::warnUnsaved(const QString &filePath)

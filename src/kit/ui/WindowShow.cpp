@@ -12,12 +12,12 @@
 
 namespace {
 // Shown, not minimized, in front and with the keyboard.
-void toFront(QWidget *window)
+void toFront(QWidget *window, const Activation::LaunchTokens &tokens = {})
 {
     if (window->isMinimized())
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
-    Activation::becomeRegular(window);
+    Activation::becomeRegular(window, tokens);
 }
 
 // A window the window system draws a title bar and borders around.
@@ -191,8 +191,8 @@ void showCentered(QWidget *window, const QSize &size, QScreen *on)
     toFront(window);
 }
 
-void bringForward(QWidget *window)
+void bringForward(QWidget *window, const Activation::LaunchTokens &tokens)
 {
-    toFront(window);
+    toFront(window, tokens);
 }
 } // namespace WindowShow

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/ui/Activation.h"
+
 #include <QRect>
 #include <optional>
 
@@ -28,6 +30,7 @@ QSize room(const QWidget *window);
 // else of the screen under the pointer, or else of the primary screen, whole inside it; then
 // brings it to the front.
 void showCentered(QWidget *window, const QSize &size, QScreen *on = nullptr);
-// Brings the window to the front as it is, without changing its size or position.
-void bringForward(QWidget *window);
+// Brings the window to the front as it is, without changing its size or position; with the
+// tokens of the start of the program that asked for it, when there are any.
+void bringForward(QWidget *window, const Activation::LaunchTokens &tokens = {});
 } // namespace WindowShow
