@@ -7,6 +7,7 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <algorithm>
 
 SingleInstance::SingleInstance(const QDBusConnection &bus, QObject *parent)
     : QObject(parent), m_bus(bus)
@@ -82,9 +83,34 @@ QVariantMap SingleInstance::platformData(const QProcessEnvironment &environment)
     return data;
 }
 
+QVariantMap SingleInstance::accepted(const QVariantMap &platformData)
+{
+    // Tokens are short ASCII words; anything else is no token from a launcher, and must not
+    // reach the window system (or, quoted, a startup message) as one.
+    const auto isToken = [](const QVariant &value) {
+        if (value.metaType() != QMetaType::fromType<QString>())
+            return false;
+        const QString text = value.toString();
+        if (text.isEmpty() || text.size() > MaxTokenLength)
+            return false;
+        return std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+            return c.unicode() > 0x20 && c.unicode() < 0x7f && c != QLatin1Char('"') &&
+                   c != QLatin1Char('\\');
+        });
+    };
+    QVariantMap taken;
+    for (const QString key :
+         {QStringLiteral("activation-token"), QStringLiteral("desktop-startup-id")}) {
+        const QVariant value = platformData.value(key);
+        if (isToken(value))
+            taken.insert(key, value.toString());
+    }
+    return taken;
+}
+
 void SingleInstance::Activate(const QVariantMap &platformData)
 {
     QM_ASSERT_MAIN_THREAD();
     qCInfo(lcApp) << "Another start asked this instance to come forward";
-    Q_EMIT activated(platformData);
+    Q_EMIT activated(accepted(platformData));
 }

@@ -46,12 +46,19 @@ public:
     // The activation tokens a launcher gave this start, for the running instance to come
     // forward with: "activation-token" (Wayland) and "desktop-startup-id" (X11).
     static QVariantMap platformData(const QProcessEnvironment &environment);
+    // The longest token taken.
+    static constexpr int MaxTokenLength = 256;
+    // What the running instance takes of the platform data a start sent (any program on the
+    // session bus can send any): the two tokens, each only as a text of 1 to MaxTokenLength
+    // printable ASCII characters without blanks, quotes or backslashes. All else is dropped.
+    static QVariantMap accepted(const QVariantMap &platformData);
 
 public Q_SLOTS:
     // Called over D-Bus by a later start.
     Q_SCRIPTABLE void Activate(const QVariantMap &platformData);
 
 Q_SIGNALS:
+    // A later start asked to come forward, with what was accepted() of its platform data.
     void activated(const QVariantMap &platformData);
 
 private:

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QIcon>
+#include <QProcessEnvironment>
 #include <cstdio>
 
 int main(int argc, char *argv[])
@@ -30,6 +31,13 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsSet(Askpass::ModeVariable))
         Askpass::run(qEnvironmentVariable(Askpass::ModeVariable), argc, argv, &AskpassDialog::ask);
 
+    // The launcher's tokens for this start, read before Qt takes one of them out of the
+    // environment: they go to the running instance, or with this instance's first window, and
+    // stay out of the environment that every child would inherit.
+    const QProcessEnvironment launch = QProcessEnvironment::systemEnvironment();
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("DESKTOP_STARTUP_ID");
+
     QApplication app(argc, argv);
     if (!hardened)
         qCWarning(lcApp) << "Could not mark the process undumpable; a core file may hold secrets";
@@ -41,7 +49,7 @@ int main(int argc, char *argv[])
     // One running instance writes the settings: a later start hands over and ends before
     // it reads or writes any.
     SingleInstance instance(QDBusConnection::sessionBus());
-    switch (instance.claim()) {
+    switch (instance.claim(launch)) {
     case SingleInstance::Outcome::Primary:
         break;
     case SingleInstance::Outcome::Alone:
@@ -79,6 +87,6 @@ int main(int argc, char *argv[])
     TerminationSignals endSignals;
     QObject::connect(&endSignals, &TerminationSignals::received, &quillmere,
                      &QuillmereApp::quitNow);
-    quillmere.showHosts();
+    quillmere.activate(SingleInstance::platformData(launch));
     return app.exec();
 }

@@ -73,6 +73,9 @@ inline constexpr QLatin1StringView Snippets{"snippets"};
 inline constexpr QLatin1StringView Favorites{"favorites"};
 // The windows to reopen at the next launch (OpenWindows).
 inline constexpr QLatin1StringView OpenWindows{"openWindows"};
+// Where the server list window was: its content's x, y, width and height as a JSON list, so
+// that it opens there again.
+inline constexpr QLatin1StringView HostsFrame{"hostsFrame"};
 // The user's own colour themes (Theme::custom).
 inline constexpr QLatin1StringView CustomThemes{"customThemes"};
 // The pane the settings window shows (SettingsPane); written before asking for the

@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -100,6 +101,49 @@ private Q_SLOTS:
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
+    // The sheet stays whole on its screen as password rows are added: past the screen's
+    // height its sections scroll, while the buttons, the new row and "Add Password" stay in
+    // sight.
+    void staysWholeOnTheScreen()
+    {
+        m_window->newServer();
+        HostEditor *editor = sheet();
+        QVERIFY(editor);
+        const QRect area = editor->screen()->availableGeometry();
+        QVERIFY(area.contains(editor->frameGeometry()));
+        PasswordList *list = editor->passwordList();
+        const auto *scroll = editor->findChild<QScrollArea *>();
+        const QWidget *viewport = scroll ? scroll->viewport() : nullptr;
+        // Whole on the screen, and whole in sight when it scrolls with the sections.
+        const auto shown = [area, viewport](QWidget *widget) {
+            const QRect place(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+            return widget->isVisible() && area.contains(place) &&
+                   (!viewport || !viewport->isAncestorOf(widget) ||
+                    viewport->rect().contains(
+                        QRect(widget->mapTo(viewport, QPoint(0, 0)), widget->size())));
+        };
+        // Until the sheet is as high as the screen, and a few more.
+        int more = 3;
+        for (int added = 1; more > 0 && added < 100; ++added) {
+            QTest::mouseClick(list->addButton(), Qt::LeftButton);
+            QCOMPARE(list->rows().size(), added);
+            QWidget *row = list->rows().last();
+            QWidget *add = list->addButton();
+            // Once the new row has its place, above the button.
+            QTRY_VERIFY(shown(row) && shown(add) &&
+                        add->mapToGlobal(QPoint(0, 0)).y() >= row->mapToGlobal(QPoint(0, 0)).y());
+            QVERIFY(area.contains(editor->frameGeometry()));
+            QVERIFY(shown(editor->saveButton()));
+            QVERIFY(shown(editor->cancelButton()));
+            if (editor->frameGeometry().height() == area.height())
+                --more;
+        }
+        QCOMPARE(more, 0);
+        // The screen is too low for all of them: the first fields have scrolled away.
+        QTRY_VERIFY(!shown(field(editor, "name")));
+        QVERIFY(shown(list->addButton()));
+    }
+
     void cleanup()
     {
         m_window.reset();

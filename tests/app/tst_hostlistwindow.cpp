@@ -23,12 +23,14 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QTcpServer>
 #include <QTest>
 #include <QToolTip>
@@ -266,6 +268,53 @@ private Q_SLOTS:
         showAndWait(*another);
         QCoreApplication::processEvents();
         QVERIFY(TerminalWindow::all().isEmpty());
+    }
+
+    // The list opens where it was at the last start, moved whole onto the screen where no
+    // longer all of it shows there; at the first start in the middle of the screen.
+    void comesBackWhereItWas()
+    {
+        const QRect moved(40, 60, 620, 420);
+        {
+            HostListWindow first(*m_store, settings(), *m_open);
+            showAndWait(first);
+            first.setGeometry(moved);
+            QTRY_COMPARE(QJsonDocument::fromJson(settings().data(Prefs::HostsFrame)).toJson(),
+                         QJsonDocument(QJsonArray{40, 60, 620, 420}).toJson());
+        }
+        HostListWindow again(*m_store, settings(), *m_open);
+        showAndWait(again);
+        QCOMPARE(again.geometry(), moved);
+    }
+
+    void opensWholeOnTheScreen_data()
+    {
+        QTest::addColumn<QByteArray>("saved");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("centred");
+        QTest::newRow("first start") << QByteArray() << QSize(640, 480) << true;
+        QTest::newRow("not a frame") << QByteArray("[1, 2]") << QSize(640, 480) << true;
+        QTest::newRow("bottom below the screen")
+            << QByteArray("[100, 400, 620, 420]") << QSize(620, 420) << false;
+        QTest::newRow("on a screen that is gone")
+            << QByteArray("[-3000, 100, 620, 420]") << QSize(620, 420) << true;
+    }
+    void opensWholeOnTheScreen()
+    {
+        QFETCH(QByteArray, saved);
+        QFETCH(QSize, size);
+        QFETCH(bool, centred);
+        if (!saved.isEmpty())
+            settings().setData(Prefs::HostsFrame, saved);
+        QScreen *screen = QGuiApplication::primaryScreen();
+        QCursor::setPos(screen->geometry().center());
+        HostListWindow list(*m_store, settings(), *m_open);
+        showAndWait(list);
+        const QRect area = screen->availableGeometry();
+        QTRY_VERIFY(area.contains(list.frameGeometry()));
+        QCOMPARE(list.size(), size);
+        if (centred) // give or take the window system's frame
+            QVERIFY((list.frameGeometry().center() - area.center()).manhattanLength() <= 4);
     }
 
     void doubleClickOpensATerminalThatLogsIn()

@@ -6,6 +6,7 @@
 #include "app/ui/QuillmereApp.h"
 #include "kit/ui/IntroWindow.h"
 #include "model/HostStore.h"
+#include "model/OpenWindows.h"
 #include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 
@@ -15,6 +16,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#if __has_include(<xcb/xcb.h>)
+#include <xcb/xcb.h>
+#endif
 
 // The program as a person starts it: the real executable on a private session bus, each
 // start with folders of its own.
@@ -26,8 +31,12 @@ private Q_SLOTS:
     void askpassEndsAtOnce_data();
     void askpassEndsAtOnce();
     void secondStartHandsOver();
-    void closedListShowsAgain();
-    void activateRaisesTheLastActiveWindow();
+    void secondStartShowsTheList();
+    void closingTheLastWindowQuits();
+    void activateShowsTheList_data();
+    void activateShowsTheList();
+    void tokensAreNotKept();
+    void startupIdUnderX();
     void unwritableSettingsAreReported();
     void unreadableSettingsAreReported_data();
     void unreadableSettingsAreReported();
@@ -115,7 +124,9 @@ void TestQuillmereApp::secondStartHandsOver()
     QTRY_VERIFY(!nameTaken());
 }
 
-void TestQuillmereApp::closedListShowsAgain()
+// A later start of the program shows the server list of the running one, whatever other
+// windows are open: opened, no longer minimized, in front.
+void TestQuillmereApp::secondStartShowsTheList()
 {
     TempSettings settings(TempSettings::ProductDefaults);
     // Only the application's own windows: the first-run intro has its own test.
@@ -128,15 +139,14 @@ void TestQuillmereApp::closedListShowsAgain()
 
     app.showHosts();
     QTRY_VERIFY(app.hosts().isVisible());
-    QCOMPARE(app.hosts().objectName(), QStringLiteral("hosts"));
     HostListWindow *kept = &app.hosts();
-    // Closing the last window leaves the application running.
-    QVERIFY(app.hosts().close());
-    QVERIFY(!app.hosts().isVisible());
-    QVERIFY(!QGuiApplication::quitOnLastWindowClosed());
-    QCOMPARE(app.windowToRaise(), nullptr);
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("other"));
+    other.show();
+    app.hosts().showMinimized();
+    other.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &other);
 
-    // The program started again hands over, and the same list shows again.
     QTemporaryDir secondHome;
     QProcess second;
     second.setProcessEnvironment(environmentIn(secondHome.path()));
@@ -145,36 +155,140 @@ void TestQuillmereApp::closedListShowsAgain()
     QVERIFY(finished.wait(15000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
-    QTRY_VERIFY(app.hosts().isVisible());
     QCOMPARE(&app.hosts(), kept);
+    QTRY_VERIFY(!app.hosts().isMinimized());
+    QVERIFY(app.hosts().isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), &app.hosts());
+    QVERIFY(other.isVisible());
 }
 
-void TestQuillmereApp::activateRaisesTheLastActiveWindow()
+// With no Dock to bring it back, the application quits when its last window closes (the
+// quit's own questions are tested with it).
+void TestQuillmereApp::closingTheLastWindowQuits()
 {
     TempSettings settings(TempSettings::ProductDefaults);
-    // Only the application's own windows: the first-run intro has its own test.
+    settings->set(IntroWindow::seenKey, true);
+    QuillmereApp app(settings.defaults());
+    app.showHosts();
+    QWidget other;
+    other.show();
+    QTRY_VERIFY(app.hosts().isVisible());
+    QVERIFY(app.hosts().close());
+    QCoreApplication::processEvents();
+    QVERIFY(!app.openWindows().quitting());
+    QVERIFY(other.close());
+    QTRY_VERIFY(app.openWindows().quitting());
+    QVERIFY(!app.hosts().isVisible());
+}
+
+// Asked for by another start, the server list shows whatever else is open.
+void TestQuillmereApp::activateShowsTheList_data()
+{
+    QTest::addColumn<QString>("list");
+    QTest::newRow("closed") << QStringLiteral("closed");
+    QTest::newRow("minimized") << QStringLiteral("minimized");
+    QTest::newRow("behind another window") << QStringLiteral("behind");
+}
+
+void TestQuillmereApp::activateShowsTheList()
+{
+    QFETCH(QString, list);
+    TempSettings settings(TempSettings::ProductDefaults);
     settings->set(IntroWindow::seenKey, true);
     QuillmereApp app(settings.defaults());
     app.showHosts();
     QWidget other;
     other.setWindowTitle(QStringLiteral("other"));
     other.show();
+    if (list == QLatin1String("closed"))
+        app.hosts().hide();
+    else if (list == QLatin1String("minimized"))
+        app.hosts().showMinimized();
     other.activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), &other);
-    QTRY_COMPARE(app.windowToRaise(), &other);
-    app.hosts().activateWindow();
-    QTRY_COMPARE(app.windowToRaise(), &app.hosts());
-
-    // The last active window hidden: another shown window comes forward, and no list is
-    // opened over it.
-    app.hosts().hide();
     QCOMPARE(app.windowToRaise(), &other);
-    app.activate();
-    QVERIFY(other.isVisible());
-    QVERIFY(!app.hosts().isVisible());
-    other.hide();
+
     app.activate();
     QVERIFY(app.hosts().isVisible());
+    QVERIFY(!app.hosts().isMinimized());
+    QTRY_COMPARE(QApplication::activeWindow(), &app.hosts());
+    QVERIFY(other.isVisible());
+}
+
+// A later start's tokens go with the list's one activation: they are not left in the
+// environment for the program's children (every ssh it starts) to inherit.
+void TestQuillmereApp::tokensAreNotKept()
+{
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    qunsetenv("DESKTOP_STARTUP_ID");
+    TempSettings settings(TempSettings::ProductDefaults);
+    settings->set(IntroWindow::seenKey, true);
+    QuillmereApp app(settings.defaults());
+    app.activate({{QStringLiteral("activation-token"), QStringLiteral("wl-token-1")},
+                  {QStringLiteral("desktop-startup-id"), QStringLiteral("launch-1_TIME5")}});
+    QVERIFY(app.hosts().isVisible());
+    QVERIFY(!qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+    QVERIFY(!qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID"));
+    QProcess child;
+    child.start(QStringLiteral("/usr/bin/env"), {});
+    QVERIFY(child.waitForFinished());
+    const QByteArray inherited = child.readAllStandardOutput();
+    QVERIFY(!inherited.contains("wl-token-1"));
+    QVERIFY(!inherited.contains("launch-1_TIME5"));
+}
+
+// Under X11 the list that comes forward carries the startup id a launcher gave the start
+// that asked for it, for the window manager to let it take the focus (run under Xvfb by its
+// own test).
+void TestQuillmereApp::startupIdUnderX()
+{
+#if __has_include(<xcb/xcb.h>)
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11)
+        QSKIP("Needs an X display (QT_QPA_PLATFORM=xcb)");
+    TempSettings settings(TempSettings::ProductDefaults);
+    settings->set(IntroWindow::seenKey, true);
+    QuillmereApp app(settings.defaults());
+    SingleInstance instance(QDBusConnection::sessionBus());
+    QCOMPARE(instance.claim(), SingleInstance::Outcome::Primary);
+    connect(&instance, &SingleInstance::activated, &app,
+            [&app](const QVariantMap &data) { app.activate(data); });
+
+    // The program started again on the same display, by a launcher.
+    const QByteArray id("launcher-7-host-quillmere-0_TIME4242");
+    QTemporaryDir secondHome;
+    QProcessEnvironment environment = environmentIn(secondHome.path());
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), QString::fromLatin1(id));
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    QSignalSpy finished(&second, &QProcess::finished);
+    second.start(QStringLiteral(QUILLMERE_EXECUTABLE), {});
+    QVERIFY(finished.wait(15000));
+    QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
+    QTRY_VERIFY(app.hosts().isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(&app.hosts()));
+    xcb_connection_t *connection = x11->connection();
+    const QByteArray name("_NET_STARTUP_ID");
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 1, uint16_t(name.size()), name.constData()),
+        nullptr);
+    QVERIFY(atom && atom->atom != XCB_ATOM_NONE);
+    xcb_get_property_reply_t *reply =
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, xcb_window_t(app.hosts().winId()),
+                                                atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+                               nullptr);
+    free(atom);
+    QVERIFY(reply);
+    const QByteArray value(static_cast<const char *>(xcb_get_property_value(reply)),
+                           xcb_get_property_value_length(reply));
+    free(reply);
+    QCOMPARE(value, id);
+    QVERIFY(!qEnvironmentVariableIsSet("DESKTOP_STARTUP_ID"));
+#else
+    QSKIP("Built without xcb");
+#endif
 }
 
 QList<QMessageBox *> TestQuillmereApp::warnings()

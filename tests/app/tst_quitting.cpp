@@ -5,6 +5,7 @@
 #include "TerminalWindowsClosing.h"
 #include "app/SingleInstance.h"
 #include "app/UnsavedEditors.h"
+#include "app/ui/HostListWindow.h"
 #include "app/ui/QuillmereApp.h"
 #include "kit/ui/IntroWindow.h"
 #include "model/OpenWindows.h"
@@ -18,6 +19,7 @@
 #include <QDBusConnectionInterface>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -258,6 +260,68 @@ private Q_SLOTS:
         }
         QCOMPARE(m_app->openWindows().quitting(), quits);
         QTRY_COMPARE(TerminalWindow::all().size(), quits ? 0 : 2);
+    }
+
+    // Closing the last window quits as Quit does: the questions that still apply are asked
+    // (an unsaved editor's; no terminal is open any more); Cancel keeps the application
+    // running with the server list shown. The closed window is not reopened either way.
+    void lastWindowQuits_data()
+    {
+        QTest::addColumn<int>("editors");
+        QTest::addColumn<QString>("click");
+        QTest::addColumn<bool>("quits");
+        QTest::newRow("nothing to ask") << 0 << QString() << true;
+        QTest::newRow("unsaved editor, cancelled") << 1 << QStringLiteral("Cancel") << false;
+        QTest::newRow("unsaved editor, let go")
+            << 1 << QStringLiteral("Quit Without Saving") << true;
+    }
+    void lastWindowQuits()
+    {
+        QFETCH(int, editors);
+        QFETCH(QString, click);
+        QFETCH(bool, quits);
+        setUnsaved(editors);
+        const QPointer<TerminalFrame> frame =
+            TerminalFrames::frameOf(m_app->openTerminal(session(QStringLiteral("a"))));
+        QVERIFY(frame);
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QCOMPARE(recorded(), QStringList{"a"});
+
+        ModalAnswers answers;
+        if (!click.isEmpty())
+            answers.answerMessage(click);
+        QVERIFY(frame->close());
+        QTRY_VERIFY(m_app->openWindows().quitting() || m_app->hosts().isVisible());
+        if (!click.isEmpty())
+            QVERIFY(answers.done());
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(", ")));
+        QCOMPARE(answers.messages, editors
+                                       ? QStringList{"“notes.txt” has changes that aren't saved."}
+                                       : QStringList());
+        QCOMPARE(m_app->openWindows().quitting(), quits);
+        QCOMPARE(m_app->hosts().isVisible(), !quits);
+        QCOMPARE(recorded(), QStringList());
+    }
+
+    // A window closing while another one shows quits nothing: the list closed with a terminal
+    // window open, then that window closed with the list open.
+    void otherWindowsKeepItRunning()
+    {
+        m_app->showHosts();
+        TerminalFrame *frame =
+            TerminalFrames::frameOf(m_app->openTerminal(session(QStringLiteral("a"))));
+        QVERIFY(frame);
+        QVERIFY(QTest::qWaitForWindowExposed(frame));
+        QVERIFY(m_app->hosts().close());
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QVERIFY(frame->isVisible());
+        QVERIFY(!m_app->openWindows().quitting());
+        m_app->showHosts();
+        QVERIFY(frame->close());
+        QCoreApplication::processEvents();
+        QVERIFY(m_app->hosts().isVisible());
+        QVERIFY(!m_app->openWindows().quitting());
     }
 
     // Told to end by a signal, the program asks nothing, keeps its terminal windows to reopen

@@ -4,8 +4,8 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QSignalSpy>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -43,6 +43,9 @@ private Q_SLOTS:
     void withoutBusRunsAlone();
     void platformData_data();
     void platformData();
+    void accepted_data();
+    void accepted();
+    void activateTakesOnlyTokens();
 
 private:
     PrivateBus bus;
@@ -186,6 +189,63 @@ void TestSingleInstance::platformData()
     if (!x11.isNull())
         environment.insert(QStringLiteral("DESKTOP_STARTUP_ID"), x11);
     QCOMPARE(SingleInstance::platformData(environment), data);
+}
+
+// Any program on the session bus may call Activate: of what it sends, only the two tokens are
+// taken, and only as short printable words.
+void TestSingleInstance::accepted_data()
+{
+    QTest::addColumn<QVariant>("token");
+    QTest::addColumn<bool>("taken");
+    const QString longest(SingleInstance::MaxTokenLength, QLatin1Char('a'));
+    QTest::newRow("startup id") << QVariant(QStringLiteral("launcher-42-host-quillmere-0_TIME123"))
+                                << true;
+    QTest::newRow("wayland token") << QVariant(QStringLiteral("b2f7:9c_1-x.Y=")) << true;
+    QTest::newRow("longest") << QVariant(longest) << true;
+    QTest::newRow("one too long") << QVariant(longest + QLatin1Char('a')) << false;
+    QTest::newRow("empty") << QVariant(QString()) << false;
+    QTest::newRow("line break") << QVariant(QStringLiteral("id\nLD_PRELOAD=/tmp/x.so")) << false;
+    QTest::newRow("carriage return") << QVariant(QStringLiteral("id\r")) << false;
+    QTest::newRow("blank") << QVariant(QStringLiteral("remove: ID=x")) << false;
+    QTest::newRow("quote") << QVariant(QStringLiteral("a\"b")) << false;
+    QTest::newRow("backslash") << QVariant(QStringLiteral("a\\b")) << false;
+    QTest::newRow("control") << QVariant(QStringLiteral("a\x1b[2Jb")) << false;
+    QTest::newRow("not ASCII") << QVariant(QStringLiteral("caf\u00e9")) << false;
+    QTest::newRow("bytes") << QVariant(QByteArray("abc")) << false;
+    QTest::newRow("number") << QVariant(42) << false;
+}
+
+void TestSingleInstance::accepted()
+{
+    QFETCH(QVariant, token);
+    QFETCH(bool, taken);
+    for (const QString key :
+         {QStringLiteral("activation-token"), QStringLiteral("desktop-startup-id")}) {
+        const QVariantMap data{{key, token}, {QStringLiteral("other"), QStringLiteral("x")}};
+        const QVariantMap expected = taken ? QVariantMap{{key, token.toString()}} : QVariantMap();
+        QCOMPARE(SingleInstance::accepted(data), expected);
+    }
+}
+
+void TestSingleInstance::activateTakesOnlyTokens()
+{
+    const QDBusConnection connection =
+        QDBusConnection::connectToBus(bus.address(), QStringLiteral("tokens"));
+    const auto disconnect =
+        qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("tokens")); });
+    SingleInstance instance(connection);
+    QCOMPARE(instance.claim(), SingleInstance::Outcome::Primary);
+    QSignalSpy activated(&instance, &SingleInstance::activated);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(SingleInstance::ServiceName, SingleInstance::ObjectPath,
+                                       SingleInstance::Interface, QStringLiteral("Activate"));
+    call << QVariantMap{{QStringLiteral("activation-token"), QStringLiteral("a\nb")},
+                        {QStringLiteral("desktop-startup-id"), QStringLiteral("id_TIME5")},
+                        {QStringLiteral("other"), QStringLiteral("x")}};
+    QDBusConnection::sessionBus().asyncCall(call);
+    QVERIFY(activated.wait());
+    QCOMPARE(activated.constFirst().constFirst().toMap(),
+             (QVariantMap{{QStringLiteral("desktop-startup-id"), QStringLiteral("id_TIME5")}}));
 }
 
 QTEST_GUILESS_MAIN(TestSingleInstance)

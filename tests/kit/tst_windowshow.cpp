@@ -91,6 +91,86 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::activeWindow(), &window);
     }
 
+    // Every window opens whole inside the free area of the screen it belongs to: the one
+    // under the pointer, or its parent's; cut down where it is larger.
+    void placeOpensWhole_data()
+    {
+        QTest::addColumn<QString>("pointerOn");
+        QTest::addColumn<QString>("parentOn");
+        QTest::addColumn<QRect>("saved");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("expectedScreen");
+        QTest::addColumn<QSize>("expectedSize");
+        QTest::newRow("new, larger than the screen: cut down")
+            << "left" << QString() << QRect() << QSize(1100, 900) << "left" << QSize();
+        QTest::newRow("new, on the pointer's screen")
+            << "right" << QString() << QRect() << QSize(1100, 700) << "right" << QSize(1100, 700);
+        QTest::newRow("new, on its parent's screen")
+            << "left"
+            << "right" << QRect() << QSize(440, 600) << "right" << QSize(440, 600);
+        QTest::newRow("saved with its bottom below the screen: moved up")
+            << "right" << QString() << QRect(100, 500, 640, 480) << QSize() << "left"
+            << QSize(640, 480);
+        QTest::newRow("saved on no screen: onto the pointer's")
+            << "right" << QString() << QRect(-3000, 100, 640, 480) << QSize() << "right"
+            << QSize(640, 480);
+    }
+
+    void placeOpensWhole()
+    {
+        QFETCH(QString, pointerOn);
+        QFETCH(QString, parentOn);
+        QFETCH(QRect, saved);
+        QFETCH(QSize, size);
+        QFETCH(QString, expectedScreen);
+        QFETCH(QSize, expectedSize);
+        QCursor::setPos(screenNamed(pointerOn)->geometry().center());
+        QWidget parent;
+        if (!parentOn.isEmpty()) {
+            parent.setGeometry(QRect(screenNamed(parentOn)->geometry().center(), QSize(300, 200)));
+            parent.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&parent));
+        }
+        QWidget window;
+        window.setMinimumSize(200, 100);
+        const std::optional<QRect> content = saved.isNull() ? std::nullopt : std::optional(saved);
+        WindowShow::place(&window, content, size, parentOn.isEmpty() ? nullptr : &parent);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect area = screenNamed(expectedScreen)->availableGeometry();
+        QTRY_VERIFY2(area.contains(window.frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                    .arg(window.frameGeometry().x())
+                                    .arg(window.frameGeometry().y())
+                                    .arg(window.frameGeometry().width())
+                                    .arg(window.frameGeometry().height())));
+        if (expectedSize.isValid())
+            QCOMPARE(window.size(), expectedSize);
+        else
+            QVERIFY(window.height() < size.height());
+        if (!parentOn.isEmpty())
+            QCOMPARE(window.frameGeometry().center(), parent.frameGeometry().center());
+    }
+
+    // A shown window that grows past the bottom of its screen goes back whole inside it.
+    void keepOnScreenAfterGrowing()
+    {
+        QScreen *left = screenNamed(QStringLiteral("left"));
+        QWidget window;
+        window.setGeometry(100, 300, 400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(400, 700);
+        WindowShow::keepOnScreen(&window);
+        QVERIFY(left->availableGeometry().contains(window.frameGeometry()));
+        QCOMPARE(window.size(), QSize(400, 700));
+        QCOMPARE(window.geometry().x(), 100);
+        window.resize(400, 1200);
+        WindowShow::keepOnScreen(&window);
+        QVERIFY(left->availableGeometry().contains(window.frameGeometry()));
+        QCOMPARE(window.frameGeometry().height(), left->availableGeometry().height());
+    }
+
     void fixedSizeControllerIgnoresTheViewsHints()
     {
         auto *view = new QLabel(QStringLiteral("content"));

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
@@ -13,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -448,38 +450,44 @@ private Q_SLOTS:
         QCOMPARE(TerminalFrames::frames().size(), expected == QLatin1String("new") ? 3 : 2);
     }
 
-    // A new frame is 1100 by 700, or the saved frame when it is four numbers; a saved frame
-    // that no screen shows comes onto the pointer's screen.
+    // A new frame is 1100 by 700, or the saved frame when it is four numbers; either way it
+    // opens whole inside the free area of the screen (1280 by 1000 here), cut down where it is
+    // larger.
     void newFrameSize_data()
     {
         QTest::addColumn<std::optional<QList<double>>>("saved");
         QTest::addColumn<QRect>("expected"); // an empty rectangle: anywhere on the screen
-        QTest::addColumn<QSize>("size");
-        QTest::addColumn<bool>("moved"); // onto the pointer's screen
-        QTest::newRow("none") << std::optional<QList<double>>() << QRect() << QSize(1100, 700)
-                              << false;
-        QTest::newRow("saved") << std::optional<QList<double>>(QList<double>{40, 50, 600, 400})
-                               << QRect(40, 50, 600, 400) << QSize(600, 400) << false;
-        QTest::newRow("three numbers") << std::optional<QList<double>>(QList<double>{40, 50, 600})
-                                       << QRect() << QSize(1100, 700) << false;
+        QTest::addColumn<QSize>("size");     // an empty size: cut down to the screen
+        using Numbers = std::optional<QList<double>>;
+        QTest::newRow("none") << Numbers() << QRect() << QSize(1100, 700);
+        QTest::newRow("saved") << Numbers(QList<double>{40, 50, 600, 400})
+                               << QRect(40, 50, 600, 400) << QSize(600, 400);
+        QTest::newRow("three numbers")
+            << Numbers(QList<double>{40, 50, 600}) << QRect() << QSize(1100, 700);
         QTest::newRow("off every screen")
-            << std::optional<QList<double>>(QList<double>{-5000, 5000, 600, 400}) << QRect()
-            << QSize(600, 400) << true;
+            << Numbers(QList<double>{-5000, 5000, 600, 400}) << QRect() << QSize(600, 400);
+        QTest::newRow("bottom edge below the screen")
+            << Numbers(QList<double>{100, 500, 1100, 700}) << QRect() << QSize(1100, 700);
+        QTest::newRow("larger than the screen")
+            << Numbers(QList<double>{0, 0, 1600, 1200}) << QRect() << QSize();
     }
     void newFrameSize()
     {
         QFETCH(std::optional<QList<double>>, saved);
         QFETCH(QRect, expected);
         QFETCH(QSize, size);
-        QFETCH(bool, moved);
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().center());
         TerminalFrame *frame =
             TerminalFrames::place(new Content(QStringLiteral("x")), saved, false);
         QVERIFY(QTest::qWaitForWindowExposed(frame));
-        QCOMPARE(frame->size(), size);
+        const QRect area = frame->screen()->availableGeometry();
+        QTRY_VERIFY(area.contains(frame->frameGeometry()));
+        if (size.isValid())
+            QCOMPARE(frame->size(), size);
+        else
+            QVERIFY(frame->width() < 1280 && frame->height() < 1000);
         if (!expected.isEmpty())
             QCOMPARE(frame->geometry(), expected);
-        else if (moved)
-            QVERIFY(frame->screen()->availableGeometry().contains(frame->geometry()));
     }
 
     void registryFollowsItsContents()
@@ -521,5 +529,22 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTerminalFrame)
+int main(int argc, char **argv)
+{
+    // One screen 1280 by 1000 for the offscreen platform.
+    QTemporaryDir folder;
+    const QString config = folder.filePath(QStringLiteral("screens.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly))
+        return 1;
+    file.write(R"({"screens": [
+        {"name": "main", "x": 0, "y": 0, "width": 1280, "height": 1000, "logicalDpi": 96}
+    ]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.toLocal8Bit());
+    QApplication app(argc, argv);
+    TestTerminalFrame test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_terminalframe.moc"

@@ -266,6 +266,64 @@ private Q_SLOTS:
         savePng(w->toolBar(), QStringLiteral("toolbar-long-title"));
     }
 
+    // The title takes the room there is: whole where the toolbar has room for it, else up to
+    // the next item, with every item in sight; as the window's width, view and titles change.
+    void titleTakesTheRoom_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("subtitle");
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<int>("width");
+        const QString path = QStringLiteral("walk-path: /var/lib/some/long/folder/name/here");
+        const QString longName = QStringLiteral("walk-path-") + QString(120, QLatin1Char('x'));
+        QTest::newRow("terminal title, wide") << "walk-path" << path << "terminal" << 1100;
+        QTest::newRow("terminal title, narrow") << "walk-path" << path << "terminal" << 520;
+        QTest::newRow("long name, terminal") << longName << QString() << "terminal" << 900;
+        QTest::newRow("long name, files") << longName << QString() << "files" << 700;
+        QTest::newRow("long name, both") << longName << path << "both" << 800;
+    }
+    void titleTakesTheRoom()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, subtitle);
+        QFETCH(QString, view);
+        QFETCH(int, width);
+        auto w = window(server(name), view);
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->panes().setTitle(w->panes().current().id, subtitle);
+        QToolBar *bar = w->toolBar();
+        TitleButton *title = toolbar(*w)->titleButton();
+        QWidget *flexible = bar->widgetForAction(bar->actions().at(1));
+        // Every item in sight, and the title whole or with no room left beside it.
+        const auto takesTheRoom = [&] {
+            for (QAction *item : bar->actions()) {
+                QWidget *widget = bar->widgetForAction(item);
+                if (item->isVisible() &&
+                    (!widget->isVisible() || !bar->contentsRect().contains(widget->geometry())))
+                    return false;
+            }
+            const bool whole = title->shownTitle() == title->title() &&
+                               title->shownSubtitle() == title->subtitle();
+            return whole || flexible->width() == 0;
+        };
+        const auto check = [&](const QString &step) {
+            QTRY_VERIFY2(takesTheRoom(), qPrintable(step));
+            savePng(bar, QStringLiteral("toolbar-title-%1").arg(step));
+        };
+        w->resize(width, 700);
+        check(QStringLiteral("opened"));
+        QTRY_COMPARE(title->subtitle(), view == QLatin1String("files") ? QString() : subtitle);
+        check(QStringLiteral("titled"));
+        for (const QString &mode : Modes) {
+            w->setView(mode);
+            check(mode);
+        }
+        w->resize(width + 300, 700);
+        check(QStringLiteral("wider"));
+        w->resize(width, 700);
+        check(QStringLiteral("narrower"));
+    }
+
     void filesMode()
     {
         const Host host = server(QStringLiteral("web"));

@@ -445,6 +445,34 @@ private Q_SLOTS:
         QVERIFY(recorded().isEmpty());
     }
 
+    // The view mode is recorded with the window, which comes back showing it.
+    void viewModeIsRecorded_data()
+    {
+        QTest::addColumn<std::optional<QString>>("opened");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("new window, then files") << std::optional<QString>() << "files";
+        QTest::newRow("terminal, then terminal and files")
+            << std::optional<QString>("terminal") << "both";
+        QTest::newRow("files, then terminal") << std::optional<QString>("files") << "terminal";
+    }
+    void viewModeIsRecorded()
+    {
+        QFETCH(std::optional<QString>, opened);
+        QFETCH(QString, shown);
+        auto w = window(session(opened));
+        w->show();
+        QTRY_COMPARE(recorded().size(), 1);
+        QCOMPARE(recorded().first().view, std::optional<QString>(w->view()));
+        w->setView(shown);
+        QCOMPARE(recorded().first().view, std::optional<QString>(shown));
+        m_open->setQuitting();
+        w->close();
+        const QList<Session> saved = m_open->takeSaved();
+        QCOMPARE(saved.size(), 1);
+        auto again = window(saved.first());
+        QCOMPARE(again->view(), shown);
+    }
+
     void quittingKeepsTheRecord()
     {
         auto w = window(session(QStringLiteral("terminal")));

@@ -89,6 +89,38 @@ private Q_SLOTS:
         QVERIFY(button.minimumSizeHint().width() < button.sizeHint().width() / 4);
     }
 
+    // At the width it asks for, both lines show whole, whatever fractions of a pixel their
+    // letters take; narrower, they are shortened with an ellipsis.
+    void wholeAtItsWidth_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("subtitle");
+        QTest::newRow("short") << QStringLiteral("web") << QString();
+        QTest::newRow("path") << QStringLiteral("walk-path")
+                              << QStringLiteral("walk-path: /var/lib/some/long/folder/name/here");
+        QTest::newRow("prompt") << QStringLiteral("db1.example.org")
+                                << QStringLiteral("alice@db1: ~/projects/quillmere/src/terminal");
+        QTest::newRow("name longer")
+            << QStringLiteral("production database replica 3") << QStringLiteral("psql");
+        QTest::newRow("letters") << QStringLiteral("iiiiiiiiiiiiiiiiiiiii")
+                                 << QStringLiteral("lllllllllll1111111111ffffffffff");
+    }
+    void wholeAtItsWidth()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, subtitle);
+        TitleButton button;
+        button.setTexts(title, subtitle);
+        button.resize(button.sizeHint());
+        QCOMPARE(button.shownTitle(), title);
+        QCOMPARE(button.shownSubtitle(), subtitle);
+        button.resize(button.minimumSizeHint());
+        const QString longer =
+            title.size() >= subtitle.size() ? button.shownTitle() : button.shownSubtitle();
+        if (std::max(title.size(), subtitle.size()) > 10)
+            QVERIFY2(longer.endsWith(QChar(0x2026)), qPrintable(longer));
+    }
+
     void fonts()
     {
         const QFont base = QApplication::font();

@@ -7,6 +7,7 @@
 #include "kit/ui/SettingsFooter.h"
 #include "kit/ui/SettingsSection.h"
 #include "kit/ui/Symbols.h"
+#include "kit/ui/WindowShow.h"
 #include "model/HostStore.h"
 #include "model/Theme.h"
 #include "platform/MainThread.h"
@@ -26,6 +27,8 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -93,8 +96,20 @@ HostEditor::HostEditor(const Host &host, const QStringList &groups, HostStore &s
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedWidth(SheetWidth);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    // The sections scroll when the sheet would be higher than its screen; the buttons stay.
+    auto *outer = new QVBoxLayout(this);
+    m_body = new QWidget;
+    // Rows keep their height: where there is less room, the sections scroll.
+    m_body->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    auto *layout = new QVBoxLayout(m_body);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("sections"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setWidget(m_body);
+    outer->addWidget(m_scroll, 1);
     auto *connection = new SettingsSection({}, this);
     buildConnection(connection);
     layout->addWidget(connection);
@@ -143,9 +158,44 @@ HostEditor::HostEditor(const Host &host, const QStringList &groups, HostStore &s
     m_save->setDefault(true);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_save, &QPushButton::clicked, this, &HostEditor::save);
-    layout->addWidget(buttons);
+    outer->addWidget(buttons);
+    m_buttons = buttons;
 
+    // Rows come and go (passwords, favourites, the key source's hint): the sheet follows.
+    m_body->installEventFilter(this);
+    // What has the keyboard (the button that just added a row) stays in sight as the sections
+    // grow, once they have their new places.
+    connect(
+        m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+        [this] {
+            QWidget *focused = focusWidget();
+            if (focused && m_body->isAncestorOf(focused))
+                m_scroll->ensureWidgetVisible(focused);
+        },
+        Qt::QueuedConnection);
     changed();
+    fitHeight();
+}
+
+bool HostEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_body && event->type() == QEvent::LayoutRequest)
+        fitHeight();
+    return QDialog::eventFilter(watched, event);
+}
+
+void HostEditor::fitHeight()
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int across = SheetWidth - margins.left() - margins.right();
+    const QLayout *sections = m_body->layout();
+    const int body = sections->hasHeightForWidth() ? sections->totalHeightForWidth(across)
+                                                   : sections->totalSizeHint().height();
+    const int wanted = margins.top() + body + 2 * m_scroll->frameWidth() + layout()->spacing() +
+                       m_buttons->sizeHint().height() + margins.bottom();
+    setFixedHeight(std::min(wanted, WindowShow::room(this).height()));
+    if (isVisible())
+        WindowShow::keepOnScreen(this);
 }
 
 void HostEditor::buildConnection(SettingsSection *section)
@@ -505,6 +555,7 @@ HostEditor *HostEditor::present(const Host &host, HostStore &store, const Defaul
     }
     auto *editor = new HostEditor(host, groups, store, settings, parent);
     connect(editor, &HostEditor::saved, &store, &HostStore::save);
+    WindowShow::place(editor, std::nullopt, editor->size(), parent);
     editor->open();
     if (opened)
         *opened = true;

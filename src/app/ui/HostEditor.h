@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QScrollArea;
 class QToolButton;
 class SettingsSection;
 
@@ -23,7 +24,9 @@ class SettingsSection;
 // and of its favourite folders: nothing is stored while the user types. "Save" hands the
 // cleaned copy to whoever listens to saved() and then writes the edited favourites to the
 // store; "Cancel" throws everything away. Window-modal over its parent; it deletes itself
-// when closed. The store and the settings must outlive it. Main thread only.
+// when closed. It stays whole on its screen as rows come and go: where it would be higher than
+// the screen, its sections scroll above the buttons. The store and the settings must outlive
+// it. Main thread only.
 class HostEditor : public QDialog {
     Q_OBJECT
 public:
@@ -65,6 +68,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildConnection(SettingsSection *section);
@@ -77,6 +81,8 @@ private:
     void readFavoriteOrder();
     // After every change of the copy: the agent socket row, the hint and Save.
     void changed();
+    // As high as the sections want, at most as high as the screen has room for.
+    void fitHeight();
 
     Host m_host;
     HostStore &m_store;
@@ -94,4 +100,7 @@ private:
     QListWidget *m_favoriteList = nullptr;
     QPushButton *m_save = nullptr;
     QPushButton *m_cancel = nullptr;
+    QWidget *m_body = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_buttons = nullptr;
 };

@@ -8,8 +8,10 @@
 #include "app/ui/QuillmereIntro.h"
 #include "app/ui/ServerListView.h"
 #include "app/ui/ServerMenu.h"
+#include "kit/WindowPlacement.h"
 #include "kit/ui/IntroWindow.h"
 #include "kit/ui/Symbols.h"
+#include "kit/ui/WindowShow.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
 #include "model/PrefKeys.h"
@@ -23,9 +25,12 @@
 
 #include <QAction>
 #include <QCoroTask>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPointer>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolBar>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -38,6 +43,9 @@ QPointer<HostListWindow> s_reopens;
 
 constexpr int MinimumWidth = 590;
 constexpr int MinimumHeight = 320;
+const QSize DefaultSize(640, 480);
+// A move or resize is stored once the window has stayed put this long.
+constexpr int FrameSettleMs = 300;
 constexpr int ToolbarGap = 12;
 constexpr int SearchWidth = 260;
 } // namespace
@@ -51,7 +59,7 @@ HostListWindow::HostListWindow(HostStore &store, Defaults &settings, OpenWindows
                                QWidget *parent)
     : QMainWindow(parent), m_store(store), m_settings(settings), m_openWindows(openWindows),
       m_reachability(new Reachability(this)), m_model(new ServerListModel(store, settings, this)),
-      m_search(new QLineEdit(this)), m_undo(new QUndoStack(this))
+      m_search(new QLineEdit(this)), m_undo(new QUndoStack(this)), m_frameSettled(new QTimer(this))
 {
     QM_ASSERT_MAIN_THREAD();
     setObjectName(QStringLiteral("hosts"));
@@ -136,7 +144,18 @@ HostListWindow::HostListWindow(HostStore &store, Defaults &settings, OpenWindows
     });
 
     updateOverlay();
-    resize(640, 480);
+
+    m_frameSettled->setSingleShot(true);
+    m_frameSettled->setInterval(FrameSettleMs);
+    connect(m_frameSettled, &QTimer::timeout, this, &HostListWindow::rememberFrame);
+    std::optional<QList<double>> saved;
+    const QJsonDocument frame = QJsonDocument::fromJson(m_settings.data(Prefs::HostsFrame));
+    if (frame.isArray()) {
+        saved.emplace();
+        for (const QJsonValue &number : frame.array())
+            saved->append(number.isDouble() ? number.toDouble() : qQNaN());
+    }
+    WindowShow::place(this, WindowPlacement::savedRect(saved), DefaultSize);
 }
 
 HostListWindow::~HostListWindow() = default;
@@ -239,6 +258,40 @@ void HostListWindow::showEvent(QShowEvent *event)
     if (!IntroWindow::isSeen(m_settings))
         QuillmereIntro::open(m_store, m_settings);
     refreshReachability(true);
+}
+
+void HostListWindow::hideEvent(QHideEvent *event)
+{
+    QMainWindow::hideEvent(event);
+    if (m_frameSettled->isActive())
+        rememberFrame();
+}
+
+void HostListWindow::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    if (isVisible())
+        m_frameSettled->start();
+}
+
+void HostListWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    if (isVisible())
+        m_frameSettled->start();
+}
+
+void HostListWindow::rememberFrame()
+{
+    m_frameSettled->stop();
+    if (isMinimized())
+        return;
+    // A maximized window opens again at the size it has when it is not.
+    const QRect frame = isMaximized() || isFullScreen() ? normalGeometry() : geometry();
+    QJsonArray numbers;
+    for (double number : WindowPlacement::savedNumbers(frame))
+        numbers.append(number);
+    m_settings.setData(Prefs::HostsFrame, QJsonDocument(numbers).toJson(QJsonDocument::Compact));
 }
 
 void HostListWindow::restoreOnce()

@@ -13,6 +13,7 @@ class ListOverlay;
 class OpenWindows;
 class QAction;
 class QLineEdit;
+class QTimer;
 class QUndoStack;
 class Reachability;
 class ServerListModel;
@@ -26,8 +27,9 @@ struct Session;
 // the window's Undo); they are dragged to a new place in their group while the search field
 // is empty. On its first showing in the process it reopens the terminal windows saved at the
 // last quit ("restoreWindows"), and while "showStatus" is on it shows which servers answer.
-// Find (Ctrl+F) goes to the search field. The store, the settings and the open-windows record
-// must outlive it. Main thread only.
+// It opens where it was at the last start (whole on the screen showing it), else in the middle
+// of the screen under the pointer. Find (Ctrl+F) goes to the search field.
+// The store, the settings and the open-windows record must outlive it. Main thread only.
 class HostListWindow : public QMainWindow, public FindTarget {
     Q_OBJECT
 public:
@@ -67,6 +69,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void open(const Session &session);
@@ -76,6 +81,8 @@ private:
     // Starts a reachability check when what it follows changed (or always with `force`).
     void refreshReachability(bool force);
     void restoreOnce();
+    // Stores where the window is, to open there at the next start.
+    void rememberFrame();
 
     HostStore &m_store;
     Defaults &m_settings;
@@ -93,4 +100,6 @@ private:
     QAction *m_quickOpenAction;
     // What the last reachability check followed.
     QStringList m_reachabilityKey;
+    // Moves and resizes are stored once they have settled.
+    QTimer *m_frameSettled;
 };

@@ -3,6 +3,7 @@
 #include "app/ui/QuickOpenRow.h"
 #include "app/ui/ServerMenu.h"
 #include "kit/ui/SchemePalette.h"
+#include "kit/ui/WindowShow.h"
 #include "model/HostStore.h"
 #include "model/PrefKeys.h"
 #include "model/Session.h"
@@ -10,15 +11,12 @@
 #include "platform/MainThread.h"
 #include "terminal/ui/TerminalWindow.h"
 
-#include <QCursor>
 #include <QFrame>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -109,14 +107,7 @@ QuickOpenWindow *QuickOpenWindow::present(HostStore &store, Defaults &settings,
                 });
     }
     QuickOpenWindow *window = s_shared;
-    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        QRect frame = window->frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        window->move(frame.topLeft());
-    }
+    WindowShow::place(window, std::nullopt, window->size());
     window->show();
     window->raise();
     window->activateWindow();

@@ -1,6 +1,7 @@
 #include "app/ui/QuillmereApp.h"
 
 #include "app/QuitQuestions.h"
+#include "app/SingleInstance.h"
 #include "app/UnsavedEditors.h"
 #include "app/ui/HostListWindow.h"
 #include "files/WindowFiles.h"
@@ -23,7 +24,6 @@
 #include <QSessionManager>
 #include <QTimer>
 #include <QWindow>
-#include <functional>
 
 namespace {
 // A window of the application's own that a person would call a window: no menu, tooltip
@@ -128,20 +128,13 @@ void QuillmereApp::activate(const QVariantMap &platformData)
 {
     QM_ASSERT_MAIN_THREAD();
     // The window system lets a window take the focus from another program only with the
-    // token the launcher gave to the start that asked.
-    const QString token = platformData.value(QStringLiteral("activation-token")).toString();
-    if (!token.isEmpty())
-        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
-    const QString startupId = platformData.value(QStringLiteral("desktop-startup-id")).toString();
-    if (!startupId.isEmpty())
-        qputenv("DESKTOP_STARTUP_ID", startupId.toUtf8());
-
-    if (QWidget *window = windowToRaise())
-        WindowShow::bringForward(window);
-    else if (const std::function<void()> reopen = HostListWindow::reopen)
-        reopen(); // a copy: showing the list sets the action anew while it runs
-    else
-        showHosts();
+    // token the launcher gave to the start that asked: it goes with this one activation.
+    const QVariantMap tokens = SingleInstance::accepted(platformData);
+    Activation::LaunchTokens launch;
+    launch.activationToken = tokens.value(QStringLiteral("activation-token")).toString();
+    launch.startupId = tokens.value(QStringLiteral("desktop-startup-id")).toString();
+    // The list, whatever else is open: a start of the program is how a user asks for it.
+    WindowShow::bringForward(&hosts(), launch);
 }
 
 void QuillmereApp::warnUnsaved(const QString &filePath)
@@ -218,7 +211,28 @@ bool QuillmereApp::eventFilter(QObject *watched, QEvent *event)
         quitNow();
         return true;
     }
+    // Whether it was the last window is known once the close has gone through (a window may
+    // refuse it).
+    if (event->type() == QEvent::Close && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->isWindow() && !m_lookPending && !m_terminated) {
+        m_lookPending = true;
+        QTimer::singleShot(0, this, &QuillmereApp::afterWindowClosed);
+    }
     return QObject::eventFilter(watched, event);
+}
+
+void QuillmereApp::afterWindowClosed()
+{
+    m_lookPending = false;
+    if (m_terminated || m_asking || windowToRaise())
+        return;
+    m_asking = true;
+    const bool quits = mayQuit();
+    m_asking = false;
+    if (quits)
+        quitNow();
+    else
+        showHosts();
 }
 
 bool QuillmereApp::mayQuit()

@@ -16,10 +16,11 @@ class QWidget;
 
 // The application's windows and what they share: the one server store (made the first time
 // a window asks for it), the record of open terminal windows, the server list window (made
-// once and kept when closed) and the terminal windows opened for sessions. Closing the last
-// window leaves the application running; a later start of the program brings it forward
-// through activate(). No settings window is made here yet, so nothing answers
-// SettingsRequest and the buttons that would open one stay disabled. Main thread only.
+// once and kept when closed) and the terminal windows opened for sessions. A desktop here has
+// no Dock to bring a windowless application back, so closing the last window quits as Quit
+// does (a Cancel keeps it running with the server list shown); a later start of the program
+// shows the server list through activate(). No settings window is made here yet, so nothing
+// answers SettingsRequest and the buttons that would open one stay disabled. Main thread only.
 class QuillmereApp : public QObject {
     Q_OBJECT
 
@@ -36,12 +37,13 @@ public:
     // Opens a terminal window for the session, or brings its open window forward.
     TerminalWindow *openTerminal(const Session &session);
 
-    // Another start of the program asked for this one: with no window showing, the server
-    // list shows; otherwise the window that was last active comes to the front.
-    // `platformData` may carry the launcher's activation token for coming forward.
+    // Another start of the program asked for this one: the server list shows, whatever else
+    // is open (opened, no longer minimized, in front). `platformData` may carry the
+    // launcher's activation token for coming forward.
     void activate(const QVariantMap &platformData = {});
 
-    // The window activate() would bring forward, or nullptr when no window is showing.
+    // The window in front (the last active one that is still shown, else any shown window),
+    // or nullptr when no window is showing.
     QWidget *windowToRaise() const;
 
     // The questions a quit asks, in order: editors with unsaved changes, then, under
@@ -62,6 +64,9 @@ protected:
 private:
     // The quit questions alone; true when the user lets the quit go ahead.
     bool userLetsQuit();
+    // After a window closed: with no window left showing, quits as Quit does, or on a Cancel
+    // shows the server list.
+    void afterWindowClosed();
     // The work done once when the program ends, also when it ends without quitNow().
     void runTermination();
     // The terminal windows the quit question counts.
@@ -84,4 +89,7 @@ private:
     QPointer<QWidget> m_lastActive;
     QStringList m_unreadable; // backups kept since the last warning about them
     bool m_terminated = false;
+    // A look at what a closed window left is due, or the quit questions are being asked.
+    bool m_lookPending = false;
+    bool m_asking = false;
 };

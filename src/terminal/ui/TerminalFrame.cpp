@@ -17,7 +17,8 @@
 #include <QVBoxLayout>
 
 namespace {
-// Where a tab moved out opens, from its old window's corner: beside it, so both show.
+// Where a tab moved out opens, from its old window's corner: beside it, so both show (and
+// whole on the screen).
 constexpr QPoint NewFrameOffset(32, 32);
 } // namespace
 
@@ -155,8 +156,7 @@ TerminalFrame *TerminalFrame::moveToNewWindow(QWidget *content)
     if (!holds(content) || count() < 2)
         return nullptr;
     auto *frame = new TerminalFrame;
-    frame->resize(size());
-    frame->move(pos() + NewFrameOffset);
+    WindowShow::place(frame, geometry().translated(NewFrameOffset), size());
     takeContent(content);
     frame->addContent(content);
     Q_EMIT movedToNewWindow(content, frame);

@@ -1,35 +1,15 @@
 #include "terminal/ui/TerminalFrames.h"
 
+#include "kit/WindowPlacement.h"
 #include "kit/ui/WindowShow.h"
 #include "platform/MainThread.h"
-#include "terminal/FramePlacement.h"
 #include "terminal/ui/TerminalFrame.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QEvent>
-#include <QScreen>
 
 namespace {
 const QSize DefaultSize(1100, 700);
-
-// The free area of every screen, and that of the screen under the pointer (else the
-// primary one's; empty without screens).
-QList<QRect> availableScreens()
-{
-    QList<QRect> areas;
-    for (QScreen *screen : QGuiApplication::screens())
-        areas.append(screen->availableGeometry());
-    return areas;
-}
-
-QRect pointerScreen()
-{
-    QScreen *screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    return screen ? screen->availableGeometry() : QRect();
-}
 } // namespace
 
 TerminalFrames &TerminalFrames::instance()
@@ -90,10 +70,7 @@ TerminalFrame *TerminalFrames::place(QWidget *content,
     TerminalFrame *frame = registry.newFrame();
     frame->addContent(content);
     Q_EMIT registry.contentAdded(content);
-    if (const std::optional<QRect> saved = FramePlacement::savedRect(savedFrame))
-        frame->setGeometry(FramePlacement::onScreen(*saved, availableScreens(), pointerScreen()));
-    else
-        frame->resize(DefaultSize);
+    WindowShow::place(frame, WindowPlacement::savedRect(savedFrame), DefaultSize);
     WindowShow::bringForward(frame);
     return frame;
 }

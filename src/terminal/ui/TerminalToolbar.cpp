@@ -17,7 +17,6 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QMenu>
-#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -144,41 +143,12 @@ TerminalToolbar::TerminalToolbar(TerminalWindow &window)
             m_titles->start();
     });
 
-    bar->installEventFilter(this);
     updateTexts();
     updateView();
     updateMenus();
 }
 
 TerminalToolbar::~TerminalToolbar() = default;
-
-bool TerminalToolbar::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Resize && watched == m_window.toolBar())
-        fitTitle();
-    return QObject::eventFilter(watched, event);
-}
-
-void TerminalToolbar::fitTitle()
-{
-    // The toolbar gives each item the width it asks for and moves what doesn't fit out of
-    // sight; the title is the one item that gives way, so it asks for no more than what the
-    // others leave.
-    QToolBar *bar = m_window.toolBar();
-    QStyle *style = bar->style();
-    const int spacing = style->pixelMetric(QStyle::PM_ToolBarItemSpacing, nullptr, bar);
-    const int margin = style->pixelMetric(QStyle::PM_ToolBarItemMargin, nullptr, bar) +
-                       style->pixelMetric(QStyle::PM_ToolBarFrameWidth, nullptr, bar);
-    int others = 2 * margin;
-    for (QAction *item : bar->actions()) {
-        QWidget *widget = bar->widgetForAction(item);
-        if (!item->isVisible() || !widget || widget == m_title)
-            continue;
-        others += widget->sizeHint().width() + spacing;
-    }
-    const int room = bar->contentsRect().width() - others;
-    m_title->setMaximumWidth(std::max(m_title->minimumSizeHint().width(), room));
-}
 
 bool TerminalToolbar::showsTerminalControls() const
 {
@@ -196,7 +166,6 @@ void TerminalToolbar::updateView()
     const QString view = m_window.view();
     for (QAction *item : std::as_const(m_terminalItems))
         item->setVisible(view != Files);
-    fitTitle();
     if (ViewModeButton *button = m_views.value(view))
         button->setChecked(true);
 }

@@ -21,7 +21,8 @@ class ViewModeButton;
 // while the terminal is shown, and the three view buttons. The menus show what
 // TerminalMenus decides for the window's state and the store, rebuilt when either changes;
 // the servers to split with are listed only when that submenu opens. A program that changes
-// its title many times a second costs one update of the title button per frame. The window
+// its title many times a second costs one update of the title button per frame. The title
+// takes the room the other items leave: whole where it fits, else shortened. The window
 // must outlive this object (it is a child of the window's toolbar, and goes before the
 // toolbar's items). Main thread only.
 class TerminalToolbar : public QObject {
@@ -41,11 +42,7 @@ public:
     // Whether the terminal controls stand in the toolbar now.
     bool showsTerminalControls() const;
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
-    void fitTitle();
     QMenu *menuFor(ToolbarMenuLabel *button);
     void fill(QMenu *menu, const QList<TerminalMenus::Entry> &entries);
     void perform(const TerminalMenus::Entry &entry, bool checked);

@@ -250,6 +250,7 @@ void TerminalWindow::setView(const QString &view)
     if (wasFiles != (view == Files))
         applyHidden();
     updateTitles();
+    remember();
     Q_EMIT viewChanged();
     Q_EMIT published();
 }
@@ -326,13 +327,16 @@ void TerminalWindow::remember()
         return;
     const Host server = host();
     const SavedLayout layout = m_panes->saved();
-    if (m_remembered == layout && m_rememberedHost == server)
+    if (m_remembered == layout && m_rememberedHost == server && m_rememberedView == m_view)
         return;
     m_remembered = layout;
     m_rememberedHost = server;
+    m_rememberedView = m_view;
     Session copy = m_session;
     copy.host = server;
     copy.layout = layout;
+    // The window comes back showing what it showed.
+    copy.view = m_view;
     m_openWindows.update(copy);
 }
 

@@ -113,7 +113,7 @@ public:
     QColor bandColor() const;
 
     FocusedTerminal focusedTerminal();
-    // Records the window among the open windows.
+    // Records the window among the open windows: its server, panes and view mode.
     void remember();
     // Reads the focused pane's prompt line (the shared timer's tick).
     void readPromptUser();
@@ -176,6 +176,7 @@ private:
     QHash<QUuid, QString> m_promptUsers;
     std::optional<SavedLayout> m_remembered;
     std::optional<Host> m_rememberedHost;
+    QString m_rememberedView;
 
     QToolBar *m_toolBar;
     QWidget *m_layers;

@@ -4,8 +4,10 @@
 #include "terminal/TerminalTitles.h"
 
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
+#include <cmath>
 
 namespace {
 constexpr int PadX = 6;
@@ -77,14 +79,17 @@ QSize TitleButton::chevronSize() const
 
 QSize TitleButton::sizeHint() const
 {
-    const QFontMetrics first(titleFont(font()));
-    const QFontMetrics second(subtitleFont(font()));
-    int width = first.horizontalAdvance(m_title);
-    int height = first.height();
+    // Letters take fractions of a pixel: a width rounded down would shorten the line it was
+    // measured for.
+    const QFontMetricsF first(titleFont(font()));
+    const QFontMetricsF second(subtitleFont(font()));
+    qreal advance = first.horizontalAdvance(m_title);
+    int height = QFontMetrics(titleFont(font())).height();
     if (!m_subtitle.isEmpty()) {
-        width = std::max(width, second.horizontalAdvance(m_subtitle));
-        height += second.height();
+        advance = std::max(advance, second.horizontalAdvance(m_subtitle));
+        height += QFontMetrics(subtitleFont(font())).height();
     }
+    const int width = int(std::ceil(advance));
     const QSize chevron = chevronSize();
     return QSize(PadX + width + Spacing + chevron.width() + PadX,
                  PadY + std::max(height, chevron.height()) + PadY);
@@ -95,6 +100,21 @@ QSize TitleButton::minimumSizeHint() const
     const QSize full = sizeHint();
     const int text = full.width() - 2 * PadX - Spacing - chevronSize().width();
     return QSize(full.width() - text + std::min(text, MinimumText), full.height());
+}
+
+int TitleButton::textWidth() const
+{
+    return std::max(0, width() - 2 * PadX - Spacing - chevronSize().width());
+}
+
+QString TitleButton::shownTitle() const
+{
+    return QFontMetrics(titleFont(font())).elidedText(m_title, Qt::ElideRight, textWidth());
+}
+
+QString TitleButton::shownSubtitle() const
+{
+    return QFontMetrics(subtitleFont(font())).elidedText(m_subtitle, Qt::ElideRight, textWidth());
 }
 
 void TitleButton::paintEvent(QPaintEvent *)
@@ -112,7 +132,7 @@ void TitleButton::paintEvent(QPaintEvent *)
 
     const QSize chevron = chevronSize();
     const QRect content = rect().adjusted(PadX, PadY, -PadX, -PadY);
-    const int textWidth = std::max(0, content.width() - Spacing - chevron.width());
+    const int textWidth = this->textWidth();
     const QFont first = titleFont(font());
     const QFont second = subtitleFont(font());
     const QFontMetrics firstMetrics(first);
@@ -124,7 +144,7 @@ void TitleButton::paintEvent(QPaintEvent *)
     painter.setFont(first);
     painter.setPen(
         pal.color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
-    const QString title = firstMetrics.elidedText(m_title, Qt::ElideRight, textWidth);
+    const QString title = shownTitle();
     painter.drawText(QRect(content.left(), y, textWidth, firstMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, title);
     int used = firstMetrics.horizontalAdvance(title);
@@ -132,7 +152,7 @@ void TitleButton::paintEvent(QPaintEvent *)
     if (!m_subtitle.isEmpty()) {
         painter.setFont(second);
         painter.setPen(secondary(pal));
-        const QString subtitle = secondMetrics.elidedText(m_subtitle, Qt::ElideRight, textWidth);
+        const QString subtitle = shownSubtitle();
         painter.drawText(QRect(content.left(), y, textWidth, secondMetrics.height()),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, subtitle);
         used = std::max(used, secondMetrics.horizontalAdvance(subtitle));

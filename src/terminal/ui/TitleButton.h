@@ -22,6 +22,11 @@ public:
     static QFont titleFont(const QFont &base);
     static QFont subtitleFont(const QFont &base);
 
+    // The two lines as they are drawn at the button's width: shortened with an ellipsis
+    // where they don't fit. At the width of sizeHint() both show whole.
+    QString shownTitle() const;
+    QString shownSubtitle() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -34,6 +39,8 @@ protected:
 private:
     void setHovering(bool hovering);
     QSize chevronSize() const;
+    // The width the lines are drawn in.
+    int textWidth() const;
 
     QString m_title;
     QString m_subtitle;
