@@ -1,4 +1,5 @@
 #include "NotificationServer.h"
+#include "OffscreenScreen.h"
 #include "PrivateBus.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
@@ -634,5 +635,6 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTerminalWindow)
+// Frames open at 1100 by 700: one screen that holds them whole.
+QUILLMERE_TEST_MAIN_ON_SCREEN(TestTerminalWindow, 1280, 1000)
 #include "tst_terminalwindow.moc"
