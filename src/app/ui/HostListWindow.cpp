@@ -254,9 +254,17 @@ void HostListWindow::showEvent(QShowEvent *event)
         };
     }
     restoreOnce();
-    // On every showing until the intro has been closed once.
+    // On every showing until the intro has been closed once. Opened once this showing has
+    // reached the window system: a window manager stacks windows in the order they are mapped,
+    // and an intro opened from here was mapped first and came up behind the list.
     if (!IntroWindow::isSeen(m_settings))
-        QuillmereIntro::open(m_store, m_settings);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible() && !IntroWindow::isSeen(m_settings))
+                    QuillmereIntro::open(m_store, m_settings);
+            },
+            Qt::QueuedConnection);
     refreshReachability(true);
 }
 
