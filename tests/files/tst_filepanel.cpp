@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "BrowserSockets.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
@@ -33,11 +34,10 @@
 class TestFilePanel : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
-    QTemporaryDir m_sockets{QStringLiteral("/tmp/qm-fp-XXXXXX")};
+    BrowserSockets m_sockets;
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<FileBrowser> m_browser;
     QString m_work;
-    int m_count = 0;
 
     Defaults &settings() { return m_settings->defaults(); }
 
@@ -105,9 +105,7 @@ private Q_SLOTS:
                            "printf hello > notes.txt && touch docs/a.md docs/b.md")
                 .arg(Shell::quoted(m_work));
         QCOMPARE(m_sshd.ssh(script).exitCode, 0);
-        m_browser = std::make_unique<FileBrowser>(
-            m_sshd.server(QStringLiteral("Fixture")),
-            m_sockets.filePath(QStringLiteral("s%1").arg(++m_count)), settings());
+        m_browser = m_sockets.browser(m_sshd, settings());
     }
 
     void cleanup()

@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "BrowserSockets.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
@@ -21,13 +22,12 @@
 class TestRemoteFileModel : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
-    QTemporaryDir m_sockets{QStringLiteral("/tmp/qm-fm-XXXXXX")};
+    BrowserSockets m_sockets;
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<FileBrowser> m_browser;
     std::unique_ptr<RemoteFileModel> m_model;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
     QString m_work;
-    int m_count = 0;
 
     Defaults &settings() { return m_settings->defaults(); }
 
@@ -65,9 +65,7 @@ private Q_SLOTS:
                            "echo x > sub/inner.txt && ln -s sub tosub && ln -s a.txt toa")
                 .arg(Shell::quoted(m_work));
         QCOMPARE(m_sshd.ssh(script).exitCode, 0);
-        m_browser = std::make_unique<FileBrowser>(
-            m_sshd.server(QStringLiteral("Fixture")),
-            m_sockets.filePath(QStringLiteral("s%1").arg(++m_count)), settings());
+        m_browser = m_sockets.browser(m_sshd, settings());
         m_model = std::make_unique<RemoteFileModel>(m_browser.get(), settings());
         m_tester = std::make_unique<QAbstractItemModelTester>(
             m_model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest);

@@ -1,5 +1,6 @@
 #include "AwaitTask.h"
 #include "ProcessRun.h"
+#include "SocketFile.h"
 #include "SshdFixture.h"
 #include "files/SFTPConnection.h"
 #include "model/Host.h"
@@ -15,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
-#include <sys/stat.h>
 
 // The file side's master connection and remote shell against a real sshd: the control
 // socket found, replaced or joined, ssh's complaints as messages, the shell's output and
@@ -29,12 +29,6 @@ class TestSFTPConnection : public QObject {
     Host fixtureServer() const { return m_sshd.server(QStringLiteral("Fixture")); }
 
     QString newSocket() { return m_dir.filePath(QStringLiteral("s%1").arg(++m_sockets)); }
-
-    static bool isSocket(const QString &path)
-    {
-        struct stat info {};
-        return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
-    }
 
     // The process id of the master that listens at socket, from ssh's own answer.
     qint64 masterPid(const Host &host, const QString &socket) const

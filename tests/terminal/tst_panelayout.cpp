@@ -1,4 +1,5 @@
 #include "PaneNotation.h"
+#include "TestHosts.h"
 #include "model/Session.h"
 #include "terminal/PaneLayout.h"
 #include "terminal/ui/TerminalRef.h"
@@ -8,13 +9,7 @@
 
 namespace {
 
-Host server(const QString &name)
-{
-    Host host;
-    host.name = name;
-    host.address = name + QStringLiteral(".example");
-    return host;
-}
+using TestHosts::server;
 
 // A saved layout written like the pane notation, each letter a server of that name.
 SavedLayout savedTree(const QString &text, int &at)

@@ -1,6 +1,7 @@
 #include "NotificationServer.h"
 #include "PrivateBus.h"
 #include "ProcessRun.h"
+#include "SocketFile.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "model/HostStore.h"
@@ -28,16 +29,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sys/stat.h>
 
 namespace {
-
-// Whether a socket file is at path (a control master listens there).
-bool isSocket(const QString &path)
-{
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
-}
 
 // Keeps the rectangles of the paints a widget gets.
 class PaintWatch : public QObject {

@@ -1,5 +1,6 @@
 #include "PaneNotation.h"
 #include "TempSettings.h"
+#include "TestHosts.h"
 #include "model/HostStore.h"
 #include "model/Session.h"
 #include "terminal/WindowPanes.h"
@@ -10,13 +11,7 @@
 
 namespace {
 
-Host server(const QString &name)
-{
-    Host host;
-    host.name = name;
-    host.address = name.toLower() + QStringLiteral(".example");
-    return host;
-}
+using TestHosts::server;
 
 QStringList names(const QList<Pane> &panes)
 {

@@ -101,7 +101,7 @@ QCoro::Task<void> OwnerCheck::verify()
     std::optional<QString> refusal;
     try {
         co_await PamCheck::authenticate(m_user, std::move(password));
-    } catch (const PamCheck::Failure &failure) {
+    } catch (const SecurityFailure &failure) {
         refusal = failure.message();
     }
     // Cancelled or closed while PAM was checking: nothing is left to tell.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaneNotation.h"
+#include "SocketFile.h"
 #include "files/WindowFiles.h"
 #include "model/HostStore.h"
 #include "model/Session.h"
@@ -11,11 +12,9 @@
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/TerminalRef.h"
 
-#include <QFile>
 #include <QHash>
 #include <QLayout>
 #include <QSplitter>
-#include <sys/stat.h>
 
 // A terminal window's panes, file side and pane area, ended in the window's order: every
 // pane's terminal, then the control sockets. A pane leaving the tree has its terminal ended
@@ -121,13 +120,6 @@ public:
     QHash<QUuid, QString> names;
     bool closed = false;
 };
-
-// Whether a socket file is at path (a control master listens there).
-inline bool isSocket(const QString &path)
-{
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
-}
 
 inline qint64 sshPid(const Pane &pane)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestHosts.h"
 #include "terminal/PaneLayout.h"
 #include "terminal/ui/TerminalRef.h"
 
@@ -22,10 +23,7 @@ public:
     Pane pane(const QString &name)
     {
         if (!m_panes.contains(name)) {
-            Host host;
-            host.name = name;
-            host.address = name.toLower() + QStringLiteral(".example");
-            m_panes.insert(name, Pane{QUuid::createUuid(), host, newRef(false)});
+            m_panes.insert(name, Pane{QUuid::createUuid(), TestHosts::server(name), newRef(false)});
         }
         return m_panes.value(name);
     }
