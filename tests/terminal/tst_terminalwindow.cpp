@@ -7,14 +7,13 @@
 #include "files/ListPair.h"
 #include "files/WindowFiles.h"
 #include "files/ui/FilePanel.h"
+#include "kit/ui/Split.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
 #include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/WindowPanes.h"
-#include "terminal/ui/BesideTerminal.h"
-#include "terminal/ui/EvenSplit.h"
 #include "terminal/ui/FocusedTerminal.h"
 #include "terminal/ui/Notifier.h"
 #include "terminal/ui/PaneArea.h"
@@ -183,8 +182,8 @@ private Q_SLOTS:
 
         w->setView(QStringLiteral("both"));
         QTRY_VERIFY_WITH_TIMEOUT(running(pane), 10000);
-        QVERIFY(w->terminalLayer()->right());
-        QVERIFY(w->terminalLayer()->files()->isVisible());
+        QCOMPARE(w->terminalLayer()->place(), Split::Place::After);
+        QVERIFY(w->terminalLayer()->sidePart()->isVisible());
         const qint64 pid = sessionOf(pane)->pid();
         QuillmereTerminalView *view = pane.ref->view();
         QVERIFY(view);
@@ -215,13 +214,12 @@ private Q_SLOTS:
         QFETCH(bool, left);
         settings().set(Prefs::FilesSide, side);
         auto w = window(session(QStringLiteral("both")));
-        QCOMPARE(w->terminalLayer()->left(), left);
-        QCOMPARE(w->terminalLayer()->right(), !left);
+        QCOMPARE(w->terminalLayer()->place(), left ? Split::Place::Before : Split::Place::After);
         QCOMPARE(w->paneArea()->edges().left, !left);
         QCOMPARE(w->paneArea()->edges().right, left);
         QVERIFY(w->paneArea()->edges().bottom);
         w->setView(QStringLiteral("terminal"));
-        QVERIFY(!w->terminalLayer()->left() && !w->terminalLayer()->right());
+        QCOMPARE(w->terminalLayer()->place(), Split::Place::Hidden);
         QVERIFY(w->paneArea()->edges().left && w->paneArea()->edges().right);
     }
 
@@ -230,14 +228,14 @@ private Q_SLOTS:
     void secondServerInFiles()
     {
         auto w = window(session(QStringLiteral("files")));
-        QVERIFY(!qobject_cast<EvenSplit *>(w->fileLayer()));
+        QVERIFY(!qobject_cast<Split *>(w->fileLayer()));
         Host other = fixtureHost();
         other.id = QUuid::createUuid();
         other.name = QStringLiteral("other");
         w->setBesideServer(other);
-        QVERIFY(qobject_cast<EvenSplit *>(w->fileLayer()));
+        QVERIFY(qobject_cast<Split *>(w->fileLayer()));
         w->setBesideServer(std::nullopt);
-        QVERIFY(!qobject_cast<EvenSplit *>(w->fileLayer()));
+        QVERIFY(!qobject_cast<Split *>(w->fileLayer()));
     }
 
     // The panel beside the terminal follows the focused pane's server, each server with its
@@ -323,7 +321,7 @@ private Q_SLOTS:
         const Host other = otherHost();
         full->inputs().showServerInstead(other);
         QCOMPARE(w->besideServer(), std::optional<Host>(other));
-        auto *split = qobject_cast<EvenSplit *>(w->fileLayer());
+        auto *split = qobject_cast<Split *>(w->fileLayer());
         QVERIFY(split);
         auto *left = qobject_cast<FilePanel *>(split->first());
         auto *right = qobject_cast<FilePanel *>(split->second());

@@ -7,6 +7,7 @@
 #include "files/WindowFiles.h"
 #include "files/ui/FilePanel.h"
 #include "kit/ui/SchemePalette.h"
+#include "kit/ui/Split.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
 #include "model/PrefKeys.h"
@@ -16,9 +17,7 @@
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalTitles.h"
 #include "terminal/WindowPanes.h"
-#include "terminal/ui/BesideTerminal.h"
 #include "terminal/ui/BroadcastKeys.h"
-#include "terminal/ui/EvenSplit.h"
 #include "terminal/ui/PaneArea.h"
 #include "terminal/ui/PasswordFill.h"
 #include "terminal/ui/PasswordFillView.h"
@@ -385,8 +384,9 @@ void TerminalWindow::showTerminal()
     m_besideHolder->setObjectName(QStringLiteral("besidePanelHolder"));
     auto *holder = new QVBoxLayout(m_besideHolder);
     holder->setContentsMargins(0, 0, 0, 0);
-    m_terminalLayer = new BesideTerminal(m_area, m_besideHolder, MinimumFiles, MinimumTerminal,
-                                         m_settings, Prefs::FilesShare, 0.5);
+    m_terminalLayer = new Split(Qt::Horizontal, m_besideHolder, m_area, MinimumFiles,
+                                MinimumTerminal, m_settings, Prefs::FilesShare, 0.5);
+    m_terminalLayer->setPlace(Split::Place::Hidden);
     updateBesidePanel();
     m_terminalHolder->layout()->addWidget(m_terminalLayer);
     applyColours();
@@ -398,7 +398,9 @@ void TerminalWindow::placeLayers()
     const bool filesLeft = both && m_settings.string(Prefs::FilesSide) == QLatin1String("left");
     const bool filesRight = both && !filesLeft;
     if (m_terminalLayer) {
-        m_terminalLayer->setSides(filesLeft, filesRight);
+        m_terminalLayer->setPlace(filesLeft    ? Split::Place::Before
+                                  : filesRight ? Split::Place::After
+                                               : Split::Place::Hidden);
         m_area->setEdges(PaneEdges{!filesLeft, !filesRight, true});
     }
     if (m_view == Files) {
@@ -432,9 +434,9 @@ void TerminalWindow::rebuildFileLayer(bool force)
         layer = files(server, true, nullptr);
     } else {
         FilePanel *first = besideFiles(*second, m_files->browser(server));
-        layer = new EvenSplit(false, MinimumServerList, MinimumServerList, first,
-                              files(server, false, m_files->besideBrowser(*second)), m_settings,
-                              Prefs::FilesServersShare, 0.5);
+        layer = new Split(Qt::Horizontal, first,
+                          files(server, false, m_files->besideBrowser(*second)), MinimumServerList,
+                          MinimumServerList, m_settings, Prefs::FilesServersShare, 0.5);
     }
     layer->setObjectName(QStringLiteral("fileLayer"));
     if (m_fileLayer) {

@@ -12,10 +12,8 @@
 #include <memory>
 #include <optional>
 
-class BesideTerminal;
 class BroadcastKeys;
 class Defaults;
-class EvenSplit;
 class FileBrowser;
 class FilePanel;
 class HostStore;
@@ -27,6 +25,7 @@ class PasswordFillView;
 class QStackedLayout;
 class QTimer;
 class QToolBar;
+class Split;
 class WindowAccessor;
 class WindowFiles;
 class WindowPanes;
@@ -62,7 +61,7 @@ public:
     // The panes' area: none until the terminal is first shown.
     PaneArea *paneArea() const { return m_area; }
     QToolBar *toolBar() const { return m_toolBar; }
-    BesideTerminal *terminalLayer() const { return m_terminalLayer; }
+    Split *terminalLayer() const { return m_terminalLayer; }
     QWidget *fileLayer() const { return m_fileLayer; }
     // The file panel beside the terminal (shown in "both"): none until the terminal is first
     // shown.
@@ -181,7 +180,7 @@ private:
     QToolBar *m_toolBar;
     QWidget *m_layers;
     QStackedLayout *m_stack;
-    BesideTerminal *m_terminalLayer = nullptr;
+    Split *m_terminalLayer = nullptr;
     QWidget *m_terminalHolder;
     PaneArea *m_area = nullptr;
     QWidget *m_fileLayer = nullptr;
