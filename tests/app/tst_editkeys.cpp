@@ -24,7 +24,7 @@
 #include "terminal/ui/TerminalFindBar.h"
 #include "terminal/ui/TerminalFrames.h"
 #include "terminal/ui/TerminalRef.h"
-#include "terminal/ui/TerminalWindow.h"
+#include "window/ui/TerminalWindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -18,8 +18,8 @@
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/TerminalRef.h"
-#include "terminal/ui/TerminalWindow.h"
 #include "vt/TerminalEmulator.h"
+#include "window/ui/TerminalWindow.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -221,7 +221,7 @@ private Q_SLOTS:
         for (TerminalWindow *w : TerminalWindow::all()) {
             if (w->session().id == second.id) {
                 QCOMPARE(w->session(), second);
-                QCOMPARE(w->view(), QStringLiteral("files"));
+                QCOMPARE(w->state().view(), ViewMode::Files);
             }
         }
 

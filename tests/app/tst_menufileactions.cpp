@@ -15,7 +15,7 @@
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/TerminalRef.h"
-#include "terminal/ui/TerminalWindow.h"
+#include "window/ui/TerminalWindow.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -28,7 +28,8 @@ public:
     // A window opened again: its panes, in tree order, are named A, B, C…
     AreaWindow(const Session &session, HostStore &store, const Defaults &settings)
         : files(settings), panes(session, store, &PaneNotation::newRef),
-          area(panes, files, settings, store)
+          area(
+              panes, [this](const Host &host) { return files.enter(host); }, settings, store)
     {
         QObject::connect(&panes, &WindowPanes::paneEnding,
                          [](const Pane &pane) { pane.ref->end(); });

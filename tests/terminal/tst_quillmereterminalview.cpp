@@ -1,7 +1,7 @@
 #include "ScreenText.h"
 #include "SentBytes.h"
 #include "TempSettings.h"
-#include "files/RemotePaths.h"
+#include "kit/RemotePaths.h"
 #include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 #include "terminal/TerminalSession.h"

@@ -8,6 +8,7 @@
 #include "app/ui/QuillmereIntro.h"
 #include "app/ui/ServerListView.h"
 #include "app/ui/ServerMenu.h"
+#include "kit/SettingsRequest.h"
 #include "kit/WindowPlacement.h"
 #include "kit/ui/IntroWindow.h"
 #include "kit/ui/Symbols.h"
@@ -20,8 +21,7 @@
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/Shortcuts.h"
-#include "settings/SettingsRequest.h"
-#include "terminal/ui/TerminalWindow.h"
+#include "window/ui/TerminalWindow.h"
 
 #include <QAction>
 #include <QCoroTask>

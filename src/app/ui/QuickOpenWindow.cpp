@@ -9,7 +9,7 @@
 #include "model/Session.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "terminal/ui/TerminalWindow.h"
+#include "window/ui/TerminalWindow.h"
 
 #include <QFrame>
 #include <QGridLayout>

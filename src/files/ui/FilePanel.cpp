@@ -158,13 +158,12 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     row->addSpacing(4);
     row->addWidget(m_path, 1);
     row->addWidget(m_busy);
-    if (m_inputs.showMacAgain) {
+    if (m_inputs.secondServer) {
         auto *again = new QToolButton(bar);
         again->setObjectName(QStringLiteral("showMacAgain"));
         again->setText(tr("Show This Computer Here Again"));
         again->setAutoRaise(true);
-        const std::function<void()> action = m_inputs.showMacAgain;
-        connect(again, &QToolButton::clicked, this, [action] { action(); });
+        connect(again, &QToolButton::clicked, this, &FilePanel::showMacAgain);
         row->addWidget(again);
     }
     column->addWidget(bar);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Host.h"
+
 #include <QPointer>
 #include <QSet>
 #include <QWidget>
@@ -19,7 +21,6 @@ class QStackedWidget;
 class QToolButton;
 class QTreeView;
 class RemoteFileModel;
-struct Host;
 
 // The file panel of one server in a terminal window: the server's folder as a list (a tree
 // of expandable folders), with Back, Forward, Up and Refresh, the current path, the state of
@@ -44,11 +45,9 @@ public:
         // The server and local folders to open first.
         std::optional<QString> startFolder;
         std::optional<QString> startLocalFolder;
-        // Shows another server in place of the local list; none where that can't be.
-        std::function<void(const Host &)> showServerInstead;
-        // Gives the place of this (second) server's list back to the local list; none
-        // for other panels.
-        std::function<void()> showMacAgain;
+        // This is a second server's list shown in place of the local list, which it can
+        // give its place back to (showMacAgain()).
+        bool secondServer = false;
         // The browser of the other server list in the same window, or none.
         FileBrowser *beside = nullptr;
     };
@@ -82,6 +81,12 @@ public:
     // The primary action on a row of the list: a folder opens, a file downloads (as
     // "filesDoubleClick" asks).
     void activate(const QModelIndex &index);
+
+Q_SIGNALS:
+    // Asks to show server in place of the local list (a panel with showMac).
+    void showServerInstead(const Host &server);
+    // Asks to give the place of this second server's list back to the local list.
+    void showMacAgain();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -1,6 +1,5 @@
 #include "terminal/ui/PaneArea.h"
 
-#include "files/WindowFiles.h"
 #include "model/HostStore.h"
 #include "platform/MainThread.h"
 #include "terminal/OfferedPasswords.h"
@@ -22,10 +21,10 @@ namespace {
 constexpr int EvenShare = 1 << 20;
 } // namespace
 
-PaneArea::PaneArea(WindowPanes &panes, WindowFiles &files, const Defaults &settings,
+PaneArea::PaneArea(WindowPanes &panes, ControlPath controlPath, const Defaults &settings,
                    HostStore &store, QWidget *parent)
-    : QWidget(parent), m_panes(panes), m_files(files), m_settings(settings), m_store(store),
-      m_layout(new QVBoxLayout(this))
+    : QWidget(parent), m_panes(panes), m_controlPath(std::move(controlPath)), m_settings(settings),
+      m_store(store), m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -180,7 +179,7 @@ PaneView *PaneArea::makeView(const Pane &pane)
     const QUuid id = pane.id;
     const Host host = m_panes.live(pane.host);
     // Entered in the window's sockets before the first ssh starts on it.
-    auto *view = new PaneView(pane.ref, host, m_files.enter(host), m_settings, m_store, this);
+    auto *view = new PaneView(pane.ref, host, m_controlPath(host), m_settings, m_store, this);
     m_views.insert(id, view);
     m_hosts.insert(id, host);
     view->setPasswords(OfferedPasswords::of(pane.host, m_store));
@@ -240,7 +239,7 @@ void PaneArea::updateHosts()
             m_hosts.insert(pane.id, host);
             view->setHost(host);
             // The edited server's socket, for the pane's next session.
-            view->setControlPath(m_files.enter(host));
+            view->setControlPath(m_controlPath(host));
         }
     }
     updatePasswords();

@@ -1,6 +1,6 @@
 #include "terminal/ui/QuillmereTerminalView.h"
 
-#include "files/RemotePaths.h"
+#include "kit/RemotePaths.h"
 #include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 #include "platform/Shortcuts.h"

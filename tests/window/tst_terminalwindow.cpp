@@ -8,22 +8,22 @@
 #include "files/ListPair.h"
 #include "files/WindowFiles.h"
 #include "files/ui/FilePanel.h"
+#include "files/ui/FileSide.h"
+#include "kit/ui/Split.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
 #include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/WindowPanes.h"
-#include "terminal/ui/BesideTerminal.h"
-#include "terminal/ui/EvenSplit.h"
-#include "terminal/ui/FocusedTerminal.h"
 #include "terminal/ui/Notifier.h"
 #include "terminal/ui/PaneArea.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
 #include "terminal/ui/TerminalRef.h"
-#include "terminal/ui/TerminalWindow.h"
+#include "window/ui/FocusedTerminal.h"
+#include "window/ui/TerminalWindow.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -33,6 +33,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
+#include <QToolButton>
 
 // Terminal windows on the offscreen platform, their panes running the real ssh against the
 // fixture's sshd.
@@ -164,7 +165,7 @@ private Q_SLOTS:
         const auto w = window(session(sessionView == QLatin1String("-")
                                           ? std::nullopt
                                           : std::optional<QString>(sessionView)));
-        QCOMPARE(w->view(), view);
+        QCOMPARE(viewModeText(w->state().view()), view);
         QCOMPARE(w->terminalShown(), view != QLatin1String("files"));
         QCOMPARE(w->paneArea() != nullptr, view != QLatin1String("files"));
     }
@@ -182,16 +183,16 @@ private Q_SLOTS:
         QVERIFY(!w->paneArea());
         QVERIFY(w->fileLayer() && w->fileLayer()->isVisible());
 
-        w->setView(QStringLiteral("both"));
+        w->state().setView(ViewMode::TerminalAndFiles);
         QTRY_VERIFY_WITH_TIMEOUT(running(pane), 10000);
-        QVERIFY(w->terminalLayer()->right());
-        QVERIFY(w->terminalLayer()->files()->isVisible());
+        QCOMPARE(w->terminalLayer()->place(), Split::Place::After);
+        QVERIFY(w->terminalLayer()->sidePart()->isVisible());
         const qint64 pid = sessionOf(pane)->pid();
         QuillmereTerminalView *view = pane.ref->view();
         QVERIFY(view);
         QTRY_VERIFY(view->isVisible());
 
-        w->setView(QStringLiteral("files"));
+        w->state().setView(ViewMode::Files);
         QVERIFY(running(pane));
         QCOMPARE(sessionOf(pane)->pid(), pid);
         QVERIFY(pane.ref->hiddenBehindFiles());
@@ -199,7 +200,7 @@ private Q_SLOTS:
         QVERIFY(!view->isVisible());
         QVERIFY(!view->hasFocus());
         QVERIFY(w->fileLayer()->isVisible());
-        QVERIFY(w->subtitle().isEmpty());
+        QVERIFY(w->state().subtitle().isEmpty());
     }
 
     void filesSide_data()
@@ -216,13 +217,12 @@ private Q_SLOTS:
         QFETCH(bool, left);
         settings().set(Prefs::FilesSide, side);
         auto w = window(session(QStringLiteral("both")));
-        QCOMPARE(w->terminalLayer()->left(), left);
-        QCOMPARE(w->terminalLayer()->right(), !left);
+        QCOMPARE(w->terminalLayer()->place(), left ? Split::Place::Before : Split::Place::After);
         QCOMPARE(w->paneArea()->edges().left, !left);
         QCOMPARE(w->paneArea()->edges().right, left);
         QVERIFY(w->paneArea()->edges().bottom);
-        w->setView(QStringLiteral("terminal"));
-        QVERIFY(!w->terminalLayer()->left() && !w->terminalLayer()->right());
+        w->state().setView(ViewMode::Terminal);
+        QCOMPARE(w->terminalLayer()->place(), Split::Place::Hidden);
         QVERIFY(w->paneArea()->edges().left && w->paneArea()->edges().right);
     }
 
@@ -231,14 +231,14 @@ private Q_SLOTS:
     void secondServerInFiles()
     {
         auto w = window(session(QStringLiteral("files")));
-        QVERIFY(!qobject_cast<EvenSplit *>(w->fileLayer()));
+        QVERIFY(!w->fileLayer()->split());
         Host other = fixtureHost();
         other.id = QUuid::createUuid();
         other.name = QStringLiteral("other");
-        w->setBesideServer(other);
-        QVERIFY(qobject_cast<EvenSplit *>(w->fileLayer()));
-        w->setBesideServer(std::nullopt);
-        QVERIFY(!qobject_cast<EvenSplit *>(w->fileLayer()));
+        w->state().setBesideServer(other);
+        QVERIFY(w->fileLayer()->split());
+        w->state().setBesideServer(std::nullopt);
+        QVERIFY(!w->fileLayer()->split());
     }
 
     // The panel beside the terminal follows the focused pane's server, each server with its
@@ -293,15 +293,18 @@ private Q_SLOTS:
         QCOMPARE(w->folder(pane), std::nullopt);
         w->panes().setTitle(pane.id, QStringLiteral("deploy@web1: /srv/app"));
         QCOMPARE(w->folder(pane), std::optional<QString>(QStringLiteral("/srv/app")));
-        FilePanel *panel = w->files(w->host(), false, nullptr);
+        FilePanel *panel = w->besidePanel();
         QCOMPARE(panel->inputs().terminalFolder(),
                  std::optional<QString>(QStringLiteral("/srv/app")));
-        QCOMPARE(panel->inputs().terminalUser, std::optional<QString>(QStringLiteral("deploy")));
+        QCOMPARE(w->terminalUser(), std::optional<QString>(QStringLiteral("deploy")));
         // The folder is asked when needed, so it follows the title.
         w->panes().setTitle(pane.id, QStringLiteral("deploy@web1:~/logs"));
         QCOMPARE(panel->inputs().terminalFolder(),
                  std::optional<QString>(QStringLiteral("~/logs")));
-        delete panel;
+        // A panel made for another server gets the user of the moment.
+        w->panes().split(false, otherHost(), false);
+        QVERIFY(w->besidePanel() != panel);
+        QCOMPARE(w->besidePanel()->inputs().terminalUser, w->terminalUser());
     }
 
     // Beside the terminal the panel has no local list and cannot bring in a second server;
@@ -311,24 +314,29 @@ private Q_SLOTS:
     {
         auto w = window(session(QStringLiteral("both")));
         QVERIFY(!w->besidePanel()->inputs().showMac);
-        QVERIFY(!w->besidePanel()->inputs().showServerInstead);
-        QVERIFY(!w->besidePanel()->inputs().showMacAgain);
-        w->setView(QStringLiteral("files"));
-        auto *full = qobject_cast<FilePanel *>(w->fileLayer());
+        QVERIFY(!w->besidePanel()->inputs().secondServer);
+        // Beside the terminal a request for another server goes nowhere.
+        Q_EMIT w->besidePanel()->showServerInstead(otherHost());
+        QCOMPARE(w->state().besideServer(), std::nullopt);
+        w->state().setView(ViewMode::Files);
+        FilePanel *full = w->fileLayer()->panel();
         QVERIFY(full);
+        QVERIFY(!w->fileLayer()->split());
         QVERIFY(full->inputs().showMac);
-        QVERIFY(full->inputs().showServerInstead);
-        QVERIFY(!full->inputs().showMacAgain);
+        QVERIFY(!full->inputs().secondServer);
+        QVERIFY(!full->findChild<QWidget *>(QStringLiteral("showMacAgain")));
         QCOMPARE(full->browser(), w->besidePanel()->browser());
 
         const Host other = otherHost();
-        full->inputs().showServerInstead(other);
-        QCOMPARE(w->besideServer(), std::optional<Host>(other));
-        auto *split = qobject_cast<EvenSplit *>(w->fileLayer());
+        Q_EMIT full->showServerInstead(other);
+        QCOMPARE(w->state().besideServer(), std::optional<Host>(other));
+        Split *split = w->fileLayer()->split();
         QVERIFY(split);
         auto *left = qobject_cast<FilePanel *>(split->first());
         auto *right = qobject_cast<FilePanel *>(split->second());
         QVERIFY(left && right);
+        QCOMPARE(left, w->fileLayer()->secondPanel());
+        QCOMPARE(right, w->fileLayer()->panel());
         QVERIFY(left->browser());
         QCOMPARE(left->browser(), w->windowFiles().beside());
         QCOMPARE(left->browser()->host().id, other.id);
@@ -336,8 +344,8 @@ private Q_SLOTS:
         QCOMPARE(left->inputs().beside, right->browser());
         QCOMPARE(right->inputs().beside, left->browser());
         QVERIFY(!left->inputs().showMac && !right->inputs().showMac);
-        QVERIFY(!right->inputs().showServerInstead);
-        QVERIFY(left->inputs().showMacAgain);
+        QVERIFY(!right->inputs().secondServer);
+        QVERIFY(left->inputs().secondServer);
         QCOMPARE(left->inputs().startFolder, std::nullopt);
         QCOMPARE(left->inputs().terminalFolder(), std::nullopt);
 
@@ -345,13 +353,16 @@ private Q_SLOTS:
         w->windowFiles().pair().setSent({right});
         const QUuid secondId = left->browser()->id();
         QVERIFY(FileBrowser::panels().contains(secondId));
-        left->inputs().showMacAgain();
-        QCOMPARE(w->besideServer(), std::nullopt);
+        auto *again = left->findChild<QToolButton *>(QStringLiteral("showMacAgain"));
+        QVERIFY(again);
+        again->click();
+        QCOMPARE(w->state().besideServer(), std::nullopt);
         QVERIFY(w->windowFiles().pair().bases().isEmpty());
         QVERIFY(w->windowFiles().pair().sent().isEmpty());
         QVERIFY(!w->windowFiles().beside());
         QTRY_VERIFY(!FileBrowser::panels().contains(secondId));
-        QVERIFY(qobject_cast<FilePanel *>(w->fileLayer()));
+        QVERIFY(!w->fileLayer()->split());
+        QVERIFY(w->fileLayer()->panel()->inputs().showMac);
     }
 
     void colours_data()
@@ -463,15 +474,15 @@ private Q_SLOTS:
         auto w = window(session(opened));
         w->show();
         QTRY_COMPARE(recorded().size(), 1);
-        QCOMPARE(recorded().first().view, std::optional<QString>(w->view()));
-        w->setView(shown);
+        QCOMPARE(recorded().first().view, std::optional<QString>(viewModeText(w->state().view())));
+        w->state().setView(viewModeFrom(shown).value());
         QCOMPARE(recorded().first().view, std::optional<QString>(shown));
         m_open->setQuitting();
         w->close();
         const QList<Session> saved = m_open->takeSaved();
         QCOMPARE(saved.size(), 1);
         auto again = window(saved.first());
-        QCOMPARE(again->view(), shown);
+        QCOMPARE(viewModeText(again->state().view()), shown);
     }
 
     void quittingKeepsTheRecord()
@@ -515,17 +526,18 @@ private Q_SLOTS:
         // The test user's plain sh prompt: "$ ", no user shown.
         QTRY_VERIFY_WITH_TIMEOUT(view->emulator()->exportText().contains('$'), 10000);
         w->readPromptUser();
-        QTRY_VERIFY(w->promptUsers().contains(pane.id));
-        QCOMPARE(w->promptUsers().value(pane.id), QString());
+        QTRY_VERIFY(w->state().promptUsers().contains(pane.id));
+        QCOMPARE(w->state().promptUsers().value(pane.id), QString());
 
-        w->setView(QStringLiteral("terminal"));
+        w->state().setView(ViewMode::Terminal);
         pane.ref->session()->send(QStringLiteral("PS1='me@box:~$ '\n"));
         QTest::qWait(300);
         w->readPromptUser();
-        QCOMPARE(w->promptUsers().value(pane.id), QString()); // not read in "terminal"
-        w->setView(QStringLiteral("both"));
+        QCOMPARE(w->state().promptUsers().value(pane.id), QString()); // not read in "terminal"
+        w->state().setView(ViewMode::TerminalAndFiles);
         QTRY_VERIFY_WITH_TIMEOUT(
-            (w->readPromptUser(), w->promptUsers().value(pane.id) == QLatin1String("me")), 10000);
+            (w->readPromptUser(), w->state().promptUsers().value(pane.id) == QLatin1String("me")),
+            10000);
     }
 
     // open(): nothing without a server, the open window of a session comes forward, "tab"
@@ -630,8 +642,8 @@ private Q_SLOTS:
         FocusedTerminals::instance().current()->closePane();
         QCOMPARE(FocusedTerminals::instance().current()->panes, 1);
         QVERIFY(!FocusedTerminals::instance().current()->broadcasting);
-        FocusedTerminals::instance().current()->setView(QStringLiteral("both"));
-        QCOMPARE(w->view(), QStringLiteral("both"));
+        FocusedTerminals::instance().current()->setView(ViewMode::TerminalAndFiles);
+        QCOMPARE(w->state().view(), ViewMode::TerminalAndFiles);
     }
 };
 

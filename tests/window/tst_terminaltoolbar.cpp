@@ -1,20 +1,19 @@
 #include "DesktopIconThemes.h"
 #include "TempSettings.h"
-#include "app/ui/HostEditor.h"
+#include "kit/SettingsRequest.h"
 #include "kit/ui/SymbolMenu.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
 #include "model/PrefKeys.h"
 #include "platform/Defaults.h"
-#include "settings/SettingsRequest.h"
 #include "terminal/TerminalMenus.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PasswordFill.h"
 #include "terminal/ui/TerminalToolbar.h"
-#include "terminal/ui/TerminalWindow.h"
 #include "terminal/ui/TitleButton.h"
 #include "terminal/ui/ToolbarMenuLabel.h"
 #include "terminal/ui/ViewModeButton.h"
+#include "window/ui/TerminalWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +25,11 @@
 #include <QToolBar>
 
 namespace {
+ViewMode modeOf(const QString &stored)
+{
+    return viewModeFrom(stored).value();
+}
+
 const QStringList Modes{QStringLiteral("terminal"), QStringLiteral("both"),
                         QStringLiteral("files")};
 
@@ -205,48 +209,23 @@ private Q_SLOTS:
         const QList<QAction *> items = w->toolBar()->actions();
         QCOMPARE(w->toolBar()->widgetForAction(items.first()), button);
         QCOMPARE(w->toolBar()->widgetForAction(items.last()),
-                 toolbar(*w)->viewButton(QStringLiteral("files")));
+                 toolbar(*w)->viewButton(ViewMode::Files));
 
-        // A click asks to edit the focused pane's server as the store holds it.
-        QSignalSpy editing(w.get(), &TerminalWindow::editingHostChanged);
+        // A click asks to edit the focused pane's server as the store holds it, by a signal
+        // of the window that the application answers.
+        QSignalSpy editing(&w->state(), &WindowState::editingHostChanged);
+        QSignalSpy asked(w.get(), &TerminalWindow::editServer);
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(editing.size(), 1);
-        QCOMPARE(w->editingHost(), std::optional<Host>(host));
+        QCOMPARE(w->state().editingHost(), std::optional<Host>(host));
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.at(0).at(0).value<Host>(), host);
 
         // An edit in the store shows at once.
         Host renamed = host;
         renamed.name = QStringLiteral("renamed");
         m_store->save(renamed);
         QCOMPARE(button->title(), QStringLiteral("renamed"));
-
-        // The server editor shows the server as it was clicked; closing it ends the editing.
-        auto *editor = w->findChild<HostEditor *>();
-        QVERIFY(editor);
-        QCOMPARE(editor->host(), host);
-        editor->cancelButton()->click();
-        QVERIFY(!w->editingHost());
-        QCOMPARE(m_store->hosts(), QList<Host>{renamed});
-    }
-
-    void serverEditedElsewhereComesForward()
-    {
-        // The server's editor is open over another window (the server list): the title
-        // button brings that one forward instead of opening a second copy whose save would
-        // undo the first one's.
-        const Host host = server(QStringLiteral("web"));
-        m_store->setHosts({host});
-        QWidget list;
-        list.show();
-        bool opened = false;
-        QPointer<HostEditor> first =
-            HostEditor::present(host, *m_store, settings(), &list, &opened);
-        QVERIFY(opened);
-        auto w = window(host, QStringLiteral("files"));
-        QTest::mouseClick(toolbar(*w)->titleButton(), Qt::LeftButton);
-        QVERIFY(!w->editingHost());
-        QVERIFY(!w->findChild<HostEditor *>());
-        QVERIFY(first && first->isVisible());
-        first->cancelButton()->click();
     }
 
     void longTitle()
@@ -255,11 +234,11 @@ private Q_SLOTS:
         const Host host = server(QString(400, QLatin1Char('w')));
         auto w = window(host, QStringLiteral("files"));
         w->resize(600, 400);
-        w->setView(QStringLiteral("both"));
+        w->state().setView(ViewMode::TerminalAndFiles);
         TerminalToolbar *bar = toolbar(*w);
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        QTRY_VERIFY(bar->viewButton(QStringLiteral("files"))->isVisible());
-        const QRect files = bar->viewButton(QStringLiteral("files"))->geometry();
+        QTRY_VERIFY(bar->viewButton(ViewMode::Files)->isVisible());
+        const QRect files = bar->viewButton(ViewMode::Files)->geometry();
         QVERIFY(w->toolBar()->rect().contains(files));
         QVERIFY(bar->titleButton()->width() < 600);
         QCOMPARE(bar->titleButton()->title(), host.name);
@@ -315,7 +294,7 @@ private Q_SLOTS:
         QTRY_COMPARE(title->subtitle(), view == QLatin1String("files") ? QString() : subtitle);
         check(QStringLiteral("titled"));
         for (const QString &mode : Modes) {
-            w->setView(mode);
+            w->state().setView(modeOf(mode));
             check(mode);
         }
         w->resize(width + 300, 700);
@@ -345,7 +324,7 @@ private Q_SLOTS:
         QCOMPARE(visible, 5); // title, flexible space, three view buttons
         QTRY_COMPARE(bar->titleButton()->subtitle(), QString());
 
-        w->setView(QStringLiteral("terminal"));
+        w->state().setView(ViewMode::Terminal);
         QVERIFY(bar->showsTerminalControls());
         QTRY_VERIFY(bar->passwordButton()->isVisible());
         QTRY_COMPARE(bar->titleButton()->subtitle(), QStringLiteral("vim notes"));
@@ -405,7 +384,7 @@ private Q_SLOTS:
                                  QStringLiteral("Files")};
         const QColor background = w->toolBar()->palette().color(QPalette::Window);
         for (int i = 0; i < Modes.size(); ++i) {
-            ViewModeButton *button = bar->viewButton(Modes.at(i));
+            ViewModeButton *button = bar->viewButton(modeOf(Modes.at(i)));
             QCOMPARE(button->toolTip(), titles.at(i));
             QCOMPARE(button->accessibleName(), titles.at(i));
             QCOMPARE(button->isChecked(), Modes.at(i) == view);
@@ -431,19 +410,19 @@ private Q_SLOTS:
         savePng(w->toolBar(), QStringLiteral("toolbar-") + view);
 
         // Clicking the checked one changes nothing.
-        QSignalSpy changed(w.get(), &TerminalWindow::viewChanged);
-        QTest::mouseClick(bar->viewButton(view), Qt::LeftButton);
-        QCOMPARE(w->view(), view);
-        QVERIFY(bar->viewButton(view)->isChecked());
+        QSignalSpy changed(&w->state(), &WindowState::viewChanged);
+        QTest::mouseClick(bar->viewButton(modeOf(view)), Qt::LeftButton);
+        QCOMPARE(w->state().view(), modeOf(view));
+        QVERIFY(bar->viewButton(modeOf(view))->isChecked());
         QCOMPARE(changed.size(), 0);
 
         // Another one switches the view, and then it alone is checked.
         const QString other = Modes.at((Modes.indexOf(view) + 1) % Modes.size());
-        QTest::mouseClick(bar->viewButton(other), Qt::LeftButton);
-        QCOMPARE(w->view(), other);
+        QTest::mouseClick(bar->viewButton(modeOf(other)), Qt::LeftButton);
+        QCOMPARE(w->state().view(), modeOf(other));
         QCOMPARE(changed.size(), 1);
         for (const QString &mode : Modes)
-            QCOMPARE(bar->viewButton(mode)->isChecked(), mode == other);
+            QCOMPARE(bar->viewButton(modeOf(mode))->isChecked(), mode == other);
     }
 
     void fontButtons_data()
@@ -465,7 +444,7 @@ private Q_SLOTS:
         QFETCH(double, expected);
         settings().set(Prefs::FontSize, size);
         auto w = window(server(QStringLiteral("web")), QStringLiteral("files"));
-        w->setView(QStringLiteral("both"));
+        w->state().setView(ViewMode::TerminalAndFiles);
         TerminalToolbar *bar = toolbar(*w);
         QToolButton *button = bigger ? bar->biggerButton() : bar->smallerButton();
         QCOMPARE(button->accessibleName(),
@@ -485,7 +464,7 @@ private Q_SLOTS:
         m_store->setHosts({web, db, own});
         m_store->setPasswords({password(QStringLiteral("shared"), QStringLiteral("bw://shared"))});
         auto w = window(own, QStringLiteral("files"));
-        w->setView(QStringLiteral("terminal"));
+        w->state().setView(ViewMode::Terminal);
         TerminalToolbar *bar = toolbar(*w);
         QMenu *split = bar->splitButton()->menu();
         QMenu *snippets = bar->snippetsButton()->menu();
@@ -573,7 +552,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, pane);
         auto w = window(server(QStringLiteral("web")), QStringLiteral("files"));
-        w->setView(QStringLiteral("both"));
+        w->state().setView(ViewMode::TerminalAndFiles);
         toolbar(*w);
         auto *button = w->toolBar()->findChild<ToolbarMenuLabel *>(menu);
         QVERIFY(button);
@@ -593,7 +572,7 @@ private Q_SLOTS:
         host.passwords = {password(QStringLiteral("root"), QStringLiteral("keychain://web-root"))};
         m_store->setHosts({host});
         auto w = window(host, QStringLiteral("files"));
-        w->setView(QStringLiteral("terminal"));
+        w->state().setView(ViewMode::Terminal);
         ToolbarMenuLabel *button = toolbar(*w)->passwordButton();
         QMenu *menu = button->menu();
 

@@ -1,24 +1,20 @@
-#include "terminal/ui/TerminalWindow.h"
+#include "window/ui/TerminalWindow.h"
 
-#include "app/ui/HostEditor.h"
-#include "files/FileBrowser.h"
-#include "files/ListPair.h"
 #include "files/TerminalRecognition.h"
 #include "files/WindowFiles.h"
 #include "files/ui/FilePanel.h"
+#include "files/ui/FileSide.h"
+#include "kit/SettingsRequest.h"
 #include "kit/ui/SchemePalette.h"
+#include "kit/ui/Split.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
 #include "model/PrefKeys.h"
 #include "model/Theme.h"
 #include "platform/Defaults.h"
-#include "settings/SettingsRequest.h"
 #include "terminal/TerminalSession.h"
-#include "terminal/TerminalTitles.h"
 #include "terminal/WindowPanes.h"
-#include "terminal/ui/BesideTerminal.h"
 #include "terminal/ui/BroadcastKeys.h"
-#include "terminal/ui/EvenSplit.h"
 #include "terminal/ui/PaneArea.h"
 #include "terminal/ui/PasswordFill.h"
 #include "terminal/ui/PasswordFillView.h"
@@ -44,28 +40,8 @@ constexpr int MinimumWidth = 500;
 constexpr int MinimumHeight = 300;
 constexpr int MinimumFiles = 280;
 constexpr int MinimumTerminal = 240;
-constexpr int MinimumServerList = 240;
 // A resize counts as finished once the size has held this long.
 constexpr int ResizeSettleMs = 300;
-
-const QString Terminal = QStringLiteral("terminal");
-const QString Files = QStringLiteral("files");
-const QString Both = QStringLiteral("both");
-
-bool isViewMode(const QString &view)
-{
-    return view == Terminal || view == Files || view == Both;
-}
-
-// The view a window opens in: its own, else the user's choice for new windows, else the
-// terminal. A mode this version doesn't know opens as the terminal rather than as nothing.
-QString openingView(const Session &session, const Defaults &settings)
-{
-    QString view = session.view.value_or(QString());
-    if (!session.view)
-        view = settings.string(Prefs::FilesOpenWith);
-    return isViewMode(view) ? view : Terminal;
-}
 
 bool isDarkBackground(const QString &background)
 {
@@ -126,9 +102,10 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
               return ref;
           },
           this)),
+      m_state(new WindowState(*m_panes, WindowState::opening(session, settings), this)),
       m_fill(new PasswordFill(store, settings, this)),
-      m_fillView(new PasswordFillView(m_fill, this)), m_view(openingView(session, settings)),
-      m_terminalShown(m_view != Files),
+      m_fillView(new PasswordFillView(m_fill, this)), m_shownView(m_state->view()),
+      m_terminalShown(m_shownView != ViewMode::Files),
       m_appDark(SchemePalette::isDark(QGuiApplication::palette())), m_toolBar(new QToolBar(this)),
       m_layers(new QWidget(this)), m_stack(new QStackedLayout(m_layers)),
       m_terminalHolder(new QWidget(m_layers)), m_accessor(new WindowAccessor(this)),
@@ -168,9 +145,7 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
         // The keyboard follows a pane focused by the window (a new pane of a split, the
         // pane left after a close), once its terminal is in place.
         QTimer::singleShot(0, this, &TerminalWindow::focusCurrent);
-        updateBesidePanel();
-        if (m_view == Files)
-            rebuildFileLayer(false);
+        updateFileSides();
         updateTitles();
         applyColours();
         Q_EMIT published();
@@ -180,9 +155,7 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
     connect(&m_store, &HostStore::hostsChanged, this, [this] {
         updateTitles();
         applyColours();
-        updateBesidePanel();
-        if (m_view == Files)
-            rebuildFileLayer(false);
+        updateFileSides();
         remember();
     });
     connect(&m_settings, &Defaults::changed, this, [this](const QString &key) {
@@ -204,7 +177,15 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
     m_observers.add(connect(tick(), &QTimer::timeout, this, &TerminalWindow::readPromptUser));
     connect(this, &TerminalWindow::published, &FocusedTerminals::instance(),
             &FocusedTerminals::touch);
-    new TerminalToolbar(*this);
+    connect(m_state, &WindowState::viewChanged, this, [this] { viewChanged(m_shownView); });
+    connect(m_state, &WindowState::besideServerChanged, this, &TerminalWindow::updateFileSides);
+    // The server editor shows while a server is being edited; what answers the request ends
+    // the editing when the editor closes.
+    connect(m_state, &WindowState::editingHostChanged, this, [this] {
+        if (const std::optional<Host> host = m_state->editingHost())
+            Q_EMIT editServer(*host);
+    });
+    new TerminalToolbar(m_toolBar, *m_state, *m_panes, *m_fill, m_store, m_settings);
 
     if (m_terminalShown)
         showTerminal();
@@ -222,67 +203,31 @@ TerminalWindow::~TerminalWindow()
 
 Host TerminalWindow::host() const
 {
-    return m_panes->live(m_panes->current().host);
+    return m_state->host();
 }
 
 QString TerminalWindow::title() const
 {
-    const Host server = host();
-    return TerminalTitles::title(server.name.isEmpty() ? server.address : server.name);
+    return m_state->title();
 }
 
-QString TerminalWindow::subtitle() const
+FilePanel *TerminalWindow::besidePanel() const
 {
-    if (m_view == Files)
-        return {};
-    return m_panes->titles().value(m_panes->current().id);
+    return m_besideSide ? m_besideSide->panel() : nullptr;
 }
 
-void TerminalWindow::setView(const QString &view)
+void TerminalWindow::viewChanged(ViewMode was)
 {
-    if (view == m_view || !isViewMode(view))
-        return;
-    const bool wasFiles = m_view == Files;
-    m_view = view;
-    if (view != Files && !m_terminalShown)
+    const ViewMode view = m_state->view();
+    m_shownView = view;
+    if (view != ViewMode::Files && !m_terminalShown)
         showTerminal();
     placeLayers();
-    if (wasFiles != (view == Files))
+    if ((was == ViewMode::Files) != (view == ViewMode::Files))
         applyHidden();
     updateTitles();
     remember();
-    Q_EMIT viewChanged();
     Q_EMIT published();
-}
-
-void TerminalWindow::setBesideServer(const std::optional<Host> &host)
-{
-    if (host == m_besideServer)
-        return;
-    m_besideServer = host;
-    if (m_view == Files)
-        rebuildFileLayer(false);
-    Q_EMIT besideServerChanged();
-}
-
-void TerminalWindow::setEditingHost(const std::optional<Host> &host)
-{
-    if (host == m_editingHost)
-        return;
-    m_editingHost = host;
-    Q_EMIT editingHostChanged();
-    if (!host)
-        return;
-    // The server editor shows while a server is being edited; closing it, saved or not, ends
-    // the editing. When the server's editor is open elsewhere, that one comes forward and
-    // this window edits nothing.
-    bool opened = false;
-    HostEditor *editor = HostEditor::present(*host, m_store, m_settings, this, &opened);
-    if (!opened) {
-        setEditingHost(std::nullopt);
-        return;
-    }
-    connect(editor, &QDialog::finished, this, [this] { setEditingHost(std::nullopt); });
 }
 
 bool TerminalWindow::themeDark() const
@@ -316,7 +261,7 @@ FocusedTerminal TerminalWindow::focusedTerminal()
     focused.title = title();
     focused.panes = int(m_panes->panes().size());
     focused.broadcasting = m_panes->broadcast();
-    focused.view = m_view;
+    focused.view = m_state->view();
     focused.window = this;
     return focused;
 }
@@ -327,22 +272,23 @@ void TerminalWindow::remember()
         return;
     const Host server = host();
     const SavedLayout layout = m_panes->saved();
-    if (m_remembered == layout && m_rememberedHost == server && m_rememberedView == m_view)
+    const ViewMode view = m_state->view();
+    if (m_remembered == layout && m_rememberedHost == server && m_rememberedView == view)
         return;
     m_remembered = layout;
     m_rememberedHost = server;
-    m_rememberedView = m_view;
+    m_rememberedView = view;
     Session copy = m_session;
     copy.host = server;
     copy.layout = layout;
     // The window comes back showing what it showed.
-    copy.view = m_view;
+    copy.view = viewModeText(view);
     m_openWindows.update(copy);
 }
 
 void TerminalWindow::readPromptUser()
 {
-    if (m_view == Terminal || m_closed)
+    if (m_state->view() == ViewMode::Terminal || m_closed)
         return;
     const Pane pane = m_panes->current();
     if (!pane.ref || !pane.ref->view())
@@ -356,11 +302,8 @@ void TerminalWindow::readPromptUser()
     for (const TerminalSnapshot::Row &row : snapshot.rows) {
         if (row.row != snapshot.cursorRow)
             continue;
-        const std::optional<QString> user = SFTP::promptUser(row.text);
-        if (user && (!m_promptUsers.contains(pane.id) || m_promptUsers.value(pane.id) != *user)) {
-            m_promptUsers.insert(pane.id, *user);
-            Q_EMIT promptUsersChanged();
-        }
+        if (const std::optional<QString> user = SFTP::promptUser(row.text))
+            m_state->setPromptUser(pane.id, *user);
         return;
     }
 }
@@ -368,7 +311,8 @@ void TerminalWindow::readPromptUser()
 void TerminalWindow::showTerminal()
 {
     m_terminalShown = true;
-    m_area = new PaneArea(*m_panes, *m_files, m_settings, m_store);
+    m_area = new PaneArea(
+        *m_panes, [this](const Host &host) { return m_files->enter(host); }, m_settings, m_store);
     connect(m_area, &PaneArea::manageSnippets, this,
             [this] { SettingsRequest::instance().open(m_settings, SettingsPane::Snippets); });
     connect(m_area, &PaneArea::passwordChosen, this,
@@ -381,29 +325,39 @@ void TerminalWindow::showTerminal()
         m_panes->setFocused(id);
         m_fill->autofill();
     });
-    m_besideHolder = new QWidget;
-    m_besideHolder->setObjectName(QStringLiteral("besidePanelHolder"));
-    auto *holder = new QVBoxLayout(m_besideHolder);
-    holder->setContentsMargins(0, 0, 0, 0);
-    m_terminalLayer = new BesideTerminal(m_area, m_besideHolder, MinimumFiles, MinimumTerminal,
-                                         m_settings, Prefs::FilesShare, 0.5);
-    updateBesidePanel();
+    m_besideSide = newFileSide(true);
+    m_besideSide->setObjectName(QStringLiteral("besidePanelHolder"));
+    m_terminalLayer = new Split(Qt::Horizontal, m_besideSide, m_area, MinimumFiles, MinimumTerminal,
+                                m_settings, Prefs::FilesShare, 0.5);
+    m_terminalLayer->setPlace(Split::Place::Hidden);
+    updateFileSides();
     m_terminalHolder->layout()->addWidget(m_terminalLayer);
     applyColours();
 }
 
 void TerminalWindow::placeLayers()
 {
-    const bool both = m_view == Both;
+    const ViewMode view = m_state->view();
+    const bool both = view == ViewMode::TerminalAndFiles;
     const bool filesLeft = both && m_settings.string(Prefs::FilesSide) == QLatin1String("left");
     const bool filesRight = both && !filesLeft;
     if (m_terminalLayer) {
-        m_terminalLayer->setSides(filesLeft, filesRight);
+        m_terminalLayer->setPlace(filesLeft    ? Split::Place::Before
+                                  : filesRight ? Split::Place::After
+                                               : Split::Place::Hidden);
         m_area->setEdges(PaneEdges{!filesLeft, !filesRight, true});
     }
-    if (m_view == Files) {
-        if (!m_fileLayer)
-            rebuildFileLayer();
+    if (view == ViewMode::Files) {
+        if (!m_fileLayer) {
+            m_fileLayer = newFileSide(false);
+            m_fileLayer->setObjectName(QStringLiteral("fileLayer"));
+            connect(m_fileLayer, &FileSide::showServerInstead, m_state,
+                    [this](const Host &server) { m_state->setBesideServer(server); });
+            connect(m_fileLayer, &FileSide::showMacAgain, m_state,
+                    [this] { m_state->setBesideServer(std::nullopt); });
+            updateFileSides();
+            m_stack->addWidget(m_fileLayer);
+        }
         m_stack->setCurrentWidget(m_fileLayer);
     } else {
         if (m_fileLayer) {
@@ -414,109 +368,53 @@ void TerminalWindow::placeLayers()
         m_stack->setCurrentWidget(m_terminalHolder);
     }
     // Unseen in "files": no input, nothing for assistive tools, but the panes keep running.
-    m_terminalHolder->setVisible(m_view != Files);
+    m_terminalHolder->setVisible(view != ViewMode::Files);
 }
 
-void TerminalWindow::rebuildFileLayer(bool force)
+void TerminalWindow::updateFileSides()
 {
-    const Host server = host();
-    const std::optional<Host> second =
-        m_besideServer ? std::optional<Host>(m_panes->live(*m_besideServer)) : std::nullopt;
-    // A panel keeps its state while its server's record stays the same.
-    if (!force && m_fileLayer && m_fileLayerHost == server && m_fileLayerBeside == second)
+    if (m_closed)
         return;
-    m_fileLayerHost = server;
-    m_fileLayerBeside = second;
-    QWidget *layer = nullptr;
-    if (!second) {
-        layer = files(server, true, nullptr);
-    } else {
-        FilePanel *first = besideFiles(*second, m_files->browser(server));
-        layer = new EvenSplit(false, MinimumServerList, MinimumServerList, first,
-                              files(server, false, m_files->besideBrowser(*second)), m_settings,
-                              Prefs::FilesServersShare, 0.5);
-    }
-    layer->setObjectName(QStringLiteral("fileLayer"));
+    const Host server = host();
+    if (m_besideSide)
+        m_besideSide->setServers(server);
     if (m_fileLayer) {
-        m_stack->removeWidget(m_fileLayer);
-        m_fileLayer->deleteLater();
+        const std::optional<Host> second = m_state->besideServer();
+        m_fileLayer->setServers(server, second ? std::optional<Host>(m_panes->live(*second))
+                                               : std::nullopt);
     }
-    m_fileLayer = layer;
-    m_stack->addWidget(layer);
-    if (m_view == Files)
-        m_stack->setCurrentWidget(layer);
 }
 
-void TerminalWindow::updateBesidePanel()
+FileSide *TerminalWindow::newFileSide(bool besideTerminal)
 {
-    if (!m_besideHolder || m_closed)
-        return;
-    const Host server = host();
-    if (m_besidePanel && m_besidePanelHost == server)
-        return;
-    FilePanel *panel = files(server, false, nullptr);
-    if (m_besidePanel) {
-        m_besideHolder->layout()->removeWidget(m_besidePanel);
-        m_besidePanel->deleteLater();
-    }
-    m_besidePanel = panel;
-    m_besidePanelHost = server;
-    m_besideHolder->layout()->addWidget(panel);
-}
-
-FilePanel *TerminalWindow::files(const Host &host, bool mac, FileBrowser *beside)
-{
-    const Pane current = m_panes->current();
-    FilePanel::Inputs inputs;
-    inputs.browser = m_files->browser(host);
-    inputs.local = &m_files->local();
-    inputs.pair = &m_files->pair();
-    inputs.showMac = mac;
-    // Asked when the panel needs it, so it follows the focus.
+    FileSide::Inputs inputs;
+    inputs.sessionHost = m_session.host.id;
+    inputs.startFolder = m_session.path;
+    inputs.startLocalFolder = m_session.localPath;
+    // Asked when a panel needs them, so that they follow the focus.
     const QPointer<TerminalWindow> self(this);
     inputs.terminalFolder = [self]() -> std::optional<QString> {
         if (!self || self->m_closed)
             return std::nullopt;
         return self->folder(self->m_panes->current());
     };
-    // The user the prompt showed last, even an empty one; else the title's.
-    if (m_promptUsers.contains(current.id)) {
-        inputs.terminalUser = m_promptUsers.value(current.id);
-    } else {
-        const QHash<QUuid, QString> titles = m_panes->titles();
-        inputs.terminalUser = SFTP::terminalUser(
-            titles.contains(current.id) ? std::optional<QString>(titles.value(current.id))
-                                        : std::nullopt);
-    }
-    if (host.id == m_session.host.id) {
-        inputs.startFolder = m_session.path;
-        inputs.startLocalFolder = m_session.localPath;
-    }
-    if (mac) {
-        inputs.showServerInstead = [self](const Host &server) {
-            if (self)
-                self->setBesideServer(server);
-        };
-    }
-    inputs.beside = beside;
-    return new FilePanel(std::move(inputs), m_settings);
+    inputs.terminalUser = [self]() -> std::optional<QString> {
+        return self ? self->terminalUser() : std::nullopt;
+    };
+    return new FileSide(besideTerminal ? FileSide::Kind::BesideTerminal
+                                       : FileSide::Kind::InPlaceOfTerminal,
+                        *m_files, m_settings, std::move(inputs));
 }
 
-FilePanel *TerminalWindow::besideFiles(const Host &host, FileBrowser *beside)
+std::optional<QString> TerminalWindow::terminalUser() const
 {
-    FilePanel::Inputs inputs;
-    inputs.browser = m_files->besideBrowser(host);
-    inputs.local = &m_files->local();
-    inputs.pair = &m_files->pair();
-    inputs.showMac = false;
-    inputs.terminalFolder = []() -> std::optional<QString> { return std::nullopt; };
-    const QPointer<TerminalWindow> self(this);
-    inputs.showMacAgain = [self] {
-        if (self)
-            self->showMacAgain();
-    };
-    inputs.beside = beside;
-    return new FilePanel(std::move(inputs), m_settings);
+    const QUuid current = m_panes->current().id;
+    const QHash<QUuid, QString> users = m_state->promptUsers();
+    if (users.contains(current))
+        return users.value(current);
+    const QHash<QUuid, QString> titles = m_panes->titles();
+    return SFTP::terminalUser(
+        titles.contains(current) ? std::optional<QString>(titles.value(current)) : std::nullopt);
 }
 
 std::optional<QString> TerminalWindow::folder(const Pane &pane) const
@@ -527,17 +425,9 @@ std::optional<QString> TerminalWindow::folder(const Pane &pane) const
     return SFTP::terminalFolder(pane.ref ? pane.ref->directory() : std::nullopt, title);
 }
 
-void TerminalWindow::showMacAgain()
-{
-    setBesideServer(std::nullopt);
-    m_files->pair().reset();
-    if (m_files->beside())
-        m_files->closeBeside();
-}
-
 void TerminalWindow::applyHidden()
 {
-    const bool hidden = m_view == Files;
+    const bool hidden = m_state->view() == ViewMode::Files;
     for (const Pane &pane : m_panes->panes()) {
         if (!pane.ref)
             continue;
@@ -614,7 +504,7 @@ void TerminalWindow::focusChanged(QWidget *now)
 
 void TerminalWindow::focusCurrent()
 {
-    if (m_closed || m_view == Files || !m_area)
+    if (m_closed || m_state->view() == ViewMode::Files || !m_area)
         return;
     const Pane current = m_panes->current();
     QuillmereTerminalView *view = current.ref ? current.ref->view() : nullptr;
@@ -668,8 +558,8 @@ void TerminalWindow::teardown()
     m_keys = nullptr;
     // The file panels go before their browsers close: a login still under way is cancelled
     // rather than left to wake up in a browser that has gone.
-    delete m_besidePanel;
-    m_besidePanel = nullptr;
+    if (m_besideSide)
+        m_besideSide->clear();
     if (m_fileLayer) {
         m_stack->removeWidget(m_fileLayer);
         delete m_fileLayer;

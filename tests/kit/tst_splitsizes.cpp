@@ -1,8 +1,8 @@
 #include "TempSettings.h"
+#include "kit/SplitShare.h"
+#include "kit/SplitSizes.h"
 #include "model/PrefKeys.h"
 #include "platform/Defaults.h"
-#include "terminal/SplitShare.h"
-#include "terminal/SplitSizes.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -25,6 +25,9 @@ private Q_SLOTS:
         QTest::newRow("first's minimum holds") << 1000.0 << 0.1 << 240.0 << 240.0 << 240.0 << 759.0;
         QTest::newRow("first's minimum wins") << 400.0 << 0.5 << 240.0 << 240.0 << 240.0 << 159.0;
         QTest::newRow("too small for the first") << 200.0 << 0.5 << 240.0 << 240.0 << 240.0 << 0.0;
+        QTest::newRow("unequal minimums") << 500.0 << 0.5 << 280.0 << 240.0 << 280.0 << 219.0;
+        QTest::newRow("the second keeps its minimum beside the line")
+            << 1000.0 << 0.76 << 280.0 << 240.0 << 759.0 << 240.0;
         QTest::newRow("stored outside 0.1 to 0.9")
             << 1000.0 << 0.05 << 20.0 << 20.0 << 50.0 << 949.0;
     }
@@ -39,31 +42,6 @@ private Q_SLOTS:
         const double size = SplitSizes::firstSize(total, share, minFirst, minSecond);
         QCOMPARE(size, first);
         QCOMPARE(SplitSizes::secondSize(total, size), second);
-    }
-
-    void besideTerminal_data()
-    {
-        QTest::addColumn<double>("width");
-        QTest::addColumn<bool>("shown");
-        QTest::addColumn<double>("share");
-        QTest::addColumn<double>("files");
-        QTest::addColumn<double>("terminal");
-        QTest::newRow("half of 1000") << 1000.0 << true << 0.5 << 500.0 << 499.0;
-        QTest::newRow("files' minimum wins at 500") << 500.0 << true << 0.5 << 280.0 << 219.0;
-        QTest::newRow("no room for the terminal") << 200.0 << true << 0.5 << 280.0 << 0.0;
-        QTest::newRow("terminal's room kept") << 1000.0 << true << 0.9 << 760.0 << 239.0;
-        QTest::newRow("terminal alone") << 1000.0 << false << 0.5 << 0.0 << 1000.0;
-    }
-    void besideTerminal()
-    {
-        QFETCH(double, width);
-        QFETCH(bool, shown);
-        QFETCH(double, share);
-        QFETCH(double, files);
-        QFETCH(double, terminal);
-        const double filesWidth = SplitSizes::filesWidth(width, shown, share, 280, 240);
-        QCOMPARE(filesWidth, files);
-        QCOMPARE(SplitSizes::terminalWidth(width, shown, filesWidth), terminal);
     }
 
     void draggedShare_data()

@@ -1,7 +1,7 @@
 #include "TempSettings.h"
+#include "kit/SettingsRequest.h"
 #include "model/PrefKeys.h"
 #include "platform/Defaults.h"
-#include "settings/SettingsRequest.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "terminal/WindowState.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,14 +20,14 @@ struct FocusedTerminal {
     QString title;
     int panes = 0;
     bool broadcasting = false;
-    QString view;
+    ViewMode view = ViewMode::Terminal;
 
     // Adds a pane of the focused pane's server beside it (vertical: below it).
     void split(bool vertical) const;
     // Closes the focused pane.
     void closePane() const;
     void toggleBroadcast() const;
-    void setView(const QString &view) const;
+    void setView(ViewMode view) const;
 
     QPointer<TerminalWindow> window;
 };

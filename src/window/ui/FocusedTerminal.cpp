@@ -1,14 +1,14 @@
-#include "terminal/ui/FocusedTerminal.h"
+#include "window/ui/FocusedTerminal.h"
 
 #include "terminal/WindowPanes.h"
-#include "terminal/ui/TerminalWindow.h"
+#include "window/ui/TerminalWindow.h"
 
 #include <QApplication>
 
 void FocusedTerminal::split(bool vertical) const
 {
     if (window)
-        window->panes().split(vertical, std::nullopt, window->view() == QLatin1String("files"));
+        window->panes().split(vertical, std::nullopt, window->state().view() == ViewMode::Files);
 }
 
 void FocusedTerminal::closePane() const
@@ -23,10 +23,10 @@ void FocusedTerminal::toggleBroadcast() const
         window->panes().setBroadcast(!window->panes().broadcast());
 }
 
-void FocusedTerminal::setView(const QString &view) const
+void FocusedTerminal::setView(ViewMode view) const
 {
     if (window)
-        window->setView(view);
+        window->state().setView(view);
 }
 
 FocusedTerminals &FocusedTerminals::instance()

@@ -1,7 +1,7 @@
-#include "terminal/SplitShare.h"
+#include "kit/SplitShare.h"
 
 #include "platform/Defaults.h"
-#include "terminal/SplitSizes.h"
+#include "kit/SplitSizes.h"
 
 SplitShare::SplitShare(Defaults &settings, const QString &key, double fallback, QObject *parent)
     : QObject(parent), m_settings(settings), m_key(key), m_fallback(fallback)

@@ -1,4 +1,4 @@
-#include "terminal/SplitSizes.h"
+#include "kit/SplitSizes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,19 +12,6 @@ double SplitSizes::firstSize(double total, double share, double minFirst, double
 double SplitSizes::secondSize(double total, double firstSize)
 {
     return std::max(0.0, total - firstSize - Line);
-}
-
-double SplitSizes::filesWidth(double width, bool shown, double share, double minFiles,
-                              double minTerminal)
-{
-    if (!shown)
-        return 0.0;
-    return std::min(std::max(minFiles, width * share), std::max(minFiles, width - minTerminal));
-}
-
-double SplitSizes::terminalWidth(double width, bool shown, double filesWidth)
-{
-    return std::max(0.0, shown ? width - filesWidth - Line : width);
 }
 
 double SplitSizes::draggedShare(double share, double translation, double total, bool reversed)

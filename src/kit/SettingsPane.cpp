@@ -1,4 +1,4 @@
-#include "settings/SettingsPane.h"
+#include "kit/SettingsPane.h"
 
 const QList<SettingsPane> &settingsPanes()
 {

@@ -1,7 +1,7 @@
-#include "terminal/ui/SplitLine.h"
+#include "kit/ui/SplitLine.h"
 
-#include "terminal/SplitShare.h"
-#include "terminal/SplitSizes.h"
+#include "kit/SplitShare.h"
+#include "kit/SplitSizes.h"
 
 #include <QEnterEvent>
 #include <QGuiApplication>

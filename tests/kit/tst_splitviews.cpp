@@ -1,10 +1,9 @@
 #include "TempSettings.h"
+#include "kit/SplitShare.h"
+#include "kit/ui/Split.h"
+#include "kit/ui/SplitLine.h"
 #include "model/PrefKeys.h"
 #include "platform/Defaults.h"
-#include "terminal/SplitShare.h"
-#include "terminal/ui/BesideTerminal.h"
-#include "terminal/ui/EvenSplit.h"
-#include "terminal/ui/SplitLine.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -49,6 +48,11 @@ void drag(SplitLine *line, const QList<QPoint> &steps, bool release = true)
             line->mapFromGlobal(start + (steps.isEmpty() ? QPoint() : steps.last())));
 }
 
+Qt::Orientation orientation(bool vertical)
+{
+    return vertical ? Qt::Vertical : Qt::Horizontal;
+}
+
 } // namespace
 
 class TestSplitViews : public QObject {
@@ -81,8 +85,8 @@ private Q_SLOTS:
         TempSettings settings;
         if (stored.isValid())
             settings->set(Prefs::FilesServersShare, stored);
-        EvenSplit split(vertical, 240, 240, filled(Qt::red), filled(Qt::blue), settings.defaults(),
-                        Prefs::FilesServersShare, 0.5);
+        Split split(orientation(vertical), filled(Qt::red), filled(Qt::blue), 240, 240,
+                    settings.defaults(), Prefs::FilesServersShare, 0.5);
         split.resize(vertical ? QSize(300, 1000) : QSize(1000, 300));
         split.show(); // a hidden widget hears of its size only when shown
         if (vertical) {
@@ -126,16 +130,18 @@ private Q_SLOTS:
         QFETCH(QRect, terminal);
         QFETCH(int, line);
         TempSettings settings;
-        BesideTerminal beside(filled(Qt::black), filled(Qt::green), 280, 240, settings.defaults(),
-                              Prefs::FilesShare, 0.5);
+        Split beside(Qt::Horizontal, filled(Qt::green), filled(Qt::black), 280, 240,
+                     settings.defaults(), Prefs::FilesShare, 0.5);
         beside.resize(width, 200);
-        beside.setSides(left, right);
+        beside.setPlace(left    ? Split::Place::Before
+                        : right ? Split::Place::After
+                                : Split::Place::Hidden);
         beside.show();
-        QCOMPARE(beside.terminal()->geometry(), terminal);
-        QCOMPARE(beside.files()->isVisible(), files.isValid());
+        QCOMPARE(beside.mainPart()->geometry(), terminal);
+        QCOMPARE(beside.sidePart()->isVisible(), files.isValid());
         QCOMPARE(beside.line()->isVisible(), line >= 0);
         if (files.isValid()) {
-            QCOMPARE(beside.files()->geometry(), files);
+            QCOMPARE(beside.sidePart()->geometry(), files);
             QCOMPARE(beside.line()->geometry(), QRect(line - 4, 0, 9, 200));
             QCOMPARE(beside.line()->isReversed(), right);
         }
@@ -145,8 +151,8 @@ private Q_SLOTS:
     void lineIsOnePixelInAnUnseenBand()
     {
         TempSettings settings;
-        EvenSplit split(false, 240, 240, filled(Qt::red), filled(Qt::blue), settings.defaults(),
-                        Prefs::FilesServersShare, 0.5);
+        Split split(orientation(false), filled(Qt::red), filled(Qt::blue), 240, 240,
+                    settings.defaults(), Prefs::FilesServersShare, 0.5);
         split.resize(1000, 100);
         split.show();
         const QImage image = split.grab().toImage();
@@ -180,8 +186,8 @@ private Q_SLOTS:
         QFETCH(int, distance);
         QFETCH(double, share);
         TempSettings settings;
-        EvenSplit split(vertical, 20, 20, filled(Qt::red), filled(Qt::blue), settings.defaults(),
-                        Prefs::FilesServersShare, 0.5);
+        Split split(orientation(vertical), filled(Qt::red), filled(Qt::blue), 20, 20,
+                    settings.defaults(), Prefs::FilesServersShare, 0.5);
         split.resize(1000, 1000);
         split.show();
         QSignalSpy writes(&settings.defaults(), &Defaults::changed);
@@ -211,24 +217,24 @@ private Q_SLOTS:
     {
         TempSettings settings;
         settings->set(Prefs::FilesShare, 0.3);
-        BesideTerminal beside(filled(Qt::black), filled(Qt::green), 100, 100, settings.defaults(),
-                              Prefs::FilesShare, 0.5);
+        Split beside(Qt::Horizontal, filled(Qt::green), filled(Qt::black), 100, 100,
+                     settings.defaults(), Prefs::FilesShare, 0.5);
         beside.resize(1000, 200);
         beside.show();
-        beside.setSides(false, true);
-        QCOMPARE(beside.files()->width(), 300);
+        beside.setPlace(Split::Place::After);
+        QCOMPARE(beside.sidePart()->width(), 300);
         drag(beside.line(), {QPoint(40, 0), QPoint(100, 0)});
         QCOMPARE(settings.reopen().number(Prefs::FilesShare), 0.2);
-        QCOMPARE(beside.files()->width(), 200);
-        QCOMPARE(beside.terminal()->width(), 799);
+        QCOMPARE(beside.sidePart()->width(), 200);
+        QCOMPARE(beside.mainPart()->width(), 799);
     }
 
     // A press and release without a move is no drag: nothing is written.
     void clickWritesNothing()
     {
         TempSettings settings;
-        EvenSplit split(false, 20, 20, filled(Qt::red), filled(Qt::blue), settings.defaults(),
-                        Prefs::FilesServersShare, 0.5);
+        Split split(orientation(false), filled(Qt::red), filled(Qt::blue), 20, 20,
+                    settings.defaults(), Prefs::FilesServersShare, 0.5);
         split.resize(1000, 100);
         split.show();
         QSignalSpy writes(&settings.defaults(), &Defaults::changed);
@@ -241,25 +247,26 @@ private Q_SLOTS:
     {
         TempSettings settings;
         settings->set(Prefs::FilesShare, 0.8);
-        BesideTerminal beside(filled(Qt::black), filled(Qt::green), 280, 240, settings.defaults(),
-                              Prefs::FilesShare, 0.5);
+        Split beside(Qt::Horizontal, filled(Qt::green), filled(Qt::black), 280, 240,
+                     settings.defaults(), Prefs::FilesShare, 0.5);
         beside.resize(1000, 200);
         beside.show();
-        beside.setSides(true, false);
-        QCOMPARE(beside.files()->width(), 760);
+        beside.setPlace(Split::Place::Before);
+        // The main part keeps its minimum of 240 beside the line.
+        QCOMPARE(beside.sidePart()->width(), 759);
         QTest::mouseDClick(beside.line(), Qt::LeftButton);
         QCOMPARE(settings.reopen().number(Prefs::FilesShare), 0.5);
-        QCOMPARE(beside.files()->width(), 500);
+        QCOMPARE(beside.sidePart()->width(), 500);
     }
 
     // Two splits on the same key follow each other's drags.
     void splitsOnOneKeyAgree()
     {
         TempSettings settings;
-        EvenSplit one(false, 20, 20, filled(Qt::red), filled(Qt::blue), settings.defaults(),
-                      Prefs::FilesMacShare, 0.5);
-        EvenSplit two(false, 20, 20, filled(Qt::red), filled(Qt::blue), settings.defaults(),
-                      Prefs::FilesMacShare, 0.5);
+        Split one(orientation(false), filled(Qt::red), filled(Qt::blue), 20, 20,
+                  settings.defaults(), Prefs::FilesMacShare, 0.5);
+        Split two(orientation(false), filled(Qt::red), filled(Qt::blue), 20, 20,
+                  settings.defaults(), Prefs::FilesMacShare, 0.5);
         one.resize(1000, 100);
         two.resize(500, 100);
         one.show();
@@ -285,8 +292,8 @@ private Q_SLOTS:
         QFETCH(Qt::CursorShape, shape);
         TempSettings settings;
         auto split =
-            std::make_unique<EvenSplit>(vertical, 20, 20, filled(Qt::red), filled(Qt::blue),
-                                        settings.defaults(), Prefs::FilesServersShare, 0.5);
+            std::make_unique<Split>(orientation(vertical), filled(Qt::red), filled(Qt::blue), 20,
+                                    20, settings.defaults(), Prefs::FilesServersShare, 0.5);
         split->resize(400, 400);
         split->show();
         QVERIFY(QTest::qWaitForWindowExposed(split.get()));

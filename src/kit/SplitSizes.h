@@ -19,15 +19,6 @@ public:
     // What the second part takes: the rest after the first part and the line, never below 0.
     static double secondSize(double total, double firstSize);
 
-    // The width of the file view beside a terminal width wide: 0 when the view is not shown,
-    // otherwise width × share kept between minFiles and what leaves minTerminal free
-    // (minFiles winning).
-    static double filesWidth(double width, bool shown, double share, double minFiles,
-                             double minTerminal);
-    // The terminal's width beside a file view filesWidth wide: width less the file view and
-    // its line when the view is shown, else width; never below 0.
-    static double terminalWidth(double width, bool shown, double filesWidth);
-
     // The share while a line is dragged: the share at the start moved by translation (along
     // the split axis, since the drag began) as a part of total, against the direction when
     // the share belongs to the part after the line; kept within MinShare..MaxShare.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/SettingsPane.h"
+#include "kit/SettingsPane.h"
 
 #include <QObject>
 

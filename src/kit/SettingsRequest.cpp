@@ -1,4 +1,4 @@
-#include "settings/SettingsRequest.h"
+#include "kit/SettingsRequest.h"
 
 #include "model/PrefKeys.h"
 #include "platform/Defaults.h"
