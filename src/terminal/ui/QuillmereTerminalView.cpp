@@ -1,8 +1,8 @@
 #include "terminal/ui/QuillmereTerminalView.h"
 
-#include "files/RemotePaths.h"
 #include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/RemotePaths.h"
 #include "platform/Shortcuts.h"
 #include "platform/ui/OutsideText.h"
 #include "terminal/PasteText.h"

@@ -1,4 +1,4 @@
-#include "files/RemotePaths.h"
+#include "platform/RemotePaths.h"
 
 QByteArray RemotePaths::encode(const QStringList &paths)
 {
