@@ -5,9 +5,9 @@
 #include "model/Prefs.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PaneArea.h"
-#include "terminal/ui/TerminalRef.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "terminal/PaneLayout.h"
-#include "terminal/ui/TerminalRef.h"
+#include "terminal/TerminalRef.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "PaneNotation.h"
 #include "model/Session.h"
 #include "terminal/PaneLayout.h"
-#include "terminal/ui/TerminalRef.h"
+#include "terminal/TerminalRef.h"
 
 #include <QSet>
 #include <QTest>
@@ -111,7 +111,6 @@ void PaneLayoutTest::fromSavedKeepsTheShape()
     QSet<TerminalRef *> refs;
     for (const Pane &pane : panes) {
         QVERIFY(pane.ref);
-        QVERIFY(!pane.ref->view());
         QVERIFY(!pane.ref->session());
         QVERIFY(!pane.ref->hiddenBehindFiles());
         QVERIFY(!pane.ref->logFolder());
@@ -289,5 +288,5 @@ void PaneLayoutTest::copiesShareTheTerminal()
     QVERIFY(*removed == layout);
 }
 
-QTEST_MAIN(PaneLayoutTest)
+QTEST_GUILESS_MAIN(PaneLayoutTest)
 #include "tst_panelayout.moc"

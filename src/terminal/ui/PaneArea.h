@@ -15,7 +15,6 @@ class PaneLayout;
 class PaneView;
 class QSplitter;
 class QVBoxLayout;
-class QuillmereTerminalView;
 class WindowFiles;
 class WindowPanes;
 struct Pane;
@@ -72,7 +71,6 @@ private:
     void updateTypingAlong();
     void updateHosts();
     void updatePasswords();
-    QList<QuillmereTerminalView *> targets(const QUuid &id) const;
 
     WindowPanes &m_panes;
     WindowFiles &m_files;
