@@ -5,9 +5,9 @@
 #include "model/Prefs.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PaneArea.h"
-#include "terminal/ui/TerminalRef.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -123,7 +123,8 @@ bool splitAndBack(Edits &edits, QString &error)
     Window window;
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    PaneArea area(panes, files, settings, store);
+    PaneArea area(
+        panes, [&files](const Host &host) { return files.enter(host); }, settings, store);
     layout->addWidget(&area);
     window.resize(1100, 700);
     window.show();

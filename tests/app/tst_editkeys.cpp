@@ -17,13 +17,13 @@
 #include "model/Session.h"
 #include "platform/Defaults.h"
 #include "platform/Shell.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PaneView.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/TerminalFindBar.h"
 #include "terminal/ui/TerminalFrames.h"
-#include "terminal/ui/TerminalRef.h"
 #include "window/ui/TerminalWindow.h"
 
 #include <QAction>

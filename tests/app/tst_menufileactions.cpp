@@ -11,10 +11,10 @@
 #include "model/OpenWindows.h"
 #include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/QuillmereTerminalView.h"
-#include "terminal/ui/TerminalRef.h"
 #include "window/ui/TerminalWindow.h"
 
 #include <QRegularExpression>
@@ -68,7 +68,7 @@ class TestMenuFileActions : public QObject {
     static QuillmereTerminalView *viewOf(TerminalWindow *window)
     {
         const Pane pane = window->panes().current();
-        return pane.ref ? pane.ref->view() : nullptr;
+        return pane.ref ? QuillmereTerminalView::of(pane.ref->session()) : nullptr;
     }
 
     static bool shows(QuillmereTerminalView *view, const QString &text)

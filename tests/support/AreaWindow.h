@@ -5,12 +5,12 @@
 #include "files/WindowFiles.h"
 #include "model/HostStore.h"
 #include "model/Session.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PaneArea.h"
 #include "terminal/ui/PaneView.h"
 #include "terminal/ui/QuillmereTerminalView.h"
-#include "terminal/ui/TerminalRef.h"
 
 #include <QHash>
 #include <QLayout>

@@ -2,7 +2,7 @@
 
 #include "TestHosts.h"
 #include "terminal/PaneLayout.h"
-#include "terminal/ui/TerminalRef.h"
+#include "terminal/TerminalRef.h"
 
 #include <QHash>
 #include <QStringList>

@@ -2,7 +2,7 @@
 #include "TestHosts.h"
 #include "model/Session.h"
 #include "terminal/PaneLayout.h"
-#include "terminal/ui/TerminalRef.h"
+#include "terminal/TerminalRef.h"
 
 #include <QSet>
 #include <QTest>
@@ -106,7 +106,6 @@ void PaneLayoutTest::fromSavedKeepsTheShape()
     QSet<TerminalRef *> refs;
     for (const Pane &pane : panes) {
         QVERIFY(pane.ref);
-        QVERIFY(!pane.ref->view());
         QVERIFY(!pane.ref->session());
         QVERIFY(!pane.ref->hiddenBehindFiles());
         QVERIFY(!pane.ref->logFolder());
@@ -284,5 +283,5 @@ void PaneLayoutTest::copiesShareTheTerminal()
     QVERIFY(*removed == layout);
 }
 
-QTEST_MAIN(PaneLayoutTest)
+QTEST_GUILESS_MAIN(PaneLayoutTest)
 #include "tst_panelayout.moc"

@@ -3,8 +3,8 @@
 #include "TestHosts.h"
 #include "model/HostStore.h"
 #include "model/Session.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/WindowPanes.h"
-#include "terminal/ui/TerminalRef.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -320,5 +320,5 @@ void WindowPanesTest::liveServersFromTheStore()
     QCOMPARE(panes.live(gone), gone);
 }
 
-QTEST_MAIN(WindowPanesTest)
+QTEST_GUILESS_MAIN(WindowPanesTest)
 #include "tst_windowpanes.moc"

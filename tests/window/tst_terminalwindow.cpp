@@ -14,6 +14,7 @@
 #include "model/OpenWindows.h"
 #include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/Notifier.h"
@@ -21,7 +22,6 @@
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
-#include "terminal/ui/TerminalRef.h"
 #include "window/ui/FocusedTerminal.h"
 #include "window/ui/TerminalWindow.h"
 
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(w->terminalLayer()->place(), Split::Place::After);
         QVERIFY(w->terminalLayer()->sidePart()->isVisible());
         const qint64 pid = sessionOf(pane)->pid();
-        QuillmereTerminalView *view = pane.ref->view();
+        QuillmereTerminalView *view = QuillmereTerminalView::of(pane.ref->session());
         QVERIFY(view);
         QTRY_VERIFY(view->isVisible());
 
@@ -522,7 +522,7 @@ private Q_SLOTS:
         w->show();
         const Pane pane = w->panes().current();
         QTRY_VERIFY_WITH_TIMEOUT(running(pane), 10000);
-        QuillmereTerminalView *view = pane.ref->view();
+        QuillmereTerminalView *view = QuillmereTerminalView::of(pane.ref->session());
         // The test user's plain sh prompt: "$ ", no user shown.
         QTRY_VERIFY_WITH_TIMEOUT(view->emulator()->exportText().contains('$'), 10000);
         w->readPromptUser();
@@ -571,7 +571,7 @@ private Q_SLOTS:
         QCOMPARE(frameA->tabs()->count(), 1);
         QVERIFY(running(pane));
         QCOMPARE(sessionOf(pane)->pid(), pid);
-        QCOMPARE(b->panes().current().ref->view()->window(), frameB);
+        QCOMPARE(QuillmereTerminalView::of(b->panes().current().ref->session())->window(), frameB);
     }
 
     // A notification from a pane in a background tab brings that tab forward when clicked.
@@ -603,14 +603,15 @@ private Q_SLOTS:
         w->panes().split(false, std::nullopt, false);
         const Pane second = w->panes().current();
         QVERIFY(second.id != first.id);
-        QTRY_VERIFY(first.ref->view() && second.ref->view());
+        QTRY_VERIFY(QuillmereTerminalView::of(first.ref->session()) &&
+                    QuillmereTerminalView::of(second.ref->session()));
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         // The new pane of a split takes the keyboard.
-        QTRY_VERIFY(second.ref->view()->hasFocus());
-        first.ref->view()->setFocus();
+        QTRY_VERIFY(QuillmereTerminalView::of(second.ref->session())->hasFocus());
+        QuillmereTerminalView::of(first.ref->session())->setFocus();
         QTRY_COMPARE(w->panes().focused(), first.id);
-        second.ref->view()->setFocus();
+        QuillmereTerminalView::of(second.ref->session())->setFocus();
         QTRY_COMPARE(w->panes().focused(), second.id);
     }
 

@@ -14,9 +14,9 @@
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/ui/OutsideText.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
-#include "terminal/ui/TerminalRef.h"
 #include "window/ui/TerminalWindow.h"
 
 #include <QApplication>

@@ -5,8 +5,6 @@
 #include "terminal/OfferedPasswords.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PaneView.h"
-#include "terminal/ui/QuillmereTerminalView.h"
-#include "terminal/ui/TerminalRef.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -183,7 +181,7 @@ PaneView *PaneArea::makeView(const Pane &pane)
     m_views.insert(id, view);
     m_hosts.insert(id, host);
     view->setPasswords(OfferedPasswords::of(pane.host, m_store));
-    view->setBroadcastTargets([this, id] { return targets(id); });
+    view->setBroadcastGroup(&m_panes.broadcastGroup());
     connect(view, &PaneView::toggleMute, this, [this, id] { m_panes.toggleMute(id); });
     connect(view, &PaneView::titleChanged, this,
             [this, id](const QString &title) { m_panes.setTitle(id, title); });
@@ -251,16 +249,4 @@ void PaneArea::updatePasswords()
         if (PaneView *view = m_views.value(pane.id))
             view->setPasswords(OfferedPasswords::of(pane.host, m_store));
     }
-}
-
-QList<QuillmereTerminalView *> PaneArea::targets(const QUuid &id) const
-{
-    if (!m_panes.broadcast() || m_panes.isMuted(id))
-        return {};
-    QList<QuillmereTerminalView *> views;
-    for (const Pane &pane : m_panes.joining()) {
-        if (QuillmereTerminalView *view = pane.ref->view())
-            views.append(view);
-    }
-    return views;
 }

@@ -17,7 +17,6 @@ class PaneLayout;
 class PaneView;
 class QSplitter;
 class QVBoxLayout;
-class QuillmereTerminalView;
 class WindowPanes;
 struct Pane;
 
@@ -77,7 +76,6 @@ private:
     void updateTypingAlong();
     void updateHosts();
     void updatePasswords();
-    QList<QuillmereTerminalView *> targets(const QUuid &id) const;
 
     WindowPanes &m_panes;
     ControlPath m_controlPath;

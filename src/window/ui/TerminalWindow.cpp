@@ -12,6 +12,7 @@
 #include "model/PrefKeys.h"
 #include "model/Theme.h"
 #include "platform/Defaults.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/BroadcastKeys.h"
@@ -22,7 +23,6 @@
 #include "terminal/ui/SecretPrompt.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
-#include "terminal/ui/TerminalRef.h"
 #include "terminal/ui/TerminalToolbar.h"
 #include "terminal/ui/TerminalViews.h"
 #include "terminal/ui/WindowAccessor.h"
@@ -133,8 +133,7 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
 
     m_fill->setFocused([this] { return m_panes->current().ref; });
     // Watches while the panes type into all panes (and stops when they stop, one pane left).
-    m_keys = new BroadcastKeys(
-        *m_panes, [this] { return TerminalViews::of(m_panes->joining()); }, this);
+    m_keys = new BroadcastKeys(m_panes->broadcastGroup(), this);
 
     connect(m_panes, &WindowPanes::paneEnding, this, [](const Pane &pane) {
         if (pane.ref)
@@ -291,7 +290,7 @@ void TerminalWindow::readPromptUser()
     if (m_state->view() == ViewMode::Terminal || m_closed)
         return;
     const Pane pane = m_panes->current();
-    if (!pane.ref || !pane.ref->view())
+    if (!pane.ref || !QuillmereTerminalView::of(pane.ref->session()))
         return;
     TerminalSession *session = pane.ref->session();
     if (!session)
@@ -432,13 +431,14 @@ void TerminalWindow::applyHidden()
         if (!pane.ref)
             continue;
         pane.ref->setHiddenBehindFiles(hidden);
-        if (QuillmereTerminalView *view = pane.ref->view())
+        if (QuillmereTerminalView *view = QuillmereTerminalView::of(pane.ref->session()))
             view->setHiddenBehindFiles(hidden);
     }
     if (hidden)
         return;
     const Pane current = m_panes->current();
-    if (QuillmereTerminalView *view = current.ref ? current.ref->view() : nullptr) {
+    if (QuillmereTerminalView *view =
+            current.ref ? QuillmereTerminalView::of(current.ref->session()) : nullptr) {
         QTimer::singleShot(0, view, [view] { view->setFocus(Qt::OtherFocusReason); });
     }
 }
@@ -507,7 +507,8 @@ void TerminalWindow::focusCurrent()
     if (m_closed || m_state->view() == ViewMode::Files || !m_area)
         return;
     const Pane current = m_panes->current();
-    QuillmereTerminalView *view = current.ref ? current.ref->view() : nullptr;
+    QuillmereTerminalView *view =
+        current.ref ? QuillmereTerminalView::of(current.ref->session()) : nullptr;
     if (view && view->isVisible() && !view->hasFocus() && isAncestorOf(view))
         view->setFocus(Qt::OtherFocusReason);
 }

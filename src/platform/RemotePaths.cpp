@@ -1,4 +1,4 @@
-#include "kit/RemotePaths.h"
+#include "platform/RemotePaths.h"
 
 QByteArray RemotePaths::encode(const QStringList &paths)
 {

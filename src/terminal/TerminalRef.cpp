@@ -1,10 +1,8 @@
-#include "terminal/ui/TerminalRef.h"
+#include "terminal/TerminalRef.h"
 
 #include "platform/MainThread.h"
 #include "terminal/SessionLogs.h"
 #include "terminal/TerminalSession.h"
-#include "terminal/ui/QuillmereTerminalView.h"
-#include "terminal/ui/TerminalPane.h"
 
 #include <QSet>
 
@@ -37,32 +35,24 @@ TerminalSession *TerminalRef::openSession()
         return m_session;
     auto *session = new TerminalSession(this);
     m_session = session;
+    m_holder = nullptr;
     connect(session, &TerminalSession::directoryChanged, this, [this](const QString &directory) {
         m_directory = directory.isEmpty() ? std::nullopt : std::optional<QString>(directory);
     });
-    // Connected before any pane relays the end, so the log is joined first.
+    // Connected before any relay of the end, so the log is joined first.
     connect(session, &TerminalSession::closed, this, &TerminalRef::joinLog);
+    Q_EMIT sessionChanged();
     return session;
 }
 
-QuillmereTerminalView *TerminalRef::view() const
+void TerminalRef::holdWhile(QObject *holder)
 {
-    return m_view;
+    m_holder = holder;
 }
 
-void TerminalRef::setView(QuillmereTerminalView *view)
+void TerminalRef::takeRelay()
 {
-    m_view = view;
-}
-
-TerminalPane *TerminalRef::pane() const
-{
-    return m_pane;
-}
-
-void TerminalRef::setPane(TerminalPane *pane)
-{
-    m_pane = pane;
+    Q_EMIT relayTaken();
 }
 
 void TerminalRef::setLogFolder(const std::optional<QString> &folder)
@@ -91,33 +81,31 @@ void TerminalRef::joinLog()
 void TerminalRef::end()
 {
     QM_ASSERT_MAIN_THREAD();
-    // No closing line and no report of the end: the pane's relays go first.
-    if (m_pane)
-        m_pane->detach();
-    m_pane = nullptr;
+    // No closing line and no report of the end: the relay goes first.
+    Q_EMIT relayTaken();
     if (m_session)
         m_session->terminate();
     joinLog();
-    QuillmereTerminalView *view = m_view;
+    const bool had = m_session;
     letGo();
-    // A view in a window goes with the interface; one that is nowhere goes now.
-    if (view && !view->parentWidget())
-        view->deleteLater();
+    if (had)
+        Q_EMIT sessionChanged();
+    Q_EMIT ended();
 }
 
 void TerminalRef::letGo()
 {
     TerminalSession *session = m_session;
-    QuillmereTerminalView *view = m_view;
+    QObject *holder = m_holder;
     m_session = nullptr;
-    m_view = nullptr;
+    m_holder = nullptr;
     if (!session)
         return;
     disconnect(session, nullptr, this, nullptr);
     session->setParent(nullptr);
     // Later rather than now: this may run inside one of the session's own signals.
-    if (view)
-        connect(view, &QObject::destroyed, session, &QObject::deleteLater);
+    if (holder)
+        connect(holder, &QObject::destroyed, session, &QObject::deleteLater);
     else
         session->deleteLater();
 }
