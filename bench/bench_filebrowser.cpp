@@ -1,11 +1,12 @@
 #include "AwaitTask.h"
 #include "BenchSummary.h"
+#include "ModelSignals.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "files/FileBrowser.h"
+#include "files/FileListModel.h"
 #include "files/FileTree.h"
 #include "files/FolderNames.h"
-#include "files/RemoteFileModel.h"
 #include "files/RemoteText.h"
 #include "files/SFTPListing.h"
 #include "files/SFTPText.h"
@@ -56,7 +57,7 @@
 // them. Goal: the search at most 1.5 times the bare find.
 //
 // The list's model: what a folder of 10,000 entries opened, and one entry of it renamed (which
-// moves it elsewhere in the order), cost the server list's model once the browser has the new
+// moves it elsewhere in the order), cost the file list's model once the browser has the new
 // listing, and which of the model's signals the views get for it.
 namespace {
 
@@ -613,31 +614,6 @@ void searching(benchmark::State &state)
 
 // The list's model over the browser -----------------------------------------------------------
 
-// The model's signals, counted.
-struct ModelSignals {
-    int resets = 0;
-    int layouts = 0;
-    int inserted = 0;
-    int removed = 0;
-    int changed = 0;
-
-    explicit ModelSignals(QAbstractItemModel &model)
-    {
-        QObject::connect(&model, &QAbstractItemModel::modelReset, [this] { ++resets; });
-        QObject::connect(&model, &QAbstractItemModel::layoutChanged, [this] { ++layouts; });
-        QObject::connect(
-            &model, &QAbstractItemModel::rowsInserted,
-            [this](const QModelIndex &, int first, int last) { inserted += last - first + 1; });
-        QObject::connect(
-            &model, &QAbstractItemModel::rowsRemoved,
-            [this](const QModelIndex &, int first, int last) { removed += last - first + 1; });
-        QObject::connect(&model, &QAbstractItemModel::dataChanged,
-                         [this](const QModelIndex &from, const QModelIndex &to) {
-                             changed += to.row() - from.row() + 1;
-                         });
-    }
-};
-
 // Range 0: 0 opens the folder of 10,000 entries, 1 renames one of its entries. The model is
 // cut off from the browser while the browser lists, so that only its own work is timed.
 void modelUpdate(benchmark::State &state)
@@ -658,7 +634,7 @@ void modelUpdate(benchmark::State &state)
             state.SkipWithError("the first folder did not open");
             return;
         }
-        RemoteFileModel model(&browser, *s->defaults);
+        FileListModel model(&browser);
         QObject::disconnect(&browser, nullptr, &model, nullptr);
         bool changed = false;
         if (renaming) {
@@ -679,7 +655,7 @@ void modelUpdate(benchmark::State &state)
         const ModelSignals counted(model);
         QElapsedTimer timer;
         timer.start();
-        model.rebuild();
+        model.update();
         const double taken = ms(timer);
         state.SetIterationTime(taken / 1e3);
         state.counters["ms"] = taken;
