@@ -70,12 +70,13 @@ std::optional<qint64> decimal(const QString &text)
 
 FileBrowser::FileBrowser(const Host &host, const QString &socket, const Defaults &settings,
                          QObject *parent)
-    : QObject(parent), m_host(host), m_connection(std::make_unique<SFTPConnection>(host, socket)),
-      m_settings(settings),
+    : FileSource(parent), m_host(host),
+      m_connection(std::make_unique<SFTPConnection>(host, socket)), m_settings(settings),
       m_slots([&settings] { return int(settings.integer(Prefs::FilesSimultaneous)); })
 {
     QM_ASSERT_MAIN_THREAD();
     registry().insert(m_id, QPointer<FileBrowser>(this));
+    announceListing();
     connect(&NotificationHub::instance(), &NotificationHub::nameFiltersChanged, this,
             &FileBrowser::filtersChanged);
 }

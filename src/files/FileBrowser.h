@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/FileSource.h"
 #include "files/FolderHistory.h"
 #include "files/FolderNames.h"
 #include "files/RemoteFile.h"
@@ -35,7 +36,7 @@ template <typename T> class Task;
 // file side's connection, knows the current remote folder and its rows, the expanded
 // subfolders and their rows, the state of the login and a problem line. Every change of a
 // shown property is announced by its signal. Main thread only.
-class FileBrowser : public QObject {
+class FileBrowser : public FileSource {
     Q_OBJECT
 public:
     // The state of the login.
@@ -112,6 +113,11 @@ public:
     const QStringList &highlighted() const { return m_highlighted; }
     // The current folder as the user reached it; differs from path() below a link.
     QString asked() const { return m_asked; }
+
+    // As the source of its file list (FileBrowserSource.cpp): the current folder, its shown
+    // rows, the expanded subfolders and their shown rows.
+    FileListing listing() const override;
+    void setExpanded(const RemoteFile &folder, bool expanded) override;
 
     // Starts the browser the first time; later calls return at once. A start cancelled while
     // still connecting lets the next call start again.
@@ -256,6 +262,8 @@ private:
     QCoro::Task<void> load(QString id);
     std::optional<QString> id(const QString &absolute) const;
     void restoreQueue();
+    // Announces each change of what listing() holds as listingChanged().
+    void announceListing();
     void filtersChanged();
     void setPath(const QString &path);
     void setFiles(const QList<RemoteFile> &files);

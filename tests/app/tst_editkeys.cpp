@@ -8,7 +8,7 @@
 #include "app/ui/QuillmereCommands.h"
 #include "app/ui/ServerListView.h"
 #include "files/FileBrowser.h"
-#include "files/RemoteFileModel.h"
+#include "files/FileListModel.h"
 #include "files/ui/FilePanel.h"
 #include "kit/ui/IntroWindow.h"
 #include "kit/updates/ui/Updates.h"
@@ -69,9 +69,9 @@ class TestEditKeys : public QObject {
     {
         if (!panel())
             return {};
-        const RemoteFileModel *model = panel()->model();
+        const FileListModel *model = panel()->model();
         for (int row = 0; row < model->rowCount(); ++row) {
-            const QModelIndex index = model->index(row, RemoteFileModel::NameColumn);
+            const QModelIndex index = model->index(row, FileListModel::NameColumn);
             if (index.data().toString() == QLatin1String("kept.txt"))
                 return index;
         }

@@ -4,8 +4,8 @@
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
+#include "files/FileListModel.h"
 #include "files/LocalBrowser.h"
-#include "files/RemoteFileModel.h"
 #include "files/SFTPConnection.h"
 #include "files/ui/FilePanel.h"
 #include "model/PrefKeys.h"
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QVERIFY(p->upButton()->isEnabled());
         QVERIFY(!p->problemBar()->isVisible());
         const QModelIndex notes = p->model()->indexOf(QStringLiteral("notes.txt"));
-        QCOMPARE(notes.siblingAtColumn(RemoteFileModel::SizeColumn).data().toString(),
+        QCOMPARE(notes.siblingAtColumn(FileListModel::SizeColumn).data().toString(),
                  QStringLiteral("5 bytes"));
     }
 
@@ -252,6 +252,23 @@ private Q_SLOTS:
         p->list()->collapse(p->model()->indexOf(QStringLiteral("docs")));
         QTRY_VERIFY(!p->model()->indexOf(QStringLiteral("docs/a.md")).isValid());
         QVERIFY(!m_browser->opened().contains(QStringLiteral("docs")));
+    }
+
+    // The list follows the server side's hidden-files and folders-first settings.
+    void listSettings()
+    {
+        settings().set(Prefs::FilesHiddenServer, true);
+        auto p = panelAtWork();
+        QVERIFY(p);
+        QVERIFY(p->model()->showsHidden());
+        QVERIFY(p->model()->foldersFirst());
+        settings().set(Prefs::FilesFoldersFirstServer, false);
+        QVERIFY(!p->model()->foldersFirst());
+        QTRY_COMPARE(shownNames(*p),
+                     (QStringList{QStringLiteral("docs"), QStringLiteral("notes.txt"),
+                                  QStringLiteral("src")}));
+        settings().set(Prefs::FilesHiddenServer, false);
+        QVERIFY(!p->model()->showsHidden());
     }
 
     // A folder gone on the server: the problem line with sftp's message, dismissed by its

@@ -3,7 +3,6 @@
 #include "model/Host.h"
 
 #include <QPointer>
-#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -12,6 +11,7 @@
 class Cancellation;
 class Defaults;
 class FileBrowser;
+class FileListModel;
 class ListPair;
 class LocalBrowser;
 class QLabel;
@@ -20,7 +20,6 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class QTreeView;
-class RemoteFileModel;
 
 // The file panel of one server in a terminal window: the server's folder as a list (a tree
 // of expandable folders), with Back, Forward, Up and Refresh, the current path, the state of
@@ -62,7 +61,7 @@ public:
     // "terminal", else none.
     std::optional<QString> firstFolder() const;
 
-    RemoteFileModel *model() const { return m_model; }
+    FileListModel *model() const { return m_model; }
     QTreeView *list() const { return m_list; }
     QToolButton *backButton() const { return m_back; }
     QToolButton *forwardButton() const { return m_forward; }
@@ -100,8 +99,10 @@ private:
     void showProblem();
     void showHistory();
     void showLocal();
-    void modelAboutToReset();
-    void modelWasReset();
+    // Feeds the list the server side's hidden-files and folders-first settings.
+    void showListSettings();
+    // Shows a row expanded or collapsed as its browser has it.
+    void showExpansion(const QModelIndex &index, bool expanded);
     void expandedChanged(const QModelIndex &index, bool expanded);
 
     Inputs m_inputs;
@@ -110,12 +111,10 @@ private:
     bool m_started = false;
     // Shared by every panel that started the same browser; cancelled when the last goes.
     std::shared_ptr<Cancellation> m_startCancellation;
-    // Selected row identifiers, kept across a reset of the model.
-    QSet<QString> m_keptSelection;
     // The view is being brought in line with the browser's expanded folders.
     bool m_syncing = false;
 
-    RemoteFileModel *m_model;
+    FileListModel *m_model;
     QToolButton *m_back;
     QToolButton *m_forward;
     QToolButton *m_up;
