@@ -1,12 +1,10 @@
-#include "files/FileBrowser.h"
-#include "files/SFTPConnection.h"
-#include "files/SFTPListing.h"
+#include "files/RemoteOperations.h"
 #include "files/SFTPText.h"
-#include "platform/Cancellation.h"
 #include "platform/MainThread.h"
 #include "platform/Shell.h"
 
 #include <QCoroTask>
+#include <exception>
 
 namespace {
 
@@ -15,24 +13,11 @@ constexpr int NameAttempts = 100;
 
 } // namespace
 
-QCoro::Task<void> FileBrowser::copy(QStringList paths, QString folder)
+QCoro::Task<RemoteOperations::Change> RemoteOperations::copy(QStringList paths, QString folder)
 {
     QM_ASSERT_MAIN_THREAD();
-    QPointer<FileBrowser> self(this);
-    setLoading(true);
-    const std::optional<QList<RemoteFile>> listing = co_await listedOrNil(folder);
-    if (!self)
-        co_return;
-    if (!listing) {
-        setLoading(false);
-        setProblem(tr("Couldn't read “%1”.").arg(lastComponent(folder)));
-        co_return;
-    }
-    QSet<QString> taken;
-    for (const RemoteFile &row : *listing)
-        taken.insert(row.name);
-    QStringList copied;
-    std::optional<QString> lastError;
+    QSet<QString> taken = co_await takenNames(folder);
+    Change change;
 
     for (const QString &path : std::as_const(paths)) {
         if (path == folder || folder.startsWith(path + QLatin1Char('/')))
@@ -44,36 +29,30 @@ QCoro::Task<void> FileBrowser::copy(QStringList paths, QString folder)
         // put in place.
         const std::optional<QString> quoted = SFTP::escape(path);
         if (!quoted || !SFTP::escape(target)) {
-            lastError = tr("Quillmere can't open names with a line break.");
+            change.skipped = tr("Quillmere can't open names with a line break.");
             continue;
         }
 
         bool isFolder = false;
         try {
             const QStringList probe{QStringLiteral("cd ") + *quoted};
-            co_await m_connection->run(probe);
+            co_await m_guard(m_connection.run(probe));
             isFolder = true;
         } catch (const Failure &) {
         }
-        if (!self)
-            co_return;
 
         // The copy is made under a temporary name and then renamed into place, so that two
         // copies that picked the same free name never write into each other.
         const QString temporary = SFTP::tempName(target);
-        std::exception_ptr error;
+        std::optional<QString> error;
         bool placed = false;
         try {
             if (isFolder)
                 co_await copyFolder(path, temporary);
             else
                 co_await copyFile(path, temporary);
-            if (!self)
-                co_return;
             for (int attempt = 0; attempt < NameAttempts && !placed; ++attempt) {
                 placed = co_await settle(temporary, target);
-                if (!self)
-                    co_return;
                 if (!placed) {
                     taken.insert(name);
                     name = SFTP::copyName(original, taken);
@@ -83,61 +62,35 @@ QCoro::Task<void> FileBrowser::copy(QStringList paths, QString folder)
             if (!placed)
                 throw SFTPConnection::Failure(tr("There's already an item named “%1” in “%2”.")
                                                   .arg(original, lastComponent(folder)));
-        } catch (const Failure &) {
-            error = std::current_exception();
+        } catch (const Failure &failure) {
+            error = failure.message();
         }
-        if (!self)
-            co_return;
         if (placed) {
-            copied.append(target);
+            change.made.append(target);
             taken.insert(name);
             continue;
         }
         co_await discard(temporary, isFolder);
-        if (!self)
-            co_return;
-        try {
-            std::rethrow_exception(error);
-        } catch (const Failure &failure) {
-            lastError = failure.message();
-        }
+        change.skipped = error;
     }
-
-    setLoading(false);
-    co_await open(m_path, false, true);
-    if (!self)
-        co_return;
-    const QString prefix = m_path.endsWith(QLatin1Char('/')) ? m_path : m_path + QLatin1Char('/');
-    QStringList shown;
-    for (const QString &copy : std::as_const(copied)) {
-        if (copy.startsWith(prefix))
-            shown.append(copy.mid(prefix.size()));
-    }
-    setHighlighted(shown);
-    if (lastError)
-        setProblem(lastError);
+    co_return change;
 }
 
-QCoro::Task<void> FileBrowser::copyFolder(QString source, QString target)
+QCoro::Task<void> RemoteOperations::copyFolder(QString source, QString target)
 {
-    QPointer<FileBrowser> self(this);
-    if (!m_host.filesAsRoot) {
+    if (!filesAsRoot()) {
         bool copied = false;
         try {
             const QString command = QStringLiteral("cp -pR -- ") + Shell::quoted(source) +
                                     QLatin1Char(' ') + Shell::quoted(target);
-            co_await m_connection->shell(command);
+            co_await m_guard(m_connection.shell(command));
             copied = true;
         } catch (const Failure &) {
         }
-        if (!self)
-            throw Cancelled();
         if (copied)
             co_return;
         // What cp made before it failed goes, so that the walk starts on a free name.
         co_await discard(target, true);
-        if (!self)
-            throw Cancelled();
     }
 
     const std::optional<QString> quotedTarget = SFTP::escape(target);
@@ -145,13 +98,9 @@ QCoro::Task<void> FileBrowser::copyFolder(QString source, QString target)
     if (!quotedTarget || !quotedSource)
         throw SFTPConnection::Failure(tr("Quillmere can't open names with a line break."));
     const QStringList make{QStringLiteral("mkdir ") + *quotedTarget};
-    co_await m_connection->run(make);
-    if (!self)
-        throw Cancelled();
+    co_await m_guard(m_connection.run(make));
     const QStringList list{QStringLiteral("cd ") + *quotedSource, QStringLiteral("ls -lan")};
-    const QString output = co_await m_connection->run(list);
-    if (!self)
-        throw Cancelled();
+    const QString output = co_await m_guard(m_connection.run(list));
     const QList<RemoteFile> rows = SFTP::listings(output, list).value(1).files;
     for (const RemoteFile &row : rows) {
         if (row.name == QLatin1String(".") || row.name == QLatin1String(".."))
@@ -162,14 +111,11 @@ QCoro::Task<void> FileBrowser::copyFolder(QString source, QString target)
             co_await copyFolder(from, to);
         else
             co_await copyFile(from, to);
-        if (!self)
-            throw Cancelled();
     }
 }
 
-QCoro::Task<void> FileBrowser::copyFile(QString source, QString target)
+QCoro::Task<void> RemoteOperations::copyFile(QString source, QString target)
 {
-    QPointer<FileBrowser> self(this);
     const std::optional<QString> quotedSource = SFTP::escape(source);
     const std::optional<QString> quotedTarget = SFTP::escape(target);
     std::exception_ptr first;
@@ -177,19 +123,17 @@ QCoro::Task<void> FileBrowser::copyFile(QString source, QString target)
         try {
             const QStringList commands{QStringLiteral("copy ") + *quotedSource + QLatin1Char(' ') +
                                        *quotedTarget};
-            co_await m_connection->run(commands);
+            co_await m_guard(m_connection.run(commands));
             co_return;
         } catch (const Failure &) {
             first = std::current_exception();
         }
-        if (!self)
-            throw Cancelled();
     } else {
         first = std::make_exception_ptr(
             SFTPConnection::Failure(tr("Quillmere can't open names with a line break.")));
     }
     // Files as root are root's only through sftp: the shell would copy as the login user.
-    if (m_host.filesAsRoot)
+    if (filesAsRoot())
         std::rethrow_exception(first);
     // sftp refuses what is not a regular file. -R makes cp recreate a pipe or a device instead
     // of reading it, which would wait for a writer forever or copy /dev/zero until the disk is
@@ -201,29 +145,24 @@ QCoro::Task<void> FileBrowser::copyFile(QString source, QString target)
                             QStringLiteral(" ]; then cp -p -- ") + from + QLatin1Char(' ') + to +
                             QStringLiteral("; else cp -pRH -- ") + from + QLatin1Char(' ') + to +
                             QStringLiteral("; fi");
-    co_await m_connection->shell(command);
+    co_await m_guard(m_connection.shell(command));
 }
 
-QCoro::Task<void> FileBrowser::discard(QString temporary, bool folder)
+QCoro::Task<void> RemoteOperations::discard(QString temporary, bool folder)
 {
-    QPointer<FileBrowser> self(this);
     // rm first: a copy of a link to a folder is a link, and a walk would go through it and
     // remove what it leads to. rm refuses a real folder, which the walk then empties.
     try {
         const QStringList lines = co_await removal(temporary, false);
-        if (!self)
-            co_return;
-        co_await m_connection->run(lines);
+        co_await m_guard(m_connection.run(lines));
         co_return;
     } catch (const Failure &) {
     }
-    if (!self || !folder)
+    if (!folder)
         co_return;
     try {
         const QStringList lines = co_await removal(temporary, true);
-        if (!self)
-            co_return;
-        co_await m_connection->run(lines);
+        co_await m_guard(m_connection.run(lines));
     } catch (const Failure &) {
     }
 }
