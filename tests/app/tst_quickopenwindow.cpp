@@ -4,6 +4,7 @@
 #include "app/ui/HostListWindow.h"
 #include "app/ui/QuickOpenRow.h"
 #include "app/ui/QuickOpenWindow.h"
+#include "kit/ui/IntroWindow.h"
 #include "kit/ui/SchemePalette.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
@@ -58,6 +59,8 @@ private Q_SLOTS:
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
         settings().set(Prefs::KeepAlive, 0);
         settings().set(Prefs::ShowStatus, false);
+        // The first-run intro, a window of its own that would take the focus, has its own test.
+        settings().set(IntroWindow::seenKey, true);
         m_store = std::make_unique<HostStore>(settings());
         m_openWindows = std::make_unique<OpenWindows>(settings());
     }
