@@ -1,0 +1,57 @@
+# Fails when a folder of src/ includes a header of a folder that lies above it or beside it,
+# when a project header is included in angle brackets, or when the terminal engine (vt/)
+# includes anything but itself, Qt Core, libvterm and the standard library. The order is the
+# libraries' (src/CMakeLists.txt):
+#   vt, platform  <-  model  <-  kit  <-  terminal, files  <-  window  <-  app
+# Run as: cmake -DSOURCE_DIR=<src> -DQTCORE_INCLUDE_DIR=<dir> -P FolderLayering.cmake
+cmake_policy(SET CMP0057 NEW)
+set(uses_vt vt)
+set(uses_platform platform)
+set(uses_model model platform)
+set(uses_kit kit model platform)
+set(uses_terminal terminal vt platform kit model)
+set(uses_files files platform kit model)
+set(uses_window window terminal files vt platform kit model)
+set(uses_app app window terminal files vt platform kit model)
+set(folders vt platform model kit terminal files window app)
+
+file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
+set(faults "")
+foreach(source IN LISTS sources)
+    string(REGEX MATCH "^[^/]+" folder "${source}")
+    if(NOT folder IN_LIST folders)
+        continue()
+    endif()
+    file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    foreach(line IN LISTS lines)
+        if(NOT line MATCHES "#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
+            continue()
+        endif()
+        set(bracket ${CMAKE_MATCH_1})
+        set(header ${CMAKE_MATCH_2})
+        string(REGEX MATCH "^[^/]+" first "${header}")
+        if(header MATCHES "/" AND first IN_LIST folders)
+            if(bracket STREQUAL "<")
+                list(APPEND faults "${source}: includes the project header ${header} in angle brackets")
+            elseif(NOT first IN_LIST uses_${folder})
+                list(APPEND faults "${source}: ${folder}/ may not include ${header}")
+            endif()
+        elseif(folder STREQUAL "vt" AND bracket STREQUAL "<")
+            # Qt Core's own headers, libvterm's, the compiler's intrinsics or the standard
+            # library's (no extension).
+            if(NOT EXISTS ${QTCORE_INCLUDE_DIR}/${header} AND NOT header MATCHES "^vterm"
+               AND NOT header MATCHES "^[a-z0-9]*intrin\\.h$"
+               AND NOT header MATCHES "^[a-z_]+$" AND NOT header MATCHES "^QtCore/")
+                list(APPEND faults "${source}: the terminal engine includes ${header}")
+            endif()
+        elseif(folder STREQUAL "vt" AND NOT header MATCHES "^vt/")
+            list(APPEND faults "${source}: the terminal engine includes ${header}")
+        endif()
+    endforeach()
+endforeach()
+list(LENGTH sources count)
+if(faults)
+    list(JOIN faults "\n" text)
+    message(FATAL_ERROR "${text}")
+endif()
+message(STATUS "${count} sources checked: every folder includes only what lies below it")
