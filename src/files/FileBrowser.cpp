@@ -9,11 +9,11 @@
 #include "files/SFTPListing.h"
 #include "files/SFTPText.h"
 #include "files/SocketRelease.h"
-#include "model/PrefKeys.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationHub.h"
+#include "platform/Settings.h"
 #include "platform/Shell.h"
 
 #include <QCoroFuture>
@@ -72,7 +72,7 @@ FileBrowser::FileBrowser(const Host &host, const QString &socket, const Defaults
                          QObject *parent)
     : QObject(parent), m_host(host), m_connection(std::make_unique<SFTPConnection>(host, socket)),
       m_settings(settings),
-      m_slots([&settings] { return int(settings.integer(Prefs::FilesSimultaneous)); })
+      m_slots([&settings] { return int(settings.get(Settings::FilesSimultaneous)); })
 {
     QM_ASSERT_MAIN_THREAD();
     registry().insert(m_id, QPointer<FileBrowser>(this));
@@ -158,7 +158,7 @@ QCoro::Task<void> FileBrowser::start(FolderFunction folder, const Cancellation *
 
     QString output;
     try {
-        co_await m_connection->connect(int(m_settings.integer(Prefs::KeepAlive)), cancellation);
+        co_await m_connection->connect(int(m_settings.get(Settings::KeepAlive)), cancellation);
         if (!self)
             co_return;
         const QStringList pwd{QStringLiteral("pwd")};
@@ -576,7 +576,7 @@ void FileBrowser::open(const RemoteFile &file, std::function<std::optional<QStri
             co_return;
         const std::optional<QString> folder = destination();
         if (self && folder)
-            self->download({file}, *folder, self->m_settings.boolean(Prefs::FilesReveal));
+            self->download({file}, *folder, self->m_settings.get(Settings::FilesReveal));
     }(this, file, remote, std::move(destination));
 }
 

@@ -7,9 +7,9 @@
 #include "kit/ui/SchemePalette.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
-#include "model/PrefKeys.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Shortcuts.h"
 #include "terminal/ui/TerminalWindow.h"
 
@@ -56,8 +56,8 @@ private Q_SLOTS:
     void init()
     {
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        settings().set(Prefs::KeepAlive, 0);
-        settings().set(Prefs::ShowStatus, false);
+        settings().set(Settings::KeepAlive, 0);
+        settings().set(Settings::ShowStatus, false);
         m_store = std::make_unique<HostStore>(settings());
         m_openWindows = std::make_unique<OpenWindows>(settings());
     }
@@ -120,7 +120,7 @@ private Q_SLOTS:
 
     void typedServerConnectsWithTheDefaultAgent()
     {
-        settings().set(Prefs::DefaultAgent, QStringLiteral("1password"));
+        settings().set(Settings::DefaultAgent, QStringLiteral("1password"));
         m_store->setHosts({server(QStringLiteral("web"), QStringLiteral("web.example"))});
         QuickOpenWindow window(*m_store, settings());
         QSignalSpy opened(&window, &QuickOpenWindow::openRequested);

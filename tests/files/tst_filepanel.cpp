@@ -7,9 +7,9 @@
 #include "files/RemoteFileModel.h"
 #include "files/SFTPConnection.h"
 #include "files/ui/FilePanel.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
+#include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "platform/TildePath.h"
 
@@ -186,7 +186,7 @@ private Q_SLOTS:
         QFETCH(bool, startFolder);
         QFETCH(QString, filesStart);
         QFETCH(QString, expected);
-        settings().set(Prefs::FilesStart, filesStart);
+        settings().set(Settings::FilesStart, filesStart);
         FilePanel::Inputs inputs;
         if (startFolder)
             inputs.startFolder = m_work;
@@ -284,7 +284,7 @@ private Q_SLOTS:
         QTemporaryDir local;
         QVERIFY(local.isValid());
         const QString folder = local.filePath(QStringLiteral("fresh/Downloads"));
-        settings().set(Prefs::FilesDownloadFolder, folder);
+        settings().set(Settings::FilesDownloadFolder, folder);
         QCOMPARE(m_sshd
                      .ssh(QStringLiteral("cd %1 && printf x > secret && chmod 000 secret")
                               .arg(Shell::quoted(m_work)))

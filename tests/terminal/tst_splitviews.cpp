@@ -1,6 +1,6 @@
 #include "TempSettings.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "terminal/SplitShare.h"
 #include "terminal/ui/BesideTerminal.h"
 #include "terminal/ui/EvenSplit.h"
@@ -80,9 +80,9 @@ private Q_SLOTS:
         QFETCH(int, second);
         TempSettings settings;
         if (stored.isValid())
-            settings->set(Prefs::FilesServersShare, stored);
+            settings->set(Settings::FilesServersShare, stored);
         EvenSplit split(vertical, 240, 240, filled(Qt::red), filled(Qt::blue), settings.defaults(),
-                        Prefs::FilesServersShare, 0.5);
+                        Settings::FilesServersShare, 0.5);
         split.resize(vertical ? QSize(300, 1000) : QSize(1000, 300));
         split.show(); // a hidden widget hears of its size only when shown
         if (vertical) {
@@ -127,7 +127,7 @@ private Q_SLOTS:
         QFETCH(int, line);
         TempSettings settings;
         BesideTerminal beside(filled(Qt::black), filled(Qt::green), 280, 240, settings.defaults(),
-                              Prefs::FilesShare, 0.5);
+                              Settings::FilesShare, 0.5);
         beside.resize(width, 200);
         beside.setSides(left, right);
         beside.show();
@@ -146,7 +146,7 @@ private Q_SLOTS:
     {
         TempSettings settings;
         EvenSplit split(false, 240, 240, filled(Qt::red), filled(Qt::blue), settings.defaults(),
-                        Prefs::FilesServersShare, 0.5);
+                        Settings::FilesServersShare, 0.5);
         split.resize(1000, 100);
         split.show();
         const QImage image = split.grab().toImage();
@@ -181,7 +181,7 @@ private Q_SLOTS:
         QFETCH(double, share);
         TempSettings settings;
         EvenSplit split(vertical, 20, 20, filled(Qt::red), filled(Qt::blue), settings.defaults(),
-                        Prefs::FilesServersShare, 0.5);
+                        Settings::FilesServersShare, 0.5);
         split.resize(1000, 1000);
         split.show();
         QSignalSpy writes(&settings.defaults(), &Defaults::changed);
@@ -193,15 +193,15 @@ private Q_SLOTS:
         drag(split.line(), {along(distance / 4), along(distance / 2), along(distance)}, false);
         QCOMPARE(split.share()->dragging(), share);
         QCOMPARE(firstSize(), qRound(1000 * share));
-        QCOMPARE(writesOf(writes, Prefs::FilesServersShare), 0);
-        QVERIFY(!settings->contains(Prefs::FilesServersShare));
+        QCOMPARE(writesOf(writes, Settings::FilesServersShare), 0);
+        QVERIFY(!settings->contains(Settings::FilesServersShare));
 
         const QPoint end =
             split.line()->mapFromGlobal(split.line()->mapToGlobal(split.line()->rect().center()));
         QTest::mouseRelease(split.line(), Qt::LeftButton, {}, end);
-        QCOMPARE(writesOf(writes, Prefs::FilesServersShare), 1);
+        QCOMPARE(writesOf(writes, Settings::FilesServersShare), 1);
         QCOMPARE(split.share()->dragging(), std::nullopt);
-        QCOMPARE(settings.reopen().number(Prefs::FilesServersShare), share);
+        QCOMPARE(settings.reopen().number(Settings::FilesServersShare), share);
         QCOMPARE(firstSize(), qRound(1000 * share));
     }
 
@@ -210,15 +210,15 @@ private Q_SLOTS:
     void reversedDrag()
     {
         TempSettings settings;
-        settings->set(Prefs::FilesShare, 0.3);
+        settings->set(Settings::FilesShare, 0.3);
         BesideTerminal beside(filled(Qt::black), filled(Qt::green), 100, 100, settings.defaults(),
-                              Prefs::FilesShare, 0.5);
+                              Settings::FilesShare, 0.5);
         beside.resize(1000, 200);
         beside.show();
         beside.setSides(false, true);
         QCOMPARE(beside.files()->width(), 300);
         drag(beside.line(), {QPoint(40, 0), QPoint(100, 0)});
-        QCOMPARE(settings.reopen().number(Prefs::FilesShare), 0.2);
+        QCOMPARE(settings.reopen().number(Settings::FilesShare), 0.2);
         QCOMPARE(beside.files()->width(), 200);
         QCOMPARE(beside.terminal()->width(), 799);
     }
@@ -228,7 +228,7 @@ private Q_SLOTS:
     {
         TempSettings settings;
         EvenSplit split(false, 20, 20, filled(Qt::red), filled(Qt::blue), settings.defaults(),
-                        Prefs::FilesServersShare, 0.5);
+                        Settings::FilesServersShare, 0.5);
         split.resize(1000, 100);
         split.show();
         QSignalSpy writes(&settings.defaults(), &Defaults::changed);
@@ -240,15 +240,15 @@ private Q_SLOTS:
     void doubleClickEvens()
     {
         TempSettings settings;
-        settings->set(Prefs::FilesShare, 0.8);
+        settings->set(Settings::FilesShare, 0.8);
         BesideTerminal beside(filled(Qt::black), filled(Qt::green), 280, 240, settings.defaults(),
-                              Prefs::FilesShare, 0.5);
+                              Settings::FilesShare, 0.5);
         beside.resize(1000, 200);
         beside.show();
         beside.setSides(true, false);
         QCOMPARE(beside.files()->width(), 760);
         QTest::mouseDClick(beside.line(), Qt::LeftButton);
-        QCOMPARE(settings.reopen().number(Prefs::FilesShare), 0.5);
+        QCOMPARE(settings.reopen().number(Settings::FilesShare), 0.5);
         QCOMPARE(beside.files()->width(), 500);
     }
 
@@ -257,9 +257,9 @@ private Q_SLOTS:
     {
         TempSettings settings;
         EvenSplit one(false, 20, 20, filled(Qt::red), filled(Qt::blue), settings.defaults(),
-                      Prefs::FilesMacShare, 0.5);
+                      Settings::FilesMacShare, 0.5);
         EvenSplit two(false, 20, 20, filled(Qt::red), filled(Qt::blue), settings.defaults(),
-                      Prefs::FilesMacShare, 0.5);
+                      Settings::FilesMacShare, 0.5);
         one.resize(1000, 100);
         two.resize(500, 100);
         one.show();
@@ -286,7 +286,7 @@ private Q_SLOTS:
         TempSettings settings;
         auto split =
             std::make_unique<EvenSplit>(vertical, 20, 20, filled(Qt::red), filled(Qt::blue),
-                                        settings.defaults(), Prefs::FilesServersShare, 0.5);
+                                        settings.defaults(), Settings::FilesServersShare, 0.5);
         split->resize(400, 400);
         split->show();
         QVERIFY(QTest::qWaitForWindowExposed(split.get()));

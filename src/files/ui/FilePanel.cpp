@@ -3,9 +3,9 @@
 #include "files/FileBrowser.h"
 #include "files/LocalBrowser.h"
 #include "files/RemoteFileModel.h"
-#include "model/PrefKeys.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Text.h"
 #include "platform/TildePath.h"
 
@@ -294,7 +294,7 @@ std::optional<QString> FilePanel::firstFolder() const
 {
     if (m_inputs.startFolder)
         return m_inputs.startFolder;
-    if (m_settings.string(Prefs::FilesStart) == QLatin1String("terminal") &&
+    if (m_settings.get(Settings::FilesStart) == Settings::FilesStartIn::Terminal &&
         m_inputs.terminalFolder)
         return m_inputs.terminalFolder();
     return std::nullopt;
@@ -352,9 +352,9 @@ void FilePanel::activate(const QModelIndex &index)
     const RemoteFile file = m_model->file(index);
     Defaults *settings = &m_settings;
     m_browser->open(file, [settings]() -> std::optional<QString> {
-        if (settings->string(Prefs::FilesDoubleClick) != QLatin1String("download"))
+        if (settings->get(Settings::FilesDoubleClick) != Settings::DoubleClick::Download)
             return std::nullopt;
-        return TildePath::expand(settings->string(Prefs::FilesDownloadFolder));
+        return TildePath::expand(settings->get(Settings::FilesDownloadFolder));
     });
 }
 

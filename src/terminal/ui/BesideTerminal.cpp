@@ -7,10 +7,10 @@
 #include <cmath>
 
 BesideTerminal::BesideTerminal(QWidget *terminal, QWidget *files, int minFiles, int minTerminal,
-                               Defaults &settings, const QString &key, double fallback,
+                               Defaults &settings, const Setting<double> &share, double fallback,
                                QWidget *parent)
     : QWidget(parent), m_terminal(terminal), m_files(files), m_minFiles(minFiles),
-      m_minTerminal(minTerminal), m_share(new SplitShare(settings, key, fallback, this))
+      m_minTerminal(minTerminal), m_share(new SplitShare(settings, share, fallback, this))
 {
     m_terminal->setParent(this);
     m_files->setParent(this);

@@ -5,6 +5,7 @@
 class Defaults;
 class SplitLine;
 class SplitShare;
+template <typename T> struct Setting;
 
 // The terminal area with the file panel on its left or right, or the terminal alone. The
 // file panel takes a share of the whole width, kept in a setting: at least minFiles, and
@@ -14,10 +15,10 @@ class BesideTerminal : public QWidget {
     Q_OBJECT
 public:
     // The widget takes terminal and files as its children; the file panel is not shown until
-    // setSides() asks for it. The share is kept under key in settings, fallback while the
+    // setSides() asks for it. The share is kept in share in settings, fallback while the
     // setting is absent or not a number.
     BesideTerminal(QWidget *terminal, QWidget *files, int minFiles, int minTerminal,
-                   Defaults &settings, const QString &key, double fallback,
+                   Defaults &settings, const Setting<double> &share, double fallback,
                    QWidget *parent = nullptr);
 
     // Shows the file panel left or right of the terminal (left when both are asked), or

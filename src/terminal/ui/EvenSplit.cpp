@@ -7,9 +7,10 @@
 #include <cmath>
 
 EvenSplit::EvenSplit(bool vertical, int minFirst, int minSecond, QWidget *first, QWidget *second,
-                     Defaults &settings, const QString &key, double fallback, QWidget *parent)
+                     Defaults &settings, const Setting<double> &share, double fallback,
+                     QWidget *parent)
     : QWidget(parent), m_vertical(vertical), m_minFirst(minFirst), m_minSecond(minSecond),
-      m_first(first), m_second(second), m_share(new SplitShare(settings, key, fallback, this))
+      m_first(first), m_second(second), m_share(new SplitShare(settings, share, fallback, this))
 {
     m_first->setParent(this);
     m_second->setParent(this);

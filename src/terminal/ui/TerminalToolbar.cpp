@@ -3,8 +3,8 @@
 #include "kit/ui/SymbolMenu.h"
 #include "kit/ui/Symbols.h"
 #include "model/HostStore.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "settings/SettingsRequest.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PasswordFill.h"
@@ -308,5 +308,5 @@ void TerminalToolbar::perform(const Entry &entry, bool checked)
 void TerminalToolbar::stepFont(double (*step)(double))
 {
     Defaults &settings = m_window.settings();
-    settings.set(Prefs::FontSize, step(settings.number(Prefs::FontSize)));
+    settings.set(Settings::FontSize, step(settings.get(Settings::FontSize)));
 }

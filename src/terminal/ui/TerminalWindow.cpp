@@ -9,9 +9,9 @@
 #include "kit/ui/SchemePalette.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
-#include "model/PrefKeys.h"
 #include "model/Theme.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "settings/SettingsRequest.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalTitles.h"
@@ -63,7 +63,7 @@ QString openingView(const Session &session, const Defaults &settings)
 {
     QString view = session.view.value_or(QString());
     if (!session.view)
-        view = settings.string(Prefs::FilesOpenWith);
+        view = SettingText::encode(settings.get(Settings::FilesOpenWith));
     return isViewMode(view) ? view : Terminal;
 }
 
@@ -88,7 +88,7 @@ TerminalWindow *TerminalWindow::open(const Session &session, HostStore &store, D
     }
     auto *window = new TerminalWindow(session, store, settings, openWindows);
     TerminalFrames::place(window, session.frame,
-                          settings.string(Prefs::OpenIn) == QLatin1String("tab"));
+                          settings.get(Settings::OpenIn) == Settings::OpenPlace::Tab);
     return window;
 }
 
@@ -185,12 +185,9 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
             rebuildFileLayer(false);
         remember();
     });
-    connect(&m_settings, &Defaults::changed, this, [this](const QString &key) {
-        if (key == Prefs::FilesSide)
-            placeLayers();
-        else if (key == Prefs::Theme || key == Prefs::CustomThemes || key == Prefs::ServerColor)
-            applyColours();
-    });
+    m_settings.onChange(Settings::FilesSide, this, [this] { placeLayers(); });
+    m_settings.onChange({Settings::Theme, Settings::CustomThemes, Settings::ServerColor}, this,
+                        [this] { applyColours(); });
 
     m_resizeSettled->setSingleShot(true);
     m_resizeSettled->setInterval(ResizeSettleMs);
@@ -288,13 +285,13 @@ void TerminalWindow::setEditingHost(const std::optional<Host> &host)
 bool TerminalWindow::themeDark() const
 {
     const Host server = host();
-    const QString name = server.theme.isEmpty() ? m_settings.string(Prefs::Theme) : server.theme;
+    const QString name = server.theme.isEmpty() ? m_settings.get(Settings::Theme) : server.theme;
     return isDarkBackground(Theme::named(name, Theme::custom(m_settings)).background);
 }
 
 bool TerminalWindow::schemeDark() const
 {
-    if (m_settings.string(Prefs::ServerColor) == QLatin1String("off"))
+    if (m_settings.get(Settings::ServerColor) == Settings::ServerColorPlace::Off)
         return m_appDark;
     return themeDark();
 }
@@ -303,7 +300,7 @@ QColor TerminalWindow::bandColor() const
 {
     const bool dark = schemeDark();
     const QColor background = SchemePalette::of(dark).color(QPalette::Window);
-    if (m_settings.string(Prefs::ServerColor) == QLatin1String("off"))
+    if (m_settings.get(Settings::ServerColor) == Settings::ServerColorPlace::Off)
         return background;
     const std::optional<QColor> accent = host().accentColor(dark);
     return accent ? Host::titleBarTint(*accent, background) : background;
@@ -386,7 +383,7 @@ void TerminalWindow::showTerminal()
     auto *holder = new QVBoxLayout(m_besideHolder);
     holder->setContentsMargins(0, 0, 0, 0);
     m_terminalLayer = new BesideTerminal(m_area, m_besideHolder, MinimumFiles, MinimumTerminal,
-                                         m_settings, Prefs::FilesShare, 0.5);
+                                         m_settings, Settings::FilesShare, 0.5);
     updateBesidePanel();
     m_terminalHolder->layout()->addWidget(m_terminalLayer);
     applyColours();
@@ -395,7 +392,8 @@ void TerminalWindow::showTerminal()
 void TerminalWindow::placeLayers()
 {
     const bool both = m_view == Both;
-    const bool filesLeft = both && m_settings.string(Prefs::FilesSide) == QLatin1String("left");
+    const bool filesLeft =
+        both && m_settings.get(Settings::FilesSide) == Settings::FilesPlace::Left;
     const bool filesRight = both && !filesLeft;
     if (m_terminalLayer) {
         m_terminalLayer->setSides(filesLeft, filesRight);
@@ -434,7 +432,7 @@ void TerminalWindow::rebuildFileLayer(bool force)
         FilePanel *first = besideFiles(*second, m_files->browser(server));
         layer = new EvenSplit(false, MinimumServerList, MinimumServerList, first,
                               files(server, false, m_files->besideBrowser(*second)), m_settings,
-                              Prefs::FilesServersShare, 0.5);
+                              Settings::FilesServersShare, 0.5);
     }
     layer->setObjectName(QStringLiteral("fileLayer"));
     if (m_fileLayer) {
@@ -643,7 +641,7 @@ bool TerminalWindow::event(QEvent *event)
 
 void TerminalWindow::typeSnippet(const QString &command)
 {
-    TerminalViews::typeSnippet(*m_panes, command, m_settings.boolean(Prefs::SnippetEnter));
+    TerminalViews::typeSnippet(*m_panes, command, m_settings.get(Settings::SnippetEnter));
 }
 
 void TerminalWindow::closeEvent(QCloseEvent *event)
