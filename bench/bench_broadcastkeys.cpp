@@ -2,12 +2,11 @@
 #include "model/HostStore.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/BroadcastKeys.h"
 #include "terminal/ui/QuillmereTerminalView.h"
-#include "terminal/ui/TerminalRef.h"
-#include "terminal/ui/TerminalViews.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,7 +43,7 @@ public:
         for (int i = 0; i < PaneCount; ++i) {
             TerminalSession *session = panes[i].ref->openSession();
             auto *view = new QuillmereTerminalView(session, m_settings, &m_window);
-            panes[i].ref->setView(view);
+            panes[i].ref->holdWhile(view);
             grid->addWidget(view, i / 4, i % 4);
             session->start(QStringLiteral("/bin/sh"),
                            {QStringLiteral("-c"), QStringLiteral("stty raw -echo; exec cat")},
@@ -63,11 +62,13 @@ public:
         m_window.show();
         m_panes.setFocused(panes.first().id);
         m_panes.setBroadcast(true);
-        m_keys = std::make_unique<BroadcastKeys>(
-            m_panes, [this] { return TerminalViews::of(m_panes.joining()); });
+        m_keys = std::make_unique<BroadcastKeys>(m_panes.broadcastGroup());
     }
 
-    QuillmereTerminalView *source() const { return m_panes.panes().first().ref->view(); }
+    QuillmereTerminalView *source() const
+    {
+        return QuillmereTerminalView::of(m_panes.panes().first().ref->session());
+    }
     QString error() const
     {
         for (const Pane &pane : m_panes.panes()) {

@@ -1,18 +1,20 @@
 #include "AwaitTask.h"
 #include "BenchSummary.h"
+#include "ModelSignals.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "files/FileBrowser.h"
+#include "files/FileListModel.h"
 #include "files/FileTree.h"
 #include "files/FolderNames.h"
 #include "files/RemoteText.h"
 #include "files/SFTPListing.h"
 #include "files/SFTPText.h"
 #include "files/SortOrder.h"
-#include "model/Prefs.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/PtyProcess.h"
+#include "platform/Settings.h"
 #include "platform/Shell.h"
 
 #include <QCoreApplication>
@@ -53,6 +55,10 @@
 // run bare over the same master, in the same runs (their order alternates); the search's own
 // script as it runs on a server whose find has no -printf (one ls after find) is shown beside
 // them. Goal: the search at most 1.5 times the bare find.
+//
+// The list's model: what a folder of 10,000 entries opened, and one entry of it renamed (which
+// moves it elsewhere in the order), cost the file list's model once the browser has the new
+// listing, and which of the model's signals the views get for it.
 namespace {
 
 constexpr int ListedEntries = 10000;
@@ -320,7 +326,7 @@ struct Server {
         }
         defaults =
             std::make_unique<Defaults>(settingsFolder.filePath(QStringLiteral("settings.ini")));
-        Prefs::registerDefaults(*defaults);
+        Settings::registerDefaults(*defaults);
         socket = sockets.filePath(QStringLiteral("files"));
         browser =
             std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Bench")), socket, *defaults);
@@ -606,6 +612,62 @@ void searching(benchmark::State &state)
     }
 }
 
+// The list's model over the browser -----------------------------------------------------------
+
+// Range 0: 0 opens the folder of 10,000 entries, 1 renames one of its entries. The model is
+// cut off from the browser while the browser lists, so that only its own work is timed.
+void modelUpdate(benchmark::State &state)
+{
+    Server *s = server();
+    if (!s) {
+        state.SkipWithError("no fixture server");
+        return;
+    }
+    setZoneVariable(true);
+    const bool renaming = state.range(0) != 0;
+    const QString folder = s->folder(ListedEntries);
+    FileBrowser &browser = *s->browser;
+    for (auto _ : state) {
+        const QString before = renaming ? folder : s->searchFolder();
+        if (browser.path() != before &&
+            awaitTask(browser.open(before, false, true), 120000) != true) {
+            state.SkipWithError("the first folder did not open");
+            return;
+        }
+        FileListModel model(&browser);
+        QObject::disconnect(&browser, nullptr, &model, nullptr);
+        bool changed = false;
+        if (renaming) {
+            // Back and forth, so that every run finds the entry under its first name.
+            const QString from = QStringLiteral("file-005000");
+            const QString to = QStringLiteral("renamed-005000");
+            const bool forth = model.indexOf(from).isValid();
+            const RemoteFile file = model.file(model.indexOf(forth ? from : to));
+            awaitTask(browser.rename(file, forth ? to : from), 120000);
+            changed = browser.items({forth ? to : from}).size() == 1;
+        } else {
+            changed = awaitTask(browser.open(folder, false, true), 120000) == true;
+        }
+        if (!changed) {
+            state.SkipWithError("the browser did not list the change");
+            return;
+        }
+        const ModelSignals counted(model);
+        QElapsedTimer timer;
+        timer.start();
+        model.update();
+        const double taken = ms(timer);
+        state.SetIterationTime(taken / 1e3);
+        state.counters["ms"] = taken;
+        state.counters["rows"] = double(model.rowCount());
+        state.counters["resets"] = counted.resets;
+        state.counters["layouts"] = counted.layouts;
+        state.counters["inserted"] = counted.inserted;
+        state.counters["removed"] = counted.removed;
+        state.counters["changed"] = counted.changed;
+    }
+}
+
 double lowest(const std::vector<double> &values)
 {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
@@ -659,6 +721,15 @@ BENCHMARK(opening)
 
 BENCHMARK(searching)->Name("Search")->Iterations(1)->Repetitions(8)->UseManualTime()->Unit(
     benchmark::kMillisecond);
+BENCHMARK(modelUpdate)
+    ->Name("Model")
+    ->ArgName("rename")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -734,6 +805,19 @@ int main(int argc, char **argv)
                     "ms\n",
                     SearchMatches, search, searchMedian, bare, bareMedian, ratio, ratioMedian,
                     plain, plainMedian);
+    }
+    for (const int renaming : {0, 1}) {
+        const std::string name = "Model/rename:" + std::to_string(renaming);
+        if (summary.values(name, "ms").empty())
+            continue;
+        const auto [taken, takenMedian] = figure(name, "ms");
+        std::printf("The list's model, %s: %.2f / %.2f ms for %.0f rows; signals, the most in a "
+                    "run: %.0f reset(s), "
+                    "%.0f layout change(s), %.0f row(s) inserted, %.0f removed, %.0f changed\n",
+                    renaming ? "one entry of 10,000 renamed" : "a folder of 10,000 entries opened",
+                    taken, takenMedian, summary.best(name, "rows"), summary.best(name, "resets"),
+                    summary.best(name, "layouts"), summary.best(name, "inserted"),
+                    summary.best(name, "removed"), summary.best(name, "changed"));
     }
     if (made) {
         awaitTask(made->browser->close());

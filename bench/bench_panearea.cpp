@@ -1,13 +1,12 @@
 #include "BenchSummary.h"
 #include "files/WindowFiles.h"
 #include "model/HostStore.h"
-#include "model/PrefKeys.h"
-#include "model/Prefs.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PaneArea.h"
-#include "terminal/ui/TerminalRef.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -102,8 +101,8 @@ bool splitAndBack(Edits &edits, QString &error)
 {
     QTemporaryDir folder;
     Defaults settings(folder.filePath(QStringLiteral("settings.ini")));
-    Prefs::registerDefaults(settings);
-    settings.set(Prefs::KeepAlive, 0);
+    Settings::registerDefaults(settings);
+    settings.set(Settings::KeepAlive, 0);
     HostStore store(settings);
 
     // Takes the panes' connections and never answers: each ssh waits for the server's
@@ -123,7 +122,8 @@ bool splitAndBack(Edits &edits, QString &error)
     Window window;
     auto *layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    PaneArea area(panes, files, settings, store);
+    PaneArea area(
+        panes, [&files](const Host &host) { return files.enter(host); }, settings, store);
     layout->addWidget(&area);
     window.resize(1100, 700);
     window.show();

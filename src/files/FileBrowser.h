@@ -1,11 +1,14 @@
 #pragma once
 
+#include "files/FileSource.h"
 #include "files/FolderHistory.h"
 #include "files/FolderNames.h"
 #include "files/RemoteFile.h"
+#include "files/RemoteOperations.h"
 #include "files/SFTPListing.h"
 #include "files/TransferSlots.h"
 #include "model/Host.h"
+#include "platform/AwaitGuard.h"
 
 #include <QHash>
 #include <QList>
@@ -32,10 +35,12 @@ template <typename T> class Task;
 }
 
 // The server side of a terminal window's file panel, one per window and server: it owns the
-// file side's connection, knows the current remote folder and its rows, the expanded
-// subfolders and their rows, the state of the login and a problem line. Every change of a
-// shown property is announced by its signal. Main thread only.
-class FileBrowser : public QObject {
+// file side's connection and the remote operations over it, and holds only what the views
+// show: the current remote folder and its rows, the history, the expanded subfolders and
+// their rows, the state of the login and a problem line. Every change of a shown property is
+// announced by its signal. An operation still waiting when the browser goes ends with
+// AwaitGuard::Gone. Main thread only.
+class FileBrowser : public FileSource {
     Q_OBJECT
 public:
     // The state of the login.
@@ -66,7 +71,7 @@ public:
     static constexpr int FolderAskings = 20;
     static constexpr int FolderAskingIntervalMs = 100;
     // At most this many paths of a search are listed.
-    static constexpr int SearchLimit = 1000;
+    static constexpr int SearchLimit = RemoteOperations::SearchLimit;
 
     // Starts nothing; enters the browser in panels().
     FileBrowser(const Host &host, const QString &socket, const Defaults &settings,
@@ -107,11 +112,18 @@ public:
     void setNotice(const std::optional<QString> &notice);
     QString home() const { return m_home; }
     SFTPConnection &connection() const { return *m_connection; }
+    // Every change and query on the server, over connection().
+    RemoteOperations &operations() const { return *m_operations; }
     const TransferSlots &slots() const { return m_slots; }
     int downloaded() const { return m_downloaded; }
     const QStringList &highlighted() const { return m_highlighted; }
     // The current folder as the user reached it; differs from path() below a link.
     QString asked() const { return m_asked; }
+
+    // As the source of its file list (FileBrowserSource.cpp): the current folder, its shown
+    // rows, the expanded subfolders and their shown rows.
+    FileListing listing() const override;
+    void setExpanded(const RemoteFile &folder, bool expanded) override;
 
     // Starts the browser the first time; later calls return at once. A start cancelled while
     // still connecting lets the next call start again.
@@ -122,8 +134,8 @@ public:
     QCoro::Task<void> start(FolderFunction folder, const Cancellation *cancellation = nullptr);
     // When the ssh master has gone: starts again at the current folder. One at a time.
     QCoro::Task<void> reconnect();
-    // Leaves panels(), waits for the pending clean-ups and closes the connection. Never
-    // throws.
+    // Leaves panels(), waits for the pending clean-ups, closes the connection and waits for
+    // its master to end. Throws no failure.
     QCoro::Task<void> close();
 
     // Lists folder and makes it the current folder. True when listed, false when listing
@@ -163,61 +175,34 @@ public:
     // number. Throws SFTPConnection::Failure when the server can't tell.
     QCoro::Task<qint64> number(QString name, bool group);
     // The items below the current folder whose names contain text, ignoring case; none when
-    // the text is blank or the server can't search.
+    // the text is blank or the server can't search (the problem line then says so).
     QCoro::Task<std::optional<QList<RemoteFile>>> search(QString text);
 
     // Joins a folder and a relative part with one "/".
     static QString joined(const QString &base, const QString &part);
 
-    // Changes on the server: new items, renames, moves, copies, permissions and deletion.
-    // None throws: a failure ends on the problem line after the current folder was listed
-    // again. Nothing on the server is replaced: a new item is made under a temporary name
-    // and then given its name by sftp's plain rename ("rename -l"), which refuses a name
-    // that is taken.
-
-    // An item found below a folder.
-    struct TreeEntry {
-        QString path;
-        RemoteFile::Kind kind = RemoteFile::Kind::File;
-        friend bool operator==(const TreeEntry &, const TreeEntry &) = default;
-    };
+    // Changes on the server, through operations(). None throws: a refusal ends on the problem
+    // line at once, any other failure there after the current folder was listed again.
 
     // A new folder or empty file in the current folder, under the typed name (trimmed of
     // spaces and tabs); highlighted once listed.
     QCoro::Task<void> makeFolder(QString name);
     QCoro::Task<void> makeFile(QString name);
-    // Gives the row a new name in its folder; an expanded folder is collapsed first. An item
-    // whose name has a line break, which no sftp batch line can carry, is renamed through the
-    // server's shell.
+    // Gives the row a new name in its folder; an expanded folder is collapsed. Highlighted
+    // once listed.
     QCoro::Task<void> rename(RemoteFile file, QString name);
-    // Moves absolute remote paths into an absolute folder in one batch. An item already
-    // there, or moved into itself, is skipped; a taken name is refused per item.
+    // Moves absolute remote paths into an absolute folder in one batch.
     QCoro::Task<void> move(QStringList paths, QString folder);
-    // Copies absolute remote paths into an absolute folder on the server, each under a free
-    // name ("name copy.ext" when its own is taken). The copies under the current folder are
-    // highlighted.
+    // Copies absolute remote paths into an absolute folder on the server. The copies under
+    // the current folder are highlighted.
     QCoro::Task<void> copy(QStringList paths, QString folder);
-    // Applies permission bits (folders also get execute where they may be read), an owner
-    // and a group (names or decimal numbers) to the rows, and with inside to everything
-    // below the selected folders. Links are changed themselves, never what they lead to:
-    // a link row gets no mode.
+    // Applies permission bits, an owner and a group to the rows, and with inside to
+    // everything below the selected folders (see RemoteOperations::setPermissions).
     QCoro::Task<void> setPermissions(QList<RemoteFile> rows, std::optional<int> mode,
                                      std::optional<QString> owner, std::optional<QString> group,
                                      bool inside);
     // Deletes the rows on the server (no trash): a folder with everything inside it.
     QCoro::Task<void> remove(QList<RemoteFile> rows);
-
-    // The batch lines that remove a folder and the entries found below it: every file and
-    // link in the order found, then every folder below it, longest path first (equal
-    // lengths in the order found), then the folder. Throws SFTPConnection::Failure when a
-    // path holds a line break.
-    static QStringList removalLines(const QString &folder, const QList<TreeEntry> &below);
-    // The batch line that succeeds only when an item of that absolute path exists; nothing
-    // when the path holds a line break.
-    static std::optional<QString> existenceCheck(const QString &path);
-    // Runs that line: whether an item of that path exists (a failed run counts as no); none
-    // when the path holds a line break.
-    QCoro::Task<std::optional<bool>> nameTaken(QString path);
 
 Q_SIGNALS:
     void pathChanged();
@@ -235,27 +220,30 @@ Q_SIGNALS:
     void reconnected();
 
 private:
-    // A listing's rows as they may be shown.
-    struct Checked {
-        QList<RemoteFile> rows;
-        // Without the folder's names from its shell, some lines did not read as rows.
-        bool incomplete = false;
-        // With them: how many of its names no row could be told for.
-        qsizetype unshown = 0;
-    };
-    // The folder's names from its shell, started beside its sftp listing; none without a
-    // shell. Never throws.
-    QCoro::Task<std::optional<FolderNames>> folderNames(QString folder);
-    // The rows of a listing of the absolute folder: names read back from sftp's escapes
-    // settled, then checked against the folder's names (links to folders marked).
-    QCoro::Task<Checked> checked(SFTP::Listing listing, QString folder,
-                                 std::optional<FolderNames> names);
+    // A change on the server as it ends: the operation's answer, or none when it did nothing.
+    using Changing = QCoro::Task<std::optional<RemoteOperations::Change>>;
+    // Shows a change as it ends: a refusal goes to the problem line at once and nothing else
+    // happens; otherwise the current folder is listed again, then a failure is reported
+    // (fail()), or the items made under the current folder are highlighted and what was
+    // skipped goes to the problem line. busy shows the loading state while it runs.
+    QCoro::Task<void> applied(Changing change, bool busy);
+    // The operation's made path as a change.
+    static Changing madeOne(QCoro::Task<std::optional<QString>> made);
+    static Changing changed(QCoro::Task<RemoteOperations::Change> change);
+    static Changing done(QCoro::Task<void> change);
+    QCoro::Task<std::optional<RemoteOperations::Change>> renamed(RemoteFile file, QString name);
     // What the problem line says of a checked listing of the folder: none when it is whole.
-    static std::optional<QString> listingProblem(const Checked &listed, const QString &folder);
+    static std::optional<QString> listingProblem(const RemoteOperations::Checked &listed,
+                                                 const QString &folder);
     QCoro::Task<void> downloading(QList<RemoteFile> rows, QString folder, bool reveal);
     QCoro::Task<void> load(QString id);
+    QCoro::Task<void> navigate(bool back);
+    QCoro::Task<void> activate(RemoteFile file, QString remote,
+                               std::function<std::optional<QString>()> destination);
     std::optional<QString> id(const QString &absolute) const;
     void restoreQueue();
+    // Announces each change of what listing() holds as listingChanged().
+    void announceListing();
     void filtersChanged();
     void setPath(const QString &path);
     void setFiles(const QList<RemoteFile> &files);
@@ -264,6 +252,7 @@ private:
     void setStatus(const Status &status);
     void setUser(const std::optional<QString> &user);
     void setLoading(bool loading);
+    void setHighlighted(const QStringList &ids);
     // Collapses id and everything expanded inside it; children follow.
     void collapse(const QString &id);
 
@@ -286,6 +275,7 @@ private:
     std::optional<QString> m_downloadProblem;
     QString m_home = QStringLiteral("/");
     std::unique_ptr<SFTPConnection> m_connection;
+    std::unique_ptr<RemoteOperations> m_operations;
     const Defaults &m_settings;
     TransferSlots m_slots;
     int m_downloaded = 0;
@@ -297,41 +287,6 @@ private:
     bool m_reconnecting = false;
     // Clean-up tasks that close() waits for.
     std::vector<QCoro::Task<void>> m_cleanups;
-    // User and group numbers by "u:" or "g:" and the name; none for a name the server
-    // doesn't know.
-    QHash<QString, std::optional<qint64>> m_numbers;
-
-    // Changes on the server: the building blocks.
-    // The quoted path of a new item named as typed, in folder or else the current folder;
-    // nothing (and the name message) when the name can't name an item.
-    std::optional<QString> target(const QString &name, const std::optional<QString> &folder);
-    // Whether a trimmed typed name can't name an item; the problem line then says why.
-    bool nameRefused(const QString &trimmed);
-    // Runs one batch, lists the current folder again, then reports the run's failure or
-    // highlights select.
-    QCoro::Task<void> change(QStringList commands, std::optional<QString> select);
-    // Lists the current folder again, then reports error, or highlights select when listed.
-    QCoro::Task<void> reloadReporting(std::exception_ptr error, std::optional<QString> select);
-    // Gives the finished temporary the target path without replacing anything: false when
-    // the target's name is taken. Throws any other failure.
-    QCoro::Task<bool> settle(QString temporary, QString target);
-    // The same through the server's shell, for a path that sftp can't be given (it has a line
-    // break).
-    QCoro::Task<bool> settleByShell(QString item, QString target);
-    // Removes what a failed operation left of its temporary; failures are ignored.
-    QCoro::Task<void> discard(QString temporary, bool folder);
-    QCoro::Task<void> copyFolder(QString source, QString target);
-    QCoro::Task<void> copyFile(QString source, QString target);
-    // Every item below root, one sftp run per level, breadth first; links are listed, never
-    // entered.
-    QCoro::Task<QList<TreeEntry>> tree(QString root);
-    // tree() without links: each path with whether it is a folder.
-    QCoro::Task<QList<std::pair<QString, bool>>> everything(QString folder);
-    // The batch lines that remove the item at the absolute path.
-    QCoro::Task<QStringList> removal(QString path, bool folder);
-    void setHighlighted(const QStringList &ids);
-    // A typed name without the spaces and tabs around it.
-    static QString trimmedName(const QString &name);
-    // The last component of an absolute path ("/" for the root).
-    static QString lastComponent(const QString &path);
+    // Last: goes first, so that nothing of the browser is resumed into once it goes.
+    AwaitGuard m_guard;
 };

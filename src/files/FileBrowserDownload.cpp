@@ -45,7 +45,6 @@ void FileBrowser::download(const QList<RemoteFile> &rows, const QString &folder,
 
 QCoro::Task<void> FileBrowser::downloading(QList<RemoteFile> rows, QString folder, bool reveal)
 {
-    QPointer<FileBrowser> self(this);
     bool failed = false;
     // Shown on the problem line, where a download that ends well later takes it away.
     const auto refused = [this, &failed](const QString &message) {
@@ -82,11 +81,12 @@ QCoro::Task<void> FileBrowser::downloading(QList<RemoteFile> rows, QString folde
         }
         const QStringList commands{QStringLiteral("get ") + *source + QLatin1Char(' ') + *into};
         try {
-            co_await m_connection->run(commands);
+            co_await m_guard(m_connection->run(commands));
+        } catch (const AwaitGuard::Gone &) {
+            QFile::remove(partial);
+            throw;
         } catch (const Failure &error) {
             QFile::remove(partial);
-            if (!self)
-                co_return;
             failed = true;
             fail(error);
             // A lost connection shows as the failed status instead.
@@ -98,17 +98,14 @@ QCoro::Task<void> FileBrowser::downloading(QList<RemoteFile> rows, QString folde
         QString target = SFTP::unused(name, folder);
         if (!QFile::rename(partial, target)) {
             QFile::remove(partial);
-            if (self)
-                refused(tr("Quillmere couldn't save “%1” in %2.").arg(name, folder));
+            refused(tr("Quillmere couldn't save “%1” in %2.").arg(name, folder));
             continue;
         }
-        if (!self)
-            co_return;
         arrived.append(target);
         ++m_downloaded;
         Q_EMIT downloadedChanged();
     }
-    if (!self || arrived.isEmpty())
+    if (arrived.isEmpty())
         co_return;
     if (reveal)
         FileManager::reveal(arrived);

@@ -32,6 +32,8 @@ constexpr int StartTimeoutMs = 10000;
 constexpr int CheckTimeoutMs = 5000;
 // Ending the master: asked first, then killed.
 constexpr int StopGraceMs = 1000;
+// Until a master being ended has gone (asked, then killed and reaped).
+constexpr int EndedTimeoutMs = StopGraceMs + 5000;
 // sftp and ssh end with this status on a fatal error, such as a lost connection.
 constexpr int FatalStatus = 255;
 // How long a master may take to end after its sftp lost the connection.
@@ -70,6 +72,26 @@ QCoro::Task<QString> decoded(QByteArray output)
         QtConcurrent::run(&readingPool(), [output] { return RemoteText::decode(output); });
     co_return co_await decoding;
 }
+
+// A master started by connect() and not yet handed to the connection: ended (without
+// waiting for it) should connect() end before.
+class PendingMaster {
+public:
+    PendingMaster() : m_process(std::make_unique<QProcess>()) {}
+    ~PendingMaster()
+    {
+        if (m_process)
+            ProgramRunner::stop(std::move(m_process), StopGraceMs);
+    }
+    PendingMaster(const PendingMaster &) = delete;
+    PendingMaster &operator=(const PendingMaster &) = delete;
+
+    QProcess &process() { return *m_process; }
+    std::unique_ptr<QProcess> take() { return std::move(m_process); }
+
+private:
+    std::unique_ptr<QProcess> m_process;
+};
 
 // Deletes a file when the scope ends, however it ends.
 class RemovedAtEnd {
@@ -128,19 +150,16 @@ QString SFTPConnection::controlPathOption() const
 QCoro::Task<void> SFTPConnection::connect(int keepAlive, const Cancellation *cancellation)
 {
     const QPointer<const Cancellation> cancel(cancellation);
-    const QPointer<SFTPConnection> self(this);
     close();
     controlPathOption(); // throws when ssh can't use the socket path
-    co_await removeStaleSocket();
-    if (!self)
-        throw Cancelled();
+    // The master this connection ran before ends first: its socket is not the new one's.
+    co_await ended();
+    co_await m_guard(removeStaleSocket());
     if (cancel)
         cancel->throwIfCancelled();
     // A master that a terminal of the window is making is waited for: started now, this one
     // would race it. After the wait this one starts all the same, as it needs a master.
-    co_await ControlMasters::turn(m_socket, this, ControlMasters::WaitMs, cancel);
-    if (!self)
-        throw Cancelled();
+    co_await m_guard(ControlMasters::turn(m_socket, this, ControlMasters::WaitMs, cancel));
 
     QStringList arguments = m_host.sshOptions(keepAlive);
     arguments << Host::shared(m_socket);
@@ -169,44 +188,34 @@ QCoro::Task<void> SFTPConnection::connect(int keepAlive, const Cancellation *can
             throw Failure(tr("Can't write %1: %2").arg(logPath(), log.errorString()));
     }
 
-    auto process = std::make_unique<QProcess>();
+    PendingMaster master;
     ProgramRunner::Options options;
     options.environment = environment;
-    ProgramRunner::prepare(*process, options);
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(logPath(), QIODevice::Append);
+    options.startTimeoutMs = StartTimeoutMs;
+    master.process().setStandardOutputFile(QProcess::nullDevice());
+    master.process().setStandardErrorFile(logPath(), QIODevice::Append);
     // Standard input stays a pipe that is never written: the master's sftp channel stays
     // open while this end is held, and ends with it.
-    const QList<SignalOf> startOutcomes{SignalOf(process.get(), &QProcess::started),
-                                        SignalOf(process.get(), &QProcess::errorOccurred)};
-    QCoro::Task<int> startOutcome = firstOf(StartTimeoutMs, startOutcomes);
-    process->start(OpenSSH::ssh(), arguments);
-    constexpr int Started = 0;
-    const int outcome = co_await std::move(startOutcome);
-    if (!self)
-        throw Cancelled(); // the process goes with this frame
-    if (outcome != Started) {
-        const QString reason = process->errorString();
-        if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(StopGraceMs);
-        }
-        QFile::remove(logPath());
-        throw Failure(tr("Can't start %1: %2").arg(OpenSSH::ssh(), reason));
+    std::optional<QString> unstarted;
+    try {
+        co_await m_guard(
+            ProgramRunner::start(master.process(), OpenSSH::ssh(), arguments, std::move(options)));
+    } catch (const ProgramRunner::Failure &failure) {
+        unstarted = failure.message();
     }
-    m_session = std::move(process);
+    if (unstarted) {
+        QFile::remove(logPath());
+        throw Failure(*unstarted);
+    }
+    m_session = master.take();
 
     for (;;) {
         if (QFileInfo::exists(m_socket)) {
             ControlMasters::release(m_socket, this);
             QFile::remove(logPath());
             m_server.reset();
-            if (m_host.filesAsRoot) {
-                QString server = co_await rootServer();
-                if (!self)
-                    throw Cancelled();
-                m_server = std::move(server);
-            }
+            if (m_host.filesAsRoot)
+                m_server = co_await rootServer();
             co_return;
         }
         if (!isRunning())
@@ -218,9 +227,7 @@ QCoro::Task<void> SFTPConnection::connect(int keepAlive, const Cancellation *can
         QList<SignalOf> wake{SignalOf(m_session.get(), &QProcess::finished)};
         if (cancel)
             wake << SignalOf(cancel.data(), &Cancellation::cancelled);
-        co_await firstOf(SocketPollMs, wake);
-        if (!self)
-            throw Cancelled();
+        co_await m_guard(firstOf(SocketPollMs, wake));
     }
 
     // ssh ended without a socket: its last complaint says why.
@@ -240,7 +247,6 @@ QCoro::Task<void> SFTPConnection::removeStaleSocket()
 {
     if (!QFileInfo::exists(m_socket))
         co_return;
-    const QPointer<SFTPConnection> self(this);
     QStringList arguments{QStringLiteral("-O"), QStringLiteral("check"), QStringLiteral("-o")};
     arguments << controlPathOption() << QStringLiteral("--") << m_host.destination();
     ProgramRunner::Options options;
@@ -248,12 +254,12 @@ QCoro::Task<void> SFTPConnection::removeStaleSocket()
     bool alive = false;
     try {
         const ProgramRunner::Result result =
-            co_await ProgramRunner::run(OpenSSH::ssh(), arguments, options);
+            co_await m_guard(ProgramRunner::run(OpenSSH::ssh(), arguments, options));
         alive = result.succeeded();
     } catch (const ProgramRunner::Failure &failure) {
         qCInfo(lcFiles).noquote() << "Can't check the control socket:" << failure.message();
     }
-    if (self && !alive)
+    if (!alive)
         QFile::remove(m_socket);
 }
 
@@ -263,10 +269,7 @@ QCoro::Task<QString> SFTPConnection::rootServer()
     const QString script = QStringLiteral("for p in ") + sftpServerPaths().join(QLatin1Char(' ')) +
                            QStringLiteral("; do if [ -x \"$p\" ]; then echo \"$p\"; exit 0; fi; "
                                           "done; exit 1");
-    const QPointer<SFTPConnection> self(this);
     const ShellResult found = co_await runShell(script, nullptr);
-    if (!self)
-        throw Cancelled();
     const QString path = QString::fromUtf8(found.output).trimmed();
     // The path becomes part of the command sftp runs: only one the script may print counts.
     if (found.status != 0 || !sftpServerPaths().contains(path))
@@ -306,16 +309,13 @@ QCoro::Task<SFTPConnection::ShellResult> SFTPConnection::runShell(QString script
     options.finishTimeoutMs = -1;
     options.cancellation = cancellation;
     const ProgramRunner::Result result =
-        co_await ProgramRunner::run(OpenSSH::ssh(), arguments, options);
+        co_await m_guard(ProgramRunner::run(OpenSSH::ssh(), arguments, options));
     co_return ShellResult{result.exitCode, result.output, result.errors};
 }
 
 QCoro::Task<QString> SFTPConnection::shell(QString script, const Cancellation *cancellation)
 {
-    const QPointer<SFTPConnection> self(this);
     const ShellResult result = co_await runShell(std::move(script), cancellation);
-    if (!self)
-        throw Cancelled();
     if (result.status != 0) {
         const QString errors = QString::fromUtf8(result.errors);
         if (errors.contains(SessionRefused))
@@ -388,17 +388,13 @@ QCoro::Task<QString> SFTPConnection::run(QStringList commands, std::optional<int
         if (cancel->isCancelled())
             sftpRun->cancel();
     }
-    const QPointer<SFTPConnection> self(this);
-    const SFTPRun::Outcome outcome = co_await sftpRun->run(OpenSSH::sftp(), arguments, environment);
+    const SFTPRun::Outcome outcome = co_await m_guard.awaited<SFTPRun::Outcome>(
+        sftpRun->run(OpenSSH::sftp(), arguments, environment));
     QObject::disconnect(onCancel);
-    if (!self)
-        throw Cancelled();
 
     if (cancel && cancel->isCancelled())
         throw Cancelled();
-    const QString text = co_await decoded(outcome.output);
-    if (!self)
-        throw Cancelled();
+    const QString text = co_await m_guard(decoded(outcome.output));
     if (outcome.status == 0)
         co_return text;
     // A master that went away ends sftp too, with a fatal error or by a signal, and the
@@ -406,9 +402,7 @@ QCoro::Task<QString> SFTPConnection::run(QStringList commands, std::optional<int
     // connection from a command that failed.
     if ((!outcome.status || *outcome.status == FatalStatus) && isRunning()) {
         QList<SignalOf> masterEnd{SignalOf(m_session.get(), &QProcess::finished)};
-        co_await firstOf(MasterEndGraceMs, masterEnd);
-        if (!self)
-            throw Cancelled();
+        co_await m_guard(firstOf(MasterEndGraceMs, masterEnd));
     }
     if (!isRunning())
         throw closedFailure();
@@ -417,19 +411,21 @@ QCoro::Task<QString> SFTPConnection::run(QStringList commands, std::optional<int
     throw Failure(SFTP::failure(text).value_or(tr("sftp stopped with an error.")));
 }
 
+QCoro::Task<void> SFTPConnection::ended()
+{
+    if (!m_ending)
+        co_return;
+    const QList<SignalOf> gone{SignalOf(m_ending.data(), &QObject::destroyed)};
+    co_await m_guard(firstOf(EndedTimeoutMs, gone));
+}
+
 void SFTPConnection::close()
 {
     // A master that never listened lets whoever waits for it go on.
     ControlMasters::release(m_socket, this);
     if (m_session) {
-        const std::unique_ptr<QProcess> session = std::move(m_session);
-        if (session->state() != QProcess::NotRunning) {
-            session->terminate();
-            if (!session->waitForFinished(StopGraceMs)) {
-                session->kill();
-                session->waitForFinished(StopGraceMs);
-            }
-        }
+        m_ending = m_session.get();
+        ProgramRunner::stop(std::move(m_session), StopGraceMs);
     }
     QFile::remove(logPath());
 }

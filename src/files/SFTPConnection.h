@@ -1,9 +1,11 @@
 #pragma once
 
 #include "model/Host.h"
+#include "platform/AwaitGuard.h"
 #include "platform/Failure.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -32,7 +34,8 @@ struct Progress;
 // the master's error output while it logs in; "<socket>-XXXXXXXX" is one run's batch file.
 //
 // Lives on the main thread. Operations take an optional cancellation: a cancelled operation
-// ends its child and throws Cancelled.
+// ends its child and throws Cancelled. An operation still waiting when the connection goes
+// throws AwaitGuard::Gone.
 class SFTPConnection : public QObject {
     Q_OBJECT
 public:
@@ -79,9 +82,11 @@ public:
                              ProgressCallback progress = {},
                              const Cancellation *cancellation = nullptr);
 
-    // Ends the master; the control socket and the master behind it (which may serve the
-    // window's terminals) stay.
+    // Ends the master, without waiting for it here (the next connect() does); the control
+    // socket and the master behind it (which may serve the window's terminals) stay.
     void close();
+    // Returns once the master close() ended has gone (at once when there is none).
+    QCoro::Task<void> ended();
 
     // sftp cuts longer batch lines and runs the rest as a command of its own.
     static constexpr qsizetype maxBatchLineBytes = 2046;
@@ -105,5 +110,9 @@ private:
     Host m_host;
     QString m_socket;
     std::unique_ptr<QProcess> m_session;
+    // The master close() is ending, until it has ended.
+    QPointer<QProcess> m_ending;
     std::optional<QString> m_server;
+    // Last: goes first.
+    AwaitGuard m_guard;
 };

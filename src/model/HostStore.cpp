@@ -450,15 +450,12 @@ QByteArray HostStore::exportBackup() const
 QCoro::Task<int> HostStore::importBackup(QByteArray data)
 {
     QM_ASSERT_MAIN_THREAD();
-    const QPointer<HostStore> self(this);
     for (;;) {
         const quint64 revision = m_revision;
         const Lists current{m_hosts, m_passwords, m_snippets, m_favorites};
         QFuture<Import> merging =
             QtConcurrent::run([data, current] { return mergeBackup(data, current); });
-        Import import = co_await merging;
-        if (!self)
-            co_return 0;
+        Import import = co_await m_guard.awaited<Import>(std::move(merging));
         if (import.failure) {
             qCWarning(lcApp) << "Not an export:" << *import.failure;
             throw Json::DecodingError(tr("This file is not a Quillmere export."));

@@ -3,6 +3,7 @@
 #include "model/Favorite.h"
 #include "model/Host.h"
 #include "model/Snippet.h"
+#include "platform/AwaitGuard.h"
 
 #include <QObject>
 #include <QSet>
@@ -100,4 +101,6 @@ private:
     QList<Host::Password> m_passwords;
     QList<Snippet> m_snippets;
     QList<Favorite> m_favorites;
+    // Last: goes first.
+    AwaitGuard m_guard;
 };

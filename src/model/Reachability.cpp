@@ -116,8 +116,16 @@ Reachability::~Reachability() = default;
 
 QCoro::Task<> Reachability::check(QList<Host> hosts)
 {
+    try {
+        co_await checkAll(std::move(hosts));
+    } catch (const AwaitGuard::Gone &) {
+        // The object went meanwhile: its check ends with it.
+    }
+}
+
+QCoro::Task<> Reachability::checkAll(QList<Host> hosts)
+{
     QM_ASSERT_MAIN_THREAD();
-    QPointer<Reachability> self(this);
     // A new check replaces the one running.
     const quint64 run = ++m_run;
 
@@ -148,9 +156,7 @@ QCoro::Task<> Reachability::check(QList<Host> hosts)
             m_resolving.insert(serverKey, resolving);
             resolve(answer, host.address, host.port, m_limits);
         }
-        const Resolved resolved = co_await resolving;
-        if (!self)
-            co_return;
+        const Resolved resolved = co_await m_guard.awaited<Resolved>(std::move(resolving));
         m_resolving.remove(serverKey);
         const std::optional<Destination> target = resolved ? *resolved : std::nullopt;
         if (resolved)
@@ -180,7 +186,6 @@ QCoro::Task<> Reachability::check(QList<Host> hosts)
 
 QCoro::Task<> Reachability::probeEach(quint64 run, std::shared_ptr<Jobs> jobs)
 {
-    QPointer<Reachability> self(this);
     while (jobs->next < jobs->list.size()) {
         const Job job = jobs->list.at(jobs->next++);
         if (!job.target) {
@@ -188,18 +193,14 @@ QCoro::Task<> Reachability::probeEach(quint64 run, std::shared_ptr<Jobs> jobs)
             continue;
         }
         if (std::optional<QFuture<void>> wait = takeSlot()) {
-            co_await *wait;
-            if (!self)
-                co_return;
+            co_await m_guard.awaited<void>(std::move(*wait));
         }
         // Replaced while waiting: its answers are no longer wanted.
         if (run != m_run) {
             freeSlot();
             co_return;
         }
-        const std::optional<bool> answer = co_await probe(*job.target);
-        if (!self)
-            co_return;
+        const std::optional<bool> answer = co_await m_guard(probe(*job.target));
         freeSlot();
         // A replaced check keeps none of its late answers: its servers may have been edited
         // or removed since.

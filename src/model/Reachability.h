@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Host.h"
+#include "platform/AwaitGuard.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -83,6 +84,8 @@ private:
         std::optional<Destination> target;
     };
     struct Jobs;
+    // check() of an object that stays.
+    QCoro::Task<void> checkAll(QList<Host> hosts);
     // Probes the jobs of one check one after another, taking the next one left.
     QCoro::Task<void> probeEach(quint64 run, std::shared_ptr<Jobs> jobs);
     QCoro::Task<std::optional<bool>> probe(Destination target);
@@ -102,4 +105,6 @@ private:
     quint64 m_run = 0;
     int m_probing = 0;
     QQueue<std::shared_ptr<QPromise<void>>> m_waiting;
+    // Last: goes first.
+    AwaitGuard m_guard;
 };

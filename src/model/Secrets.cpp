@@ -44,10 +44,8 @@ QCoro::Task<QString> keychain(QString name)
         std::optional<QByteArray> secret;
         try {
             secret = co_await Keyring::lookup(attribute, name);
-        } catch (const Keyring::Failure &failure) {
+        } catch (const SecurityFailure &failure) {
             // A refusal ends the search at once: the next attribute is not tried.
-            if (failure.message().isEmpty())
-                throw Secrets::Failure(Messages::tr("Keyring error %1.").arg(failure.code()));
             throw Secrets::Failure(failure.message());
         }
         if (secret) {

@@ -68,8 +68,8 @@ public:
     QList<std::pair<QString, QString>> keptBackups() const { return m_keptBackups; }
 
     // The value of a setting of the registry: the stored one, else the registered one, as the
-    // untyped getters of its type read them. An enumeration reads as its default when neither
-    // is one of its texts.
+    // untyped getters of its type read them. An enumeration reads as its setting's `unknown`
+    // value when neither is one of its texts.
     template <typename T> T get(const Setting<T> &setting) const;
     // The stored value of a text or enumerated setting, without the registered one; none when
     // absent or not a text (of its values).
@@ -131,7 +131,7 @@ template <typename T> T Defaults::get(const Setting<T> &setting) const
     else if constexpr (std::is_same_v<T, QByteArray>)
         return data(key);
     else if constexpr (std::is_enum_v<T>)
-        return SettingText::decode<T>(string(key)).value_or(setting.fallback);
+        return SettingText::decode<T>(string(key)).value_or(setting.unknown);
     else
         return T::fromRawValue(string(key)).value_or(*T::fromRawValue(setting.fallback));
 }

@@ -6,7 +6,7 @@
 
 // What every layer throws when an operation fails: one localized message, the text an alert
 // or a problem line shows. Each layer derives its own type (Secrets::Failure,
-// Keyring::Failure, ...) so that callers can tell where a failure came from, and catch them
+// SecurityFailure, ...) so that callers can tell where a failure came from, and catch them
 // all here. what() gives the same message in UTF-8, for logs and test output.
 class Failure : public std::exception {
 public:

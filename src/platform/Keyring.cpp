@@ -2,6 +2,7 @@
 
 #include "platform/SerialQueue.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <libsecret/secret.h>
@@ -22,24 +23,58 @@ struct ValueUnref {
     void operator()(SecretValue *value) const { secret_value_unref(value); }
 };
 
+// The store's refusal, numbered where it gives no message of its own.
+[[noreturn]] void fail(SecurityFailure::Code code, const QString &message, int number)
+{
+    throw SecurityFailure(
+        code, message.isEmpty()
+                  ? QCoreApplication::translate("Keyring", "Keyring error %1.").arg(number)
+                  : message);
+}
+
+// No reply that makes sense: the store broke its protocol.
+[[noreturn]] void failProtocol()
+{
+    fail(SecurityFailure::Code::Failed, QString(), SECRET_ERROR_PROTOCOL);
+}
+
+SecurityFailure::Code codeOf(const GError *error)
+{
+    if (error->domain == SECRET_ERROR && error->code == SECRET_ERROR_IS_LOCKED)
+        return SecurityFailure::Code::Locked;
+    // No bus, or no keyring on it.
+    if (error->domain == G_IO_ERROR)
+        return SecurityFailure::Code::Unavailable;
+    if (error->domain == G_DBUS_ERROR) {
+        switch (error->code) {
+        case G_DBUS_ERROR_SERVICE_UNKNOWN:
+        case G_DBUS_ERROR_NAME_HAS_NO_OWNER:
+        case G_DBUS_ERROR_NO_REPLY:
+        case G_DBUS_ERROR_NO_SERVER:
+        case G_DBUS_ERROR_DISCONNECTED:
+        case G_DBUS_ERROR_TIMEOUT:
+        case G_DBUS_ERROR_TIMED_OUT:
+            return SecurityFailure::Code::Unavailable;
+        default:
+            break;
+        }
+    }
+    return SecurityFailure::Code::Failed;
+}
+
 [[noreturn]] void fail(GError *error)
 {
     if (!error)
-        throw Keyring::Failure(QString(), SECRET_ERROR_PROTOCOL);
+        failProtocol();
     // A D-Bus error carries its remote name in front of the text; the text alone is the
     // store's message.
     g_dbus_error_strip_remote_error(error);
     const QString message = QString::fromUtf8(error->message);
-    const int code = error->code;
+    const SecurityFailure::Code code = codeOf(error);
+    const int number = error->code;
     g_error_free(error);
-    throw Keyring::Failure(message, code);
+    fail(code, message, number);
 }
-
-} // namespace
-
-Keyring::Failure::Failure(const QString &message, int code) : ::Failure(message), m_code(code) {}
-
-namespace {
 
 // Kept for the life of the process: a lookup may be waiting for the user's unlock prompt
 // when the application quits, and quitting does not wait for it.
@@ -92,7 +127,7 @@ std::optional<QByteArray> find(const QString &attribute, const QString &value)
         fail(error);
     std::unique_ptr<SecretValue, ValueUnref> secret(secret_item_get_secret(item));
     if (!secret)
-        throw Keyring::Failure(QString(), SECRET_ERROR_PROTOCOL);
+        failProtocol();
     // libsecret keeps its own copy in memory it overwrites when freed; this one is the
     // caller's to wipe.
     gsize length = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Failure.h"
+#include "platform/SecurityFailure.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,20 +18,11 @@ template <typename T> class Task;
 // after the other, and never on the global thread pool or the caller's thread.
 namespace Keyring {
 
-// The store's refusal: its own message where it gives one, and its error code.
-class Failure : public ::Failure {
-public:
-    Failure(const QString &message, int code);
-    int code() const { return m_code; }
-
-private:
-    int m_code;
-};
-
 // The secret of the first item, of any schema and any other attributes, whose attribute
 // `attribute` equals `value`; nothing when no item matches. A locked item is unlocked the
-// way the desktop does it (its prompt); when it stays locked, or the store cannot be
-// reached, Failure. The secret's bytes are the caller's alone, to overwrite
+// way the desktop does it (its prompt); when it stays locked (Locked), or the store cannot be
+// reached (Unavailable) or refuses otherwise, SecurityFailure with the store's own message. The
+// secret's bytes are the caller's alone, to overwrite
 // (Secure::wipe) once used.
 QCoro::Task<std::optional<QByteArray>> lookup(QString attribute, QString value);
 

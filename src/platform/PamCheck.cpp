@@ -61,6 +61,21 @@ int converse(int count, const pam_message **messages, pam_response **responses, 
     return PAM_SUCCESS;
 }
 
+SecurityFailure::Code codeOf(int status)
+{
+    switch (status) {
+    case PAM_AUTH_ERR:
+    case PAM_USER_UNKNOWN:
+    case PAM_MAXTRIES:
+    case PAM_CRED_INSUFFICIENT:
+        return SecurityFailure::Code::Refused;
+    case PAM_AUTHINFO_UNAVAIL:
+        return SecurityFailure::Code::Unavailable;
+    default:
+        return SecurityFailure::Code::Failed;
+    }
+}
+
 // Blocking: PAM reads the password files and sleeps after a failure. `password` is this
 // check's own copy; it is overwritten however the check ends.
 void check(const QString &user, QByteArray password)
@@ -72,13 +87,15 @@ void check(const QString &user, QByteArray password)
     const pam_conv conv{converse, &conversation};
     pam_handle_t *handle = nullptr;
     int status = pam_start(serviceName.constData(), name.constData(), &conv, &handle);
+    // Without a handle there is no PAM to ask: its configuration could not be read.
     if (status != PAM_SUCCESS)
-        throw PamCheck::Failure(QString::fromLocal8Bit(pam_strerror(handle, status)), status);
+        throw SecurityFailure(SecurityFailure::Code::Unavailable,
+                              QString::fromLocal8Bit(pam_strerror(handle, status)));
     status = pam_authenticate(handle, 0);
     const QString message = QString::fromLocal8Bit(pam_strerror(handle, status));
     pam_end(handle, status);
     if (status != PAM_SUCCESS)
-        throw PamCheck::Failure(message, status);
+        throw SecurityFailure(codeOf(status), message);
 }
 
 // Kept for the life of the process: quitting does not wait for a check in its delay.
@@ -94,8 +111,6 @@ QString PamCheck::service()
 {
     return QStringLiteral("login");
 }
-
-PamCheck::Failure::Failure(const QString &message, int code) : ::Failure(message), m_code(code) {}
 
 QString PamCheck::currentUser()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Failure.h"
+#include "platform/SecurityFailure.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,21 +18,11 @@ namespace PamCheck {
 // the system's login password (and the delay after a wrong one).
 QString service();
 
-// The refusal: PAM's own message, such as "Authentication failure" for a wrong password.
-class Failure : public ::Failure {
-public:
-    Failure(const QString &message, int code);
-    // PAM's return code (PAM_AUTH_ERR for a wrong password).
-    int code() const { return m_code; }
-
-private:
-    int m_code;
-};
-
 // The name of the user this process runs as.
 QString currentUser();
 
-// Completes when `password` (UTF-8) is the login password of `user`; Failure otherwise. The
+// Completes when `password` (UTF-8) is the login password of `user`; otherwise SecurityFailure
+// with PAM's own message, such as "Authentication failure" (Refused) for a wrong password. The
 // check blocks (PAM waits a few seconds after a wrong password), so it runs on a queue of its
 // own ("app.quillmere.pam") and the caller's thread stays free. The check overwrites the
 // password's bytes when it ends; a caller that moves the password in (std::move) keeps no

@@ -218,6 +218,38 @@ QCoro::Task<ProgramRunner::Result> ProgramRunner::run(QString program, QStringLi
     co_return result;
 }
 
+QCoro::Task<void> ProgramRunner::start(QProcess &process, QString program, QStringList arguments,
+                                       Options options)
+{
+    prepare(process, options);
+    const QList<SignalOf> startOutcomes{SignalOf(&process, &QProcess::started),
+                                        SignalOf(&process, &QProcess::errorOccurred)};
+    QCoro::Task<int> startOutcome = firstOf(options.startTimeoutMs, startOutcomes);
+    process.start(program, arguments);
+    constexpr int Started = 0;
+    if (co_await std::move(startOutcome) == Started)
+        co_return;
+    const QString reason = process.errorString();
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        co_await qCoro(process).waitForFinished(KillTimeoutMs);
+    }
+    throw cannotStart(program, reason);
+}
+
+QCoro::Task<void> ProgramRunner::stop(std::unique_ptr<QProcess> process, int graceMs)
+{
+    if (!process || process->state() == QProcess::NotRunning)
+        co_return;
+    const QList<SignalOf> finished{SignalOf(process.get(), &QProcess::finished)};
+    process->terminate();
+    const int ended = co_await firstOf(graceMs, finished);
+    if (ended == 0 || process->state() == QProcess::NotRunning)
+        co_return;
+    process->kill();
+    co_await firstOf(KillTimeoutMs, finished);
+}
+
 qint64 ProgramRunner::startDetached(const QString &program, const QStringList &arguments,
                                     const Options &options)
 {

@@ -6,6 +6,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 
 class Cancellation;
@@ -65,6 +66,18 @@ public:
 // environment, working directory and child set-up of every run (signals reset, no inherited
 // descriptor beyond 0-2). The caller starts it and owns it.
 void prepare(QProcess &process, const Options &options = {});
+
+// Starts such a program in `process` (prepared with options' environment and working
+// directory; its channels as the caller set them) and returns once it runs, without waiting
+// on the thread. Throws Failure when it cannot start within options.startTimeoutMs; nothing
+// of it runs on then. The caller owns the process and ends it with stop().
+QCoro::Task<void> start(QProcess &process, QString program, QStringList arguments,
+                        Options options = {});
+
+// Ends a program that start() started, without waiting on the thread: it is asked to end
+// (SIGTERM) and killed when still there after graceMs; the process object goes once the
+// program has ended, and the task ends then. Nobody need await it.
+QCoro::Task<void> stop(std::unique_ptr<QProcess> process, int graceMs);
 
 // Runs `program` (a path, or a name looked up in PATH) with `arguments`, passed as they are
 // (no shell), to its end or to the time limit. Throws Failure when it cannot start, Cancelled

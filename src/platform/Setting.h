@@ -23,7 +23,15 @@ template <typename T> struct Setting {
 
     template <std::size_t N>
     constexpr Setting(const char (&key)[N], const char *label, Default fallback = {})
-        : key(key, N - 1), label(label), fallback(fallback)
+        : key(key, N - 1), label(label), fallback(fallback), unknown(fallback)
+    {
+    }
+    // An enumeration whose readers have always taken a text that names none of its values as
+    // another value than the default.
+    template <std::size_t N>
+    requires std::is_enum_v<T>
+    constexpr Setting(const char (&key)[N], const char *label, T fallback, T unknown)
+        : key(key, N - 1), label(label), fallback(fallback), unknown(unknown)
     {
     }
     template <std::size_t N, std::size_t M>
@@ -36,6 +44,9 @@ template <typename T> struct Setting {
     QLatin1StringView key;
     const char *label;
     Default fallback{};
+    // What an enumeration reads as when the text it holds (or, absent and unregistered, the
+    // empty text) names none of its values: the default, unless the setting says otherwise.
+    Default unknown{};
 
     // A setting stands for its key where a call takes any key: the stored JSON lists, the
     // backups of a value that cannot be read, whether the file has one.

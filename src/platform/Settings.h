@@ -12,7 +12,7 @@
 class Defaults;
 class UpdateSchedule;
 
-// The panes of the settings window, in the order of its sidebar; see settings/SettingsPane.h.
+// The panes of the settings window, in the order of its sidebar; see kit/SettingsPane.h.
 enum class SettingsPane { General, Appearance, Passwords, Snippets, Files };
 std::span<const StoredText<SettingsPane>> storedTexts(SettingsPane);
 
@@ -62,9 +62,11 @@ inline constexpr Setting<QString> Theme{"theme", QT_TRANSLATE_NOOP("Settings", "
 inline constexpr Setting<QString> FontFamily{"fontFamily", QT_TRANSLATE_NOOP("Settings", "Font")};
 inline constexpr Setting<double> FontSize{"fontSize", QT_TRANSLATE_NOOP("Settings", "Font size"),
                                           13.0};
-// The registered default follows ColorFrame.
+// The registered default follows ColorFrame. Only "frame" draws the frame and only "off"
+// leaves the title bar untinted, so any other text shows the colour in the title bar.
 inline constexpr Setting<ServerColorPlace> ServerColor{
-    "serverColor", QT_TRANSLATE_NOOP("Settings", "Server colour"), ServerColorPlace::Frame};
+    "serverColor", QT_TRANSLATE_NOOP("Settings", "Server colour"), ServerColorPlace::Frame,
+    ServerColorPlace::Title};
 inline constexpr Setting<double> Opacity{"opacity", QT_TRANSLATE_NOOP("Settings", "Opacity"), 1.0};
 inline constexpr Setting<bool> Blur{"blur", QT_TRANSLATE_NOOP("Settings", "Blur"), true};
 inline constexpr Setting<double> LineSpacing{"lineSpacing",
@@ -130,8 +132,10 @@ inline constexpr Setting<FilesPlace> FilesSide{
     "filesSide", QT_TRANSLATE_NOOP("Settings", "Files beside the terminal"), FilesPlace::Right};
 inline constexpr Setting<LocalFiles> FilesLocal{
     "filesLocal", QT_TRANSLATE_NOOP("Settings", "Local files"), LocalFiles::Side};
+// Only "terminal" starts in the terminal's folder; any other text starts in the home folder.
 inline constexpr Setting<FilesStartIn> FilesStart{
-    "filesStart", QT_TRANSLATE_NOOP("Settings", "Server files start in"), FilesStartIn::Terminal};
+    "filesStart", QT_TRANSLATE_NOOP("Settings", "Server files start in"), FilesStartIn::Terminal,
+    FilesStartIn::Home};
 inline constexpr Setting<bool> FilesHiddenMac{
     "filesHiddenMac", QT_TRANSLATE_NOOP("Settings", "Show hidden local files")};
 inline constexpr Setting<bool> FilesHiddenServer{
@@ -151,9 +155,10 @@ inline constexpr Setting<bool> FilesKeepDates{
     "filesKeepDates", QT_TRANSLATE_NOOP("Settings", "Keep modification dates"), true};
 inline constexpr Setting<bool> FilesConfirmDelete{
     "filesConfirmDelete", QT_TRANSLATE_NOOP("Settings", "Ask before deleting"), true};
+// Only "download" downloads a file on a double-click; any other text does not.
 inline constexpr Setting<DoubleClick> FilesDoubleClick{
     "filesDoubleClick", QT_TRANSLATE_NOOP("Settings", "Double-click on a server file"),
-    DoubleClick::Download};
+    DoubleClick::Download, DoubleClick::Edit};
 inline constexpr Setting<Scheme> Appearance{
     "appearance", QT_TRANSLATE_NOOP("Settings", "Appearance"), Scheme::System};
 inline constexpr Setting<WhenExisting> FilesExisting{

@@ -19,7 +19,6 @@ struct Pane {
     bool operator==(const Pane &) const = default;
 };
 
-// Makes the terminal handle of a new pane: one with no view and no session yet, hidden behind
-// the file side when asked. The terminal handle belongs to the interface, so the window that
-// owns the panes supplies this.
+// Makes the terminal handle of a new pane: one with no session yet, hidden behind the file
+// side when asked. The window that owns the panes supplies this.
 using NewTerminalRef = std::function<std::shared_ptr<TerminalRef>(bool hiddenBehindFiles)>;

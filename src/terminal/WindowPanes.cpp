@@ -3,6 +3,8 @@
 #include "model/HostStore.h"
 #include "model/Session.h"
 #include "platform/MainThread.h"
+#include "terminal/BroadcastGroup.h"
+#include "terminal/TerminalRef.h"
 
 namespace {
 
@@ -21,8 +23,14 @@ PaneLayout initialLayout(const Session &session, const NewTerminalRef &newRef)
 WindowPanes::WindowPanes(const Session &session, HostStore &store, NewTerminalRef newRef,
                          QObject *parent)
     : QObject(parent), m_store(store), m_newRef(std::move(newRef)),
-      m_layout(initialLayout(session, m_newRef)), m_focused(m_layout.panes().constFirst().id)
+      m_layout(initialLayout(session, m_newRef)), m_focused(m_layout.panes().constFirst().id),
+      m_group(new BroadcastGroup(this))
 {
+    // Before anyone else hears of the change: the group is up to date when they look.
+    connect(this, &WindowPanes::layoutChanged, this, &WindowPanes::updateGroup);
+    connect(this, &WindowPanes::mutedChanged, this, &WindowPanes::updateGroup);
+    connect(this, &WindowPanes::broadcastChanged, this, &WindowPanes::updateGroup);
+    updateGroup();
 }
 
 WindowPanes::~WindowPanes() = default;
@@ -123,4 +131,19 @@ QList<Pane> WindowPanes::joining() const
             result.append(pane);
     }
     return result;
+}
+
+void WindowPanes::updateGroup()
+{
+    QList<TerminalSession *> members;
+    for (const Pane &pane : m_layout.panes()) {
+        if (!pane.ref)
+            continue;
+        // A pane's session opens after it joins the tree, and a restart makes a new one.
+        connect(pane.ref.get(), &TerminalRef::sessionChanged, this, &WindowPanes::updateGroup,
+                Qt::UniqueConnection);
+        if (pane.ref->session() && !m_muted.contains(pane.id))
+            members << pane.ref->session();
+    }
+    m_group->set(m_broadcast, members);
 }

@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <optional>
 
+class BroadcastGroup;
 class HostStore;
 struct Session;
 
@@ -60,6 +61,8 @@ public:
     // The panes that take part in typing into all panes, in tree order (the one typed in too,
     // unless left out); of these, the ones whose terminal has a view receive the keys.
     QList<Pane> joining() const;
+    // The sessions of the joining panes while typing into all panes is on, kept up to date.
+    BroadcastGroup &broadcastGroup() const { return *m_group; }
 
 Q_SIGNALS:
     void layoutChanged();
@@ -72,6 +75,8 @@ Q_SIGNALS:
     void paneEnding(const Pane &pane);
 
 private:
+    void updateGroup();
+
     HostStore &m_store;
     NewTerminalRef m_newRef;
     PaneLayout m_layout;
@@ -79,4 +84,5 @@ private:
     QHash<QUuid, QString> m_titles;
     QSet<QUuid> m_muted;
     bool m_broadcast = false;
+    BroadcastGroup *m_group;
 };

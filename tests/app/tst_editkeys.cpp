@@ -8,7 +8,7 @@
 #include "app/ui/QuillmereCommands.h"
 #include "app/ui/ServerListView.h"
 #include "files/FileBrowser.h"
-#include "files/RemoteFileModel.h"
+#include "files/FileListModel.h"
 #include "files/ui/FilePanel.h"
 #include "kit/ui/IntroWindow.h"
 #include "kit/updates/ui/Updates.h"
@@ -17,14 +17,14 @@
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PaneView.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/TerminalFindBar.h"
 #include "terminal/ui/TerminalFrames.h"
-#include "terminal/ui/TerminalRef.h"
-#include "terminal/ui/TerminalWindow.h"
+#include "window/ui/TerminalWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,9 +69,9 @@ class TestEditKeys : public QObject {
     {
         if (!panel())
             return {};
-        const RemoteFileModel *model = panel()->model();
+        const FileListModel *model = panel()->model();
         for (int row = 0; row < model->rowCount(); ++row) {
-            const QModelIndex index = model->index(row, RemoteFileModel::NameColumn);
+            const QModelIndex index = model->index(row, FileListModel::NameColumn);
             if (index.data().toString() == QLatin1String("kept.txt"))
                 return index;
         }

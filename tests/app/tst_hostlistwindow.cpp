@@ -15,11 +15,11 @@
 #include "model/Reachability.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/QuillmereTerminalView.h"
-#include "terminal/ui/TerminalRef.h"
-#include "terminal/ui/TerminalWindow.h"
 #include "vt/TerminalEmulator.h"
+#include "window/ui/TerminalWindow.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -114,7 +114,8 @@ class TestHostListWindow : public QObject {
     static QString screen(TerminalWindow *w)
     {
         const Pane pane = w->panes().current();
-        QuillmereTerminalView *view = pane.ref ? pane.ref->view() : nullptr;
+        QuillmereTerminalView *view =
+            pane.ref ? QuillmereTerminalView::of(pane.ref->session()) : nullptr;
         return view ? QString::fromUtf8(view->emulator()->exportText()) : QString();
     }
 
@@ -221,7 +222,7 @@ private Q_SLOTS:
         for (TerminalWindow *w : TerminalWindow::all()) {
             if (w->session().id == second.id) {
                 QCOMPARE(w->session(), second);
-                QCOMPARE(w->view(), QStringLiteral("files"));
+                QCOMPARE(w->state().view(), ViewMode::Files);
             }
         }
 
@@ -339,7 +340,8 @@ private Q_SLOTS:
         QVERIFY(!terminal->session().layout);
         // The test user's plain sh prompt once logged in.
         QTRY_VERIFY_WITH_TIMEOUT(screen(terminal).contains(QLatin1String("$")), 15000);
-        terminal->panes().current().ref->view()->send(QStringLiteral("echo in-$((40+2))\r"));
+        QuillmereTerminalView::of(terminal->panes().current().ref->session())
+            ->send(QStringLiteral("echo in-$((40+2))\r"));
         QTRY_VERIFY_WITH_TIMEOUT(screen(terminal).contains(QLatin1String("in-42")), 10000);
     }
 

@@ -3,17 +3,19 @@
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "TerminalWindowsClosing.h"
+#include "TestHosts.h"
+#include "Unprivileged.h"
 #include "app/ui/MenuFileActions.h"
 #include "kit/AppLanguage.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/QuillmereTerminalView.h"
-#include "terminal/ui/TerminalRef.h"
-#include "terminal/ui/TerminalWindow.h"
+#include "window/ui/TerminalWindow.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -35,39 +37,7 @@ bool writeFile(const QString &path, const QByteArray &data)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
-// Acts as an unprivileged user while alive, so that permissions count also when the tests run
-// as root.
-class Unprivileged {
-public:
-    Unprivileged()
-    {
-        if (::geteuid() != 0 || ::setegid(65534) != 0)
-            return;
-        m_active = ::seteuid(65534) == 0;
-        if (!m_active) [[maybe_unused]]
-            const int group = ::setegid(0);
-    }
-    ~Unprivileged()
-    {
-        if (m_active) {
-            [[maybe_unused]] const int user = ::seteuid(0);
-            [[maybe_unused]] const int group = ::setegid(0);
-        }
-    }
-    Unprivileged(const Unprivileged &) = delete;
-    Unprivileged &operator=(const Unprivileged &) = delete;
-
-private:
-    bool m_active = false;
-};
-
-Host server(const QString &name, const QString &address)
-{
-    Host host;
-    host.name = name;
-    host.address = address;
-    return host;
-}
+using TestHosts::server;
 
 } // namespace
 
@@ -98,7 +68,7 @@ class TestMenuFileActions : public QObject {
     static QuillmereTerminalView *viewOf(TerminalWindow *window)
     {
         const Pane pane = window->panes().current();
-        return pane.ref ? pane.ref->view() : nullptr;
+        return pane.ref ? QuillmereTerminalView::of(pane.ref->session()) : nullptr;
     }
 
     static bool shows(QuillmereTerminalView *view, const QString &text)

@@ -1,4 +1,5 @@
 #include "TempSettings.h"
+#include "TestHosts.h"
 #include "app/MenuState.h"
 #include "model/HostStore.h"
 
@@ -29,14 +30,7 @@ template <typename Change> MenuInputs with(MenuInputs in, Change change)
     return in;
 }
 
-Host server(const QString &name, const QString &address, const QString &group)
-{
-    Host host;
-    host.name = name;
-    host.address = address;
-    host.group = group;
-    return host;
-}
+using TestHosts::server;
 } // namespace
 
 class TestMenuState : public QObject {

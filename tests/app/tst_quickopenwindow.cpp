@@ -11,7 +11,7 @@
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
 #include "platform/Shortcuts.h"
-#include "terminal/ui/TerminalWindow.h"
+#include "window/ui/TerminalWindow.h"
 
 #include <QApplication>
 #include <QLabel>

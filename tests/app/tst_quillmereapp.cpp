@@ -36,6 +36,7 @@ private Q_SLOTS:
     void activateShowsTheList_data();
     void activateShowsTheList();
     void tokensAreNotKept();
+    void introOpensAfterTheList();
     void startupIdUnderX();
     void unwritableSettingsAreReported();
     void unreadableSettingsAreReported_data();
@@ -240,6 +241,20 @@ void TestQuillmereApp::tokensAreNotKept()
 // Under X11 the list that comes forward carries the startup id a launcher gave the start
 // that asked for it, for the window manager to let it take the focus (run under Xvfb by its
 // own test).
+// A window manager stacks windows in the order they are mapped: the intro, opened when the
+// list first shows, is opened once the list's own showing is done, so that it comes up over
+// the list, not under it.
+void TestQuillmereApp::introOpensAfterTheList()
+{
+    TempSettings settings(TempSettings::ProductDefaults);
+    QuillmereApp app(settings.defaults());
+    app.hosts().show();
+    QVERIFY(!IntroWindow::window());
+    QTRY_VERIFY(IntroWindow::window() && IntroWindow::window()->isVisible());
+    IntroWindow::window()->close();
+    QVERIFY(IntroWindow::isSeen(settings.defaults()));
+}
+
 void TestQuillmereApp::startupIdUnderX()
 {
 #if __has_include(<xcb/xcb.h>)

@@ -7,6 +7,7 @@
 #include "app/ui/QuillmereApp.h"
 #include "app/ui/QuillmereCommands.h"
 #include "app/ui/ServerListView.h"
+#include "kit/SettingsRequest.h"
 #include "kit/ui/IntroWindow.h"
 #include "kit/updates/ui/Updates.h"
 #include "model/HostStore.h"
@@ -14,14 +15,13 @@
 #include "platform/Defaults.h"
 #include "platform/NotificationHub.h"
 #include "platform/Settings.h"
-#include "settings/SettingsRequest.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PaneView.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/TerminalFindBar.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
-#include "terminal/ui/TerminalWindow.h"
+#include "window/ui/TerminalWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -290,13 +290,13 @@ private Q_SLOTS:
         TerminalWindow *terminal = openTerminal(view);
         QVERIFY(terminal);
         TerminalFrame *frame = frameOf(terminal);
-        QCOMPARE(terminal->view(), view);
+        QCOMPARE(viewModeText(terminal->state().view()), view);
         QCOMPARE(item(frame, C::ShowFiles)->isChecked(), view == QLatin1String("files"));
         QCOMPARE(item(frame, C::ShowTerminalAndFiles)->isChecked(), view == QLatin1String("both"));
         QCOMPARE(item(frame, C::Synchronize)->isEnabled(), view != QLatin1String("terminal"));
 
         item(frame, chosen)->trigger();
-        QCOMPARE(terminal->view(), after);
+        QCOMPARE(viewModeText(terminal->state().view()), after);
         QCOMPARE(item(frame, C::ShowFiles)->isChecked(), after == QLatin1String("files"));
         QCOMPARE(item(frame, C::ShowTerminalAndFiles)->isChecked(), after == QLatin1String("both"));
         QCOMPARE(item(frame, C::Synchronize)->isEnabled(), after != QLatin1String("terminal"));
@@ -668,7 +668,7 @@ private Q_SLOTS:
         QVERIFY(commands().bar(moved));
         QCOMPARE(moved->menuBar(), commands().bar(moved));
         // Each bar follows its own window's terminal.
-        second->setView(QStringLiteral("files"));
+        second->state().setView(ViewMode::Files);
         QVERIFY(item(moved, C::ShowFiles)->isChecked());
         QVERIFY(!item(frame, C::ShowFiles)->isChecked());
     }

@@ -14,7 +14,7 @@
 #include "platform/Settings.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
-#include "terminal/ui/TerminalWindow.h"
+#include "window/ui/TerminalWindow.h"
 
 #include <QDBusConnectionInterface>
 #include <QJsonArray>

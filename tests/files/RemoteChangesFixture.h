@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AwaitTask.h"
+#include "BrowserSockets.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
@@ -24,8 +25,7 @@
 class RemoteChangesFixture {
 protected:
     SshdFixture m_sshd;
-    QTemporaryDir m_sockets{QStringLiteral("/tmp/qm-rc-XXXXXX")};
-    int m_count = 0;
+    BrowserSockets m_sockets;
     std::unique_ptr<TempSettings> m_settings;
     QString m_work;
     QString m_uid;
@@ -33,9 +33,7 @@ protected:
 
     std::unique_ptr<FileBrowser> browser(const SshdFixture &sshd)
     {
-        return std::make_unique<FileBrowser>(
-            sshd.server(QStringLiteral("Fixture")),
-            m_sockets.filePath(QStringLiteral("s%1").arg(++m_count)), m_settings->defaults());
+        return m_sockets.browser(sshd, m_settings->defaults());
     }
 
     // Runs a script in the test's folder on the server; its output.

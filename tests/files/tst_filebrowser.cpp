@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "BrowserSockets.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
@@ -24,8 +25,7 @@
 class TestFileBrowser : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
-    QTemporaryDir m_sockets{QStringLiteral("/tmp/qm-fb-XXXXXX")};
-    int m_count = 0;
+    BrowserSockets m_sockets;
     std::unique_ptr<TempSettings> m_settings;
     // The test's own folder on the server, emptied before each test.
     QString m_work;
@@ -40,9 +40,7 @@ class TestFileBrowser : public QObject {
 
     std::unique_ptr<FileBrowser> browser(quint16 port = 0)
     {
-        return std::make_unique<FileBrowser>(
-            server(port), m_sockets.filePath(QStringLiteral("s%1").arg(++m_count)),
-            m_settings->defaults());
+        return m_sockets.browser(server(port), m_settings->defaults());
     }
 
     // Runs a script in the test's folder on the server.

@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "BrowserSockets.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
@@ -68,16 +69,13 @@ QStringList entries(const QString &folder)
 class TestFileBrowserListing : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
-    QTemporaryDir m_sockets{QStringLiteral("/tmp/qm-fl-XXXXXX")};
-    int m_count = 0;
+    BrowserSockets m_sockets;
     std::unique_ptr<TempSettings> m_settings;
     QString m_work;
 
     std::unique_ptr<FileBrowser> browser(const SshdFixture &sshd)
     {
-        return std::make_unique<FileBrowser>(
-            sshd.server(QStringLiteral("Fixture")),
-            m_sockets.filePath(QStringLiteral("s%1").arg(++m_count)), m_settings->defaults());
+        return m_sockets.browser(sshd, m_settings->defaults());
     }
 
     // Runs a script in folder (the test's own by default) on the server; bytes of names are

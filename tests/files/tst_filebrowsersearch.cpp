@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "BrowserSockets.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
@@ -25,16 +26,13 @@ class TestFileBrowserSearch : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
     SshdFixture m_withoutPrintf;
-    QTemporaryDir m_sockets{QStringLiteral("/tmp/qm-fs-XXXXXX")};
-    int m_count = 0;
+    BrowserSockets m_sockets;
     std::unique_ptr<TempSettings> m_settings;
     QString m_work;
 
     std::unique_ptr<FileBrowser> browser(const SshdFixture &sshd)
     {
-        return std::make_unique<FileBrowser>(
-            sshd.server(QStringLiteral("Fixture")),
-            m_sockets.filePath(QStringLiteral("s%1").arg(++m_count)), m_settings->defaults());
+        return m_sockets.browser(sshd, m_settings->defaults());
     }
 
     // The server of a case's form: "gnu" or "ls".

@@ -1,10 +1,11 @@
 #include "AwaitTask.h"
+#include "BrowserSockets.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
+#include "files/FileListModel.h"
 #include "files/LocalBrowser.h"
-#include "files/RemoteFileModel.h"
 #include "files/SFTPConnection.h"
 #include "files/ui/FilePanel.h"
 #include "platform/Defaults.h"
@@ -33,11 +34,10 @@
 class TestFilePanel : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
-    QTemporaryDir m_sockets{QStringLiteral("/tmp/qm-fp-XXXXXX")};
+    BrowserSockets m_sockets;
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<FileBrowser> m_browser;
     QString m_work;
-    int m_count = 0;
 
     Defaults &settings() { return m_settings->defaults(); }
 
@@ -105,9 +105,7 @@ private Q_SLOTS:
                            "printf hello > notes.txt && touch docs/a.md docs/b.md")
                 .arg(Shell::quoted(m_work));
         QCOMPARE(m_sshd.ssh(script).exitCode, 0);
-        m_browser = std::make_unique<FileBrowser>(
-            m_sshd.server(QStringLiteral("Fixture")),
-            m_sockets.filePath(QStringLiteral("s%1").arg(++m_count)), settings());
+        m_browser = m_sockets.browser(m_sshd, settings());
     }
 
     void cleanup()
@@ -140,7 +138,7 @@ private Q_SLOTS:
         QVERIFY(p->upButton()->isEnabled());
         QVERIFY(!p->problemBar()->isVisible());
         const QModelIndex notes = p->model()->indexOf(QStringLiteral("notes.txt"));
-        QCOMPARE(notes.siblingAtColumn(RemoteFileModel::SizeColumn).data().toString(),
+        QCOMPARE(notes.siblingAtColumn(FileListModel::SizeColumn).data().toString(),
                  QStringLiteral("5 bytes"));
     }
 
@@ -254,6 +252,23 @@ private Q_SLOTS:
         p->list()->collapse(p->model()->indexOf(QStringLiteral("docs")));
         QTRY_VERIFY(!p->model()->indexOf(QStringLiteral("docs/a.md")).isValid());
         QVERIFY(!m_browser->opened().contains(QStringLiteral("docs")));
+    }
+
+    // The list follows the server side's hidden-files and folders-first settings.
+    void listSettings()
+    {
+        settings().set(Settings::FilesHiddenServer, true);
+        auto p = panelAtWork();
+        QVERIFY(p);
+        QVERIFY(p->model()->showsHidden());
+        QVERIFY(p->model()->foldersFirst());
+        settings().set(Settings::FilesFoldersFirstServer, false);
+        QVERIFY(!p->model()->foldersFirst());
+        QTRY_COMPARE(shownNames(*p),
+                     (QStringList{QStringLiteral("docs"), QStringLiteral("notes.txt"),
+                                  QStringLiteral("src")}));
+        settings().set(Settings::FilesHiddenServer, false);
+        QVERIFY(!p->model()->showsHidden());
     }
 
     // A folder gone on the server: the problem line with sftp's message, dismissed by its

@@ -43,7 +43,7 @@ private Q_SLOTS:
         QFETCH(QStringList, lines);
         QFETCH(bool, refused);
 
-        QList<FileBrowser::TreeEntry> below;
+        QList<RemoteOperations::TreeEntry> below;
         for (const QString &entry : entries) {
             const QChar kind = entry.at(0);
             below.append({entry.mid(2), kind == QLatin1Char('d')   ? RemoteFile::Kind::Folder
@@ -51,7 +51,7 @@ private Q_SLOTS:
                                                                    : RemoteFile::Kind::File});
         }
         try {
-            QCOMPARE(FileBrowser::removalLines(QStringLiteral("/r/a"), below), lines);
+            QCOMPARE(RemoteOperations::removalLines(QStringLiteral("/r/a"), below), lines);
             QVERIFY(!refused);
         } catch (const SFTPConnection::Failure &failure) {
             QVERIFY(refused);

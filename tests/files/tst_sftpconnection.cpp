@@ -1,8 +1,10 @@
 #include "AwaitTask.h"
 #include "ProcessRun.h"
+#include "SocketFile.h"
 #include "SshdFixture.h"
 #include "files/SFTPConnection.h"
 #include "model/Host.h"
+#include "platform/AwaitGuard.h"
 #include "platform/Cancellation.h"
 #include "platform/OpenSSH.h"
 
@@ -15,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
-#include <sys/stat.h>
 
 // The file side's master connection and remote shell against a real sshd: the control
 // socket found, replaced or joined, ssh's complaints as messages, the shell's output and
@@ -29,12 +30,6 @@ class TestSFTPConnection : public QObject {
     Host fixtureServer() const { return m_sshd.server(QStringLiteral("Fixture")); }
 
     QString newSocket() { return m_dir.filePath(QStringLiteral("s%1").arg(++m_sockets)); }
-
-    static bool isSocket(const QString &path)
-    {
-        struct stat info {};
-        return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
-    }
 
     // The process id of the master that listens at socket, from ssh's own answer.
     qint64 masterPid(const Host &host, const QString &socket) const
@@ -97,17 +92,21 @@ class TestSFTPConnection : public QObject {
         return true;
     }
 
-    // Connects, noting whether the wait ended and whether it ended with Cancelled.
+    // Connects, noting how the wait ended: "done", "cancelled", "gone" (the connection was
+    // deleted meanwhile) or "failed".
     static QCoro::Task<> awaitLogin(SFTPConnection *connection, Cancellation *cancellation,
-                                    bool *cancelled, bool *ended)
+                                    QString *ended)
     {
         try {
             co_await connection->connect(0, cancellation);
+            *ended = QStringLiteral("done");
         } catch (const Cancelled &) {
-            *cancelled = true;
+            *ended = QStringLiteral("cancelled");
+        } catch (const AwaitGuard::Gone &) {
+            *ended = QStringLiteral("gone");
         } catch (...) {
+            *ended = QStringLiteral("failed");
         }
-        *ended = true;
     }
 
     static quint16 closedPort()
@@ -278,35 +277,33 @@ private Q_SLOTS:
 
         SFTPConnection connection(fixtureServer(), newSocket());
         Cancellation cancellation;
-        bool cancelled = false;
-        bool ended = false;
-        awaitLogin(&connection, &cancellation, &cancelled, &ended);
+        QString ended;
+        awaitLogin(&connection, &cancellation, &ended);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(hang + QStringLiteral(".pid")), 15000);
         QVERIFY(connection.isRunning());
         cancellation.cancel();
-        QTRY_VERIFY(ended);
-        QVERIFY(cancelled);
+        QTRY_VERIFY(!ended.isEmpty());
+        QCOMPARE(ended, QStringLiteral("cancelled"));
         QVERIFY(!connection.isRunning());
         QVERIFY(!QFile::exists(connection.logPath()));
         QVERIFY(endAskpass(hang));
     }
 
     // A connection deleted while it logs in (its browser replaced or its window closed) ends
-    // the waiting connect with Cancelled, touching nothing of the deleted object.
+    // the waiting connect, touching nothing of the deleted object.
     void deletedWhileLoggingIn()
     {
         const QString hang = hangAtThePassword(QStringLiteral("askpass-hang-deleted"));
         QVERIFY(!hang.isEmpty());
 
         auto *connection = new SFTPConnection(fixtureServer(), newSocket());
-        bool cancelled = false;
-        bool ended = false;
-        awaitLogin(connection, nullptr, &cancelled, &ended);
+        QString ended;
+        awaitLogin(connection, nullptr, &ended);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(hang + QStringLiteral(".pid")), 15000);
         QVERIFY(connection->isRunning());
         delete connection;
-        QTRY_VERIFY(ended);
-        QVERIFY(cancelled);
+        QTRY_VERIFY(!ended.isEmpty());
+        QCOMPARE(ended, QStringLiteral("gone"));
         QVERIFY(endAskpass(hang));
     }
 

@@ -1,211 +1,106 @@
 #include "kit/ui/MainMenu.h"
-#include "platform/Shortcuts.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
-#include <QTimer>
 #include <QVBoxLayout>
+#include <memory>
 
-// The standard menu bar: its menus, items and keys; Edit items act on the focused widget.
+// An Edit menu kept in step with what its items act on: told when the focus moves, when the
+// menu is about to open and when one of its items' keys is pressed in its window, and only
+// while its context lives.
 class TestMainMenu : public QObject {
     Q_OBJECT
 
 private:
-    static QAction *find(QMenuBar *bar, const QString &shown)
-    {
-        for (QAction *action : bar->findChildren<QAction *>()) {
-            if (action->iconText() == shown)
-                return action;
+    // A window with a menu bar whose Edit menu has Copy (Ctrl+C), two fields, and a second
+    // window with a field of its own.
+    struct Windows {
+        Windows()
+        {
+            auto *layout = new QVBoxLayout(&window);
+            auto *bar = new QMenuBar(&window);
+            layout->setMenuBar(bar);
+            edit = bar->addMenu(QStringLiteral("Edit"));
+            edit->addAction(QStringLiteral("Copy"))
+                ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+            first = new QLineEdit(&window);
+            second = new QLineEdit(&window);
+            layout->addWidget(first);
+            layout->addWidget(second);
+            elsewhere = new QLineEdit(&other);
+            other.show();
+            window.show();
+            QApplication::setActiveWindow(&window);
         }
-        return nullptr;
-    }
 
-    // The menu of the item is about to open.
-    static void openMenuOf(QMenuBar *bar, const QString &shown)
-    {
-        QAction *item = find(bar, shown);
-        for (QAction *top : bar->actions()) {
-            if (top->menu()->actions().contains(item))
-                Q_EMIT top->menu()->aboutToShow();
-        }
-    }
+        QWidget window;
+        QWidget other;
+        QMenu *edit;
+        QLineEdit *first;
+        QLineEdit *second;
+        QLineEdit *elsewhere;
+    };
 
-    // Chooses an item as a person does: its menu opens first.
-    static void choose(QMenuBar *bar, const QString &shown)
+    static void press(QWidget *widget, Qt::Key key)
     {
-        openMenuOf(bar, shown);
-        find(bar, shown)->trigger();
-    }
-
-    static QStringList enabledEditItems(QMenuBar *bar)
-    {
-        QStringList enabled;
-        for (const char *item : {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All"}) {
-            if (find(bar, QString::fromLatin1(item))->isEnabled())
-                enabled << QString::fromLatin1(item);
-        }
-        return enabled;
+        QKeyEvent event(QEvent::ShortcutOverride, key, Qt::ControlModifier);
+        QCoreApplication::sendEvent(widget, &event);
     }
 
 private Q_SLOTS:
-    void menusAndItems()
+    void tells_data()
     {
-        std::unique_ptr<QMenuBar> bar(MainMenu::make(QStringLiteral("Foo"), {}, {}));
-        QStringList menus;
-        QStringList items;
-        for (QAction *top : bar->actions()) {
-            menus << top->iconText();
-            for (QAction *item : top->menu()->actions())
-                items << (item->isSeparator() ? QStringLiteral("-") : item->iconText());
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("focus moves") << "focus" << true;
+        QTest::newRow("menu about to open") << "open" << true;
+        QTest::newRow("item's key in its window") << "key" << true;
+        QTest::newRow("other key in its window") << "other key" << false;
+        QTest::newRow("item's key in another window") << "key elsewhere" << false;
+    }
+
+    void tells()
+    {
+        QFETCH(QString, what);
+        QFETCH(bool, told);
+        Windows windows;
+        windows.first->setFocus();
+        QTRY_VERIFY(windows.first->hasFocus());
+        int calls = 0;
+        QObject context;
+        MainMenu::followEdits(windows.edit, &context, [&calls] { ++calls; });
+        if (what == QLatin1String("focus")) {
+            windows.second->setFocus();
+            QTRY_VERIFY(windows.second->hasFocus());
+        } else if (what == QLatin1String("open")) {
+            Q_EMIT windows.edit->aboutToShow();
+        } else if (what == QLatin1String("key")) {
+            press(windows.first, Qt::Key_C);
+        } else if (what == QLatin1String("other key")) {
+            press(windows.first, Qt::Key_B);
+        } else if (what == QLatin1String("key elsewhere")) {
+            press(windows.elsewhere, Qt::Key_C);
         }
-        QCOMPARE(menus, (QStringList{QStringLiteral("Foo"), QStringLiteral("Edit"),
-                                     QStringLiteral("Window")}));
-        QCOMPARE(items.join(QLatin1Char('|')),
-                 QStringLiteral("About Foo|-|Settings…|-|Quit Foo|Undo|Redo|-|Cut|Copy|Paste|"
-                                "Select All|Minimize|Close"));
+        QCOMPARE(calls > 0, told);
     }
 
-    void keys_data()
+    void stopsWithItsContext()
     {
-        QTest::addColumn<QString>("item");
-        QTest::addColumn<QKeySequence>("key");
-        QTest::newRow("About") << QStringLiteral("About Foo") << QKeySequence();
-        QTest::newRow("Settings") << QStringLiteral("Settings…") << Shortcuts::Settings;
-        QTest::newRow("Quit") << QStringLiteral("Quit Foo") << Shortcuts::Quit;
-        QTest::newRow("Undo") << QStringLiteral("Undo") << QKeySequence(Qt::CTRL | Qt::Key_Z);
-        QTest::newRow("Redo") << QStringLiteral("Redo")
-                              << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
-        QTest::newRow("Cut") << QStringLiteral("Cut") << QKeySequence(Qt::CTRL | Qt::Key_X);
-        QTest::newRow("Copy") << QStringLiteral("Copy") << QKeySequence(Qt::CTRL | Qt::Key_C);
-        QTest::newRow("Paste") << QStringLiteral("Paste") << QKeySequence(Qt::CTRL | Qt::Key_V);
-        QTest::newRow("Select All")
-            << QStringLiteral("Select All") << QKeySequence(Qt::CTRL | Qt::Key_A);
-        QTest::newRow("Minimize") << QStringLiteral("Minimize") << Shortcuts::Minimize;
-        QTest::newRow("Close") << QStringLiteral("Close") << Shortcuts::CloseWindow;
-    }
-
-    void keys()
-    {
-        QFETCH(QString, item);
-        QFETCH(QKeySequence, key);
-        std::unique_ptr<QMenuBar> bar(MainMenu::make(QStringLiteral("Foo"), {}, {}));
-        QAction *action = find(bar.get(), item);
-        QVERIFY(action);
-        QCOMPARE(action->shortcut(), key);
-    }
-
-    void nameShowsLiterally()
-    {
-        const QString name = QStringLiteral("R&D <i>tools</i>");
-        std::unique_ptr<QMenuBar> bar(MainMenu::make(name, {}, {}));
-        QCOMPARE(bar->actions().value(0)->iconText(), name);
-        QVERIFY(find(bar.get(), QStringLiteral("About R&D <i>tools</i>")));
-        QVERIFY(find(bar.get(), QStringLiteral("Quit R&D <i>tools</i>")));
-    }
-
-    void settingsAndAboutCallTheirFunctions()
-    {
-        int settings = 0;
-        int about = 0;
-        std::unique_ptr<QMenuBar> bar(MainMenu::make(
-            QStringLiteral("Foo"), [&] { ++settings; }, [&] { ++about; }));
-        find(bar.get(), QStringLiteral("Settings…"))->trigger();
-        QCOMPARE(settings, 1);
-        QCOMPARE(about, 0);
-        find(bar.get(), QStringLiteral("About Foo"))->trigger();
-        QCOMPARE(about, 1);
-    }
-
-    void editItemsActOnTheFocusedField()
-    {
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        QMenuBar *bar = MainMenu::make(QStringLiteral("Foo"), {}, {}, &window);
-        layout->setMenuBar(bar);
-        auto *field = new QLineEdit(&window);
-        layout->addWidget(field);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        field->setFocus();
-        QTRY_VERIFY(field->hasFocus());
-        QTest::keyClicks(field, QStringLiteral("hello"));
-
-        choose(bar, QStringLiteral("Select All"));
-        QCOMPARE(field->selectedText(), QStringLiteral("hello"));
-        choose(bar, QStringLiteral("Cut"));
-        QCOMPARE(field->text(), QString());
-        choose(bar, QStringLiteral("Undo"));
-        QCOMPARE(field->text(), QStringLiteral("hello"));
-        choose(bar, QStringLiteral("Redo"));
-        QCOMPARE(field->text(), QString());
-        choose(bar, QStringLiteral("Paste"));
-        QCOMPARE(field->text(), QStringLiteral("hello"));
-    }
-
-    // An item is enabled only while the focus widget can take it; the focus moving, the menu
-    // opening and the item's key each bring it up to date.
-    void editItemsFollowTheFocus()
-    {
-        QGuiApplication::clipboard()->clear();
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        QMenuBar *bar = MainMenu::make(QStringLiteral("Foo"), {}, {}, &window);
-        layout->setMenuBar(bar);
-        auto *plain = new QWidget(&window);
-        plain->setFocusPolicy(Qt::StrongFocus);
-        auto *field = new QLineEdit(&window);
-        layout->addWidget(plain);
-        layout->addWidget(field);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        plain->setFocus();
-        QTRY_VERIFY(plain->hasFocus());
-        QCOMPARE(enabledEditItems(bar), QStringList());
-        for (const char *item : {"Undo", "Redo", "Cut", "Copy", "Paste", "Select All"})
-            find(bar, QString::fromLatin1(item))->trigger();
-        QVERIFY(plain->hasFocus());
-
-        field->setFocus();
-        QTRY_VERIFY(field->hasFocus());
-        QCOMPARE(enabledEditItems(bar), QStringList());
-        field->setText(QStringLiteral("hello"));
-        openMenuOf(bar, QStringLiteral("Cut"));
-        QCOMPARE(enabledEditItems(bar), QStringList{QStringLiteral("Select All")});
-
-        // The item's key, offered before it is matched: the field takes it itself here.
-        field->selectAll();
-        QKeyEvent copyKey(QEvent::ShortcutOverride, Qt::Key_C, Qt::ControlModifier);
-        QCoreApplication::sendEvent(field, &copyKey);
-        QCOMPARE(enabledEditItems(bar),
-                 (QStringList{QStringLiteral("Cut"), QStringLiteral("Copy")}));
-    }
-
-    void closeClosesTheActiveWindow()
-    {
-        QWidget window;
-        auto *layout = new QVBoxLayout(&window);
-        QMenuBar *bar = MainMenu::make(QStringLiteral("Foo"), {}, {}, &window);
-        layout->setMenuBar(bar);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QTRY_COMPARE(QApplication::activeWindow(), &window);
-        find(bar, QStringLiteral("Close"))->trigger();
-        QVERIFY(!window.isVisible());
-    }
-
-    void quitEndsTheApplication()
-    {
-        std::unique_ptr<QMenuBar> bar(MainMenu::make(QStringLiteral("Foo"), {}, {}));
-        QTimer::singleShot(0, find(bar.get(), QStringLiteral("Quit Foo")), &QAction::trigger);
-        // Should quitting not work, the loop ends with another code instead of hanging.
-        QTimer::singleShot(10000, [] { QCoreApplication::exit(7); });
-        QCOMPARE(QCoreApplication::exec(), 0);
+        Windows windows;
+        int calls = 0;
+        auto context = std::make_unique<QObject>();
+        MainMenu::followEdits(windows.edit, context.get(), [&calls] { ++calls; });
+        Q_EMIT windows.edit->aboutToShow();
+        QCOMPARE(calls, 1);
+        context.reset();
+        Q_EMIT windows.edit->aboutToShow();
+        press(windows.first, Qt::Key_C);
+        QCOMPARE(calls, 1);
     }
 };
 

@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
-#include <QTimer>
 #include <QTest>
 
 // Menu items that run a function: once per trigger, for as long as the item lives; with a
@@ -91,42 +90,6 @@ private Q_SLOTS:
         // What a menu draws, with mnemonic markers taken out, is the title itself.
         QCOMPARE(item->iconText(), title);
         QVERIFY(QKeySequence::mnemonic(item->text()).isEmpty());
-    }
-
-    void appItems()
-    {
-        int settings = 0;
-        int about = 0;
-        QObject owner;
-        const QList<QAction *> items = SymbolMenu::appItems(
-            QStringLiteral("Foo & Co"), [&] { ++settings; }, [&] { ++about; }, &owner);
-        QCOMPARE(items.size(), 3);
-        QCOMPARE(items[0]->iconText(), QStringLiteral("Settings"));
-        QCOMPARE(items[1]->iconText(), QStringLiteral("About Foo & Co"));
-        QCOMPARE(items[2]->iconText(), QStringLiteral("Quit Foo & Co"));
-        QCOMPARE(items[0]->shortcut(), Shortcuts::Settings);
-        QVERIFY(items[1]->shortcut().isEmpty());
-        QCOMPARE(items[2]->shortcut(), Shortcuts::Quit);
-        for (QAction *item : items) {
-            QVERIFY(!item->icon().isNull());
-            QCOMPARE(item->parent(), &owner);
-        }
-        items[0]->trigger();
-        QCOMPARE(settings, 1);
-        QCOMPARE(about, 0);
-        items[1]->trigger();
-        QCOMPARE(about, 1);
-        QCOMPARE(settings, 1);
-    }
-
-    void quitEndsTheApplication()
-    {
-        QObject owner;
-        const QList<QAction *> items = SymbolMenu::appItems(QStringLiteral("Foo"), {}, {}, &owner);
-        QTimer::singleShot(0, items[2], &QAction::trigger);
-        // Should quitting not work, the loop ends with another code instead of hanging.
-        QTimer::singleShot(10000, [] { QCoreApplication::exit(7); });
-        QCOMPARE(QCoreApplication::exec(), 0);
     }
 };
 

@@ -1,3 +1,4 @@
+#include "Unprivileged.h"
 #include "model/SSHConfig.h"
 
 #include <QDir>
@@ -38,32 +39,6 @@ bool writeFile(const QString &path, const QByteArray &content)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(content) == content.size();
 }
-
-// Reads as an unprivileged user while alive, so permissions count also when the tests run
-// as root.
-class Unprivileged {
-public:
-    Unprivileged()
-    {
-        if (::geteuid() != 0 || ::setegid(65534) != 0)
-            return;
-        m_active = ::seteuid(65534) == 0;
-        if (!m_active) [[maybe_unused]]
-            const int group = ::setegid(0);
-    }
-    ~Unprivileged()
-    {
-        if (m_active) {
-            [[maybe_unused]] const int user = ::seteuid(0);
-            [[maybe_unused]] const int group = ::setegid(0);
-        }
-    }
-    Unprivileged(const Unprivileged &) = delete;
-    Unprivileged &operator=(const Unprivileged &) = delete;
-
-private:
-    bool m_active = false;
-};
 
 } // namespace
 

@@ -9,27 +9,29 @@
 #include <QTimer>
 #include <optional>
 #include <pwd.h>
-#include <security/pam_appl.h>
 #include <unistd.h>
 
 // The login password check, against the dedicated test user and its known password.
 class TestPamCheck : public QObject {
     Q_OBJECT
 private:
-    // PAM's return code of the check, PAM_SUCCESS when it passed; -1 when the check changed
-    // the caller's copy of the password (it may overwrite only its own).
-    static int check(const QString &user, const QString &password, QString *message = nullptr)
+    // What the check said: "passed", or the refusal's code and message; "changed the
+    // password" when the check changed the caller's copy of it (it may overwrite only its own).
+    static QString check(const QString &user, const QString &password)
     {
         const QByteArray bytes = password.toUtf8();
-        int code = PAM_SUCCESS;
+        QString outcome = QStringLiteral("passed");
         try {
             awaitTask(PamCheck::authenticate(user, bytes));
-        } catch (const PamCheck::Failure &failure) {
-            if (message)
-                *message = failure.message();
-            code = failure.code();
+        } catch (const SecurityFailure &failure) {
+            outcome = QStringLiteral("%1: %2").arg(int(failure.code())).arg(failure.message());
         }
-        return bytes == password.toUtf8() ? code : -1;
+        return bytes == password.toUtf8() ? outcome : QStringLiteral("changed the password");
+    }
+
+    static QString refused(const QString &message)
+    {
+        return QStringLiteral("%1: %2").arg(int(SecurityFailure::Code::Refused)).arg(message);
     }
 
 private Q_SLOTS:
@@ -50,7 +52,8 @@ private Q_SLOTS:
 
     void rightPassword()
     {
-        QCOMPARE(check(SshdFixture::testUser(), SshdFixture::testPassword()), PAM_SUCCESS);
+        QCOMPARE(check(SshdFixture::testUser(), SshdFixture::testPassword()),
+                 QStringLiteral("passed"));
     }
 
     void wrongPasswordWhileTheCallerRuns()
@@ -61,11 +64,8 @@ private Q_SLOTS:
         timer.setInterval(10);
         connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
         timer.start();
-        QString message;
-        QCOMPARE(check(SshdFixture::testUser(), SshdFixture::testPassword() + QLatin1Char('x'),
-                       &message),
-                 PAM_AUTH_ERR);
-        QCOMPARE(message, QStringLiteral("Authentication failure"));
+        QCOMPARE(check(SshdFixture::testUser(), SshdFixture::testPassword() + QLatin1Char('x')),
+                 refused(QStringLiteral("Authentication failure")));
         QVERIFY2(ticks > 10, qPrintable(QString::number(ticks)));
     }
 
@@ -79,8 +79,8 @@ private Q_SLOTS:
         try {
             awaitTask(PamCheck::authenticate(SshdFixture::testUser(), std::move(password)));
             QFAIL("a random password passed");
-        } catch (const PamCheck::Failure &failure) {
-            QCOMPARE(failure.code(), PAM_AUTH_ERR);
+        } catch (const SecurityFailure &failure) {
+            QCOMPARE(failure.code(), SecurityFailure::Code::Refused);
         }
         QVERIFY(!MemoryScan::holds(masked));
     }

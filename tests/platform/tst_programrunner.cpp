@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -263,6 +265,48 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 10000);
         QVERIFY(outcome->result);
         QCOMPARE(outcome->result->output, QByteArray("answer"));
+    }
+
+    // A program that outlives the call: start() returns once it runs; stop() returns at once
+    // and ends it in the background, even one that ignores the request to end, and the
+    // process object goes with it.
+    void startedProgramStopsInTheBackground_data()
+    {
+        QTest::addColumn<QString>("trap");
+        QTest::newRow("ends when asked") << QString();
+        QTest::newRow("ignores the request") << QStringLiteral("trap '' TERM;");
+    }
+
+    void startedProgramStopsInTheBackground()
+    {
+        QFETCH(QString, trap);
+        const QString pidFile = m_dir.filePath(QStringLiteral("started.pid"));
+        QFile::remove(pidFile);
+        auto process = std::make_unique<QProcess>();
+        const QStringList arguments{
+            QStringLiteral("-c"),
+            QStringLiteral("%1 echo $$ > '%2'; exec sleep 30").arg(trap, pidFile)};
+        awaitTask(ProgramRunner::start(*process, QStringLiteral("/bin/sh"), arguments), 10000);
+        QCOMPARE(process->state(), QProcess::Running);
+        QTRY_VERIFY(writtenPid(pidFile) > 0);
+        const pid_t pid = writtenPid(pidFile);
+        const QPointer<QProcess> watched(process.get());
+        QCoro::Task<void> stopping = ProgramRunner::stop(std::move(process), 200);
+        QVERIFY(!stopping.isReady());
+        QVERIFY(exists(pid));
+        awaitTask(std::move(stopping), 10000);
+        QVERIFY(watched.isNull());
+        QVERIFY(!exists(pid));
+    }
+
+    void startFailureLeavesNothingRunning()
+    {
+        QProcess process;
+        QVERIFY_THROWS_EXCEPTION(
+            ProgramRunner::Failure,
+            awaitTask(ProgramRunner::start(process, QStringLiteral("/nonexistent/program"), {}),
+                      10000));
+        QCOMPARE(process.state(), QProcess::NotRunning);
     }
 
     // A detached child runs on its own, in its own session, with /dev/null on 0, 1 and 2 and

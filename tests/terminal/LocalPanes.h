@@ -6,10 +6,10 @@
 #include "TempSettings.h"
 #include "model/HostStore.h"
 #include "model/Session.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/QuillmereTerminalView.h"
-#include "terminal/ui/TerminalRef.h"
 
 #include <QHBoxLayout>
 #include <QWidget>
@@ -35,7 +35,10 @@ public:
     WindowPanes &panes() { return m_panes; }
     QWidget &window() { return m_window; }
     Pane pane(int index) const { return m_panes.panes().at(index); }
-    QuillmereTerminalView *view(int index) const { return pane(index).ref->view(); }
+    QuillmereTerminalView *view(int index) const
+    {
+        return QuillmereTerminalView::of(pane(index).ref->session());
+    }
 
     // Gives pane index its view, running script in /bin/sh.
     QuillmereTerminalView *start(int index, const QString &script)
@@ -44,7 +47,7 @@ public:
         TerminalSession *session = pane.ref->openSession();
         auto *view = new QuillmereTerminalView(session, m_settings.defaults(), &m_window);
         m_window.layout()->addWidget(view);
-        pane.ref->setView(view);
+        pane.ref->holdWhile(view);
         m_sent.insert(index, std::make_shared<SentBytes>(session));
         session->start(
             QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script},

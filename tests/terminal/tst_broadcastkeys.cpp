@@ -1,7 +1,6 @@
 #include "LocalPanes.h"
 #include "terminal/PasswordPrompt.h"
 #include "terminal/ui/BroadcastKeys.h"
-#include "terminal/ui/TerminalViews.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,9 +20,7 @@ struct Window {
     QObject owner;
     BroadcastKeys *keys;
 
-    Window()
-        : keys(new BroadcastKeys(
-              local.panes(), [this] { return TerminalViews::of(local.panes().joining()); }, &owner))
+    Window() : keys(new BroadcastKeys(local.panes().broadcastGroup(), &owner))
     {
         for (int i = 0; i < 4; ++i)
             local.start(i, i < 2 ? Shell : Prompt);

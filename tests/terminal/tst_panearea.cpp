@@ -11,6 +11,7 @@
 #include "model/Snippet.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/BroadcastBadge.h"
@@ -19,7 +20,6 @@
 #include "terminal/ui/PaneView.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/ServerFrame.h"
-#include "terminal/ui/TerminalRef.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -120,7 +120,7 @@ private Q_SLOTS:
                 }
                 QCOMPARE(view, views.value(pane.id).data());
                 QCOMPARE(sshPid(pane), pids.value(pane.id));
-                QCOMPARE(view->terminalView(), pane.ref->view());
+                QCOMPARE(view->terminalView(), QuillmereTerminalView::of(pane.ref->session()));
             }
         };
         check();

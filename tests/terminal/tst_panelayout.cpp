@@ -1,20 +1,15 @@
 #include "PaneNotation.h"
+#include "TestHosts.h"
 #include "model/Session.h"
 #include "terminal/PaneLayout.h"
-#include "terminal/ui/TerminalRef.h"
+#include "terminal/TerminalRef.h"
 
 #include <QSet>
 #include <QTest>
 
 namespace {
 
-Host server(const QString &name)
-{
-    Host host;
-    host.name = name;
-    host.address = name + QStringLiteral(".example");
-    return host;
-}
+using TestHosts::server;
 
 // A saved layout written like the pane notation, each letter a server of that name.
 SavedLayout savedTree(const QString &text, int &at)
@@ -111,7 +106,6 @@ void PaneLayoutTest::fromSavedKeepsTheShape()
     QSet<TerminalRef *> refs;
     for (const Pane &pane : panes) {
         QVERIFY(pane.ref);
-        QVERIFY(!pane.ref->view());
         QVERIFY(!pane.ref->session());
         QVERIFY(!pane.ref->hiddenBehindFiles());
         QVERIFY(!pane.ref->logFolder());
@@ -289,5 +283,5 @@ void PaneLayoutTest::copiesShareTheTerminal()
     QVERIFY(*removed == layout);
 }
 
-QTEST_MAIN(PaneLayoutTest)
+QTEST_GUILESS_MAIN(PaneLayoutTest)
 #include "tst_panelayout.moc"

@@ -1,6 +1,7 @@
 #include "NotificationServer.h"
 #include "PrivateBus.h"
 #include "ProcessRun.h"
+#include "SocketFile.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "model/HostStore.h"
@@ -9,14 +10,15 @@
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
 #include "platform/Shortcuts.h"
+#include "terminal/BroadcastGroup.h"
 #include "terminal/PaneState.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/ui/BehindWindowBlur.h"
 #include "terminal/ui/BroadcastBadge.h"
 #include "terminal/ui/ClosedBar.h"
 #include "terminal/ui/PaneView.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/ServerFrame.h"
-#include "terminal/ui/TerminalRef.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -28,16 +30,8 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <sys/stat.h>
 
 namespace {
-
-// Whether a socket file is at path (a control master listens there).
-bool isSocket(const QString &path)
-{
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode);
-}
 
 // Keeps the rectangles of the paints a widget gets.
 class PaintWatch : public QObject {
@@ -520,11 +514,17 @@ private Q_SLOTS:
         choose(*pane);
         QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("snip-42")), 10000);
 
-        pane->setBroadcastTargets(
-            [&other] { return QList<QuillmereTerminalView *>{other->terminalView()}; });
+        BroadcastGroup group;
+        group.set(true, {pane->ref()->session(), other->ref()->session()});
+        pane->setBroadcastGroup(&group);
         choose(*pane);
         QTRY_VERIFY_WITH_TIMEOUT(screen(*other).contains(QLatin1String("snip-42")), 10000);
-        QCOMPARE(screen(*pane).count(QLatin1String("snip-42")), 1);
+        QTRY_COMPARE(screen(*pane).count(QLatin1String("snip-42")), 2);
+        // Left out of the group, a pane's snippet goes into it alone.
+        group.set(true, {other->ref()->session()});
+        choose(*pane);
+        QTRY_COMPARE(screen(*pane).count(QLatin1String("snip-42")), 3);
+        QCOMPARE(screen(*other).count(QLatin1String("snip-42")), 1);
         pane->ref()->end();
         other->ref()->end();
     }
@@ -559,7 +559,7 @@ private Q_SLOTS:
         const std::shared_ptr<TerminalRef> ref = first->ref();
         QuillmereTerminalView *view = first->terminalView();
         first.reset();
-        QCOMPARE(ref->view(), view);
+        QCOMPARE(QuillmereTerminalView::of(ref->session()), view);
         PaneView second(ref, fixtureHost(), std::nullopt, m_settings->defaults(), *m_store);
         QCOMPARE(second.terminalView(), view);
         QCOMPARE(view->parentWidget()->parentWidget(), &second);

@@ -6,13 +6,13 @@
 #include "platform/Settings.h"
 #include "platform/ui/OwnerCheck.h"
 #include "terminal/PasswordPrompt.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/PasswordFill.h"
 #include "terminal/ui/PasswordFillView.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/SecretPrompt.h"
 #include "terminal/ui/TerminalPane.h"
-#include "terminal/ui/TerminalRef.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,9 +1,10 @@
 #include "ScreenText.h"
 #include "SentBytes.h"
 #include "TempSettings.h"
-#include "files/RemotePaths.h"
 #include "platform/Defaults.h"
+#include "platform/RemotePaths.h"
 #include "platform/Settings.h"
+#include "terminal/BroadcastGroup.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/Typing.h"
@@ -136,9 +137,9 @@ private Q_SLOTS:
         CatView other(settings());
         CatView prompt(settings(), QStringLiteral("Password: "));
         QTRY_VERIFY(screenText(*prompt.view.emulator()).contains(QStringLiteral("Password:")));
-        shell.view.setPasteAlong([&] {
-            return QList<QuillmereTerminalView *>{&other.view, &prompt.view};
-        });
+        BroadcastGroup group;
+        group.set(true, {&shell.session, &other.session, &prompt.session});
+        shell.view.setBroadcastGroup(&group);
         QGuiApplication::clipboard()->setText(QStringLiteral("shared"));
         shell.view.paste();
         QTRY_VERIFY(shell.screen().contains(QStringLiteral("shared")));

@@ -1,3 +1,4 @@
+#include "OffscreenScreen.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
@@ -529,22 +530,6 @@ private Q_SLOTS:
     }
 };
 
-int main(int argc, char **argv)
-{
-    // One screen 1280 by 1000 for the offscreen platform.
-    QTemporaryDir folder;
-    const QString config = folder.filePath(QStringLiteral("screens.json"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
-        return 1;
-    file.write(R"({"screens": [
-        {"name": "main", "x": 0, "y": 0, "width": 1280, "height": 1000, "logicalDpi": 96}
-    ]})");
-    file.close();
-    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + config.toLocal8Bit());
-    QApplication app(argc, argv);
-    TestTerminalFrame test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+// One screen 1280 by 1000.
+QUILLMERE_TEST_MAIN_ON_SCREEN(TestTerminalFrame, 1280, 1000)
 #include "tst_terminalframe.moc"

@@ -1,4 +1,5 @@
 #include "TempSettings.h"
+#include "TestHosts.h"
 #include "model/HostStore.h"
 #include "terminal/TerminalMenus.h"
 
@@ -104,14 +105,7 @@ QList<Host::Password> passwords(const QStringList &pairs)
     return result;
 }
 
-Host server(const QString &name, const QString &address, const QString &group = {})
-{
-    Host host;
-    host.name = name;
-    host.address = address;
-    host.group = group;
-    return host;
-}
+using TestHosts::server;
 } // namespace
 
 class TestTerminalMenus : public QObject {

@@ -4,10 +4,10 @@
 #include "platform/OpenSSH.h"
 #include "platform/SerialQueue.h"
 #include "terminal/SessionLogs.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/TerminalPane.h"
-#include "terminal/ui/TerminalRef.h"
 
 #include <QDir>
 #include <QMenu>
@@ -65,7 +65,7 @@ private Q_SLOTS:
         QSignalSpy closed(pane.get(), &TerminalPane::closed);
         QSignalSpy outputs(pane.get(), &TerminalPane::output);
         QuillmereTerminalView *view = pane->make();
-        QCOMPARE(pane->ref()->view(), view);
+        QCOMPARE(QuillmereTerminalView::of(pane->ref()->session()), view);
         QCOMPARE(view->session(), pane->ref()->session());
         view->resize(800, 400);
         view->show();
@@ -120,7 +120,6 @@ private Q_SLOTS:
         QSignalSpy closed(second.get(), &TerminalPane::closed);
         QSignalSpy alerts(second.get(), &TerminalPane::alert);
         QCOMPARE(second->make(), view);
-        QCOMPARE(first->ref()->pane(), second.get());
         view->send(QStringLiteral("printf '\\033]0;%s\\007\\a' moved; exit 4\r"));
         QVERIFY(closed.wait(10000));
         QCOMPARE(closed.first().first().value<std::optional<int>>(), std::optional<int>(4));
@@ -147,7 +146,7 @@ private Q_SLOTS:
         TerminalSession *session = pane->ref()->session();
         QVERIFY(waitFor(view, QStringLiteral("$")));
         delete view;
-        QVERIFY(!pane->ref()->view());
+        QVERIFY(!QuillmereTerminalView::of(pane->ref()->session()));
         QuillmereTerminalView *next = pane->make();
         QVERIFY(next);
         QCOMPARE(pane->ref()->session(), session);
@@ -179,10 +178,9 @@ private Q_SLOTS:
         QPointer<TerminalSession> session(pane->ref()->session());
         const QString folder = *pane->ref()->logFolder();
         pane->ref()->end();
-        QVERIFY(!pane->ref()->view());
+        QVERIFY(!QuillmereTerminalView::of(pane->ref()->session()));
         QVERIFY(!pane->ref()->session());
         QVERIFY(!pane->ref()->logFolder());
-        QVERIFY(!pane->ref()->pane());
         QTRY_VERIFY(!watched);
         QTRY_VERIFY(!session); // the session goes with its view
         QTest::qWait(200);

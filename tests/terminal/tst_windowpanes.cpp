@@ -1,22 +1,17 @@
 #include "PaneNotation.h"
 #include "TempSettings.h"
+#include "TestHosts.h"
 #include "model/HostStore.h"
 #include "model/Session.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/WindowPanes.h"
-#include "terminal/ui/TerminalRef.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
 
-Host server(const QString &name)
-{
-    Host host;
-    host.name = name;
-    host.address = name.toLower() + QStringLiteral(".example");
-    return host;
-}
+using TestHosts::server;
 
 QStringList names(const QList<Pane> &panes)
 {
@@ -325,5 +320,5 @@ void WindowPanesTest::liveServersFromTheStore()
     QCOMPARE(panes.live(gone), gone);
 }
 
-QTEST_MAIN(WindowPanesTest)
+QTEST_GUILESS_MAIN(WindowPanesTest)
 #include "tst_windowpanes.moc"

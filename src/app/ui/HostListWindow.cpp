@@ -8,6 +8,7 @@
 #include "app/ui/QuillmereIntro.h"
 #include "app/ui/ServerListView.h"
 #include "app/ui/ServerMenu.h"
+#include "kit/SettingsRequest.h"
 #include "kit/WindowPlacement.h"
 #include "kit/ui/IntroWindow.h"
 #include "kit/ui/Symbols.h"
@@ -20,8 +21,7 @@
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
 #include "platform/Shortcuts.h"
-#include "settings/SettingsRequest.h"
-#include "terminal/ui/TerminalWindow.h"
+#include "window/ui/TerminalWindow.h"
 
 #include <QAction>
 #include <QCoroTask>
@@ -249,9 +249,17 @@ void HostListWindow::showEvent(QShowEvent *event)
         };
     }
     restoreOnce();
-    // On every showing until the intro has been closed once.
+    // On every showing until the intro has been closed once. Opened once this showing has
+    // reached the window system: a window manager stacks windows in the order they are mapped,
+    // and an intro opened from here was mapped first and came up behind the list.
     if (!IntroWindow::isSeen(m_settings))
-        QuillmereIntro::open(m_store, m_settings);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (isVisible() && !IntroWindow::isSeen(m_settings))
+                    QuillmereIntro::open(m_store, m_settings);
+            },
+            Qt::QueuedConnection);
     refreshReachability(true);
 }
 

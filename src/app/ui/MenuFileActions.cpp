@@ -5,9 +5,9 @@
 #include "model/Json.h"
 #include "model/SSHConfig.h"
 #include "platform/Logging.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/Transcript.h"
 #include "terminal/ui/QuillmereTerminalView.h"
-#include "terminal/ui/TerminalRef.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -119,7 +119,7 @@ namespace MenuFileActions {
 
 void saveOutput(const std::optional<FocusedTerminal> &terminal)
 {
-    if (!terminal || !terminal->ref || !terminal->ref->view())
+    if (!terminal || !terminal->ref || !QuillmereTerminalView::of(terminal->ref->session()))
         return;
     const std::shared_ptr<TerminalRef> ref = terminal->ref;
     const std::optional<QString> path =
@@ -128,7 +128,7 @@ void saveOutput(const std::optional<FocusedTerminal> &terminal)
     if (!path)
         return;
     // The session may have ended while the panel was open.
-    QuillmereTerminalView *view = ref->view();
+    QuillmereTerminalView *view = QuillmereTerminalView::of(ref->session());
     if (!view)
         return;
     const QString text = transcript(view->emulator()->exportText());

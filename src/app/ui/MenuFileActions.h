@@ -1,6 +1,6 @@
 #pragma once
 
-#include "terminal/ui/FocusedTerminal.h"
+#include "window/ui/FocusedTerminal.h"
 
 #include <optional>
 

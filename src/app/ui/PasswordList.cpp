@@ -14,17 +14,16 @@
 
 namespace {
 constexpr int NameWidth = 110;
-const char *const IdProperty = "passwordId";
 } // namespace
 
 PasswordList::PasswordList(QWidget *parent)
-    : QWidget(parent), m_rows(new QVBoxLayout), m_add(new QPushButton(tr("Add Password"), this)),
-      m_caption(new QLabel(this))
+    : QWidget(parent), m_rowLayout(new QVBoxLayout),
+      m_add(new QPushButton(tr("Add Password"), this)), m_caption(new QLabel(this))
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(m_rows);
+    m_rowLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(m_rowLayout);
     auto *buttonLine = new QHBoxLayout;
     m_add->setObjectName(QStringLiteral("addPassword"));
     buttonLine->addWidget(m_add);
@@ -58,27 +57,23 @@ bool PasswordList::warns() const
 QList<QWidget *> PasswordList::rows() const
 {
     QList<QWidget *> result;
-    for (int i = 0; i < m_rows->count(); ++i) {
-        if (QWidget *row = m_rows->itemAt(i)->widget())
-            result.append(row);
-    }
+    for (const Row &row : m_rows)
+        result.append(row.widget);
     return result;
 }
 
 void PasswordList::rebuild()
 {
-    while (QLayoutItem *item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    for (const Row &row : std::as_const(m_rows))
+        delete row.widget;
+    m_rows.clear();
     for (const Host::Password &password : std::as_const(m_passwords))
-        m_rows->addWidget(makeRow(password));
+        m_rows.append(makeRow(password));
 }
 
-QWidget *PasswordList::makeRow(const Host::Password &password)
+PasswordList::Row PasswordList::makeRow(const Host::Password &password)
 {
     auto *row = new QWidget(this);
-    row->setProperty(IdProperty, password.id);
     auto *line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     auto *name = new QLineEdit(password.name, row);
@@ -99,51 +94,54 @@ QWidget *PasswordList::makeRow(const Host::Password &password)
     line->addWidget(name, 0, Qt::AlignVCenter);
     line->addWidget(reference, 1, Qt::AlignVCenter);
     line->addWidget(remove, 0, Qt::AlignVCenter);
+    m_rowLayout->addWidget(row);
 
-    const QUuid id = password.id;
-    connect(name, &QLineEdit::textEdited, this, &PasswordList::edited);
-    connect(reference, &QLineEdit::textEdited, this, &PasswordList::edited);
-    connect(remove, &QToolButton::clicked, this, [this, id] { this->remove(id); });
-    return row;
+    connect(name, &QLineEdit::textEdited, this, [this, row] { edited(row); });
+    connect(reference, &QLineEdit::textEdited, this, [this, row] { edited(row); });
+    connect(remove, &QToolButton::clicked, this, [this, row] { this->remove(row); });
+    return {row, name, reference};
 }
 
 void PasswordList::add()
 {
     Host::Password password;
     m_passwords.append(password);
-    m_rows->addWidget(makeRow(password));
+    m_rows.append(makeRow(password));
     updateCaption();
     Q_EMIT passwordsChanged(m_passwords);
 }
 
-void PasswordList::remove(const QUuid &id)
+qsizetype PasswordList::indexOf(const QWidget *row) const
 {
-    m_passwords.removeIf([&id](const Host::Password &password) { return password.id == id; });
-    for (QWidget *row : rows()) {
-        if (row->property(IdProperty).toUuid() == id) {
-            m_rows->removeWidget(row);
-            // Later: the click that asked for it is still being delivered to its button.
-            row->hide();
-            row->deleteLater();
-        }
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).widget == row)
+            return i;
     }
+    return -1;
+}
+
+void PasswordList::remove(const QWidget *row)
+{
+    const qsizetype at = indexOf(row);
+    if (at < 0)
+        return;
+    QWidget *widget = m_rows.takeAt(at).widget;
+    m_passwords.removeAt(at);
+    m_rowLayout->removeWidget(widget);
+    // Later: the click that asked for it is still being delivered to its button.
+    widget->hide();
+    widget->deleteLater();
     updateCaption();
     Q_EMIT passwordsChanged(m_passwords);
 }
 
-void PasswordList::edited()
+void PasswordList::edited(const QWidget *row)
 {
-    // Rows follow the list's order; read every row back so each keystroke reaches the list.
-    const QList<QWidget *> widgets = rows();
-    for (QWidget *row : widgets) {
-        const QUuid id = row->property(IdProperty).toUuid();
-        for (Host::Password &password : m_passwords) {
-            if (password.id != id)
-                continue;
-            password.name = row->findChild<QLineEdit *>(QStringLiteral("name"))->text();
-            password.ref = row->findChild<QLineEdit *>(QStringLiteral("reference"))->text();
-        }
-    }
+    const qsizetype at = indexOf(row);
+    if (at < 0)
+        return;
+    m_passwords[at].name = m_rows.at(at).name->text();
+    m_passwords[at].ref = m_rows.at(at).reference->text();
     updateCaption();
     Q_EMIT passwordsChanged(m_passwords);
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -37,15 +38,25 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // The widgets that show one password of the list, at the same place in m_rows as the
+    // password in m_passwords.
+    struct Row {
+        QWidget *widget;
+        QLineEdit *name;
+        QLineEdit *reference;
+    };
+
     void rebuild();
-    QWidget *makeRow(const Host::Password &password);
+    Row makeRow(const Host::Password &password);
     void add();
-    void remove(const QUuid &id);
-    void edited();
+    qsizetype indexOf(const QWidget *row) const;
+    void remove(const QWidget *row);
+    void edited(const QWidget *row);
     void updateCaption();
 
     QList<Host::Password> m_passwords;
-    QVBoxLayout *m_rows;
+    QList<Row> m_rows;
+    QVBoxLayout *m_rowLayout;
     QPushButton *m_add;
     QLabel *m_caption;
 };

@@ -9,7 +9,7 @@
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
-#include "terminal/ui/TerminalWindow.h"
+#include "window/ui/TerminalWindow.h"
 
 #include <QFrame>
 #include <QGridLayout>

@@ -4,6 +4,7 @@
 #include "app/SingleInstance.h"
 #include "app/UnsavedEditors.h"
 #include "app/ui/HostListWindow.h"
+#include "app/ui/WindowRequests.h"
 #include "files/WindowFiles.h"
 #include "kit/ui/WindowShow.h"
 #include "model/HostStore.h"
@@ -13,10 +14,10 @@
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
 #include "platform/ui/OutsideText.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
-#include "terminal/ui/TerminalRef.h"
-#include "terminal/ui/TerminalWindow.h"
+#include "window/ui/TerminalWindow.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -49,6 +50,8 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
         if (focused && QApplication::activeWindow())
             m_lastActive = QApplication::activeWindow();
     });
+    // The terminal windows ask for what lies above them (the server editor) by signal.
+    WindowRequests::answerPlaced(this);
     // However the program ends, the logs are joined and the masters ended.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QuillmereApp::runTermination);
 #if QT_CONFIG(sessionmanager)

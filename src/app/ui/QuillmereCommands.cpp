@@ -6,6 +6,8 @@
 #include "app/ui/QuickOpenWindow.h"
 #include "app/ui/QuillmereApp.h"
 #include "app/ui/QuillmereIntro.h"
+#include "kit/SettingsPane.h"
+#include "kit/SettingsRequest.h"
 #include "kit/ui/EditTarget.h"
 #include "kit/ui/MainMenu.h"
 #include "kit/updates/ui/Updates.h"
@@ -16,12 +18,10 @@
 #include "platform/NotificationHub.h"
 #include "platform/Settings.h"
 #include "platform/Shortcuts.h"
-#include "settings/SettingsPane.h"
-#include "settings/SettingsRequest.h"
-#include "terminal/ui/FocusedTerminal.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
-#include "terminal/ui/TerminalWindow.h"
+#include "window/ui/FocusedTerminal.h"
+#include "window/ui/TerminalWindow.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -404,7 +404,7 @@ MenuInputs QuillmereCommands::inputs(const QWidget *window) const
         in.terminal = true;
         in.panes = focused->panes;
         in.broadcasting = focused->broadcasting;
-        in.view = focused->view;
+        in.view = viewModeText(focused->view);
     }
     if (window) {
         for (const auto &[command, action] : editItems()) {
@@ -508,8 +508,9 @@ void QuillmereCommands::perform(QWidget *window, MenuCommand command, bool check
         break;
     case C::ShowFiles:
     case C::ShowTerminalAndFiles:
-        if (focused)
-            focused->setView(MenuState::viewFor(command, checked));
+        if (const std::optional<ViewMode> view = viewModeFrom(MenuState::viewFor(command, checked));
+            focused && view)
+            focused->setView(*view);
         break;
     case C::Synchronize:
         NotificationHub::instance().postSyncFiles(focused ? focused->window.data() : nullptr);

@@ -1,8 +1,8 @@
 #include "files/ui/FilePanel.h"
 
 #include "files/FileBrowser.h"
+#include "files/FileListModel.h"
 #include "files/LocalBrowser.h"
-#include "files/RemoteFileModel.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
@@ -81,10 +81,10 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
-        if (index.column() != RemoteFileModel::NameColumn)
+        if (index.column() != FileListModel::NameColumn)
             return;
-        const auto kind = RemoteFile::Kind(index.data(RemoteFileModel::KindRole).toInt());
-        const bool folder = index.data(RemoteFileModel::FolderRole).toBool();
+        const auto kind = RemoteFile::Kind(index.data(FileListModel::KindRole).toInt());
+        const bool folder = index.data(FileListModel::FolderRole).toBool();
         QStyle::StandardPixmap icon = QStyle::SP_FileIcon;
         if (kind == RemoteFile::Kind::Link)
             icon = folder ? QStyle::SP_DirLinkIcon : QStyle::SP_FileLinkIcon;
@@ -109,8 +109,11 @@ QToolButton *toolButton(QStyle::StandardPixmap icon, const QString &tip, QWidget
 
 FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     : QWidget(parent), m_inputs(std::move(inputs)), m_settings(settings),
-      m_browser(m_inputs.browser), m_model(new RemoteFileModel(m_inputs.browser, settings, this))
+      m_browser(m_inputs.browser), m_model(new FileListModel(m_inputs.browser, this))
 {
+    showListSettings();
+    settings.onChange({Settings::FilesHiddenServer, Settings::FilesFoldersFirstServer}, this,
+                      [this] { showListSettings(); });
     livePanels().append(this);
     setObjectName(QStringLiteral("filePanel"));
     setAutoFillBackground(true);
@@ -158,13 +161,12 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     row->addSpacing(4);
     row->addWidget(m_path, 1);
     row->addWidget(m_busy);
-    if (m_inputs.showMacAgain) {
+    if (m_inputs.secondServer) {
         auto *again = new QToolButton(bar);
         again->setObjectName(QStringLiteral("showMacAgain"));
         again->setText(tr("Show This Computer Here Again"));
         again->setAutoRaise(true);
-        const std::function<void()> action = m_inputs.showMacAgain;
-        connect(again, &QToolButton::clicked, this, [action] { action(); });
+        connect(again, &QToolButton::clicked, this, &FilePanel::showMacAgain);
         row->addWidget(again);
     }
     column->addWidget(bar);
@@ -188,6 +190,7 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     m_list = new QTreeView(m_pages);
     m_list->setObjectName(QStringLiteral("serverList"));
     m_list->setModel(m_model);
+    m_list->setSelectionModel(m_model->selectionModel());
     m_list->setItemDelegate(new FileIconDelegate(m_list));
     m_list->setUniformRowHeights(true);
     m_list->setAlternatingRowColors(true);
@@ -195,12 +198,12 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_list->setSortingEnabled(true);
-    m_list->header()->setSortIndicator(RemoteFileModel::NameColumn, Qt::AscendingOrder);
+    m_list->header()->setSortIndicator(FileListModel::NameColumn, Qt::AscendingOrder);
     m_list->header()->setStretchLastSection(false);
-    m_list->header()->setSectionResizeMode(RemoteFileModel::NameColumn, QHeaderView::Stretch);
-    m_list->header()->resizeSection(RemoteFileModel::SizeColumn, SizeWidth);
-    m_list->header()->resizeSection(RemoteFileModel::ModifiedColumn, DateWidth);
-    m_list->header()->resizeSection(RemoteFileModel::KindColumn, KindWidth);
+    m_list->header()->setSectionResizeMode(FileListModel::NameColumn, QHeaderView::Stretch);
+    m_list->header()->resizeSection(FileListModel::SizeColumn, SizeWidth);
+    m_list->header()->resizeSection(FileListModel::ModifiedColumn, DateWidth);
+    m_list->header()->resizeSection(FileListModel::KindColumn, KindWidth);
     m_list->setFrameShape(QFrame::NoFrame);
     m_pages->addWidget(m_statusPage);
     m_pages->addWidget(m_list);
@@ -250,8 +253,13 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
             [this](const QModelIndex &index) { expandedChanged(index, true); });
     connect(m_list, &QTreeView::collapsed, this,
             [this](const QModelIndex &index) { expandedChanged(index, false); });
-    connect(m_model, &QAbstractItemModel::modelAboutToBeReset, this, &FilePanel::modelAboutToReset);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &FilePanel::modelWasReset);
+    connect(m_model, &FileListModel::expansionChanged, this, &FilePanel::showExpansion);
+    // A browser another panel has shown may have folders expanded already.
+    for (const RemoteFile &row : m_model->rows()) {
+        const QModelIndex index = m_model->indexOf(row.id());
+        if (m_model->isExpanded(index))
+            showExpansion(index, true);
+    }
 
     if (m_browser) {
         connect(m_browser, &FileBrowser::statusChanged, this, &FilePanel::showStatus);
@@ -432,42 +440,24 @@ void FilePanel::showLocal()
     m_local->setToolTip(Text::literalToolTip(folder));
 }
 
-void FilePanel::modelAboutToReset()
+void FilePanel::showListSettings()
 {
-    m_keptSelection.clear();
-    for (const QModelIndex &index : m_list->selectionModel()->selectedRows())
-        m_keptSelection.insert(index.data(RemoteFileModel::IdRole).toString());
+    m_model->setShowHidden(m_settings.get(Settings::FilesHiddenServer));
+    m_model->setFoldersFirst(m_settings.get(Settings::FilesFoldersFirstServer));
 }
 
-void FilePanel::modelWasReset()
+void FilePanel::showExpansion(const QModelIndex &index, bool expanded)
 {
-    if (!m_browser)
-        return;
-    // The view shows the browser's expanded folders as expanded, parents first.
     m_syncing = true;
-    QStringList opened(m_browser->opened().begin(), m_browser->opened().end());
-    opened.sort();
-    for (const QString &id : opened) {
-        const QModelIndex index = m_model->indexOf(id);
-        if (index.isValid())
-            m_list->expand(index);
-    }
+    if (expanded)
+        m_list->expand(index);
+    else
+        m_list->collapse(index);
     m_syncing = false;
-    QItemSelection selection;
-    for (const QString &id : std::as_const(m_keptSelection)) {
-        const QModelIndex index = m_model->indexOf(id);
-        if (index.isValid())
-            selection.select(index, index.siblingAtColumn(RemoteFileModel::ColumnCount - 1));
-    }
-    if (!selection.isEmpty())
-        m_list->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void FilePanel::expandedChanged(const QModelIndex &index, bool expanded)
 {
-    if (m_syncing || !m_browser)
-        return;
-    const RemoteFile file = m_model->file(index);
-    if (m_browser->opened().contains(file.id()) != expanded)
-        m_browser->toggle(file);
+    if (!m_syncing)
+        m_model->setExpanded(index, expanded);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "model/Host.h"
+
 #include <QPointer>
-#include <QSet>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 class Cancellation;
 class Defaults;
 class FileBrowser;
+class FileListModel;
 class ListPair;
 class LocalBrowser;
 class QLabel;
@@ -18,8 +20,6 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 class QTreeView;
-class RemoteFileModel;
-struct Host;
 
 // The file panel of one server in a terminal window: the server's folder as a list (a tree
 // of expandable folders), with Back, Forward, Up and Refresh, the current path, the state of
@@ -44,11 +44,9 @@ public:
         // The server and local folders to open first.
         std::optional<QString> startFolder;
         std::optional<QString> startLocalFolder;
-        // Shows another server in place of the local list; none where that can't be.
-        std::function<void(const Host &)> showServerInstead;
-        // Gives the place of this (second) server's list back to the local list; none
-        // for other panels.
-        std::function<void()> showMacAgain;
+        // This is a second server's list shown in place of the local list, which it can
+        // give its place back to (showMacAgain()).
+        bool secondServer = false;
         // The browser of the other server list in the same window, or none.
         FileBrowser *beside = nullptr;
     };
@@ -63,7 +61,7 @@ public:
     // "terminal", else none.
     std::optional<QString> firstFolder() const;
 
-    RemoteFileModel *model() const { return m_model; }
+    FileListModel *model() const { return m_model; }
     QTreeView *list() const { return m_list; }
     QToolButton *backButton() const { return m_back; }
     QToolButton *forwardButton() const { return m_forward; }
@@ -83,6 +81,12 @@ public:
     // "filesDoubleClick" asks).
     void activate(const QModelIndex &index);
 
+Q_SIGNALS:
+    // Asks to show server in place of the local list (a panel with showMac).
+    void showServerInstead(const Host &server);
+    // Asks to give the place of this second server's list back to the local list.
+    void showMacAgain();
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -95,8 +99,10 @@ private:
     void showProblem();
     void showHistory();
     void showLocal();
-    void modelAboutToReset();
-    void modelWasReset();
+    // Feeds the list the server side's hidden-files and folders-first settings.
+    void showListSettings();
+    // Shows a row expanded or collapsed as its browser has it.
+    void showExpansion(const QModelIndex &index, bool expanded);
     void expandedChanged(const QModelIndex &index, bool expanded);
 
     Inputs m_inputs;
@@ -105,12 +111,10 @@ private:
     bool m_started = false;
     // Shared by every panel that started the same browser; cancelled when the last goes.
     std::shared_ptr<Cancellation> m_startCancellation;
-    // Selected row identifiers, kept across a reset of the model.
-    QSet<QString> m_keptSelection;
     // The view is being brought in line with the browser's expanded folders.
     bool m_syncing = false;
 
-    RemoteFileModel *m_model;
+    FileListModel *m_model;
     QToolButton *m_back;
     QToolButton *m_forward;
     QToolButton *m_up;

@@ -2,6 +2,23 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>FileBrowser</name>
+    <message numerus="yes">
+        <source>%n item(s) in “%1” can&apos;t be shown.</source>
+        <translation>
+            <numerusform>%n item in “%1” can&apos;t be shown.</numerusform>
+            <numerusform>%n items in “%1” can&apos;t be shown.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Downloaded %n item(s) to %1.</source>
+        <translation>
+            <numerusform>Downloaded %n item to %1.</numerusform>
+            <numerusform>Downloaded %n items to %1.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>HostStore</name>
     <message numerus="yes">
         <source>Delete %n Servers</source>

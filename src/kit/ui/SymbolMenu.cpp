@@ -1,10 +1,8 @@
 #include "kit/ui/SymbolMenu.h"
 
 #include "kit/ui/Symbols.h"
-#include "platform/Shortcuts.h"
 
 #include <QAction>
-#include <QCoreApplication>
 
 namespace SymbolMenu {
 QString literal(const QString &title)
@@ -35,21 +33,5 @@ void show(const std::optional<QString> &symbol, QAction *item)
 {
     item->setIcon(symbol ? Symbols::icon(*symbol) : QIcon());
     item->setIconVisibleInMenu(true);
-}
-
-QList<QAction *> appItems(const QString &name, std::function<void()> settings,
-                          std::function<void()> about, QObject *parent)
-{
-    return {
-        item(QCoreApplication::translate("SymbolMenu", "Settings"),
-             QString::fromLatin1(Symbol::settings), Shortcuts::Settings, std::move(settings),
-             parent),
-        item(QCoreApplication::translate("SymbolMenu", "About %1").arg(name),
-             QString::fromLatin1(Symbol::about), QKeySequence(), std::move(about), parent),
-        item(
-            QCoreApplication::translate("SymbolMenu", "Quit %1").arg(name),
-            QString::fromLatin1(Symbol::quit), Shortcuts::Quit, [] { QCoreApplication::quit(); },
-            parent),
-    };
 }
 } // namespace SymbolMenu

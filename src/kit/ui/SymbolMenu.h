@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QKeySequence>
-#include <QList>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -36,9 +35,6 @@ QAction *item(const QString &title, const std::optional<QString> &symbol, const 
               std::function<void()> action, QObject *parent = nullptr);
 // Sets the item's icon to the symbol, or clears it; leaves everything else alone.
 void show(const std::optional<QString> &symbol, QAction *item);
-// "Settings", "About <name>" and "Quit <name>" (which quits the application), in that order.
-QList<QAction *> appItems(const QString &name, std::function<void()> settings,
-                          std::function<void()> about, QObject *parent = nullptr);
 // The text to give an action or menu so that it shows `title` literally.
 QString literal(const QString &title);
 } // namespace SymbolMenu

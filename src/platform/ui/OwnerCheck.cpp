@@ -93,19 +93,18 @@ void OwnerCheck::setChecking(bool checking)
 
 QCoro::Task<void> OwnerCheck::verify()
 {
-    QPointer<OwnerCheck> self(this);
     // Straight to the bytes PAM gets, moved on so that the check's wipe reaches them. The
     // field's own text is Qt's to keep (it is cleared below or goes with the dialog).
     QByteArray password = m_password->text().toUtf8();
     setChecking(true);
     std::optional<QString> refusal;
     try {
-        co_await PamCheck::authenticate(m_user, std::move(password));
-    } catch (const PamCheck::Failure &failure) {
+        co_await m_guard(PamCheck::authenticate(m_user, std::move(password)));
+    } catch (const SecurityFailure &failure) {
         refusal = failure.message();
     }
     // Cancelled or closed while PAM was checking: nothing is left to tell.
-    if (!self || !isVisible())
+    if (!isVisible())
         co_return;
     if (!refusal) {
         accept();

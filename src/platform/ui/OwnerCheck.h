@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Cancellation.h"
+#include "platform/AwaitGuard.h"
 
 #include <QDialog>
 
@@ -50,4 +50,6 @@ private:
     QLineEdit *m_password;
     QLabel *m_error;
     QDialogButtonBox *m_buttons;
+    // Last: goes first.
+    AwaitGuard m_guard;
 };

@@ -2,9 +2,8 @@
 
 #include "platform/MainThread.h"
 #include "platform/Shortcuts.h"
-#include "terminal/WindowPanes.h"
+#include "terminal/BroadcastGroup.h"
 #include "terminal/ui/QuillmereTerminalView.h"
-#include "terminal/ui/Typing.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>
@@ -20,12 +19,15 @@ bool relaying = false;
 
 } // namespace
 
-BroadcastKeys::BroadcastKeys(WindowPanes &panes, Views joiningViews, QObject *parent)
-    : QObject(parent), m_panes(panes), m_joiningViews(std::move(joiningViews))
+BroadcastKeys::BroadcastKeys(BroadcastGroup &group, QObject *parent)
+    : QObject(parent), m_group(group)
 {
     // Down to one pane, the panes turn typing into all panes off, and so the watch.
-    connect(&m_panes, &WindowPanes::broadcastChanged, this, [this] { watch(m_panes.broadcast()); });
-    watch(m_panes.broadcast());
+    connect(&m_group, &BroadcastGroup::changed, this, [this] {
+        if (m_group.active() != m_watching)
+            watch(m_group.active());
+    });
+    watch(m_group.active());
 }
 
 BroadcastKeys::~BroadcastKeys()
@@ -78,20 +80,18 @@ bool BroadcastKeys::eventFilter(QObject *watched, QEvent *event)
 
 void BroadcastKeys::relay(QuillmereTerminalView *source, QEvent *event)
 {
-    if (!m_panes.broadcast())
+    if (!m_group.active())
         return;
     if (event->type() == QEvent::KeyPress && isCommand(static_cast<QKeyEvent *>(event)))
         return;
-    // A pane left out, or one of another window, keeps its keys to itself.
-    const QList<QuillmereTerminalView *> joining = m_joiningViews();
-    if (joining.size() < 2 || !joining.contains(source))
-        return;
-    // A key typed at a password prompt goes only to the panes at one, and any other key only
-    // to the panes that are not: a password never lands on a command line, nor a command at
-    // a prompt.
+    // A pane left out, or one of another window, keeps its keys to itself. A key typed at a
+    // password prompt goes only to the panes at one, and any other key only to the panes that
+    // are not: a password never lands on a command line, nor a command at a prompt.
+    const QList<TerminalSession *> along = m_group.alongWith(source->session());
     const QScopedValueRollback guard(relaying, true);
-    for (QuillmereTerminalView *target : Typing::alongWith(source, joining)) {
-        if (target == source)
+    for (TerminalSession *session : along) {
+        QuillmereTerminalView *target = QuillmereTerminalView::of(session);
+        if (!target || target == source)
             continue;
         const std::unique_ptr<QEvent> copy(event->clone());
         QCoreApplication::sendEvent(target, copy.get());

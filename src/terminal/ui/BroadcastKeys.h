@@ -1,29 +1,23 @@
 #pragma once
 
-#include <QList>
 #include <QObject>
-#include <functional>
 
+class BroadcastGroup;
 class QKeyEvent;
 class QuillmereTerminalView;
-class WindowPanes;
 
 // The key monitor of one terminal window while typing into all panes is on: every key typed
 // into a pane that takes part, and every text an input method commits there (dead keys,
-// compose), is handed to the window's other panes that take part and stand in the same
-// password-prompt state, before the pane typed in gets it. The application's commands act
-// only where they are typed. The copies go straight to the other views: the focus stays
-// where the user types. It watches while the window's panes say typing into all panes is on
-// (at most once per window) and stops when that goes off, or when it goes. The panes must
-// outlive it. Main thread only.
+// compose), is handed to the views of the window's other panes that take part and stand in
+// the same password-prompt state (its broadcast group), before the pane typed in gets it. The
+// application's commands act only where they are typed. The copies go straight to the other
+// views: the focus stays where the user types. It watches while the group is active (at most
+// once per window) and stops when that goes off, or when it goes. The group must outlive it.
+// Main thread only.
 class BroadcastKeys : public QObject {
     Q_OBJECT
 public:
-    // The terminal views that take part, in pane order (WindowPanes::joining, of the panes
-    // that have a view), asked at each key.
-    using Views = std::function<QList<QuillmereTerminalView *>()>;
-
-    BroadcastKeys(WindowPanes &panes, Views joiningViews, QObject *parent = nullptr);
+    explicit BroadcastKeys(BroadcastGroup &group, QObject *parent = nullptr);
     ~BroadcastKeys() override;
 
     // Starts or stops watching the keys typed in the application.
@@ -42,7 +36,6 @@ protected:
 private:
     void relay(QuillmereTerminalView *source, QEvent *event);
 
-    WindowPanes &m_panes;
-    Views m_joiningViews;
+    BroadcastGroup &m_group;
     bool m_watching = false;
 };

@@ -2,7 +2,6 @@
 
 #include "platform/DesktopNotifications.h"
 #include "terminal/ui/TerminalFrames.h"
-#include "terminal/ui/TerminalWindow.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -56,7 +55,7 @@ void Notifier::post(const QString &title, const QString &body, QWidget *window)
     // The terminal window the pane is in, which may be one tab of several in its frame;
     // else the window itself.
     QWidget *target = window;
-    while (target && !qobject_cast<TerminalWindow *>(target))
+    while (target && !TerminalFrames::frameOf(target))
         target = target->parentWidget();
     if (!target && window)
         target = window->window();
@@ -67,7 +66,7 @@ QWidget *Notifier::windowNumbered(unsigned long long number)
 {
     if (number == 0)
         return nullptr;
-    for (QWidget *window : TerminalWindow::all()) {
+    for (QWidget *window : TerminalFrames::contents()) {
         if (window->property(NumberProperty).toULongLong() == number)
             return window;
     }

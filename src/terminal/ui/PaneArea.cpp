@@ -1,13 +1,10 @@
 #include "terminal/ui/PaneArea.h"
 
-#include "files/WindowFiles.h"
 #include "model/HostStore.h"
 #include "platform/MainThread.h"
 #include "terminal/OfferedPasswords.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PaneView.h"
-#include "terminal/ui/QuillmereTerminalView.h"
-#include "terminal/ui/TerminalRef.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -22,10 +19,10 @@ namespace {
 constexpr int EvenShare = 1 << 20;
 } // namespace
 
-PaneArea::PaneArea(WindowPanes &panes, WindowFiles &files, const Defaults &settings,
+PaneArea::PaneArea(WindowPanes &panes, ControlPath controlPath, const Defaults &settings,
                    HostStore &store, QWidget *parent)
-    : QWidget(parent), m_panes(panes), m_files(files), m_settings(settings), m_store(store),
-      m_layout(new QVBoxLayout(this))
+    : QWidget(parent), m_panes(panes), m_controlPath(std::move(controlPath)), m_settings(settings),
+      m_store(store), m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -180,11 +177,11 @@ PaneView *PaneArea::makeView(const Pane &pane)
     const QUuid id = pane.id;
     const Host host = m_panes.live(pane.host);
     // Entered in the window's sockets before the first ssh starts on it.
-    auto *view = new PaneView(pane.ref, host, m_files.enter(host), m_settings, m_store, this);
+    auto *view = new PaneView(pane.ref, host, m_controlPath(host), m_settings, m_store, this);
     m_views.insert(id, view);
     m_hosts.insert(id, host);
     view->setPasswords(OfferedPasswords::of(pane.host, m_store));
-    view->setBroadcastTargets([this, id] { return targets(id); });
+    view->setBroadcastGroup(&m_panes.broadcastGroup());
     connect(view, &PaneView::toggleMute, this, [this, id] { m_panes.toggleMute(id); });
     connect(view, &PaneView::titleChanged, this,
             [this, id](const QString &title) { m_panes.setTitle(id, title); });
@@ -240,7 +237,7 @@ void PaneArea::updateHosts()
             m_hosts.insert(pane.id, host);
             view->setHost(host);
             // The edited server's socket, for the pane's next session.
-            view->setControlPath(m_files.enter(host));
+            view->setControlPath(m_controlPath(host));
         }
     }
     updatePasswords();
@@ -252,16 +249,4 @@ void PaneArea::updatePasswords()
         if (PaneView *view = m_views.value(pane.id))
             view->setPasswords(OfferedPasswords::of(pane.host, m_store));
     }
-}
-
-QList<QuillmereTerminalView *> PaneArea::targets(const QUuid &id) const
-{
-    if (!m_panes.broadcast() || m_panes.isMuted(id))
-        return {};
-    QList<QuillmereTerminalView *> views;
-    for (const Pane &pane : m_panes.joining()) {
-        if (QuillmereTerminalView *view = pane.ref->view())
-            views.append(view);
-    }
-    return views;
 }

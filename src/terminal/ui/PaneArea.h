@@ -8,6 +8,8 @@
 #include <QSet>
 #include <QUuid>
 #include <QWidget>
+#include <functional>
+#include <optional>
 
 class Defaults;
 class HostStore;
@@ -15,8 +17,6 @@ class PaneLayout;
 class PaneView;
 class QSplitter;
 class QVBoxLayout;
-class QuillmereTerminalView;
-class WindowFiles;
 class WindowPanes;
 struct Pane;
 
@@ -32,13 +32,17 @@ struct Pane;
 // and kept up to date; what a pane asks of the window goes to the panes, or out through the
 // signals. A pane that leaves the tree has had its terminal ended by the window (on
 // WindowPanes::paneEnding, before the tree changes); its view goes on the next turn of the
-// event loop, as it may be the one asking for the close. The panes, the file side, the
-// settings and the store must outlive the area. Main thread only.
+// event loop, as it may be the one asking for the close. The panes, the settings and the
+// store must outlive the area. Main thread only.
 class PaneArea : public QWidget {
     Q_OBJECT
 public:
-    PaneArea(WindowPanes &panes, WindowFiles &files, const Defaults &settings, HostStore &store,
-             QWidget *parent = nullptr);
+    // The window's control socket for a server, entered as the window's before the first ssh
+    // starts on it; none when the connection can't be shared.
+    using ControlPath = std::function<std::optional<QString>(const Host &)>;
+
+    PaneArea(WindowPanes &panes, ControlPath controlPath, const Defaults &settings,
+             HostStore &store, QWidget *parent = nullptr);
     ~PaneArea() override;
 
     // The window sides the area touches (all of them unless the file panel stands beside).
@@ -72,10 +76,9 @@ private:
     void updateTypingAlong();
     void updateHosts();
     void updatePasswords();
-    QList<QuillmereTerminalView *> targets(const QUuid &id) const;
 
     WindowPanes &m_panes;
-    WindowFiles &m_files;
+    ControlPath m_controlPath;
     const Defaults &m_settings;
     HostStore &m_store;
     QVBoxLayout *m_layout;

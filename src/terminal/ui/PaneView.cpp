@@ -5,9 +5,11 @@
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
 #include "platform/Shortcuts.h"
+#include "terminal/BroadcastGroup.h"
 #include "terminal/PaneState.h"
 #include "terminal/PasswordPrompt.h"
 #include "terminal/TerminalPrefs.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/ui/BehindWindowBlur.h"
 #include "terminal/ui/BroadcastBadge.h"
 #include "terminal/ui/ClosedBar.h"
@@ -17,7 +19,6 @@
 #include "terminal/ui/ServerFrame.h"
 #include "terminal/ui/TerminalFindBar.h"
 #include "terminal/ui/TerminalPane.h"
-#include "terminal/ui/TerminalRef.h"
 #include "terminal/ui/Typing.h"
 
 #include <QApplication>
@@ -106,7 +107,7 @@ PaneView::~PaneView()
     // The session belongs to the pane, not to this view of it: a terminal still held by the
     // pane is handed back out of this widget, so that the next view of the pane adopts it.
     // (Closing the pane ends its TerminalRef first, which lets the terminal go.)
-    if (m_view && m_ref->view() == m_view) {
+    if (m_view && QuillmereTerminalView::of(m_ref->session()) == m_view) {
         m_view->hide();
         m_view->setParent(nullptr);
     }
@@ -121,7 +122,6 @@ void PaneView::buildTerminal()
 {
     m_pane = new TerminalPane(m_ref, m_settings, this);
     fillArguments(*m_pane);
-    m_pane->setPasteAlong(m_targets);
     connect(m_pane, &TerminalPane::closed, this, &PaneView::connectionClosed);
     connect(m_pane, &TerminalPane::titleChanged, this, &PaneView::titleChanged);
     connect(m_pane, &TerminalPane::alert, this, &PaneView::notify);
@@ -181,6 +181,7 @@ void PaneView::fillArguments(TerminalPane &pane) const
     pane.font = terminalFont(m_settings);
     pane.prefs = TerminalPrefs::fromSettings(m_settings, m_controlPath);
     pane.snippets = m_store.snippets();
+    pane.broadcastGroup = m_group;
 }
 
 void PaneView::terminalSettingChanged()
@@ -239,11 +240,11 @@ void PaneView::setCanClose(bool canClose)
     updateBars();
 }
 
-void PaneView::setBroadcastTargets(Targets targets)
+void PaneView::setBroadcastGroup(BroadcastGroup *group)
 {
-    m_targets = std::move(targets);
+    m_group = group;
     if (m_pane) {
-        m_pane->setPasteAlong(m_targets);
+        m_pane->broadcastGroup = group;
         m_pane->update();
     }
 }
@@ -295,12 +296,19 @@ void PaneView::watchOutput()
 
 void PaneView::typeSnippet(const QString &command)
 {
-    QList<QuillmereTerminalView *> targets =
-        m_targets ? m_targets() : QList<QuillmereTerminalView *>{};
-    if (targets.isEmpty() && m_view)
+    if (!m_view)
+        return;
+    // Into the panes that typing goes to, else only here.
+    QList<QuillmereTerminalView *> targets;
+    if (m_group) {
+        for (TerminalSession *session : m_group->alongWith(m_view->session())) {
+            if (QuillmereTerminalView *view = QuillmereTerminalView::of(session))
+                targets << view;
+        }
+    }
+    if (targets.isEmpty())
         targets << m_view;
-    Typing::insert(command, Typing::alongWith(m_view, targets),
-                   m_settings.get(Settings::SnippetEnter));
+    Typing::insert(command, targets, m_settings.get(Settings::SnippetEnter));
 }
 
 bool PaneView::dark() const

@@ -5,12 +5,12 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 #include <memory>
 #include <optional>
 
 class BehindWindowBlur;
 class BroadcastBadge;
+class BroadcastGroup;
 class ClosedBar;
 class Defaults;
 class HostStore;
@@ -37,8 +37,6 @@ class TerminalRef;
 class PaneView : public QWidget, public FindTarget {
     Q_OBJECT
 public:
-    using Targets = std::function<QList<QuillmereTerminalView *>()>;
-
     // controlPath: the window's control socket for this server, which the first ssh already
     // needs (the terminal starts here).
     PaneView(std::shared_ptr<TerminalRef> ref, const Host &host,
@@ -56,8 +54,8 @@ public:
     void setMuted(bool muted);
     // The window has other panes: the closed bar offers Close Pane.
     void setCanClose(bool canClose);
-    // The views typed or pasted text goes to as well while typing into all panes.
-    void setBroadcastTargets(Targets targets);
+    // The window's panes that typed or pasted text goes to as well while typing into all panes.
+    void setBroadcastGroup(BroadcastGroup *group);
     // The password references the password bar offers.
     void setPasswords(const QList<Host::Password> &passwords);
     // The window's control socket for this server, from the next restart on.
@@ -133,7 +131,7 @@ private:
     TerminalFindBar *m_findBar = nullptr;
     QShortcut *m_reconnectKey;
     bool m_canClose = false;
-    Targets m_targets;
+    QPointer<BroadcastGroup> m_group;
     QList<Host::Password> m_passwords;
     std::optional<QString> m_controlPath;
 };

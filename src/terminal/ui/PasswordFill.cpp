@@ -9,9 +9,9 @@
 #include "platform/Settings.h"
 #include "platform/ui/OwnerCheck.h"
 #include "terminal/PasswordPrompt.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/QuillmereTerminalView.h"
-#include "terminal/ui/TerminalRef.h"
 
 #include <QCoroTask>
 #include <QCoroTimer>
@@ -28,9 +28,9 @@ QuillmereTerminalView *promptView(const std::shared_ptr<TerminalRef> &target)
 {
     if (!target)
         return nullptr;
-    QuillmereTerminalView *view = target->view();
     TerminalSession *session = target->session();
-    if (!view || !session || view->session() != session || !session->isRunning())
+    QuillmereTerminalView *view = QuillmereTerminalView::of(session);
+    if (!view || !session->isRunning())
         return nullptr;
     if (!PasswordPrompt::isAtPasswordPrompt(view->emulator().get(), true))
         return nullptr;

@@ -1,33 +1,56 @@
 #include "terminal/ui/QuillmereTerminalView.h"
 
-#include "files/RemotePaths.h"
 #include "platform/Defaults.h"
+#include "platform/RemotePaths.h"
 #include "platform/Settings.h"
 #include "platform/Shortcuts.h"
 #include "platform/ui/OutsideText.h"
+#include "terminal/BroadcastGroup.h"
 #include "terminal/PasteText.h"
-#include "terminal/ui/Typing.h"
 
 #include <QClipboard>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPointer>
 #include <QTimer>
 
+namespace {
+// The view drawing each session.
+QHash<const TerminalSession *, QuillmereTerminalView *> &drawing()
+{
+    static QHash<const TerminalSession *, QuillmereTerminalView *> views;
+    return views;
+}
+} // namespace
+
 QuillmereTerminalView::QuillmereTerminalView(TerminalSession *session, const Defaults &settings,
                                              QWidget *parent)
     : TerminalView(session, parent), m_settings(settings)
 {
     setAcceptDrops(true); // remote paths from the file panel only, see dragEnterEvent
+    drawing().insert(session, this);
 }
 
-void QuillmereTerminalView::setPasteAlong(PasteAlong provider)
+QuillmereTerminalView::~QuillmereTerminalView()
 {
-    m_pasteAlong = std::move(provider);
+    const auto it = drawing().constFind(session());
+    if (it != drawing().cend() && it.value() == this)
+        drawing().erase(it);
+}
+
+QuillmereTerminalView *QuillmereTerminalView::of(const TerminalSession *session)
+{
+    return session ? drawing().value(session) : nullptr;
+}
+
+void QuillmereTerminalView::setBroadcastGroup(BroadcastGroup *group)
+{
+    m_group = group;
 }
 
 void QuillmereTerminalView::typeAsPaste(const QString &text)
@@ -43,10 +66,11 @@ void QuillmereTerminalView::pasteText(const QString &text)
 void QuillmereTerminalView::paste()
 {
     QList<QPointer<QuillmereTerminalView>> others;
-    const QList<QuillmereTerminalView *> along =
-        Typing::alongWith(this, m_pasteAlong ? m_pasteAlong() : QList<QuillmereTerminalView *>());
-    for (QuillmereTerminalView *view : along) {
-        if (view != this)
+    const QList<TerminalSession *> along =
+        m_group ? m_group->alongWith(session()) : QList<TerminalSession *>();
+    for (TerminalSession *member : along) {
+        QuillmereTerminalView *view = of(member);
+        if (view && view != this)
             others << view;
     }
     // The clipboard is read once: what the question shows is what every view types, even

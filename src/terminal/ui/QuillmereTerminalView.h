@@ -2,27 +2,30 @@
 
 #include "terminal/ui/TerminalView.h"
 
-#include <functional>
+#include <QPointer>
 
+class BroadcastGroup;
 class Defaults;
 
-// The application's terminal view: a paste guard (several lines ask first; a paste can go
-// along to other panes in the same password-prompt state), typing of remote paths dropped
-// from the file panel, copy on select, the line-editing shortcuts and hiding while the file
-// panel covers it. (The session never lets the remote side read the clipboard.) The settings
-// that switch these (Settings::AskMultilinePaste,
-// Settings::CopyOnSelect, Settings::MacShortcuts) are read at each paste,
-// selection and key, so a change applies to open views at once; they must outlive the view.
+// The application's terminal view: a paste guard (several lines ask first; a paste goes along
+// to the other panes of its broadcast group in the same password-prompt state), typing of remote
+// paths dropped from the file panel, copy on select, the line-editing shortcuts and hiding while
+// the file panel covers it. (The session never lets the remote side read the clipboard.) The
+// settings that switch these (Settings::AskMultilinePaste, Settings::CopyOnSelect,
+// Settings::MacShortcuts) are read at each paste, selection and key, so a change applies to open
+// views at once; they must outlive the view.
 class QuillmereTerminalView : public TerminalView {
     Q_OBJECT
 public:
-    using PasteAlong = std::function<QList<QuillmereTerminalView *>()>;
-
     QuillmereTerminalView(TerminalSession *session, const Defaults &settings,
                           QWidget *parent = nullptr);
+    ~QuillmereTerminalView() override;
 
-    // The other panes a paste goes to as well, asked at each paste (none: only this one).
-    void setPasteAlong(PasteAlong provider);
+    // The view that draws session (the one made last); none when none does.
+    static QuillmereTerminalView *of(const TerminalSession *session);
+
+    // The group of panes a paste goes to as well while it is active (none: only this one).
+    void setBroadcastGroup(BroadcastGroup *group);
 
     bool hiddenBehindFiles() const { return m_hiddenBehindFiles; }
     void setHiddenBehindFiles(bool hidden);
@@ -42,6 +45,6 @@ protected:
 
 private:
     const Defaults &m_settings;
-    PasteAlong m_pasteAlong;
+    QPointer<BroadcastGroup> m_group;
     bool m_hiddenBehindFiles = false;
 };

@@ -1,11 +1,12 @@
 #include "terminal/ui/TerminalPane.h"
 
 #include "platform/TildePath.h"
+#include "terminal/BroadcastGroup.h"
 #include "terminal/SessionLogs.h"
 #include "terminal/SshStart.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/QuillmereTerminalView.h"
-#include "terminal/ui/TerminalRef.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -53,11 +54,6 @@ void TerminalPane::startPending()
         start(session);
 }
 
-void TerminalPane::setPasteAlong(std::function<QList<QuillmereTerminalView *>()> provider)
-{
-    m_pasteAlong = std::move(provider);
-}
-
 QStringList TerminalPane::sshEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -70,17 +66,24 @@ QuillmereTerminalView *TerminalPane::make()
     TerminalRef &ref = *m_ref;
     TerminalSession *session = ref.openSession();
     // A session whose view went (its window closed) gets a new one and goes on.
-    QuillmereTerminalView *view = ref.view();
+    QuillmereTerminalView *view = QuillmereTerminalView::of(session);
     if (!view) {
         view = new QuillmereTerminalView(session, m_settings);
-        ref.setView(view);
+        ref.holdWhile(view);
+        // A view in a window goes with the interface; one that is nowhere goes with the
+        // session.
+        connect(
+            &ref, &TerminalRef::ended, view,
+            [view] {
+                if (!view->parentWidget())
+                    view->deleteLater();
+            },
+            Qt::SingleShotConnection);
     }
 
     // This pane relays from now on. The last one may be the caller (a rebuild from one of its
     // signals): it is only cut off.
-    if (TerminalPane *previous = ref.pane(); previous && previous != this)
-        previous->detach();
-    ref.setPane(this);
+    ref.takeRelay();
     wire(session, view);
     apply(view);
     // The program starts once the window has drawn the new pane: the split shows at once,
@@ -129,12 +132,13 @@ QCoro::Task<void> TerminalPane::startSsh(QPointer<TerminalSession> session,
 
 void TerminalPane::update()
 {
-    if (QuillmereTerminalView *view = m_ref->view())
+    if (QuillmereTerminalView *view = QuillmereTerminalView::of(m_ref->session()))
         apply(view);
 }
 
 void TerminalPane::detach()
 {
+    disconnect(m_ref.get(), &TerminalRef::relayTaken, this, &TerminalPane::detach);
     if (m_session)
         disconnect(m_session, nullptr, this, nullptr);
     if (m_menu)
@@ -148,6 +152,8 @@ void TerminalPane::detach()
 void TerminalPane::wire(TerminalSession *session, QuillmereTerminalView *view)
 {
     detach(); // a second make() of the same pane wires once
+    // Until another pane takes the relay, or the session ends.
+    connect(m_ref.get(), &TerminalRef::relayTaken, this, &TerminalPane::detach);
     m_session = session;
     connect(session, &TerminalSession::titleChanged, this, &TerminalPane::titleChanged);
     // The handle has joined the log already (its connection came first).
@@ -187,7 +193,7 @@ void TerminalPane::wire(TerminalSession *session, QuillmereTerminalView *view)
 void TerminalPane::buildMenu(QMenu *menu)
 {
     menu->clear();
-    QuillmereTerminalView *view = m_ref->view();
+    QuillmereTerminalView *view = QuillmereTerminalView::of(m_ref->session());
     menu->addAction(tr("Copy"), view, &TerminalView::copy);
     menu->addAction(tr("Paste"), view, &TerminalView::paste);
     menu->addSeparator();
@@ -207,7 +213,7 @@ void TerminalPane::buildMenu(QMenu *menu)
 
 void TerminalPane::apply(QuillmereTerminalView *view) const
 {
-    view->setPasteAlong(m_pasteAlong);
+    view->setBroadcastGroup(broadcastGroup);
     if (view->terminalFont() != font)
         view->setTerminalFont(font);
     const QColor background =

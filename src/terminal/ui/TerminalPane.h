@@ -8,10 +8,10 @@
 #include <QFont>
 #include <QObject>
 #include <QPointer>
-#include <functional>
 #include <memory>
 #include <optional>
 
+class BroadcastGroup;
 class Defaults;
 class QMenu;
 class QuillmereTerminalView;
@@ -45,12 +45,10 @@ public:
     Theme theme;
     QFont font;
     TerminalPrefs prefs;
-    QList<Snippet> snippets; // offered in the context menu
+    QList<Snippet> snippets;                 // offered in the context menu
+    QPointer<BroadcastGroup> broadcastGroup; // the window's, which a paste goes along to
 
     const std::shared_ptr<TerminalRef> &ref() const { return m_ref; }
-    // The other panes' views a paste goes to as well, asked at each paste; handed to the
-    // view by make() and update().
-    void setPasteAlong(std::function<QList<QuillmereTerminalView *>()> provider);
 
     QuillmereTerminalView *make();
     void update();
@@ -88,7 +86,6 @@ private:
 
     std::shared_ptr<TerminalRef> m_ref;
     const Defaults &m_settings;
-    std::function<QList<QuillmereTerminalView *>()> m_pasteAlong;
     // What this pane relays while it is wired.
     QPointer<TerminalSession> m_session;
     QPointer<QMenu> m_menu;

@@ -1,15 +1,15 @@
 #include "terminal/ui/TerminalToolbar.h"
 
+#include "kit/SettingsRequest.h"
 #include "kit/ui/SymbolMenu.h"
 #include "kit/ui/Symbols.h"
 #include "model/HostStore.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
-#include "settings/SettingsRequest.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PasswordFill.h"
 #include "terminal/ui/TerminalAndFilesIcon.h"
-#include "terminal/ui/TerminalWindow.h"
+#include "terminal/ui/TerminalViews.h"
 #include "terminal/ui/TitleButton.h"
 #include "terminal/ui/ToolbarMenuLabel.h"
 #include "terminal/ui/ViewModeButton.h"
@@ -25,10 +25,6 @@ namespace {
 using Entry = TerminalMenus::Entry;
 using Kind = Entry::Kind;
 using Act = TerminalMenus::Act;
-
-const QString Terminal = QStringLiteral("terminal");
-const QString Both = QStringLiteral("both");
-const QString Files = QStringLiteral("files");
 
 // The space after the terminal controls.
 constexpr int FixedSpace = 16;
@@ -51,11 +47,11 @@ QToolButton *fontButton(const QString &title, const QString &symbol, QWidget *pa
 }
 } // namespace
 
-TerminalToolbar::TerminalToolbar(TerminalWindow &window)
-    : QObject(window.toolBar()), m_window(window), m_viewGroup(new QButtonGroup(this)),
-      m_titles(new QTimer(this))
+TerminalToolbar::TerminalToolbar(QToolBar *bar, WindowState &state, WindowPanes &panes,
+                                 PasswordFill &fill, HostStore &store, Defaults &settings)
+    : QObject(bar), m_state(state), m_panes(panes), m_fill(fill), m_store(store),
+      m_settings(settings), m_viewGroup(new QButtonGroup(this)), m_titles(new QTimer(this))
 {
-    QToolBar *bar = window.toolBar();
     bar->setIconSize(QSize(IconSize, IconSize));
     bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
@@ -63,7 +59,7 @@ TerminalToolbar::TerminalToolbar(TerminalWindow &window)
     m_title->setObjectName(QStringLiteral("titleButton"));
     bar->addWidget(m_title);
     connect(m_title, &TitleButton::clicked, this,
-            [this] { m_window.setEditingHost(m_window.host()); });
+            [this] { m_state.setEditingHost(m_state.host()); });
 
     auto *flexible = new QWidget(bar);
     flexible->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -90,38 +86,36 @@ TerminalToolbar::TerminalToolbar(TerminalWindow &window)
 
     const QSize symbol(IconSize, IconSize);
     const struct {
-        QString mode;
+        ViewMode mode;
         QString title;
         QIcon icon;
         QSize size;
     } views[] = {
-        {Terminal, tr("Terminal"), Symbols::icon(Terminal), symbol},
-        {Both, tr("Terminal and Files"), terminalAndFilesIcon(),
+        {ViewMode::Terminal, tr("Terminal"), Symbols::icon(QStringLiteral("terminal")), symbol},
+        {ViewMode::TerminalAndFiles, tr("Terminal and Files"), terminalAndFilesIcon(),
          TerminalAndFilesIcon::image().deviceIndependentSize().toSize()},
-        {Files, tr("Files"), Symbols::icon(QStringLiteral("folder")), symbol},
+        {ViewMode::Files, tr("Files"), Symbols::icon(QStringLiteral("folder")), symbol},
     };
     m_viewGroup->setExclusive(true);
     for (const auto &view : views) {
         auto *button = new ViewModeButton(view.mode, view.title, view.icon,
                                           view.size.isEmpty() ? symbol : view.size, bar);
-        button->setObjectName(QStringLiteral("view-") + view.mode);
+        button->setObjectName(QStringLiteral("view-") + viewModeText(view.mode));
         m_viewGroup->addButton(button);
         m_views.insert(view.mode, button);
         bar->addWidget(button);
         connect(button, &QToolButton::clicked, this,
-                [this, mode = view.mode] { m_window.setView(mode); });
+                [this, mode = view.mode] { m_state.setView(mode); });
     }
 
     // Menus are rebuilt from the window's state and the store as they change.
-    WindowPanes &panes = window.panes();
     connect(&panes, &WindowPanes::layoutChanged, this, &TerminalToolbar::updateMenus);
     connect(&panes, &WindowPanes::broadcastChanged, this, &TerminalToolbar::updateMenus);
     connect(&panes, &WindowPanes::focusedChanged, this, [this] {
         updateTexts();
         updateMenus();
     });
-    connect(&window.fill(), &PasswordFill::busyChanged, this, &TerminalToolbar::updateMenus);
-    HostStore &store = window.store();
+    connect(&fill, &PasswordFill::busyChanged, this, &TerminalToolbar::updateMenus);
     connect(&store, &HostStore::hostsChanged, this, [this] {
         updateTexts();
         updateMenus();
@@ -130,7 +124,7 @@ TerminalToolbar::TerminalToolbar(TerminalWindow &window)
     connect(&store, &HostStore::snippetsChanged, this, &TerminalToolbar::updateMenus);
     connect(&SettingsRequest::instance(), &SettingsRequest::answeredChanged, this,
             &TerminalToolbar::updateMenus);
-    connect(&window, &TerminalWindow::viewChanged, this, [this] {
+    connect(&state, &WindowState::viewChanged, this, [this] {
         updateView();
         updateTexts();
     });
@@ -158,14 +152,14 @@ bool TerminalToolbar::showsTerminalControls() const
 void TerminalToolbar::updateTexts()
 {
     m_titles->stop();
-    m_title->setTexts(m_window.title(), m_window.subtitle());
+    m_title->setTexts(m_state.title(), m_state.subtitle());
 }
 
 void TerminalToolbar::updateView()
 {
-    const QString view = m_window.view();
+    const ViewMode view = m_state.view();
     for (QAction *item : std::as_const(m_terminalItems))
-        item->setVisible(view != Files);
+        item->setVisible(view != ViewMode::Files);
     if (ViewModeButton *button = m_views.value(view))
         button->setChecked(true);
 }
@@ -173,13 +167,12 @@ void TerminalToolbar::updateView()
 TerminalMenus::State TerminalToolbar::state() const
 {
     TerminalMenus::State state;
-    const WindowPanes &panes = m_window.panes();
-    state.panes = int(panes.panes().size());
-    state.broadcast = panes.broadcast();
-    state.busy = m_window.fill().busy();
-    state.server = m_window.host();
-    state.snippets = m_window.store().snippets();
-    state.passwords = m_window.store().passwords();
+    state.panes = int(m_panes.panes().size());
+    state.broadcast = m_panes.broadcast();
+    state.busy = m_fill.busy();
+    state.server = m_state.host();
+    state.snippets = m_store.snippets();
+    state.passwords = m_store.passwords();
     state.settingsOpen = SettingsRequest::instance().answered();
     return state;
 }
@@ -251,9 +244,8 @@ void TerminalToolbar::fill(QMenu *menu, const QList<Entry> &entries)
             auto *servers = new QMenu(text, menu);
             menu->addMenu(servers);
             // Thousands of servers are listed only when someone looks.
-            connect(servers, &QMenu::aboutToShow, this, [this, servers] {
-                fill(servers, TerminalMenus::servers(m_window.store().grouped()));
-            });
+            connect(servers, &QMenu::aboutToShow, this,
+                    [this, servers] { fill(servers, TerminalMenus::servers(m_store.grouped())); });
             break;
         }
         case Kind::Action:
@@ -274,31 +266,30 @@ void TerminalToolbar::fill(QMenu *menu, const QList<Entry> &entries)
 
 void TerminalToolbar::perform(const Entry &entry, bool checked)
 {
-    WindowPanes &panes = m_window.panes();
     switch (entry.act) {
     case Act::Split:
-        panes.split(entry.vertical, entry.host, m_window.view() == Files);
+        m_panes.split(entry.vertical, entry.host, m_state.view() == ViewMode::Files);
         break;
     case Act::ToggleBroadcast:
-        panes.setBroadcast(checked);
+        m_panes.setBroadcast(checked);
         break;
     case Act::ClosePane:
-        panes.close(panes.focused());
+        m_panes.close(m_panes.focused());
         break;
     case Act::Snippet:
-        m_window.typeSnippet(entry.payload);
+        TerminalViews::typeSnippet(m_panes, entry.payload, m_settings.get(Settings::SnippetEnter));
         break;
     case Act::ManageSnippets:
-        SettingsRequest::instance().open(m_window.settings(), SettingsPane::Snippets);
+        SettingsRequest::instance().open(m_settings, SettingsPane::Snippets);
         break;
     case Act::Password:
-        m_window.fill().typePassword(entry.payload, false);
+        m_fill.typePassword(entry.payload, false);
         break;
     case Act::PastePassword:
-        m_window.fill().autofill();
+        m_fill.autofill();
         break;
     case Act::ManagePasswords:
-        SettingsRequest::instance().open(m_window.settings(), SettingsPane::Passwords);
+        SettingsRequest::instance().open(m_settings, SettingsPane::Passwords);
         break;
     case Act::None:
         break;
@@ -307,6 +298,5 @@ void TerminalToolbar::perform(const Entry &entry, bool checked)
 
 void TerminalToolbar::stepFont(double (*step)(double))
 {
-    Defaults &settings = m_window.settings();
-    settings.set(Settings::FontSize, step(settings.get(Settings::FontSize)));
+    m_settings.set(Settings::FontSize, step(m_settings.get(Settings::FontSize)));
 }

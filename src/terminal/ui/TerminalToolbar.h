@@ -1,19 +1,24 @@
 #pragma once
 
 #include "terminal/TerminalMenus.h"
+#include "terminal/WindowState.h"
 
-#include <QHash>
+#include <QMap>
 #include <QObject>
 
+class Defaults;
+class HostStore;
+class PasswordFill;
 class QAction;
 class QButtonGroup;
 class QMenu;
 class QTimer;
+class QToolBar;
 class QToolButton;
-class TerminalWindow;
 class TitleButton;
 class ToolbarMenuLabel;
 class ViewModeButton;
+class WindowPanes;
 
 // Fills a terminal window's toolbar and keeps it in step with the window: the title button
 // (the focused pane's server, and its terminal's title), a flexible space, the terminal
@@ -22,13 +27,16 @@ class ViewModeButton;
 // TerminalMenus decides for the window's state and the store, rebuilt when either changes;
 // the servers to split with are listed only when that submenu opens. A program that changes
 // its title many times a second costs one update of the title button per frame. The title
-// takes the room the other items leave: whole where it fits, else shortened. The window
-// must outlive this object (it is a child of the window's toolbar, and goes before the
+// takes the room the other items leave: whole where it fits, else shortened. A click on the
+// title asks to edit the focused pane's server (the window state's editing host); the view
+// buttons set the window state's view mode. The window's state, panes, password fill-in,
+// store and settings must outlive this object (it is a child of bar, and goes before the
 // toolbar's items). Main thread only.
 class TerminalToolbar : public QObject {
     Q_OBJECT
 public:
-    explicit TerminalToolbar(TerminalWindow &window);
+    TerminalToolbar(QToolBar *bar, WindowState &state, WindowPanes &panes, PasswordFill &fill,
+                    HostStore &store, Defaults &settings);
     ~TerminalToolbar() override;
 
     TitleButton *titleButton() const { return m_title; }
@@ -37,8 +45,8 @@ public:
     ToolbarMenuLabel *splitButton() const { return m_split; }
     ToolbarMenuLabel *snippetsButton() const { return m_snippets; }
     ToolbarMenuLabel *passwordButton() const { return m_password; }
-    // The button of a view mode ("terminal", "both", "files").
-    ViewModeButton *viewButton(const QString &mode) const { return m_views.value(mode); }
+    // The button of a view mode.
+    ViewModeButton *viewButton(ViewMode mode) const { return m_views.value(mode); }
     // Whether the terminal controls stand in the toolbar now.
     bool showsTerminalControls() const;
 
@@ -53,7 +61,11 @@ private:
     void stepFont(double (*step)(double));
     TerminalMenus::State state() const;
 
-    TerminalWindow &m_window;
+    WindowState &m_state;
+    WindowPanes &m_panes;
+    PasswordFill &m_fill;
+    HostStore &m_store;
+    Defaults &m_settings;
     TitleButton *m_title;
     QToolButton *m_smaller;
     QToolButton *m_bigger;
@@ -62,7 +74,7 @@ private:
     ToolbarMenuLabel *m_password;
     QList<QAction *> m_terminalItems;
     QButtonGroup *m_viewGroup;
-    QHash<QString, ViewModeButton *> m_views;
+    QMap<ViewMode, ViewModeButton *> m_views;
     QTimer *m_titles;
     bool m_menusPending = false;
 };

@@ -5,9 +5,9 @@
 #include "platform/ui/OutsideText.h"
 #include "terminal/LinkPolicy.h"
 #include "terminal/TerminalSession.h"
+#include "vt/TerminalPalette.h"
 #include "vt/TerminalScreen.h"
 #include "vt/TerminalSearch.h"
-#include "vt/TerminalText.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -21,7 +21,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
@@ -33,31 +32,21 @@ namespace {
 constexpr int RepaintIntervalMs = 16;  // at most about 60 frames a second
 constexpr int ScrollBarShownMs = 1000; // after the view last scrolled
 
+QColor xtermColor(int index)
+{
+    const uint32_t color = TerminalPalette::xterm(index);
+    return {TerminalColor::red(color), TerminalColor::green(color), TerminalColor::blue(color)};
+}
+
 QList<QColor> xtermColors()
 {
-    static const QList<QColor> base{{0, 0, 0},       {205, 0, 0},   {0, 205, 0},   {205, 205, 0},
-                                    {0, 0, 238},     {205, 0, 205}, {0, 205, 205}, {229, 229, 229},
-                                    {127, 127, 127}, {255, 0, 0},   {0, 255, 0},   {255, 255, 0},
-                                    {92, 92, 255},   {255, 0, 255}, {0, 255, 255}, {255, 255, 255}};
-    return base;
-}
-
-QColor cubeColor(int index)
-{
-    if (index < 232) {
-        const int i = index - 16;
-        const auto level = [](int v) { return v == 0 ? 0 : 55 + v * 40; };
-        return {level(i / 36), level((i / 6) % 6), level(i % 6)};
-    }
-    const int grey = 8 + (index - 232) * 10;
-    return {grey, grey, grey};
-}
-
-const QRegularExpression &urlPattern()
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("(?:https?|sftp|ssh)://[^\\s<>\"'`]+|mailto:[^\\s<>\"'`]+"));
-    return pattern;
+    static const QList<QColor> basic = [] {
+        QList<QColor> colors;
+        for (int index = 0; index < 16; ++index)
+            colors << xtermColor(index);
+        return colors;
+    }();
+    return basic;
 }
 
 } // namespace
@@ -325,7 +314,7 @@ QColor TerminalView::resolve(uint32_t color, bool foreground) const
     if (TerminalColor::isRgb(color))
         return {TerminalColor::red(color), TerminalColor::green(color), TerminalColor::blue(color)};
     const int index = TerminalColor::index(color);
-    return index < 16 ? m_ansi.value(index) : cubeColor(index);
+    return index < 16 ? m_ansi.value(index) : xtermColor(index);
 }
 
 void TerminalView::ring()
@@ -1005,46 +994,16 @@ bool TerminalView::linkArmed(Qt::KeyboardModifiers modifiers) const
 std::optional<TerminalView::Link> TerminalView::linkAt(const QPointF &position) const
 {
     const TerminalSession::Lock locked = m_session->lock();
-    if (m_linkMode == LinkMode::Off)
-        return std::nullopt;
     const TerminalPoint point = pointAt(position);
     const int column = qMin(int(position.x()) / m_cellWidth, m_emulator->columns() - 1);
-    const TerminalLineRef line = m_emulator->lineAt(point.line);
-    if (column < 0 || column >= line.size)
+    const auto link = TerminalLinks::at(*m_emulator, point.line, column, m_linkMode);
+    if (!link)
         return std::nullopt;
     const int top =
         qBound(0, int(position.y()) / m_cellHeight, m_emulator->rows() - 1) * m_cellHeight;
-    const auto cells = [&](int first, int last) {
-        return QRect(first * m_cellWidth, top, (last - first + 1) * m_cellWidth, m_cellHeight);
-    };
-    if (const uint16_t id = line[column].link) {
-        const QString target = m_emulator->link(id);
-        if (!target.isEmpty()) {
-            // What the link shows: the run of cells around the pointer that carry it.
-            int first = column;
-            int last = column;
-            while (first > 0 && line[first - 1].link == id)
-                --first;
-            while (last + 1 < line.size && line[last + 1].link == id)
-                ++last;
-            const QString shown =
-                TerminalText::cells(m_emulator->screen(), line, first, last + 1, nullptr);
-            return Link{target, shown, true, cells(first, last)};
-        }
-    }
-    if (m_linkMode != LinkMode::Detect)
-        return std::nullopt;
-    std::vector<int> columns;
-    const QString text = TerminalText::cells(m_emulator->screen(), line, 0, line.size, &columns);
-    auto matches = urlPattern().globalMatch(text);
-    while (matches.hasNext()) {
-        const QRegularExpressionMatch match = matches.next();
-        const int first = columns.at(match.capturedStart());
-        const int last = columns.at(match.capturedEnd() - 1);
-        if (column >= first && column <= last)
-            return Link{match.captured(), match.captured(), false, cells(first, last)};
-    }
-    return std::nullopt;
+    const QRect area(link->first * m_cellWidth, top, (link->last - link->first + 1) * m_cellWidth,
+                     m_cellHeight);
+    return Link{link->target, link->shown, link->fromProgram, area};
 }
 
 void TerminalView::openLink(const QString &target, const QString &shown)

@@ -2,6 +2,7 @@
 
 #include "kit/ui/EditTarget.h"
 #include "terminal/ScreenCopy.h"
+#include "terminal/TerminalLinks.h"
 #include "terminal/TerminalPrefs.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/ShapedText.h"
@@ -30,8 +31,8 @@ class QTimer;
 class TerminalView : public QWidget, public EditTarget {
     Q_OBJECT
 public:
-    enum class LinkMode { Off, Explicit, Detect }; // explicit: OSC 8 links only
-    enum class LinkHighlight { Hover, Modifier };  // open with a click, or a Ctrl-click
+    using LinkMode = TerminalLinks::Mode;
+    enum class LinkHighlight { Hover, Modifier }; // open with a click, or a Ctrl-click
 
     explicit TerminalView(TerminalSession *session, QWidget *parent = nullptr);
     ~TerminalView() override;

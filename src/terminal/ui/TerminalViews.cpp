@@ -2,15 +2,17 @@
 
 #include "terminal/Pane.h"
 #include "terminal/SnippetTargets.h"
+#include "terminal/TerminalRef.h"
 #include "terminal/WindowPanes.h"
-#include "terminal/ui/TerminalRef.h"
+#include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/Typing.h"
 
 QList<QuillmereTerminalView *> TerminalViews::of(const QList<Pane> &panes)
 {
     QList<QuillmereTerminalView *> views;
     for (const Pane &pane : panes) {
-        if (QuillmereTerminalView *view = pane.ref ? pane.ref->view() : nullptr)
+        if (QuillmereTerminalView *view =
+                pane.ref ? QuillmereTerminalView::of(pane.ref->session()) : nullptr)
             views.append(view);
     }
     return views;
@@ -19,8 +21,9 @@ QList<QuillmereTerminalView *> TerminalViews::of(const QList<Pane> &panes)
 void TerminalViews::typeSnippet(const WindowPanes &panes, const QString &command, bool enter)
 {
     const Pane current = panes.current();
-    Typing::insert(command,
-                   Typing::alongWith(current.ref ? current.ref->view() : nullptr,
-                                     of(SnippetTargets::of(panes))),
-                   enter);
+    Typing::insert(
+        command,
+        Typing::alongWith(current.ref ? QuillmereTerminalView::of(current.ref->session()) : nullptr,
+                          of(SnippetTargets::of(panes))),
+        enter);
 }

@@ -10,7 +10,7 @@ constexpr qreal FillAlpha = 0.1;
 constexpr int Margin = 1;
 } // namespace
 
-ViewModeButton::ViewModeButton(const QString &mode, const QString &title, const QIcon &icon,
+ViewModeButton::ViewModeButton(ViewMode mode, const QString &title, const QIcon &icon,
                                const QSize &iconSize, QWidget *parent)
     : QToolButton(parent), m_mode(mode)
 {

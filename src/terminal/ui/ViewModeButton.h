@@ -1,5 +1,7 @@
 #pragma once
 
+#include "terminal/WindowState.h"
+
 #include <QToolButton>
 
 // One of the buttons that switch a terminal window between its terminal, terminal and files,
@@ -12,10 +14,10 @@ public:
     static constexpr int CapsuleX = 7;
     static constexpr int CapsuleY = 4;
 
-    ViewModeButton(const QString &mode, const QString &title, const QIcon &icon,
-                   const QSize &iconSize, QWidget *parent = nullptr);
+    ViewModeButton(ViewMode mode, const QString &title, const QIcon &icon, const QSize &iconSize,
+                   QWidget *parent = nullptr);
 
-    QString mode() const { return m_mode; }
+    ViewMode mode() const { return m_mode; }
     // Where the capsule lies (in the button's coordinates), drawn only while checked.
     QRectF capsule() const;
 
@@ -26,5 +28,5 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QString m_mode;
+    ViewMode m_mode;
 };

@@ -1,0 +1,306 @@
+#include "files/AmbiguousNames.h"
+#include "files/FileBrowser.h"
+#include "files/FileTree.h"
+#include "files/FolderMap.h"
+#include "files/NameFilter.h"
+#include "files/ReadingPool.h"
+#include "files/SFTPConnection.h"
+#include "files/SFTPListing.h"
+#include "files/SFTPText.h"
+#include "platform/Cancellation.h"
+#include "platform/Defaults.h"
+#include "platform/MainThread.h"
+#include "platform/Settings.h"
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// sftp reads option letters from a path argument after removing its quotes: a relative path
+// is given as "./path", which sftp resolves the same way.
+std::optional<QString> quotedFolder(const QString &folder)
+{
+    if (folder.startsWith(QLatin1Char('/')))
+        return SFTP::escape(folder);
+    return SFTP::escape(QStringLiteral("./") + folder);
+}
+
+} // namespace
+
+// Listing and navigation ---------------------------------------------------------------
+
+QString FileBrowser::joined(const QString &base, const QString &part)
+{
+    return RemoteOperations::joined(base, part);
+}
+
+QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, bool remembered)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const std::optional<QString> quoted = quotedFolder(folder);
+    if (!quoted) {
+        setProblem(tr("Quillmere can't open names with a line break."));
+        co_return false;
+    }
+    setLoading(true);
+    const quint64 ticket = ++m_opening;
+
+    const QStringList commands{QStringLiteral("cd ") + *quoted, QStringLiteral("pwd"),
+                               QStringLiteral("ls -lan")};
+    // The shell lists the folder's names at the same time as sftp lists its rows.
+    QCoro::Task<std::optional<FolderNames>> names = m_operations->folderNames(folder);
+    QString output;
+    std::exception_ptr failed;
+    try {
+        output = co_await m_guard(m_connection->run(commands));
+    } catch (const Failure &) {
+        failed = std::current_exception();
+    }
+    const std::optional<FolderNames> known = co_await m_guard(std::move(names));
+    if (failed) {
+        setLoading(false);
+        if (ticket != m_opening)
+            co_return std::nullopt;
+        try {
+            std::rethrow_exception(failed);
+        } catch (const Failure &error) {
+            if (!quiet)
+                fail(error);
+        }
+        co_return false;
+    }
+
+    struct Read {
+        QList<SFTP::Listing> listings;
+        std::optional<QString> printed;
+    };
+    QFuture<Read> reading = QtConcurrent::run(&readingPool(), [output, commands] {
+        return Read{SFTP::listings(output, commands), SFTP::workingDirectory(output)};
+    });
+    const Read read = co_await m_guard.awaited<Read>(std::move(reading));
+    const QList<SFTP::Listing> &listings = read.listings;
+    // sftp prints the folder's path as it prints names: the path asked for is the one reached
+    // when it prints alike, whatever the printing reads back as. A printed path that may read
+    // back as another folder's (a link led elsewhere) is not taken either: the path asked for
+    // leads to the folder listed at every step, the printed one perhaps to its look-alike.
+    const std::optional<QString> &printed = read.printed;
+    const bool printedIsSure =
+        printed && (!AmbiguousNames::isAmbiguous(*printed) || !folder.startsWith(QLatin1Char('/')));
+    const QString reached =
+        printedIsSure && SFTP::rendered(*printed) != SFTP::rendered(folder) ? *printed : folder;
+    const RemoteOperations::Checked listed =
+        co_await m_guard(m_operations->checked(listings.value(2), reached, known));
+    const QList<RemoteFile> &rows = listed.rows;
+    if (ticket != m_opening) {
+        setLoading(false);
+        co_return std::nullopt;
+    }
+
+    if (folder.startsWith(QLatin1Char('/')))
+        m_asked = FolderMap::way(folder, m_path, m_asked);
+    else
+        m_asked = reached;
+
+    if (reached != m_path) {
+        if (remembered && !m_path.isEmpty())
+            m_history.left(m_path);
+        m_listedChildren.clear();
+        setOpened({});
+        setChildren({});
+    }
+    setPath(reached);
+    m_listed = rows;
+    setFiles(NameFilter::shown(m_listed, m_settings));
+    setProblem(listingProblem(listed, reached));
+
+    // A folder sorts before the folders inside it, so a parent is listed (and, when it has
+    // gone, collapses its subfolders) first.
+    QStringList expanded(m_opened.cbegin(), m_opened.cend());
+    std::sort(expanded.begin(), expanded.end());
+    for (const QString &id : std::as_const(expanded)) {
+        if (!m_opened.contains(id))
+            continue;
+        co_await load(id);
+    }
+    setLoading(false);
+    co_return true;
+}
+
+std::optional<QString> FileBrowser::listingProblem(const RemoteOperations::Checked &listed,
+                                                   const QString &folder)
+{
+    // Without the folder's names from a shell, a listing with lines that are not rows cannot be
+    // told from one that a name with a line feed has forged.
+    if (listed.incomplete)
+        return tr("Some lines of this folder's listing could not be read, so the list may be "
+                  "incomplete.");
+    // The list must not look whole when names are missing from it.
+    if (listed.unshown > 0)
+        return tr("%n item(s) in “%1” can't be shown.", nullptr, int(listed.unshown))
+            .arg(RemoteOperations::lastComponent(folder));
+    return std::nullopt;
+}
+
+QCoro::Task<void> FileBrowser::load(QString id)
+{
+    const QString base = m_path;
+    const QString subfolder = joined(base, id);
+    const std::optional<QString> quoted = quotedFolder(subfolder);
+    if (!quoted)
+        co_return;
+    const QStringList commands{QStringLiteral("cd ") + *quoted, QStringLiteral("ls -lan")};
+    QCoro::Task<std::optional<FolderNames>> names = m_operations->folderNames(subfolder);
+    QString output;
+    bool failed = false;
+    try {
+        output = co_await m_guard(m_connection->run(commands));
+    } catch (const Failure &) {
+        failed = true;
+    }
+    const std::optional<FolderNames> known = co_await m_guard(std::move(names));
+    if (failed) {
+        if (m_path == base)
+            collapse(id);
+        co_return;
+    }
+    QFuture<SFTP::Listing> reading = QtConcurrent::run(
+        &readingPool(), [output, commands] { return SFTP::listings(output, commands).value(1); });
+    SFTP::Listing listing = co_await m_guard.awaited<SFTP::Listing>(std::move(reading));
+    RemoteOperations::Checked listed =
+        co_await m_guard(m_operations->checked(std::move(listing), subfolder, known));
+    if (!m_opened.contains(id) || m_path != base)
+        co_return;
+    if (const std::optional<QString> problem = listingProblem(listed, subfolder))
+        setProblem(problem);
+    QList<RemoteFile> &rows = listed.rows;
+    for (RemoteFile &row : rows)
+        row.parent = id;
+    m_listedChildren.insert(id, rows);
+    QHash<QString, QList<RemoteFile>> children = m_children;
+    children.insert(id, NameFilter::shown(rows, m_settings));
+    setChildren(children);
+}
+
+void FileBrowser::collapse(const QString &id)
+{
+    const QSet<QString> left = FileTree::closing(id, m_opened);
+    setOpened(left);
+    QHash<QString, QList<RemoteFile>> children;
+    for (auto it = m_children.cbegin(); it != m_children.cend(); ++it) {
+        if (left.contains(it.key()))
+            children.insert(it.key(), it.value());
+    }
+    setChildren(children);
+}
+
+void FileBrowser::fail(const Failure &error)
+{
+    if (dynamic_cast<const Cancelled *>(&error))
+        return;
+    if (m_connection->isRunning())
+        setProblem(error.message());
+    else
+        setStatus(Status::failed(error.message()));
+}
+
+void FileBrowser::refresh()
+{
+    open(m_path, false, true);
+}
+
+void FileBrowser::go(bool back)
+{
+    navigate(back);
+}
+
+QCoro::Task<void> FileBrowser::navigate(bool back)
+{
+    FolderHistory<QString> history = m_history;
+    const std::optional<QString> target = back ? history.back(m_path) : history.forward(m_path);
+    if (!target)
+        co_return;
+    const std::optional<bool> opened = co_await open(*target, false, false);
+    if (opened == true)
+        m_history = history;
+}
+
+void FileBrowser::toggle(const RemoteFile &file)
+{
+    if (file.kind != RemoteFile::Kind::Folder && !file.folderLink)
+        return;
+    const QString id = file.id();
+    if (m_opened.contains(id)) {
+        collapse(id);
+        return;
+    }
+    QSet<QString> opened = m_opened;
+    opened.insert(id);
+    setOpened(opened);
+    load(id);
+}
+
+void FileBrowser::open(const RemoteFile &file, std::function<std::optional<QString>()> destination)
+{
+    activate(file, remotePath(file), std::move(destination));
+}
+
+QCoro::Task<void> FileBrowser::activate(RemoteFile file, QString remote,
+                                        std::function<std::optional<QString>()> destination)
+{
+    if (file.kind == RemoteFile::Kind::Folder) {
+        co_await open(remote, false, true);
+        co_return;
+    }
+    if (file.kind == RemoteFile::Kind::Link) {
+        const std::optional<bool> opened = co_await open(remote, true, true);
+        if (opened != false)
+            co_return;
+    }
+    if (!destination)
+        co_return;
+    // The question may run an event loop of its own, in which the browser may go.
+    const QPointer<FileBrowser> asking(this);
+    const std::optional<QString> folder = destination();
+    if (asking && folder)
+        download({file}, *folder, m_settings.get(Settings::FilesReveal));
+}
+
+QList<RemoteFile> FileBrowser::items(const QSet<QString> &ids) const
+{
+    QList<RemoteFile> found;
+    for (const RemoteFile &row : m_files) {
+        if (ids.contains(row.id()))
+            found.append(row);
+    }
+    for (const QList<RemoteFile> &rows : m_children) {
+        for (const RemoteFile &row : rows) {
+            if (ids.contains(row.id()))
+                found.append(row);
+        }
+    }
+    return found;
+}
+
+QString FileBrowser::remotePath(const RemoteFile &file) const
+{
+    return joined(m_path, file.id());
+}
+
+QString FileBrowser::folder(const RemoteFile &file) const
+{
+    return file.parent.isEmpty() ? m_path : joined(m_path, file.parent);
+}
+
+std::optional<QString> FileBrowser::id(const QString &absolute) const
+{
+    QString prefix = m_path;
+    if (!prefix.endsWith(QLatin1Char('/')))
+        prefix += QLatin1Char('/');
+    if (!absolute.startsWith(prefix))
+        return std::nullopt;
+    return absolute.mid(prefix.size());
+}

@@ -1,0 +1,541 @@
+#include "files/FileListModel.h"
+
+#include "files/FileSource.h"
+#include "files/FileTree.h"
+#include "platform/MainThread.h"
+#include "platform/Text.h"
+
+#include <QItemSelectionModel>
+#include <QLocale>
+#include <QMetaObject>
+#include <QStringList>
+#include <iterator>
+#include <utility>
+
+namespace {
+
+// A date-time format without its seconds and fractions, each with the separator that leads to
+// it: sftp lists times to the minute, and some short formats (the C locale's "HH:mm:ss") would
+// show seconds that no listing gave. Quoted literal text stays as it is.
+QString withoutSeconds(const QString &format)
+{
+    QString result;
+    result.reserve(format.size());
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format.at(i);
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            result.append(c);
+            continue;
+        }
+        if (quoted || (c != QLatin1Char('s') && c != QLatin1Char('z'))) {
+            result.append(c);
+            continue;
+        }
+        while (!result.isEmpty() && !result.back().isLetterOrNumber() &&
+               result.back() != QLatin1Char(' ') && result.back() != QLatin1Char('\''))
+            result.chop(1);
+        while (i + 1 < format.size() && format.at(i + 1) == c)
+            ++i;
+    }
+    return result;
+}
+
+} // namespace
+
+struct FileListModel::Node {
+    RemoteFile file;
+    // file.id(), kept for lookups.
+    QString id;
+    // The folder row holding this one; the root for a row of the listed folder, none for the
+    // root.
+    Node *parent = nullptr;
+    // Position among its parent's rows.
+    int row = 0;
+    // Found among the wanted rows during a sync.
+    bool kept = false;
+    std::vector<std::unique_ptr<Node>> children;
+};
+
+FileListModel::FileListModel(FileSource *source, QObject *parent)
+    : QAbstractItemModel(parent), m_source(source),
+      m_selection(new QItemSelectionModel(this, this)), m_root(std::make_unique<Node>())
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (source) {
+        // One listing may change the folder, the rows, the expansion and the subfolders' rows
+        // one after the other; the view sees them once.
+        connect(source, &FileSource::listingChanged, this, &FileListModel::schedule);
+        connect(source, &QObject::destroyed, this, &FileListModel::update);
+    }
+    update();
+}
+
+FileListModel::~FileListModel() = default;
+
+void FileListModel::setShowHidden(bool shown)
+{
+    if (shown == m_showHidden)
+        return;
+    m_showHidden = shown;
+    update();
+}
+
+void FileListModel::setFoldersFirst(bool first)
+{
+    if (first == m_foldersFirst)
+        return;
+    m_foldersFirst = first;
+    update();
+}
+
+void FileListModel::setFilter(const QString &filter)
+{
+    if (filter == m_filter)
+        return;
+    m_filter = filter;
+    update();
+}
+
+void FileListModel::setSortOrder(const SortOrder &order)
+{
+    if (order == m_sortOrder)
+        return;
+    m_sortOrder = order;
+    update();
+}
+
+bool FileListModel::isExpanded(const QModelIndex &index) const
+{
+    const Node *n = node(index);
+    return n && m_expanded.contains(n->id);
+}
+
+void FileListModel::setExpanded(const QModelIndex &index, bool expanded)
+{
+    const Node *n = node(index);
+    if (n && m_source && m_expanded.contains(n->id) != expanded)
+        m_source->setExpanded(n->file, expanded);
+}
+
+void FileListModel::schedule()
+{
+    if (m_scheduled)
+        return;
+    m_scheduled = true;
+    QMetaObject::invokeMethod(this, &FileListModel::update, Qt::QueuedConnection);
+}
+
+void FileListModel::update()
+{
+    m_scheduled = false;
+    FileListing listing;
+    if (m_source)
+        listing = m_source->listing();
+    QList<RemoteFile> outline = FileTree::rows(listing.rows, listing.children, listing.expanded,
+                                               m_filter, m_showHidden, m_foldersFirst, m_sortOrder);
+    Levels levels;
+    QList<RemoteFile> *level = nullptr;
+    QString levelId;
+    for (RemoteFile &row : outline) {
+        // A folder's rows come in runs, between the rows of its expanded subfolders.
+        if (!level || row.parent != levelId) {
+            levelId = row.parent;
+            level = &levels[levelId];
+        }
+        level->append(std::move(row));
+    }
+
+    const bool reset = listing.folder != m_folder;
+    if (reset) {
+        beginResetModel();
+        m_byId.clear();
+        m_root->children.clear();
+        m_folder = listing.folder;
+        QList<RemoteFile> top = levels.take(QString());
+        m_root->children.reserve(size_t(top.size()));
+        for (RemoteFile &row : top)
+            m_root->children.push_back(made(m_root.get(), std::move(row), levels));
+        renumber(*m_root);
+        endResetModel();
+    } else {
+        sync(m_root.get(), levels);
+    }
+
+    // The view follows the source's expanded folders, parents first.
+    const QSet<QString> was = std::exchange(m_expanded, listing.expanded);
+    QStringList opened;
+    for (const QString &id : std::as_const(m_expanded)) {
+        if (reset || !was.contains(id))
+            opened.append(id);
+    }
+    opened.sort();
+    for (const QString &id : std::as_const(opened)) {
+        if (const QModelIndex index = indexOf(id); index.isValid())
+            Q_EMIT expansionChanged(index, true);
+    }
+    if (reset)
+        return;
+    for (const QString &id : was) {
+        if (m_expanded.contains(id))
+            continue;
+        if (const QModelIndex index = indexOf(id); index.isValid())
+            Q_EMIT expansionChanged(index, false);
+    }
+}
+
+std::unique_ptr<FileListModel::Node> FileListModel::made(Node *parent, RemoteFile row,
+                                                         Levels &levels)
+{
+    auto made = std::make_unique<Node>();
+    made->id = row.id();
+    made->file = std::move(row);
+    made->parent = parent;
+    m_byId.insert(made->id, made.get());
+    const auto below = levels.find(made->id);
+    if (below != levels.end()) {
+        QList<RemoteFile> rows = std::move(*below);
+        levels.erase(below);
+        made->children.reserve(size_t(rows.size()));
+        for (RemoteFile &child : rows)
+            made->children.push_back(this->made(made.get(), std::move(child), levels));
+        renumber(*made);
+    }
+    return made;
+}
+
+void FileListModel::sync(Node *parent, Levels &levels)
+{
+    const QModelIndex at = indexOf(parent);
+    QList<RemoteFile> wanted = levels.take(parent->id);
+    std::vector<std::unique_ptr<Node>> &children = parent->children;
+
+    // The rows that stay, each claimed once.
+    std::vector<Node *> found(size_t(wanted.size()), nullptr);
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        const auto known = m_byId.constFind(wanted.at(i).id());
+        if (known != m_byId.cend() && (*known)->parent == parent && !(*known)->kept) {
+            found[size_t(i)] = *known;
+            (*known)->kept = true;
+        }
+    }
+
+    // Gone: removed in runs, from the end, so the earlier rows keep their positions.
+    for (qsizetype last = qsizetype(children.size()) - 1; last >= 0;) {
+        if (children[size_t(last)]->kept) {
+            --last;
+            continue;
+        }
+        qsizetype first = last;
+        while (first > 0 && !children[size_t(first - 1)]->kept)
+            --first;
+        beginRemoveRows(at, int(first), int(last));
+        const auto from = children.begin() + first;
+        const auto to = children.begin() + last + 1;
+        std::vector<std::unique_ptr<Node>> gone(std::make_move_iterator(from),
+                                                std::make_move_iterator(to));
+        children.erase(from, to);
+        for (const std::unique_ptr<Node> &node : gone)
+            forget(*node);
+        renumber(*parent, size_t(first));
+        endRemoveRows();
+        last = first - 1;
+    }
+    for (const std::unique_ptr<Node> &child : children)
+        child->kept = false;
+
+    // Changed in place.
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        Node *node = found[size_t(i)];
+        if (!node || node->file == wanted.at(i))
+            continue;
+        node->file = std::move(wanted[i]);
+        Q_EMIT dataChanged(indexOf(node), indexOf(node, ColumnCount - 1));
+    }
+
+    // A new order of the rows that stay (a re-sort, or a sort key of a row changed).
+    bool ordered = true;
+    size_t next = 0;
+    for (Node *node : found) {
+        if (node && children[next++].get() != node) {
+            ordered = false;
+            break;
+        }
+    }
+    if (!ordered) {
+        QList<QPersistentModelIndex> parents;
+        if (at.isValid())
+            parents.append(QPersistentModelIndex(at));
+        Q_EMIT layoutAboutToBeChanged(parents, VerticalSortHint);
+        const QModelIndexList before = persistentIndexList();
+        std::vector<std::unique_ptr<Node>> sorted;
+        sorted.reserve(children.size());
+        for (Node *node : found) {
+            if (node)
+                sorted.push_back(std::move(children[size_t(node->row)]));
+        }
+        children = std::move(sorted);
+        renumber(*parent);
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (const QModelIndex &index : before) {
+            const Node *node = this->node(index);
+            after.append(node ? indexOf(node, index.column()) : QModelIndex());
+        }
+        changePersistentIndexList(before, after);
+        Q_EMIT layoutChanged(parents, VerticalSortHint);
+    }
+
+    // New: inserted in runs, each with the rows listed inside it.
+    size_t row = 0;
+    for (qsizetype i = 0; i < wanted.size();) {
+        if (found[size_t(i)]) {
+            ++row;
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < wanted.size() && !found[size_t(end)])
+            ++end;
+        beginInsertRows(at, int(row), int(row + size_t(end - i) - 1));
+        std::vector<std::unique_ptr<Node>> added;
+        added.reserve(size_t(end - i));
+        for (qsizetype k = i; k < end; ++k)
+            added.push_back(made(parent, std::move(wanted[k]), levels));
+        children.insert(children.begin() + qsizetype(row), std::make_move_iterator(added.begin()),
+                        std::make_move_iterator(added.end()));
+        renumber(*parent, row);
+        endInsertRows();
+        row += size_t(end - i);
+        i = end;
+    }
+
+    // One level down, where there is something to change.
+    for (Node *node : found) {
+        if (node && (!node->children.empty() || levels.contains(node->id)))
+            sync(node, levels);
+    }
+}
+
+void FileListModel::forget(const Node &node)
+{
+    // Of rows listed twice under one name, the other may hold the entry.
+    const auto known = m_byId.constFind(node.id);
+    if (known != m_byId.cend() && *known == &node)
+        m_byId.erase(known);
+    for (const std::unique_ptr<Node> &child : node.children)
+        forget(*child);
+}
+
+void FileListModel::renumber(Node &parent, size_t from)
+{
+    for (size_t i = from; i < parent.children.size(); ++i)
+        parent.children[i]->row = int(i);
+}
+
+FileListModel::Node *FileListModel::node(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.model() != this)
+        return nullptr;
+    return static_cast<Node *>(index.internalPointer());
+}
+
+QModelIndex FileListModel::indexOf(const Node *node, int column) const
+{
+    if (!node || node == m_root.get())
+        return {};
+    return createIndex(node->row, column, const_cast<Node *>(node));
+}
+
+RemoteFile FileListModel::file(const QModelIndex &index) const
+{
+    const Node *n = node(index);
+    return n ? n->file : RemoteFile();
+}
+
+QModelIndex FileListModel::indexOf(const QString &id) const
+{
+    return indexOf(m_byId.value(id));
+}
+
+QList<RemoteFile> FileListModel::rows() const
+{
+    QList<RemoteFile> list;
+    list.reserve(m_byId.size());
+    const auto walk = [&list](const auto &self, const Node &parent) -> void {
+        for (const std::unique_ptr<Node> &child : parent.children) {
+            list.append(child->file);
+            self(self, *child);
+        }
+    };
+    walk(walk, *m_root);
+    return list;
+}
+
+QModelIndex FileListModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (row < 0 || column < 0 || column >= ColumnCount)
+        return {};
+    const Node *folder = m_root.get();
+    if (parent.isValid()) {
+        folder = node(parent);
+        if (!folder || parent.column() != 0)
+            return {};
+    }
+    if (size_t(row) >= folder->children.size())
+        return {};
+    return createIndex(row, column, folder->children[size_t(row)].get());
+}
+
+QModelIndex FileListModel::parent(const QModelIndex &child) const
+{
+    const Node *n = node(child);
+    return n ? indexOf(n->parent) : QModelIndex();
+}
+
+int FileListModel::rowCount(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return int(m_root->children.size());
+    const Node *n = node(parent);
+    return n && parent.column() == 0 ? int(n->children.size()) : 0;
+}
+
+int FileListModel::columnCount(const QModelIndex &) const
+{
+    return ColumnCount;
+}
+
+bool FileListModel::hasChildren(const QModelIndex &parent) const
+{
+    if (!parent.isValid())
+        return !m_root->children.empty();
+    const Node *n = node(parent);
+    if (!n || parent.column() != 0)
+        return false;
+    // A folder that is not expanded yet has rows to show once it is.
+    return !n->children.empty() || n->file.kind == RemoteFile::Kind::Folder || n->file.folderLink;
+}
+
+QVariant FileListModel::data(const QModelIndex &index, int role) const
+{
+    const Node *n = node(index);
+    if (!n)
+        return {};
+    const RemoteFile &f = n->file;
+    switch (role) {
+    case Qt::DisplayRole:
+        switch (index.column()) {
+        case NameColumn:
+            return f.name;
+        case SizeColumn:
+            return f.kind == RemoteFile::Kind::Folder || f.folderLink ? QString()
+                                                                      : sizeText(f.size);
+        case ModifiedColumn:
+            return dateText(f);
+        case KindColumn:
+            return kindText(f);
+        }
+        return {};
+    case Qt::ToolTipRole:
+        return index.column() == NameColumn ? QVariant(Text::literalToolTip(f.name)) : QVariant();
+    case Qt::TextAlignmentRole:
+        if (index.column() == SizeColumn)
+            return int(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    case IdRole:
+        return f.id();
+    case KindRole:
+        return int(f.kind);
+    case FolderRole:
+        return f.kind == RemoteFile::Kind::Folder || f.folderLink;
+    case RawRole:
+        if (index.column() == SizeColumn)
+            return f.size;
+        if (index.column() == ModifiedColumn)
+            return f.modified;
+        return f.name;
+    }
+    return {};
+}
+
+QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    switch (section) {
+    case NameColumn:
+        return tr("Name");
+    case SizeColumn:
+        return tr("Size");
+    case ModifiedColumn:
+        return tr("Date Modified");
+    case KindColumn:
+        return tr("Kind");
+    }
+    return {};
+}
+
+Qt::ItemFlags FileListModel::flags(const QModelIndex &index) const
+{
+    if (!node(index))
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+}
+
+void FileListModel::sort(int column, Qt::SortOrder order)
+{
+    SortOrder::Field field;
+    switch (column) {
+    case NameColumn:
+        field = SortOrder::Field::Name;
+        break;
+    case SizeColumn:
+        field = SortOrder::Field::Size;
+        break;
+    case ModifiedColumn:
+        field = SortOrder::Field::Modified;
+        break;
+    default:
+        return;
+    }
+    QList<SortOrder::Key> keys{{field, order}};
+    // Ties are broken by name, so rows of one size or date keep a stable order.
+    if (field != SortOrder::Field::Name)
+        keys.append({SortOrder::Field::Name, Qt::AscendingOrder});
+    setSortOrder(SortOrder(keys));
+}
+
+QString FileListModel::sizeText(qint64 bytes)
+{
+    if (bytes == 1)
+        return tr("1 byte");
+    if (bytes < 1000)
+        return tr("%1 bytes").arg(QLocale().toString(bytes));
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+QString FileListModel::dateText(const RemoteFile &file)
+{
+    if (!file.modified.isValid() || file.modified == RemoteFile::distantPast())
+        return {};
+    const QLocale locale;
+    const QDateTime local = file.modified.toLocalTime();
+    if (file.dayOnly)
+        return locale.toString(local.date(), QLocale::ShortFormat);
+    return locale.toString(local, withoutSeconds(locale.dateTimeFormat(QLocale::ShortFormat)));
+}
+
+QString FileListModel::kindText(const RemoteFile &file)
+{
+    switch (file.kind) {
+    case RemoteFile::Kind::Folder:
+        return tr("Folder");
+    case RemoteFile::Kind::Link:
+        return file.folderLink ? tr("Link to Folder") : tr("Link");
+    case RemoteFile::Kind::File:
+        break;
+    }
+    return tr("File");
+}

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "files/RemoteFile.h"
+#include "files/SortOrder.h"
+
+#include <QAbstractItemModel>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+#include <memory>
+#include <vector>
+
+class FileSource;
+class QItemSelectionModel;
+
+// A file list of either side as a tree: the source's rows in outline order (hidden files,
+// folders first, sort order and filter applied), each expanded folder holding the rows listed
+// inside it. Columns: name, size, date modified, kind. The changes of one listing are gathered
+// into one update on the next event-loop turn, which inserts, removes and changes only the rows
+// that differ (a new order moves the rows, a new folder resets the list), so that the selection
+// and the expanded folders stay with their rows. Main thread only.
+class FileListModel : public QAbstractItemModel {
+    Q_OBJECT
+public:
+    enum Column { NameColumn, SizeColumn, ModifiedColumn, KindColumn, ColumnCount };
+    enum Role {
+        // The row's identifier (a path relative to the source's folder).
+        IdRole = Qt::UserRole + 1,
+        // RemoteFile::Kind as an int.
+        KindRole,
+        // A folder or a link to a folder: it can be expanded.
+        FolderRole,
+        // The size in bytes, the date as a QDateTime: for sorting and tests.
+        RawRole,
+    };
+
+    explicit FileListModel(FileSource *source, QObject *parent = nullptr);
+    ~FileListModel() override;
+
+    FileSource *source() const { return m_source; }
+
+    // Rows whose names begin with "." are shown; off at first.
+    bool showsHidden() const { return m_showHidden; }
+    void setShowHidden(bool shown);
+    // Folders and links to folders come before the other rows; on at first.
+    bool foldersFirst() const { return m_foldersFirst; }
+    void setFoldersFirst(bool first);
+    // The text typed into the list's filter field.
+    QString filter() const { return m_filter; }
+    void setFilter(const QString &filter);
+    const SortOrder &sortOrder() const { return m_sortOrder; }
+    void setSortOrder(const SortOrder &order);
+
+    // The rows selected in the list, kept with their rows while the listing changes; views
+    // of this list share it.
+    QItemSelectionModel *selectionModel() const { return m_selection; }
+    // Whether the folder row is expanded at its source.
+    bool isExpanded(const QModelIndex &index) const;
+    // Asks the source to list the folder row inside it, or to take those rows away.
+    void setExpanded(const QModelIndex &index, bool expanded);
+
+    // The row at index; a default row for an invalid index.
+    RemoteFile file(const QModelIndex &index) const;
+    // The index (first column) of the row with this identifier, or an invalid one.
+    QModelIndex indexOf(const QString &id) const;
+    // Every row in outline order.
+    QList<RemoteFile> rows() const;
+
+    // Reads the source now instead of with the next event-loop turn.
+    void update();
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    bool hasChildren(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    // Name, size and date sort; the kind column has no order of its own.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    // A byte count in the units people read: "512 bytes", "1.5 KB", "3.2 MB".
+    static QString sizeText(qint64 bytes);
+    // A listed date in the locale's short form: day and time to the minute (listings give no
+    // seconds), the day alone for a row listed with a year, nothing for a date that could not
+    // be read.
+    static QString dateText(const RemoteFile &file);
+    static QString kindText(const RemoteFile &file);
+
+Q_SIGNALS:
+    // A row was expanded or collapsed at the source; a view shows it so.
+    void expansionChanged(const QModelIndex &index, bool expanded);
+
+private:
+    struct Node;
+    // The shown rows of each level by the identifier of their folder row ("" for the top).
+    using Levels = QHash<QString, QList<RemoteFile>>;
+
+    void schedule();
+    Node *node(const QModelIndex &index) const;
+    QModelIndex indexOf(const Node *node, int column = 0) const;
+    // Makes the row, with the rows listed inside it taken from levels.
+    std::unique_ptr<Node> made(Node *parent, RemoteFile row, Levels &levels);
+    // Brings the rows under parent in line with the wanted ones: removes, changes, orders and
+    // inserts, then does the same one level down.
+    void sync(Node *parent, Levels &levels);
+    void forget(const Node &node);
+    static void renumber(Node &parent, size_t from = 0);
+
+    QPointer<FileSource> m_source;
+    bool m_showHidden = false;
+    bool m_foldersFirst = true;
+    QString m_filter;
+    SortOrder m_sortOrder = SortOrder::byName();
+    QItemSelectionModel *m_selection;
+    std::unique_ptr<Node> m_root;
+    QHash<QString, Node *> m_byId;
+    QString m_folder;
+    QSet<QString> m_expanded;
+    bool m_scheduled = false;
+};

@@ -1,0 +1,6 @@
+#include "platform/SecurityFailure.h"
+
+SecurityFailure::SecurityFailure(Code code, const QString &message)
+    : ::Failure(message), m_code(code)
+{
+}

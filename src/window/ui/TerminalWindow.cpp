@@ -1,0 +1,572 @@
+#include "window/ui/TerminalWindow.h"
+
+#include "files/TerminalRecognition.h"
+#include "files/WindowFiles.h"
+#include "files/ui/FilePanel.h"
+#include "files/ui/FileSide.h"
+#include "kit/SettingsRequest.h"
+#include "kit/ui/SchemePalette.h"
+#include "kit/ui/Split.h"
+#include "model/HostStore.h"
+#include "model/OpenWindows.h"
+#include "model/Theme.h"
+#include "platform/Defaults.h"
+#include "platform/Settings.h"
+#include "terminal/TerminalRef.h"
+#include "terminal/TerminalSession.h"
+#include "terminal/WindowPanes.h"
+#include "terminal/ui/BroadcastKeys.h"
+#include "terminal/ui/PaneArea.h"
+#include "terminal/ui/PasswordFill.h"
+#include "terminal/ui/PasswordFillView.h"
+#include "terminal/ui/QuillmereTerminalView.h"
+#include "terminal/ui/SecretPrompt.h"
+#include "terminal/ui/TerminalFrame.h"
+#include "terminal/ui/TerminalFrames.h"
+#include "terminal/ui/TerminalToolbar.h"
+#include "terminal/ui/TerminalViews.h"
+#include "terminal/ui/WindowAccessor.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int MinimumWidth = 500;
+constexpr int MinimumHeight = 300;
+constexpr int MinimumFiles = 280;
+constexpr int MinimumTerminal = 240;
+// A resize counts as finished once the size has held this long.
+constexpr int ResizeSettleMs = 300;
+
+bool isDarkBackground(const QString &background)
+{
+    const Channels c = Colors::rgb(background);
+    return 0.299 * c.red + 0.587 * c.green + 0.114 * c.blue < 128;
+}
+
+} // namespace
+
+TerminalWindow *TerminalWindow::open(const Session &session, HostStore &store, Defaults &settings,
+                                     OpenWindows &openWindows)
+{
+    if (session.host.address.isEmpty())
+        return nullptr;
+    for (TerminalWindow *window : all()) {
+        if (window->session().id == session.id && !window->m_closed) {
+            TerminalFrames::bringForward(window);
+            return window;
+        }
+    }
+    auto *window = new TerminalWindow(session, store, settings, openWindows);
+    TerminalFrames::place(window, session.frame,
+                          settings.get(Settings::OpenIn) == Settings::OpenPlace::Tab);
+    return window;
+}
+
+QList<TerminalWindow *> TerminalWindow::all()
+{
+    // The frames are the one registry: every window lives in a frame from its opening on.
+    QList<TerminalWindow *> list;
+    for (QWidget *content : TerminalFrames::contents()) {
+        if (auto *window = qobject_cast<TerminalWindow *>(content))
+            list.append(window);
+    }
+    return list;
+}
+
+QTimer *TerminalWindow::tick()
+{
+    static QPointer<QTimer> timer;
+    if (!timer) {
+        timer = new QTimer(QCoreApplication::instance());
+        timer->setInterval(1000);
+        timer->start();
+    }
+    return timer;
+}
+
+TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Defaults &settings,
+                               OpenWindows &openWindows, QWidget *parent)
+    : QWidget(parent), m_session(session), m_store(store), m_settings(settings),
+      m_openWindows(openWindows), m_files(new WindowFiles(settings, this)),
+      m_panes(new WindowPanes(
+          session, store,
+          [](bool hidden) {
+              auto ref = std::make_shared<TerminalRef>();
+              ref->setHiddenBehindFiles(hidden);
+              return ref;
+          },
+          this)),
+      m_state(new WindowState(*m_panes, WindowState::opening(session, settings), this)),
+      m_fill(new PasswordFill(store, settings, this)),
+      m_fillView(new PasswordFillView(m_fill, this)), m_shownView(m_state->view()),
+      m_terminalShown(m_shownView != ViewMode::Files),
+      m_appDark(SchemePalette::isDark(QGuiApplication::palette())), m_toolBar(new QToolBar(this)),
+      m_layers(new QWidget(this)), m_stack(new QStackedLayout(m_layers)),
+      m_terminalHolder(new QWidget(m_layers)), m_accessor(new WindowAccessor(this)),
+      m_resizeSettled(new QTimer(this))
+{
+    setMinimumSize(MinimumWidth, MinimumHeight);
+    // The window's panes draw translucent backgrounds over what lies behind the window; all
+    // else paints itself opaque.
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    m_toolBar->setObjectName(QStringLiteral("terminalToolbar"));
+    m_toolBar->setMovable(false);
+    m_toolBar->setFloatable(false);
+    m_toolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_toolBar->setAutoFillBackground(true);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_toolBar);
+    column->addWidget(m_layers, 1);
+    auto *holderLayout = new QVBoxLayout(m_terminalHolder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_terminalHolder);
+
+    m_fill->setFocused([this] { return m_panes->current().ref; });
+    // Watches while the panes type into all panes (and stops when they stop, one pane left).
+    m_keys = new BroadcastKeys(m_panes->broadcastGroup(), this);
+
+    connect(m_panes, &WindowPanes::paneEnding, this, [](const Pane &pane) {
+        if (pane.ref)
+            pane.ref->end();
+    });
+    connect(m_panes, &WindowPanes::layoutChanged, this, &TerminalWindow::layoutChanged);
+    connect(m_panes, &WindowPanes::focusedChanged, this, [this] {
+        // The keyboard follows a pane focused by the window (a new pane of a split, the
+        // pane left after a close), once its terminal is in place.
+        QTimer::singleShot(0, this, &TerminalWindow::focusCurrent);
+        updateFileSides();
+        updateTitles();
+        applyColours();
+        Q_EMIT published();
+    });
+    connect(m_panes, &WindowPanes::titlesChanged, this, &TerminalWindow::updateTitles);
+    connect(m_panes, &WindowPanes::broadcastChanged, this, &TerminalWindow::published);
+    connect(&m_store, &HostStore::hostsChanged, this, [this] {
+        updateTitles();
+        applyColours();
+        updateFileSides();
+        remember();
+    });
+    m_settings.onChange(Settings::FilesSide, this, [this] { placeLayers(); });
+    m_settings.onChange({Settings::Theme, Settings::CustomThemes, Settings::ServerColor}, this,
+                        [this] { applyColours(); });
+
+    m_resizeSettled->setSingleShot(true);
+    m_resizeSettled->setInterval(ResizeSettleMs);
+    connect(m_resizeSettled, &QTimer::timeout, this, [this] {
+        if (m_hostWindow && !m_closed)
+            m_openWindows.moved(m_session.id, QRectF(m_hostWindow->geometry()));
+    });
+    connect(m_accessor, &WindowAccessor::windowChanged, this, &TerminalWindow::windowChanged);
+    m_observers.add(connect(qApp, &QApplication::focusChanged, this,
+                            [this](QWidget *, QWidget *now) { focusChanged(now); }));
+    m_observers.add(connect(tick(), &QTimer::timeout, this, &TerminalWindow::readPromptUser));
+    connect(this, &TerminalWindow::published, &FocusedTerminals::instance(),
+            &FocusedTerminals::touch);
+    connect(m_state, &WindowState::viewChanged, this, [this] { viewChanged(m_shownView); });
+    connect(m_state, &WindowState::besideServerChanged, this, &TerminalWindow::updateFileSides);
+    // The server editor shows while a server is being edited; what answers the request ends
+    // the editing when the editor closes.
+    connect(m_state, &WindowState::editingHostChanged, this, [this] {
+        if (const std::optional<Host> host = m_state->editingHost())
+            Q_EMIT editServer(*host);
+    });
+    new TerminalToolbar(m_toolBar, *m_state, *m_panes, *m_fill, m_store, m_settings);
+
+    if (m_terminalShown)
+        showTerminal();
+    placeLayers();
+    updateTitles();
+    applyColours();
+}
+
+TerminalWindow::~TerminalWindow()
+{
+    // A window taken down without being closed still ends what it started.
+    teardown();
+    FocusedTerminals::instance().touch();
+}
+
+Host TerminalWindow::host() const
+{
+    return m_state->host();
+}
+
+QString TerminalWindow::title() const
+{
+    return m_state->title();
+}
+
+FilePanel *TerminalWindow::besidePanel() const
+{
+    return m_besideSide ? m_besideSide->panel() : nullptr;
+}
+
+void TerminalWindow::viewChanged(ViewMode was)
+{
+    const ViewMode view = m_state->view();
+    m_shownView = view;
+    if (view != ViewMode::Files && !m_terminalShown)
+        showTerminal();
+    placeLayers();
+    if ((was == ViewMode::Files) != (view == ViewMode::Files))
+        applyHidden();
+    updateTitles();
+    remember();
+    Q_EMIT published();
+}
+
+bool TerminalWindow::themeDark() const
+{
+    const Host server = host();
+    const QString name = server.theme.isEmpty() ? m_settings.get(Settings::Theme) : server.theme;
+    return isDarkBackground(Theme::named(name, Theme::custom(m_settings)).background);
+}
+
+bool TerminalWindow::schemeDark() const
+{
+    if (m_settings.get(Settings::ServerColor) == Settings::ServerColorPlace::Off)
+        return m_appDark;
+    return themeDark();
+}
+
+QColor TerminalWindow::bandColor() const
+{
+    const bool dark = schemeDark();
+    const QColor background = SchemePalette::of(dark).color(QPalette::Window);
+    if (m_settings.get(Settings::ServerColor) == Settings::ServerColorPlace::Off)
+        return background;
+    const std::optional<QColor> accent = host().accentColor(dark);
+    return accent ? Host::titleBarTint(*accent, background) : background;
+}
+
+FocusedTerminal TerminalWindow::focusedTerminal()
+{
+    FocusedTerminal focused;
+    focused.ref = m_panes->current().ref;
+    focused.title = title();
+    focused.panes = int(m_panes->panes().size());
+    focused.broadcasting = m_panes->broadcast();
+    focused.view = m_state->view();
+    focused.window = this;
+    return focused;
+}
+
+void TerminalWindow::remember()
+{
+    if (m_closed || !m_shownOnce)
+        return;
+    const Host server = host();
+    const SavedLayout layout = m_panes->saved();
+    const ViewMode view = m_state->view();
+    if (m_remembered == layout && m_rememberedHost == server && m_rememberedView == view)
+        return;
+    m_remembered = layout;
+    m_rememberedHost = server;
+    m_rememberedView = view;
+    Session copy = m_session;
+    copy.host = server;
+    copy.layout = layout;
+    // The window comes back showing what it showed.
+    copy.view = viewModeText(view);
+    m_openWindows.update(copy);
+}
+
+void TerminalWindow::readPromptUser()
+{
+    if (m_state->view() == ViewMode::Terminal || m_closed)
+        return;
+    const Pane pane = m_panes->current();
+    if (!pane.ref || !QuillmereTerminalView::of(pane.ref->session()))
+        return;
+    TerminalSession *session = pane.ref->session();
+    if (!session)
+        return;
+    const TerminalSnapshot snapshot = session->emulator()->snapshot();
+    if (snapshot.alternateScreen)
+        return;
+    for (const TerminalSnapshot::Row &row : snapshot.rows) {
+        if (row.row != snapshot.cursorRow)
+            continue;
+        if (const std::optional<QString> user = SFTP::promptUser(row.text))
+            m_state->setPromptUser(pane.id, *user);
+        return;
+    }
+}
+
+void TerminalWindow::showTerminal()
+{
+    m_terminalShown = true;
+    m_area = new PaneArea(
+        *m_panes, [this](const Host &host) { return m_files->enter(host); }, m_settings, m_store);
+    connect(m_area, &PaneArea::manageSnippets, this,
+            [this] { SettingsRequest::instance().open(m_settings, SettingsPane::Snippets); });
+    connect(m_area, &PaneArea::passwordChosen, this,
+            [this](const QUuid &id, const QString &reference) {
+                m_panes->setFocused(id);
+                if (const std::optional<Pane> pane = m_panes->layout().pane(id))
+                    m_fill->typePassword(reference, false, pane->ref);
+            });
+    connect(m_area, &PaneArea::autofillRequested, this, [this](const QUuid &id) {
+        m_panes->setFocused(id);
+        m_fill->autofill();
+    });
+    m_besideSide = newFileSide(true);
+    m_besideSide->setObjectName(QStringLiteral("besidePanelHolder"));
+    m_terminalLayer = new Split(Qt::Horizontal, m_besideSide, m_area, MinimumFiles, MinimumTerminal,
+                                m_settings, Settings::FilesShare, 0.5);
+    m_terminalLayer->setPlace(Split::Place::Hidden);
+    updateFileSides();
+    m_terminalHolder->layout()->addWidget(m_terminalLayer);
+    applyColours();
+}
+
+void TerminalWindow::placeLayers()
+{
+    const ViewMode view = m_state->view();
+    const bool both = view == ViewMode::TerminalAndFiles;
+    const bool filesLeft =
+        both && m_settings.get(Settings::FilesSide) == Settings::FilesPlace::Left;
+    const bool filesRight = both && !filesLeft;
+    if (m_terminalLayer) {
+        m_terminalLayer->setPlace(filesLeft    ? Split::Place::Before
+                                  : filesRight ? Split::Place::After
+                                               : Split::Place::Hidden);
+        m_area->setEdges(PaneEdges{!filesLeft, !filesRight, true});
+    }
+    if (view == ViewMode::Files) {
+        if (!m_fileLayer) {
+            m_fileLayer = newFileSide(false);
+            m_fileLayer->setObjectName(QStringLiteral("fileLayer"));
+            connect(m_fileLayer, &FileSide::showServerInstead, m_state,
+                    [this](const Host &server) { m_state->setBesideServer(server); });
+            connect(m_fileLayer, &FileSide::showMacAgain, m_state,
+                    [this] { m_state->setBesideServer(std::nullopt); });
+            updateFileSides();
+            m_stack->addWidget(m_fileLayer);
+        }
+        m_stack->setCurrentWidget(m_fileLayer);
+    } else {
+        if (m_fileLayer) {
+            m_stack->removeWidget(m_fileLayer);
+            m_fileLayer->deleteLater();
+            m_fileLayer = nullptr;
+        }
+        m_stack->setCurrentWidget(m_terminalHolder);
+    }
+    // Unseen in "files": no input, nothing for assistive tools, but the panes keep running.
+    m_terminalHolder->setVisible(view != ViewMode::Files);
+}
+
+void TerminalWindow::updateFileSides()
+{
+    if (m_closed)
+        return;
+    const Host server = host();
+    if (m_besideSide)
+        m_besideSide->setServers(server);
+    if (m_fileLayer) {
+        const std::optional<Host> second = m_state->besideServer();
+        m_fileLayer->setServers(server, second ? std::optional<Host>(m_panes->live(*second))
+                                               : std::nullopt);
+    }
+}
+
+FileSide *TerminalWindow::newFileSide(bool besideTerminal)
+{
+    FileSide::Inputs inputs;
+    inputs.sessionHost = m_session.host.id;
+    inputs.startFolder = m_session.path;
+    inputs.startLocalFolder = m_session.localPath;
+    // Asked when a panel needs them, so that they follow the focus.
+    const QPointer<TerminalWindow> self(this);
+    inputs.terminalFolder = [self]() -> std::optional<QString> {
+        if (!self || self->m_closed)
+            return std::nullopt;
+        return self->folder(self->m_panes->current());
+    };
+    inputs.terminalUser = [self]() -> std::optional<QString> {
+        return self ? self->terminalUser() : std::nullopt;
+    };
+    return new FileSide(besideTerminal ? FileSide::Kind::BesideTerminal
+                                       : FileSide::Kind::InPlaceOfTerminal,
+                        *m_files, m_settings, std::move(inputs));
+}
+
+std::optional<QString> TerminalWindow::terminalUser() const
+{
+    const QUuid current = m_panes->current().id;
+    const QHash<QUuid, QString> users = m_state->promptUsers();
+    if (users.contains(current))
+        return users.value(current);
+    const QHash<QUuid, QString> titles = m_panes->titles();
+    return SFTP::terminalUser(
+        titles.contains(current) ? std::optional<QString>(titles.value(current)) : std::nullopt);
+}
+
+std::optional<QString> TerminalWindow::folder(const Pane &pane) const
+{
+    const QHash<QUuid, QString> titles = m_panes->titles();
+    const std::optional<QString> title =
+        titles.contains(pane.id) ? std::optional<QString>(titles.value(pane.id)) : std::nullopt;
+    return SFTP::terminalFolder(pane.ref ? pane.ref->directory() : std::nullopt, title);
+}
+
+void TerminalWindow::applyHidden()
+{
+    const bool hidden = m_state->view() == ViewMode::Files;
+    for (const Pane &pane : m_panes->panes()) {
+        if (!pane.ref)
+            continue;
+        pane.ref->setHiddenBehindFiles(hidden);
+        if (QuillmereTerminalView *view = QuillmereTerminalView::of(pane.ref->session()))
+            view->setHiddenBehindFiles(hidden);
+    }
+    if (hidden)
+        return;
+    const Pane current = m_panes->current();
+    if (QuillmereTerminalView *view =
+            current.ref ? QuillmereTerminalView::of(current.ref->session()) : nullptr) {
+        QTimer::singleShot(0, view, [view] { view->setFocus(Qt::OtherFocusReason); });
+    }
+}
+
+void TerminalWindow::applyColours()
+{
+    setPalette(SchemePalette::of(schemeDark()));
+    // The terminal area keeps the theme's scheme whatever the window's is.
+    m_terminalHolder->setPalette(SchemePalette::of(themeDark()));
+    if (TerminalFrame *frame = TerminalFrames::frameOf(this); frame && frame->current() == this)
+        frame->setPalette(palette());
+    QPalette band = m_toolBar->palette();
+    band.setColor(QPalette::Window, bandColor());
+    m_toolBar->setPalette(band);
+}
+
+void TerminalWindow::updateTitles()
+{
+    const QString text = title();
+    if (windowTitle() != text)
+        setWindowTitle(text);
+    Q_EMIT titlesChanged();
+    Q_EMIT published();
+}
+
+void TerminalWindow::layoutChanged()
+{
+    if (m_panes->panes().size() < 2 && m_panes->broadcast())
+        m_panes->setBroadcast(false);
+    updateTitles();
+    applyColours();
+    remember();
+}
+
+void TerminalWindow::windowChanged(QWidget *window)
+{
+    if (m_hostWindow)
+        m_hostWindow->removeEventFilter(this);
+    m_hostWindow = window;
+    if (window && !m_closed)
+        window->installEventFilter(this);
+}
+
+bool TerminalWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_hostWindow && !m_closed) {
+        if (event->type() == QEvent::Move)
+            m_openWindows.moved(m_session.id, QRectF(m_hostWindow->geometry()));
+        else if (event->type() == QEvent::Resize)
+            m_resizeSettled->start();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TerminalWindow::focusChanged(QWidget *now)
+{
+    if (!m_area || !now || !isAncestorOf(now))
+        return;
+    const QUuid id = m_area->paneAt(now);
+    if (!id.isNull())
+        m_panes->setFocused(id);
+}
+
+void TerminalWindow::focusCurrent()
+{
+    if (m_closed || m_state->view() == ViewMode::Files || !m_area)
+        return;
+    const Pane current = m_panes->current();
+    QuillmereTerminalView *view =
+        current.ref ? QuillmereTerminalView::of(current.ref->session()) : nullptr;
+    if (view && view->isVisible() && !view->hasFocus() && isAncestorOf(view))
+        view->setFocus(Qt::OtherFocusReason);
+}
+
+void TerminalWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    applyHidden();
+    remember();
+}
+
+bool TerminalWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange) {
+        m_appDark = SchemePalette::isDark(QGuiApplication::palette());
+        applyColours();
+    }
+    return QWidget::event(event);
+}
+
+void TerminalWindow::typeSnippet(const QString &command)
+{
+    TerminalViews::typeSnippet(*m_panes, command, m_settings.get(Settings::SnippetEnter));
+}
+
+void TerminalWindow::closeEvent(QCloseEvent *event)
+{
+    teardown();
+    event->accept();
+}
+
+void TerminalWindow::teardown()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    m_resizeSettled->stop();
+    // Every pane's terminal first (its log goes to be joined), then the sockets the window
+    // made, then the window's entry: a window closed by quitting stays to be reopened.
+    for (const Pane &pane : m_panes->panes()) {
+        if (pane.ref)
+            pane.ref->end();
+    }
+    delete m_keys; // the key monitor goes with the window's content
+    m_keys = nullptr;
+    // The file panels go before their browsers close: a login still under way is cancelled
+    // rather than left to wake up in a browser that has gone.
+    if (m_besideSide)
+        m_besideSide->clear();
+    if (m_fileLayer) {
+        m_stack->removeWidget(m_fileLayer);
+        delete m_fileLayer;
+        m_fileLayer = nullptr;
+    }
+    m_files->close();
+    m_openWindows.closed(m_session.id);
+    m_observers.dropAll();
+    if (m_hostWindow)
+        m_hostWindow->removeEventFilter(this);
+}

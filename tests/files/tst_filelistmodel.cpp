@@ -1,0 +1,413 @@
+#include "AwaitTask.h"
+#include "ModelSignals.h"
+#include "ProcessRun.h"
+#include "SshdFixture.h"
+#include "TempSettings.h"
+#include "files/FileBrowser.h"
+#include "files/FileListModel.h"
+#include "platform/Defaults.h"
+#include "platform/OpenSSH.h"
+#include "platform/Shell.h"
+
+#include <QAbstractItemModelTester>
+#include <QItemSelectionModel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+// The file list's model over a real browser on the fixture's sshd: the rows of a folder,
+// expanded folders as branches, hidden files, folders first, the filter and the sort; every
+// change of the listing or of those inputs changes the rows it concerns and no others, and
+// selected and expanded rows stay so. Always checked by the model tester.
+class TestFileListModel : public QObject {
+    Q_OBJECT
+    SshdFixture m_sshd;
+    QTemporaryDir m_sockets{QStringLiteral("/tmp/qm-fm-XXXXXX")};
+    std::unique_ptr<TempSettings> m_settings;
+    std::unique_ptr<FileBrowser> m_browser;
+    std::unique_ptr<FileListModel> m_model;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    QString m_work;
+    int m_count = 0;
+
+    Defaults &settings() { return m_settings->defaults(); }
+
+    // The names of the rows under parent, in order.
+    QStringList names(const QModelIndex &parent = {}) const
+    {
+        QStringList list;
+        for (int row = 0; row < m_model->rowCount(parent); ++row)
+            list.append(m_model->index(row, 0, parent).data().toString());
+        return list;
+    }
+
+    QString cell(const QString &id, int column) const
+    {
+        const QModelIndex first = m_model->indexOf(id);
+        return m_model->index(first.row(), column, first.parent()).data().toString();
+    }
+
+    void select(const QStringList &ids)
+    {
+        for (const QString &id : ids) {
+            const QModelIndex index = m_model->indexOf(id);
+            if (index.isValid())
+                m_model->selectionModel()->select(index, QItemSelectionModel::Select |
+                                                             QItemSelectionModel::Rows);
+        }
+    }
+
+    // The selected rows' identifiers in outline order.
+    QStringList selected() const
+    {
+        QStringList ids;
+        for (const RemoteFile &row : m_model->rows()) {
+            if (m_model->selectionModel()->isRowSelected(m_model->indexOf(row.id()).row(),
+                                                         m_model->indexOf(row.id()).parent()))
+                ids.append(row.id());
+        }
+        return ids;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_sockets.isValid());
+        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
+        m_work = m_sshd.workDir() + QStringLiteral("/model");
+    }
+
+    void init()
+    {
+        m_sshd.usePrograms();
+        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
+        const QString script =
+            QStringLiteral("rm -rf %1 && mkdir -p %1/sub/deeper && cd %1 && printf abc > a.txt && "
+                           "head -c 2500 /dev/zero > big.bin && touch .dot Zed && "
+                           "echo x > sub/inner.txt && ln -s sub tosub && ln -s a.txt toa && "
+                           // Dates of another minute than the test's own: a change shows.
+                           "touch -h -d '2020-01-02 03:04' * .dot sub sub/*")
+                .arg(Shell::quoted(m_work));
+        QCOMPARE(m_sshd.ssh(script).exitCode, 0);
+        m_browser = std::make_unique<FileBrowser>(
+            m_sshd.server(QStringLiteral("Fixture")),
+            m_sockets.filePath(QStringLiteral("s%1").arg(++m_count)), settings());
+        m_model = std::make_unique<FileListModel>(m_browser.get());
+        m_tester = std::make_unique<QAbstractItemModelTester>(
+            m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        const QString work = m_work;
+        awaitTask(m_browser->start([work]() -> std::optional<QString> { return work; }));
+        QCOMPARE(m_browser->path(), m_work);
+        QTRY_COMPARE(m_model->rowCount(), 6);
+    }
+
+    void cleanup()
+    {
+        m_tester.reset();
+        m_model.reset();
+        if (m_browser)
+            awaitTask(m_browser->close());
+        m_browser.reset();
+        m_settings.reset();
+    }
+
+    void rowsOfAFolder()
+    {
+        // Folders and links to folders first, then the rest by name; the dot file hidden.
+        QCOMPARE(names(), (QStringList{QStringLiteral("sub"), QStringLiteral("tosub"),
+                                       QStringLiteral("Zed"), QStringLiteral("a.txt"),
+                                       QStringLiteral("big.bin"), QStringLiteral("toa")}));
+        QCOMPARE(cell(QStringLiteral("a.txt"), FileListModel::SizeColumn),
+                 QStringLiteral("3 bytes"));
+        QCOMPARE(cell(QStringLiteral("big.bin"), FileListModel::SizeColumn),
+                 FileListModel::sizeText(2500));
+        QCOMPARE(cell(QStringLiteral("sub"), FileListModel::SizeColumn), QString());
+        QCOMPARE(cell(QStringLiteral("sub"), FileListModel::KindColumn), QStringLiteral("Folder"));
+        QCOMPARE(cell(QStringLiteral("tosub"), FileListModel::KindColumn),
+                 QStringLiteral("Link to Folder"));
+        QCOMPARE(cell(QStringLiteral("toa"), FileListModel::KindColumn), QStringLiteral("Link"));
+        QVERIFY(!cell(QStringLiteral("a.txt"), FileListModel::ModifiedColumn).isEmpty());
+        // Folders can be expanded before their rows are there; files can't.
+        QVERIFY(m_model->hasChildren(m_model->indexOf(QStringLiteral("sub"))));
+        QVERIFY(m_model->hasChildren(m_model->indexOf(QStringLiteral("tosub"))));
+        QVERIFY(!m_model->hasChildren(m_model->indexOf(QStringLiteral("toa"))));
+        QCOMPARE(m_model->rowCount(m_model->indexOf(QStringLiteral("sub"))), 0);
+    }
+
+    // An expanded folder holds its rows as a branch; collapsing takes them away.
+    void expandedFolders()
+    {
+        m_browser->toggle(m_model->file(m_model->indexOf(QStringLiteral("sub"))));
+        QTRY_COMPARE(m_model->rowCount(m_model->indexOf(QStringLiteral("sub"))), 2);
+        const QModelIndex sub = m_model->indexOf(QStringLiteral("sub"));
+        QCOMPARE(names(sub), (QStringList{QStringLiteral("deeper"), QStringLiteral("inner.txt")}));
+        const QModelIndex inner = m_model->indexOf(QStringLiteral("sub/inner.txt"));
+        QCOMPARE(inner.parent(), sub);
+        QCOMPARE(m_model->file(inner).parent, QStringLiteral("sub"));
+
+        m_browser->toggle(m_model->file(m_model->indexOf(QStringLiteral("sub/deeper"))));
+        QTRY_VERIFY(m_browser->opened().contains(QStringLiteral("sub/deeper")));
+        QTRY_COMPARE(m_model->indexOf(QStringLiteral("sub/deeper")).parent(),
+                     m_model->indexOf(QStringLiteral("sub")));
+
+        m_browser->toggle(m_model->file(m_model->indexOf(QStringLiteral("sub"))));
+        QTRY_COMPARE(m_model->rowCount(m_model->indexOf(QStringLiteral("sub"))), 0);
+        QVERIFY(!m_model->indexOf(QStringLiteral("sub/inner.txt")).isValid());
+    }
+
+    // Hidden files, folders first, the filter and the sort are the model's inputs.
+    void inputsFilterAndSort_data()
+    {
+        QTest::addColumn<bool>("hidden");
+        QTest::addColumn<bool>("foldersFirst");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("sortColumn");
+        QTest::addColumn<int>("order");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("hidden shown")
+            << true << true << QString() << 0 << int(Qt::AscendingOrder)
+            << QStringList{"sub", "tosub", ".dot", "Zed", "a.txt", "big.bin", "toa"};
+        QTest::newRow("folders not first")
+            << false << false << QString() << 0 << int(Qt::AscendingOrder)
+            << QStringList{"Zed", "a.txt", "big.bin", "sub", "toa", "tosub"};
+        QTest::newRow("filter ignores case")
+            << false << false << QStringLiteral("T") << 0 << int(Qt::AscendingOrder)
+            << QStringList{"a.txt", "toa", "tosub"};
+        QTest::newRow("largest first")
+            << false << false << QString() << int(FileListModel::SizeColumn)
+            << int(Qt::DescendingOrder)
+            << QStringList{"sub", "big.bin", "toa", "a.txt", "tosub", "Zed"};
+        QTest::newRow("kind has no order: name stays")
+            << false << false << QString() << int(FileListModel::KindColumn)
+            << int(Qt::DescendingOrder)
+            << QStringList{"Zed", "a.txt", "big.bin", "sub", "toa", "tosub"};
+    }
+    void inputsFilterAndSort()
+    {
+        QFETCH(bool, hidden);
+        QFETCH(bool, foldersFirst);
+        QFETCH(QString, filter);
+        QFETCH(int, sortColumn);
+        QFETCH(int, order);
+        QFETCH(QStringList, names);
+        m_model->setShowHidden(hidden);
+        m_model->setFoldersFirst(foldersFirst);
+        m_model->setFilter(filter);
+        m_model->sort(sortColumn, Qt::SortOrder(order));
+        QTRY_COMPARE(this->names(), names);
+    }
+
+    // Each input changes the rows it concerns in place: the view keeps its rows, their
+    // selection and their expansion.
+    void inputsChangeRowsInPlace_data()
+    {
+        QTest::addColumn<int>("input");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("inserted");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("layouts");
+        QTest::newRow("hidden files shown")
+            << 0 << QStringList{"sub", "tosub", ".dot", "Zed", "a.txt", "big.bin", "toa"} << 1 << 0
+            << 0;
+        QTest::newRow("folders not first")
+            << 1 << QStringList{"Zed", "a.txt", "big.bin", "sub", "toa", "tosub"} << 0 << 0 << 1;
+        QTest::newRow("filter") << 2 << QStringList{"tosub", "a.txt", "toa"} << 0 << 3 << 0;
+        QTest::newRow("largest first")
+            << 3 << QStringList{"sub", "tosub", "big.bin", "toa", "a.txt", "Zed"} << 0 << 0 << 1;
+    }
+    void inputsChangeRowsInPlace()
+    {
+        QFETCH(int, input);
+        QFETCH(QStringList, names);
+        QFETCH(int, inserted);
+        QFETCH(int, removed);
+        QFETCH(int, layouts);
+        select({QStringLiteral("toa")});
+        const ModelSignals counted(*m_model);
+        switch (input) {
+        case 0:
+            m_model->setShowHidden(true);
+            break;
+        case 1:
+            m_model->setFoldersFirst(false);
+            break;
+        case 2:
+            m_model->setFilter(QStringLiteral("T"));
+            break;
+        default:
+            m_model->sort(FileListModel::SizeColumn, Qt::DescendingOrder);
+        }
+        QCOMPARE(this->names(), names);
+        QCOMPARE(counted.resets, 0);
+        QCOMPARE(counted.inserted, inserted);
+        QCOMPARE(counted.removed, removed);
+        QCOMPARE(counted.layouts, layouts);
+        QCOMPARE(counted.changed, 0);
+        QCOMPARE(selected(), QStringList{QStringLiteral("toa")});
+    }
+
+    // A rename takes the old row away and brings the new one in, and changes nothing else
+    // but the date of the folder it happened in.
+    void renameUpdatesOneRow_data()
+    {
+        QTest::addColumn<QString>("expanded");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("renamed");
+        QTest::addColumn<int>("changed");
+        QTest::newRow("same place") << QString() << "a.txt"
+                                    << "a2.txt"
+                                    << "a2.txt" << 0;
+        QTest::newRow("another place") << QString() << "a.txt"
+                                       << "zz.txt"
+                                       << "zz.txt" << 0;
+        QTest::newRow("inside an expanded folder") << "sub"
+                                                   << "sub/inner.txt"
+                                                   << "zz.txt"
+                                                   << "sub/zz.txt" << 1;
+    }
+    void renameUpdatesOneRow()
+    {
+        QFETCH(QString, expanded);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, renamed);
+        QFETCH(int, changed);
+        if (!expanded.isEmpty()) {
+            m_model->setExpanded(m_model->indexOf(expanded), true);
+            QTRY_COMPARE(m_model->rowCount(m_model->indexOf(expanded)), 2);
+        }
+        select({QStringLiteral("big.bin"), QStringLiteral("sub/deeper")});
+        const QStringList before = selected();
+        const int rows = m_model->rows().size();
+        const ModelSignals counted(*m_model);
+        awaitTask(m_browser->rename(m_model->file(m_model->indexOf(from)), to));
+        QTRY_VERIFY(m_model->indexOf(renamed).isValid());
+        QVERIFY(!m_model->indexOf(from).isValid());
+        QCOMPARE(m_model->rows().size(), rows);
+        QCOMPARE(counted.resets, 0);
+        QCOMPARE(counted.layouts, 0);
+        QCOMPARE(counted.removed, 1);
+        QCOMPARE(counted.inserted, 1);
+        QCOMPARE(counted.changed, changed);
+        QCOMPARE(selected(), before);
+        if (!expanded.isEmpty())
+            QVERIFY(m_model->isExpanded(m_model->indexOf(expanded)));
+    }
+
+    // Changes on the server while folders are expanded, two levels deep: the rows change in
+    // place, the selected rows stay selected and the expanded ones expanded.
+    void changesWhileExpanded()
+    {
+        QSignalSpy expansion(m_model.get(), &FileListModel::expansionChanged);
+        m_model->setExpanded(m_model->indexOf(QStringLiteral("sub")), true);
+        QTRY_VERIFY(m_model->indexOf(QStringLiteral("sub/deeper")).isValid());
+        m_model->setExpanded(m_model->indexOf(QStringLiteral("sub/deeper")), true);
+        QTRY_VERIFY(m_model->isExpanded(m_model->indexOf(QStringLiteral("sub/deeper"))));
+        QCOMPARE(expansion.size(), 2);
+        select({QStringLiteral("Zed"), QStringLiteral("sub/inner.txt")});
+
+        const ModelSignals counted(*m_model);
+        const QString script =
+            QStringLiteral("cd %1 && touch new.txt sub/deeper/x sub/deeper/y && rm big.bin")
+                .arg(Shell::quoted(m_work));
+        QCOMPARE(m_sshd.ssh(script).exitCode, 0);
+        m_browser->refresh();
+        QTRY_VERIFY(m_model->indexOf(QStringLiteral("sub/deeper/y")).isValid());
+        QTRY_VERIFY(!m_browser->loading());
+        QCOMPARE(names(), (QStringList{"sub", "tosub", "Zed", "a.txt", "new.txt", "toa"}));
+        QCOMPARE(names(m_model->indexOf(QStringLiteral("sub/deeper"))), (QStringList{"x", "y"}));
+        QCOMPARE(counted.resets, 0);
+        QCOMPARE(counted.layouts, 0);
+        QCOMPARE(counted.removed, 1);
+        QCOMPARE(counted.inserted, 3);
+        QCOMPARE(selected(), (QStringList{"sub/inner.txt", "Zed"}));
+        QVERIFY(m_model->isExpanded(m_model->indexOf(QStringLiteral("sub"))));
+        QVERIFY(m_model->isExpanded(m_model->indexOf(QStringLiteral("sub/deeper"))));
+
+        // Collapsed at the source: the rows go, and the view is told.
+        expansion.clear();
+        m_model->setExpanded(m_model->indexOf(QStringLiteral("sub")), false);
+        QTRY_COMPARE(m_model->rowCount(m_model->indexOf(QStringLiteral("sub"))), 0);
+        QCOMPARE(expansion.size(), 1);
+        QCOMPARE(expansion.at(0).at(0).value<QModelIndex>(), m_model->indexOf("sub"));
+        QCOMPARE(expansion.at(0).at(1).toBool(), false);
+        QCOMPARE(selected(), QStringList{QStringLiteral("Zed")});
+    }
+
+    // Another folder is another list: one reset, nothing selected.
+    void anotherFolderResets()
+    {
+        select({QStringLiteral("Zed")});
+        const ModelSignals counted(*m_model);
+        QCOMPARE(awaitTask(m_browser->open(m_work + QStringLiteral("/sub"), false, true)), true);
+        QTRY_COMPARE(names(), (QStringList{"deeper", "inner.txt"}));
+        QCOMPARE(counted.resets, 1);
+        QCOMPARE(counted.inserted + counted.removed + counted.layouts, 0);
+        QCOMPARE(selected(), QStringList());
+    }
+
+    // Closing the browser's window takes the rows away with it.
+    void browserGone()
+    {
+        awaitTask(m_browser->close());
+        m_browser.reset();
+        QCOMPARE(m_model->rowCount(), 0);
+        QVERIFY(!m_model->source());
+    }
+
+    void sizes_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("none") << qint64(0) << "0 bytes";
+        QTest::newRow("one") << qint64(1) << "1 byte";
+        QTest::newRow("under a kilobyte") << qint64(999) << "999 bytes";
+        QTest::newRow("kilobytes") << qint64(1500) << "1.5 kB";
+        QTest::newRow("megabytes") << qint64(3'200'000) << "3.2 MB";
+        QTest::newRow("terabytes") << qint64(7'000'000'000'000) << "7.0 TB";
+    }
+    void sizes()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(FileListModel::sizeText(bytes), text);
+    }
+
+    // Listed times are known to the minute: no locale's short form shows seconds for them,
+    // the C locale's "HH:mm:ss" included.
+    void dates_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("dayOnly");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("C") << "C" << false << "5 Mar 2024 14:07";
+        QTest::newRow("C, day only") << "C" << true << "5 Mar 2024";
+        QTest::newRow("English") << "en_US" << false << "3/5/24 2:07 PM";
+        QTest::newRow("German") << "de_DE" << false << "05.03.24 14:07";
+        QTest::newRow("Finnish") << "fi_FI" << false << "5.3.2024 14.07";
+    }
+    void dates()
+    {
+        QFETCH(QString, locale);
+        QFETCH(bool, dayOnly);
+        QFETCH(QString, text);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        RemoteFile file;
+        file.modified = RemoteFile::distantPast();
+        QCOMPARE(FileListModel::dateText(file), QString());
+        // An exact time too shows to the minute: the list has one form for all its dates.
+        file.modified = dayOnly ? QDateTime(QDate(2024, 3, 5), QTime(0, 0))
+                                : QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
+        file.dayOnly = dayOnly;
+        const QString shown = FileListModel::dateText(file);
+        QLocale::setDefault(before);
+        QCOMPARE(shown, text);
+    }
+};
+
+QTEST_MAIN(TestFileListModel)
+#include "tst_filelistmodel.moc"

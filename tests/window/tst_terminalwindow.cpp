@@ -1,0 +1,653 @@
+#include "NotificationServer.h"
+#include "OffscreenScreen.h"
+#include "PrivateBus.h"
+#include "SshdFixture.h"
+#include "TempSettings.h"
+#include "TerminalWindowsClosing.h"
+#include "files/FileBrowser.h"
+#include "files/ListPair.h"
+#include "files/WindowFiles.h"
+#include "files/ui/FilePanel.h"
+#include "files/ui/FileSide.h"
+#include "kit/ui/Split.h"
+#include "model/HostStore.h"
+#include "model/OpenWindows.h"
+#include "platform/Defaults.h"
+#include "platform/Settings.h"
+#include "terminal/TerminalRef.h"
+#include "terminal/TerminalSession.h"
+#include "terminal/WindowPanes.h"
+#include "terminal/ui/Notifier.h"
+#include "terminal/ui/PaneArea.h"
+#include "terminal/ui/QuillmereTerminalView.h"
+#include "terminal/ui/TerminalFrame.h"
+#include "terminal/ui/TerminalFrames.h"
+#include "window/ui/FocusedTerminal.h"
+#include "window/ui/TerminalWindow.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMoveEvent>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+// Terminal windows on the offscreen platform, their panes running the real ssh against the
+// fixture's sshd.
+class TestTerminalWindow : public QObject {
+    Q_OBJECT
+    PrivateBus m_bus;
+    SshdFixture m_sshd;
+    std::unique_ptr<TempSettings> m_settings;
+    std::unique_ptr<HostStore> m_store;
+    std::unique_ptr<OpenWindows> m_open;
+
+    Defaults &settings() { return m_settings->defaults(); }
+
+    Host fixtureHost() const { return m_sshd.server(QStringLiteral("fixture")); }
+
+    // Another server record on the same sshd.
+    Host otherHost() const
+    {
+        Host other = fixtureHost();
+        other.id = QUuid::createUuid();
+        other.name = QStringLiteral("other");
+        return other;
+    }
+
+    Session session(std::optional<QString> view = std::nullopt) const
+    {
+        Session s;
+        s.host = fixtureHost();
+        s.view = std::move(view);
+        return s;
+    }
+
+    std::unique_ptr<TerminalWindow> window(const Session &s)
+    {
+        auto w = std::make_unique<TerminalWindow>(s, *m_store, settings(), *m_open);
+        w->resize(1100, 700);
+        return w;
+    }
+
+    // What the open-windows record holds now.
+    QList<Session> recorded()
+    {
+        QList<Session> list;
+        const QJsonArray array =
+            QJsonDocument::fromJson(settings().data(Settings::OpenWindows)).array();
+        for (const QJsonValue &value : array)
+            list << sessionFromJson(value.toObject());
+        return list;
+    }
+
+    static TerminalSession *sessionOf(const Pane &pane)
+    {
+        return pane.ref ? pane.ref->session() : nullptr;
+    }
+
+    static bool running(const Pane &pane)
+    {
+        TerminalSession *s = sessionOf(pane);
+        return s && s->isRunning() && s->pid() > 0;
+    }
+
+    // The control master at socket answers.
+    bool masterAlive(const QString &socket) const
+    {
+        const QStringList args{QStringLiteral("-F"), m_sshd.clientConfig(),
+                               QStringLiteral("-O"), QStringLiteral("check"),
+                               QStringLiteral("-o"), QStringLiteral("ControlPath=") + socket,
+                               m_sshd.destination()};
+        QProcess check;
+        check.start(QStringLiteral("/usr/bin/ssh"), args);
+        check.waitForFinished(10000);
+        return check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
+        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
+        m_sshd.usePrograms();
+    }
+
+    void init()
+    {
+        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
+        settings().set(Settings::KeepAlive, 0);
+        m_store = std::make_unique<HostStore>(settings());
+        m_open = std::make_unique<OpenWindows>(settings());
+    }
+
+    void cleanup()
+    {
+        closeTerminalWindows();
+        m_open.reset();
+        m_store.reset();
+        m_settings.reset();
+    }
+
+    void openingView_data()
+    {
+        QTest::addColumn<QString>("sessionView"); // "-": none
+        QTest::addColumn<QString>("openWith");    // "-": not set
+        QTest::addColumn<QString>("view");
+        QTest::newRow("the session's own") << "both"
+                                           << "files"
+                                           << "both";
+        QTest::newRow("the setting") << "-"
+                                     << "files"
+                                     << "files";
+        QTest::newRow("nothing set") << "-"
+                                     << "-"
+                                     << "terminal";
+        QTest::newRow("unknown setting") << "-"
+                                         << "sideways"
+                                         << "terminal";
+        QTest::newRow("unknown saved mode") << "sideways"
+                                            << "files"
+                                            << "terminal";
+    }
+    void openingView()
+    {
+        QFETCH(QString, sessionView);
+        QFETCH(QString, openWith);
+        QFETCH(QString, view);
+        if (openWith != QLatin1String("-"))
+            settings().set(Settings::FilesOpenWith, openWith);
+        else
+            settings().remove(Settings::FilesOpenWith);
+        const auto w = window(session(sessionView == QLatin1String("-")
+                                          ? std::nullopt
+                                          : std::optional<QString>(sessionView)));
+        QCOMPARE(viewModeText(w->state().view()), view);
+        QCOMPARE(w->terminalShown(), view != QLatin1String("files"));
+        QCOMPARE(w->paneArea() != nullptr, view != QLatin1String("files"));
+    }
+
+    // In "files" no ssh runs until the terminal is first shown; then the panes keep running,
+    // hidden and without the focus, while the files fill the window again.
+    void filesFirstStartsNoSsh()
+    {
+        auto w = window(session(QStringLiteral("files")));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTest::qWait(200);
+        const Pane pane = w->panes().current();
+        QVERIFY(!sessionOf(pane));
+        QVERIFY(!w->paneArea());
+        QVERIFY(w->fileLayer() && w->fileLayer()->isVisible());
+
+        w->state().setView(ViewMode::TerminalAndFiles);
+        QTRY_VERIFY_WITH_TIMEOUT(running(pane), 10000);
+        QCOMPARE(w->terminalLayer()->place(), Split::Place::After);
+        QVERIFY(w->terminalLayer()->sidePart()->isVisible());
+        const qint64 pid = sessionOf(pane)->pid();
+        QuillmereTerminalView *view = QuillmereTerminalView::of(pane.ref->session());
+        QVERIFY(view);
+        QTRY_VERIFY(view->isVisible());
+
+        w->state().setView(ViewMode::Files);
+        QVERIFY(running(pane));
+        QCOMPARE(sessionOf(pane)->pid(), pid);
+        QVERIFY(pane.ref->hiddenBehindFiles());
+        QVERIFY(view->hiddenBehindFiles());
+        QVERIFY(!view->isVisible());
+        QVERIFY(!view->hasFocus());
+        QVERIFY(w->fileLayer()->isVisible());
+        QVERIFY(w->state().subtitle().isEmpty());
+    }
+
+    void filesSide_data()
+    {
+        QTest::addColumn<QString>("side");
+        QTest::addColumn<bool>("left");
+        QTest::newRow("left") << "left" << true;
+        QTest::newRow("right") << "right" << false;
+        QTest::newRow("anything else") << "middle" << false;
+    }
+    void filesSide()
+    {
+        QFETCH(QString, side);
+        QFETCH(bool, left);
+        settings().set(Settings::FilesSide, side);
+        auto w = window(session(QStringLiteral("both")));
+        QCOMPARE(w->terminalLayer()->place(), left ? Split::Place::Before : Split::Place::After);
+        QCOMPARE(w->paneArea()->edges().left, !left);
+        QCOMPARE(w->paneArea()->edges().right, left);
+        QVERIFY(w->paneArea()->edges().bottom);
+        w->state().setView(ViewMode::Terminal);
+        QCOMPARE(w->terminalLayer()->place(), Split::Place::Hidden);
+        QVERIFY(w->paneArea()->edges().left && w->paneArea()->edges().right);
+    }
+
+    // In "files", a second server's panel takes the place of the local list beside the
+    // server's own.
+    void secondServerInFiles()
+    {
+        auto w = window(session(QStringLiteral("files")));
+        QVERIFY(!w->fileLayer()->split());
+        Host other = fixtureHost();
+        other.id = QUuid::createUuid();
+        other.name = QStringLiteral("other");
+        w->state().setBesideServer(other);
+        QVERIFY(w->fileLayer()->split());
+        w->state().setBesideServer(std::nullopt);
+        QVERIFY(!w->fileLayer()->split());
+    }
+
+    // The panel beside the terminal follows the focused pane's server, each server with its
+    // own browser from the window's registry; the session's start folder goes only to the
+    // session's own server; an edit of the server in the store gives a fresh panel.
+    void panelFollowsTheFocusedServer()
+    {
+        Session s = session(QStringLiteral("both"));
+        s.path = QStringLiteral("/tmp");
+        s.localPath = QStringLiteral("/var");
+        auto w = window(s);
+        FilePanel *first = w->besidePanel();
+        QVERIFY(first);
+        FileBrowser *firstBrowser = first->browser();
+        QVERIFY(firstBrowser);
+        QCOMPARE(firstBrowser->host().id, s.host.id);
+        QCOMPARE(first->inputs().startFolder, std::optional<QString>(QStringLiteral("/tmp")));
+        QCOMPARE(first->inputs().startLocalFolder, std::optional<QString>(QStringLiteral("/var")));
+        const Pane firstPane = w->panes().current();
+
+        const Host other = otherHost();
+        w->panes().split(false, other, false);
+        FilePanel *second = w->besidePanel();
+        QVERIFY(second && second != first);
+        QVERIFY(second->browser() && second->browser() != firstBrowser);
+        QCOMPARE(second->browser()->host().id, other.id);
+        QCOMPARE(second->inputs().startFolder, std::nullopt);
+        QCOMPARE(second->inputs().startLocalFolder, std::nullopt);
+
+        w->panes().setFocused(firstPane.id);
+        QCOMPARE(w->besidePanel()->browser(), firstBrowser);
+        FilePanel *again = w->besidePanel();
+
+        // Another server's edit leaves the panel; an edit of this one makes it anew.
+        Host unrelated = otherHost();
+        unrelated.name = QStringLiteral("unrelated");
+        m_store->save(unrelated);
+        QCOMPARE(w->besidePanel(), again);
+        Host edited = s.host;
+        edited.name = QStringLiteral("renamed");
+        m_store->save(edited);
+        QVERIFY(w->besidePanel() != again);
+        QCOMPARE(w->besidePanel()->browser()->host().name, QStringLiteral("renamed"));
+    }
+
+    // The terminal's folder and user as the panel gets them: from the focused pane's title
+    // while its shell reports no folder.
+    void terminalFolderAndUser()
+    {
+        auto w = window(session(QStringLiteral("both")));
+        const Pane pane = w->panes().current();
+        QCOMPARE(w->folder(pane), std::nullopt);
+        w->panes().setTitle(pane.id, QStringLiteral("deploy@web1: /srv/app"));
+        QCOMPARE(w->folder(pane), std::optional<QString>(QStringLiteral("/srv/app")));
+        FilePanel *panel = w->besidePanel();
+        QCOMPARE(panel->inputs().terminalFolder(),
+                 std::optional<QString>(QStringLiteral("/srv/app")));
+        QCOMPARE(w->terminalUser(), std::optional<QString>(QStringLiteral("deploy")));
+        // The folder is asked when needed, so it follows the title.
+        w->panes().setTitle(pane.id, QStringLiteral("deploy@web1:~/logs"));
+        QCOMPARE(panel->inputs().terminalFolder(),
+                 std::optional<QString>(QStringLiteral("~/logs")));
+        // A panel made for another server gets the user of the moment.
+        w->panes().split(false, otherHost(), false);
+        QVERIFY(w->besidePanel() != panel);
+        QCOMPARE(w->besidePanel()->inputs().terminalUser, w->terminalUser());
+    }
+
+    // Beside the terminal the panel has no local list and cannot bring in a second server;
+    // the full panel of "files" can. Showing the local list again closes the second server's
+    // browser and forgets the lists' pairing.
+    void secondServerAndBack()
+    {
+        auto w = window(session(QStringLiteral("both")));
+        QVERIFY(!w->besidePanel()->inputs().showMac);
+        QVERIFY(!w->besidePanel()->inputs().secondServer);
+        // Beside the terminal a request for another server goes nowhere.
+        Q_EMIT w->besidePanel()->showServerInstead(otherHost());
+        QCOMPARE(w->state().besideServer(), std::nullopt);
+        w->state().setView(ViewMode::Files);
+        FilePanel *full = w->fileLayer()->panel();
+        QVERIFY(full);
+        QVERIFY(!w->fileLayer()->split());
+        QVERIFY(full->inputs().showMac);
+        QVERIFY(!full->inputs().secondServer);
+        QVERIFY(!full->findChild<QWidget *>(QStringLiteral("showMacAgain")));
+        QCOMPARE(full->browser(), w->besidePanel()->browser());
+
+        const Host other = otherHost();
+        Q_EMIT full->showServerInstead(other);
+        QCOMPARE(w->state().besideServer(), std::optional<Host>(other));
+        Split *split = w->fileLayer()->split();
+        QVERIFY(split);
+        auto *left = qobject_cast<FilePanel *>(split->first());
+        auto *right = qobject_cast<FilePanel *>(split->second());
+        QVERIFY(left && right);
+        QCOMPARE(left, w->fileLayer()->secondPanel());
+        QCOMPARE(right, w->fileLayer()->panel());
+        QVERIFY(left->browser());
+        QCOMPARE(left->browser(), w->windowFiles().beside());
+        QCOMPARE(left->browser()->host().id, other.id);
+        QCOMPARE(right->browser(), full->browser());
+        QCOMPARE(left->inputs().beside, right->browser());
+        QCOMPARE(right->inputs().beside, left->browser());
+        QVERIFY(!left->inputs().showMac && !right->inputs().showMac);
+        QVERIFY(!right->inputs().secondServer);
+        QVERIFY(left->inputs().secondServer);
+        QCOMPARE(left->inputs().startFolder, std::nullopt);
+        QCOMPARE(left->inputs().terminalFolder(), std::nullopt);
+
+        w->windowFiles().pair().setBases({{left, QStringLiteral("/srv")}});
+        w->windowFiles().pair().setSent({right});
+        const QUuid secondId = left->browser()->id();
+        QVERIFY(FileBrowser::panels().contains(secondId));
+        auto *again = left->findChild<QToolButton *>(QStringLiteral("showMacAgain"));
+        QVERIFY(again);
+        again->click();
+        QCOMPARE(w->state().besideServer(), std::nullopt);
+        QVERIFY(w->windowFiles().pair().bases().isEmpty());
+        QVERIFY(w->windowFiles().pair().sent().isEmpty());
+        QVERIFY(!w->windowFiles().beside());
+        QTRY_VERIFY(!FileBrowser::panels().contains(secondId));
+        QVERIFY(!w->fileLayer()->split());
+        QVERIFY(w->fileLayer()->panel()->inputs().showMac);
+    }
+
+    void colours_data()
+    {
+        QTest::addColumn<QString>("serverColor");
+        QTest::addColumn<QString>("theme");
+        QTest::addColumn<QString>("color");
+        QTest::addColumn<bool>("schemeDark");
+        QTest::addColumn<bool>("tinted");
+        // The application is light under the offscreen platform's default palette.
+        QTest::newRow("off: the application's scheme") << "off"
+                                                       << "Dracula"
+                                                       << "red" << false << false;
+        QTest::newRow("frame: the theme's") << "frame"
+                                            << "Dracula"
+                                            << "red" << true << true;
+        QTest::newRow("title: the theme's") << "title"
+                                            << "Dracula"
+                                            << "blue" << true << true;
+        QTest::newRow("a light theme") << "frame"
+                                       << "Papier"
+                                       << "red" << false << true;
+        QTest::newRow("no colour: plain band") << "frame"
+                                               << "Dracula"
+                                               << "" << true << false;
+        QTest::newRow("unknown colour: plain band") << "frame"
+                                                    << "Dracula"
+                                                    << "mauve" << true << false;
+    }
+    void colours()
+    {
+        QFETCH(QString, serverColor);
+        QFETCH(QString, theme);
+        QFETCH(QString, color);
+        QFETCH(bool, schemeDark);
+        QFETCH(bool, tinted);
+        settings().set(Settings::ServerColor, serverColor);
+        Session s = session(QStringLiteral("terminal"));
+        s.host.theme = theme;
+        s.host.color = color;
+        auto w = window(s);
+        QCOMPARE(w->schemeDark(), schemeDark);
+        QCOMPARE(w->palette().color(QPalette::Window).lightness() < 128, schemeDark);
+        // The terminal area keeps the theme's scheme.
+        QCOMPARE(w->terminalLayer()->palette().color(QPalette::Window).lightness() < 128,
+                 w->themeDark());
+        const QColor plain = w->palette().color(QPalette::Window);
+        QCOMPARE(w->bandColor() != plain, tinted);
+        QCOMPARE(w->toolBar()->palette().color(QPalette::Window), w->bandColor());
+    }
+
+    void titlesArePlainLines()
+    {
+        Session s = session(QStringLiteral("terminal"));
+        s.host.name = QStringLiteral("a & b [*]\n<i>x</i>\x07");
+        auto w = window(s);
+        QCOMPARE(w->windowTitle(), QStringLiteral("a & b [*] <i>x</i>"));
+        s.host.name.clear();
+        auto unnamed = window(s);
+        QCOMPARE(unnamed->windowTitle(), s.host.address);
+    }
+
+    // The record of open windows: the window at its first showing, its panes when they
+    // change, its frame when it moves, and gone when it closes (unless quitting).
+    void openWindowsRecord()
+    {
+        auto w = window(session(QStringLiteral("terminal")));
+        QVERIFY(recorded().isEmpty());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTRY_COMPARE(recorded().size(), 1);
+        QCOMPARE(recorded().first().id, w->session().id);
+        QCOMPARE(recorded().first().layout->kind, SavedLayout::Kind::Pane);
+
+        w->panes().split(false, std::nullopt, false);
+        QCOMPARE(recorded().first().layout->kind, SavedLayout::Kind::Split);
+        QCOMPARE(int(recorded().first().layout->children.size()), 2);
+
+        // A server renamed in the store is saved with its new name.
+        Host edited = fixtureHost();
+        edited.id = w->session().host.id;
+        edited.name = QStringLiteral("renamed");
+        m_store->save(edited);
+        QCOMPARE(recorded().first().host.name, QStringLiteral("renamed"));
+
+        w->move(40, 50);
+        QTRY_VERIFY(recorded().first().frame.has_value());
+        QCOMPARE(recorded().first().frame->at(0), double(w->geometry().x()));
+        QCOMPARE(recorded().first().frame->at(2), double(w->geometry().width()));
+
+        w->close();
+        QVERIFY(recorded().isEmpty());
+    }
+
+    // The view mode is recorded with the window, which comes back showing it.
+    void viewModeIsRecorded_data()
+    {
+        QTest::addColumn<std::optional<QString>>("opened");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("new window, then files") << std::optional<QString>() << "files";
+        QTest::newRow("terminal, then terminal and files")
+            << std::optional<QString>("terminal") << "both";
+        QTest::newRow("files, then terminal") << std::optional<QString>("files") << "terminal";
+    }
+    void viewModeIsRecorded()
+    {
+        QFETCH(std::optional<QString>, opened);
+        QFETCH(QString, shown);
+        auto w = window(session(opened));
+        w->show();
+        QTRY_COMPARE(recorded().size(), 1);
+        QCOMPARE(recorded().first().view, std::optional<QString>(viewModeText(w->state().view())));
+        w->state().setView(viewModeFrom(shown).value());
+        QCOMPARE(recorded().first().view, std::optional<QString>(shown));
+        m_open->setQuitting();
+        w->close();
+        const QList<Session> saved = m_open->takeSaved();
+        QCOMPARE(saved.size(), 1);
+        auto again = window(saved.first());
+        QCOMPARE(viewModeText(again->state().view()), shown);
+    }
+
+    void quittingKeepsTheRecord()
+    {
+        auto w = window(session(QStringLiteral("terminal")));
+        w->show();
+        QTRY_COMPARE(recorded().size(), 1);
+        m_open->setQuitting();
+        w->close();
+        QCOMPARE(recorded().size(), 1);
+    }
+
+    // A pane's ssh opens the window's control master; closing the window ends the pane and
+    // then tells the master to exit, without waiting for ControlPersist.
+    void closingEndsPanesAndMaster()
+    {
+        auto w = window(session(QStringLiteral("terminal")));
+        w->show();
+        const Pane pane = w->panes().current();
+        QTRY_VERIFY_WITH_TIMEOUT(running(pane), 10000);
+        QCOMPARE(w->windowFiles().mine().size(), 1);
+        const QString socket = *w->windowFiles().mine().begin();
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(masterAlive(socket), 10000);
+        QVERIFY(WindowFiles::logins().contains(socket));
+
+        w->close();
+        QVERIFY(!sessionOf(pane));
+        QVERIFY(!WindowFiles::logins().contains(socket));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(socket), 10000);
+    }
+
+    // The focused pane's prompt line gives the files' user; only while files are shown.
+    void promptUserFromTheFocusedPane()
+    {
+        auto w = window(session(QStringLiteral("both")));
+        w->show();
+        const Pane pane = w->panes().current();
+        QTRY_VERIFY_WITH_TIMEOUT(running(pane), 10000);
+        QuillmereTerminalView *view = QuillmereTerminalView::of(pane.ref->session());
+        // The test user's plain sh prompt: "$ ", no user shown.
+        QTRY_VERIFY_WITH_TIMEOUT(view->emulator()->exportText().contains('$'), 10000);
+        w->readPromptUser();
+        QTRY_VERIFY(w->state().promptUsers().contains(pane.id));
+        QCOMPARE(w->state().promptUsers().value(pane.id), QString());
+
+        w->state().setView(ViewMode::Terminal);
+        pane.ref->session()->send(QStringLiteral("PS1='me@box:~$ '\n"));
+        QTest::qWait(300);
+        w->readPromptUser();
+        QCOMPARE(w->state().promptUsers().value(pane.id), QString()); // not read in "terminal"
+        w->state().setView(ViewMode::TerminalAndFiles);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (w->readPromptUser(), w->state().promptUsers().value(pane.id) == QLatin1String("me")),
+            10000);
+    }
+
+    // open(): nothing without a server, the open window of a session comes forward, "tab"
+    // joins the most recently active frame, and a tab moved out keeps its running session.
+    void openAndTabs()
+    {
+        Session empty;
+        QVERIFY(!TerminalWindow::open(empty, *m_store, settings(), *m_open));
+
+        const Session first = session(QStringLiteral("terminal"));
+        TerminalWindow *a = TerminalWindow::open(first, *m_store, settings(), *m_open);
+        QVERIFY(a);
+        QCOMPARE(TerminalWindow::open(first, *m_store, settings(), *m_open), a);
+        TerminalFrame *frameA = TerminalFrames::frameOf(a);
+        QVERIFY(frameA);
+        QVERIFY(QTest::qWaitForWindowExposed(frameA));
+        QCOMPARE(frameA->size(), QSize(1100, 700));
+
+        settings().set(Settings::OpenIn, QStringLiteral("tab"));
+        TerminalWindow *b = TerminalWindow::open(session(QStringLiteral("terminal")), *m_store,
+                                                 settings(), *m_open);
+        QCOMPARE(TerminalFrames::frameOf(b), frameA);
+        QCOMPARE(frameA->tabs()->count(), 2);
+        const Pane pane = b->panes().current();
+        QTRY_VERIFY_WITH_TIMEOUT(running(pane), 10000);
+        const qint64 pid = sessionOf(pane)->pid();
+
+        frameA->moveToNewWindow(b);
+        TerminalFrame *frameB = TerminalFrames::frameOf(b);
+        QVERIFY(frameB && frameB != frameA);
+        QCOMPARE(frameA->tabs()->count(), 1);
+        QVERIFY(running(pane));
+        QCOMPARE(sessionOf(pane)->pid(), pid);
+        QCOMPARE(QuillmereTerminalView::of(b->panes().current().ref->session())->window(), frameB);
+    }
+
+    // A notification from a pane in a background tab brings that tab forward when clicked.
+    void notificationClickSelectsItsTab()
+    {
+        NotificationServer server;
+        QVERIFY(server.registerOnBus());
+        settings().set(Settings::OpenIn, QStringLiteral("tab"));
+        TerminalWindow *a =
+            TerminalWindow::open(session(QStringLiteral("files")), *m_store, settings(), *m_open);
+        TerminalWindow *b =
+            TerminalWindow::open(session(QStringLiteral("files")), *m_store, settings(), *m_open);
+        TerminalFrame *frame = TerminalFrames::frameOf(a);
+        QCOMPARE(TerminalFrames::frameOf(b), frame);
+        QCOMPARE(frame->current(), b);
+        Notifier::post(QStringLiteral("fixture"), QStringLiteral("Bell"), a->toolBar());
+        QTRY_COMPARE(server.posted().size(), 1);
+        server.click(server.posted().at(0).id);
+        QTRY_COMPARE(frame->current(), a);
+    }
+
+    // The pane whose terminal takes the keyboard focus becomes the focused pane.
+    void focusFollowsTheTerminal()
+    {
+        auto w = window(session(QStringLiteral("terminal")));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        const Pane first = w->panes().current();
+        w->panes().split(false, std::nullopt, false);
+        const Pane second = w->panes().current();
+        QVERIFY(second.id != first.id);
+        QTRY_VERIFY(QuillmereTerminalView::of(first.ref->session()) &&
+                    QuillmereTerminalView::of(second.ref->session()));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        // The new pane of a split takes the keyboard.
+        QTRY_VERIFY(QuillmereTerminalView::of(second.ref->session())->hasFocus());
+        QuillmereTerminalView::of(first.ref->session())->setFocus();
+        QTRY_COMPARE(w->panes().focused(), first.id);
+        QuillmereTerminalView::of(second.ref->session())->setFocus();
+        QTRY_COMPARE(w->panes().focused(), second.id);
+    }
+
+    void savedFrameAppliesWhenFourNumbers()
+    {
+        Session s = session(QStringLiteral("terminal"));
+        s.frame = QList<double>{60, 70, 900, 600};
+        TerminalWindow *w = TerminalWindow::open(s, *m_store, settings(), *m_open);
+        QCOMPARE(TerminalFrames::frameOf(w)->geometry(), QRect(60, 70, 900, 600));
+    }
+
+    // The menu bar's terminal: the active frame's current tab, with its panes and actions.
+    void focusedTerminal()
+    {
+        TerminalWindow *w = TerminalWindow::open(session(QStringLiteral("terminal")), *m_store,
+                                                 settings(), *m_open);
+        TerminalFrame *frame = TerminalFrames::frameOf(w);
+        frame->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(frame));
+        std::optional<FocusedTerminal> focused = FocusedTerminals::instance().current();
+        QVERIFY(focused);
+        QCOMPARE(focused->window.data(), w);
+        QCOMPARE(focused->panes, 1);
+        QCOMPARE(focused->title, QStringLiteral("fixture"));
+        focused->split(true);
+        QCOMPARE(FocusedTerminals::instance().current()->panes, 2);
+        FocusedTerminals::instance().current()->toggleBroadcast();
+        QVERIFY(FocusedTerminals::instance().current()->broadcasting);
+        FocusedTerminals::instance().current()->closePane();
+        QCOMPARE(FocusedTerminals::instance().current()->panes, 1);
+        QVERIFY(!FocusedTerminals::instance().current()->broadcasting);
+        FocusedTerminals::instance().current()->setView(ViewMode::TerminalAndFiles);
+        QCOMPARE(w->state().view(), ViewMode::TerminalAndFiles);
+    }
+};
+
+// Frames open at 1100 by 700: one screen that holds them whole.
+QUILLMERE_TEST_MAIN_ON_SCREEN(TestTerminalWindow, 1280, 1000)
+#include "tst_terminalwindow.moc"
