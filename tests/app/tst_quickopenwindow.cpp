@@ -58,6 +58,8 @@ private Q_SLOTS:
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
         settings().set(Settings::KeepAlive, 0);
         settings().set(Settings::ShowStatus, false);
+        // The first-run intro, a window of its own that would take the focus, has its own test.
+        settings().set(Settings::IntroSeen, true);
         m_store = std::make_unique<HostStore>(settings());
         m_openWindows = std::make_unique<OpenWindows>(settings());
     }
