@@ -11,10 +11,10 @@
 #include "files/SFTPListing.h"
 #include "files/SFTPText.h"
 #include "files/SortOrder.h"
-#include "model/Prefs.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/PtyProcess.h"
+#include "platform/Settings.h"
 #include "platform/Shell.h"
 
 #include <QCoreApplication>
@@ -326,7 +326,7 @@ struct Server {
         }
         defaults =
             std::make_unique<Defaults>(settingsFolder.filePath(QStringLiteral("settings.ini")));
-        Prefs::registerDefaults(*defaults);
+        Settings::registerDefaults(*defaults);
         socket = sockets.filePath(QStringLiteral("files"));
         browser =
             std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Bench")), socket, *defaults);

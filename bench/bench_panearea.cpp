@@ -1,10 +1,9 @@
 #include "BenchSummary.h"
 #include "files/WindowFiles.h"
 #include "model/HostStore.h"
-#include "model/PrefKeys.h"
-#include "model/Prefs.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PaneArea.h"
@@ -102,8 +101,8 @@ bool splitAndBack(Edits &edits, QString &error)
 {
     QTemporaryDir folder;
     Defaults settings(folder.filePath(QStringLiteral("settings.ini")));
-    Prefs::registerDefaults(settings);
-    settings.set(Prefs::KeepAlive, 0);
+    Settings::registerDefaults(settings);
+    settings.set(Settings::KeepAlive, 0);
     HostStore store(settings);
 
     // Takes the panes' connections and never answers: each ssh waits for the server's

@@ -3,9 +3,8 @@
 #include "app/ui/HostListWindow.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
-#include "model/PrefKeys.h"
-#include "model/Prefs.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -56,9 +55,9 @@ struct Settings {
     Settings()
     {
         defaults = std::make_unique<Defaults>(folder.filePath(QStringLiteral("settings.ini")));
-        Prefs::registerDefaults(*defaults);
-        defaults->set(Prefs::ShowStatus, false);
-        defaults->set(Prefs::RestoreWindows, false);
+        ::Settings::registerDefaults(*defaults);
+        defaults->set(::Settings::ShowStatus, false);
+        defaults->set(::Settings::RestoreWindows, false);
         store = std::make_unique<HostStore>(*defaults);
         store->setHosts(servers());
         open = std::make_unique<OpenWindows>(*defaults);

@@ -1,7 +1,7 @@
 #include "app/ServerList.h"
 
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Text.h"
 
 namespace {
@@ -50,9 +50,9 @@ QStringList collapsedNames(const QString &stored)
 
 QStringList collapsedNames(const Defaults &settings)
 {
-    if (!settings.holdsText(Prefs::CollapsedGroups))
+    if (!settings.holdsText(Settings::CollapsedGroups))
         return {};
-    return collapsedNames(settings.string(Prefs::CollapsedGroups));
+    return collapsedNames(settings.get(Settings::CollapsedGroups));
 }
 
 bool isExpanded(const QStringList &collapsed, const QString &group)
@@ -74,10 +74,10 @@ void setExpanded(Defaults &settings, const QString &group, bool expanded)
 {
     if (group.isEmpty())
         return;
-    if (!settings.holdsText(Prefs::CollapsedGroups))
-        settings.keepBackup(Prefs::CollapsedGroups);
+    if (!settings.holdsText(Settings::CollapsedGroups))
+        settings.keepBackup(Settings::CollapsedGroups);
     const QStringList names = withExpanded(collapsedNames(settings), group, expanded);
-    settings.set(Prefs::CollapsedGroups, names.join(QLatin1Char('\n')));
+    settings.set(Settings::CollapsedGroups, names.join(QLatin1Char('\n')));
 }
 
 std::optional<Host> quickHost(const QString &search, const QString &defaultAgent)

@@ -1,10 +1,10 @@
 #include "app/ServerListModel.h"
 
 #include "app/ServerList.h"
-#include "model/PrefKeys.h"
 #include "model/Reachability.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
+#include "platform/Settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -72,30 +72,28 @@ QString ServerListModel::mimeType()
 ServerListModel::ServerListModel(HostStore &store, Defaults &settings, QObject *parent)
     : QAbstractItemModel(parent), m_store(store), m_settings(settings)
 {
-    m_showStatus = m_settings.boolean(Prefs::ShowStatus);
+    m_showStatus = m_settings.get(Settings::ShowStatus);
     m_collapsed = ServerList::collapsedNames(m_settings);
     m_shown = ServerList::shownGroups(m_store.grouped(), m_search);
     connect(&m_store, &HostStore::hostsChanged, this, [this] {
         if (!m_moving)
             refresh();
     });
-    connect(&m_settings, &Defaults::changed, this, [this](const QString &key) {
-        if (key == Prefs::ShowStatus) {
-            const bool show = m_settings.boolean(Prefs::ShowStatus);
-            if (show == m_showStatus)
-                return;
-            m_showStatus = show;
-            reachabilityChanged();
-        } else if (key == Prefs::CollapsedGroups) {
-            const QStringList collapsed = ServerList::collapsedNames(m_settings);
-            if (collapsed == m_collapsed)
-                return;
-            m_collapsed = collapsed;
-            if (!m_shown.isEmpty()) {
-                Q_EMIT dataChanged(index(0, 0), index(int(m_shown.size()) - 1, 0), {ExpandedRole});
-            }
-            Q_EMIT expansionChanged();
+    m_settings.onChange(Settings::ShowStatus, this, [this](bool show) {
+        if (show == m_showStatus)
+            return;
+        m_showStatus = show;
+        reachabilityChanged();
+    });
+    m_settings.onChange(Settings::CollapsedGroups, this, [this] {
+        const QStringList collapsed = ServerList::collapsedNames(m_settings);
+        if (collapsed == m_collapsed)
+            return;
+        m_collapsed = collapsed;
+        if (!m_shown.isEmpty()) {
+            Q_EMIT dataChanged(index(0, 0), index(int(m_shown.size()) - 1, 0), {ExpandedRole});
         }
+        Q_EMIT expansionChanged();
     });
 }
 

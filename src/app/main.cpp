@@ -5,11 +5,10 @@
 #include "files/Askpass.h"
 #include "files/ui/AskpassDialog.h"
 #include "kit/AppLanguage.h"
-#include "model/PrefKeys.h"
-#include "model/Prefs.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "platform/ProcessHardening.h"
+#include "platform/Settings.h"
 #include "platform/TerminationSignals.h"
 #include "platform/TildePath.h"
 #include "terminal/SessionLogs.h"
@@ -67,14 +66,14 @@ int main(int argc, char *argv[])
     }
 
     Defaults &settings = Defaults::shared();
-    Prefs::registerDefaults(settings);
+    Settings::registerDefaults(settings);
     // The settings window opens on its first pane unless a window asks for another.
-    settings.remove(Prefs::SettingsPane);
+    settings.remove(Settings::SettingsPane);
     // Before the first window, so that Qt's own texts and number forms follow the choice.
     AppLanguage::install(settings);
     Prefs::applyAppearance();
     // Session logs whose join did not finish last time (the quit cut it short).
-    SessionLogs::retryLeftovers(TildePath::expand(settings.string(Prefs::LogDirectory)));
+    SessionLogs::retryLeftovers(TildePath::expand(settings.get(Settings::LogDirectory)));
 
     QuillmereApp quillmere(settings);
     // The menu bar of the server list and of every terminal frame; gone before the windows.

@@ -5,11 +5,11 @@
 #include "files/SFTPListing.h"
 #include "files/SFTPText.h"
 #include "files/SocketRelease.h"
-#include "model/PrefKeys.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationHub.h"
+#include "platform/Settings.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>
@@ -37,9 +37,10 @@ QHash<QUuid, QPointer<FileBrowser>> &registry()
 
 FileBrowser::FileBrowser(const Host &host, const QString &socket, const Defaults &settings,
                          QObject *parent)
-    : FileSource(parent), m_host(host), m_connection(std::make_unique<SFTPConnection>(host, socket)),
+    : FileSource(parent), m_host(host),
+      m_connection(std::make_unique<SFTPConnection>(host, socket)),
       m_operations(std::make_unique<RemoteOperations>(*m_connection)), m_settings(settings),
-      m_slots([&settings] { return int(settings.integer(Prefs::FilesSimultaneous)); })
+      m_slots([&settings] { return int(settings.get(Settings::FilesSimultaneous)); })
 {
     QM_ASSERT_MAIN_THREAD();
     registry().insert(m_id, QPointer<FileBrowser>(this));
@@ -123,7 +124,7 @@ QCoro::Task<void> FileBrowser::start(FolderFunction folder, const Cancellation *
     QString output;
     try {
         co_await m_guard(
-            m_connection->connect(int(m_settings.integer(Prefs::KeepAlive)), cancellation));
+            m_connection->connect(int(m_settings.get(Settings::KeepAlive)), cancellation));
         const QStringList pwd{QStringLiteral("pwd")};
         output = co_await m_guard(m_connection->run(pwd, std::nullopt, {}, cancellation));
     } catch (const Cancelled &) {

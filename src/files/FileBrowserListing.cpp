@@ -7,10 +7,10 @@
 #include "files/SFTPConnection.h"
 #include "files/SFTPListing.h"
 #include "files/SFTPText.h"
-#include "model/PrefKeys.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
+#include "platform/Settings.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -266,7 +266,7 @@ QCoro::Task<void> FileBrowser::activate(RemoteFile file, QString remote,
     const QPointer<FileBrowser> asking(this);
     const std::optional<QString> folder = destination();
     if (asking && folder)
-        download({file}, *folder, m_settings.boolean(Prefs::FilesReveal));
+        download({file}, *folder, m_settings.get(Settings::FilesReveal));
 }
 
 QList<RemoteFile> FileBrowser::items(const QSet<QString> &ids) const

@@ -1,8 +1,8 @@
 #include "files/NameFilter.h"
 
 #include "files/RemoteText.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QRegularExpression>
 #include <fnmatch.h>
@@ -26,10 +26,10 @@ QStringList patterns(const QString &text)
 
 QStringList activePatterns(const Defaults &settings)
 {
-    if (!settings.boolean(Prefs::FilesHideFiltered))
+    if (!settings.get(Settings::FilesHideFiltered))
         return {};
     QStringList result;
-    const QStringList all = patterns(settings.string(Prefs::FilesFilters));
+    const QStringList all = patterns(settings.get(Settings::FilesFilters));
     for (const QString &pattern : all) {
         if (!pattern.contains(QLatin1Char('/')))
             result.append(pattern);

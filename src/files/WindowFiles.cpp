@@ -5,12 +5,12 @@
 #include "files/LocalBrowser.h"
 #include "files/SFTPConnection.h"
 #include "files/SocketRelease.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/OpenSSH.h"
 #include "platform/ProgramRunner.h"
+#include "platform/Settings.h"
 #include "platform/TildePath.h"
 
 #include <QCoroTask>
@@ -153,9 +153,7 @@ LocalBrowser &WindowFiles::local()
 {
     QM_ASSERT_MAIN_THREAD();
     if (!m_local) {
-        const QString stored = m_settings.holdsText(Prefs::FilesDownloadFolder)
-                                   ? m_settings.object(Prefs::FilesDownloadFolder).toString()
-                                   : QString();
+        const QString stored = m_settings.find(Settings::FilesDownloadFolder).value_or(QString());
         const QString folder = stored.isEmpty() ? QDir::homePath() : TildePath::expand(stored);
         m_local = std::make_unique<LocalBrowser>(folder);
     }

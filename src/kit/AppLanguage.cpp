@@ -4,6 +4,7 @@
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "platform/ProgramRunner.h"
+#include "platform/Settings.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -60,7 +61,7 @@ QString AppLanguage::title() const
 
 AppLanguage AppLanguage::current(const Defaults &settings)
 {
-    const QJsonDocument stored = QJsonDocument::fromJson(settings.data(key));
+    const QJsonDocument stored = QJsonDocument::fromJson(settings.get(Settings::Languages));
     const QJsonArray codes = stored.array();
     if (!stored.isArray() || codes.isEmpty())
         return System;
@@ -74,11 +75,11 @@ AppLanguage AppLanguage::current(const Defaults &settings)
 void AppLanguage::apply(Defaults &settings) const
 {
     if (m_value == System) {
-        settings.remove(key);
+        settings.remove(Settings::Languages);
         return;
     }
     const QJsonArray codes{rawValue()};
-    settings.setData(key, QJsonDocument(codes).toJson(QJsonDocument::Compact));
+    settings.set(Settings::Languages, QJsonDocument(codes).toJson(QJsonDocument::Compact));
 }
 
 void AppLanguage::install(const Defaults &settings)

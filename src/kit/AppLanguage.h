@@ -20,9 +20,7 @@ public:
     // In the order of the picker.
     enum Value { System, English, Dutch };
 
-    // The settings key of the choice: a list of language codes (JSON text), absent for the
-    // system's language.
-    static constexpr QLatin1StringView key{"AppleLanguages"};
+    // The choice is stored under Settings::Languages.
 
     constexpr AppLanguage() = default;
     constexpr AppLanguage(Value value) : m_value(value) {}

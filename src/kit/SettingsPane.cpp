@@ -10,26 +10,10 @@ const QList<SettingsPane> &settingsPanes()
 
 QString toString(SettingsPane pane)
 {
-    switch (pane) {
-    case SettingsPane::General:
-        return QStringLiteral("general");
-    case SettingsPane::Appearance:
-        return QStringLiteral("appearance");
-    case SettingsPane::Passwords:
-        return QStringLiteral("passwords");
-    case SettingsPane::Snippets:
-        return QStringLiteral("snippets");
-    case SettingsPane::Files:
-        return QStringLiteral("files");
-    }
-    return QStringLiteral("general");
+    return SettingText::encode(pane);
 }
 
 SettingsPane settingsPaneFrom(const QString &text)
 {
-    for (const SettingsPane pane : settingsPanes()) {
-        if (toString(pane) == text)
-            return pane;
-    }
-    return settingsPanes().constFirst();
+    return SettingText::decode<SettingsPane>(text).value_or(settingsPanes().constFirst());
 }

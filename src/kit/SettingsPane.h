@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/Settings.h"
+
 #include <QList>
 #include <QString>
 
-// The panes of the settings window, in the order of its sidebar. The chosen one is kept as
-// its text under the setting "settingsPane"; a window that wants the settings window on a
-// given pane writes it there first.
-enum class SettingsPane { General, Appearance, Passwords, Snippets, Files };
+// The panes of the settings window (SettingsPane, in the order of its sidebar). The chosen one
+// is kept as its text under Settings::SettingsPane; a window that wants the settings window on
+// a given pane writes it there first.
 
 // Every pane, in order.
 const QList<SettingsPane> &settingsPanes();

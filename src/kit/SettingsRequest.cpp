@@ -1,8 +1,8 @@
 #include "kit/SettingsRequest.h"
 
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
+#include "platform/Settings.h"
 
 SettingsRequest &SettingsRequest::instance()
 {
@@ -13,7 +13,7 @@ SettingsRequest &SettingsRequest::instance()
 void SettingsRequest::open(Defaults &settings, SettingsPane pane)
 {
     QM_ASSERT_MAIN_THREAD();
-    settings.set(Prefs::SettingsPane, toString(pane));
+    settings.set(Settings::SettingsPane, pane);
     Q_EMIT openRequested();
 }
 

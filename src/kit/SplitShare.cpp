@@ -3,18 +3,16 @@
 #include "platform/Defaults.h"
 #include "kit/SplitSizes.h"
 
-SplitShare::SplitShare(Defaults &settings, const QString &key, double fallback, QObject *parent)
-    : QObject(parent), m_settings(settings), m_key(key), m_fallback(fallback)
+SplitShare::SplitShare(Defaults &settings, const Setting<double> &setting, double fallback,
+                       QObject *parent)
+    : QObject(parent), m_settings(settings), m_setting(setting), m_fallback(fallback)
 {
-    connect(&m_settings, &Defaults::changed, this, [this](const QString &changedKey) {
-        if (changedKey == m_key)
-            Q_EMIT changed();
-    });
+    m_settings.onChange(m_setting, this, [this] { Q_EMIT changed(); });
 }
 
 double SplitShare::stored() const
 {
-    return SplitSizes::share(m_settings.object(m_key), m_fallback);
+    return SplitSizes::share(m_settings.object(m_setting.key), m_fallback);
 }
 
 double SplitShare::current() const
@@ -37,11 +35,11 @@ void SplitShare::endDrag()
     const double reached = *m_dragging;
     m_dragging.reset();
     // Writing tells every split on this key, this one included.
-    m_settings.set(m_key, reached);
+    m_settings.set(m_setting, reached);
 }
 
 void SplitShare::store(double share)
 {
     m_dragging.reset();
-    m_settings.set(m_key, share);
+    m_settings.set(m_setting, share);
 }

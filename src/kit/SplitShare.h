@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Setting.h"
+
 #include <QObject>
 #include <QString>
 #include <optional>
@@ -13,11 +15,12 @@ class Defaults;
 class SplitShare : public QObject {
     Q_OBJECT
 public:
-    // The share lives under key in settings; fallback is its value while the setting is
-    // absent or not a number.
-    SplitShare(Defaults &settings, const QString &key, double fallback, QObject *parent = nullptr);
+    // The share lives in setting; fallback is its value while the setting is absent or not a
+    // number.
+    SplitShare(Defaults &settings, const Setting<double> &setting, double fallback,
+               QObject *parent = nullptr);
 
-    QString key() const { return m_key; }
+    QString key() const { return m_setting.key; }
     // The stored share, read anew each time.
     double stored() const;
     // The share during a drag; none otherwise.
@@ -38,7 +41,7 @@ Q_SIGNALS:
 
 private:
     Defaults &m_settings;
-    QString m_key;
+    Setting<double> m_setting;
     double m_fallback;
     std::optional<double> m_dragging;
 };

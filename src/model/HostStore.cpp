@@ -1,11 +1,11 @@
 #include "model/HostStore.h"
 
 #include "model/Json.h"
-#include "model/PrefKeys.h"
 #include "model/StoredList.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/Settings.h"
 #include "platform/Text.h"
 #include "platform/TildePath.h"
 
@@ -109,17 +109,17 @@ Import mergeBackup(const QByteArray &data, const Lists &current)
     try {
         using namespace Json;
         const QJsonObject backup = parseObject(data);
-        hosts = decodeList<Host>(toArray(requiredValue(backup, Prefs::Hosts), Prefs::Hosts),
-                                 Prefs::Hosts, hostFromJson);
-        if (const auto value = optionalValue(backup, Prefs::Passwords))
-            passwords = decodeList<Host::Password>(toArray(*value, Prefs::Passwords),
-                                                   Prefs::Passwords, passwordFromJson);
-        if (const auto value = optionalValue(backup, Prefs::Snippets))
-            snippets = decodeList<Snippet>(toArray(*value, Prefs::Snippets), Prefs::Snippets,
+        hosts = decodeList<Host>(toArray(requiredValue(backup, Settings::Hosts), Settings::Hosts),
+                                 Settings::Hosts, hostFromJson);
+        if (const auto value = optionalValue(backup, Settings::Passwords))
+            passwords = decodeList<Host::Password>(toArray(*value, Settings::Passwords),
+                                                   Settings::Passwords, passwordFromJson);
+        if (const auto value = optionalValue(backup, Settings::Snippets))
+            snippets = decodeList<Snippet>(toArray(*value, Settings::Snippets), Settings::Snippets,
                                            snippetFromJson);
-        if (const auto value = optionalValue(backup, Prefs::Favorites))
-            favorites = decodeList<Favorite>(toArray(*value, Prefs::Favorites), Prefs::Favorites,
-                                             favoriteFromJson);
+        if (const auto value = optionalValue(backup, Settings::Favorites))
+            favorites = decodeList<Favorite>(toArray(*value, Settings::Favorites),
+                                             Settings::Favorites, favoriteFromJson);
     } catch (const Json::DecodingError &error) {
         import.failure = error.message();
         return import;
@@ -167,10 +167,11 @@ private:
 HostStore::HostStore(Defaults &settings, QObject *parent) : QObject(parent), m_settings(settings)
 {
     QM_ASSERT_MAIN_THREAD();
-    m_hosts = StoredList::load<Host>(m_settings, Prefs::Hosts, hostFromJson);
-    m_passwords = StoredList::load<Host::Password>(m_settings, Prefs::Passwords, passwordFromJson);
-    m_snippets = StoredList::load<Snippet>(m_settings, Prefs::Snippets, snippetFromJson);
-    m_favorites = StoredList::load<Favorite>(m_settings, Prefs::Favorites, favoriteFromJson);
+    m_hosts = StoredList::load<Host>(m_settings, Settings::Hosts, hostFromJson);
+    m_passwords =
+        StoredList::load<Host::Password>(m_settings, Settings::Passwords, passwordFromJson);
+    m_snippets = StoredList::load<Snippet>(m_settings, Settings::Snippets, snippetFromJson);
+    m_favorites = StoredList::load<Favorite>(m_settings, Settings::Favorites, favoriteFromJson);
 }
 
 void HostStore::write(const QString &key, const QString &json, void (HostStore::*changed)())
@@ -182,22 +183,22 @@ void HostStore::write(const QString &key, const QString &json, void (HostStore::
 
 void HostStore::writeHosts()
 {
-    write(Prefs::Hosts, stored(m_hosts), &HostStore::hostsChanged);
+    write(Settings::Hosts, stored(m_hosts), &HostStore::hostsChanged);
 }
 
 void HostStore::writePasswords()
 {
-    write(Prefs::Passwords, stored(m_passwords), &HostStore::passwordsChanged);
+    write(Settings::Passwords, stored(m_passwords), &HostStore::passwordsChanged);
 }
 
 void HostStore::writeSnippets()
 {
-    write(Prefs::Snippets, stored(m_snippets), &HostStore::snippetsChanged);
+    write(Settings::Snippets, stored(m_snippets), &HostStore::snippetsChanged);
 }
 
 void HostStore::writeFavorites()
 {
-    write(Prefs::Favorites, stored(m_favorites), &HostStore::favoritesChanged);
+    write(Settings::Favorites, stored(m_favorites), &HostStore::favoritesChanged);
 }
 
 void HostStore::setHosts(const QList<Host> &hosts)
@@ -413,7 +414,7 @@ int HostStore::importSSHConfig(const QList<Host> &parsed)
     QSet<QString> known;
     for (const Host &host : m_hosts)
         known.insert(host.address);
-    const QString defaultAgent = m_settings.string(Prefs::DefaultAgent);
+    const QString defaultAgent = m_settings.get(Settings::DefaultAgent);
     int added = 0;
     for (Host host : parsed) {
         if (known.contains(host.address))
@@ -439,10 +440,10 @@ QByteArray HostStore::exportBackup() const
         return Json::encodeList(list, [](const auto &r) { return toJson(r); });
     };
     // QJsonObject keeps its keys sorted, nested objects included.
-    const QJsonObject backup{{Prefs::Hosts, array(m_hosts)},
-                             {Prefs::Passwords, array(validOnly(m_passwords))},
-                             {Prefs::Snippets, array(m_snippets)},
-                             {Prefs::Favorites, array(favorites)}};
+    const QJsonObject backup{{Settings::Hosts, array(m_hosts)},
+                             {Settings::Passwords, array(validOnly(m_passwords))},
+                             {Settings::Snippets, array(m_snippets)},
+                             {Settings::Favorites, array(favorites)}};
     return QJsonDocument(backup).toJson(QJsonDocument::Indented);
 }
 
@@ -463,18 +464,18 @@ QCoro::Task<int> HostStore::importBackup(QByteArray data)
         if (m_revision != revision)
             continue;
         m_hosts = std::move(import.hosts.list);
-        write(Prefs::Hosts, import.hosts.json, &HostStore::hostsChanged);
+        write(Settings::Hosts, import.hosts.json, &HostStore::hostsChanged);
         if (import.passwords) {
             m_passwords = std::move(import.passwords->list);
-            write(Prefs::Passwords, import.passwords->json, &HostStore::passwordsChanged);
+            write(Settings::Passwords, import.passwords->json, &HostStore::passwordsChanged);
         }
         if (import.snippets) {
             m_snippets = std::move(import.snippets->list);
-            write(Prefs::Snippets, import.snippets->json, &HostStore::snippetsChanged);
+            write(Settings::Snippets, import.snippets->json, &HostStore::snippetsChanged);
         }
         if (import.favorites) {
             m_favorites = std::move(import.favorites->list);
-            write(Prefs::Favorites, import.favorites->json, &HostStore::favoritesChanged);
+            write(Settings::Favorites, import.favorites->json, &HostStore::favoritesChanged);
         }
         co_return import.count;
     }

@@ -1,9 +1,9 @@
 #include "model/OpenWindows.h"
 
 #include "model/Json.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
+#include "platform/Settings.h"
 
 #include <QJsonDocument>
 
@@ -13,7 +13,7 @@ void OpenWindows::write()
 {
     const QJsonArray array =
         Json::encodeList(m_windows, [](const Session &s) { return toJson(s); });
-    m_settings.setData(Prefs::OpenWindows, QJsonDocument(array).toJson(QJsonDocument::Compact));
+    m_settings.set(Settings::OpenWindows, QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 void OpenWindows::update(const Session &session)
@@ -55,11 +55,11 @@ QList<Session> OpenWindows::takeSaved()
 {
     QM_ASSERT_MAIN_THREAD();
     QList<Session> saved;
-    bool readable = m_settings.holdsText(Prefs::OpenWindows);
-    const QByteArray data = m_settings.data(Prefs::OpenWindows);
+    bool readable = m_settings.holdsText(Settings::OpenWindows);
+    const QByteArray data = m_settings.get(Settings::OpenWindows);
     if (readable && !data.isEmpty()) {
         try {
-            saved = Json::decodeList<Session>(Json::parseArray(data), Prefs::OpenWindows,
+            saved = Json::decodeList<Session>(Json::parseArray(data), Settings::OpenWindows,
                                               sessionFromJson);
         } catch (const Json::DecodingError &) {
             readable = false;
@@ -68,7 +68,7 @@ QList<Session> OpenWindows::takeSaved()
     // Nothing is reopened from a value that cannot be read, but it is kept beside the key
     // rather than overwritten: it may hold windows a newer version wrote.
     if (!readable)
-        m_settings.keepBackup(Prefs::OpenWindows);
+        m_settings.keepBackup(Settings::OpenWindows);
     m_windows.clear();
     write();
     return saved;

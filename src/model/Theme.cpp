@@ -1,9 +1,9 @@
 #include "model/Theme.h"
 
 #include "model/Json.h"
-#include "model/PrefKeys.h"
 #include "model/StoredList.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QColor>
 #include <QColorSpace>
@@ -234,7 +234,7 @@ const QList<Theme> &Theme::builtIn()
 QList<Theme> Theme::custom(const Defaults &settings)
 {
     try {
-        return StoredList::decode<Theme>(settings, Prefs::CustomThemes, themeFromJson);
+        return StoredList::decode<Theme>(settings, Settings::CustomThemes, themeFromJson);
     } catch (const Json::DecodingError &) {
         return {};
     }
@@ -243,10 +243,10 @@ QList<Theme> Theme::custom(const Defaults &settings)
 void Theme::setCustom(Defaults &settings, const QList<Theme> &themes)
 {
     // A stored list that custom() could not read is the user's until it is kept elsewhere.
-    StoredList::load<Theme>(settings, Prefs::CustomThemes, themeFromJson);
+    StoredList::load<Theme>(settings, Settings::CustomThemes, themeFromJson);
     const QJsonArray array =
         Json::encodeList(themes, [](const Theme &theme) { return toJson(theme); });
-    settings.setData(Prefs::CustomThemes, QJsonDocument(array).toJson(QJsonDocument::Compact));
+    settings.set(Settings::CustomThemes, QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 
 Theme Theme::named(const QString &name, const QList<Theme> &userThemes)

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/Setting.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QVariant>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
@@ -15,7 +18,9 @@ class QSettings;
 // registered values are never written. JSON-data values are kept as compact JSON text.
 //
 // Values in the file are text; the typed getters convert, falling back to the registered
-// value when the stored text is not of the asked type.
+// value when the stored text is not of the asked type. Read and write the settings of the
+// registry (platform/Settings.h) through get(), set() and onChange(), which give them their
+// type: `settings.get(Settings::ShowStatus)` is a bool.
 class Defaults : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +67,24 @@ public:
     // The backups keepBackup() made through this object, in order, as (key, backup's key).
     QList<std::pair<QString, QString>> keptBackups() const { return m_keptBackups; }
 
+    // The value of a setting of the registry: the stored one, else the registered one, as the
+    // untyped getters of its type read them. An enumeration reads as its setting's `unknown`
+    // value when neither is one of its texts.
+    template <typename T> T get(const Setting<T> &setting) const;
+    // The stored value of a text or enumerated setting, without the registered one; none when
+    // absent or not a text (of its values).
+    template <typename T> std::optional<T> find(const Setting<T> &setting) const;
+    // Stores value in the form of its type.
+    template <typename T> void set(const Setting<T> &setting, const std::type_identity_t<T> &value);
+    // Calls f (with the new value when f takes one) after setting was set or removed through
+    // this object, while context lives.
+    template <typename T, typename F>
+    QMetaObject::Connection onChange(const Setting<T> &setting, const QObject *context, F f) const;
+    // Calls f after any of settings was set or removed through this object.
+    template <typename F>
+    QMetaObject::Connection onChange(std::initializer_list<SettingKey> settings,
+                                     const QObject *context, F f) const;
+
     void set(const QString &key, const QVariant &value);
     void setData(const QString &key, const QByteArray &json);
     void remove(const QString &key);
@@ -93,3 +116,78 @@ private:
     QList<std::pair<QString, QString>> m_keptBackups;
     QVariantHash m_registered;
 };
+
+template <typename T> T Defaults::get(const Setting<T> &setting) const
+{
+    const QString key = setting.key;
+    if constexpr (std::is_same_v<T, bool>)
+        return boolean(key);
+    else if constexpr (std::is_same_v<T, qint64>)
+        return integer(key);
+    else if constexpr (std::is_same_v<T, double>)
+        return number(key);
+    else if constexpr (std::is_same_v<T, QString>)
+        return string(key);
+    else if constexpr (std::is_same_v<T, QByteArray>)
+        return data(key);
+    else if constexpr (std::is_enum_v<T>)
+        return SettingText::decode<T>(string(key)).value_or(setting.unknown);
+    else
+        return T::fromRawValue(string(key)).value_or(*T::fromRawValue(setting.fallback));
+}
+
+template <typename T> std::optional<T> Defaults::find(const Setting<T> &setting) const
+{
+    const QVariant stored = object(setting.key);
+    if (!stored.isValid())
+        return std::nullopt;
+    if constexpr (std::is_same_v<T, QString>)
+        return holdsText(setting.key) ? std::optional<QString>(stored.toString()) : std::nullopt;
+    else if constexpr (std::is_enum_v<T>)
+        return SettingText::decode<T>(stored.toString());
+    else
+        return T::fromRawValue(stored.toString());
+}
+
+template <typename T>
+void Defaults::set(const Setting<T> &setting, const std::type_identity_t<T> &value)
+{
+    const QString key = setting.key;
+    if constexpr (std::is_same_v<T, QByteArray>)
+        setData(key, value);
+    else if constexpr (std::is_enum_v<T>)
+        set(key, QVariant(SettingText::encode(value)));
+    else if constexpr (std::is_arithmetic_v<T> || std::is_same_v<T, QString>)
+        set(key, QVariant::fromValue(value));
+    else
+        set(key, QVariant(value.rawValue()));
+}
+
+template <typename T, typename F>
+QMetaObject::Connection Defaults::onChange(const Setting<T> &setting, const QObject *context,
+                                           F f) const
+{
+    return connect(this, &Defaults::changed, context,
+                   [this, setting, f = std::move(f)](const QString &key) mutable {
+                       if (key != setting.key)
+                           return;
+                       if constexpr (std::is_invocable_v<F &, T>)
+                           f(get(setting));
+                       else
+                           f();
+                   });
+}
+
+template <typename F>
+QMetaObject::Connection Defaults::onChange(std::initializer_list<SettingKey> settings,
+                                           const QObject *context, F f) const
+{
+    QList<QLatin1StringView> keys;
+    for (const SettingKey &each : settings)
+        keys.append(each.key);
+    return connect(this, &Defaults::changed, context,
+                   [keys, f = std::move(f)](const QString &key) mutable {
+                       if (keys.contains(key))
+                           f();
+                   });
+}

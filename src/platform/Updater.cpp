@@ -2,6 +2,7 @@
 
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
+#include "platform/Settings.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -59,10 +60,8 @@ Updater::Updater(Defaults &settings, Options options, QObject *parent)
         fail(tr("The update server did not answer within %n seconds.", nullptr,
                 m_options.timeoutMs / 1000));
     });
-    connect(&m_settings, &Defaults::changed, this, [this](const QString &key) {
-        if (key == AutomaticChecksKey || key == CheckIntervalKey)
-            scheduleNext();
-    });
+    m_settings.onChange({Settings::UpdaterAutomaticChecks, Settings::UpdaterCheckInterval}, this,
+                        [this] { scheduleNext(); });
 }
 
 Updater::~Updater()
@@ -94,28 +93,29 @@ bool Updater::canCheckForUpdates() const
 
 bool Updater::automaticallyChecksForUpdates() const
 {
-    return m_settings.boolean(AutomaticChecksKey);
+    return m_settings.get(Settings::UpdaterAutomaticChecks);
 }
 
 void Updater::setAutomaticallyChecksForUpdates(bool on)
 {
-    m_settings.set(AutomaticChecksKey, on);
+    m_settings.set(Settings::UpdaterAutomaticChecks, on);
 }
 
 qint64 Updater::updateCheckInterval() const
 {
-    const qint64 seconds = m_settings.integer(CheckIntervalKey);
+    const qint64 seconds = m_settings.get(Settings::UpdaterCheckInterval);
     return seconds > 0 ? seconds : DefaultCheckInterval;
 }
 
 void Updater::setUpdateCheckInterval(qint64 seconds)
 {
-    m_settings.set(CheckIntervalKey, seconds);
+    m_settings.set(Settings::UpdaterCheckInterval, seconds);
 }
 
 std::optional<QDateTime> Updater::lastUpdateCheckDate() const
 {
-    const QDateTime date = QDateTime::fromString(m_settings.string(LastCheckKey), Qt::ISODate);
+    const QDateTime date =
+        QDateTime::fromString(m_settings.get(Settings::UpdaterLastCheck), Qt::ISODate);
     if (!date.isValid())
         return std::nullopt;
     return date;
@@ -256,7 +256,7 @@ void Updater::end()
         }
     }
     m_received.clear();
-    m_settings.set(LastCheckKey, now().toString(Qt::ISODate));
+    m_settings.set(Settings::UpdaterLastCheck, now().toString(Qt::ISODate));
     m_checking = false;
     Q_EMIT canCheckForUpdatesChanged(canCheckForUpdates());
 

@@ -29,10 +29,8 @@ class QTimer;
 class Updater : public QObject {
     Q_OBJECT
 public:
-    // The updater's own settings.
-    static constexpr QLatin1StringView AutomaticChecksKey{"updaterAutomaticChecks"};
-    static constexpr QLatin1StringView CheckIntervalKey{"updaterCheckInterval"};
-    static constexpr QLatin1StringView LastCheckKey{"updaterLastCheck"};
+    // The updater's own settings are Settings::UpdaterAutomaticChecks, UpdaterCheckInterval
+    // and UpdaterLastCheck.
     static constexpr qint64 DefaultCheckInterval = 86400;
 
     struct Options {

@@ -1,8 +1,8 @@
 #include "terminal/PaneState.h"
 
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
+#include "platform/Settings.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -37,14 +37,14 @@ PaneState::~PaneState() = default;
 
 int PaneState::allowedAttempts() const
 {
-    return int(std::max<qint64>(0, m_settings.integer(Prefs::ReconnectAttempts)));
+    return int(std::max<qint64>(0, m_settings.get(Settings::ReconnectAttempts)));
 }
 
 PaneState::Milliseconds PaneState::reconnectDelay() const
 {
     // Bounded so that a hand-edited huge value cannot overflow the timer.
     const qint64 seconds =
-        std::clamp<qint64>(m_settings.integer(Prefs::ReconnectDelay), 0, 24 * 60 * 60);
+        std::clamp<qint64>(m_settings.get(Settings::ReconnectDelay), 0, 24 * 60 * 60);
     return std::chrono::seconds(seconds);
 }
 
@@ -56,7 +56,7 @@ void PaneState::connectionClosed(std::optional<int> exitStatus)
     if (now - m_connectedAt > FreshCountAfter)
         m_attempts = 0;
     // Only ssh's own failure (255) is worth another try; a shell's exit is the user's.
-    if (!m_settings.boolean(Prefs::AutoReconnect) || exitStatus != std::optional<int>(255) ||
+    if (!m_settings.get(Settings::AutoReconnect) || exitStatus != std::optional<int>(255) ||
         m_attempts >= allowedAttempts()) {
         m_retrying = false;
         Q_EMIT changed();
@@ -105,7 +105,7 @@ void PaneState::stopRetrying()
 
 void PaneState::outputArrived(bool atPrompt)
 {
-    const bool asking = atPrompt && m_settings.boolean(Prefs::AskPassword) && !m_dismissed;
+    const bool asking = atPrompt && m_settings.get(Settings::AskPassword) && !m_dismissed;
     const bool dismissed = atPrompt && m_dismissed;
     if (asking == m_asking && dismissed == m_dismissed)
         return;
@@ -124,9 +124,9 @@ void PaneState::dismiss()
 void PaneState::notify(const QString &text, bool isBell, bool watched)
 {
     QM_ASSERT_MAIN_THREAD();
-    if (!m_settings.boolean(isBell ? Prefs::NotifyBell : Prefs::NotifyServer))
+    if (!m_settings.boolean(isBell ? Settings::NotifyBell : Settings::NotifyServer))
         return;
-    if (watched && m_settings.boolean(Prefs::NotifyOnlyAway))
+    if (watched && m_settings.get(Settings::NotifyOnlyAway))
         return;
     std::optional<Milliseconds> &last = isBell ? m_lastBell : m_lastServerNotice;
     const Milliseconds now = m_clock->now();

@@ -1,7 +1,7 @@
 #include "terminal/TerminalPrefs.h"
 
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QCoreApplication>
 
@@ -71,18 +71,18 @@ TerminalPrefs TerminalPrefs::fromSettings(const Defaults &settings,
                                           const std::optional<QString> &controlPath)
 {
     TerminalPrefs prefs;
-    prefs.keepAlive = int(settings.integer(Prefs::KeepAlive));
-    prefs.cursorStyle = settings.string(Prefs::CursorStyle);
-    prefs.scrollback = int(settings.integer(Prefs::Scrollback));
-    prefs.optionAsMeta = settings.boolean(Prefs::OptionAsMeta);
-    prefs.mouseReporting = settings.boolean(Prefs::MouseReporting);
-    prefs.links = settings.string(Prefs::Links);
-    prefs.bellStyle = settings.string(Prefs::BellStyle);
-    const QString directory = settings.string(Prefs::LogDirectory);
-    if (settings.boolean(Prefs::LogSessions) && !directory.isEmpty())
+    prefs.keepAlive = int(settings.get(Settings::KeepAlive));
+    prefs.cursorStyle = SettingText::encode(settings.get(Settings::CursorStyle));
+    prefs.scrollback = int(settings.get(Settings::Scrollback));
+    prefs.optionAsMeta = settings.get(Settings::OptionAsMeta);
+    prefs.mouseReporting = settings.get(Settings::MouseReporting);
+    prefs.links = SettingText::encode(settings.get(Settings::Links));
+    prefs.bellStyle = SettingText::encode(settings.get(Settings::BellStyle));
+    const QString directory = settings.get(Settings::LogDirectory);
+    if (settings.get(Settings::LogSessions) && !directory.isEmpty())
         prefs.logDirectory = directory;
-    prefs.opacity = settings.number(Prefs::Opacity);
-    prefs.lineSpacing = settings.number(Prefs::LineSpacing);
+    prefs.opacity = settings.get(Settings::Opacity);
+    prefs.lineSpacing = settings.get(Settings::LineSpacing);
     prefs.controlPath = controlPath;
     return prefs;
 }

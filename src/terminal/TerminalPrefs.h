@@ -47,7 +47,7 @@ struct TerminalPrefs {
     // A name of the tables in the user's language.
     static QString translatedName(const char *name);
 
-    // From the settings; the log directory only while Prefs::LogSessions is on and the
+    // From the settings; the log directory only while Settings::LogSessions is on and the
     // folder setting is not empty.
     static TerminalPrefs fromSettings(const Defaults &settings,
                                       const std::optional<QString> &controlPath);

@@ -1,9 +1,9 @@
 #include "terminal/WindowState.h"
 
-#include "model/PrefKeys.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
+#include "platform/Settings.h"
 #include "terminal/TerminalTitles.h"
 #include "terminal/WindowPanes.h"
 
@@ -36,8 +36,17 @@ WindowState::WindowState(WindowPanes &panes, ViewMode view, QObject *parent)
 
 ViewMode WindowState::opening(const Session &session, const Defaults &settings)
 {
-    const QString view = session.view ? *session.view : settings.string(Prefs::FilesOpenWith);
-    return viewModeFrom(view).value_or(ViewMode::Terminal);
+    if (session.view)
+        return viewModeFrom(*session.view).value_or(ViewMode::Terminal);
+    switch (settings.get(Settings::FilesOpenWith)) {
+    case Settings::WindowShows::Terminal:
+        break;
+    case Settings::WindowShows::Both:
+        return ViewMode::TerminalAndFiles;
+    case Settings::WindowShows::Files:
+        return ViewMode::Files;
+    }
+    return ViewMode::Terminal;
 }
 
 void WindowState::setView(ViewMode view)

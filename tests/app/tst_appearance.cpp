@@ -3,8 +3,8 @@
 #include "app/ColorSchemePortal.h"
 #include "app/ui/Appearance.h"
 #include "kit/ui/SchemePalette.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QApplication>
 #include <QDBusConnectionInterface>
@@ -148,7 +148,7 @@ void TestAppearance::chosenOrDesktop()
     }
     TempSettings settings(TempSettings::ProductDefaults);
     if (!appearance.isNull())
-        settings->set(Prefs::Appearance, appearance);
+        settings->set(Settings::Appearance, appearance);
     // Start from the other palette, so that the result is this apply's.
     QApplication::setPalette(SchemePalette::of(!dark));
 
@@ -175,11 +175,11 @@ void TestAppearance::followsTheDesktopLive()
 
     // A chosen appearance holds while the desktop changes, and the desktop's latest choice
     // applies as soon as it is followed again.
-    settings->set(Prefs::Appearance, QStringLiteral("light"));
+    settings->set(Settings::Appearance, QStringLiteral("light"));
     look.apply();
     changeScheme(1);
     QVERIFY(!paletteIsDark());
-    settings->set(Prefs::Appearance, QStringLiteral("mac"));
+    settings->set(Settings::Appearance, QStringLiteral("mac"));
     look.apply();
     QTRY_VERIFY(paletteIsDark());
 }

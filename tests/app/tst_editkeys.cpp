@@ -13,9 +13,9 @@
 #include "kit/ui/IntroWindow.h"
 #include "kit/updates/ui/Updates.h"
 #include "model/HostStore.h"
-#include "model/PrefKeys.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
@@ -145,9 +145,9 @@ private Q_SLOTS:
 
         m_settings =
             std::make_unique<TempSettings>(TempSettings::ProductDefaults | TempSettings::Shared);
-        settings().set(Prefs::KeepAlive, 0);
-        settings().set(Prefs::RestoreWindows, false);
-        settings().set(IntroWindow::seenKey, true);
+        settings().set(Settings::KeepAlive, 0);
+        settings().set(Settings::RestoreWindows, false);
+        settings().set(Settings::IntroSeen, true);
         m_app = std::make_unique<QuillmereApp>(settings());
         Updater::Options notConfigured;
         notConfigured.feed = QUrl();

@@ -7,8 +7,8 @@
 #include "kit/ui/SettingsSection.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -154,7 +154,7 @@ private Q_SLOTS:
 
     void newServerOpensTheSheet()
     {
-        settings().set(Prefs::DefaultAgent, QStringLiteral("1password"));
+        settings().set(Settings::DefaultAgent, QStringLiteral("1password"));
         QVERIFY(m_window->newServerAction()->isEnabled());
         m_window->newServerAction()->trigger();
         HostEditor *editor = sheet();
@@ -261,7 +261,7 @@ private Q_SLOTS:
 
     void saveStoresTheCleanedServer()
     {
-        settings().set(Prefs::DefaultAgent, QStringLiteral("keychain"));
+        settings().set(Settings::DefaultAgent, QStringLiteral("keychain"));
         m_window->newServerAction()->trigger();
         QPointer<HostEditor> editor = sheet();
         QTest::keyClicks(field(editor, "name"), QStringLiteral(" Web"));

@@ -12,9 +12,9 @@
 #include "kit/ui/IntroWindow.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
-#include "model/PrefKeys.h"
 #include "model/Reachability.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/QuillmereTerminalView.h"
@@ -179,11 +179,11 @@ private Q_SLOTS:
     void init()
     {
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        settings().set(Prefs::KeepAlive, 0);
+        settings().set(Settings::KeepAlive, 0);
         // Reachability is looked at by the tests that want it.
-        settings().set(Prefs::ShowStatus, false);
+        settings().set(Settings::ShowStatus, false);
         // The first-run intro, a window of its own that would take the focus, has its own test.
-        settings().set(IntroWindow::seenKey, true);
+        settings().set(Settings::IntroSeen, true);
         m_store = std::make_unique<HostStore>(settings());
         m_open = std::make_unique<OpenWindows>(settings());
     }
@@ -200,7 +200,7 @@ private Q_SLOTS:
     void restoresTheSavedWindowsOnce()
     {
         QVERIFY(!HostListWindow::restored());
-        settings().set(Prefs::RestoreWindows, true);
+        settings().set(Settings::RestoreWindows, true);
         Session first;
         first.host = closedHost(QStringLiteral("one"));
         Session second;
@@ -208,7 +208,7 @@ private Q_SLOTS:
         second.view = QStringLiteral("files");
         second.path = QStringLiteral("/srv");
         const QJsonArray saved{toJson(first), toJson(second)};
-        settings().setData(Prefs::OpenWindows, QJsonDocument(saved).toJson());
+        settings().setData(Settings::OpenWindows, QJsonDocument(saved).toJson());
 
         auto list = window();
         showAndWait(*list);
@@ -227,7 +227,8 @@ private Q_SLOTS:
         }
 
         // Shown again, or a second list: nothing more is reopened, even with windows saved.
-        settings().setData(Prefs::OpenWindows, QJsonDocument(QJsonArray{toJson(first)}).toJson());
+        settings().setData(Settings::OpenWindows,
+                           QJsonDocument(QJsonArray{toJson(first)}).toJson());
         list->close();
         QVERIFY(HostListWindow::reopen);
         HostListWindow::reopen();
@@ -251,19 +252,21 @@ private Q_SLOTS:
     {
         if (HostListWindow::restored())
             QSKIP("the saved windows were taken earlier in this process");
-        settings().set(Prefs::RestoreWindows, false);
+        settings().set(Settings::RestoreWindows, false);
         Session saved;
         saved.host = closedHost(QStringLiteral("one"));
-        settings().setData(Prefs::OpenWindows, QJsonDocument(QJsonArray{toJson(saved)}).toJson());
+        settings().setData(Settings::OpenWindows,
+                           QJsonDocument(QJsonArray{toJson(saved)}).toJson());
         auto list = window();
         showAndWait(*list);
         QVERIFY(HostListWindow::restored());
         QCoreApplication::processEvents();
         QVERIFY(TerminalWindow::all().isEmpty());
-        QCOMPARE(settings().data(Prefs::OpenWindows), QByteArray("[]"));
+        QCOMPARE(settings().data(Settings::OpenWindows), QByteArray("[]"));
 
-        settings().set(Prefs::RestoreWindows, true);
-        settings().setData(Prefs::OpenWindows, QJsonDocument(QJsonArray{toJson(saved)}).toJson());
+        settings().set(Settings::RestoreWindows, true);
+        settings().setData(Settings::OpenWindows,
+                           QJsonDocument(QJsonArray{toJson(saved)}).toJson());
         list->close();
         auto another = window();
         showAndWait(*another);
@@ -280,7 +283,7 @@ private Q_SLOTS:
             HostListWindow first(*m_store, settings(), *m_open);
             showAndWait(first);
             first.setGeometry(moved);
-            QTRY_COMPARE(QJsonDocument::fromJson(settings().data(Prefs::HostsFrame)).toJson(),
+            QTRY_COMPARE(QJsonDocument::fromJson(settings().data(Settings::HostsFrame)).toJson(),
                          QJsonDocument(QJsonArray{40, 60, 620, 420}).toJson());
         }
         HostListWindow again(*m_store, settings(), *m_open);
@@ -306,7 +309,7 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(bool, centred);
         if (!saved.isEmpty())
-            settings().setData(Prefs::HostsFrame, saved);
+            settings().setData(Settings::HostsFrame, saved);
         QScreen *screen = QGuiApplication::primaryScreen();
         QCursor::setPos(screen->geometry().center());
         HostListWindow list(*m_store, settings(), *m_open);
@@ -624,7 +627,7 @@ private Q_SLOTS:
         QFETCH(QStringList, stored);
         QFETCH(QString, search);
         QFETCH(QString, opened);
-        settings().set(Prefs::DefaultAgent, QStringLiteral("1password"));
+        settings().set(Settings::DefaultAgent, QStringLiteral("1password"));
         for (const QString &name : stored)
             m_store->save(server(name, QStringLiteral("127.0.0.1"), m_closedPort, {}, name));
         const QList<Host> before = m_store->hosts();
@@ -764,12 +767,12 @@ private Q_SLOTS:
         QVERIFY(!list->list()->isExpanded(a));
         QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {},
                           list->list()->visualRect(b).center());
-        QCOMPARE(settings().string(Prefs::CollapsedGroups), QStringLiteral("A\nB\tteam"));
+        QCOMPARE(settings().string(Settings::CollapsedGroups), QStringLiteral("A\nB\tteam"));
         QTest::mouseClick(list->list()->viewport(), Qt::LeftButton, {},
                           list->list()->visualRect(a).center());
         QVERIFY(list->list()->isExpanded(a));
         QVERIFY(!list->list()->isExpanded(b));
-        QCOMPARE(settings().string(Prefs::CollapsedGroups), QStringLiteral("B\tteam"));
+        QCOMPARE(settings().string(Settings::CollapsedGroups), QStringLiteral("B\tteam"));
 
         // A search keeps a collapsed group collapsed; a new list reads the setting.
         auto again = window();
@@ -780,7 +783,7 @@ private Q_SLOTS:
 
     void dotsFollowShowStatus()
     {
-        settings().set(Prefs::ShowStatus, true);
+        settings().set(Settings::ShowStatus, true);
         m_store->save(fixtureHost(QStringLiteral("up")));
         m_store->save(closedHost(QStringLiteral("down")));
         auto list = window();
@@ -805,13 +808,13 @@ private Q_SLOTS:
         QToolTip::hideText();
 
         // Off: no dots at once, whatever the results.
-        settings().set(Prefs::ShowStatus, false);
+        settings().set(Settings::ShowStatus, false);
         QVERIFY(rowLayout(*list, up).dot.isEmpty());
         QVERIFY(rowLayout(*list, down).dot.isEmpty());
         QVERIFY(list->reachability().status().size() == 2);
 
         // On again, and a server's port edited: checked again.
-        settings().set(Prefs::ShowStatus, true);
+        settings().set(Settings::ShowStatus, true);
         Host moved = m_store->hosts().at(1);
         moved.port = m_sshd.port();
         m_store->save(moved);

@@ -9,8 +9,8 @@
 #include "kit/AppLanguage.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/WindowPanes.h"
@@ -113,7 +113,7 @@ private Q_SLOTS:
     void init()
     {
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        settings().set(Prefs::KeepAlive, 0);
+        settings().set(Settings::KeepAlive, 0);
         m_store = std::make_unique<HostStore>(settings());
         m_open = std::make_unique<OpenWindows>(settings());
         m_dir = std::make_unique<QTemporaryDir>();

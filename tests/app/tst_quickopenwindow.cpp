@@ -4,13 +4,12 @@
 #include "app/ui/HostListWindow.h"
 #include "app/ui/QuickOpenRow.h"
 #include "app/ui/QuickOpenWindow.h"
-#include "kit/ui/IntroWindow.h"
 #include "kit/ui/SchemePalette.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
-#include "model/PrefKeys.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Shortcuts.h"
 #include "window/ui/TerminalWindow.h"
 
@@ -57,10 +56,10 @@ private Q_SLOTS:
     void init()
     {
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        settings().set(Prefs::KeepAlive, 0);
-        settings().set(Prefs::ShowStatus, false);
+        settings().set(Settings::KeepAlive, 0);
+        settings().set(Settings::ShowStatus, false);
         // The first-run intro, a window of its own that would take the focus, has its own test.
-        settings().set(IntroWindow::seenKey, true);
+        settings().set(Settings::IntroSeen, true);
         m_store = std::make_unique<HostStore>(settings());
         m_openWindows = std::make_unique<OpenWindows>(settings());
     }
@@ -123,7 +122,7 @@ private Q_SLOTS:
 
     void typedServerConnectsWithTheDefaultAgent()
     {
-        settings().set(Prefs::DefaultAgent, QStringLiteral("1password"));
+        settings().set(Settings::DefaultAgent, QStringLiteral("1password"));
         m_store->setHosts({server(QStringLiteral("web"), QStringLiteral("web.example"))});
         QuickOpenWindow window(*m_store, settings());
         QSignalSpy opened(&window, &QuickOpenWindow::openRequested);

@@ -7,8 +7,8 @@
 #include "kit/ui/IntroWindow.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QDBusConnectionInterface>
 #include <QMessageBox>
@@ -131,7 +131,7 @@ void TestQuillmereApp::secondStartShowsTheList()
 {
     TempSettings settings(TempSettings::ProductDefaults);
     // Only the application's own windows: the first-run intro has its own test.
-    settings->set(IntroWindow::seenKey, true);
+    settings->set(Settings::IntroSeen, true);
     QuillmereApp app(settings.defaults());
     SingleInstance instance(QDBusConnection::sessionBus());
     QCOMPARE(instance.claim(), SingleInstance::Outcome::Primary);
@@ -168,7 +168,7 @@ void TestQuillmereApp::secondStartShowsTheList()
 void TestQuillmereApp::closingTheLastWindowQuits()
 {
     TempSettings settings(TempSettings::ProductDefaults);
-    settings->set(IntroWindow::seenKey, true);
+    settings->set(Settings::IntroSeen, true);
     QuillmereApp app(settings.defaults());
     app.showHosts();
     QWidget other;
@@ -195,7 +195,7 @@ void TestQuillmereApp::activateShowsTheList()
 {
     QFETCH(QString, list);
     TempSettings settings(TempSettings::ProductDefaults);
-    settings->set(IntroWindow::seenKey, true);
+    settings->set(Settings::IntroSeen, true);
     QuillmereApp app(settings.defaults());
     app.showHosts();
     QWidget other;
@@ -223,7 +223,7 @@ void TestQuillmereApp::tokensAreNotKept()
     qunsetenv("XDG_ACTIVATION_TOKEN");
     qunsetenv("DESKTOP_STARTUP_ID");
     TempSettings settings(TempSettings::ProductDefaults);
-    settings->set(IntroWindow::seenKey, true);
+    settings->set(Settings::IntroSeen, true);
     QuillmereApp app(settings.defaults());
     app.activate({{QStringLiteral("activation-token"), QStringLiteral("wl-token-1")},
                   {QStringLiteral("desktop-startup-id"), QStringLiteral("launch-1_TIME5")}});
@@ -262,7 +262,7 @@ void TestQuillmereApp::startupIdUnderX()
     if (QGuiApplication::platformName() != QLatin1String("xcb") || !x11)
         QSKIP("Needs an X display (QT_QPA_PLATFORM=xcb)");
     TempSettings settings(TempSettings::ProductDefaults);
-    settings->set(IntroWindow::seenKey, true);
+    settings->set(Settings::IntroSeen, true);
     QuillmereApp app(settings.defaults());
     SingleInstance instance(QDBusConnection::sessionBus());
     QCOMPARE(instance.claim(), SingleInstance::Outcome::Primary);
@@ -351,12 +351,12 @@ void TestQuillmereApp::unreadableSettingsAreReported()
 {
     QFETCH(bool, beforeTheApp);
     TempSettings settings(TempSettings::ProductDefaults);
-    settings->set(IntroWindow::seenKey, true);
-    settings->setData(Prefs::Hosts, "[{\"name\": ");
-    settings->setData(Prefs::Snippets, "{}");
+    settings->set(Settings::IntroSeen, true);
+    settings->setData(Settings::Hosts, "[{\"name\": ");
+    settings->setData(Settings::Snippets, "{}");
     if (beforeTheApp) {
-        settings->keepBackup(Prefs::Hosts);
-        settings->keepBackup(Prefs::Snippets);
+        settings->keepBackup(Settings::Hosts);
+        settings->keepBackup(Settings::Snippets);
     }
     QuillmereApp app(settings.defaults());
     QCOMPARE(app.store().hosts().size(), 0);

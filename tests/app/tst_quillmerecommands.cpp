@@ -11,10 +11,10 @@
 #include "kit/ui/IntroWindow.h"
 #include "kit/updates/ui/Updates.h"
 #include "model/HostStore.h"
-#include "model/PrefKeys.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationHub.h"
+#include "platform/Settings.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PaneView.h"
 #include "terminal/ui/QuillmereTerminalView.h"
@@ -146,11 +146,11 @@ private Q_SLOTS:
     {
         m_settings =
             std::make_unique<TempSettings>(TempSettings::ProductDefaults | TempSettings::Shared);
-        settings().set(Prefs::KeepAlive, 0);
-        settings().set(Prefs::ShowStatus, false);
-        settings().set(Prefs::RestoreWindows, false);
+        settings().set(Settings::KeepAlive, 0);
+        settings().set(Settings::ShowStatus, false);
+        settings().set(Settings::RestoreWindows, false);
         // Only the application's own windows: the intro has its own test.
-        settings().set(IntroWindow::seenKey, true);
+        settings().set(Settings::IntroSeen, true);
         m_app = std::make_unique<QuillmereApp>(settings());
         Updater::Options notConfigured;
         notConfigured.feed = QUrl();
@@ -640,7 +640,7 @@ private Q_SLOTS:
 
     void closeWindowClosesTheCurrentTab()
     {
-        settings().set(Prefs::OpenIn, QStringLiteral("tab"));
+        settings().set(Settings::OpenIn, QStringLiteral("tab"));
         TerminalWindow *first = openTerminal();
         QVERIFY(first);
         TerminalWindow *second = openTerminal();
@@ -657,7 +657,7 @@ private Q_SLOTS:
 
     void aTabMovedOutGetsABarOfItsOwn()
     {
-        settings().set(Prefs::OpenIn, QStringLiteral("tab"));
+        settings().set(Settings::OpenIn, QStringLiteral("tab"));
         TerminalWindow *first = openTerminal();
         QVERIFY(first);
         TerminalWindow *second = openTerminal();

@@ -8,8 +8,8 @@
 #include "kit/ui/IntroWindow.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -87,7 +87,7 @@ private Q_SLOTS:
     void init()
     {
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        settings().set(Prefs::ShowStatus, false);
+        settings().set(Settings::ShowStatus, false);
         m_store = std::make_unique<HostStore>(settings());
     }
 
@@ -209,7 +209,7 @@ private Q_SLOTS:
         // Down twice: Default, Keyring, 1Password.
         QTest::keyClick(picker, Qt::Key_Down);
         QTest::keyClick(picker, Qt::Key_Down);
-        QCOMPARE(settings().string(Prefs::DefaultAgent), QStringLiteral("1password"));
+        QCOMPARE(settings().string(Settings::DefaultAgent), QStringLiteral("1password"));
 
         goTo(intro, 2);
         QVERIFY(intro->importRow());
@@ -307,7 +307,7 @@ private Q_SLOTS:
             QFile file(m_home.filePath(QStringLiteral(".1password/agent.sock")));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        settings().set(Prefs::DefaultAgent, agent);
+        settings().set(Settings::DefaultAgent, agent);
         IntroContent *intro = openIntro();
         QVERIFY(intro);
         goTo(intro, 1);
@@ -335,20 +335,20 @@ private Q_SLOTS:
     // to the settings at once; Secretive goes from the list once another source is picked.
     void keySourceFollowsTheSetting()
     {
-        settings().set(Prefs::DefaultAgent, QStringLiteral("secretive"));
+        settings().set(Settings::DefaultAgent, QStringLiteral("secretive"));
         IntroContent *intro = openIntro();
         goTo(intro, 1);
         QComboBox *picker = intro->keySource();
         QCOMPARE(picker->count(), 5);
         picker->setFocus();
         QTest::keyClick(picker, Qt::Key_Up);
-        QCOMPARE(settings().string(Prefs::DefaultAgent), QStringLiteral("bitwarden"));
+        QCOMPARE(settings().string(Settings::DefaultAgent), QStringLiteral("bitwarden"));
         QCOMPARE(picker->count(), 4);
         QCOMPARE(picker->currentText(), QStringLiteral("Bitwarden"));
         QCOMPARE(intro->keyHint()->text(),
                  QStringLiteral("Turn this on in Bitwarden: Settings → Enable SSH agent."));
 
-        settings().set(Prefs::DefaultAgent, QStringLiteral("keychain"));
+        settings().set(Settings::DefaultAgent, QStringLiteral("keychain"));
         QCOMPARE(picker->currentText(), QStringLiteral("Keyring"));
         QVERIFY(intro->keyHint()->text().startsWith(QStringLiteral("Uses the ssh-agent")));
     }

@@ -9,9 +9,9 @@
 #include "app/ui/QuillmereApp.h"
 #include "kit/ui/IntroWindow.h"
 #include "model/OpenWindows.h"
-#include "model/PrefKeys.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
 #include "window/ui/TerminalWindow.h"
@@ -50,7 +50,7 @@ class TestQuitting : public QObject {
     {
         QStringList names;
         const QJsonArray array =
-            QJsonDocument::fromJson(settings().data(Prefs::OpenWindows)).array();
+            QJsonDocument::fromJson(settings().data(Settings::OpenWindows)).array();
         for (const QJsonValue &value : array)
             names << sessionFromJson(value.toObject()).host.name;
         names.sort();
@@ -60,7 +60,7 @@ class TestQuitting : public QObject {
     // Two terminals as two tabs of one frame.
     TerminalFrame *twoTabs()
     {
-        settings().set(Prefs::OpenIn, QStringLiteral("tab"));
+        settings().set(Settings::OpenIn, QStringLiteral("tab"));
         TerminalWindow *a = m_app->openTerminal(session(QStringLiteral("a")));
         TerminalWindow *b = m_app->openTerminal(session(QStringLiteral("b")));
         TerminalFrame *frame = TerminalFrames::frameOf(a);
@@ -104,8 +104,8 @@ private Q_SLOTS:
     void init()
     {
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        settings().set(Prefs::KeepAlive, 0);
-        settings().set(IntroWindow::seenKey, true);
+        settings().set(Settings::KeepAlive, 0);
+        settings().set(Settings::IntroSeen, true);
         m_app = std::make_unique<QuillmereApp>(settings());
     }
 
@@ -185,7 +185,7 @@ private Q_SLOTS:
     {
         TerminalFrame *tabbed = twoTabs();
         QVERIFY(tabbed);
-        settings().set(Prefs::OpenIn, QStringLiteral("window"));
+        settings().set(Settings::OpenIn, QStringLiteral("window"));
         TerminalWindow *c = m_app->openTerminal(session(QStringLiteral("c")));
         TerminalFrame *alone = TerminalFrames::frameOf(c);
         QVERIFY(alone && alone != tabbed);
@@ -241,7 +241,7 @@ private Q_SLOTS:
         QFETCH(QStringList, clicks);
         QFETCH(QStringList, messages);
         QFETCH(bool, quits);
-        settings().set(Prefs::ConfirmQuit, confirm);
+        settings().set(Settings::ConfirmQuit, confirm);
         setUnsaved(editors);
         QVERIFY(twoTabs());
 
@@ -352,10 +352,10 @@ private Q_SLOTS:
         const QString file = home.filePath(QStringLiteral("config/Quillmere/Quillmere.ini"));
         {
             Defaults stored(file);
-            stored.set(IntroWindow::seenKey, true);
-            stored.set(Prefs::RestoreWindows, true);
-            stored.set(Prefs::KeepAlive, 0);
-            stored.setData(Prefs::OpenWindows,
+            stored.set(Settings::IntroSeen, true);
+            stored.set(Settings::RestoreWindows, true);
+            stored.set(Settings::KeepAlive, 0);
+            stored.setData(Settings::OpenWindows,
                            QJsonDocument(QJsonArray{toJson(session(QStringLiteral("kept")))})
                                .toJson(QJsonDocument::Compact));
             stored.sync();
@@ -380,7 +380,7 @@ private Q_SLOTS:
             SingleInstance::ServiceName));
 
         Defaults after(file);
-        const QJsonArray saved = QJsonDocument::fromJson(after.data(Prefs::OpenWindows)).array();
+        const QJsonArray saved = QJsonDocument::fromJson(after.data(Settings::OpenWindows)).array();
         QCOMPARE(saved.size(), 1);
         QCOMPARE(sessionFromJson(saved.first().toObject()).host.name, QStringLiteral("kept"));
     }

@@ -1,7 +1,7 @@
 #include "TempSettings.h"
 #include "app/ServerList.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QTest>
 
@@ -169,12 +169,12 @@ private Q_SLOTS:
         TempSettings settings;
         ServerList::setExpanded(settings.defaults(), QStringLiteral("A"), false);
         ServerList::setExpanded(settings.defaults(), QStringLiteral("B"), false);
-        QCOMPARE(settings->string(Prefs::CollapsedGroups), QStringLiteral("A\nB"));
+        QCOMPARE(settings->string(Settings::CollapsedGroups), QStringLiteral("A\nB"));
         ServerList::setExpanded(settings.defaults(), QStringLiteral("A"), true);
-        QCOMPARE(settings.reopen().string(Prefs::CollapsedGroups), QStringLiteral("B"));
+        QCOMPARE(settings.reopen().string(Settings::CollapsedGroups), QStringLiteral("B"));
         // The unnamed group cannot be collapsed.
         ServerList::setExpanded(settings.defaults(), QString(), false);
-        QCOMPARE(settings->string(Prefs::CollapsedGroups), QStringLiteral("B"));
+        QCOMPARE(settings->string(Settings::CollapsedGroups), QStringLiteral("B"));
     }
 
     // A value written by hand that does not read as text (unquoted commas make a list):
@@ -182,15 +182,15 @@ private Q_SLOTS:
     void valueThatIsNotTextLosesNothing()
     {
         TempSettings settings;
-        settings->set(Prefs::CollapsedGroups, QStringList{"A", "B"});
-        QVERIFY(!settings.reopen().holdsText(Prefs::CollapsedGroups));
+        settings->set(Settings::CollapsedGroups, QStringList{"A", "B"});
+        QVERIFY(!settings.reopen().holdsText(Settings::CollapsedGroups));
         Defaults &reader = settings.reopen();
         QCOMPARE(ServerList::collapsedNames(reader), QStringList{});
-        const QString original = reader.originalText(Prefs::CollapsedGroups);
+        const QString original = reader.originalText(Settings::CollapsedGroups);
         QVERIFY(!original.isEmpty());
         ServerList::setExpanded(reader, QStringLiteral("C"), false);
-        QCOMPARE(reader.string(Prefs::CollapsedGroups), QStringLiteral("C"));
-        const QString backup = Prefs::CollapsedGroups + QStringLiteral("-backup");
+        QCOMPARE(reader.string(Settings::CollapsedGroups), QStringLiteral("C"));
+        const QString backup = Settings::CollapsedGroups + QStringLiteral("-backup");
         QCOMPARE(reader.string(backup), original);
     }
 

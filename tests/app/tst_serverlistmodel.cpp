@@ -1,9 +1,9 @@
 #include "TempSettings.h"
 #include "app/ServerListModel.h"
 #include "model/HostStore.h"
-#include "model/PrefKeys.h"
 #include "model/Reachability.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoroTask>
@@ -322,12 +322,12 @@ private Q_SLOTS:
         QCOMPARE(web.data(ServerListModel::ExpandedRole).toBool(), true);
         QVERIFY(m_model->setData(web, false, ServerListModel::ExpandedRole));
         QCOMPARE(web.data(ServerListModel::ExpandedRole).toBool(), false);
-        QCOMPARE(m_settings->defaults().string(Prefs::CollapsedGroups), QStringLiteral("Web"));
+        QCOMPARE(m_settings->defaults().string(Settings::CollapsedGroups), QStringLiteral("Web"));
         QCOMPARE(expansion.count(), 1);
         // The unnamed group has no header to collapse.
         QVERIFY(!m_model->setData(m_model->groupIndex(""), false, ServerListModel::ExpandedRole));
         // A change of the setting from elsewhere shows.
-        m_settings->defaults().set(Prefs::CollapsedGroups, QStringLiteral("X\nGone"));
+        m_settings->defaults().set(Settings::CollapsedGroups, QStringLiteral("X\nGone"));
         QCOMPARE(expansion.count(), 2);
         QCOMPARE(m_model->isExpanded("Web"), true);
         QCOMPARE(m_model->isExpanded("X"), false);
@@ -338,7 +338,7 @@ private Q_SLOTS:
 
     void collapsedValueThatIsNotText()
     {
-        m_settings->defaults().set(Prefs::CollapsedGroups, QStringList{"Web", "X"});
+        m_settings->defaults().set(Settings::CollapsedGroups, QStringList{"Web", "X"});
         ServerListModel model(*m_store, m_settings->reopen());
         QCOMPARE(model.isExpanded("Web"), true);
         QCOMPARE(model.isExpanded("X"), true);
@@ -378,10 +378,10 @@ private Q_SLOTS:
                  QStringLiteral("Not reachable"));
         QVERIFY(!unchecked.data(ServerListModel::ReachableRole).isValid());
         // Dots hidden: none shows, the results stay.
-        m_settings->defaults().set(Prefs::ShowStatus, false);
+        m_settings->defaults().set(Settings::ShowStatus, false);
         QVERIFY(!upRow.data(ServerListModel::ReachableRole).isValid());
         QCOMPARE(reachability.status().size(), 2);
-        m_settings->defaults().set(Prefs::ShowStatus, true);
+        m_settings->defaults().set(Settings::ShowStatus, true);
         QCOMPARE(upRow.data(ServerListModel::ReachableRole), QVariant(true));
     }
 };

@@ -6,11 +6,11 @@
 #include "files/FileBrowser.h"
 #include "files/SFTPConnection.h"
 #include "model/Host.h"
-#include "model/PrefKeys.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationHub.h"
 #include "platform/OpenSSH.h"
+#include "platform/Settings.h"
 #include "platform/Shell.h"
 
 #include <QSignalSpy>
@@ -450,8 +450,8 @@ private Q_SLOTS:
         QTRY_VERIFY(b->children().contains(QStringLiteral("sub")));
         QSignalSpy files(b.get(), &FileBrowser::filesChanged);
 
-        m_settings->defaults().set(Prefs::FilesFilters, QStringLiteral("*.log, build/out"));
-        m_settings->defaults().set(Prefs::FilesHideFiltered, true);
+        m_settings->defaults().set(Settings::FilesFilters, QStringLiteral("*.log, build/out"));
+        m_settings->defaults().set(Settings::FilesHideFiltered, true);
         NotificationHub::instance().postNameFiltersChanged();
         QCOMPARE(files.size(), 1);
         QCOMPARE(names(b->files()), (QStringList{QStringLiteral("b.txt"), QStringLiteral("sub")}));

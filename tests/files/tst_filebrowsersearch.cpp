@@ -7,9 +7,9 @@
 #include "files/RemoteText.h"
 #include "files/SFTPListing.h"
 #include "model/Host.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
+#include "platform/Settings.h"
 #include "platform/Shell.h"
 
 #include <QTemporaryDir>
@@ -254,8 +254,8 @@ private Q_SLOTS:
 
         QVERIFY(remote(QStringLiteral("mkdir -p top/a top/build/out top/logs && "
                                       "touch top/a/b.log top/build/out/x top/logs/x")));
-        m_settings->defaults().set(Prefs::FilesFilters, QStringLiteral("*.log,\nbuild/out/"));
-        m_settings->defaults().set(Prefs::FilesHideFiltered, hide);
+        m_settings->defaults().set(Settings::FilesFilters, QStringLiteral("*.log,\nbuild/out/"));
+        m_settings->defaults().set(Settings::FilesHideFiltered, hide);
         auto b = startedIn(QStringLiteral("top"));
         const auto rows = awaitTask(b->search(QStringLiteral("x")));
         QVERIFY(rows);

@@ -8,9 +8,9 @@
 #include "files/LocalBrowser.h"
 #include "files/SFTPConnection.h"
 #include "files/ui/FilePanel.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
+#include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "platform/TildePath.h"
 
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QFETCH(bool, startFolder);
         QFETCH(QString, filesStart);
         QFETCH(QString, expected);
-        settings().set(Prefs::FilesStart, filesStart);
+        settings().set(Settings::FilesStart, filesStart);
         FilePanel::Inputs inputs;
         if (startFolder)
             inputs.startFolder = m_work;
@@ -257,17 +257,17 @@ private Q_SLOTS:
     // The list follows the server side's hidden-files and folders-first settings.
     void listSettings()
     {
-        settings().set(Prefs::FilesHiddenServer, true);
+        settings().set(Settings::FilesHiddenServer, true);
         auto p = panelAtWork();
         QVERIFY(p);
         QVERIFY(p->model()->showsHidden());
         QVERIFY(p->model()->foldersFirst());
-        settings().set(Prefs::FilesFoldersFirstServer, false);
+        settings().set(Settings::FilesFoldersFirstServer, false);
         QVERIFY(!p->model()->foldersFirst());
         QTRY_COMPARE(shownNames(*p),
                      (QStringList{QStringLiteral("docs"), QStringLiteral("notes.txt"),
                                   QStringLiteral("src")}));
-        settings().set(Prefs::FilesHiddenServer, false);
+        settings().set(Settings::FilesHiddenServer, false);
         QVERIFY(!p->model()->showsHidden());
     }
 
@@ -299,7 +299,7 @@ private Q_SLOTS:
         QTemporaryDir local;
         QVERIFY(local.isValid());
         const QString folder = local.filePath(QStringLiteral("fresh/Downloads"));
-        settings().set(Prefs::FilesDownloadFolder, folder);
+        settings().set(Settings::FilesDownloadFolder, folder);
         QCOMPARE(m_sshd
                      .ssh(QStringLiteral("cd %1 && printf x > secret && chmod 000 secret")
                               .arg(Shell::quoted(m_work)))

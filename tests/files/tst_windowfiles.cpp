@@ -8,8 +8,8 @@
 #include "files/SFTPConnection.h"
 #include "files/WindowFiles.h"
 #include "model/Host.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QDir>
 #include <QFile>
@@ -314,13 +314,13 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, stored);
         QFETCH(QString, folder);
         if (stored)
-            m_settings->defaults().set(Prefs::FilesDownloadFolder, *stored);
+            m_settings->defaults().set(Settings::FilesDownloadFolder, *stored);
         WindowFiles files(settings());
         LocalBrowser &local = files.local();
         QCOMPARE(local.folder(), folder);
 
         // Made once: a later change of the setting or of its folder stays with it.
-        m_settings->defaults().set(Prefs::FilesDownloadFolder, QStringLiteral("/elsewhere"));
+        m_settings->defaults().set(Settings::FilesDownloadFolder, QStringLiteral("/elsewhere"));
         QSignalSpy changed(&local, &LocalBrowser::folderChanged);
         local.setFolder(QStringLiteral("/tmp"));
         QCOMPARE(changed.count(), 1);

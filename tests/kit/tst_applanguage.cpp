@@ -3,6 +3,7 @@
 #include "kit/AppLanguage.h"
 #include "kit/ui/LanguagePicker.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -74,7 +75,7 @@ void TestAppLanguage::current()
     QFETCH(int, language);
     TempSettings settings;
     if (stored.isValid())
-        settings->set(AppLanguage::key, stored);
+        settings->set(Settings::Languages, stored);
     QCOMPARE(int(AppLanguage::current(settings.reopen()).value()), language);
 }
 
@@ -82,12 +83,12 @@ void TestAppLanguage::applyStoresTheChoice()
 {
     TempSettings settings;
     AppLanguage(AppLanguage::Dutch).apply(settings.defaults());
-    QCOMPARE(settings.reopen().data(AppLanguage::key), QByteArray("[\"nl\"]"));
+    QCOMPARE(settings.reopen().data(Settings::Languages), QByteArray("[\"nl\"]"));
     AppLanguage(AppLanguage::English).apply(settings.defaults());
-    QCOMPARE(settings.reopen().data(AppLanguage::key), QByteArray("[\"en\"]"));
+    QCOMPARE(settings.reopen().data(Settings::Languages), QByteArray("[\"en\"]"));
     QCOMPARE(AppLanguage::current(settings.reopen()), AppLanguage::English);
     AppLanguage(AppLanguage::System).apply(settings.defaults());
-    QVERIFY(!settings.reopen().contains(AppLanguage::key));
+    QVERIFY(!settings.reopen().contains(Settings::Languages));
     QCOMPARE(AppLanguage::current(settings.defaults()), AppLanguage::System);
 }
 
@@ -115,19 +116,19 @@ void TestAppLanguage::pickerShowsRestartOnlyForAChange()
     // Back to the language it started in.
     picker.picker()->setCurrentIndex(0);
     QVERIFY(!picker.restartButton()->isVisible());
-    QVERIFY(!settings.reopen().contains(AppLanguage::key));
+    QVERIFY(!settings.reopen().contains(Settings::Languages));
     QCOMPARE(picker.startLanguage(), AppLanguage::System);
 }
 
 void TestAppLanguage::pickerShowsTheStoredChoice()
 {
     TempSettings settings;
-    settings->setData(AppLanguage::key, "[\"de\"]");
+    settings->setData(Settings::Languages, "[\"de\"]");
     LanguagePicker picker(QStringLiteral("Quillmere"), settings.defaults());
     QCOMPARE(picker.picker()->currentText(), QStringLiteral("English"));
     QCOMPARE(picker.language(), AppLanguage::English);
     // Showing it writes nothing.
-    QCOMPARE(settings.reopen().data(AppLanguage::key), QByteArray("[\"de\"]"));
+    QCOMPARE(settings.reopen().data(Settings::Languages), QByteArray("[\"de\"]"));
 }
 
 void TestAppLanguage::nextStart_data()

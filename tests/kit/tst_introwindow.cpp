@@ -7,6 +7,7 @@
 #include "kit/ui/IntroTitle.h"
 #include "kit/ui/IntroWindow.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -73,7 +74,7 @@ void TestIntroWindow::isSeen()
     QFETCH(bool, seen);
     TempSettings settings;
     if (stored.isValid())
-        settings->set(IntroWindow::seenKey, stored);
+        settings->set(Settings::IntroSeen, stored);
     QCOMPARE(IntroWindow::isSeen(settings.reopen()), seen);
 }
 

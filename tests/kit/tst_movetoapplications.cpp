@@ -2,6 +2,7 @@
 #include "kit/DesktopEntry.h"
 #include "kit/ui/MoveToApplications.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QApplication>
 #include <QDir>
@@ -138,7 +139,7 @@ void TestMoveToApplications::declinedIsNotAskedAgain()
              QStringList({"Move quillmere to your applications?|quillmere is running from "
                           "Downloads. Moved to ~/.local/bin, it is listed with your other "
                           "applications."}));
-    QVERIFY(settings.reopen().boolean(MoveToApplications::DeclinedKey));
+    QVERIFY(settings.reopen().boolean(Settings::MoveToApplicationsDeclined));
     QVERIFY(!MoveToApplications::wanted(m_standIn, settings.defaults()));
     // No second offer: it returns at once.
     QVERIFY(!MoveToApplications::offerIfNeeded(settings.defaults(), options));
@@ -214,7 +215,7 @@ void TestMoveToApplications::unwritableDestinationShowsTheFailure()
                  "quillmere couldn't be moved|Copy quillmere to ~/.local/bin yourself, then open "
                  "it from there.\n\n"),
              qPrintable(answers.seen.at(1)));
-    QVERIFY(!settings.reopen().contains(MoveToApplications::DeclinedKey));
+    QVERIFY(!settings.reopen().contains(Settings::MoveToApplicationsDeclined));
     QVERIFY(QFile::exists(m_standIn));
     QVERIFY(!QFile::exists(MoveToApplications::desktopEntryPath()));
 }

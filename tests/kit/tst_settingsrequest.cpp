@@ -1,7 +1,7 @@
 #include "TempSettings.h"
 #include "kit/SettingsRequest.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -53,16 +53,16 @@ private Q_SLOTS:
     void openWritesThePaneFirst()
     {
         TempSettings settings;
-        settings->set(Prefs::SettingsPane, QStringLiteral("general"));
+        settings->set(Settings::SettingsPane, QStringLiteral("general"));
         SettingsRequest &request = SettingsRequest::instance();
         QStringList seen;
         const auto connection = connect(&request, &SettingsRequest::openRequested, this,
-                                        [&] { seen << settings->string(Prefs::SettingsPane); });
+                                        [&] { seen << settings->string(Settings::SettingsPane); });
         request.open(settings.defaults(), SettingsPane::Snippets);
         request.open(settings.defaults(), SettingsPane::Passwords);
         disconnect(connection);
         QCOMPARE(seen, (QStringList{"snippets", "passwords"}));
-        QCOMPARE(settings.reopen().string(Prefs::SettingsPane), QStringLiteral("passwords"));
+        QCOMPARE(settings.reopen().string(Settings::SettingsPane), QStringLiteral("passwords"));
     }
 
     void answeredOnceSomethingAnswers()

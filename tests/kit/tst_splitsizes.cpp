@@ -1,8 +1,8 @@
 #include "TempSettings.h"
 #include "kit/SplitShare.h"
 #include "kit/SplitSizes.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -96,8 +96,8 @@ private Q_SLOTS:
     void unreadableSettingCountsAsFallback()
     {
         TempSettings settings;
-        settings->set(Prefs::FilesShare, QStringLiteral("wide"));
-        SplitShare share(settings.reopen(), Prefs::FilesShare, 0.5);
+        settings->set(Settings::FilesShare, QStringLiteral("wide"));
+        SplitShare share(settings.reopen(), Settings::FilesShare, 0.5);
         QCOMPARE(share.stored(), 0.5);
         QCOMPARE(share.current(), 0.5);
     }
@@ -107,9 +107,9 @@ private Q_SLOTS:
     void dragWritesOnceAtItsEnd()
     {
         TempSettings settings;
-        settings->set(Prefs::FilesServersShare, 0.3);
-        SplitShare share(settings.defaults(), Prefs::FilesServersShare, 0.5);
-        SplitShare other(settings.defaults(), Prefs::FilesServersShare, 0.5);
+        settings->set(Settings::FilesServersShare, 0.3);
+        SplitShare share(settings.defaults(), Settings::FilesServersShare, 0.5);
+        SplitShare other(settings.defaults(), Settings::FilesServersShare, 0.5);
         QSignalSpy writes(&settings.defaults(), &Defaults::changed);
         QSignalSpy changed(&share, &SplitShare::changed);
         QSignalSpy otherChanged(&other, &SplitShare::changed);
@@ -125,7 +125,7 @@ private Q_SLOTS:
         share.endDrag();
         QCOMPARE(writes.size(), 1);
         QCOMPARE(share.dragging(), std::nullopt);
-        QCOMPARE(settings.reopen().number(Prefs::FilesServersShare), 0.6);
+        QCOMPARE(settings.reopen().number(Settings::FilesServersShare), 0.6);
         QCOMPARE(other.current(), 0.6);
         QCOMPARE(otherChanged.size(), 1);
 

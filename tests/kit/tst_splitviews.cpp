@@ -2,8 +2,8 @@
 #include "kit/SplitShare.h"
 #include "kit/ui/Split.h"
 #include "kit/ui/SplitLine.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>
@@ -84,9 +84,9 @@ private Q_SLOTS:
         QFETCH(int, second);
         TempSettings settings;
         if (stored.isValid())
-            settings->set(Prefs::FilesServersShare, stored);
+            settings->set(Settings::FilesServersShare, stored);
         Split split(orientation(vertical), filled(Qt::red), filled(Qt::blue), 240, 240,
-                    settings.defaults(), Prefs::FilesServersShare, 0.5);
+                    settings.defaults(), Settings::FilesServersShare, 0.5);
         split.resize(vertical ? QSize(300, 1000) : QSize(1000, 300));
         split.show(); // a hidden widget hears of its size only when shown
         if (vertical) {
@@ -131,7 +131,7 @@ private Q_SLOTS:
         QFETCH(int, line);
         TempSettings settings;
         Split beside(Qt::Horizontal, filled(Qt::green), filled(Qt::black), 280, 240,
-                     settings.defaults(), Prefs::FilesShare, 0.5);
+                     settings.defaults(), Settings::FilesShare, 0.5);
         beside.resize(width, 200);
         beside.setPlace(left    ? Split::Place::Before
                         : right ? Split::Place::After
@@ -152,7 +152,7 @@ private Q_SLOTS:
     {
         TempSettings settings;
         Split split(orientation(false), filled(Qt::red), filled(Qt::blue), 240, 240,
-                    settings.defaults(), Prefs::FilesServersShare, 0.5);
+                    settings.defaults(), Settings::FilesServersShare, 0.5);
         split.resize(1000, 100);
         split.show();
         const QImage image = split.grab().toImage();
@@ -187,7 +187,7 @@ private Q_SLOTS:
         QFETCH(double, share);
         TempSettings settings;
         Split split(orientation(vertical), filled(Qt::red), filled(Qt::blue), 20, 20,
-                    settings.defaults(), Prefs::FilesServersShare, 0.5);
+                    settings.defaults(), Settings::FilesServersShare, 0.5);
         split.resize(1000, 1000);
         split.show();
         QSignalSpy writes(&settings.defaults(), &Defaults::changed);
@@ -199,15 +199,15 @@ private Q_SLOTS:
         drag(split.line(), {along(distance / 4), along(distance / 2), along(distance)}, false);
         QCOMPARE(split.share()->dragging(), share);
         QCOMPARE(firstSize(), qRound(1000 * share));
-        QCOMPARE(writesOf(writes, Prefs::FilesServersShare), 0);
-        QVERIFY(!settings->contains(Prefs::FilesServersShare));
+        QCOMPARE(writesOf(writes, Settings::FilesServersShare), 0);
+        QVERIFY(!settings->contains(Settings::FilesServersShare));
 
         const QPoint end =
             split.line()->mapFromGlobal(split.line()->mapToGlobal(split.line()->rect().center()));
         QTest::mouseRelease(split.line(), Qt::LeftButton, {}, end);
-        QCOMPARE(writesOf(writes, Prefs::FilesServersShare), 1);
+        QCOMPARE(writesOf(writes, Settings::FilesServersShare), 1);
         QCOMPARE(split.share()->dragging(), std::nullopt);
-        QCOMPARE(settings.reopen().number(Prefs::FilesServersShare), share);
+        QCOMPARE(settings.reopen().number(Settings::FilesServersShare), share);
         QCOMPARE(firstSize(), qRound(1000 * share));
     }
 
@@ -216,15 +216,15 @@ private Q_SLOTS:
     void reversedDrag()
     {
         TempSettings settings;
-        settings->set(Prefs::FilesShare, 0.3);
+        settings->set(Settings::FilesShare, 0.3);
         Split beside(Qt::Horizontal, filled(Qt::green), filled(Qt::black), 100, 100,
-                     settings.defaults(), Prefs::FilesShare, 0.5);
+                     settings.defaults(), Settings::FilesShare, 0.5);
         beside.resize(1000, 200);
         beside.show();
         beside.setPlace(Split::Place::After);
         QCOMPARE(beside.sidePart()->width(), 300);
         drag(beside.line(), {QPoint(40, 0), QPoint(100, 0)});
-        QCOMPARE(settings.reopen().number(Prefs::FilesShare), 0.2);
+        QCOMPARE(settings.reopen().get(Settings::FilesShare), 0.2);
         QCOMPARE(beside.sidePart()->width(), 200);
         QCOMPARE(beside.mainPart()->width(), 799);
     }
@@ -234,7 +234,7 @@ private Q_SLOTS:
     {
         TempSettings settings;
         Split split(orientation(false), filled(Qt::red), filled(Qt::blue), 20, 20,
-                    settings.defaults(), Prefs::FilesServersShare, 0.5);
+                    settings.defaults(), Settings::FilesServersShare, 0.5);
         split.resize(1000, 100);
         split.show();
         QSignalSpy writes(&settings.defaults(), &Defaults::changed);
@@ -246,16 +246,16 @@ private Q_SLOTS:
     void doubleClickEvens()
     {
         TempSettings settings;
-        settings->set(Prefs::FilesShare, 0.8);
+        settings->set(Settings::FilesShare, 0.8);
         Split beside(Qt::Horizontal, filled(Qt::green), filled(Qt::black), 280, 240,
-                     settings.defaults(), Prefs::FilesShare, 0.5);
+                     settings.defaults(), Settings::FilesShare, 0.5);
         beside.resize(1000, 200);
         beside.show();
         beside.setPlace(Split::Place::Before);
         // The main part keeps its minimum of 240 beside the line.
         QCOMPARE(beside.sidePart()->width(), 759);
         QTest::mouseDClick(beside.line(), Qt::LeftButton);
-        QCOMPARE(settings.reopen().number(Prefs::FilesShare), 0.5);
+        QCOMPARE(settings.reopen().get(Settings::FilesShare), 0.5);
         QCOMPARE(beside.sidePart()->width(), 500);
     }
 
@@ -264,9 +264,9 @@ private Q_SLOTS:
     {
         TempSettings settings;
         Split one(orientation(false), filled(Qt::red), filled(Qt::blue), 20, 20,
-                  settings.defaults(), Prefs::FilesMacShare, 0.5);
+                  settings.defaults(), Settings::FilesMacShare, 0.5);
         Split two(orientation(false), filled(Qt::red), filled(Qt::blue), 20, 20,
-                  settings.defaults(), Prefs::FilesMacShare, 0.5);
+                  settings.defaults(), Settings::FilesMacShare, 0.5);
         one.resize(1000, 100);
         two.resize(500, 100);
         one.show();
@@ -293,7 +293,7 @@ private Q_SLOTS:
         TempSettings settings;
         auto split =
             std::make_unique<Split>(orientation(vertical), filled(Qt::red), filled(Qt::blue), 20,
-                                    20, settings.defaults(), Prefs::FilesServersShare, 0.5);
+                                    20, settings.defaults(), Settings::FilesServersShare, 0.5);
         split->resize(400, 400);
         split->show();
         QVERIFY(QTest::qWaitForWindowExposed(split.get()));

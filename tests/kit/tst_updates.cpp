@@ -3,6 +3,7 @@
 #include "kit/updates/UpdateSchedule.h"
 #include "kit/updates/ui/Updates.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Updater.h"
 #include "platform/ui/UpdaterController.h"
 
@@ -77,9 +78,9 @@ void TestUpdates::init()
     m_server->serve(FeedPath, feed("1.0"));
     m_settings = std::make_unique<TempSettings>();
     // Checked just now, so the updater's own schedule does not check during a test.
-    m_settings->defaults().set(Updater::LastCheckKey,
+    m_settings->defaults().set(Settings::UpdaterLastCheck,
                                QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
-    m_settings->defaults().set(Updater::CheckIntervalKey, OwnInterval);
+    m_settings->defaults().set(Settings::UpdaterCheckInterval, OwnInterval);
 }
 
 void TestUpdates::cleanup()
@@ -101,7 +102,7 @@ void TestUpdates::scheduleRows()
     }
     QCOMPARE(raw, QStringList({"never", "atStart", "daily", "weekly"}));
     QCOMPARE(titles, QStringList({"Never", "At Every Start", "Every Day", "Every Week"}));
-    QCOMPARE(QString(UpdateSchedule::key), QStringLiteral("updateSchedule"));
+    QCOMPARE(QString(Settings::Schedule), QStringLiteral("updateSchedule"));
 }
 
 void TestUpdates::parsing_data()
@@ -164,8 +165,8 @@ void TestUpdates::startUp()
 
     Defaults &settings = m_settings->defaults();
     if (!stored.isNull())
-        settings.set(UpdateSchedule::key, stored);
-    settings.set(Updater::AutomaticChecksKey, automaticBefore);
+        settings.set(Settings::Schedule, stored);
+    settings.set(Settings::UpdaterAutomaticChecks, automaticBefore);
 
     Updates updates([](bool) {}, settings, options(m_server->url(FeedPath)));
     Updater &updater = updates.controller().updater();
@@ -182,7 +183,7 @@ void TestUpdates::startUp()
     QTRY_VERIFY(updater.canCheckForUpdates() && updates.canCheck());
     QCOMPARE(m_server->requests(FeedPath), checks);
     // An unrecognised value stays until the next choice.
-    QCOMPARE(settings.string(UpdateSchedule::key), stored);
+    QCOMPARE(settings.string(Settings::Schedule), stored);
 }
 
 void TestUpdates::choosingDailyThenNever()
@@ -199,7 +200,7 @@ void TestUpdates::choosingDailyThenNever()
     QCOMPARE(changed.last().at(0).value<UpdateSchedule>().value(), UpdateSchedule::Never);
     QVERIFY(!updater.automaticallyChecksForUpdates());
     QCOMPARE(updater.updateCheckInterval(), 86400);
-    QCOMPARE(m_settings->reopen().string(UpdateSchedule::key), QStringLiteral("never"));
+    QCOMPARE(m_settings->reopen().string(Settings::Schedule), QStringLiteral("never"));
     // Chosen now, at the next start.
     updates.setSchedule(UpdateSchedule::AtStart);
     QCOMPARE(updates.schedule().value(), UpdateSchedule::AtStart);
@@ -299,7 +300,7 @@ void TestUpdates::checkNowOutcomes()
 void TestUpdates::backgroundFindDoesNotBringForward()
 {
     m_server->serve(FeedPath, feed("1.1"));
-    m_settings->defaults().set(UpdateSchedule::key, QStringLiteral("atStart"));
+    m_settings->defaults().set(Settings::Schedule, QStringLiteral("atStart"));
     QList<bool> calls;
     Updates updates([&](bool userInitiated) { calls.append(userInitiated); },
                     m_settings->defaults(), options(m_server->url(FeedPath)));
@@ -313,7 +314,7 @@ void TestUpdates::backgroundFindDoesNotBringForward()
 
 void TestUpdates::notConfigured()
 {
-    m_settings->defaults().set(UpdateSchedule::key, QStringLiteral("atStart"));
+    m_settings->defaults().set(Settings::Schedule, QStringLiteral("atStart"));
     Updates updates([](bool) { QFAIL("nothing to bring forward"); }, m_settings->defaults(),
                     options(QUrl()));
     QSignalSpy canCheck(&updates, &Updates::canCheckChanged);
@@ -322,7 +323,7 @@ void TestUpdates::notConfigured()
     updates.setSchedule(UpdateSchedule::Daily);
     QVERIFY(updater.automaticallyChecksForUpdates());
     QCOMPARE(updater.updateCheckInterval(), 86400);
-    QCOMPARE(m_settings->reopen().string(UpdateSchedule::key), QStringLiteral("daily"));
+    QCOMPARE(m_settings->reopen().string(Settings::Schedule), QStringLiteral("daily"));
     const auto lastCheck = updates.lastCheck();
     updates.checkNow();
     QCoreApplication::processEvents();

@@ -1,6 +1,6 @@
 #include "TempSettings.h"
-#include "model/Prefs.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -85,10 +85,10 @@ private Q_SLOTS:
         const QString key = QString::fromLatin1(QTest::currentDataTag());
         TempSettings temp;
         Defaults &settings = temp.defaults();
-        const Prefs::Table table = Prefs::defaults(settings);
+        const Settings::Table table = Settings::defaults(settings);
         QCOMPARE(table.size(), 53);
         QCOMPARE(table.at(row), qMakePair(key, value));
-        Prefs::registerDefaults(settings);
+        Settings::registerDefaults(settings);
         QCOMPARE(settings.value(key), value);
         QVERIFY(!settings.contains(key)); // fallbacks are never written
     }
@@ -144,7 +144,7 @@ private Q_SLOTS:
         if (colorFrame.isValid())
             temp->set(QStringLiteral("colorFrame"), colorFrame);
         Defaults &settings = temp.reopen();
-        Prefs::registerDefaults(settings);
+        Settings::registerDefaults(settings);
         QCOMPARE(settings.string(QStringLiteral("serverColor")), expected);
         settings.set(QStringLiteral("serverColor"), QStringLiteral("off"));
         QCOMPARE(settings.string(QStringLiteral("serverColor")), QStringLiteral("off"));

@@ -1,6 +1,7 @@
 #include "HttpResponder.h"
 #include "TempSettings.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/UpdateFeed.h"
 #include "platform/Updater.h"
 
@@ -243,8 +244,8 @@ void TestUpdater::notConfigured()
     QVERIFY(!updater.lastUpdateCheckDate());
     // Its settings are kept all the same.
     updater.setUpdateCheckInterval(604800);
-    QCOMPARE(settings.reopen().integer(Updater::CheckIntervalKey), 604800);
-    QCOMPARE(settings.reopen().boolean(Updater::AutomaticChecksKey), true);
+    QCOMPARE(settings.reopen().integer(Settings::UpdaterCheckInterval), 604800);
+    QCOMPARE(settings.reopen().boolean(Settings::UpdaterAutomaticChecks), true);
 }
 
 void TestUpdater::automaticCheckAtStartWhenDue()
@@ -253,8 +254,8 @@ void TestUpdater::automaticCheckAtStartWhenDue()
     QVERIFY(server.listen());
     server.serve(QStringLiteral("/feed"), ok(feed("1.0")));
     TempSettings settings;
-    settings->set(Updater::AutomaticChecksKey, true);
-    settings->set(Updater::LastCheckKey,
+    settings->set(Settings::UpdaterAutomaticChecks, true);
+    settings->set(Settings::UpdaterLastCheck,
                   QDateTime::currentDateTimeUtc().addDays(-2).toString(Qt::ISODate));
     Updater updater(settings.defaults(), options(server.url(QStringLiteral("/feed"))));
     QCOMPARE(updater.updateCheckInterval(), Updater::DefaultCheckInterval);
@@ -270,9 +271,10 @@ void TestUpdater::automaticCheckFromTimer()
     QVERIFY(server.listen());
     server.serve(QStringLiteral("/feed"), ok(feed("1.0")));
     TempSettings settings;
-    settings->set(Updater::AutomaticChecksKey, true);
-    settings->set(Updater::CheckIntervalKey, 1);
-    settings->set(Updater::LastCheckKey, QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    settings->set(Settings::UpdaterAutomaticChecks, true);
+    settings->set(Settings::UpdaterCheckInterval, 1);
+    settings->set(Settings::UpdaterLastCheck,
+                  QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
     Updater updater(settings.defaults(), options(server.url(QStringLiteral("/feed"))));
     updater.start();
     QCoreApplication::processEvents();
@@ -294,7 +296,7 @@ void TestUpdater::turningChecksOnChecksWhenDue()
     updater.setAutomaticallyChecksForUpdates(true);
     QTRY_COMPARE(server.requests(QStringLiteral("/feed")), 1);
     QTRY_VERIFY(updater.canCheckForUpdates());
-    QVERIFY(settings.reopen().boolean(Updater::AutomaticChecksKey));
+    QVERIFY(settings.reopen().boolean(Settings::UpdaterAutomaticChecks));
 }
 
 QTEST_GUILESS_MAIN(TestUpdater)

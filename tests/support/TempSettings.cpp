@@ -1,7 +1,7 @@
 #include "TempSettings.h"
 
-#include "model/Prefs.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QFile>
 #include <QtGlobal>
@@ -12,7 +12,7 @@ TempSettings::TempSettings(Options options) : m_options(options)
         qFatal("TempSettings: no temporary folder: %s", qPrintable(m_dir.errorString()));
     m_settings = std::make_unique<Defaults>(path(QStringLiteral("settings.ini")));
     if (m_options & ProductDefaults)
-        Prefs::registerDefaults(*m_settings);
+        Settings::registerDefaults(*m_settings);
     if (m_options & Shared)
         m_previousShared = Defaults::setShared(m_settings.get());
 }
@@ -49,6 +49,6 @@ Defaults &TempSettings::reopen()
     m_readers.push_back(std::make_unique<Defaults>(filePath()));
     Defaults &reader = *m_readers.back();
     if (m_options & ProductDefaults)
-        Prefs::registerDefaults(reader);
+        Settings::registerDefaults(reader);
     return reader;
 }

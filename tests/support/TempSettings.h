@@ -15,7 +15,7 @@ class TempSettings {
 public:
     enum Option {
         Plain = 0x0,
-        // Registers the product's table of defaults (Prefs::registerDefaults), as the
+        // Registers the product's table of defaults (Settings::registerDefaults), as the
         // application does at launch.
         ProductDefaults = 0x1,
         // Makes these settings Defaults::shared() until the fixture goes; the shared ones

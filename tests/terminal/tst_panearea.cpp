@@ -7,10 +7,10 @@
 #include "TempSettings.h"
 #include "files/WindowFiles.h"
 #include "model/HostStore.h"
-#include "model/PrefKeys.h"
 #include "model/Session.h"
 #include "model/Snippet.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/WindowPanes.h"
@@ -58,7 +58,7 @@ private Q_SLOTS:
     void init()
     {
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        m_settings->defaults().set(Prefs::KeepAlive, 0);
+        m_settings->defaults().set(Settings::KeepAlive, 0);
         m_store = std::make_unique<HostStore>(m_settings->defaults());
     }
 
@@ -280,7 +280,7 @@ private Q_SLOTS:
         snippet.name = QStringLiteral("sum");
         snippet.command = QStringLiteral("echo snip-$((20+22))");
         m_store->setSnippets({snippet});
-        m_settings->defaults().set(Prefs::SnippetEnter, true);
+        m_settings->defaults().set(Settings::SnippetEnter, true);
         auto window = this->window(fixtureHost());
         window->area.show();
         window->edit(QStringLiteral("s s"));

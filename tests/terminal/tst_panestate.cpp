@@ -1,6 +1,6 @@
 #include "TempSettings.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "terminal/PaneState.h"
 
 #include <QPointer>
@@ -107,9 +107,9 @@ private Q_SLOTS:
         QFETCH(int, restarts);
 
         TempSettings settings(TempSettings::ProductDefaults);
-        settings->set(Prefs::AutoReconnect, autoReconnect);
-        settings->set(Prefs::ReconnectAttempts, attempts);
-        settings->set(Prefs::ReconnectDelay, delay);
+        settings->set(Settings::AutoReconnect, autoReconnect);
+        settings->set(Settings::ReconnectAttempts, attempts);
+        settings->set(Settings::ReconnectDelay, delay);
         auto clock = std::make_shared<ManualClock>();
         PaneState state(settings.defaults(), clock);
         QSignalSpy restarted(&state, &PaneState::restart);
@@ -152,7 +152,7 @@ private Q_SLOTS:
     void aPendingReconnectionGoesWithThePane()
     {
         TempSettings settings(TempSettings::ProductDefaults);
-        settings->set(Prefs::AutoReconnect, true);
+        settings->set(Settings::AutoReconnect, true);
         auto clock = std::make_shared<ManualClock>();
         auto state = std::make_unique<PaneState>(settings.defaults(), clock);
         int restarts = 0;
@@ -184,7 +184,7 @@ private Q_SLOTS:
         QFETCH(QString, steps);
         QFETCH(QString, trace);
         TempSettings settings(TempSettings::ProductDefaults);
-        settings->set(Prefs::AskPassword, askPassword);
+        settings->set(Settings::AskPassword, askPassword);
         PaneState state(settings.defaults(), std::make_shared<ManualClock>());
         QStringList states;
         for (const QString &step : steps.split(QLatin1Char(' '))) {
@@ -225,7 +225,7 @@ private Q_SLOTS:
         QFETCH(QString, disabled);
         QFETCH(int, posted);
         TempSettings settings(TempSettings::ProductDefaults);
-        settings->set(Prefs::NotifyOnlyAway, onlyAway);
+        settings->set(Settings::NotifyOnlyAway, onlyAway);
         if (!disabled.isEmpty())
             settings->set(disabled, false);
         auto clock = std::make_shared<ManualClock>();

@@ -5,10 +5,10 @@
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "model/HostStore.h"
-#include "model/PrefKeys.h"
 #include "model/Snippet.h"
 #include "model/Theme.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Shortcuts.h"
 #include "terminal/BroadcastGroup.h"
 #include "terminal/PaneState.h"
@@ -101,7 +101,7 @@ private Q_SLOTS:
     void init()
     {
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        m_settings->defaults().set(Prefs::KeepAlive, 0);
+        m_settings->defaults().set(Settings::KeepAlive, 0);
         m_store = std::make_unique<HostStore>(m_settings->defaults());
     }
 
@@ -133,8 +133,8 @@ private Q_SLOTS:
         QFETCH(double, size);
         QFETCH(bool, systemFont);
         QFETCH(double, used);
-        m_settings->defaults().set(Prefs::FontFamily, family);
-        m_settings->defaults().set(Prefs::FontSize, size);
+        m_settings->defaults().set(Settings::FontFamily, family);
+        m_settings->defaults().set(Settings::FontSize, size);
         auto pane = this->pane(fixtureHost());
         const QFont font = pane->terminalView()->terminalFont();
         QCOMPARE(font.family(), systemFont
@@ -142,7 +142,7 @@ private Q_SLOTS:
                                     : family);
         QCOMPARE(font.pointSizeF(), used);
         // Used clamped, never rewritten.
-        QCOMPARE(m_settings->defaults().number(Prefs::FontSize), size);
+        QCOMPARE(m_settings->defaults().number(Settings::FontSize), size);
         pane->ref()->end();
     }
 
@@ -151,9 +151,9 @@ private Q_SLOTS:
     {
         auto pane = this->pane(fixtureHost());
         QuillmereTerminalView *view = pane->terminalView();
-        m_settings->defaults().set(Prefs::FontSize, 20.0);
+        m_settings->defaults().set(Settings::FontSize, 20.0);
         QCOMPARE(view->terminalFont().pointSizeF(), 20.0);
-        m_settings->defaults().set(Prefs::Theme, QStringLiteral("Solarized Light"));
+        m_settings->defaults().set(Settings::Theme, QStringLiteral("Solarized Light"));
         const Theme light = Theme::named(QStringLiteral("Solarized Light"));
         QCOMPARE(Colors::hexString(pane->background()), light.background);
         // The server's own theme comes first.
@@ -187,7 +187,7 @@ private Q_SLOTS:
         QFETCH(QString, serverColor);
         QFETCH(QString, color);
         QFETCH(int, inset);
-        m_settings->defaults().set(Prefs::ServerColor, serverColor);
+        m_settings->defaults().set(Settings::ServerColor, serverColor);
         Host host = fixtureHost();
         host.color = color;
         auto pane = this->pane(host);
@@ -214,15 +214,15 @@ private Q_SLOTS:
 
     void translucentBackground()
     {
-        m_settings->defaults().set(Prefs::Opacity, 0.6);
+        m_settings->defaults().set(Settings::Opacity, 0.6);
         auto pane = this->pane(fixtureHost());
         pane->show();
         QCOMPARE(qRound(pane->background().alphaF() * 100), 60);
         QVERIFY(pane->blur()->isVisible());
-        m_settings->defaults().set(Prefs::Blur, false);
+        m_settings->defaults().set(Settings::Blur, false);
         QVERIFY(!pane->blur()->isVisible());
-        m_settings->defaults().set(Prefs::Blur, true);
-        m_settings->defaults().set(Prefs::Opacity, 1.0);
+        m_settings->defaults().set(Settings::Blur, true);
+        m_settings->defaults().set(Settings::Opacity, 1.0);
         QVERIFY(!pane->blur()->isVisible());
         QCOMPARE(pane->background().alphaF(), 1.0);
         pane->ref()->end();
@@ -282,9 +282,9 @@ private Q_SLOTS:
     // the bar counts both, then the pane stays closed; Ctrl+Shift+R starts a fresh count.
     void refusedConnectionRetriesThenCloses()
     {
-        m_settings->defaults().set(Prefs::AutoReconnect, true);
-        m_settings->defaults().set(Prefs::ReconnectDelay, 0);
-        m_settings->defaults().set(Prefs::ReconnectAttempts, 2);
+        m_settings->defaults().set(Settings::AutoReconnect, true);
+        m_settings->defaults().set(Settings::ReconnectDelay, 0);
+        m_settings->defaults().set(Settings::ReconnectAttempts, 2);
         const quint16 port = closedPort();
         QVERIFY(port);
         Host host = fixtureHost();
@@ -318,8 +318,8 @@ private Q_SLOTS:
     // Stop while the reconnection waits: the pane stays closed and offers Reconnect.
     void stopLeavesThePaneClosed()
     {
-        m_settings->defaults().set(Prefs::AutoReconnect, true);
-        m_settings->defaults().set(Prefs::ReconnectDelay, 3600);
+        m_settings->defaults().set(Settings::AutoReconnect, true);
+        m_settings->defaults().set(Settings::ReconnectDelay, 3600);
         const quint16 port = closedPort();
         QVERIFY(port);
         Host host = fixtureHost();
@@ -341,8 +341,8 @@ private Q_SLOTS:
     // A pane closed while its reconnection waits never starts ssh again.
     void anEndedPaneNeverReconnects()
     {
-        m_settings->defaults().set(Prefs::AutoReconnect, true);
-        m_settings->defaults().set(Prefs::ReconnectDelay, 0);
+        m_settings->defaults().set(Settings::AutoReconnect, true);
+        m_settings->defaults().set(Settings::ReconnectDelay, 0);
         const quint16 port = closedPort();
         QVERIFY(port);
         Host host = fixtureHost();
@@ -365,8 +365,8 @@ private Q_SLOTS:
     // A shell's own exit is not retried; Reconnect starts a new ssh in a new terminal.
     void exitIsNotRetried()
     {
-        m_settings->defaults().set(Prefs::AutoReconnect, true);
-        m_settings->defaults().set(Prefs::ReconnectDelay, 0);
+        m_settings->defaults().set(Settings::AutoReconnect, true);
+        m_settings->defaults().set(Settings::ReconnectDelay, 0);
         Host host = fixtureHost();
         host.color = QStringLiteral("orange");
         auto pane = this->pane(host);
@@ -405,7 +405,7 @@ private Q_SLOTS:
     {
         NotificationServer server;
         QVERIFY(server.registerOnBus());
-        m_settings->defaults().set(Prefs::NotifyOnlyAway, true);
+        m_settings->defaults().set(Settings::NotifyOnlyAway, true);
         auto pane = this->pane(fixtureHost());
         pane->show();
         QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("$")), 10000);
@@ -497,7 +497,7 @@ private Q_SLOTS:
         snippet.name = QStringLiteral("sum");
         snippet.command = QStringLiteral("echo snip-$((20+22))");
         m_store->setSnippets({snippet});
-        m_settings->defaults().set(Prefs::SnippetEnter, true);
+        m_settings->defaults().set(Settings::SnippetEnter, true);
         auto pane = this->pane(fixtureHost());
         auto other = this->pane(fixtureHost());
         QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("$")), 10000);

@@ -1,9 +1,9 @@
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "model/HostStore.h"
-#include "model/PrefKeys.h"
 #include "model/Secrets.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/ui/OwnerCheck.h"
 #include "terminal/PasswordPrompt.h"
 #include "terminal/TerminalRef.h"
@@ -209,7 +209,7 @@ private Q_SLOTS:
     void passwordEnterOffSendsNoReturn()
     {
         auto scene = this->scene();
-        scene->settings->set(Prefs::PasswordEnter, false);
+        scene->settings->set(Settings::PasswordEnter, false);
         QVERIFY(ask(*scene));
         scene->fill->setPause(std::chrono::milliseconds(0));
         QSignalSpy busy(scene->fill.get(), &PasswordFill::busyChanged);

@@ -1,9 +1,9 @@
 #include "ScreenText.h"
 #include "SentBytes.h"
 #include "TempSettings.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 #include "platform/RemotePaths.h"
+#include "platform/Settings.h"
 #include "terminal/BroadcastGroup.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/QuillmereTerminalView.h"
@@ -88,7 +88,7 @@ private Q_SLOTS:
         QVERIFY(!cat.screen().contains(QStringLiteral("swapped")));
 
         // Turned off while the view is open: the next paste goes ahead without asking.
-        settings().set(Prefs::AskMultilinePaste, false);
+        settings().set(Settings::AskMultilinePaste, false);
         QGuiApplication::clipboard()->setText(QStringLiteral("three\nfour"));
         cat.view.paste();
         QVERIFY(!openSheet());
@@ -121,7 +121,7 @@ private Q_SLOTS:
     // Clipboard text cannot send control keys or end a bracketed paste early.
     void pastesAreSanitised()
     {
-        settings().set(Prefs::AskMultilinePaste, false);
+        settings().set(Settings::AskMultilinePaste, false);
         CatView cat(settings());
         QTRY_VERIFY(cat.session.isRunning());
         QGuiApplication::clipboard()->setText(QStringLiteral("a\x1b[201~b\x03\x04z"));
@@ -132,7 +132,7 @@ private Q_SLOTS:
 
     void pasteGoesAlongOnlyInTheSamePromptState()
     {
-        settings().set(Prefs::AskMultilinePaste, false);
+        settings().set(Settings::AskMultilinePaste, false);
         CatView shell(settings());
         CatView other(settings());
         CatView prompt(settings(), QStringLiteral("Password: "));
@@ -226,7 +226,7 @@ private Q_SLOTS:
         QCoreApplication::processEvents(); // the view copies when the main loop next runs
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
 
-        settings().set(Prefs::CopyOnSelect, true);
+        settings().set(Settings::CopyOnSelect, true);
         QVERIFY(dragOverNeedle());
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("needle"));
     }
@@ -245,7 +245,7 @@ private Q_SLOTS:
         QFETCH(bool, enabled);
         QFETCH(int, key);
         QFETCH(QByteArray, sent);
-        settings().set(Prefs::MacShortcuts, enabled);
+        settings().set(Settings::MacShortcuts, enabled);
         TerminalSession session;
         QuillmereTerminalView view(&session, settings());
         QSignalSpy spy(&session, &TerminalSession::sentToProgram);

@@ -6,9 +6,9 @@
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
 #include "files/SFTPConnection.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
+#include "platform/Settings.h"
 #include "terminal/ui/ClosedBar.h"
 
 #include <QCoroTask>
@@ -100,7 +100,7 @@ private Q_SLOTS:
     {
         m_sshd.usePrograms();
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        m_settings->defaults().set(Prefs::KeepAlive, 0);
+        m_settings->defaults().set(Settings::KeepAlive, 0);
         m_store = std::make_unique<HostStore>(m_settings->defaults());
     }
 

@@ -1,7 +1,7 @@
 #include "MarkingTranslator.h"
 #include "TempSettings.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "terminal/TerminalPrefs.h"
 
 #include <QTest>
@@ -49,11 +49,11 @@ private Q_SLOTS:
         QCOMPARE(prefs.links, QStringLiteral("modifier"));
         QCOMPARE(prefs.controlPath, std::optional<QString>(QStringLiteral("/run/qm-1")));
         QVERIFY(!prefs.logDirectory);
-        settings.set(Prefs::LogSessions, true);
+        settings.set(Settings::LogSessions, true);
         prefs = TerminalPrefs::fromSettings(settings, std::nullopt);
         QCOMPARE(prefs.logDirectory,
                  std::optional<QString>(QStringLiteral("~/Documents/Quillmere")));
-        settings.set(Prefs::LogDirectory, QString());
+        settings.set(Settings::LogDirectory, QString());
         QVERIFY(!TerminalPrefs::fromSettings(settings, std::nullopt).logDirectory);
     }
 };

@@ -1,8 +1,8 @@
 #include "TempSettings.h"
 #include "model/HostStore.h"
-#include "model/PrefKeys.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/WindowState.h"
 
@@ -68,7 +68,7 @@ private Q_SLOTS:
         QFETCH(ViewMode, view);
         TempSettings settings;
         if (openWith != QLatin1String("-"))
-            settings->set(Prefs::FilesOpenWith, openWith);
+            settings->set(Settings::FilesOpenWith.key, openWith);
         Session session;
         session.host = server(QStringLiteral("web"));
         if (sessionView != QLatin1String("-"))

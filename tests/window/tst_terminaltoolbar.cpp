@@ -4,8 +4,8 @@
 #include "kit/ui/SymbolMenu.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "terminal/TerminalMenus.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PasswordFill.h"
@@ -442,7 +442,7 @@ private Q_SLOTS:
         QFETCH(double, size);
         QFETCH(bool, bigger);
         QFETCH(double, expected);
-        settings().set(Prefs::FontSize, size);
+        settings().set(Settings::FontSize, size);
         auto w = window(server(QStringLiteral("web")), QStringLiteral("files"));
         w->state().setView(ViewMode::TerminalAndFiles);
         TerminalToolbar *bar = toolbar(*w);
@@ -452,7 +452,7 @@ private Q_SLOTS:
         QVERIFY(button->toolTip().isEmpty());
         QVERIFY(button->shortcut().isEmpty());
         QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(settings().number(Prefs::FontSize), expected);
+        QCOMPARE(settings().number(Settings::FontSize), expected);
     }
 
     void menus()
@@ -559,7 +559,7 @@ private Q_SLOTS:
         QSignalSpy requested(&SettingsRequest::instance(), &SettingsRequest::openRequested);
         entry(button->menu(), text)->trigger();
         QCOMPARE(requested.size(), 1);
-        QCOMPARE(settings().string(Prefs::SettingsPane), pane);
+        QCOMPARE(settings().string(Settings::SettingsPane), pane);
 
         // Nothing to answer: the entry can't be chosen.
         SettingsRequest::instance().setAnswered(false);

@@ -12,8 +12,8 @@
 #include "kit/ui/Split.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/WindowPanes.h"
@@ -78,7 +78,7 @@ class TestTerminalWindow : public QObject {
     {
         QList<Session> list;
         const QJsonArray array =
-            QJsonDocument::fromJson(settings().data(Prefs::OpenWindows)).array();
+            QJsonDocument::fromJson(settings().data(Settings::OpenWindows)).array();
         for (const QJsonValue &value : array)
             list << sessionFromJson(value.toObject());
         return list;
@@ -119,7 +119,7 @@ private Q_SLOTS:
     void init()
     {
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        settings().set(Prefs::KeepAlive, 0);
+        settings().set(Settings::KeepAlive, 0);
         m_store = std::make_unique<HostStore>(settings());
         m_open = std::make_unique<OpenWindows>(settings());
     }
@@ -159,9 +159,9 @@ private Q_SLOTS:
         QFETCH(QString, openWith);
         QFETCH(QString, view);
         if (openWith != QLatin1String("-"))
-            settings().set(Prefs::FilesOpenWith, openWith);
+            settings().set(Settings::FilesOpenWith, openWith);
         else
-            settings().remove(Prefs::FilesOpenWith);
+            settings().remove(Settings::FilesOpenWith);
         const auto w = window(session(sessionView == QLatin1String("-")
                                           ? std::nullopt
                                           : std::optional<QString>(sessionView)));
@@ -215,7 +215,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, side);
         QFETCH(bool, left);
-        settings().set(Prefs::FilesSide, side);
+        settings().set(Settings::FilesSide, side);
         auto w = window(session(QStringLiteral("both")));
         QCOMPARE(w->terminalLayer()->place(), left ? Split::Place::Before : Split::Place::After);
         QCOMPARE(w->paneArea()->edges().left, !left);
@@ -399,7 +399,7 @@ private Q_SLOTS:
         QFETCH(QString, color);
         QFETCH(bool, schemeDark);
         QFETCH(bool, tinted);
-        settings().set(Prefs::ServerColor, serverColor);
+        settings().set(Settings::ServerColor, serverColor);
         Session s = session(QStringLiteral("terminal"));
         s.host.theme = theme;
         s.host.color = color;
@@ -556,7 +556,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(frameA));
         QCOMPARE(frameA->size(), QSize(1100, 700));
 
-        settings().set(Prefs::OpenIn, QStringLiteral("tab"));
+        settings().set(Settings::OpenIn, QStringLiteral("tab"));
         TerminalWindow *b = TerminalWindow::open(session(QStringLiteral("terminal")), *m_store,
                                                  settings(), *m_open);
         QCOMPARE(TerminalFrames::frameOf(b), frameA);
@@ -579,7 +579,7 @@ private Q_SLOTS:
     {
         NotificationServer server;
         QVERIFY(server.registerOnBus());
-        settings().set(Prefs::OpenIn, QStringLiteral("tab"));
+        settings().set(Settings::OpenIn, QStringLiteral("tab"));
         TerminalWindow *a =
             TerminalWindow::open(session(QStringLiteral("files")), *m_store, settings(), *m_open);
         TerminalWindow *b =

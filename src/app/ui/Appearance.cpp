@@ -2,9 +2,9 @@
 
 #include "app/ColorSchemePortal.h"
 #include "kit/ui/SchemePalette.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
+#include "platform/Settings.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -31,8 +31,7 @@ Appearance &Appearance::shared()
 
 bool Appearance::followsDesktop() const
 {
-    const QString chosen = m_settings.string(Prefs::Appearance);
-    return chosen != QLatin1String("light") && chosen != QLatin1String("dark");
+    return m_settings.get(Settings::Appearance) == Settings::Scheme::System;
 }
 
 void Appearance::apply()
@@ -41,13 +40,17 @@ void Appearance::apply()
     // The palettes are Fusion's: other styles draw with colours of their own.
     if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    const QString chosen = m_settings.string(Prefs::Appearance);
-    if (chosen == QLatin1String("light"))
+    switch (m_settings.get(Settings::Appearance)) {
+    case Settings::Scheme::Light:
         setDark(false);
-    else if (chosen == QLatin1String("dark"))
+        break;
+    case Settings::Scheme::Dark:
         setDark(true);
-    else
+        break;
+    case Settings::Scheme::System:
         setDark(m_portal->prefersDark());
+        break;
+    }
 }
 
 void Appearance::setDark(bool dark)

@@ -15,11 +15,11 @@
 #include "kit/ui/WindowShow.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
-#include "model/PrefKeys.h"
 #include "model/Reachability.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
+#include "platform/Settings.h"
 #include "platform/Shortcuts.h"
 #include "window/ui/TerminalWindow.h"
 
@@ -95,8 +95,7 @@ HostListWindow::HostListWindow(HostStore &store, Defaults &settings, OpenWindows
     connect(&request, &SettingsRequest::answeredChanged, m_settingsLink, &QAction::setEnabled);
     connect(m_settingsLink, &QAction::triggered, this, [this] {
         // The settings window opens on the pane it showed last.
-        SettingsRequest::instance().open(m_settings,
-                                         settingsPaneFrom(m_settings.string(Prefs::SettingsPane)));
+        SettingsRequest::instance().open(m_settings, m_settings.get(Settings::SettingsPane));
     });
     auto *stretch = new QWidget(toolbar);
     stretch->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -136,12 +135,8 @@ HostListWindow::HostListWindow(HostStore &store, Defaults &settings, OpenWindows
         updateOverlay();
         refreshReachability(false);
     });
-    connect(&m_settings, &Defaults::changed, this, [this](const QString &key) {
-        if (key == Prefs::ShowStatus)
-            refreshReachability(false);
-        else if (key == Prefs::DefaultAgent)
-            updateOverlay();
-    });
+    m_settings.onChange(Settings::ShowStatus, this, [this] { refreshReachability(false); });
+    m_settings.onChange(Settings::DefaultAgent, this, [this] { updateOverlay(); });
 
     updateOverlay();
 
@@ -149,7 +144,7 @@ HostListWindow::HostListWindow(HostStore &store, Defaults &settings, OpenWindows
     m_frameSettled->setInterval(FrameSettleMs);
     connect(m_frameSettled, &QTimer::timeout, this, &HostListWindow::rememberFrame);
     std::optional<QList<double>> saved;
-    const QJsonDocument frame = QJsonDocument::fromJson(m_settings.data(Prefs::HostsFrame));
+    const QJsonDocument frame = QJsonDocument::fromJson(m_settings.get(Settings::HostsFrame));
     if (frame.isArray()) {
         saved.emplace();
         for (const QJsonValue &number : frame.array())
@@ -182,7 +177,7 @@ void HostListWindow::performFind(FindTarget::Action action)
 void HostListWindow::submitSearch()
 {
     const std::optional<Host> host = ServerList::submission(
-        m_model->shownGroups(), m_search->text(), m_settings.string(Prefs::DefaultAgent));
+        m_model->shownGroups(), m_search->text(), m_settings.get(Settings::DefaultAgent));
     if (host)
         open(ServerMenu::connecting(*host));
 }
@@ -190,7 +185,7 @@ void HostListWindow::submitSearch()
 void HostListWindow::quickConnect(bool save)
 {
     const std::optional<Host> host =
-        ServerList::quickHost(m_search->text(), m_settings.string(Prefs::DefaultAgent));
+        ServerList::quickHost(m_search->text(), m_settings.get(Settings::DefaultAgent));
     if (!host)
         return;
     if (save)
@@ -203,7 +198,7 @@ void HostListWindow::quickConnect(bool save)
 void HostListWindow::newServer()
 {
     Host host;
-    host.agent = m_settings.string(Prefs::DefaultAgent);
+    host.agent = m_settings.get(Settings::DefaultAgent);
     edit(host);
 }
 
@@ -216,7 +211,7 @@ void HostListWindow::updateOverlay()
 {
     m_overlay->setOverlay(ServerList::overlay(int(m_store.hosts().size()), m_model->shownGroups(),
                                               m_search->text(),
-                                              m_settings.string(Prefs::DefaultAgent)));
+                                              m_settings.get(Settings::DefaultAgent)));
 }
 
 ServerMenu *HostListWindow::menuFor(const QModelIndex &index)
@@ -299,7 +294,7 @@ void HostListWindow::rememberFrame()
     QJsonArray numbers;
     for (double number : WindowPlacement::savedNumbers(frame))
         numbers.append(number);
-    m_settings.setData(Prefs::HostsFrame, QJsonDocument(numbers).toJson(QJsonDocument::Compact));
+    m_settings.set(Settings::HostsFrame, QJsonDocument(numbers).toJson(QJsonDocument::Compact));
 }
 
 void HostListWindow::restoreOnce()
@@ -309,7 +304,7 @@ void HostListWindow::restoreOnce()
     s_restored = true;
     // Taken in any case: with "restoreWindows" off they are dropped for good.
     const QList<Session> saved = m_openWindows.takeSaved();
-    if (!m_settings.boolean(Prefs::RestoreWindows))
+    if (!m_settings.get(Settings::RestoreWindows))
         return;
     for (const Session &session : saved)
         open(session);
@@ -318,7 +313,7 @@ void HostListWindow::restoreOnce()
 void HostListWindow::refreshReachability(bool force)
 {
     const QStringList key =
-        ServerList::reachabilityKey(m_store.hosts(), m_settings.boolean(Prefs::ShowStatus));
+        ServerList::reachabilityKey(m_store.hosts(), m_settings.get(Settings::ShowStatus));
     if (!force && key == m_reachabilityKey)
         return;
     m_reachabilityKey = key;

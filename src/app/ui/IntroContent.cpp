@@ -6,8 +6,8 @@
 #include "kit/ui/IntroSteps.h"
 #include "kit/ui/IntroTitle.h"
 #include "model/HostStore.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Shortcuts.h"
 
 #include <QApplication>
@@ -50,10 +50,7 @@ IntroContent::IntroContent(HostStore &store, Defaults &settings, std::function<v
 
     // Another window may change the servers or the default key source meanwhile.
     connect(&store, &HostStore::hostsChanged, this, &IntroContent::updateImportRow);
-    connect(&settings, &Defaults::changed, this, [this](const QString &key) {
-        if (key == Prefs::DefaultAgent)
-            updateKeySource();
-    });
+    settings.onChange(Settings::DefaultAgent, this, [this] { updateKeySource(); });
 }
 
 QComboBox *IntroContent::keySource() const
@@ -122,7 +119,7 @@ QWidget *IntroContent::keysPage()
     picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(picker, &QComboBox::activated, this, [this](int index) {
         if (m_settings && m_picker && index >= 0)
-            m_settings->set(Prefs::DefaultAgent, m_picker->itemData(index).toString());
+            m_settings->set(Settings::DefaultAgent, m_picker->itemData(index).toString());
     });
     m_picker = picker;
     layout->addWidget(new IntroRow(
@@ -171,7 +168,7 @@ void IntroContent::updateKeySource()
 {
     if (!m_picker || !m_hint || !m_settings)
         return;
-    const QString current = m_settings->string(Prefs::DefaultAgent);
+    const QString current = m_settings->get(Settings::DefaultAgent);
     const QList<Host::Agent> offered = IntroChoices::keySources(current);
     QStringList keys;
     for (const Host::Agent &agent : offered)

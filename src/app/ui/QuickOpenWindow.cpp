@@ -5,10 +5,10 @@
 #include "kit/ui/SchemePalette.h"
 #include "kit/ui/WindowShow.h"
 #include "model/HostStore.h"
-#include "model/PrefKeys.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
+#include "platform/Settings.h"
 #include "window/ui/TerminalWindow.h"
 
 #include <QFrame>
@@ -87,10 +87,7 @@ QuickOpenWindow::QuickOpenWindow(HostStore &store, Defaults &settings, QWidget *
     });
     connect(&m_store, &HostStore::hostsChanged, this, &QuickOpenWindow::refresh);
     connect(&m_store, &HostStore::favoritesChanged, this, &QuickOpenWindow::refresh);
-    connect(&m_settings, &Defaults::changed, this, [this](const QString &key) {
-        if (key == Prefs::DefaultAgent)
-            refresh();
-    });
+    m_settings.onChange(Settings::DefaultAgent, this, [this] { refresh(); });
     refresh();
 }
 
@@ -212,7 +209,7 @@ void QuickOpenWindow::open()
     }
     // Nothing stays in the store: a typed server is for this connection only.
     const std::optional<Host> host =
-        QuickOpen::typed(m_search->text(), m_settings.string(Prefs::DefaultAgent));
+        QuickOpen::typed(m_search->text(), m_settings.get(Settings::DefaultAgent));
     if (host)
         connectTo(*host);
 }

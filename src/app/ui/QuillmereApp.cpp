@@ -9,10 +9,10 @@
 #include "kit/ui/WindowShow.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
-#include "model/PrefKeys.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
+#include "platform/Settings.h"
 #include "platform/ui/OutsideText.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/ui/TerminalFrame.h"
@@ -257,7 +257,7 @@ bool QuillmereApp::userLetsQuit()
             return false;
     }
     if (const std::optional<QString> open = QuitQuestions::terminalsMessage(
-            openTerminals(), m_settings.boolean(Prefs::ConfirmQuit))) {
+            openTerminals(), m_settings.get(Settings::ConfirmQuit))) {
         if (!ask(*open, QuitQuestions::terminalsInformative(), tr("Quit Quillmere"), tr("Cancel"),
                  true))
             return false;

@@ -12,11 +12,11 @@
 #include "kit/ui/MainMenu.h"
 #include "kit/updates/ui/Updates.h"
 #include "model/HostStore.h"
-#include "model/PrefKeys.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationHub.h"
+#include "platform/Settings.h"
 #include "platform/Shortcuts.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
@@ -191,10 +191,7 @@ QuillmereCommands::QuillmereCommands(QuillmereApp &app, Defaults &settings, Upda
         for (const auto &bar : m_bars)
             fillServers(*bar);
     });
-    connect(&m_settings, &Defaults::changed, this, [this](const QString &key) {
-        if (key == Prefs::FilesCompare)
-            refreshAll();
-    });
+    m_settings.onChange(Settings::FilesCompare, this, [this] { refreshAll(); });
     connect(&m_updates, &Updates::canCheckChanged, this, &QuillmereCommands::refreshAll);
     connect(&SettingsRequest::instance(), &SettingsRequest::answeredChanged, this,
             &QuillmereCommands::refreshAll);
@@ -415,7 +412,7 @@ MenuInputs QuillmereCommands::inputs(const QWidget *window) const
                 in.editable.append(command);
         }
     }
-    in.compareFolders = m_settings.boolean(Prefs::FilesCompare);
+    in.compareFolders = m_settings.get(Settings::FilesCompare);
     in.canCheck = m_updates.canCheck();
     in.settingsWindow = SettingsRequest::instance().answered();
     in.syncAnswered = NotificationHub::instance().syncAnswered();
@@ -487,11 +484,10 @@ void QuillmereCommands::perform(QWidget *window, MenuCommand command, bool check
         break;
     case C::Settings:
         // The settings window opens on the pane it showed last.
-        SettingsRequest::instance().open(settings,
-                                         settingsPaneFrom(settings.string(Prefs::SettingsPane)));
+        SettingsRequest::instance().open(settings, settings.get(Settings::SettingsPane));
         break;
     case C::CompareFolders:
-        settings.set(Prefs::FilesCompare, !settings.boolean(Prefs::FilesCompare));
+        settings.set(Settings::FilesCompare, !settings.get(Settings::FilesCompare));
         break;
     case C::BrowseTogether:
         // Enabled only while two file lists are focused, which publish their own action.

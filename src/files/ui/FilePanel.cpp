@@ -3,9 +3,9 @@
 #include "files/FileBrowser.h"
 #include "files/FileListModel.h"
 #include "files/LocalBrowser.h"
-#include "model/PrefKeys.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Text.h"
 #include "platform/TildePath.h"
 
@@ -112,10 +112,8 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
       m_browser(m_inputs.browser), m_model(new FileListModel(m_inputs.browser, this))
 {
     showListSettings();
-    connect(&settings, &Defaults::changed, this, [this](const QString &key) {
-        if (key == Prefs::FilesHiddenServer || key == Prefs::FilesFoldersFirstServer)
-            showListSettings();
-    });
+    settings.onChange({Settings::FilesHiddenServer, Settings::FilesFoldersFirstServer}, this,
+                      [this] { showListSettings(); });
     livePanels().append(this);
     setObjectName(QStringLiteral("filePanel"));
     setAutoFillBackground(true);
@@ -304,7 +302,7 @@ std::optional<QString> FilePanel::firstFolder() const
 {
     if (m_inputs.startFolder)
         return m_inputs.startFolder;
-    if (m_settings.string(Prefs::FilesStart) == QLatin1String("terminal") &&
+    if (m_settings.get(Settings::FilesStart) == Settings::FilesStartIn::Terminal &&
         m_inputs.terminalFolder)
         return m_inputs.terminalFolder();
     return std::nullopt;
@@ -362,9 +360,9 @@ void FilePanel::activate(const QModelIndex &index)
     const RemoteFile file = m_model->file(index);
     Defaults *settings = &m_settings;
     m_browser->open(file, [settings]() -> std::optional<QString> {
-        if (settings->string(Prefs::FilesDoubleClick) != QLatin1String("download"))
+        if (settings->get(Settings::FilesDoubleClick) != Settings::DoubleClick::Download)
             return std::nullopt;
-        return TildePath::expand(settings->string(Prefs::FilesDownloadFolder));
+        return TildePath::expand(settings->get(Settings::FilesDownloadFolder));
     });
 }
 
@@ -444,8 +442,8 @@ void FilePanel::showLocal()
 
 void FilePanel::showListSettings()
 {
-    m_model->setShowHidden(m_settings.boolean(Prefs::FilesHiddenServer));
-    m_model->setFoldersFirst(m_settings.boolean(Prefs::FilesFoldersFirstServer));
+    m_model->setShowHidden(m_settings.get(Settings::FilesHiddenServer));
+    m_model->setFoldersFirst(m_settings.get(Settings::FilesFoldersFirstServer));
 }
 
 void FilePanel::showExpansion(const QModelIndex &index, bool expanded)

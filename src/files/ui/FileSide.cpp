@@ -4,7 +4,7 @@
 #include "files/WindowFiles.h"
 #include "files/ui/FilePanel.h"
 #include "kit/ui/Split.h"
-#include "model/PrefKeys.h"
+#include "platform/Settings.h"
 
 #include <QVBoxLayout>
 
@@ -43,7 +43,7 @@ void FileSide::setServers(const Host &server, const std::optional<Host> &second)
         secondPanel = besideServerPanel(*beside, m_files.browser(server));
         panel = serverPanel(server, false, m_files.besideBrowser(*beside));
         split = new Split(Qt::Horizontal, secondPanel, panel, MinimumServerList, MinimumServerList,
-                          m_settings, Prefs::FilesServersShare, 0.5);
+                          m_settings, Settings::FilesServersShare, 0.5);
         content = split;
     }
     if (m_content) {

@@ -5,6 +5,7 @@
 #include "kit/ui/IntroSteps.h"
 #include "kit/ui/WindowShow.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -65,7 +66,7 @@ void Frame::closeEvent(QCloseEvent *event)
     if (!event->isAccepted())
         return;
     if (m_settings)
-        m_settings->set(seenKey, true);
+        m_settings->set(Settings::IntroSeen, true);
     if (current() == this)
         current() = nullptr;
     Activation::update(this);
@@ -75,7 +76,7 @@ void Frame::closeEvent(QCloseEvent *event)
 
 bool isSeen(const Defaults &settings)
 {
-    return settings.boolean(seenKey);
+    return settings.get(Settings::IntroSeen);
 }
 
 void open(const QString &title, const Content &content, Defaults &settings)

@@ -11,9 +11,6 @@ class QWidget;
 // the introduction has been seen.
 namespace IntroWindow {
 
-// Bool setting: the introduction has been seen.
-inline constexpr QLatin1StringView seenKey{"introSeen"};
-
 // Whether the introduction has been seen; false while the setting is absent or not a Bool.
 bool isSeen(const Defaults &settings);
 
@@ -23,7 +20,7 @@ using Content = std::function<QWidget *(const std::function<void()> &close)>;
 
 // Shows the intro window, centred on the screen under the pointer. While it is open, the open
 // window is brought forward again and title and content are not used. Closing the window sets
-// seenKey in settings, which must outlive it.
+// Settings::IntroSeen in settings, which must outlive it.
 void open(const QString &title, const Content &content, Defaults &settings);
 
 // The intro window while it is open, else null.

@@ -5,6 +5,7 @@
 #include "kit/ui/Activation.h"
 #include "platform/Defaults.h"
 #include "platform/ProgramRunner.h"
+#include "platform/Settings.h"
 #include "platform/ui/OutsideText.h"
 
 #include <QCoreApplication>
@@ -67,7 +68,7 @@ bool wanted(const QString &executable, const Defaults &settings)
         if (executable.startsWith(underFolder(folder)))
             return false;
     }
-    return !settings.boolean(DeclinedKey);
+    return !settings.get(Settings::MoveToApplicationsDeclined);
 }
 
 QString place(const QString &executable)
@@ -157,7 +158,7 @@ bool offerIfNeeded(Defaults &settings, const Options &options)
             return false;
         }
     }
-    settings.set(DeclinedKey, true);
+    settings.set(Settings::MoveToApplicationsDeclined, true);
     return false;
 }
 

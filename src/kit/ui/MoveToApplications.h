@@ -13,8 +13,7 @@ class Defaults;
 // to the trash and the installed copy starts in place of this one. Declining is remembered.
 namespace MoveToApplications {
 
-// The settings key set when the user declines; the offer is never made again then.
-inline constexpr QLatin1StringView DeclinedKey{"moveToApplicationsDeclined"};
+// Declining sets Settings::MoveToApplicationsDeclined; the offer is never made again then.
 
 class Failure : public ::Failure {
 public:

@@ -7,9 +7,9 @@
 #include <cmath>
 
 Split::Split(Qt::Orientation orientation, QWidget *side, QWidget *main, int minSide, int minMain,
-             Defaults &settings, const QString &key, double fallback, QWidget *parent)
+             Defaults &settings, const Setting<double> &share, double fallback, QWidget *parent)
     : QWidget(parent), m_orientation(orientation), m_side(side), m_main(main), m_minSide(minSide),
-      m_minMain(minMain), m_share(new SplitShare(settings, key, fallback, this))
+      m_minMain(minMain), m_share(new SplitShare(settings, share, fallback, this))
 {
     m_side->setParent(this);
     m_main->setParent(this);

@@ -5,6 +5,7 @@
 class Defaults;
 class SplitLine;
 class SplitShare;
+template <typename T> struct Setting;
 
 // Two parts along one axis with a line between them that the user drags: a side part (a
 // file list, a second server's list) beside a main part (the terminal, the other list). The
@@ -19,10 +20,11 @@ public:
     enum class Place { Before, After, Hidden };
 
     // The split takes both parts as its children; the side part stands before the main one
-    // until setPlace() says otherwise. The share is kept under key in settings, fallback
+    // until setPlace() says otherwise. The share is kept in share in settings, fallback
     // while the setting is absent or not a number.
     Split(Qt::Orientation orientation, QWidget *side, QWidget *main, int minSide, int minMain,
-          Defaults &settings, const QString &key, double fallback, QWidget *parent = nullptr);
+          Defaults &settings, const Setting<double> &share, double fallback,
+          QWidget *parent = nullptr);
 
     Place place() const { return m_place; }
     void setPlace(Place place);

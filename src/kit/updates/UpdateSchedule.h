@@ -12,8 +12,7 @@ public:
     // In the order of the schedule picker.
     enum Value { Never, AtStart, Daily, Weekly };
 
-    // The settings key of the choice.
-    static constexpr QLatin1StringView key{"updateSchedule"};
+    // The choice is stored under Settings::Schedule.
 
     constexpr UpdateSchedule() = default;
     constexpr UpdateSchedule(Value value) : m_value(value) {}

@@ -1,9 +1,9 @@
 #include "terminal/ui/PaneView.h"
 
 #include "model/HostStore.h"
-#include "model/PrefKeys.h"
 #include "model/Theme.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/Shortcuts.h"
 #include "terminal/BroadcastGroup.h"
 #include "terminal/PaneState.h"
@@ -38,23 +38,10 @@ constexpr int BarMargin = 16;
 constexpr double SmallestFont = 9;
 constexpr double LargestFont = 28;
 
-// The settings a terminal is built from: a change of one applies it again.
-bool shapesTheTerminal(const QString &key)
-{
-    static const QList<QLatin1StringView> keys{
-        Prefs::Theme,        Prefs::FontFamily,  Prefs::FontSize,     Prefs::KeepAlive,
-        Prefs::CursorStyle,  Prefs::Scrollback,  Prefs::OptionAsMeta, Prefs::MouseReporting,
-        Prefs::Links,        Prefs::BellStyle,   Prefs::LogSessions,  Prefs::LogDirectory,
-        Prefs::Opacity,      Prefs::LineSpacing, Prefs::Blur,         Prefs::ServerColor,
-        Prefs::CustomThemes,
-    };
-    return std::any_of(keys.begin(), keys.end(), [&](QLatin1StringView k) { return key == k; });
-}
-
 QFont terminalFont(const Defaults &settings)
 {
-    const double size = std::clamp(settings.number(Prefs::FontSize), SmallestFont, LargestFont);
-    const QString family = settings.string(Prefs::FontFamily);
+    const double size = std::clamp(settings.get(Settings::FontSize), SmallestFont, LargestFont);
+    const QString family = settings.get(Settings::FontFamily);
     QFont font = !family.isEmpty() && QFontDatabase::hasFamily(family)
                      ? QFont(family)
                      : QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -97,7 +84,14 @@ PaneView::PaneView(std::shared_ptr<TerminalRef> ref, const Host &host,
     connect(
         m_state, &PaneState::notification, this,
         [this](const QString &title, const QString &body) { Notifier::post(title, body, m_view); });
-    connect(&m_settings, &Defaults::changed, this, &PaneView::settingChanged);
+    // The settings a terminal is built from: a change of one applies it again.
+    m_settings.onChange({Settings::Theme, Settings::FontFamily, Settings::FontSize,
+                         Settings::KeepAlive, Settings::CursorStyle, Settings::Scrollback,
+                         Settings::OptionAsMeta, Settings::MouseReporting, Settings::Links,
+                         Settings::BellStyle, Settings::LogSessions, Settings::LogDirectory,
+                         Settings::Opacity, Settings::LineSpacing, Settings::Blur,
+                         Settings::ServerColor, Settings::CustomThemes},
+                        this, [this] { terminalSettingChanged(); });
     connect(&m_store, &HostStore::snippetsChanged, this, [this] {
         if (m_pane)
             m_pane->snippets = m_store.snippets();
@@ -182,7 +176,7 @@ void PaneView::fillArguments(TerminalPane &pane) const
 {
     pane.host = m_host;
     pane.theme =
-        Theme::named(m_host.theme.isEmpty() ? m_settings.string(Prefs::Theme) : m_host.theme,
+        Theme::named(m_host.theme.isEmpty() ? m_settings.get(Settings::Theme) : m_host.theme,
                      Theme::custom(m_settings));
     pane.font = terminalFont(m_settings);
     pane.prefs = TerminalPrefs::fromSettings(m_settings, m_controlPath);
@@ -190,10 +184,8 @@ void PaneView::fillArguments(TerminalPane &pane) const
     pane.broadcastGroup = m_group;
 }
 
-void PaneView::settingChanged(const QString &key)
+void PaneView::terminalSettingChanged()
 {
-    if (!shapesTheTerminal(key))
-        return;
     if (m_pane) {
         fillArguments(*m_pane);
         m_pane->update();
@@ -316,7 +308,7 @@ void PaneView::typeSnippet(const QString &command)
     }
     if (targets.isEmpty())
         targets << m_view;
-    Typing::insert(command, targets, m_settings.boolean(Prefs::SnippetEnter));
+    Typing::insert(command, targets, m_settings.get(Settings::SnippetEnter));
 }
 
 bool PaneView::dark() const
@@ -326,7 +318,7 @@ bool PaneView::dark() const
 
 std::optional<QColor> PaneView::accent() const
 {
-    if (m_settings.string(Prefs::ServerColor) != QLatin1String("frame"))
+    if (m_settings.get(Settings::ServerColor) != Settings::ServerColorPlace::Frame)
         return std::nullopt;
     return m_host.accentColor(dark());
 }
@@ -338,10 +330,10 @@ int PaneView::inset() const
 
 QColor PaneView::background() const
 {
-    const Theme theme = m_pane ? m_pane->theme : Theme::named(m_settings.string(Prefs::Theme));
+    const Theme theme = m_pane ? m_pane->theme : Theme::named(m_settings.get(Settings::Theme));
     const Channels c = Colors::rgb(theme.background);
     QColor color(c.red, c.green, c.blue);
-    color.setAlphaF(std::clamp(m_settings.number(Prefs::Opacity), 0.0, 1.0));
+    color.setAlphaF(std::clamp(m_settings.get(Settings::Opacity), 0.0, 1.0));
     return color;
 }
 
@@ -353,7 +345,7 @@ void PaneView::updateDecorations()
     m_frame->setVisible(color.has_value());
     if (color)
         m_frame->setColor(*color);
-    m_blur->setVisible(m_settings.number(Prefs::Opacity) < 1.0 && m_settings.boolean(Prefs::Blur));
+    m_blur->setVisible(m_settings.get(Settings::Opacity) < 1.0 && m_settings.get(Settings::Blur));
     placeOverlays();
     update();
 }

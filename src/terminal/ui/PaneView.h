@@ -104,7 +104,7 @@ private:
     void buildTerminal();
     void restartSession();
     void fillArguments(TerminalPane &pane) const;
-    void settingChanged(const QString &key);
+    void terminalSettingChanged();
     void watchOutput();
     void typeSnippet(const QString &command);
     void updateDecorations();

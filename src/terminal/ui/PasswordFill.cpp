@@ -1,12 +1,12 @@
 #include "terminal/ui/PasswordFill.h"
 
 #include "model/HostStore.h"
-#include "model/PrefKeys.h"
 #include "model/Secrets.h"
 #include "model/ui/ConfirmOwner.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/Secure.h"
+#include "platform/Settings.h"
 #include "platform/ui/OwnerCheck.h"
 #include "terminal/PasswordPrompt.h"
 #include "terminal/TerminalRef.h"
@@ -177,7 +177,7 @@ QCoro::Task<void> PasswordFill::typeInto(QString text, std::weak_ptr<TerminalRef
         }
         // Typed input to this pane's program alone: no paste markers, no other panes.
         view->send(text);
-        if (m_settings.boolean(Prefs::PasswordEnter))
+        if (m_settings.get(Settings::PasswordEnter))
             view->send(QStringLiteral("\r"));
     }
     co_await QCoro::sleepFor(m_pause);

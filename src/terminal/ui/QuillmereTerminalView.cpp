@@ -1,8 +1,8 @@
 #include "terminal/ui/QuillmereTerminalView.h"
 
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
 #include "platform/RemotePaths.h"
+#include "platform/Settings.h"
 #include "platform/Shortcuts.h"
 #include "platform/ui/OutsideText.h"
 #include "terminal/BroadcastGroup.h"
@@ -85,7 +85,7 @@ void QuillmereTerminalView::paste()
                 view->pasteText(text);
         }
     };
-    if (lines.size() < 2 || !m_settings.boolean(Prefs::AskMultilinePaste) || !window() ||
+    if (lines.size() < 2 || !m_settings.get(Settings::AskMultilinePaste) || !window() ||
         !isVisible()) {
         goAhead();
         return;
@@ -110,7 +110,7 @@ void QuillmereTerminalView::selectionChanged()
 {
     QTimer::singleShot(0, this, [this] {
         const QString text = selectedText();
-        if (m_settings.boolean(Prefs::CopyOnSelect) && !text.isEmpty())
+        if (m_settings.get(Settings::CopyOnSelect) && !text.isEmpty())
             QGuiApplication::clipboard()->setText(text);
     });
 }
@@ -120,7 +120,7 @@ void QuillmereTerminalView::keyPressEvent(QKeyEvent *event)
     // The setting is read only for the two keys it changes, not for every key typed.
     const QKeySequence pressed = Shortcuts::pressed(event);
     const bool undo = pressed == Shortcuts::UndoInLine;
-    if ((undo || pressed == Shortcuts::ClearLine) && m_settings.boolean(Prefs::MacShortcuts)) {
+    if ((undo || pressed == Shortcuts::ClearLine) && m_settings.get(Settings::MacShortcuts)) {
         send(undo ? QStringLiteral("\x1f") : QStringLiteral("\x15"));
         return;
     }

@@ -11,9 +11,9 @@ class Defaults;
 // to the other panes of its broadcast group in the same password-prompt state), typing of remote
 // paths dropped from the file panel, copy on select, the line-editing shortcuts and hiding while
 // the file panel covers it. (The session never lets the remote side read the clipboard.) The
-// settings that switch these (Prefs::AskMultilinePaste, Prefs::CopyOnSelect, Prefs::MacShortcuts)
-// are read at each paste, selection and key, so a change applies to open views at once; they must
-// outlive the view.
+// settings that switch these (Settings::AskMultilinePaste, Settings::CopyOnSelect,
+// Settings::MacShortcuts) are read at each paste, selection and key, so a change applies to open
+// views at once; they must outlive the view.
 class QuillmereTerminalView : public TerminalView {
     Q_OBJECT
 public:

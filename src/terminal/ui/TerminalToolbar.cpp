@@ -4,8 +4,8 @@
 #include "kit/ui/SymbolMenu.h"
 #include "kit/ui/Symbols.h"
 #include "model/HostStore.h"
-#include "model/PrefKeys.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PasswordFill.h"
 #include "terminal/ui/TerminalAndFilesIcon.h"
@@ -277,7 +277,7 @@ void TerminalToolbar::perform(const Entry &entry, bool checked)
         m_panes.close(m_panes.focused());
         break;
     case Act::Snippet:
-        TerminalViews::typeSnippet(m_panes, entry.payload, m_settings.boolean(Prefs::SnippetEnter));
+        TerminalViews::typeSnippet(m_panes, entry.payload, m_settings.get(Settings::SnippetEnter));
         break;
     case Act::ManageSnippets:
         SettingsRequest::instance().open(m_settings, SettingsPane::Snippets);
@@ -298,5 +298,5 @@ void TerminalToolbar::perform(const Entry &entry, bool checked)
 
 void TerminalToolbar::stepFont(double (*step)(double))
 {
-    m_settings.set(Prefs::FontSize, step(m_settings.number(Prefs::FontSize)));
+    m_settings.set(Settings::FontSize, step(m_settings.get(Settings::FontSize)));
 }

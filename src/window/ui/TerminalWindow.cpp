@@ -9,9 +9,9 @@
 #include "kit/ui/Split.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
-#include "model/PrefKeys.h"
 #include "model/Theme.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/WindowPanes.h"
@@ -64,7 +64,7 @@ TerminalWindow *TerminalWindow::open(const Session &session, HostStore &store, D
     }
     auto *window = new TerminalWindow(session, store, settings, openWindows);
     TerminalFrames::place(window, session.frame,
-                          settings.string(Prefs::OpenIn) == QLatin1String("tab"));
+                          settings.get(Settings::OpenIn) == Settings::OpenPlace::Tab);
     return window;
 }
 
@@ -157,12 +157,9 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
         updateFileSides();
         remember();
     });
-    connect(&m_settings, &Defaults::changed, this, [this](const QString &key) {
-        if (key == Prefs::FilesSide)
-            placeLayers();
-        else if (key == Prefs::Theme || key == Prefs::CustomThemes || key == Prefs::ServerColor)
-            applyColours();
-    });
+    m_settings.onChange(Settings::FilesSide, this, [this] { placeLayers(); });
+    m_settings.onChange({Settings::Theme, Settings::CustomThemes, Settings::ServerColor}, this,
+                        [this] { applyColours(); });
 
     m_resizeSettled->setSingleShot(true);
     m_resizeSettled->setInterval(ResizeSettleMs);
@@ -232,13 +229,13 @@ void TerminalWindow::viewChanged(ViewMode was)
 bool TerminalWindow::themeDark() const
 {
     const Host server = host();
-    const QString name = server.theme.isEmpty() ? m_settings.string(Prefs::Theme) : server.theme;
+    const QString name = server.theme.isEmpty() ? m_settings.get(Settings::Theme) : server.theme;
     return isDarkBackground(Theme::named(name, Theme::custom(m_settings)).background);
 }
 
 bool TerminalWindow::schemeDark() const
 {
-    if (m_settings.string(Prefs::ServerColor) == QLatin1String("off"))
+    if (m_settings.get(Settings::ServerColor) == Settings::ServerColorPlace::Off)
         return m_appDark;
     return themeDark();
 }
@@ -247,7 +244,7 @@ QColor TerminalWindow::bandColor() const
 {
     const bool dark = schemeDark();
     const QColor background = SchemePalette::of(dark).color(QPalette::Window);
-    if (m_settings.string(Prefs::ServerColor) == QLatin1String("off"))
+    if (m_settings.get(Settings::ServerColor) == Settings::ServerColorPlace::Off)
         return background;
     const std::optional<QColor> accent = host().accentColor(dark);
     return accent ? Host::titleBarTint(*accent, background) : background;
@@ -327,7 +324,7 @@ void TerminalWindow::showTerminal()
     m_besideSide = newFileSide(true);
     m_besideSide->setObjectName(QStringLiteral("besidePanelHolder"));
     m_terminalLayer = new Split(Qt::Horizontal, m_besideSide, m_area, MinimumFiles, MinimumTerminal,
-                                m_settings, Prefs::FilesShare, 0.5);
+                                m_settings, Settings::FilesShare, 0.5);
     m_terminalLayer->setPlace(Split::Place::Hidden);
     updateFileSides();
     m_terminalHolder->layout()->addWidget(m_terminalLayer);
@@ -338,7 +335,8 @@ void TerminalWindow::placeLayers()
 {
     const ViewMode view = m_state->view();
     const bool both = view == ViewMode::TerminalAndFiles;
-    const bool filesLeft = both && m_settings.string(Prefs::FilesSide) == QLatin1String("left");
+    const bool filesLeft =
+        both && m_settings.get(Settings::FilesSide) == Settings::FilesPlace::Left;
     const bool filesRight = both && !filesLeft;
     if (m_terminalLayer) {
         m_terminalLayer->setPlace(filesLeft    ? Split::Place::Before
@@ -534,7 +532,7 @@ bool TerminalWindow::event(QEvent *event)
 
 void TerminalWindow::typeSnippet(const QString &command)
 {
-    TerminalViews::typeSnippet(*m_panes, command, m_settings.boolean(Prefs::SnippetEnter));
+    TerminalViews::typeSnippet(*m_panes, command, m_settings.get(Settings::SnippetEnter));
 }
 
 void TerminalWindow::closeEvent(QCloseEvent *event)

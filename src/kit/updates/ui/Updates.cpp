@@ -2,6 +2,7 @@
 
 #include "kit/ui/Activation.h"
 #include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/ui/UpdaterController.h"
 
 #include <QApplication>
@@ -30,10 +31,7 @@ Updates::Updates(BringForward bringForward, Defaults &settings, Updater::Options
                 if (willShow && m_bringForward)
                     m_bringForward(userInitiated);
             });
-    connect(&m_settings, &Defaults::changed, this, [this](const QString &key) {
-        if (key == UpdateSchedule::key)
-            Q_EMIT scheduleChanged(schedule());
-    });
+    m_settings.onChange(Settings::Schedule, this, [this] { Q_EMIT scheduleChanged(schedule()); });
 
     if (!m_configured)
         return;
@@ -75,7 +73,7 @@ Updates &Updates::shared()
 
 UpdateSchedule Updates::schedule() const
 {
-    if (const auto stored = UpdateSchedule::fromRawValue(m_settings.string(UpdateSchedule::key)))
+    if (const auto stored = m_settings.find(Settings::Schedule))
         return *stored;
     return m_controller->updater().automaticallyChecksForUpdates() ? UpdateSchedule::Daily
                                                                    : UpdateSchedule::Never;
@@ -88,7 +86,7 @@ void Updates::setSchedule(UpdateSchedule schedule)
     if (const auto interval = schedule.interval())
         updater.setUpdateCheckInterval(*interval);
     // Last, so that whoever hears of the change reads the updater's new settings too.
-    m_settings.set(UpdateSchedule::key, schedule.rawValue());
+    m_settings.set(Settings::Schedule, schedule);
 }
 
 std::optional<QDateTime> Updates::lastCheck() const

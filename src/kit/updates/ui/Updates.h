@@ -15,7 +15,7 @@ class UpdaterController;
 // menu command and the settings button follow canCheck), the user's schedule, the date of
 // the last check, and a check started by hand.
 //
-// The schedule is kept under UpdateSchedule::key and turned into the updater's automatic
+// The schedule is kept under Settings::Schedule and turned into the updater's automatic
 // checks: daily and weekly are automatic checks at that interval; atStart asks for one
 // background check after each start; never asks for none. Without a configured update feed
 // nothing is ever checked and canCheck stays false, but the schedule is still kept.
