@@ -2,13 +2,13 @@
 # when a project header is included in angle brackets, or when the terminal engine (vt/)
 # includes anything but itself, Qt Core, libvterm and the standard library. The order is the
 # libraries' (src/CMakeLists.txt):
-#   vt, platform  <-  model  <-  kit  <-  terminal, files  <-  window  <-  app
+#   vt, platform  <-  kit, model  <-  terminal, files  <-  window  <-  app
 # Run as: cmake -DSOURCE_DIR=<src> -DQTCORE_INCLUDE_DIR=<dir> -P FolderLayering.cmake
 cmake_policy(SET CMP0057 NEW)
 set(uses_vt vt)
 set(uses_platform platform)
 set(uses_model model platform)
-set(uses_kit kit model platform)
+set(uses_kit kit platform)
 set(uses_terminal terminal vt platform kit model)
 set(uses_files files platform kit model)
 set(uses_window window terminal files vt platform kit model)
