@@ -136,11 +136,11 @@ inline constexpr Setting<LocalFiles> FilesLocal{
 inline constexpr Setting<FilesStartIn> FilesStart{
     "filesStart", QT_TRANSLATE_NOOP("Settings", "Server files start in"), FilesStartIn::Terminal,
     FilesStartIn::Home};
-inline constexpr Setting<bool> FilesHiddenMac{
+inline constexpr Setting<bool> FilesHiddenLocal{
     "filesHiddenMac", QT_TRANSLATE_NOOP("Settings", "Show hidden local files")};
 inline constexpr Setting<bool> FilesHiddenServer{
     "filesHiddenServer", QT_TRANSLATE_NOOP("Settings", "Show hidden server files")};
-inline constexpr Setting<bool> FilesFoldersFirstMac{
+inline constexpr Setting<bool> FilesFoldersFirstLocal{
     "filesFoldersFirstMac", QT_TRANSLATE_NOOP("Settings", "Local folders first"), true};
 inline constexpr Setting<bool> FilesFoldersFirstServer{
     "filesFoldersFirstServer", QT_TRANSLATE_NOOP("Settings", "Server folders first"), true};
@@ -209,7 +209,7 @@ inline constexpr Setting<double> FilesShare{"filesShare",
                                             QT_TRANSLATE_NOOP("Settings", "Files share"), 0.5};
 inline constexpr Setting<double> FilesServersShare{
     "filesServersShare", QT_TRANSLATE_NOOP("Settings", "Second server share"), 0.5};
-inline constexpr Setting<double> FilesMacShare{
+inline constexpr Setting<double> FilesLocalShare{
     "filesMacShare", QT_TRANSLATE_NOOP("Settings", "Local files share"), 0.5};
 // The server list's collapsed groups, one name a line (ServerList).
 inline constexpr Setting<QString> CollapsedGroups{

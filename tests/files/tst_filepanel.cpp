@@ -364,7 +364,7 @@ private Q_SLOTS:
         LocalBrowser browser(QDir::homePath());
         FilePanel::Inputs inputs;
         inputs.local = &browser;
-        inputs.showMac = true;
+        inputs.showLocal = true;
         inputs.startLocalFolder = local.path();
         inputs.startFolder = m_work;
         auto p = panel(std::move(inputs));

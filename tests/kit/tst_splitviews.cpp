@@ -264,9 +264,9 @@ private Q_SLOTS:
     {
         TempSettings settings;
         Split one(orientation(false), filled(Qt::red), filled(Qt::blue), 20, 20,
-                  settings.defaults(), Settings::FilesMacShare, 0.5);
+                  settings.defaults(), Settings::FilesLocalShare, 0.5);
         Split two(orientation(false), filled(Qt::red), filled(Qt::blue), 20, 20,
-                  settings.defaults(), Settings::FilesMacShare, 0.5);
+                  settings.defaults(), Settings::FilesLocalShare, 0.5);
         one.resize(1000, 100);
         two.resize(500, 100);
         one.show();

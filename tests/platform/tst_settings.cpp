@@ -109,9 +109,9 @@ private Q_SLOTS:
         row(FilesSide, int(FilesPlace::Left));
         row(FilesLocal, int(LocalFiles::Above));
         row(FilesStart, int(FilesStartIn::Home));
-        row(FilesHiddenMac, true);
+        row(FilesHiddenLocal, true);
         row(FilesHiddenServer, true);
-        row(FilesFoldersFirstMac, false);
+        row(FilesFoldersFirstLocal, false);
         row(FilesFoldersFirstServer, false);
         row(FilesAskWhere, true);
         row(FilesDownloadFolder, QStringLiteral("~/Incoming"));
@@ -142,7 +142,7 @@ private Q_SLOTS:
         row(Settings::SettingsPane, int(::SettingsPane::Snippets));
         row(FilesShare, 0.42);
         row(FilesServersShare, 0.6);
-        row(FilesMacShare, 0.35);
+        row(FilesLocalShare, 0.35);
         row(CollapsedGroups, QStringLiteral("Work\nHome lab"));
         row(FilesCompare, true);
         row(UpdaterAutomaticChecks, true);

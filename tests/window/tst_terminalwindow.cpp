@@ -313,7 +313,7 @@ private Q_SLOTS:
     void secondServerAndBack()
     {
         auto w = window(session(QStringLiteral("both")));
-        QVERIFY(!w->besidePanel()->inputs().showMac);
+        QVERIFY(!w->besidePanel()->inputs().showLocal);
         QVERIFY(!w->besidePanel()->inputs().secondServer);
         // Beside the terminal a request for another server goes nowhere.
         Q_EMIT w->besidePanel()->showServerInstead(otherHost());
@@ -322,9 +322,9 @@ private Q_SLOTS:
         FilePanel *full = w->fileLayer()->panel();
         QVERIFY(full);
         QVERIFY(!w->fileLayer()->split());
-        QVERIFY(full->inputs().showMac);
+        QVERIFY(full->inputs().showLocal);
         QVERIFY(!full->inputs().secondServer);
-        QVERIFY(!full->findChild<QWidget *>(QStringLiteral("showMacAgain")));
+        QVERIFY(!full->findChild<QWidget *>(QStringLiteral("showLocalAgain")));
         QCOMPARE(full->browser(), w->besidePanel()->browser());
 
         const Host other = otherHost();
@@ -343,7 +343,7 @@ private Q_SLOTS:
         QCOMPARE(right->browser(), full->browser());
         QCOMPARE(left->inputs().beside, right->browser());
         QCOMPARE(right->inputs().beside, left->browser());
-        QVERIFY(!left->inputs().showMac && !right->inputs().showMac);
+        QVERIFY(!left->inputs().showLocal && !right->inputs().showLocal);
         QVERIFY(!right->inputs().secondServer);
         QVERIFY(left->inputs().secondServer);
         QCOMPARE(left->inputs().startFolder, std::nullopt);
@@ -353,7 +353,7 @@ private Q_SLOTS:
         w->windowFiles().pair().setSent({right});
         const QUuid secondId = left->browser()->id();
         QVERIFY(FileBrowser::panels().contains(secondId));
-        auto *again = left->findChild<QToolButton *>(QStringLiteral("showMacAgain"));
+        auto *again = left->findChild<QToolButton *>(QStringLiteral("showLocalAgain"));
         QVERIFY(again);
         again->click();
         QCOMPARE(w->state().besideServer(), std::nullopt);
@@ -362,7 +362,7 @@ private Q_SLOTS:
         QVERIFY(!w->windowFiles().beside());
         QTRY_VERIFY(!FileBrowser::panels().contains(secondId));
         QVERIFY(!w->fileLayer()->split());
-        QVERIFY(w->fileLayer()->panel()->inputs().showMac);
+        QVERIFY(w->fileLayer()->panel()->inputs().showLocal);
     }
 
     void colours_data()

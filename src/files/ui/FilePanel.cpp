@@ -123,7 +123,7 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    if (m_inputs.showMac && m_inputs.local) {
+    if (m_inputs.showLocal && m_inputs.local) {
         // The local folder, until the local list takes this place.
         m_local = new QLabel(this);
         m_local->setObjectName(QStringLiteral("localFolder"));
@@ -163,10 +163,10 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     row->addWidget(m_busy);
     if (m_inputs.secondServer) {
         auto *again = new QToolButton(bar);
-        again->setObjectName(QStringLiteral("showMacAgain"));
+        again->setObjectName(QStringLiteral("showLocalAgain"));
         again->setText(tr("Show This Computer Here Again"));
         again->setAutoRaise(true);
-        connect(again, &QToolButton::clicked, this, &FilePanel::showMacAgain);
+        connect(again, &QToolButton::clicked, this, &FilePanel::showLocalAgain);
         row->addWidget(again);
     }
     column->addWidget(bar);

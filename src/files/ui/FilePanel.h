@@ -36,7 +36,7 @@ public:
         LocalBrowser *local = nullptr;
         ListPair *pair = nullptr;
         // The local list is shown beside the server list.
-        bool showMac = false;
+        bool showLocal = false;
         // The terminal's remote folder now, or none.
         std::function<std::optional<QString>()> terminalFolder;
         // The terminal's user name, or none.
@@ -45,7 +45,7 @@ public:
         std::optional<QString> startFolder;
         std::optional<QString> startLocalFolder;
         // This is a second server's list shown in place of the local list, which it can
-        // give its place back to (showMacAgain()).
+        // give its place back to (showLocalAgain()).
         bool secondServer = false;
         // The browser of the other server list in the same window, or none.
         FileBrowser *beside = nullptr;
@@ -74,7 +74,7 @@ public:
     QLabel *problemLabel() const { return m_problemText; }
     QToolButton *dismissProblemButton() const { return m_dismissProblem; }
     QWidget *problemBar() const { return m_problemBar; }
-    // The local folder line, with showMac only.
+    // The local folder line, with showLocal only.
     QLabel *localLabel() const { return m_local; }
 
     // The primary action on a row of the list: a folder opens, a file downloads (as
@@ -82,10 +82,10 @@ public:
     void activate(const QModelIndex &index);
 
 Q_SIGNALS:
-    // Asks to show server in place of the local list (a panel with showMac).
+    // Asks to show server in place of the local list (a panel with showLocal).
     void showServerInstead(const Host &server);
     // Asks to give the place of this second server's list back to the local list.
-    void showMacAgain();
+    void showLocalAgain();
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -70,13 +70,13 @@ void FileSide::clear()
     m_second.reset();
 }
 
-FilePanel *FileSide::serverPanel(const Host &host, bool mac, FileBrowser *beside)
+FilePanel *FileSide::serverPanel(const Host &host, bool local, FileBrowser *beside)
 {
     FilePanel::Inputs inputs;
     inputs.browser = m_files.browser(host);
     inputs.local = &m_files.local();
     inputs.pair = &m_files.pair();
-    inputs.showMac = mac;
+    inputs.showLocal = local;
     inputs.terminalFolder = m_inputs.terminalFolder;
     if (m_inputs.terminalUser)
         inputs.terminalUser = m_inputs.terminalUser();
@@ -86,7 +86,7 @@ FilePanel *FileSide::serverPanel(const Host &host, bool mac, FileBrowser *beside
     }
     inputs.beside = beside;
     auto *panel = new FilePanel(std::move(inputs), m_settings);
-    if (mac)
+    if (local)
         connect(panel, &FilePanel::showServerInstead, this, &FileSide::showServerInstead);
     return panel;
 }
@@ -97,20 +97,20 @@ FilePanel *FileSide::besideServerPanel(const Host &host, FileBrowser *beside)
     inputs.browser = m_files.besideBrowser(host);
     inputs.local = &m_files.local();
     inputs.pair = &m_files.pair();
-    inputs.showMac = false;
+    inputs.showLocal = false;
     inputs.terminalFolder = []() -> std::optional<QString> { return std::nullopt; };
     inputs.secondServer = true;
     inputs.beside = beside;
     auto *panel = new FilePanel(std::move(inputs), m_settings);
-    connect(panel, &FilePanel::showMacAgain, this, &FileSide::giveBackToMac);
+    connect(panel, &FilePanel::showLocalAgain, this, &FileSide::giveBackToLocal);
     return panel;
 }
 
-void FileSide::giveBackToMac()
+void FileSide::giveBackToLocal()
 {
     // The window takes the second server away first (its panels are made anew), then its
     // pairing and browser go.
-    Q_EMIT showMacAgain();
+    Q_EMIT showLocalAgain();
     m_files.pair().reset();
     if (m_files.beside())
         m_files.closeBeside();

@@ -62,12 +62,12 @@ Q_SIGNALS:
     void showServerInstead(const Host &server);
     // The second server's panel gave its place back to the local list: the lists' pairing
     // is forgotten and the second server's browser closed.
-    void showMacAgain();
+    void showLocalAgain();
 
 private:
-    FilePanel *serverPanel(const Host &host, bool mac, FileBrowser *beside);
+    FilePanel *serverPanel(const Host &host, bool local, FileBrowser *beside);
     FilePanel *besideServerPanel(const Host &host, FileBrowser *beside);
-    void giveBackToMac();
+    void giveBackToLocal();
 
     Kind m_kind;
     WindowFiles &m_files;

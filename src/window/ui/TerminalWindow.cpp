@@ -350,7 +350,7 @@ void TerminalWindow::placeLayers()
             m_fileLayer->setObjectName(QStringLiteral("fileLayer"));
             connect(m_fileLayer, &FileSide::showServerInstead, m_state,
                     [this](const Host &server) { m_state->setBesideServer(server); });
-            connect(m_fileLayer, &FileSide::showMacAgain, m_state,
+            connect(m_fileLayer, &FileSide::showLocalAgain, m_state,
                     [this] { m_state->setBesideServer(std::nullopt); });
             updateFileSides();
             m_stack->addWidget(m_fileLayer);
