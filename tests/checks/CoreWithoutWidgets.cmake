@@ -1,5 +1,5 @@
-# Fails when a source outside a ui/ folder includes a widget header or a ui/ header, or
-# when the terminal engine (vt/) includes anything of the project's outside itself.
+# Fails when a source outside a ui/ folder includes a widget header or a ui/ header. What
+# each folder, the terminal engine among them, may include besides is FolderLayering's check.
 # Run as: cmake -DSOURCE_DIR=<src> -DWIDGET_INCLUDE_DIRS=<dirs> -P CoreWithoutWidgets.cmake
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(faults "")
@@ -25,8 +25,6 @@ foreach(source IN LISTS sources)
         endif()
         if(widget)
             list(APPEND faults "${source}: includes the widget header ${header}")
-        elseif(source MATCHES "^vt/" AND line MATCHES "\"" AND NOT header MATCHES "^vt/")
-            list(APPEND faults "${source}: the terminal engine includes ${header}")
         endif()
     endforeach()
 endforeach()

@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "ModelRows.h"
 #include "ModelSignals.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
@@ -33,20 +34,9 @@ class TestFileListModel : public QObject {
 
     Defaults &settings() { return m_settings->defaults(); }
 
-    // The names of the rows under parent, in order.
-    QStringList names(const QModelIndex &parent = {}) const
-    {
-        QStringList list;
-        for (int row = 0; row < m_model->rowCount(parent); ++row)
-            list.append(m_model->index(row, 0, parent).data().toString());
-        return list;
-    }
+    QStringList names(const QModelIndex &parent = {}) const { return rowNames(*m_model, parent); }
 
-    QString cell(const QString &id, int column) const
-    {
-        const QModelIndex first = m_model->indexOf(id);
-        return m_model->index(first.row(), column, first.parent()).data().toString();
-    }
+    QString cell(const QString &id, int column) const { return rowCell(*m_model, id, column); }
 
     void select(const QStringList &ids)
     {

@@ -1,3 +1,4 @@
+#include "ModelRows.h"
 #include "ModelSignals.h"
 #include "files/FileListModel.h"
 #include "files/LocalBrowser.h"
@@ -30,19 +31,9 @@ class TestLocalBrowser : public QObject {
         return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
     }
 
-    QStringList names(const QModelIndex &parent = {}) const
-    {
-        QStringList list;
-        for (int row = 0; row < m_model->rowCount(parent); ++row)
-            list.append(m_model->index(row, 0, parent).data().toString());
-        return list;
-    }
+    QStringList names(const QModelIndex &parent = {}) const { return rowNames(*m_model, parent); }
 
-    QString cell(const QString &id, int column) const
-    {
-        const QModelIndex first = m_model->indexOf(id);
-        return m_model->index(first.row(), column, first.parent()).data().toString();
-    }
+    QString cell(const QString &id, int column) const { return rowCell(*m_model, id, column); }
 
 private Q_SLOTS:
     void init()
