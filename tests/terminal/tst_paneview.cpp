@@ -16,6 +16,7 @@
 #include "terminal/ui/BehindWindowBlur.h"
 #include "terminal/ui/BroadcastBadge.h"
 #include "terminal/ui/ClosedBar.h"
+#include "terminal/ui/PaneController.h"
 #include "terminal/ui/PaneView.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/ServerFrame.h"
@@ -590,7 +591,7 @@ private Q_SLOTS:
 
             pane.setControlPath(second);
             QVERIFY(!QFileInfo::exists(*second));
-            pane.reconnect(true);
+            pane.controller()->reconnect(true);
             QTRY_VERIFY_WITH_TIMEOUT(screen(pane).contains(QLatin1String("$")), 10000);
             QVERIFY(isSocket(*second));
             pane.ref()->end();

@@ -8,11 +8,11 @@
 #include "terminal/PasswordPrompt.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
+#include "terminal/ui/PaneController.h"
 #include "terminal/ui/PasswordFill.h"
 #include "terminal/ui/PasswordFillView.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/SecretPrompt.h"
-#include "terminal/ui/TerminalPane.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -85,7 +85,7 @@ class TestPasswordFill : public QObject {
         TempSettings settings{TempSettings::ProductDefaults};
         HostStore store{settings.defaults()};
         QWidget window;
-        std::unique_ptr<TerminalPane> pane;
+        std::unique_ptr<PaneController> pane;
         QuillmereTerminalView *view = nullptr;
         std::unique_ptr<PasswordFill> fill;
         PasswordFillView *sheets = nullptr;
@@ -111,9 +111,9 @@ class TestPasswordFill : public QObject {
     std::unique_ptr<Scene> scene()
     {
         auto scene = std::make_unique<Scene>();
-        scene->pane = std::make_unique<TerminalPane>(std::make_shared<TerminalRef>(),
-                                                     scene->settings.defaults());
-        TerminalPane &pane = *scene->pane;
+        scene->pane = std::make_unique<PaneController>(std::make_shared<TerminalRef>(),
+                                                       scene->settings.defaults());
+        PaneController &pane = *scene->pane;
         pane.host.user = SshdFixture::testUser();
         pane.host.address = m_sshd.host();
         pane.host.port = m_sshd.port();

@@ -14,21 +14,20 @@ class BroadcastGroup;
 class ClosedBar;
 class Defaults;
 class HostStore;
+class PaneController;
 class PaneState;
 class QShortcut;
 class QVBoxLayout;
 class QuillmereTerminalView;
 class ServerFrame;
 class TerminalFindBar;
-class TerminalPane;
 class TerminalRef;
 
-// One pane of a terminal window: its terminal (a TerminalPane over the pane's TerminalRef)
-// built from the settings and built again when they change, inset on the theme's background,
-// with the server's colour frame, the badge while typing goes into all panes, and at the
-// bottom the closed bar or the password bar. What happens when ssh ends, the reconnections,
-// the prompt watch and the notifications are decided by its PaneState; a restart ends the
-// TerminalRef and makes a new terminal, which starts a new ssh.
+// One pane of a terminal window: the terminal view its PaneController makes over the pane's
+// TerminalRef, from the settings, inset on the theme's background, with the server's colour
+// frame, the badge while typing goes into all panes, and at the bottom the closed bar or the
+// password bar, as the controller's PaneState has them. A restart puts the controller's new
+// view in place of the old.
 //
 // The window hands it the facts of the pane (set*) and hears what the pane asks for through
 // its signals. The settings and the store must outlive it.
@@ -61,8 +60,9 @@ public:
     // The window's control socket for this server, from the next restart on.
     void setControlPath(const std::optional<QString> &controlPath);
 
-    const std::shared_ptr<TerminalRef> &ref() const { return m_ref; }
-    PaneState *state() const { return m_state; }
+    const std::shared_ptr<TerminalRef> &ref() const;
+    PaneController *controller() const { return m_controller; }
+    PaneState *state() const;
     QuillmereTerminalView *terminalView() const;
     ClosedBar *closedBar() const { return m_closedBar; }
     BroadcastBadge *badge() const { return m_badge; }
@@ -73,13 +73,6 @@ public:
     int inset() const;
     // The pane's background: the theme's at the opacity setting.
     QColor background() const;
-
-    // ssh ended (the terminal pane's end).
-    void connectionClosed(std::optional<int> exitStatus);
-    // Restarts the session now.
-    void reconnect(bool resetAttempts);
-    // A bell or a program's notification (the terminal pane's alert).
-    void notify(const QString &text, bool isBell);
 
     void performFind(FindTarget::Action action) override;
     // None until find was first asked for.
@@ -101,12 +94,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void buildTerminal();
-    void restartSession();
-    void fillArguments(TerminalPane &pane) const;
-    void terminalSettingChanged();
-    void watchOutput();
-    void typeSnippet(const QString &command);
+    void placeTerminal(QuillmereTerminalView *old, QuillmereTerminalView *view);
     void updateDecorations();
     void updateBars();
     void placeOverlays();
@@ -114,13 +102,8 @@ private:
     std::optional<QColor> accent() const;
     bool dark() const;
 
-    std::shared_ptr<TerminalRef> m_ref;
-    Host m_host;
     const Defaults &m_settings;
-    HostStore &m_store;
-    PaneState *m_state;
-    TerminalPane *m_pane = nullptr;
-    QPointer<QuillmereTerminalView> m_view;
+    PaneController *m_controller;
     QWidget *m_content;
     QVBoxLayout *m_layout;
     BehindWindowBlur *m_blur;
@@ -131,7 +114,5 @@ private:
     TerminalFindBar *m_findBar = nullptr;
     QShortcut *m_reconnectKey;
     bool m_canClose = false;
-    QPointer<BroadcastGroup> m_group;
     QList<Host::Password> m_passwords;
-    std::optional<QString> m_controlPath;
 };

@@ -1,21 +1,47 @@
-#include "terminal/ui/TerminalPane.h"
+#include "terminal/ui/PaneController.h"
 
+#include "model/HostStore.h"
+#include "platform/Defaults.h"
+#include "platform/Settings.h"
 #include "platform/TildePath.h"
 #include "terminal/BroadcastGroup.h"
+#include "terminal/PaneState.h"
+#include "terminal/PasswordPrompt.h"
 #include "terminal/SessionLogs.h"
 #include "terminal/SshStart.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
+#include "terminal/ui/Notifier.h"
 #include "terminal/ui/QuillmereTerminalView.h"
+#include "terminal/ui/Typing.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QCoroTask>
 #include <QDateTime>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QProcessEnvironment>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
+
+// A hand-edited font size outside this range is used at its nearest end.
+constexpr double SmallestFont = 9;
+constexpr double LargestFont = 28;
+
+QFont terminalFont(const Defaults &settings)
+{
+    const double size = std::clamp(settings.get(Settings::FontSize), SmallestFont, LargestFont);
+    const QString family = settings.get(Settings::FontFamily);
+    QFont font = !family.isEmpty() && QFontDatabase::hasFamily(family)
+                     ? QFont(family)
+                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    font.setPointSizeF(size);
+    return font;
+}
 
 QColor colour(const QString &hex)
 {
@@ -25,10 +51,134 @@ QColor colour(const QString &hex)
 
 } // namespace
 
-TerminalPane::TerminalPane(std::shared_ptr<TerminalRef> ref, const Defaults &settings,
-                           QObject *parent)
-    : QObject(parent), m_ref(std::move(ref)), m_settings(settings)
+PaneController::PaneController(std::shared_ptr<TerminalRef> ref, const Defaults &settings,
+                               QObject *parent)
+    : QObject(parent), m_ref(std::move(ref)), m_settings(settings),
+      m_state(new PaneState(settings, {}, this))
 {
+    connect(m_state, &PaneState::restart, this, &PaneController::restartSession);
+    connect(
+        m_state, &PaneState::notification, this,
+        [this](const QString &title, const QString &body) { Notifier::post(title, body, m_view); });
+    connect(this, &PaneController::closed, m_state, &PaneState::connectionClosed);
+    connect(this, &PaneController::alert, this, &PaneController::notify);
+    connect(this, &PaneController::output, this, &PaneController::watchOutput);
+}
+
+void PaneController::followSettings(HostStore &store, const Host &host,
+                                    const std::optional<QString> &controlPath)
+{
+    const bool first = !m_store;
+    m_store = &store;
+    this->host = host;
+    m_state->setHost(host);
+    m_controlPath = controlPath;
+    refill();
+    if (!first)
+        return;
+    // The settings a terminal is built from: a change of one applies it again.
+    m_settings.onChange({Settings::Theme, Settings::FontFamily, Settings::FontSize,
+                         Settings::KeepAlive, Settings::CursorStyle, Settings::Scrollback,
+                         Settings::OptionAsMeta, Settings::MouseReporting, Settings::Links,
+                         Settings::BellStyle, Settings::LogSessions, Settings::LogDirectory,
+                         Settings::Opacity, Settings::LineSpacing, Settings::Blur,
+                         Settings::ServerColor, Settings::CustomThemes},
+                        this, [this] {
+                            refill();
+                            update();
+                            Q_EMIT applied();
+                        });
+    connect(&store, &HostStore::snippetsChanged, this, [this] { snippets = m_store->snippets(); });
+}
+
+void PaneController::refill()
+{
+    if (!m_store)
+        return;
+    theme = Theme::named(host.theme.isEmpty() ? m_settings.get(Settings::Theme) : host.theme,
+                         Theme::custom(m_settings));
+    font = terminalFont(m_settings);
+    prefs = TerminalPrefs::fromSettings(m_settings, m_controlPath);
+    snippets = m_store->snippets();
+}
+
+void PaneController::setHost(const Host &host)
+{
+    if (host == this->host)
+        return;
+    this->host = host;
+    m_state->setHost(host);
+    refill();
+    update();
+    Q_EMIT applied();
+}
+
+void PaneController::setControlPath(const std::optional<QString> &controlPath)
+{
+    m_controlPath = controlPath;
+    prefs.controlPath = controlPath;
+}
+
+void PaneController::setBroadcastGroup(BroadcastGroup *group)
+{
+    broadcastGroup = group;
+    update();
+}
+
+void PaneController::reconnect(bool resetAttempts)
+{
+    m_state->reconnect(resetAttempts);
+}
+
+void PaneController::restartSession()
+{
+    // A pane whose TerminalRef was ended (the pane or its window is closing) starts nothing
+    // again, even when a reconnection was waiting.
+    if (!m_ref->session()) {
+        m_state->stopRetrying();
+        return;
+    }
+    // The old session ends quietly; its view leaves with it.
+    QuillmereTerminalView *old = m_view;
+    m_ref->end();
+    Q_EMIT titleChanged(QString());
+    QuillmereTerminalView *view = make();
+    Q_EMIT viewReplaced(old, view);
+    watchOutput();
+}
+
+void PaneController::notify(const QString &text, bool isBell)
+{
+    QWidget *window = m_view ? m_view->window() : nullptr;
+    // A pane in a background tab, or behind the file panel, is out of sight: away.
+    const bool watched = QGuiApplication::applicationState() == Qt::ApplicationActive && window &&
+                         window == QApplication::activeWindow() && m_view->isVisible();
+    m_state->notify(text, isBell, watched);
+}
+
+void PaneController::watchOutput()
+{
+    // One row, the cursor's, per burst of output: a flood costs nothing more here.
+    bool atPrompt = false;
+    if (m_view)
+        atPrompt = PasswordPrompt::isAtPasswordPrompt(m_view->emulator().get(), false);
+    m_state->outputArrived(atPrompt);
+}
+
+void PaneController::typeSnippet(const QString &command)
+{
+    if (!m_view)
+        return;
+    QList<QuillmereTerminalView *> targets;
+    if (broadcastGroup) {
+        for (TerminalSession *session : broadcastGroup->alongWith(m_view->session())) {
+            if (QuillmereTerminalView *view = QuillmereTerminalView::of(session))
+                targets << view;
+        }
+    }
+    if (targets.isEmpty())
+        targets << m_view;
+    Typing::insert(command, targets, m_settings.get(Settings::SnippetEnter));
 }
 
 namespace {
@@ -37,15 +187,15 @@ const QEvent::Type StartEvent = QEvent::Type(QEvent::registerEventType());
 
 } // namespace
 
-TerminalPane::~TerminalPane() = default;
+PaneController::~PaneController() = default;
 
-void TerminalPane::customEvent(QEvent *event)
+void PaneController::customEvent(QEvent *event)
 {
     if (event->type() == StartEvent)
         startPending();
 }
 
-void TerminalPane::startPending()
+void PaneController::startPending()
 {
     QPointer<QuillmereTerminalView> view = m_startView;
     m_startView = nullptr;
@@ -54,14 +204,14 @@ void TerminalPane::startPending()
         start(session);
 }
 
-QStringList TerminalPane::sshEnvironment()
+QStringList PaneController::sshEnvironment()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TERM"), QStringLiteral("xterm-256color"));
     return environment.toStringList();
 }
 
-QuillmereTerminalView *TerminalPane::make()
+QuillmereTerminalView *PaneController::make()
 {
     TerminalRef &ref = *m_ref;
     TerminalSession *session = ref.openSession();
@@ -84,6 +234,7 @@ QuillmereTerminalView *TerminalPane::make()
     // This pane relays from now on. The last one may be the caller (a rebuild from one of its
     // signals): it is only cut off.
     ref.takeRelay();
+    m_view = view;
     wire(session, view);
     apply(view);
     // The program starts once the window has drawn the new pane: the split shows at once,
@@ -102,7 +253,7 @@ QuillmereTerminalView *TerminalPane::make()
     return view;
 }
 
-void TerminalPane::start(TerminalSession *session)
+void PaneController::start(TerminalSession *session)
 {
     std::optional<QString> folder;
     if (prefs.logDirectory) {
@@ -117,9 +268,9 @@ void TerminalPane::start(TerminalSession *session)
     startSsh(session, m_ref, host, prefs.keepAlive, prefs.controlPath);
 }
 
-QCoro::Task<void> TerminalPane::startSsh(QPointer<TerminalSession> session,
-                                         std::weak_ptr<TerminalRef> handle, Host host,
-                                         int keepAlive, std::optional<QString> controlPath)
+QCoro::Task<void> PaneController::startSsh(QPointer<TerminalSession> session,
+                                           std::weak_ptr<TerminalRef> handle, Host host,
+                                           int keepAlive, std::optional<QString> controlPath)
 {
     // Perhaps after a wait for the window's shared connection, which this pane need not
     // outlive: whichever pane relays then, the session starts.
@@ -130,15 +281,15 @@ QCoro::Task<void> TerminalPane::startSsh(QPointer<TerminalSession> session,
         ref->joinLog();
 }
 
-void TerminalPane::update()
+void PaneController::update()
 {
     if (QuillmereTerminalView *view = QuillmereTerminalView::of(m_ref->session()))
         apply(view);
 }
 
-void TerminalPane::detach()
+void PaneController::detach()
 {
-    disconnect(m_ref.get(), &TerminalRef::relayTaken, this, &TerminalPane::detach);
+    disconnect(m_ref.get(), &TerminalRef::relayTaken, this, &PaneController::detach);
     if (m_session)
         disconnect(m_session, nullptr, this, nullptr);
     if (m_menu)
@@ -149,13 +300,13 @@ void TerminalPane::detach()
     m_startView = nullptr;
 }
 
-void TerminalPane::wire(TerminalSession *session, QuillmereTerminalView *view)
+void PaneController::wire(TerminalSession *session, QuillmereTerminalView *view)
 {
     detach(); // a second make() of the same pane wires once
     // Until another pane takes the relay, or the session ends.
-    connect(m_ref.get(), &TerminalRef::relayTaken, this, &TerminalPane::detach);
+    connect(m_ref.get(), &TerminalRef::relayTaken, this, &PaneController::detach);
     m_session = session;
-    connect(session, &TerminalSession::titleChanged, this, &TerminalPane::titleChanged);
+    connect(session, &TerminalSession::titleChanged, this, &PaneController::titleChanged);
     // The handle has joined the log already (its connection came first).
     connect(session, &TerminalSession::closed, this, [this, session](std::optional<int> code) {
         // Legible whatever the program left behind: an unfinished sequence is cancelled, the
@@ -178,7 +329,7 @@ void TerminalPane::wire(TerminalSession *session, QuillmereTerminalView *view)
         Qt::QueuedConnection);
     connect(session, &TerminalSession::notification, this,
             [this](const QString &text) { Q_EMIT alert(text, false); });
-    connect(session, &TerminalSession::outputArrived, this, &TerminalPane::output);
+    connect(session, &TerminalSession::outputArrived, this, &PaneController::output);
 
     // One menu per view, rebuilt by the pane that relays when it opens.
     QMenu *menu = view->contextMenu();
@@ -190,7 +341,7 @@ void TerminalPane::wire(TerminalSession *session, QuillmereTerminalView *view)
     connect(menu, &QMenu::aboutToShow, this, [this, menu] { buildMenu(menu); });
 }
 
-void TerminalPane::buildMenu(QMenu *menu)
+void PaneController::buildMenu(QMenu *menu)
 {
     menu->clear();
     QuillmereTerminalView *view = QuillmereTerminalView::of(m_ref->session());
@@ -204,14 +355,14 @@ void TerminalPane::buildMenu(QMenu *menu)
             continue;
         any = true;
         menu->addAction(snippet.title(), this,
-                        [this, command = snippet.command] { Q_EMIT snippetChosen(command); });
+                        [this, command = snippet.command] { typeSnippet(command); });
     }
     if (!any)
         menu->addAction(tr("No Snippets Yet"))->setEnabled(false);
     menu->addAction(tr("Manage Snippets…"), this, [this] { Q_EMIT manageSnippets(); });
 }
 
-void TerminalPane::apply(QuillmereTerminalView *view) const
+void PaneController::apply(QuillmereTerminalView *view) const
 {
     view->setBroadcastGroup(broadcastGroup);
     if (view->terminalFont() != font)

@@ -6,8 +6,8 @@
 #include "terminal/SessionLogs.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
+#include "terminal/ui/PaneController.h"
 #include "terminal/ui/QuillmereTerminalView.h"
-#include "terminal/ui/TerminalPane.h"
 
 #include <QDir>
 #include <QMenu>
@@ -17,7 +17,7 @@
 #include <QTest>
 
 // A pane runs the real ssh against the fixture's sshd.
-class TestTerminalPane : public QObject {
+class TestPaneController : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
     QTemporaryDir m_dir;
@@ -25,10 +25,10 @@ class TestTerminalPane : public QObject {
     // lets go are deleted later, after the function that made them returns.
     TempSettings m_settings{TempSettings::ProductDefaults};
 
-    std::unique_ptr<TerminalPane> pane(std::shared_ptr<TerminalRef> ref = {})
+    std::unique_ptr<PaneController> pane(std::shared_ptr<TerminalRef> ref = {})
     {
-        auto pane = std::make_unique<TerminalPane>(ref ? ref : std::make_shared<TerminalRef>(),
-                                                   m_settings.defaults());
+        auto pane = std::make_unique<PaneController>(ref ? ref : std::make_shared<TerminalRef>(),
+                                                     m_settings.defaults());
         pane->host.user = SshdFixture::testUser();
         pane->host.address = m_sshd.host();
         pane->host.port = m_sshd.port();
@@ -62,8 +62,8 @@ private Q_SLOTS:
     void connectsRunsAndReportsTheEnd()
     {
         auto pane = this->pane();
-        QSignalSpy closed(pane.get(), &TerminalPane::closed);
-        QSignalSpy outputs(pane.get(), &TerminalPane::output);
+        QSignalSpy closed(pane.get(), &PaneController::closed);
+        QSignalSpy outputs(pane.get(), &PaneController::output);
         QuillmereTerminalView *view = pane->make();
         QCOMPARE(QuillmereTerminalView::of(pane->ref()->session()), view);
         QCOMPARE(view->session(), pane->ref()->session());
@@ -110,15 +110,15 @@ private Q_SLOTS:
     void aNewPaneTakesOverTheRelays()
     {
         auto first = this->pane();
-        QSignalSpy firstTitles(first.get(), &TerminalPane::titleChanged);
-        QSignalSpy firstClosed(first.get(), &TerminalPane::closed);
+        QSignalSpy firstTitles(first.get(), &PaneController::titleChanged);
+        QSignalSpy firstClosed(first.get(), &PaneController::closed);
         QuillmereTerminalView *view = first->make();
         QVERIFY(waitFor(view, QStringLiteral("$")));
 
         auto second = this->pane(first->ref());
-        QSignalSpy titles(second.get(), &TerminalPane::titleChanged);
-        QSignalSpy closed(second.get(), &TerminalPane::closed);
-        QSignalSpy alerts(second.get(), &TerminalPane::alert);
+        QSignalSpy titles(second.get(), &PaneController::titleChanged);
+        QSignalSpy closed(second.get(), &PaneController::closed);
+        QSignalSpy alerts(second.get(), &PaneController::alert);
         QCOMPARE(second->make(), view);
         view->send(QStringLiteral("printf '\\033]0;%s\\007\\a' moved; exit 4\r"));
         QVERIFY(closed.wait(10000));
@@ -141,7 +141,7 @@ private Q_SLOTS:
     void aRunningSessionGetsANewView()
     {
         auto pane = this->pane();
-        QSignalSpy closed(pane.get(), &TerminalPane::closed);
+        QSignalSpy closed(pane.get(), &PaneController::closed);
         QuillmereTerminalView *view = pane->make();
         TerminalSession *session = pane->ref()->session();
         QVERIFY(waitFor(view, QStringLiteral("$")));
@@ -163,7 +163,7 @@ private Q_SLOTS:
         const QString logs = m_dir.filePath(QStringLiteral("logs"));
         auto pane = this->pane();
         pane->prefs.logDirectory = logs;
-        QSignalSpy closed(pane.get(), &TerminalPane::closed);
+        QSignalSpy closed(pane.get(), &PaneController::closed);
         QuillmereTerminalView *view = pane->make();
         // ssh and its log start once the loop has drawn the view.
         QVERIFY(!pane->ref()->logFolder());
@@ -290,14 +290,14 @@ private Q_SLOTS:
         pane->ref()->end();
     }
 
+    // The menu lists the snippets that have a command; one chosen is typed at the prompt.
     void contextMenuListsSnippets()
     {
         auto pane = this->pane();
-        pane->snippets = {
-            Snippet{QUuid::createUuid(), QStringLiteral("List"), QStringLiteral("ls")},
-            Snippet{QUuid::createUuid(), QStringLiteral("Empty"), QString()}};
-        QSignalSpy typed(pane.get(), &TerminalPane::snippetChosen);
-        QSignalSpy manage(pane.get(), &TerminalPane::manageSnippets);
+        pane->snippets = {Snippet{QUuid::createUuid(), QStringLiteral("Sum"),
+                                  QStringLiteral("echo snippet-$((2+3))")},
+                          Snippet{QUuid::createUuid(), QStringLiteral("Empty"), QString()}};
+        QSignalSpy manage(pane.get(), &PaneController::manageSnippets);
         QuillmereTerminalView *view = pane->make();
         QMenu *menu = view->contextMenu();
         QVERIFY(menu);
@@ -305,10 +305,15 @@ private Q_SLOTS:
         QStringList texts;
         for (QAction *action : menu->actions())
             texts << action->text();
-        QCOMPARE(texts, (QStringList{"Copy", "Paste", "", "Snippets", "List", "Manage Snippets…"}));
+        QCOMPARE(texts, (QStringList{"Copy", "Paste", "", "Snippets", "Sum", "Manage Snippets…"}));
+        QVERIFY(waitFor(view, QStringLiteral("$")));
         menu->actions().at(4)->trigger();
-        QCOMPARE(typed.size(), 1);
-        QCOMPARE(typed.first().first().toString(), QStringLiteral("ls"));
+        // Typed, not run: Return is the user's (the product's default).
+        QVERIFY(waitFor(view, QStringLiteral("echo snippet-$((2+3))")));
+        QVERIFY(!QString::fromUtf8(view->emulator()->exportText())
+                     .contains(QLatin1String("snippet-5")));
+        view->send(QStringLiteral("\r"));
+        QVERIFY(waitFor(view, QStringLiteral("snippet-5")));
         menu->actions().at(5)->trigger();
         QCOMPARE(manage.size(), 1);
 
@@ -325,7 +330,7 @@ private Q_SLOTS:
     {
         auto pane = this->pane();
         pane->prefs.bellStyle = QStringLiteral("none");
-        QSignalSpy spy(pane.get(), &TerminalPane::alert);
+        QSignalSpy spy(pane.get(), &PaneController::alert);
         QuillmereTerminalView *view = pane->make();
         QVERIFY(waitFor(view, QStringLiteral("$")));
         view->send(
@@ -340,5 +345,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestTerminalPane)
-#include "tst_terminalpane.moc"
+QTEST_MAIN(TestPaneController)
+#include "tst_panecontroller.moc"
