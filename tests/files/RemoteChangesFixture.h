@@ -118,7 +118,7 @@ protected:
     QList<QStringList> batchesWith(const QString &word) const
     {
         QList<QStringList> found;
-        for (const QStringList &batch : m_sshd.batches()) {
+        for (const QStringList &batch : m_sshd.batches(RemoteText::decode)) {
             for (const QString &line : batch) {
                 if (line.startsWith(word)) {
                     found.append(batch);

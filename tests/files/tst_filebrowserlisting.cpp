@@ -473,7 +473,7 @@ private Q_SLOTS:
                                                          "folder ") +
                                           TildePath::abbreviate(blocked) + QStringLiteral(": ")),
                  qPrintable(*b->problem()));
-        QCOMPARE(m_sshd.batches(), QList<QStringList>());
+        QCOMPARE(m_sshd.batches(RemoteText::decode), QList<QStringList>());
         QCOMPARE(b->downloaded(), 3);
     }
 };

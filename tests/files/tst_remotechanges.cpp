@@ -106,7 +106,7 @@ private Q_SLOTS:
 
         QCOMPARE(b->problem(), std::nullopt);
         QVERIFY(!b->loading());
-        const QList<QStringList> batches = m_sshd.batches();
+        const QList<QStringList> batches = m_sshd.batches(RemoteText::decode);
         QVERIFY(batches.size() > walks);
         for (int i = 0; i < walks; ++i) {
             for (const QString &line : batches.at(i))
@@ -145,7 +145,7 @@ private Q_SLOTS:
         QCOMPARE(b->problem(), std::nullopt);
         QCOMPARE(names(), QStringList());
         // Three levels walked, one batch of 241 lines, then the reload.
-        const QList<QStringList> batches = m_sshd.batches();
+        const QList<QStringList> batches = m_sshd.batches(RemoteText::decode);
         QCOMPARE(batches.size(), 5);
         QCOMPARE(batches.at(0).size(), 1);
         QCOMPARE(batches.at(1).size(), 60);

@@ -21,7 +21,7 @@ private Q_SLOTS:
         awaitTask(b->makeFolder(QStringLiteral(" \tnew folder  ")));
         QCOMPARE(names(), QStringList{QStringLiteral("new folder")});
         QCOMPARE(b->highlighted(), QStringList{QStringLiteral("new folder")});
-        QCOMPARE(m_sshd.batches().value(0),
+        QCOMPARE(m_sshd.batches(RemoteText::decode).value(0),
                  QStringList{QStringLiteral("mkdir ") + q(QStringLiteral("new folder"))});
     }
 
@@ -36,7 +36,7 @@ private Q_SLOTS:
         QCOMPARE(contentOf(QStringLiteral("notes{1}.txt")), QString());
         QCOMPARE(b->highlighted(), QStringList{QStringLiteral("notes{1}.txt")});
 
-        const QList<QStringList> batches = m_sshd.batches();
+        const QList<QStringList> batches = m_sshd.batches(RemoteText::decode);
         QVERIFY(batches.size() >= 3);
         // The existence check escapes the brace; the upload does not.
         QCOMPARE(batches.at(0), QStringList{QStringLiteral("ls -ln \"") + m_work +
@@ -117,7 +117,7 @@ private Q_SLOTS:
         b->setProblem(std::nullopt);
         awaitTask(b->rename(row(*b, QStringLiteral("item")), name));
         QCOMPARE(b->problem(), std::optional<QString>(message));
-        QCOMPARE(m_sshd.batches(), QList<QStringList>());
+        QCOMPARE(m_sshd.batches(RemoteText::decode), QList<QStringList>());
         QCOMPARE(names(), QStringList{QStringLiteral("item")});
     }
 
@@ -198,7 +198,7 @@ private Q_SLOTS:
         // The same name again does nothing.
         m_sshd.clearBatches();
         awaitTask(b->rename(row(*b, QStringLiteral("docs/b")), QStringLiteral(" b ")));
-        QCOMPARE(m_sshd.batches(), QList<QStringList>());
+        QCOMPARE(m_sshd.batches(RemoteText::decode), QList<QStringList>());
     }
 
     void moveSameNamedItems()
@@ -369,8 +369,8 @@ private Q_SLOTS:
         QCOMPARE(names(QStringLiteral("a")), QStringList{QStringLiteral("b")});
         QCOMPARE(names(QStringLiteral("a/b")), QStringList());
         // No probe of the item ran: nothing was tried.
-        QVERIFY(!m_sshd.batches().contains(
-            QStringList{QStringLiteral("cd ") + q(QStringLiteral("a"))}));
+        QVERIFY(!m_sshd.batches(RemoteText::decode)
+                     .contains(QStringList{QStringLiteral("cd ") + q(QStringLiteral("a"))}));
     }
 
     void copyFolderThroughTheShell()
@@ -419,7 +419,7 @@ private Q_SLOTS:
         // Rebuilt through sftp: a mkdir per folder and a copy per file, all inside the
         // temporary, which is then renamed into place.
         QStringList made;
-        for (const QStringList &batch : sftpOnly.batches()) {
+        for (const QStringList &batch : sftpOnly.batches(RemoteText::decode)) {
             for (const QString &line : batch) {
                 if (line.startsWith(QStringLiteral("mkdir ")) ||
                     line.startsWith(QStringLiteral("copy ")) ||

@@ -1,6 +1,5 @@
 #include "SshdFixture.h"
 
-#include "files/RemoteText.h"
 #include "platform/OpenSSH.h"
 
 #include <QDeadlineTimer>
@@ -93,7 +92,7 @@ QString SshdFixture::batchDir() const
     return dir() + QStringLiteral("/batches");
 }
 
-QList<QStringList> SshdFixture::batches() const
+QList<QStringList> SshdFixture::batches(QString (*decode)(QByteArrayView)) const
 {
     QList<QStringList> result;
     const QDir folder(batchDir());
@@ -106,7 +105,7 @@ QList<QStringList> SshdFixture::batches() const
             content.chop(1);
         QStringList lines;
         for (const QByteArray &line : content.split('\n'))
-            lines.append(RemoteText::decode(line));
+            lines.append(decode(line));
         result.append(lines);
     }
     return result;

@@ -58,8 +58,9 @@ public:
     Host server(const QString &name = {}) const;
 
     // The batch files that sftp was given through the wrapper, oldest first, each as its
-    // lines (decoded as the file side decodes remote text); clearBatches() forgets them.
-    QList<QStringList> batches() const;
+    // lines decoded by decode (the file side's RemoteText::decode, so that they compare with
+    // the names it writes); clearBatches() forgets them.
+    QList<QStringList> batches(QString (*decode)(QByteArrayView)) const;
     void clearBatches() const;
 
     // Points the application's OpenSSH programs at the wrappers.
