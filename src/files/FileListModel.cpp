@@ -133,33 +133,37 @@ void FileListModel::update()
     FileListing listing;
     if (m_source)
         listing = m_source->listing();
-    QList<RemoteFile> outline = FileTree::rows(listing.rows, listing.children, listing.expanded,
-                                               m_filter, m_showHidden, m_foldersFirst, m_sortOrder);
-    Levels levels;
-    QList<RemoteFile> *level = nullptr;
-    QString levelId;
-    for (RemoteFile &row : outline) {
-        // A folder's rows come in runs, between the rows of its expanded subfolders.
-        if (!level || row.parent != levelId) {
-            levelId = row.parent;
-            level = &levels[levelId];
-        }
-        level->append(std::move(row));
-    }
-
+    // Rows of the listing, which stays until the end: each row is copied once, into its node.
+    const QList<const RemoteFile *> outline =
+        FileTree::outline(listing.rows, listing.children, listing.expanded, m_filter, m_showHidden,
+                          m_foldersFirst, m_sortOrder);
     const bool reset = listing.folder != m_folder;
     if (reset) {
         beginResetModel();
         m_byId.clear();
         m_root->children.clear();
         m_folder = listing.folder;
-        QList<RemoteFile> top = levels.take(QString());
-        m_root->children.reserve(size_t(top.size()));
-        for (RemoteFile &row : top)
-            m_root->children.push_back(made(m_root.get(), std::move(row), levels));
-        renumber(*m_root);
+        m_byId.reserve(outline.size());
+        // The outline lists every expanded folder right before its own rows: the folder a
+        // row belongs to is the last one made under its identifier.
+        for (const RemoteFile *row : outline) {
+            Node *parent = row->parent.isEmpty() ? m_root.get() : m_byId.value(row->parent);
+            if (parent)
+                parent->children.push_back(made(parent, *row));
+        }
         endResetModel();
     } else {
+        Levels levels;
+        QList<const RemoteFile *> *level = nullptr;
+        QString levelId;
+        for (const RemoteFile *row : outline) {
+            // A folder's rows come in runs, between the rows of its expanded subfolders.
+            if (!level || row->parent != levelId) {
+                levelId = row->parent;
+                level = &levels[levelId];
+            }
+            level->append(row);
+        }
         sync(m_root.get(), levels);
     }
 
@@ -185,22 +189,30 @@ void FileListModel::update()
     }
 }
 
-std::unique_ptr<FileListModel::Node> FileListModel::made(Node *parent, RemoteFile row,
-                                                         Levels &levels)
+std::unique_ptr<FileListModel::Node> FileListModel::made(Node *parent, RemoteFile row)
 {
     auto made = std::make_unique<Node>();
     made->id = row.id();
     made->file = std::move(row);
     made->parent = parent;
+    made->row = int(parent->children.size());
     m_byId.insert(made->id, made.get());
+    return made;
+}
+
+std::unique_ptr<FileListModel::Node> FileListModel::made(Node *parent, RemoteFile row,
+                                                         Levels &levels)
+{
+    std::unique_ptr<Node> made = this->made(parent, std::move(row));
+    if (levels.isEmpty())
+        return made;
     const auto below = levels.find(made->id);
     if (below != levels.end()) {
-        QList<RemoteFile> rows = std::move(*below);
+        const QList<const RemoteFile *> rows = std::move(*below);
         levels.erase(below);
         made->children.reserve(size_t(rows.size()));
-        for (RemoteFile &child : rows)
-            made->children.push_back(this->made(made.get(), std::move(child), levels));
-        renumber(*made);
+        for (const RemoteFile *child : rows)
+            made->children.push_back(this->made(made.get(), *child, levels));
     }
     return made;
 }
@@ -208,13 +220,13 @@ std::unique_ptr<FileListModel::Node> FileListModel::made(Node *parent, RemoteFil
 void FileListModel::sync(Node *parent, Levels &levels)
 {
     const QModelIndex at = indexOf(parent);
-    QList<RemoteFile> wanted = levels.take(parent->id);
+    const QList<const RemoteFile *> wanted = levels.take(parent->id);
     std::vector<std::unique_ptr<Node>> &children = parent->children;
 
     // The rows that stay, each claimed once.
     std::vector<Node *> found(size_t(wanted.size()), nullptr);
     for (qsizetype i = 0; i < wanted.size(); ++i) {
-        const auto known = m_byId.constFind(wanted.at(i).id());
+        const auto known = m_byId.constFind(wanted.at(i)->id());
         if (known != m_byId.cend() && (*known)->parent == parent && !(*known)->kept) {
             found[size_t(i)] = *known;
             (*known)->kept = true;
@@ -248,9 +260,9 @@ void FileListModel::sync(Node *parent, Levels &levels)
     // Changed in place.
     for (qsizetype i = 0; i < wanted.size(); ++i) {
         Node *node = found[size_t(i)];
-        if (!node || node->file == wanted.at(i))
+        if (!node || node->file == *wanted.at(i))
             continue;
-        node->file = std::move(wanted[i]);
+        node->file = *wanted.at(i);
         Q_EMIT dataChanged(indexOf(node), indexOf(node, ColumnCount - 1));
     }
 
@@ -302,7 +314,7 @@ void FileListModel::sync(Node *parent, Levels &levels)
         std::vector<std::unique_ptr<Node>> added;
         added.reserve(size_t(end - i));
         for (qsizetype k = i; k < end; ++k)
-            added.push_back(made(parent, std::move(wanted[k]), levels));
+            added.push_back(made(parent, *wanted.at(k), levels));
         children.insert(children.begin() + qsizetype(row), std::make_move_iterator(added.begin()),
                         std::make_move_iterator(added.end()));
         renumber(*parent, row);
@@ -313,7 +325,7 @@ void FileListModel::sync(Node *parent, Levels &levels)
 
     // One level down, where there is something to change.
     for (Node *node : found) {
-        if (node && (!node->children.empty() || levels.contains(node->id)))
+        if (node && (!node->children.empty() || (!levels.isEmpty() && levels.contains(node->id))))
             sync(node, levels);
     }
 }

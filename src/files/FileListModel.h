@@ -95,12 +95,15 @@ Q_SIGNALS:
 
 private:
     struct Node;
-    // The shown rows of each level by the identifier of their folder row ("" for the top).
-    using Levels = QHash<QString, QList<RemoteFile>>;
+    // The shown rows of each level by the identifier of their folder row ("" for the top),
+    // pointing into the source's listing.
+    using Levels = QHash<QString, QList<const RemoteFile *>>;
 
     void schedule();
     Node *node(const QModelIndex &index) const;
     QModelIndex indexOf(const Node *node, int column = 0) const;
+    // Makes the row as parent's next one, and finds it by its identifier.
+    std::unique_ptr<Node> made(Node *parent, RemoteFile row);
     // Makes the row, with the rows listed inside it taken from levels.
     std::unique_ptr<Node> made(Node *parent, RemoteFile row, Levels &levels);
     // Brings the rows under parent in line with the wanted ones: removes, changes, orders and

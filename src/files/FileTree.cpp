@@ -36,23 +36,26 @@ struct Outline {
     const bool foldersFirst;
     const SortOrder &sortOrder;
 
-    void level(const QList<RemoteFile> &files, QList<RemoteFile> &out) const
+    void level(const QList<RemoteFile> &files, QList<const RemoteFile *> &out) const
     {
-        QList<RemoteFile> shown;
+        QList<const RemoteFile *> shown;
         shown.reserve(files.size());
         for (const RemoteFile &file : files) {
             if (showHidden || !file.name.startsWith(QLatin1Char('.')))
-                shown.append(file);
+                shown.append(&file);
         }
-        shown = sortOrder.sorted(std::move(shown));
+        sortOrder.sort(shown);
         if (foldersFirst)
-            std::stable_partition(shown.begin(), shown.end(), isFolderLike);
+            std::stable_partition(shown.begin(), shown.end(),
+                                  [](const RemoteFile *file) { return isFolderLike(*file); });
 
-        for (const RemoteFile &file : std::as_const(shown)) {
-            QList<RemoteFile> below;
-            if (opened.contains(file.id()))
-                level(children.value(file.id()), below);
-            if (filtering && below.isEmpty() && !folded(file.name).contains(foldedFilter))
+        for (const RemoteFile *file : std::as_const(shown)) {
+            QList<const RemoteFile *> below;
+            if (opened.contains(file->id())) {
+                if (const auto inside = children.constFind(file->id()); inside != children.cend())
+                    level(*inside, below);
+            }
+            if (filtering && below.isEmpty() && !folded(file->name).contains(foldedFilter))
                 continue;
             out.append(file);
             out.append(below);
@@ -84,9 +87,24 @@ QList<RemoteFile> FileTree::rows(const QList<RemoteFile> &files,
                                  const QSet<QString> &opened, const QString &filter,
                                  bool showHidden, bool foldersFirst, const SortOrder &sortOrder)
 {
+    QList<RemoteFile> out;
+    const QList<const RemoteFile *> rows =
+        outline(files, children, opened, filter, showHidden, foldersFirst, sortOrder);
+    out.reserve(rows.size());
+    for (const RemoteFile *row : rows)
+        out.append(*row);
+    return out;
+}
+
+QList<const RemoteFile *> FileTree::outline(const QList<RemoteFile> &files,
+                                            const QHash<QString, QList<RemoteFile>> &children,
+                                            const QSet<QString> &opened, const QString &filter,
+                                            bool showHidden, bool foldersFirst,
+                                            const SortOrder &sortOrder)
+{
     const Outline outline{children,   opened,       folded(filter), !filter.isEmpty(),
                           showHidden, foldersFirst, sortOrder};
-    QList<RemoteFile> out;
+    QList<const RemoteFile *> out;
     out.reserve(files.size());
     outline.level(files, out);
     return out;

@@ -23,6 +23,12 @@ QList<RemoteFile> rows(const QList<RemoteFile> &files,
                        const QHash<QString, QList<RemoteFile>> &children,
                        const QSet<QString> &opened, const QString &filter, bool showHidden,
                        bool foldersFirst, const SortOrder &sortOrder);
+// The same rows, pointing into `files` and `children`: valid while those are neither changed
+// nor gone. Nothing is copied, which for a large folder is most of the work.
+QList<const RemoteFile *> outline(const QList<RemoteFile> &files,
+                                  const QHash<QString, QList<RemoteFile>> &children,
+                                  const QSet<QString> &opened, const QString &filter,
+                                  bool showHidden, bool foldersFirst, const SortOrder &sortOrder);
 
 // `opened` after the folder `id` is collapsed: without `id` and without every folder
 // expanded inside it.

@@ -129,6 +129,23 @@ QList<RemoteFile> SortOrder::sorted(QList<RemoteFile> files) const
 {
     if (m_keys.isEmpty() || files.size() < 2)
         return files;
+    QList<const RemoteFile *> order;
+    order.reserve(files.size());
+    for (const RemoteFile &file : std::as_const(files))
+        order.append(&file);
+    sort(order);
+    const RemoteFile *first = std::as_const(files).constData();
+    QList<RemoteFile> result;
+    result.reserve(files.size());
+    for (const RemoteFile *file : std::as_const(order))
+        result.append(std::move(files[file - first]));
+    return result;
+}
+
+void SortOrder::sort(QList<const RemoteFile *> &files) const
+{
+    if (m_keys.isEmpty() || files.size() < 2)
+        return;
     // Each text key is normalized once per row rather than once per comparison.
     const qsizetype count = files.size();
     std::vector<std::vector<QString>> texts(m_keys.size());
@@ -136,9 +153,9 @@ QList<RemoteFile> SortOrder::sorted(QList<RemoteFile> files) const
         if (!isTextField(m_keys.at(k).field))
             continue;
         texts[k].reserve(count);
-        for (const RemoteFile &file : std::as_const(files))
+        for (const RemoteFile *file : std::as_const(files))
             texts[k].push_back(
-                fieldText(file, m_keys.at(k).field).normalized(QString::NormalizationForm_C));
+                fieldText(*file, m_keys.at(k).field).normalized(QString::NormalizationForm_C));
     }
     std::vector<qsizetype> order(count);
     std::iota(order.begin(), order.end(), 0);
@@ -147,15 +164,15 @@ QList<RemoteFile> SortOrder::sorted(QList<RemoteFile> files) const
             const Key &key = m_keys.at(k);
             const int result = isTextField(key.field)
                                    ? compareScalars(texts[k][x], texts[k][y])
-                                   : compareField(files.at(x), files.at(y), key.field);
+                                   : compareField(*files.at(x), *files.at(y), key.field);
             if (result != 0)
                 return directed(result, key.direction) < 0;
         }
         return false;
     });
-    QList<RemoteFile> result;
-    result.reserve(count);
+    QList<const RemoteFile *> sorted;
+    sorted.reserve(count);
     for (const qsizetype index : order)
-        result.append(std::move(files[index]));
-    return result;
+        sorted.append(files.at(index));
+    files = std::move(sorted);
 }

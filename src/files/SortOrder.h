@@ -34,6 +34,8 @@ public:
 
     // `files` sorted; rows that all keys find equal keep their order.
     QList<RemoteFile> sorted(QList<RemoteFile> files) const;
+    // The same order over rows held elsewhere, which are neither copied nor moved.
+    void sort(QList<const RemoteFile *> &files) const;
 
     // Two texts by the scalar values of their NFC forms.
     static int compareText(const QString &a, const QString &b);
