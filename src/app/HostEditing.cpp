@@ -12,16 +12,10 @@ bool portInRange(int port)
     return port >= 1 && port <= 65535;
 }
 
-bool referencesValid(const QList<Host::Password> &passwords)
-{
-    return std::all_of(passwords.cbegin(), passwords.cend(),
-                       [](const Host::Password &password) { return password.isValid(); });
-}
-
 bool canSave(const Host &host)
 {
     return !host.address.trimmed().isEmpty() && portInRange(host.port) &&
-           referencesValid(host.passwords);
+           Host::Password::allValid(host.passwords);
 }
 
 Host saved(const Host &host)

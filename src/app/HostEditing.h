@@ -12,8 +12,6 @@ namespace HostEditing {
 
 // The port as the editor stores it: in range or not, a stored value is shown as it is.
 bool portInRange(int port);
-// Whether every reference is empty or of a known form, checked in order.
-bool referencesValid(const QList<Host::Password> &passwords);
 // An address that is not blank, a port from 1 to 65535 and only valid references.
 bool canSave(const Host &host);
 // The server as stored: address, user and group trimmed of white space and line breaks;

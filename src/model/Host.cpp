@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHashFunctions>
+#include <algorithm>
 
 namespace {
 
@@ -30,6 +31,12 @@ Host::Password Host::Password::cleaned() const
     copy.name = name.trimmed();
     copy.ref = Text::trimmedBy(ref, [](QChar c) { return c.isSpace() || isQuote(c); });
     return copy;
+}
+
+bool Host::Password::allValid(const QList<Password> &passwords)
+{
+    return std::all_of(passwords.cbegin(), passwords.cend(),
+                       [](const Password &password) { return password.isValid(); });
 }
 
 bool Host::Password::isValid() const

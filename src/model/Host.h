@@ -24,6 +24,8 @@ struct Host {
         Password cleaned() const;
         // Empty, or a known scheme followed by at least one character.
         bool isValid() const;
+        // Whether every reference of the list is valid.
+        static bool allValid(const QList<Password> &passwords);
         // The label in menus and bars.
         QString title() const;
 

@@ -2,7 +2,7 @@
 #include "app/ServerListModel.h"
 #include "app/ui/HostEditor.h"
 #include "app/ui/HostListWindow.h"
-#include "app/ui/PasswordList.h"
+#include "settings/ui/PasswordList.h"
 #include "app/ui/ServerMenu.h"
 #include "kit/ui/SettingsSection.h"
 #include "model/HostStore.h"

@@ -2,7 +2,7 @@
 
 #include "app/HostEditing.h"
 #include "app/ui/HeadElidedLabel.h"
-#include "app/ui/PasswordList.h"
+#include "settings/ui/PasswordList.h"
 #include "kit/ui/SchemePalette.h"
 #include "kit/ui/SettingsFooter.h"
 #include "kit/ui/SettingsSection.h"

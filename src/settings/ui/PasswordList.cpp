@@ -1,6 +1,5 @@
-#include "app/ui/PasswordList.h"
+#include "settings/ui/PasswordList.h"
 
-#include "app/HostEditing.h"
 #include "kit/ui/SchemePalette.h"
 #include "kit/ui/Symbols.h"
 
@@ -51,7 +50,7 @@ void PasswordList::setPasswords(const QList<Host::Password> &passwords)
 
 bool PasswordList::warns() const
 {
-    return !HostEditing::referencesValid(m_passwords);
+    return !Host::Password::allValid(m_passwords);
 }
 
 QList<QWidget *> PasswordList::rows() const

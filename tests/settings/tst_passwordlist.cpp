@@ -1,4 +1,4 @@
-#include "app/ui/PasswordList.h"
+#include "settings/ui/PasswordList.h"
 
 #include <QLabel>
 #include <QLineEdit>
