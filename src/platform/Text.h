@@ -55,6 +55,14 @@ inline bool isLineBreak(QChar c)
     }
 }
 
+// Characters that show nothing yet change what a line shows: C0 and C1 controls (line breaks
+// and tabs among them) and the marks and overrides of the text direction.
+inline bool isInvisibleControl(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f ||
+           (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+}
+
 // Splits at every character the predicate accepts, dropping empty pieces.
 template <typename Predicate> QStringList splitBy(const QString &text, Predicate separator)
 {

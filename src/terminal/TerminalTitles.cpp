@@ -7,12 +7,6 @@
 
 namespace {
 
-bool isHidden(char32_t c)
-{
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f ||
-           (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
-}
-
 bool breaksPath(QChar c)
 {
     return c.unicode() == 0 || Text::isLineBreak(c);
@@ -30,7 +24,7 @@ QString title(const QString &reported)
     QString clean;
     clean.reserve(line.size());
     for (const QChar c : std::as_const(line)) {
-        if (!isHidden(c.unicode()))
+        if (!Text::isInvisibleControl(c.unicode()))
             clean.append(c);
     }
     return clean;

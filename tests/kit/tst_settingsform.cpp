@@ -8,10 +8,10 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QVBoxLayout>
-#include <QTest>
 
 namespace {
 
@@ -66,6 +66,7 @@ private Q_SLOTS:
     void keyCapNeverTruncates();
     void prominentKeyCap();
     void form();
+    void hiddenRowTakesItsLine();
 };
 
 void TestSettingsForm::footerShowsText_data()
@@ -290,6 +291,45 @@ void TestSettingsForm::form()
     if (qEnvironmentVariableIsSet("QUILLMERE_TEST_PNG_DIR"))
         form.grab().save(qEnvironmentVariable("QUILLMERE_TEST_PNG_DIR") +
                          QStringLiteral("/settings-form.png"));
+}
+
+// The lines between rows: one between each two rows shown, none above the first shown or
+// next to a hidden one, however the rows are hidden and shown again.
+void TestSettingsForm::hiddenRowTakesItsLine()
+{
+    SettingsForm form;
+    SettingsSection *section = form.addSection();
+    QList<QWidget *> rows;
+    for (const char *name : {"a", "b", "c"}) {
+        rows.append(new QCheckBox(QString::fromLatin1(name)));
+        section->addRow(rows.constLast());
+    }
+    rows.at(1)->hide(); // hidden before the form shows
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    // The lines shown, each as the row under it.
+    const auto lines = [section] {
+        QStringList under;
+        bool lineShown = false;
+        for (QWidget *child : section->findChildren<QWidget *>()) {
+            if (auto *line = qobject_cast<QFrame *>(child);
+                line && line->frameShape() == QFrame::HLine) {
+                lineShown = line->isVisible();
+            } else if (auto *row = qobject_cast<QCheckBox *>(child)) {
+                if (lineShown)
+                    under.append(row->text());
+                lineShown = false;
+            }
+        }
+        return under;
+    };
+    QCOMPARE(lines(), QStringList{QStringLiteral("c")});
+    rows.at(1)->show();
+    QCOMPARE(lines(), QStringList({QStringLiteral("b"), QStringLiteral("c")}));
+    rows.at(0)->hide();
+    QCOMPARE(lines(), QStringList{QStringLiteral("c")});
+    rows.at(2)->hide();
+    QCOMPARE(lines(), QStringList());
 }
 
 QTEST_MAIN(TestSettingsForm)

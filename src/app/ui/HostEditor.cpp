@@ -1,8 +1,7 @@
 #include "app/ui/HostEditor.h"
 
 #include "app/HostEditing.h"
-#include "app/ui/HeadElidedLabel.h"
-#include "settings/ui/PasswordList.h"
+#include "kit/ui/HeadElidedLabel.h"
 #include "kit/ui/SchemePalette.h"
 #include "kit/ui/SettingsFooter.h"
 #include "kit/ui/SettingsSection.h"
@@ -13,6 +12,7 @@
 #include "platform/MainThread.h"
 #include "platform/Shortcuts.h"
 #include "platform/TildePath.h"
+#include "settings/ui/PasswordList.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,5 +1,6 @@
 #include "kit/ui/SettingsSection.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -58,17 +59,38 @@ SettingsSection::SettingsSection(const QString &header, QWidget *parent) : QWidg
 
 void SettingsSection::addRow(QWidget *row)
 {
-    if (m_rowCount > 0) {
-        auto *line = new QFrame(m_group);
-        line->setFrameShape(QFrame::HLine);
-        line->setFrameShadow(QFrame::Plain);
-        line->setForegroundRole(QPalette::Midlight);
-        m_rows->addWidget(line);
-    }
+    auto *line = new QFrame(m_group);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Midlight);
+    m_rows->addWidget(line);
     row->setParent(m_group);
     row->setContentsMargins(0, 6, 0, 6);
     m_rows->addWidget(row);
+    row->installEventFilter(this);
+    m_rowList.append({row, line});
     ++m_rowCount;
+    updateLines();
+}
+
+bool SettingsSection::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+        updateLines();
+    return QWidget::eventFilter(watched, event);
+}
+
+void SettingsSection::updateLines()
+{
+    bool above = false;
+    for (const Row &row : std::as_const(m_rowList)) {
+        // Hidden by its owner; a row not shown yet only waits for the form to show.
+        const bool shown =
+            row.widget &&
+            !(row.widget->isHidden() && row.widget->testAttribute(Qt::WA_WState_ExplicitShowHide));
+        row.line->setVisible(shown && above);
+        above = above || shown;
+    }
 }
 
 void SettingsSection::addRow(const QString &label, QWidget *control)
@@ -88,6 +110,7 @@ void SettingsSection::setFooter(QWidget *footer)
 {
     if (m_footer) {
         m_layout->removeWidget(m_footer);
+        m_footer->hide();
         m_footer->deleteLater();
     }
     m_footer = footer;

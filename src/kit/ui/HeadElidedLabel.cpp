@@ -1,4 +1,4 @@
-#include "app/ui/HeadElidedLabel.h"
+#include "kit/ui/HeadElidedLabel.h"
 
 #include "platform/Text.h"
 
@@ -37,8 +37,13 @@ void HeadElidedLabel::resizeEvent(QResizeEvent *event)
 
 void HeadElidedLabel::elide()
 {
-    // Line breaks inside a path would break the single line: they show as spaces.
+    // A line break would break the single line, and a direction override would reorder what
+    // follows: each such character shows as a replacement mark, so that the line still shows
+    // that something is there.
     QString line = m_text;
-    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    for (QChar &c : line) {
+        if (Text::isLineBreak(c) || Text::isInvisibleControl(c.unicode()))
+            c = QChar(QChar::ReplacementCharacter);
+    }
     setText(fontMetrics().elidedText(line, Qt::ElideLeft, contentsRect().width()));
 }

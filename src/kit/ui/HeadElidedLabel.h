@@ -3,7 +3,8 @@
 #include <QLabel>
 
 // One line of outside text (a path) shown as plain text, cut at its head with "…" when it
-// does not fit, so that its end stays visible; the whole text is the tooltip.
+// does not fit, so that its end stays visible; the whole text is the tooltip. Line breaks and
+// other invisible controls show as a replacement mark.
 class HeadElidedLabel : public QLabel {
     Q_OBJECT
 public:
