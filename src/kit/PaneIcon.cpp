@@ -13,12 +13,46 @@ const QColor pink(0xff, 0x2d, 0x55);
 const QColor indigo(0x58, 0x56, 0xd6);
 const QColor cyan(0x32, 0xad, 0xe6);
 const QColor mint(0x00, 0xc7, 0xbe);
+const QColor teal(0x30, 0xb0, 0xc7);
 const QColor green(0x34, 0xc7, 0x59);
 const QColor orange(0xff, 0x95, 0x00);
 const QColor yellow(0xff, 0xcc, 0x00);
 } // namespace Palette
 
 } // namespace
+
+QColor PaneIcon::tint(Tint tint)
+{
+    switch (tint) {
+    case Tint::Gray:
+        return Palette::gray;
+    case Tint::Blue:
+        return Palette::blue;
+    case Tint::Red:
+        return Palette::red;
+    case Tint::Brown:
+        return Palette::brown;
+    case Tint::Purple:
+        return Palette::purple;
+    case Tint::Pink:
+        return Palette::pink;
+    case Tint::Indigo:
+        return Palette::indigo;
+    case Tint::Cyan:
+        return Palette::cyan;
+    case Tint::Mint:
+        return Palette::mint;
+    case Tint::Teal:
+        return Palette::teal;
+    case Tint::Green:
+        return Palette::green;
+    case Tint::Orange:
+        return Palette::orange;
+    case Tint::Yellow:
+        return Palette::yellow;
+    }
+    return Palette::gray;
+}
 
 // Each preset is made once, on first use.
 #define QUILLMERE_PANE_ICON(name, symbolName, colour)                                              \

@@ -11,6 +11,24 @@ struct PaneIcon {
 
     bool operator==(const PaneIcon &) const = default;
 
+    // The desktop's bright system colours that badges are drawn on.
+    enum class Tint {
+        Gray,
+        Blue,
+        Red,
+        Brown,
+        Purple,
+        Pink,
+        Indigo,
+        Cyan,
+        Mint,
+        Teal,
+        Green,
+        Orange,
+        Yellow
+    };
+    static QColor tint(Tint tint);
+
     static const PaneIcon &general();
     static const PaneIcon &permissions();
     static const PaneIcon &keyboardShortcuts();

@@ -39,7 +39,7 @@ Qt::ItemFlags SidebarModel::flags(const QModelIndex &index) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return Qt::NoItemFlags;
-    if (m_rows.at(index.row()).header)
+    if (m_rows.at(index.row()).header || !m_rows.at(index.row()).pane.enabled)
         return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }

@@ -4,11 +4,15 @@
 #include "app/SingleInstance.h"
 #include "app/ui/HostListWindow.h"
 #include "app/ui/QuillmereApp.h"
+#include "kit/SettingsRequest.h"
 #include "kit/ui/IntroWindow.h"
+#include "kit/ui/SidebarSettings.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
+#include "settings/ui/SettingsView.h"
+#include "settings/ui/SnippetsPane.h"
 
 #include <QDBusConnectionInterface>
 #include <QMessageBox>
@@ -33,6 +37,7 @@ private Q_SLOTS:
     void secondStartHandsOver();
     void secondStartShowsTheList();
     void closingTheLastWindowQuits();
+    void settingsRequestsAreAnswered();
     void activateShowsTheList_data();
     void activateShowsTheList();
     void tokensAreNotKept();
@@ -180,6 +185,28 @@ void TestQuillmereApp::closingTheLastWindowQuits()
     QVERIFY(other.close());
     QTRY_VERIFY(app.openWindows().quitting());
     QVERIFY(!app.hosts().isVisible());
+}
+
+// While the application runs, every "Settings…" is answered: the settings window comes, on the
+// pane asked for.
+void TestQuillmereApp::settingsRequestsAreAnswered()
+{
+    TempSettings settings(TempSettings::ProductDefaults);
+    settings->set(Settings::IntroSeen, true);
+    {
+        QuillmereApp app(settings.defaults());
+        QVERIFY(SettingsRequest::instance().answered());
+        SettingsRequest::instance().open(settings.defaults(), SettingsPane::Snippets);
+        SettingsView *view = nullptr;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *found = qobject_cast<SettingsView *>(window))
+                view = found;
+        }
+        QVERIFY(view);
+        QVERIFY(view->isVisible());
+        QVERIFY(qobject_cast<SnippetsPane *>(view->content()->detailView()));
+    }
+    QVERIFY(!SettingsRequest::instance().answered());
 }
 
 // Asked for by another start, the server list shows whatever else is open.

@@ -6,7 +6,9 @@
 #include "app/ui/HostListWindow.h"
 #include "app/ui/WindowRequests.h"
 #include "files/WindowFiles.h"
+#include "kit/SettingsRequest.h"
 #include "kit/ui/WindowShow.h"
+#include "kit/updates/ui/Updates.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
 #include "model/Session.h"
@@ -14,6 +16,7 @@
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
 #include "platform/ui/OutsideText.h"
+#include "settings/ui/SettingsView.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
@@ -52,6 +55,10 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
     });
     // The terminal windows ask for what lies above them (the server editor) by signal.
     WindowRequests::answerPlaced(this);
+    // Every "Settings…" is answered from now on.
+    connect(&SettingsRequest::instance(), &SettingsRequest::openRequested, this,
+            &QuillmereApp::showSettings);
+    SettingsRequest::instance().setAnswered(true);
     // However the program ends, the logs are joined and the masters ended.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QuillmereApp::runTermination);
 #if QT_CONFIG(sessionmanager)
@@ -79,7 +86,16 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
 // The windows go before the store they show.
 QuillmereApp::~QuillmereApp()
 {
+    SettingsRequest::instance().setAnswered(false);
+    m_settingsWindow.reset();
     m_hosts.reset();
+}
+
+void QuillmereApp::showSettings()
+{
+    if (!m_settingsWindow)
+        m_settingsWindow = std::make_unique<SettingsView>(m_settings, store(), Updates::shared());
+    m_settingsWindow->open();
 }
 
 HostStore &QuillmereApp::store()

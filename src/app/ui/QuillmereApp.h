@@ -8,6 +8,7 @@
 
 class Defaults;
 class HostListWindow;
+class SettingsView;
 class HostStore;
 class OpenWindows;
 struct Session;
@@ -34,6 +35,8 @@ public:
     HostListWindow &hosts();
     // Shows the server list window and brings it to the front.
     void showHosts();
+    // Shows the settings window on the pane stored in "settingsPane".
+    void showSettings();
     // Opens a terminal window for the session, or brings its open window forward.
     TerminalWindow *openTerminal(const Session &session);
 
@@ -86,6 +89,7 @@ private:
     std::unique_ptr<HostStore> m_store;
     std::unique_ptr<OpenWindows> m_openWindows;
     std::unique_ptr<HostListWindow> m_hosts;
+    std::unique_ptr<SettingsView> m_settingsWindow; // made when first asked for
     QPointer<QWidget> m_lastActive;
     QStringList m_unreadable; // backups kept since the last warning about them
     bool m_terminated = false;

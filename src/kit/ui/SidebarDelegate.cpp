@@ -50,6 +50,9 @@ void SidebarDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
         painter->fillPath(background, palette.color(group, QPalette::Highlight));
     }
 
+    // A pane that cannot be chosen is dimmed, its badge with it.
+    if (!(index.flags() & Qt::ItemIsEnabled))
+        painter->setOpacity(0.45);
     const SidebarPane pane = index.data(SidebarModel::PaneRole).value<SidebarPane>();
     const QRectF badge(rect.left() + margin, rect.center().y() + 1 - PaneBadge::side / 2.0,
                        PaneBadge::side, PaneBadge::side);

@@ -1,0 +1,60 @@
+#include "settings/SettingsPanes.h"
+
+#include "kit/SettingsPane.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+struct Texts {
+    Q_DECLARE_TR_FUNCTIONS(SettingsPanes)
+};
+
+} // namespace
+
+SidebarPane SettingsPanes::sidebarPane(SettingsPane pane)
+{
+    using Tint = PaneIcon::Tint;
+    SidebarPane row{toString(pane), {}, {}, available(pane)};
+    switch (pane) {
+    case SettingsPane::General:
+        row.title = Texts::tr("General");
+        row.icon = PaneIcon::general();
+        break;
+    case SettingsPane::Appearance:
+        row.title = Texts::tr("Appearance");
+        row.icon = {QStringLiteral("paintpalette.fill"), PaneIcon::tint(Tint::Orange)};
+        break;
+    case SettingsPane::Passwords:
+        row.title = Texts::tr("Passwords");
+        row.icon = {QStringLiteral("lock.fill"), PaneIcon::tint(Tint::Blue)};
+        break;
+    case SettingsPane::Snippets:
+        row.title = Texts::tr("Snippets");
+        row.icon = {QStringLiteral("chevron.left.forwardslash.chevron.right"),
+                    PaneIcon::tint(Tint::Indigo)};
+        break;
+    case SettingsPane::Files:
+        row.title = Texts::tr("Files");
+        row.icon = {QStringLiteral("folder.fill"), PaneIcon::tint(Tint::Teal)};
+        break;
+    }
+    return row;
+}
+
+SettingsPane SettingsPanes::paneOf(const SidebarPane &row)
+{
+    return settingsPaneFrom(row.id);
+}
+
+bool SettingsPanes::available(SettingsPane pane)
+{
+    // The Appearance and Files panes come with their own controls; until then their rows
+    // are listed dimmed.
+    return pane != SettingsPane::Appearance && pane != SettingsPane::Files;
+}
+
+SettingsPane SettingsPanes::shown(SettingsPane pane)
+{
+    return available(pane) ? pane : SettingsPane::General;
+}
