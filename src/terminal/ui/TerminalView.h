@@ -57,13 +57,20 @@ public:
     void setColors(const QColor &foreground, const QColor &background, const QColor &caret);
     void setAnsiColors(const QList<QColor> &colors);
     void setCursorStyle(TerminalPrefs::CursorShape shape, bool blink);
+    // The style set, which a program may override for a while.
+    TerminalPrefs::CursorStyle cursorStyle() const { return {m_cursorShape, m_cursorBlink}; }
     void setScrollback(int lines);
     void setAltAsMeta(bool meta) { m_altAsMeta = meta; }
+    bool altAsMeta() const { return m_altAsMeta; }
     void setMouseReporting(bool on) { m_mouseReporting = on; }
+    bool mouseReporting() const { return m_mouseReporting; }
     void setLinkMode(LinkMode mode) { m_linkMode = mode; }
+    LinkMode linkMode() const { return m_linkMode; }
     void setLinkHighlight(LinkHighlight highlight) { m_linkHighlight = highlight; }
     LinkHighlight linkHighlight() const { return m_linkHighlight; }
     void setBellStyle(bool sound, bool flash);
+    bool bellSounds() const { return m_bellSound; }
+    bool bellFlashes() const { return m_bellFlash; }
     void setContextMenu(QMenu *menu);
     QMenu *contextMenu() const { return m_menu; }
 

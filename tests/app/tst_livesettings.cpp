@@ -1,0 +1,132 @@
+#include "PrivateBus.h"
+#include "SettingActions.h"
+#include "SshdFixture.h"
+#include "TempSettings.h"
+#include "TerminalWindowsClosing.h"
+#include "app/ServerListModel.h"
+#include "app/ui/HostListWindow.h"
+#include "app/ui/QuillmereApp.h"
+#include "kit/SettingsRequest.h"
+#include "kit/ui/SidebarSettings.h"
+#include "model/Session.h"
+#include "platform/Defaults.h"
+#include "platform/Settings.h"
+#include "settings/ui/GeneralPane.h"
+#include "settings/ui/SettingsView.h"
+#include "terminal/WindowPanes.h"
+#include "terminal/ui/PaneArea.h"
+#include "terminal/ui/PaneView.h"
+#include "terminal/ui/QuillmereTerminalView.h"
+#include "window/ui/TerminalWindow.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTest>
+
+// A change made in the settings window reaches what is open at once: a terminal on the
+// fixture's sshd beside the server list, each key changed through its control.
+class TestLiveSettings : public QObject {
+    Q_OBJECT
+    PrivateBus m_bus;
+    SshdFixture m_sshd;
+    std::unique_ptr<TempSettings> m_settings;
+    std::unique_ptr<QuillmereApp> m_app;
+    QPointer<QuillmereTerminalView> m_view;
+    QPointer<GeneralPane> m_pane;
+
+    Defaults &settings() { return m_settings->defaults(); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
+        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
+        m_sshd.usePrograms();
+        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
+        settings().set(Settings::IntroSeen, true);
+        m_app = std::make_unique<QuillmereApp>(settings());
+        m_app->showHosts();
+
+        Session session;
+        session.host = m_sshd.server(QStringLiteral("live"));
+        session.view = QStringLiteral("terminal");
+        TerminalWindow *window = m_app->openTerminal(session);
+        QVERIFY(window);
+        const QUuid pane = window->panes().panes().constFirst().id;
+        QTRY_VERIFY(window->paneArea()->paneView(pane));
+        m_view = window->paneArea()->paneView(pane)->terminalView();
+        QVERIFY(m_view);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QString::fromUtf8(m_view->emulator()->exportText()).contains(QLatin1String("$")),
+            10000);
+
+        SettingsRequest::instance().open(settings(), SettingsPane::General);
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *view = qobject_cast<SettingsView *>(top))
+                m_pane = qobject_cast<GeneralPane *>(view->content()->detailView());
+        }
+        QVERIFY(m_pane);
+    }
+
+    void cleanupTestCase()
+    {
+        closeTerminalWindows();
+        m_app.reset();
+    }
+
+    // Each row: the control (named after its key) and what the user does to it; the open
+    // terminal or server list then shows the new value.
+    void changesApplyAtOnce_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("cursor") << "cursorStyle"
+                                << "Bar";
+        QTest::newRow("scrollback") << "scrollback"
+                                    << "1000 lines";
+        QTest::newRow("Alt as Meta") << "optionAsMeta"
+                                     << "click";
+        QTest::newRow("mouse") << "mouseReporting"
+                               << "click";
+        QTest::newRow("links") << "links"
+                               << "Off";
+        QTest::newRow("bell") << "bellStyle"
+                              << "Nothing";
+        QTest::newRow("copy on select") << "copyOnSelect"
+                                        << "click";
+        QTest::newRow("status") << "showStatus"
+                                << "click";
+    }
+    void changesApplyAtOnce()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, action);
+        QWidget *widget = m_pane->findChild<QWidget *>(control);
+        QVERIFY2(widget, qPrintable(control));
+        SettingActions::act(widget, action);
+        QVERIFY(m_view);
+        if (control == QLatin1String("cursorStyle")) {
+            QCOMPARE(m_view->cursorStyle().shape, TerminalPrefs::CursorShape::Bar);
+            QVERIFY(!m_view->cursorStyle().blink);
+        } else if (control == QLatin1String("scrollback")) {
+            QCOMPARE(m_view->emulator()->scrollbackLimit(), 1000);
+        } else if (control == QLatin1String("optionAsMeta")) {
+            QVERIFY(!m_view->altAsMeta());
+        } else if (control == QLatin1String("mouseReporting")) {
+            QVERIFY(!m_view->mouseReporting());
+        } else if (control == QLatin1String("links")) {
+            QCOMPARE(m_view->linkMode(), TerminalView::LinkMode::Off);
+        } else if (control == QLatin1String("bellStyle")) {
+            QVERIFY(!m_view->bellSounds() && !m_view->bellFlashes());
+        } else if (control == QLatin1String("copyOnSelect")) {
+            QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+            m_view->selectAll();
+            QTRY_VERIFY(QGuiApplication::clipboard()->text().contains(QLatin1String("$")));
+        } else if (control == QLatin1String("showStatus")) {
+            QVERIFY(!m_app->hosts().model().showsStatus());
+        }
+    }
+};
+
+QTEST_MAIN(TestLiveSettings)
+#include "tst_livesettings.moc"
