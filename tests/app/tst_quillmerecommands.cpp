@@ -591,20 +591,22 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), pane->terminalView());
     }
 
+    // The settings key works while something answers it: the application does while it runs.
     void settingsKeyOnlyWhileAWindowAnswers()
     {
         QVERIFY(showHosts());
         SettingsRequest &request = SettingsRequest::instance();
         QSignalSpy asked(&request, &SettingsRequest::openRequested);
-        QVERIFY(!item(&m_app->hosts(), C::Settings)->isEnabled());
-        QTest::keyClick(m_app->hosts().list(), Qt::Key_Comma,
-                        Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(asked.size(), 0);
-        request.setAnswered(true);
+        QVERIFY(request.answered());
         QVERIFY(item(&m_app->hosts(), C::Settings)->isEnabled());
         QTest::keyClick(m_app->hosts().list(), Qt::Key_Comma,
                         Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(asked.size(), 1);
         request.setAnswered(false);
+        QVERIFY(!item(&m_app->hosts(), C::Settings)->isEnabled());
+        QTest::keyClick(m_app->hosts().list(), Qt::Key_Comma,
+                        Qt::ControlModifier | Qt::ShiftModifier);
+        request.setAnswered(true);
         QCOMPARE(asked.size(), 1);
     }
 

@@ -100,9 +100,10 @@ void SettingsSection::addRow(const QString &label, QWidget *control)
     layout->setContentsMargins(0, 0, 0, 0);
     auto *text = new QLabel(label, row);
     text->setTextFormat(Qt::PlainText);
-    layout->addWidget(text);
-    layout->addStretch(1);
-    layout->addWidget(control);
+    // A long label wraps instead of making the form wider than its window.
+    text->setWordWrap(true);
+    layout->addWidget(text, 1);
+    layout->addWidget(control, 0, Qt::AlignVCenter);
     addRow(row);
 }
 
