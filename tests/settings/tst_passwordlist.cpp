@@ -1,3 +1,4 @@
+#include "TestHosts.h"
 #include "settings/ui/PasswordList.h"
 
 #include <QLabel>
@@ -8,14 +9,6 @@
 #include <QToolButton>
 
 namespace {
-
-Host::Password reference(const QString &name, const QString &ref)
-{
-    Host::Password password;
-    password.name = name;
-    password.ref = ref;
-    return password;
-}
 
 QLineEdit *field(QWidget *row, const char *name)
 {
@@ -85,7 +78,8 @@ private Q_SLOTS:
     void rowsShowTheirReference()
     {
         PasswordList list;
-        list.setPasswords({reference(QStringLiteral("root"), QStringLiteral("keychain://a"))});
+        list.setPasswords(
+            {TestHosts::password(QStringLiteral("root"), QStringLiteral("keychain://a"))});
         list.show();
         QWidget *row = list.rows().constFirst();
         QCOMPARE(field(row, "name")->text(), QStringLiteral("root"));
@@ -102,9 +96,9 @@ private Q_SLOTS:
     void removingKeepsTheOrder()
     {
         const QList<Host::Password> start{
-            reference(QStringLiteral("same"), QStringLiteral("keychain://a")),
-            reference(QStringLiteral("bad"), QStringLiteral("op://")),
-            reference(QStringLiteral("same"), QStringLiteral("bw://c")),
+            TestHosts::password(QStringLiteral("same"), QStringLiteral("keychain://a")),
+            TestHosts::password(QStringLiteral("bad"), QStringLiteral("op://")),
+            TestHosts::password(QStringLiteral("same"), QStringLiteral("bw://c")),
         };
         PasswordList list;
         list.setPasswords(start);
@@ -131,7 +125,7 @@ private Q_SLOTS:
     void removingTheLastBadRowBringsBackTheHelp()
     {
         PasswordList list;
-        list.setPasswords({reference(QString(), QStringLiteral("secret"))});
+        list.setPasswords({TestHosts::password(QString(), QStringLiteral("secret"))});
         list.show();
         QCOMPARE(list.caption()->text(), Warning);
         QTest::mouseClick(list.rows().at(0)->findChild<QToolButton *>(QStringLiteral("remove")),

@@ -1,4 +1,5 @@
 #include "TempSettings.h"
+#include "TestHosts.h"
 #include "model/HostStore.h"
 #include "settings/ui/PasswordList.h"
 #include "settings/ui/PasswordsPane.h"
@@ -12,14 +13,6 @@
 #include <memory>
 
 namespace {
-
-Host::Password reference(const QString &name, const QString &ref)
-{
-    Host::Password password;
-    password.name = name;
-    password.ref = ref;
-    return password;
-}
 
 QLineEdit *field(QWidget *row, const char *name)
 {
@@ -100,8 +93,9 @@ private Q_SLOTS:
     void editsReachTheStoreAndItsChangesShow()
     {
         HostStore store(settings());
-        store.setPasswords({reference(QStringLiteral("root"), QStringLiteral("keychain://a")),
-                            reference(QStringLiteral("deploy"), QStringLiteral("bw://b"))});
+        store.setPasswords(
+            {TestHosts::password(QStringLiteral("root"), QStringLiteral("keychain://a")),
+             TestHosts::password(QStringLiteral("deploy"), QStringLiteral("bw://b"))});
         PasswordsPane pane(store);
         pane.show();
 
@@ -115,7 +109,8 @@ private Q_SLOTS:
         QCOMPARE(store.passwords().size(), 1);
         QCOMPARE(storedPasswords(), store.passwords());
 
-        const Host::Password elsewhere = reference(QStringLiteral("web"), QStringLiteral("op://x"));
+        const Host::Password elsewhere =
+            TestHosts::password(QStringLiteral("web"), QStringLiteral("op://x"));
         store.setPasswords({elsewhere, store.passwords().constFirst()});
         QCOMPARE(pane.list()->passwords(), store.passwords());
         QCOMPARE(pane.list()->rows().size(), 2);
@@ -124,8 +119,8 @@ private Q_SLOTS:
 
     void textsShowAsTheyStand()
     {
-        const Host::Password marked =
-            reference(QStringLiteral("R&&D <b>ops</b>"), QStringLiteral("op://v&amp;/<i>item"));
+        const Host::Password marked = TestHosts::password(QStringLiteral("R&&D <b>ops</b>"),
+                                                          QStringLiteral("op://v&amp;/<i>item"));
         HostStore store(settings());
         store.setPasswords({marked});
         PasswordsPane pane(store);

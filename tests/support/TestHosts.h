@@ -22,4 +22,13 @@ inline Host server(const QString &name)
     return server(name, name.toLower() + QStringLiteral(".example"));
 }
 
+// A password reference with this name and reference (a new id).
+inline Host::Password password(const QString &name, const QString &ref)
+{
+    Host::Password password;
+    password.name = name;
+    password.ref = ref;
+    return password;
+}
+
 } // namespace TestHosts
