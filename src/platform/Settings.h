@@ -188,6 +188,13 @@ inline constexpr Setting<QByteArray> Snippets{"snippets",
                                               QT_TRANSLATE_NOOP("Settings", "Snippets")};
 inline constexpr Setting<QByteArray> Favorites{"favorites",
                                                QT_TRANSLATE_NOOP("Settings", "Favourites")};
+// The unfinished uploads and downloads to take up again, as a JSON list (QueuedTransfer).
+inline constexpr Setting<QByteArray> FilesQueue{"filesQueue",
+                                                QT_TRANSLATE_NOOP("Settings", "Saved transfers")};
+// The speed limit that the running transfers share, in KB (1024 bytes) a second; below 1, or
+// absent, there is none.
+inline constexpr Setting<qint64> FilesSpeedLimit{
+    "filesSpeedLimit", QT_TRANSLATE_NOOP("Settings", "Transfer speed limit")};
 // The windows to reopen at the next launch (OpenWindows).
 inline constexpr Setting<QByteArray> OpenWindows{"openWindows",
                                                  QT_TRANSLATE_NOOP("Settings", "Open windows")};

@@ -136,6 +136,10 @@ private Q_SLOTS:
             json("[{\"host\":\"0C5E7F3A-2B1D-4E8F-9A6B-1C2D3E4F5A6B\",\"path\":\"/var/log\"}]"));
         row(OpenWindows,
             json("[{\"id\":\"5D1A9C2E-7F3B-4A6D-8E2C-9B1F0A3D4C5E\",\"view\":\"files\"}]"));
+        row(FilesQueue,
+            json("[{\"host\":\"0C5E7F3A-2B1D-4E8F-9A6B-1C2D3E4F5A6B\",\"upload\":true,"
+                 "\"local\":\"/home/me/a.txt\",\"remote\":\"/srv\",\"started\":false}]"));
+        row(FilesSpeedLimit, qint64(2048));
         row(HostsFrame, json("[120,80,900,640]"));
         row(CustomThemes, json("[{\"name\":\"Mine\",\"background\":\"#101010\","
                                "\"foreground\":\"#e0e0e0\"}]"));
