@@ -1,0 +1,170 @@
+#include "transfers/QueuedTransfer.h"
+
+#include "model/Json.h"
+#include "model/StoredList.h"
+#include "platform/Defaults.h"
+#include "platform/Settings.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QTimeZone>
+#include <cmath>
+
+namespace {
+
+// Dates are stored as seconds since 2001-01-01 00:00:00 UTC, with a fraction; this is that
+// moment in milliseconds since 1970.
+constexpr qint64 StoredEpochMs = 978307200000;
+// About 31 million years either way: far beyond any file's date, and small enough that the
+// milliseconds fit in 64 bits.
+constexpr double LatestSeconds = 1e15;
+
+double storedSeconds(const QDateTime &date)
+{
+    return double(date.toMSecsSinceEpoch() - StoredEpochMs) / 1000.0;
+}
+
+// QDateTime holds milliseconds: rounding to them gives back the date that was stored.
+QDateTime dateFromStored(double seconds, const QString &key)
+{
+    if (!std::isfinite(seconds) || std::abs(seconds) > LatestSeconds)
+        throw Json::DecodingError(QStringLiteral("\"%1\" is out of range.").arg(key));
+    return QDateTime::fromMSecsSinceEpoch(std::llround(seconds * 1000.0) + StoredEpochMs,
+                                          QTimeZone::utc());
+}
+
+QJsonObject toJson(const QueuedTransfer::Stamp &stamp)
+{
+    return {{QStringLiteral("size"), stamp.size},
+            {QStringLiteral("modified"), storedSeconds(stamp.modified)}};
+}
+
+QueuedTransfer::Stamp stampFromJson(const QJsonValue &value, const QString &key)
+{
+    using namespace Json;
+    const QJsonObject object = toObject(value, key);
+    QueuedTransfer::Stamp stamp;
+    stamp.size = toInteger(requiredValue(object, QStringLiteral("size")), QStringLiteral("size"));
+    stamp.modified = dateFromStored(
+        toNumber(requiredValue(object, QStringLiteral("modified")), QStringLiteral("modified")),
+        QStringLiteral("modified"));
+    return stamp;
+}
+
+} // namespace
+
+std::optional<QueuedTransfer::Stamp> QueuedTransfer::Stamp::of(const QString &localPath)
+{
+    // QFileInfo follows a link: its target is what a transfer reads. isFile() holds for
+    // regular files only, and is false when the item cannot be looked at.
+    const QFileInfo info(localPath);
+    if (!info.isFile())
+        return std::nullopt;
+    const QDateTime modified = info.lastModified();
+    if (!modified.isValid())
+        return std::nullopt;
+    return Stamp{info.size(), modified.toUTC()};
+}
+
+bool QueuedTransfer::resumes(const std::optional<Stamp> &from) const
+{
+    return !source || (from && *source == *from);
+}
+
+QList<QueuedTransfer> QueuedTransfer::load(Defaults &settings)
+{
+    const QString key = Settings::FilesQueue;
+    QJsonArray array;
+    try {
+        array = StoredList::array(settings, key);
+    } catch (const Json::DecodingError &error) {
+        StoredList::keepUndecodable(settings, key, error);
+        return {};
+    }
+    // Record by record, so that one record a later release or a hand edit spoiled does not
+    // cost the others; the whole text is kept before the next save drops the bad one.
+    QList<QueuedTransfer> list;
+    list.reserve(array.size());
+    std::optional<Json::DecodingError> failure;
+    for (const QJsonValue &element : array) {
+        try {
+            list.append(queuedTransferFromJson(Json::toObject(element, key)));
+        } catch (const Json::DecodingError &error) {
+            if (!failure)
+                failure = error;
+        }
+    }
+    if (failure)
+        StoredList::keepUndecodable(settings, key, *failure);
+    return list;
+}
+
+void QueuedTransfer::save(const QList<QueuedTransfer> &list, Defaults &settings)
+{
+    if (list.isEmpty()) {
+        settings.remove(Settings::FilesQueue);
+        return;
+    }
+    const QJsonArray array =
+        Json::encodeList(list, [](const QueuedTransfer &transfer) { return toJson(transfer); });
+    settings.set(Settings::FilesQueue, QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QList<QueuedTransfer> QueuedTransfer::take(const QUuid &host, Defaults &settings)
+{
+    QList<QueuedTransfer> taken;
+    QList<QueuedTransfer> others;
+    for (QueuedTransfer &transfer : load(settings))
+        (transfer.host == host ? taken : others).append(std::move(transfer));
+    save(others, settings);
+    return taken;
+}
+
+QJsonObject toJson(const QueuedTransfer &transfer)
+{
+    QJsonObject object{{QStringLiteral("host"), Json::fromUuid(transfer.host)},
+                       {QStringLiteral("upload"), transfer.upload},
+                       {QStringLiteral("local"), transfer.local},
+                       {QStringLiteral("remote"), transfer.remote},
+                       {QStringLiteral("started"), transfer.started}};
+    if (transfer.temp)
+        object.insert(QStringLiteral("temp"), *transfer.temp);
+    if (transfer.choice)
+        object.insert(QStringLiteral("choice"), *transfer.choice);
+    if (transfer.before) {
+        QJsonObject before;
+        for (auto it = transfer.before->cbegin(); it != transfer.before->cend(); ++it)
+            before.insert(it.key(), toJson(it.value()));
+        object.insert(QStringLiteral("before"), before);
+    }
+    if (transfer.source)
+        object.insert(QStringLiteral("source"), toJson(*transfer.source));
+    return object;
+}
+
+QueuedTransfer queuedTransferFromJson(const QJsonObject &object)
+{
+    using namespace Json;
+    QueuedTransfer transfer;
+    transfer.host = toUuid(requiredValue(object, QStringLiteral("host")), QStringLiteral("host"));
+    transfer.upload =
+        toBool(requiredValue(object, QStringLiteral("upload")), QStringLiteral("upload"));
+    transfer.local =
+        toString(requiredValue(object, QStringLiteral("local")), QStringLiteral("local"));
+    transfer.remote =
+        toString(requiredValue(object, QStringLiteral("remote")), QStringLiteral("remote"));
+    transfer.temp = optionalString(object, QStringLiteral("temp"));
+    transfer.choice = optionalString(object, QStringLiteral("choice"));
+    transfer.started =
+        toBool(requiredValue(object, QStringLiteral("started")), QStringLiteral("started"));
+    if (const auto before = optionalValue(object, QStringLiteral("before"))) {
+        const QJsonObject stamps = toObject(*before, QStringLiteral("before"));
+        QMap<QString, QueuedTransfer::Stamp> map;
+        for (auto it = stamps.constBegin(); it != stamps.constEnd(); ++it)
+            map.insert(it.key(), stampFromJson(it.value(), QStringLiteral("before")));
+        transfer.before = std::move(map);
+    }
+    if (const auto source = optionalValue(object, QStringLiteral("source")))
+        transfer.source = stampFromJson(*source, QStringLiteral("source"));
+    return transfer;
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QUuid>
+#include <optional>
+
+class Defaults;
+class QJsonObject;
+
+// An upload or download that had not finished when the application quit, kept in
+// "filesQueue" until a file browser of the same server connects and takes it up again.
+struct QueuedTransfer {
+    // What a file's content was at one moment: a transfer that was cut off goes on from its
+    // partial data only while its source still has the same stamp.
+    struct Stamp {
+        qint64 size = 0;
+        QDateTime modified; // UTC
+
+        // The stamp of a local regular file, or of the regular file a link leads to (the
+        // content a transfer reads); none for a folder, a missing item, any other kind of
+        // item or attributes that cannot be read.
+        static std::optional<Stamp> of(const QString &localPath);
+
+        friend bool operator==(const Stamp &, const Stamp &) = default;
+    };
+
+    QUuid host; // the server (Host::id)
+    bool upload = false;
+    // An upload's local file or folder; a download's local folder that receives the item.
+    QString local;
+    // An upload's server folder that receives the item; a download's server item.
+    QString remote;
+    // An upload that replaces a server file through a temporary name: that name on the server.
+    // A download: its hidden staging folder, which holds the partial data.
+    std::optional<QString> temp;
+    // An upload: the existing-file policy it went through (its stored text), none for a
+    // replacing upload. A download: "replace" when it replaces a local item.
+    std::optional<QString> choice;
+    // Whether the upload's batch had begun; false for a download.
+    bool started = false;
+    // An upload: the stamps of the server files that already stood where its files go, by
+    // their full server paths; none when the upload did not survey its target.
+    std::optional<QMap<QString, Stamp>> before;
+    // The source's stamp when the transfer began: the local item for an upload, the server
+    // file for a download.
+    std::optional<Stamp> source;
+
+    // Whether the transfer may go on from its partial data when its source now has the stamp
+    // from: always when it began without a stamp, else only from the same stamp.
+    bool resumes(const std::optional<Stamp> &from) const;
+
+    // The saved transfers, in their stored order; none when the key is absent. A value that
+    // cannot be read is kept under "filesQueue-backup" (Defaults::keepBackup) rather than
+    // lost: all of it when it is not a list, else the whole text when any record in it does
+    // not decode, and the records that do decode still load.
+    static QList<QueuedTransfer> load(Defaults &settings);
+    // Stores list as compact JSON; an empty list removes the key.
+    static void save(const QList<QueuedTransfer> &list, Defaults &settings);
+    // The saved transfers of host, in their stored order; the others are stored back, in
+    // theirs.
+    static QList<QueuedTransfer> take(const QUuid &host, Defaults &settings);
+
+    friend bool operator==(const QueuedTransfer &, const QueuedTransfer &) = default;
+};
+
+QJsonObject toJson(const QueuedTransfer &transfer);
+// Throws Json::DecodingError when object is not a saved transfer.
+QueuedTransfer queuedTransferFromJson(const QJsonObject &object);
