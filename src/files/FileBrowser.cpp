@@ -39,8 +39,7 @@ FileBrowser::FileBrowser(const Host &host, const QString &socket, const Defaults
                          QObject *parent)
     : FileSource(parent), m_host(host),
       m_connection(std::make_unique<SFTPConnection>(host, socket)),
-      m_operations(std::make_unique<RemoteOperations>(*m_connection)), m_settings(settings),
-      m_slots([&settings] { return int(settings.get(Settings::FilesSimultaneous)); })
+      m_operations(std::make_unique<RemoteOperations>(*m_connection)), m_settings(settings)
 {
     QM_ASSERT_MAIN_THREAD();
     registry().insert(m_id, QPointer<FileBrowser>(this));
@@ -212,6 +211,7 @@ QCoro::Task<void> FileBrowser::close()
 {
     QM_ASSERT_MAIN_THREAD();
     registry().remove(m_id);
+    Q_EMIT closing();
     std::vector<QCoro::Task<void>> cleanups = std::move(m_cleanups);
     m_cleanups.clear();
     for (QCoro::Task<void> &cleanup : cleanups) {
@@ -225,6 +225,12 @@ QCoro::Task<void> FileBrowser::close()
     }
     m_connection->close();
     co_await m_guard(m_connection->ended());
+}
+
+void FileBrowser::addCleanup(QCoro::Task<void> cleanup)
+{
+    QM_ASSERT_MAIN_THREAD();
+    m_cleanups.push_back(std::move(cleanup));
 }
 
 // Published state ----------------------------------------------------------------------

@@ -6,7 +6,6 @@
 #include "files/RemoteFile.h"
 #include "files/RemoteOperations.h"
 #include "files/SFTPListing.h"
-#include "files/TransferSlots.h"
 #include "model/Host.h"
 #include "platform/AwaitGuard.h"
 
@@ -114,7 +113,7 @@ public:
     SFTPConnection &connection() const { return *m_connection; }
     // Every change and query on the server, over connection().
     RemoteOperations &operations() const { return *m_operations; }
-    const TransferSlots &slots() const { return m_slots; }
+    const Defaults &settings() const { return m_settings; }
     int downloaded() const { return m_downloaded; }
     const QStringList &highlighted() const { return m_highlighted; }
     // The current folder as the user reached it; differs from path() below a link.
@@ -134,9 +133,13 @@ public:
     QCoro::Task<void> start(FolderFunction folder, const Cancellation *cancellation = nullptr);
     // When the ssh master has gone: starts again at the current folder. One at a time.
     QCoro::Task<void> reconnect();
-    // Leaves panels(), waits for the pending clean-ups, closes the connection and waits for
-    // its master to end. Throws no failure.
+    // Leaves panels(), announces closing() (what works over the browser ends its tasks and
+    // may add clean-ups), waits for the pending clean-ups, closes the connection and waits
+    // for its master to end. Throws no failure.
     QCoro::Task<void> close();
+    // A clean-up on the server that close() waits for before it closes the connection (the
+    // removal of a temporary file that an ended transfer left).
+    void addCleanup(QCoro::Task<void> cleanup);
 
     // Lists folder and makes it the current folder. True when listed, false when listing
     // failed, none when a later opening started before this one finished (its answer is
@@ -218,6 +221,8 @@ Q_SIGNALS:
     void highlightedChanged();
     // A reconnection ended.
     void reconnected();
+    // close() began: the browser is out of panels() and its connection is about to close.
+    void closing();
 
 private:
     // A change on the server as it ends: the operation's answer, or none when it did nothing.
@@ -277,7 +282,6 @@ private:
     std::unique_ptr<SFTPConnection> m_connection;
     std::unique_ptr<RemoteOperations> m_operations;
     const Defaults &m_settings;
-    TransferSlots m_slots;
     int m_downloaded = 0;
     QStringList m_highlighted;
     bool m_started = false;

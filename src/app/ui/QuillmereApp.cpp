@@ -20,6 +20,7 @@
 #include "terminal/TerminalRef.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
+#include "transfers/SavedTransfers.h"
 #include "window/ui/TerminalWindow.h"
 
 #include <QApplication>
@@ -40,7 +41,8 @@ bool isShownWindow(const QWidget *widget)
 } // namespace
 
 QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
-    : QObject(parent), m_settings(settings)
+    : QObject(parent), m_settings(settings),
+      m_savedTransfers(std::make_unique<SavedTransfers>(settings))
 {
     QApplication::setQuitOnLastWindowClosed(false);
     connect(&m_settings, &Defaults::writeFailed, this, &QuillmereApp::warnUnsaved);
@@ -286,6 +288,8 @@ void QuillmereApp::quitNow()
     QM_ASSERT_MAIN_THREAD();
     // Marked before they close, so that the terminal windows stay recorded for the next start.
     openWindows().setQuitting();
+    // Stored before the windows close: a closing browser clears its unfinished transfers.
+    m_savedTransfers->saveForQuit();
     // Hidden terminal frames too: their sessions end as the shown ones do.
     const QList<TerminalFrame *> frames = TerminalFrames::frames();
     for (TerminalFrame *frame : frames)
@@ -310,6 +314,7 @@ void QuillmereApp::runTermination()
     // However the program ends, the windows still open stay recorded to reopen: they may yet
     // be closed on the way out.
     openWindows().setQuitting();
+    m_savedTransfers->saveForQuit();
     // In this order: the logs are joined while their sessions' files are still there, and the
     // masters end after anything that still talks to a server.
     TerminalRef::joinAllLogs();

@@ -10,6 +10,7 @@ class Defaults;
 class HostListWindow;
 class SettingsView;
 class HostStore;
+class SavedTransfers;
 class OpenWindows;
 struct Session;
 class TerminalWindow;
@@ -87,6 +88,8 @@ private:
 
     Defaults &m_settings;
     std::unique_ptr<HostStore> m_store;
+    // Keeps the unfinished transfers stored as they change, until the quit saves them.
+    std::unique_ptr<SavedTransfers> m_savedTransfers;
     std::unique_ptr<OpenWindows> m_openWindows;
     std::unique_ptr<HostListWindow> m_hosts;
     std::unique_ptr<SettingsView> m_settingsWindow; // made when first asked for

@@ -1,0 +1,111 @@
+#include "transfers/SavedTransfers.h"
+
+#include "files/FileBrowser.h"
+#include "platform/Defaults.h"
+#include "platform/MainThread.h"
+#include "transfers/TransferQueue.h"
+
+#include <QTimer>
+
+namespace {
+
+SavedTransfers *&current()
+{
+    static SavedTransfers *keeper = nullptr;
+    return keeper;
+}
+
+} // namespace
+
+SavedTransfers::SavedTransfers(Defaults &settings, QObject *parent)
+    : QObject(parent), m_settings(settings), m_timer(new QTimer(this))
+{
+    QM_ASSERT_MAIN_THREAD();
+    Q_ASSERT(!current());
+    current() = this;
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &SavedTransfers::write);
+    for (TransferQueue *queue : TransferQueue::all())
+        watch(queue);
+}
+
+SavedTransfers::~SavedTransfers()
+{
+    if (current() == this)
+        current() = nullptr;
+}
+
+SavedTransfers *SavedTransfers::instance()
+{
+    QM_ASSERT_MAIN_THREAD();
+    return current();
+}
+
+void SavedTransfers::watch(TransferQueue *queue)
+{
+    connect(queue, &TransferQueue::savedChanged, this, &SavedTransfers::schedule);
+}
+
+QList<QueuedTransfer> &SavedTransfers::stored()
+{
+    if (!m_stored)
+        m_stored = QueuedTransfer::load(m_settings);
+    return *m_stored;
+}
+
+QList<QueuedTransfer> SavedTransfers::take(const QUuid &host)
+{
+    QM_ASSERT_MAIN_THREAD();
+    QList<QueuedTransfer> theirs;
+    QList<QueuedTransfer> &records = stored();
+    for (qsizetype at = 0; at < records.size();) {
+        if (records.at(at).host == host)
+            theirs.append(records.takeAt(at));
+        else
+            ++at;
+    }
+    if (!theirs.isEmpty())
+        m_restoring.append({host, theirs});
+    return theirs;
+}
+
+void SavedTransfers::restored(const QUuid &host)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const qsizetype before = m_restoring.size();
+    m_restoring.removeIf([&host](const auto &taken) { return taken.first == host; });
+    if (m_restoring.size() != before)
+        schedule();
+}
+
+void SavedTransfers::schedule()
+{
+    if (m_final || m_timer->isActive())
+        return;
+    const qint64 since = m_lastWrite.isValid() ? m_lastWrite.elapsed() : MinimumSpacingMs;
+    m_timer->start(int(std::max<qint64>(0, MinimumSpacingMs - since)));
+}
+
+void SavedTransfers::write()
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (m_final)
+        return;
+    m_timer->stop();
+    QList<QueuedTransfer> records = stored();
+    for (const auto &[host, taken] : std::as_const(m_restoring))
+        records.append(taken);
+    for (const TransferQueue *queue : TransferQueue::all()) {
+        // A closed browser cleared its unfinished transfers' partial files.
+        if (FileBrowser::panel(queue->browser().id()) == &queue->browser())
+            records.append(queue->saved());
+    }
+    QueuedTransfer::save(records, m_settings);
+    m_lastWrite.start();
+}
+
+void SavedTransfers::saveForQuit()
+{
+    write();
+    m_final = true;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "transfers/QueuedTransfer.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QObject>
+#include <QUuid>
+#include <optional>
+#include <utility>
+
+class Defaults;
+class QTimer;
+class TransferQueue;
+
+// Keeps "filesQueue" in step with the unfinished transfers, so that a crash loses none: the
+// store is rewritten whenever a transfer that keeps a record is added, starts its batch or
+// leaves the unfinished states. It then holds the stored records not yet back in a transfer
+// list (never taken, or taken by a restore still under way), followed by the records of every
+// live browser's unfinished entries. At quit it is written one last time and never again.
+//
+// A rewrite waits for the end of the turn of the event loop and comes at most once a
+// MinimumSpacingMs: a long queue of small files starts many batches a second, and each
+// rewrite writes the whole settings file.
+//
+// One per application, made before the first browser connects. Main thread only.
+class SavedTransfers : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int MinimumSpacingMs = 1000;
+
+    explicit SavedTransfers(Defaults &settings, QObject *parent = nullptr);
+    ~SavedTransfers() override;
+
+    // The application's keeper, or none.
+    static SavedTransfers *instance();
+
+    // The stored records of host, in stored order, for its browser to restore; they stay in
+    // the store until restored(host).
+    QList<QueuedTransfer> take(const QUuid &host);
+    // The restore of host's records has put them back in its transfer list.
+    void restored(const QUuid &host);
+
+    // Rewrites the store now, unless saveForQuit() came first.
+    void write();
+    // Writes the store one last time; from then on nothing rewrites it.
+    void saveForQuit();
+    bool isFinal() const { return m_final; }
+
+    // Rewrites the store as queue's unfinished transfers change; each queue is handed here as
+    // it is made.
+    void watch(TransferQueue *queue);
+
+private:
+    // Asks for a rewrite at the end of this turn, or once the spacing has passed.
+    void schedule();
+    QList<QueuedTransfer> &stored();
+
+    Defaults &m_settings;
+    // Loaded on first use: what earlier runs left that no browser took yet.
+    std::optional<QList<QueuedTransfer>> m_stored;
+    // Taken by a restore that has not ended yet, by server, oldest first.
+    QList<std::pair<QUuid, QList<QueuedTransfer>>> m_restoring;
+    QTimer *m_timer;
+    QElapsedTimer m_lastWrite;
+    bool m_final = false;
+};

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "files/SFTPText.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Cancellation;
+struct QueuedTransfer;
+
+namespace QCoro {
+template <typename T> class Task;
+}
+
+// One entry of a browser's transfer list: one file movement, carried out by one sftp batch
+// at a time. Its state is read from its flags:
+//   queued   not started, not stopped, not done, no error
+//   running  started, not stopped, not done, no error
+//   done     done
+//   failed   an error
+//   stopped  stopped (started or not)
+struct Transfer {
+    // Yields the sftp lines of a run; may throw a Failure.
+    using Lines = std::function<QCoro::Task<QStringList>()>;
+    // Run after a success (moving a download into place, listing again).
+    using Finished = std::function<QCoro::Task<void>()>;
+    // Run when an unfinished entry leaves the list or its browser closes (removing staging
+    // folders and temporary files).
+    using Cleared = std::function<void()>;
+    // What to keep of an unfinished entry across a quit, or none.
+    using Saved = std::function<std::optional<QueuedTransfer>()>;
+
+    // How the list groups an entry.
+    enum class Class { Pending, Failed, Done };
+
+    QUuid id = QUuid::createUuid();
+    QString name;
+    bool upload = false;
+    // Holds a slot and prepares or runs its batch.
+    bool started = false;
+    SFTP::Progress progress;
+    std::optional<QString> error;
+    bool stopped = false;
+    bool done = false;
+    QString detail;
+    std::optional<QDateTime> finishedAt;
+    // The current run's cancellation; none before the first run.
+    std::shared_ptr<Cancellation> task;
+    // Absent: the entry can't be resumed.
+    Lines resume;
+    Finished finished;
+    Cleared cleared;
+    // Total bytes when known.
+    std::optional<qint64> size;
+    Saved saved;
+    // Counts the stops and resumes, so that a resume that had to reconnect first runs only
+    // when nothing touched the entry meanwhile.
+    quint64 generation = 0;
+
+    bool isDone() const { return done; }
+    bool isFailed() const { return !done && (error || stopped); }
+    // Queued or running.
+    bool isPending() const { return !done && !error && !stopped; }
+    bool isRunning() const { return isPending() && started; }
+    bool canResume() const { return bool(resume) && !done && (error || stopped); }
+    Class kind() const;
+};

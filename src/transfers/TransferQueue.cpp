@@ -1,0 +1,465 @@
+#include "transfers/TransferQueue.h"
+
+#include "files/FileBrowser.h"
+#include "files/SFTPConnection.h"
+#include "platform/Defaults.h"
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+#include "platform/Settings.h"
+#include "transfers/QueuedTransfer.h"
+#include "transfers/SavedTransfers.h"
+#include "transfers/TransferList.h"
+#include "transfers/TransferLog.h"
+#include "transfers/TransferSlots.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+
+namespace {
+
+// The live queues by their browser's panel identifier, and their order.
+QHash<QUuid, TransferQueue *> &registry()
+{
+    static QHash<QUuid, TransferQueue *> queues;
+    return queues;
+}
+
+QList<TransferQueue *> &order()
+{
+    static QList<TransferQueue *> queues;
+    return queues;
+}
+
+QCoro::Task<QStringList> given(QStringList lines)
+{
+    co_return lines;
+}
+
+QCoro::Task<bool> notRun()
+{
+    co_return false;
+}
+
+// Holds the closure while its task runs: a lambda's captures live in the closure.
+QCoro::Task<void> finishing(Transfer::Finished finished)
+{
+    try {
+        co_await finished();
+    } catch (const Failure &error) {
+        qCInfo(lcFiles) << "A transfer's follow-up failed";
+        qCDebug(lcFiles).noquote() << error.message();
+    } catch (const AwaitGuard::Gone &) {
+        // What it followed up went first.
+    }
+}
+
+} // namespace
+
+TransferQueue &TransferQueue::of(FileBrowser &browser)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (TransferQueue *queue = registry().value(browser.id()))
+        return *queue;
+    return *new TransferQueue(browser);
+}
+
+QList<TransferQueue *> TransferQueue::all()
+{
+    QM_ASSERT_MAIN_THREAD();
+    return order();
+}
+
+TransferQueue::TransferQueue(FileBrowser &browser)
+    : QObject(&browser), m_browser(browser), m_list(std::make_unique<TransferList>()),
+      m_slots(std::make_unique<TransferSlots>(
+          [&settings = browser.settings()] { return settings.get(Settings::FilesSimultaneous); }))
+{
+    registry().insert(browser.id(), this);
+    order().append(this);
+    connect(&browser, &FileBrowser::closing, this, &TransferQueue::closing);
+    if (SavedTransfers *keeper = SavedTransfers::instance())
+        keeper->watch(this);
+}
+
+TransferQueue::~TransferQueue()
+{
+    order().removeOne(this);
+    for (auto found = registry().begin(); found != registry().end(); ++found) {
+        if (*found == this) {
+            registry().erase(found);
+            break;
+        }
+    }
+}
+
+// Adding ------------------------------------------------------------------------------
+
+QCoro::Task<bool> TransferQueue::enqueue(QString name, bool upload, QString detail,
+                                         QStringList lines, Transfer::Lines resume,
+                                         Transfer::Finished finished, Transfer::Cleared cleared)
+{
+    Options options;
+    options.resume = std::move(resume);
+    options.finished = std::move(finished);
+    options.cleared = std::move(cleared);
+    return enqueue(
+        std::move(name), upload, std::move(detail),
+        [lines = std::move(lines)] { return given(lines); }, std::move(options));
+}
+
+QCoro::Task<bool> TransferQueue::enqueue(QString name, bool upload, QString detail,
+                                         Transfer::Lines plan, Options options)
+{
+    QM_ASSERT_MAIN_THREAD();
+    Transfer entry;
+    entry.name = std::move(name);
+    entry.upload = upload;
+    entry.detail = std::move(detail);
+    entry.resume = std::move(options.resume);
+    entry.finished = std::move(options.finished);
+    entry.cleared = std::move(options.cleared);
+    entry.size = options.size;
+    entry.saved = std::move(options.saved);
+    entry.stopped = options.stopped;
+    const QUuid id = entry.id;
+    const bool keeps = bool(entry.saved);
+    m_list->append(std::move(entry));
+    if (keeps)
+        Q_EMIT savedChanged();
+    if (options.stopped || m_closed)
+        return notRun();
+    return run(id, std::move(plan));
+}
+
+QCoro::Task<bool> TransferQueue::run(QUuid id, Transfer::Lines work)
+{
+    QM_ASSERT_MAIN_THREAD();
+    auto task = std::make_shared<Cancellation>();
+    m_list->change(id, [&task](Transfer &entry) { entry.task = task; });
+    return running(id, std::move(work), std::move(task));
+}
+
+// The runner ---------------------------------------------------------------------------
+
+QCoro::Task<bool> TransferQueue::running(QUuid id, Transfer::Lines work,
+                                         std::shared_ptr<Cancellation> task)
+{
+    try {
+        co_await m_guard(m_slots->take(id, task.get()));
+    } catch (const AwaitGuard::Gone &) {
+        co_return false;
+    }
+    if (task->isCancelled() || m_closed) {
+        m_slots->release(id);
+        co_return false;
+    }
+    const Transfer *entry = m_list->find(id);
+    const quint64 generation = entry ? entry->generation : 0;
+    m_list->change(id, [](Transfer &changed) { changed.started = true; });
+    savedChangedFor(m_list->find(id));
+    qCInfo(lcFiles, "Transfer started, %lld going", qlonglong(m_slots->going().size()));
+
+    // Reports come on the run's own queue; each becomes a call on the main thread that finds
+    // the entry, if it is still there and still on this run.
+    const QPointer<TransferQueue> self(this);
+    SFTPConnection::ProgressCallback progress = [self, id, generation](const SFTP::Progress &now) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, id, generation, now] {
+                if (!self)
+                    return;
+                const Transfer *entry = self->m_list->find(id);
+                if (!entry || entry->generation != generation || !entry->isRunning())
+                    return;
+                self->m_list->change(id, [&now](Transfer &changed) { changed.progress = now; });
+            },
+            Qt::QueuedConnection);
+    };
+
+    try {
+        const QStringList lines = co_await m_guard(work());
+        const std::optional<int> limit = speedLimit();
+        for (;;) {
+            std::optional<SFTPConnection::Failure> refused;
+            try {
+                co_await m_guard(m_browser.connection().run(lines, limit, progress, task.get()));
+                break;
+            } catch (const SFTPConnection::Failure &failure) {
+                // The master's sessions are shared by panes, listings and transfers: with
+                // another transfer going, one of them ends soon and this one goes first then.
+                if (failure.kind() != SFTPConnection::Failure::Kind::SessionRefused ||
+                    task->isCancelled() || !othersGoing(id))
+                    throw;
+                refused = failure;
+            }
+            qCInfo(lcFiles) << "Transfer waits for a session";
+            co_await m_guard(m_slots->takeFirst(id, task.get()));
+            if (task->isCancelled() || m_closed)
+                throw Cancelled();
+        }
+    } catch (const AwaitGuard::Gone &) {
+        co_return false;
+    } catch (const Failure &error) {
+        failed(id, error.message(), task->isCancelled() || m_closed);
+        co_return false;
+    }
+    succeeded(id);
+    co_return true;
+}
+
+void TransferQueue::succeeded(const QUuid &id)
+{
+    m_list->change(id, [](Transfer &entry) {
+        entry.done = true;
+        entry.finishedAt = QDateTime::currentDateTime();
+    });
+    record(id, QStringLiteral("done"));
+    qCInfo(lcFiles) << "Transfer done";
+    const Transfer *entry = m_list->find(id);
+    savedChangedFor(entry);
+    if (entry && entry->finished)
+        finishing(entry->finished);
+    trimLog();
+    m_slots->release(id);
+}
+
+void TransferQueue::failed(const QUuid &id, const QString &message, bool cancelled)
+{
+    qCInfo(lcFiles) << "Transfer stopped or failed";
+    // The text names files: not for the info log.
+    qCDebug(lcFiles).noquote() << message;
+    if (!cancelled) {
+        m_list->change(id, [&message](Transfer &entry) { entry.error = message; });
+        record(id, QStringLiteral("failed"));
+        savedChangedFor(m_list->find(id));
+    }
+    m_slots->release(id);
+}
+
+std::optional<int> TransferQueue::speedLimit() const
+{
+    const std::optional<qint64> share = TransferSlots::speedShare(
+        m_browser.settings().get(Settings::FilesSpeedLimit), m_slots->limit(),
+        m_slots->going().size(), m_slots->waitingCount());
+    if (!share)
+        return std::nullopt;
+    return int(*share);
+}
+
+bool TransferQueue::othersGoing(const QUuid &id) const
+{
+    const QSet<QUuid> &going = m_slots->going();
+    return going.size() > (going.contains(id) ? 1 : 0);
+}
+
+// The controls ---------------------------------------------------------------------------
+
+void TransferQueue::stop(const QUuid &id)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const Transfer *entry = m_list->find(id);
+    if (!entry)
+        return;
+    if (entry->task)
+        entry->task->cancel();
+    if (entry->started && entry->isPending() && entry->resume) {
+        m_list->change(id, [](Transfer &changed) {
+            changed.stopped = true;
+            ++changed.generation;
+        });
+        record(id, QStringLiteral("stopped"));
+        savedChangedFor(m_list->find(id));
+        return;
+    }
+    dismiss({id});
+}
+
+void TransferQueue::resume(const QUuid &id)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const Transfer *entry = m_list->find(id);
+    if (!entry || !entry->resume || !(entry->stopped || entry->error))
+        return;
+    quint64 generation = 0;
+    m_list->change(id, [&generation](Transfer &changed) {
+        changed.started = false;
+        changed.stopped = false;
+        changed.error.reset();
+        changed.progress = {};
+        generation = ++changed.generation;
+    });
+    savedChangedFor(m_list->find(id));
+    resuming(id, generation);
+}
+
+QCoro::Task<void> TransferQueue::resuming(QUuid id, quint64 generation)
+{
+    if (!m_browser.connection().isRunning() || m_browser.status() != FileBrowser::Status::ready()) {
+        try {
+            co_await m_guard(m_browser.reconnect());
+        } catch (const AwaitGuard::Gone &) {
+            co_return;
+        }
+    }
+    // Stopped, dismissed or resumed again while the connection came back: that decides.
+    const Transfer *entry = m_list->find(id);
+    if (!entry || entry->generation != generation || !entry->isPending())
+        co_return;
+    run(id, entry->resume);
+}
+
+void TransferQueue::stopAll()
+{
+    QM_ASSERT_MAIN_THREAD();
+    QList<QUuid> dismissed;
+    for (const QUuid &id : m_list->ids()) {
+        const Transfer *entry = m_list->find(id);
+        if (!entry->isPending())
+            continue;
+        if (entry->task)
+            entry->task->cancel();
+        if (entry->started && entry->resume) {
+            m_list->change(id, [](Transfer &changed) {
+                changed.stopped = true;
+                ++changed.generation;
+            });
+            record(id, QStringLiteral("stopped"));
+            savedChangedFor(m_list->find(id));
+        } else {
+            dismissed.append(id);
+        }
+    }
+    dismiss(dismissed);
+}
+
+void TransferQueue::resumeAll()
+{
+    QM_ASSERT_MAIN_THREAD();
+    for (const QUuid &id : m_list->ids()) {
+        const Transfer *entry = m_list->find(id);
+        if (entry && entry->resume && (entry->stopped || entry->error))
+            resume(id);
+    }
+}
+
+void TransferQueue::clearFailed()
+{
+    QM_ASSERT_MAIN_THREAD();
+    QList<QUuid> failed;
+    for (qsizetype row = 0; row < m_list->count(); ++row) {
+        const Transfer &entry = m_list->at(row);
+        if (entry.error || entry.stopped)
+            failed.append(entry.id);
+    }
+    dismiss(failed);
+}
+
+void TransferQueue::clearDone()
+{
+    QM_ASSERT_MAIN_THREAD();
+    QSet<QUuid> done;
+    for (qsizetype row = 0; row < m_list->count(); ++row) {
+        if (m_list->at(row).done)
+            done.insert(m_list->at(row).id);
+    }
+    m_list->remove(done);
+}
+
+void TransferQueue::trimLog()
+{
+    QM_ASSERT_MAIN_THREAD();
+    qsizetype done = 0;
+    for (qsizetype row = 0; row < m_list->count(); ++row)
+        done += m_list->at(row).done ? 1 : 0;
+    qsizetype extra = done - KeptDone;
+    if (extra <= 0)
+        return;
+    QSet<QUuid> oldest;
+    for (qsizetype row = 0; row < m_list->count() && extra > 0; ++row) {
+        if (m_list->at(row).done) {
+            oldest.insert(m_list->at(row).id);
+            --extra;
+        }
+    }
+    m_list->remove(oldest);
+}
+
+void TransferQueue::dismiss(const QList<QUuid> &ids)
+{
+    if (ids.isEmpty())
+        return;
+    bool keeps = false;
+    for (const QUuid &id : ids) {
+        const Transfer *entry = m_list->find(id);
+        if (!entry)
+            continue;
+        keeps = keeps || (entry->saved && !entry->done);
+        if (!entry->done && entry->cleared) {
+            // A copy: clearing may change the list.
+            const Transfer::Cleared cleared = entry->cleared;
+            cleared();
+        }
+    }
+    m_list->remove(QSet<QUuid>(ids.cbegin(), ids.cend()));
+    if (keeps)
+        Q_EMIT savedChanged();
+}
+
+void TransferQueue::record(const QUuid &id, const QString &result)
+{
+    const Transfer *entry = m_list->find(id);
+    if (!entry)
+        return;
+    const Host &host = m_browser.host();
+    TransferLog::Record line;
+    line.serverName = host.name;
+    line.serverAddress = host.address;
+    line.upload = entry->upload;
+    line.name = entry->name;
+    line.size = entry->size;
+    line.result = result;
+    if (result == QLatin1String("failed"))
+        line.error = entry->error;
+    TransferLog::write(m_browser.settings(), line);
+}
+
+QList<QueuedTransfer> TransferQueue::saved() const
+{
+    QList<QueuedTransfer> records;
+    if (m_closed)
+        return records;
+    for (qsizetype row = 0; row < m_list->count(); ++row) {
+        const Transfer &entry = m_list->at(row);
+        if (entry.done || !entry.saved)
+            continue;
+        if (std::optional<QueuedTransfer> record = entry.saved())
+            records.append(std::move(*record));
+    }
+    return records;
+}
+
+void TransferQueue::savedChangedFor(const Transfer *entry)
+{
+    if (entry && entry->saved)
+        Q_EMIT savedChanged();
+}
+
+void TransferQueue::closing()
+{
+    m_closed = true;
+    for (qsizetype row = 0; row < m_list->count(); ++row) {
+        if (const std::shared_ptr<Cancellation> task = m_list->at(row).task)
+            task->cancel();
+    }
+    for (const QUuid &id : m_list->ids()) {
+        const Transfer *entry = m_list->find(id);
+        if (entry && !entry->done && entry->cleared) {
+            const Transfer::Cleared cleared = entry->cleared;
+            cleared();
+        }
+    }
+    Q_EMIT savedChanged();
+}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "platform/AwaitGuard.h"
+#include "transfers/Transfer.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <memory>
+#include <optional>
+
+class FileBrowser;
+class TransferList;
+class TransferSlots;
+
+// The transfer list of one server browser and the runner of its entries: every upload,
+// download, copy between servers, drag-out, sync batch and save-back of the browser is one
+// entry, carried out by one task that waits for a slot, asks for its sftp lines, runs them
+// over the browser's connection with its share of the speed limit, takes progress reports
+// onto the main thread and ends as done or failed with a line in the transfers log.
+//
+// One queue per browser, made on first use by of() and gone with the browser. When the
+// browser closes, every entry's task is cancelled and the unfinished entries are cleared;
+// the list itself stays as it was. Main thread only.
+class TransferQueue : public QObject {
+    Q_OBJECT
+public:
+    // The optional parts of an entry added with a plan.
+    struct Options {
+        Transfer::Lines resume;
+        Transfer::Finished finished;
+        Transfer::Cleared cleared;
+        std::optional<qint64> size;
+        Transfer::Saved saved;
+        // Added stopped: it waits to be resumed.
+        bool stopped = false;
+    };
+
+    // At most this many done entries stay in the list.
+    static constexpr int KeptDone = 200;
+
+    // The browser's queue, made on first use.
+    static TransferQueue &of(FileBrowser &browser);
+    // Every live queue, oldest first.
+    static QList<TransferQueue *> all();
+
+    ~TransferQueue() override;
+
+    FileBrowser &browser() const { return m_browser; }
+    // The list, oldest first, as the drawer shows it.
+    const TransferList &transfers() const { return *m_list; }
+    const TransferSlots &slots() const { return *m_slots; }
+
+    // Adds an entry that runs lines at once; the task ends true when the batch succeeded.
+    QCoro::Task<bool> enqueue(QString name, bool upload, QString detail, QStringList lines,
+                              Transfer::Lines resume = {}, Transfer::Finished finished = {},
+                              Transfer::Cleared cleared = {});
+    // Adds an entry whose first run asks plan for its lines; unless it is added stopped, it
+    // runs at once. One added stopped ends false at once and waits for resume().
+    QCoro::Task<bool> enqueue(QString name, bool upload, QString detail, Transfer::Lines plan,
+                              Options options);
+    // Starts one run of the entry with id: its task is stored in the entry (an id without
+    // entry still runs, and its updates find nothing).
+    QCoro::Task<bool> run(QUuid id, Transfer::Lines work);
+
+    // Stops a running resumable entry (it stays, stopped); dismisses any other entry,
+    // clearing it unless it is done.
+    void stop(const QUuid &id);
+    // Restarts a stopped or failed entry that can be resumed, after reconnecting when the
+    // connection is down.
+    void resume(const QUuid &id);
+    void stopAll();
+    void resumeAll();
+    // Removes the failed and stopped entries, clearing each first.
+    void clearFailed();
+    // Removes the done entries.
+    void clearDone();
+    // Writes the entry's line of the transfers log with result ("done", "failed" or
+    // "stopped").
+    void record(const QUuid &id, const QString &result);
+    // Keeps at most KeptDone done entries, dropping the oldest.
+    void trimLog();
+
+    // What the unfinished entries keep across a quit, in list order.
+    QList<QueuedTransfer> saved() const;
+
+Q_SIGNALS:
+    // What saved() answers may have changed: an entry that keeps a record was added, started
+    // its batch or left the unfinished states, or the browser closed.
+    void savedChanged();
+
+private:
+    explicit TransferQueue(FileBrowser &browser);
+
+    QCoro::Task<bool> running(QUuid id, Transfer::Lines work, std::shared_ptr<Cancellation> task);
+    QCoro::Task<void> resuming(QUuid id, quint64 generation);
+    // The speed limit of a run starting now, in kbit/s, or none.
+    std::optional<int> speedLimit() const;
+    // Another entry than id holds a slot.
+    bool othersGoing(const QUuid &id) const;
+    void succeeded(const QUuid &id);
+    void failed(const QUuid &id, const QString &message, bool cancelled);
+    // Takes entries out of the list: each unfinished one is cleared first, in list order.
+    void dismiss(const QList<QUuid> &ids);
+    void savedChangedFor(const Transfer *entry);
+    // The browser closes: every task ends and the unfinished entries are cleared.
+    void closing();
+
+    // The browser outlives its queue, a child of it; but its members go first, so the
+    // destructor touches nothing of it.
+    FileBrowser &m_browser;
+    std::unique_ptr<TransferList> m_list;
+    std::unique_ptr<TransferSlots> m_slots;
+    bool m_closed = false;
+    // Last: goes first.
+    AwaitGuard m_guard;
+};

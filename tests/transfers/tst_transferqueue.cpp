@@ -1,0 +1,390 @@
+#include "RemoteChangesFixture.h"
+#include "files/SFTPText.h"
+#include "platform/Cancellation.h"
+#include "platform/Settings.h"
+#include "transfers/QueuedTransfer.h"
+#include "transfers/TransferList.h"
+#include "transfers/TransferLog.h"
+#include "transfers/TransferQueue.h"
+#include "transfers/TransferSlots.h"
+
+#include <QAbstractItemModelTester>
+#include <QCoroTask>
+#include <QCoroTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTimer>
+
+// The transfer list and its runner on a real sshd: entries run real sftp batches. Slow
+// transfers are downloads of a large file under a small speed limit; the tests wait on the
+// list's signals, never on the clock.
+class TestTransferQueue : public QObject, protected RemoteChangesFixture {
+    Q_OBJECT
+
+    QTemporaryDir m_local;
+    QTemporaryDir m_state;
+    std::unique_ptr<FileBrowser> m_browser;
+
+    Defaults &settings() { return m_settings->defaults(); }
+
+    TransferQueue &queue() { return TransferQueue::of(*m_browser); }
+    const TransferList &list() { return queue().transfers(); }
+
+    // A browser at the test's folder on the server.
+    void connectBrowser()
+    {
+        m_browser = browser(m_sshd);
+        startAtWork(*m_browser, m_work);
+        new QAbstractItemModelTester(const_cast<TransferList *>(&list()),
+                                     QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                     m_browser.get());
+    }
+
+    // The batch that downloads a server file of the test's folder to a local name.
+    QStringList download(const QString &name, const QString &local) const
+    {
+        return {QStringLiteral("progress"),
+                QStringLiteral("get ") + *SFTP::escape(m_work + QLatin1Char('/') + name) +
+                    QLatin1Char(' ') + *SFTP::escape(m_local.filePath(local))};
+    }
+
+    static QCoro::Task<QStringList> lines(QStringList given) { co_return given; }
+    static Transfer::Lines linesOf(const QStringList &given)
+    {
+        return [given] { return lines(given); };
+    }
+    static QCoro::Task<QStringList> refusing()
+    {
+        throw SFTPConnection::Failure(QStringLiteral("No plan for this one."));
+        co_return {};
+    }
+
+    // A slow download that can be resumed (it runs the same batch again), with a counter of
+    // its clearings.
+    QUuid slow(const QString &local, int *cleared = nullptr)
+    {
+        TransferQueue::Options options;
+        options.resume = linesOf(download(QStringLiteral("big"), local));
+        if (cleared)
+            options.cleared = [cleared] { ++*cleared; };
+        queue().enqueue(local, false, QString(), linesOf(download(QStringLiteral("big"), local)),
+                        std::move(options));
+        return list().at(list().count() - 1).id;
+    }
+
+    const Transfer &entry(const QUuid &id) { return *list().find(id); }
+
+    QStringList logLines() const
+    {
+        QFile log(TransferLog::filePath());
+        if (!log.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'));
+        lines.removeAll(QString());
+        return lines;
+    }
+
+    // The last log line's fields after the time.
+    QStringList lastLogged() const
+    {
+        return logLines().value(logLines().size() - 1).split(QLatin1Char('\t')).mid(1);
+    }
+
+    void endMaster()
+    {
+        const Host host = m_browser->host();
+        ProcessRun::run(m_sshd.sshWrapper(),
+                        QStringList{QStringLiteral("-O"), QStringLiteral("exit")} +
+                            Host::shared(m_browser->connection().socket()) +
+                            QStringList{host.destination()});
+        QTRY_VERIFY_WITH_TIMEOUT(!m_browser->connection().isRunning(), 10000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
+        startServer();
+    }
+    void init()
+    {
+        resetWork();
+        QFile::remove(TransferLog::filePath());
+        settings().set(Settings::FilesLogTransfers, true);
+        // 4 MB at 64 KB a second: a minute, far longer than any test waits.
+        settings().set(Settings::FilesSpeedLimit, qint64(64));
+        remote(QStringLiteral("head -c 4000000 /dev/urandom > big && printf small > small"));
+        connectBrowser();
+        m_sshd.clearBatches();
+    }
+    void cleanup()
+    {
+        if (m_browser)
+            awaitTask(m_browser->close());
+        m_browser.reset();
+    }
+
+    // A batch that ends well: done with its moment, logged, followed up, its slot freed.
+    void done()
+    {
+        bool followed = false;
+        TransferQueue::Options options;
+        options.finished = [&followed]() -> QCoro::Task<void> {
+            followed = true;
+            co_return;
+        };
+        options.size = 5;
+        const bool succeeded = awaitTask(
+            queue().enqueue(QStringLiteral("small"), false, QStringLiteral("to here"),
+                            linesOf(download(QStringLiteral("small"), QStringLiteral("small"))),
+                            std::move(options)));
+        QVERIFY(succeeded);
+        const Transfer &only = list().at(0);
+        QVERIFY(only.done && only.started && !only.error && !only.stopped);
+        QVERIFY(only.finishedAt);
+        QCOMPARE(only.kind(), Transfer::Class::Done);
+        QTRY_VERIFY(followed);
+        QVERIFY(queue().slots().going().isEmpty());
+        QCOMPARE(lastLogged(), (QStringList{QStringLiteral("Fixture"), QStringLiteral("download"),
+                                            QStringLiteral("small"), QStringLiteral("5"),
+                                            QStringLiteral("done"), QString()}));
+        QFile arrived(m_local.filePath(QStringLiteral("small")));
+        QVERIFY(arrived.open(QIODevice::ReadOnly));
+        QCOMPARE(arrived.readAll(), QByteArray("small"));
+    }
+
+    // A plan or batch that fails makes a failed entry with the failure's text, logged.
+    void failed_data()
+    {
+        QTest::addColumn<bool>("planFails");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("plan") << true << QStringLiteral("No plan for this one.");
+        QTest::newRow("batch") << false << QString();
+    }
+    void failed()
+    {
+        QFETCH(bool, planFails);
+        QFETCH(QString, error);
+        Transfer::Lines plan =
+            planFails ? Transfer::Lines(refusing)
+                      : linesOf(download(QStringLiteral("missing"), QStringLiteral("missing")));
+        QVERIFY(!awaitTask(
+            queue().enqueue(QStringLiteral("missing"), false, QString(), std::move(plan), {})));
+        const Transfer &only = list().at(0);
+        QVERIFY(only.error);
+        if (!error.isEmpty())
+            QCOMPARE(*only.error, error);
+        else
+            QVERIFY2(only.error->contains(QStringLiteral("missing")), qPrintable(*only.error));
+        QCOMPARE(only.kind(), Transfer::Class::Failed);
+        QCOMPARE(lastLogged().value(4), QStringLiteral("failed"));
+        QCOMPARE(lastLogged().value(5), *only.error);
+        QVERIFY(queue().slots().going().isEmpty());
+    }
+
+    // Progress changes the running entry's row and no other; stopping a running resumable
+    // entry ends its batch, keeps it stopped and logs it once; resuming runs it again from a
+    // fresh start, and a stop of a queued entry removes it, clears it and frees its place.
+    void progressStopAndResume()
+    {
+        settings().set(Settings::FilesSimultaneous, qint64(1));
+        int clearedQueued = 0;
+        const QUuid first = slow(QStringLiteral("one"));
+        const QUuid second = slow(QStringLiteral("two"), &clearedQueued);
+        QCOMPARE(list().count(), 2);
+        QSignalSpy changes(&list(), &QAbstractItemModel::dataChanged);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(first).progress.fraction > 0, 15000);
+        QVERIFY(entry(first).isRunning());
+        QVERIFY(!entry(second).started);
+        for (const QList<QVariant> &change : std::as_const(changes)) {
+            QCOMPARE(change.at(0).toModelIndex().row(), 0);
+            QCOMPARE(change.at(1).toModelIndex().row(), 0);
+        }
+        QCOMPARE(list().data(list().index(0), TransferList::FractionRole).toDouble(),
+                 entry(first).progress.fraction);
+
+        queue().stop(second);
+        QCOMPARE(list().count(), 1);
+        QCOMPARE(clearedQueued, 1);
+        QTRY_COMPARE(queue().slots().waitingCount(), 0);
+
+        const int logged = int(logLines().size());
+        queue().stop(first);
+        QVERIFY(entry(first).stopped && entry(first).started);
+        QCOMPARE(entry(first).kind(), Transfer::Class::Failed);
+        QCOMPARE(logLines().size(), logged + 1);
+        QCOMPARE(lastLogged().value(4), QStringLiteral("stopped"));
+        QCOMPARE(lastLogged().value(5), QString());
+        // The batch ended: the slot is free, and the cancelled run wrote nothing more.
+        QTRY_VERIFY(queue().slots().going().isEmpty());
+        QVERIFY(!entry(first).error);
+        QCOMPARE(logLines().size(), logged + 1);
+
+        settings().set(Settings::FilesSpeedLimit, qint64(0));
+        queue().resume(first);
+        QVERIFY(!entry(first).stopped && !entry(first).started);
+        QCOMPARE(entry(first).progress, SFTP::Progress());
+        QTRY_VERIFY_WITH_TIMEOUT(entry(first).done, 20000);
+        QCOMPARE(QFileInfo(m_local.filePath(QStringLiteral("one"))).size(), qint64(4000000));
+    }
+
+    // Stopping a running entry that can't be resumed removes it at once and ends its batch;
+    // one added stopped has no task until resumed; resume does nothing to a done entry.
+    void dismissals()
+    {
+        int cleared = 0;
+        queue().enqueue(QStringLiteral("drag"), false, QString(),
+                        download(QStringLiteral("big"), QStringLiteral("drag")), {}, {},
+                        [&cleared] { ++cleared; });
+        const QUuid drag = list().at(0).id;
+        QTRY_VERIFY_WITH_TIMEOUT(list().find(drag)->progress.fraction > 0, 15000);
+        queue().stop(drag);
+        QCOMPARE(list().count(), 0);
+        QCOMPARE(cleared, 1);
+        QTRY_VERIFY(queue().slots().going().isEmpty());
+
+        settings().set(Settings::FilesSpeedLimit, qint64(0));
+        TransferQueue::Options options;
+        options.stopped = true;
+        options.resume = linesOf(download(QStringLiteral("small"), QStringLiteral("later")));
+        options.cleared = [&cleared] { ++cleared; };
+        QVERIFY(!awaitTask(
+            queue().enqueue(QStringLiteral("later"), false, QString(), linesOf({}), options)));
+        const QUuid later = list().at(0).id;
+        QVERIFY(entry(later).stopped && !entry(later).task);
+        queue().resume(later);
+        QTRY_VERIFY(entry(later).done);
+        QVERIFY(QFile::exists(m_local.filePath(QStringLiteral("later"))));
+        const quint64 generation = entry(later).generation;
+        queue().resume(later);
+        QCOMPARE(entry(later).generation, generation);
+
+        QVERIFY(!awaitTask(
+            queue().enqueue(QStringLiteral("again"), false, QString(), linesOf({}), options)));
+        queue().stop(list().at(1).id);
+        QCOMPARE(cleared, 2);
+        queue().stop(later);
+        QCOMPARE(list().count(), 0);
+        QCOMPARE(cleared, 2);
+    }
+
+    // With the master gone, resumes reconnect first, and two resumes share one reconnection;
+    // an entry stopped while the connection comes back is not run.
+    void resumeReconnects()
+    {
+        settings().set(Settings::FilesSpeedLimit, qint64(0));
+        endMaster();
+        TransferQueue::Options options;
+        for (const QString &name :
+             {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
+            options.resume = linesOf(download(QStringLiteral("small"), name));
+            QVERIFY(!awaitTask(queue().enqueue(name, false, QString(),
+                                               linesOf(download(QStringLiteral("small"), name)),
+                                               options)));
+        }
+        for (qsizetype row = 0; row < 3; ++row)
+            QVERIFY(list().at(row).error);
+        QSignalSpy reconnected(m_browser.get(), &FileBrowser::reconnected);
+        const QUuid a = list().at(0).id;
+        const QUuid b = list().at(1).id;
+        const QUuid c = list().at(2).id;
+        queue().resume(a);
+        queue().resume(b);
+        queue().resume(c);
+        // Queued again while the connection comes back: stop dismisses it.
+        queue().stop(c);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(a).done && entry(b).done, 20000);
+        QCOMPARE(reconnected.size(), 1);
+        QCOMPARE(list().count(), 2);
+        QVERIFY(!QFile::exists(m_local.filePath(QStringLiteral("c"))));
+        QCOMPARE(batchesWith(QStringLiteral("get ")).size(), 2);
+    }
+
+    // Stop All stops the running resumable entries and dismisses the queued ones; Resume All
+    // restarts what can be; Clear Failed clears first, Clear Done never.
+    void listControls()
+    {
+        settings().set(Settings::FilesSimultaneous, qint64(2));
+        int cleared = 0;
+        const QUuid one = slow(QStringLiteral("one"), &cleared);
+        const QUuid two = slow(QStringLiteral("two"), &cleared);
+        slow(QStringLiteral("three"), &cleared);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(one).started && entry(two).started, 15000);
+        queue().stopAll();
+        QCOMPARE(list().count(), 2);
+        QCOMPARE(cleared, 1);
+        QVERIFY(entry(one).stopped && entry(two).stopped);
+        QTRY_VERIFY(queue().slots().going().isEmpty());
+
+        settings().set(Settings::FilesSpeedLimit, qint64(0));
+        queue().resumeAll();
+        QTRY_VERIFY_WITH_TIMEOUT(entry(one).done && entry(two).done, 20000);
+        QVERIFY(!awaitTask(queue().enqueue(QStringLiteral("bad"), false, QString(),
+                                           Transfer::Lines(refusing), {})));
+        QVERIFY(!awaitTask(queue().enqueue(
+            QStringLiteral("bad too"), false, QString(), Transfer::Lines(refusing),
+            TransferQueue::Options{{}, {}, [&cleared] { ++cleared; }, {}, {}, false})));
+        queue().clearDone();
+        QCOMPARE(list().count(), 2);
+        QCOMPARE(cleared, 1);
+        queue().clearFailed();
+        QCOMPARE(list().count(), 0);
+        QCOMPARE(cleared, 2);
+    }
+
+    // Only done entries are trimmed, the oldest first, down to 200.
+    void trim()
+    {
+        settings().set(Settings::FilesSimultaneous, qint64(6));
+        QVERIFY(!awaitTask(queue().enqueue(QStringLiteral("failed"), false, QString(),
+                                           Transfer::Lines(refusing), {})));
+        settings().set(Settings::FilesLogTransfers, false);
+        QList<QUuid> done;
+        for (int made = 0; made <= TransferQueue::KeptDone; ++made) {
+            queue().enqueue(QString::number(made), true, QString(), QStringList{});
+            done.append(list().at(list().count() - 1).id);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(list().find(done.last()) && list().find(done.last())->done, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(TransferQueue::KeptDone + 1), 60000);
+        QVERIFY(list().at(0).error);
+        QVERIFY(!list().find(done.first()));
+        QVERIFY(list().find(done.at(1)));
+    }
+
+    // The transfers of a server with fewer sessions to spare than the setting all complete:
+    // a run refused a session waits for one to end.
+    void fewSessions()
+    {
+        cleanup();
+        SshdFixture narrow;
+        narrow.setExtraConfig(QStringLiteral("MaxSessions 3\n"));
+        QVERIFY2(narrow.start(), qPrintable(narrow.error()));
+        narrow.usePrograms();
+        settings().set(Settings::FilesSimultaneous, qint64(4));
+        settings().set(Settings::FilesSpeedLimit, qint64(2048));
+        m_browser = m_sockets.browser(narrow, settings());
+        const QString work = narrow.workDir();
+        awaitTask(m_browser->start([work]() -> std::optional<QString> { return work; }));
+        QCOMPARE(m_browser->status(), FileBrowser::Status::ready());
+        narrow.ssh(QStringLiteral("cd ") + Shell::quoted(work) +
+                   QStringLiteral(" && head -c 1500000 /dev/urandom > mid"));
+        for (int made = 0; made < 4; ++made) {
+            const QString local = m_local.filePath(QStringLiteral("mid%1").arg(made));
+            queue().enqueue(local, false, QString(),
+                            QStringList{QStringLiteral("progress"),
+                                        QStringLiteral("get ") +
+                                            *SFTP::escape(work + QStringLiteral("/mid")) +
+                                            QLatin1Char(' ') + *SFTP::escape(local)});
+        }
+        for (qsizetype row = 0; row < 4; ++row) {
+            QTRY_VERIFY2_WITH_TIMEOUT(list().at(row).done || list().at(row).error,
+                                      qPrintable(QString::number(row)), 60000);
+            QVERIFY2(list().at(row).done, qPrintable(list().at(row).error.value_or(QString())));
+        }
+        awaitTask(m_browser->close());
+        m_browser.reset();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransferQueue)
+#include "tst_transferqueue.moc"
