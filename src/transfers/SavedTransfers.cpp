@@ -17,8 +17,8 @@ SavedTransfers *&current()
 
 } // namespace
 
-SavedTransfers::SavedTransfers(Defaults &settings, QObject *parent)
-    : QObject(parent), m_settings(settings), m_timer(new QTimer(this))
+SavedTransfers::SavedTransfers(Defaults &settings, int spacingMs, QObject *parent)
+    : QObject(parent), m_settings(settings), m_spacingMs(spacingMs), m_timer(new QTimer(this))
 {
     QM_ASSERT_MAIN_THREAD();
     Q_ASSERT(!current());
@@ -82,8 +82,8 @@ void SavedTransfers::schedule()
 {
     if (m_final || m_timer->isActive())
         return;
-    const qint64 since = m_lastWrite.isValid() ? m_lastWrite.elapsed() : MinimumSpacingMs;
-    m_timer->start(int(std::max<qint64>(0, MinimumSpacingMs - since)));
+    const qint64 since = m_lastWrite.isValid() ? m_lastWrite.elapsed() : m_spacingMs;
+    m_timer->start(int(std::max<qint64>(0, m_spacingMs - since)));
 }
 
 void SavedTransfers::write()

@@ -29,7 +29,8 @@ class SavedTransfers : public QObject {
 public:
     static constexpr int MinimumSpacingMs = 1000;
 
-    explicit SavedTransfers(Defaults &settings, QObject *parent = nullptr);
+    explicit SavedTransfers(Defaults &settings, int spacingMs = MinimumSpacingMs,
+                            QObject *parent = nullptr);
     ~SavedTransfers() override;
 
     // The application's keeper, or none.
@@ -61,6 +62,7 @@ private:
     std::optional<QList<QueuedTransfer>> m_stored;
     // Taken by a restore that has not ended yet, by server, oldest first.
     QList<std::pair<QUuid, QList<QueuedTransfer>>> m_restoring;
+    int m_spacingMs;
     QTimer *m_timer;
     QElapsedTimer m_lastWrite;
     bool m_final = false;

@@ -164,7 +164,8 @@ private Q_SLOTS:
         QVERIFY(QDir(path(QStringLiteral("docs/deeper"))).removeRecursively());
         m_browser->refresh();
         QTRY_VERIFY(!m_model->indexOf(QStringLiteral("docs/deeper")).isValid());
-        QVERIFY(!m_browser->listing().expanded.contains(QStringLiteral("docs/deeper")));
+        // The row goes with the listing of docs, the expansion once its own listing failed.
+        QTRY_VERIFY(!m_browser->listing().expanded.contains(QStringLiteral("docs/deeper")));
         QVERIFY(m_model->isExpanded(m_model->indexOf(QStringLiteral("docs"))));
     }
 

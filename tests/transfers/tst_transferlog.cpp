@@ -44,6 +44,10 @@ private Q_SLOTS:
         QTest::newRow("a half-hour zone behind") << QByteArray("America/St_Johns") << plain
                                                  << QByteArray("2026-01-15T07:00:05-0330\tweb\t"
                                                                "upload\tsite.tar\t2048\tdone\t\n");
+        // A zone given by its rule rather than by name: five and a half hours behind.
+        QTest::newRow("five and a half hours behind")
+            << QByteArray("XST+5:30") << plain
+            << QByteArray("2026-01-15T05:00:05-0530\tweb\tupload\tsite.tar\t2048\tdone\t\n");
         QTest::newRow("UTC") << QByteArray("UTC") << plain
                              << QByteArray(
                                     "2026-01-15T10:30:05Z\tweb\tupload\tsite.tar\t2048\tdone\t\n");

@@ -72,6 +72,13 @@ class TestTransferQueue : public QObject, protected RemoteChangesFixture {
         return list().at(list().count() - 1).id;
     }
 
+    // A clean-up on the server that a cleared entry leaves for close() to wait for.
+    QCoro::Task<void> touch(QString name)
+    {
+        co_await m_browser->connection().shell(QStringLiteral("sleep 0.2; touch ") +
+                                               Shell::quoted(m_work + QLatin1Char('/') + name));
+    }
+
     const Transfer &entry(const QUuid &id) { return *list().find(id); }
 
     QStringList logLines() const
@@ -330,6 +337,36 @@ private Q_SLOTS:
         queue().clearFailed();
         QCOMPARE(list().count(), 0);
         QCOMPARE(cleared, 2);
+    }
+
+    // Closing cancels every transfer and clears the unfinished ones in list order, waits for
+    // the clean-ups they started, and then closes the connection; the list stays as it was.
+    void close()
+    {
+        settings().set(Settings::FilesSimultaneous, qint64(1));
+        QStringList cleared;
+        for (const QString &name : {QStringLiteral("one"), QStringLiteral("two")}) {
+            TransferQueue::Options options;
+            options.resume = linesOf(download(QStringLiteral("big"), name));
+            options.cleared = [this, &cleared, name] {
+                cleared.append(name);
+                m_browser->addCleanup(touch(name + QStringLiteral(".cleaned")));
+            };
+            queue().enqueue(name, false, QString(), linesOf(download(QStringLiteral("big"), name)),
+                            std::move(options));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).progress.fraction > 0, 15000);
+        const QUuid running = list().at(0).id;
+        awaitTask(m_browser->close());
+        QCOMPARE(cleared, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
+        QVERIFY(!m_browser->connection().isRunning());
+        QCOMPARE(names(), (QStringList{QStringLiteral("big"), QStringLiteral("one.cleaned"),
+                                       QStringLiteral("small"), QStringLiteral("two.cleaned")}));
+        QCOMPARE(list().count(), 2);
+        QVERIFY(list().find(running)->isRunning());
+        QTRY_VERIFY(queue().slots().going().isEmpty());
+        QVERIFY(!list().find(running)->error);
+        m_browser.reset();
     }
 
     // Only done entries are trimmed, the oldest first, down to 200.

@@ -1,0 +1,121 @@
+#include "AwaitTask.h"
+#include "TempSettings.h"
+#include "files/FileBrowser.h"
+#include "model/Host.h"
+#include "platform/Defaults.h"
+#include "platform/Settings.h"
+#include "transfers/QueuedTransfer.h"
+#include "transfers/SavedTransfers.h"
+#include "transfers/TransferList.h"
+#include "transfers/TransferQueue.h"
+
+#include <QCoroTask>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The store of unfinished transfers follows the transfer lists as they change, so that a crash
+// loses none, and keeps what no browser has taken back yet. The browsers here never connect:
+// their entries are added stopped, which runs nothing.
+class TestSavedTransfers : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_sockets{QStringLiteral("/tmp/qm-st-XXXXXX")};
+
+    static QueuedTransfer record(const QUuid &host, const QString &local)
+    {
+        QueuedTransfer saved;
+        saved.host = host;
+        saved.upload = true;
+        saved.local = local;
+        saved.remote = QStringLiteral("/srv");
+        return saved;
+    }
+
+    static QCoro::Task<QStringList> nothing() { co_return QStringList(); }
+
+    // Adds a stopped entry that keeps saved across a quit.
+    static QUuid keep(TransferQueue &queue, const QueuedTransfer &saved)
+    {
+        TransferQueue::Options options;
+        options.stopped = true;
+        options.resume = nothing;
+        options.saved = [saved] { return std::optional<QueuedTransfer>(saved); };
+        queue.enqueue(saved.local, true, QString(), Transfer::Lines(nothing), std::move(options));
+        return queue.transfers().at(queue.transfers().count() - 1).id;
+    }
+
+    static QList<QueuedTransfer> stored(Defaults &settings)
+    {
+        return QueuedTransfer::load(settings);
+    }
+
+    std::unique_ptr<FileBrowser> browser(const Host &host, const Defaults &settings)
+    {
+        static int made = 0;
+        return std::make_unique<FileBrowser>(host, m_sockets.filePath(QString::number(++made)),
+                                             settings);
+    }
+
+private Q_SLOTS:
+    void followsTheLists()
+    {
+        TempSettings temp(TempSettings::ProductDefaults);
+        Defaults &settings = temp.defaults();
+        const QUuid other = QUuid::createUuid();
+        Host server;
+        server.name = QStringLiteral("web");
+        const QueuedTransfer earlier = record(server.id, QStringLiteral("/earlier"));
+        const QueuedTransfer elsewhere = record(other, QStringLiteral("/elsewhere"));
+        QueuedTransfer::save({earlier, elsewhere}, settings);
+
+        SavedTransfers keeper(settings, 0);
+        auto web = browser(server, settings);
+        TransferQueue &queue = TransferQueue::of(*web);
+        const QueuedTransfer added = record(server.id, QStringLiteral("/added"));
+        const QUuid id = keep(queue, added);
+        // Once per turn of the loop, not at once.
+        QCOMPARE(stored(settings), (QList<QueuedTransfer>{earlier, elsewhere}));
+        QTRY_COMPARE(stored(settings), (QList<QueuedTransfer>{earlier, elsewhere, added}));
+
+        // A restore under way keeps what it took stored until it is done.
+        QCOMPARE(keeper.take(server.id), QList<QueuedTransfer>{earlier});
+        keeper.write();
+        QCOMPARE(stored(settings), (QList<QueuedTransfer>{elsewhere, earlier, added}));
+        keeper.restored(server.id);
+        QTRY_COMPARE(stored(settings), (QList<QueuedTransfer>{elsewhere, added}));
+
+        // Leaving the list takes it out.
+        queue.stop(id);
+        QTRY_COMPARE(stored(settings), QList<QueuedTransfer>{elsewhere});
+
+        // A quit writes once more, and nothing afterwards.
+        keep(queue, added);
+        keeper.saveForQuit();
+        QCOMPARE(stored(settings), (QList<QueuedTransfer>{elsewhere, added}));
+        awaitTask(web->close());
+        QCoreApplication::processEvents();
+        keeper.write();
+        QCOMPARE(stored(settings), (QList<QueuedTransfer>{elsewhere, added}));
+    }
+
+    // A browser that closed cleared its unfinished transfers: they are no longer stored.
+    void closedBrowser()
+    {
+        TempSettings temp(TempSettings::ProductDefaults);
+        Defaults &settings = temp.defaults();
+        SavedTransfers keeper(settings, 0);
+        Host server;
+        auto web = browser(server, settings);
+        const QueuedTransfer added = record(server.id, QStringLiteral("/added"));
+        keep(TransferQueue::of(*web), added);
+        keeper.write();
+        QCOMPARE(stored(settings), QList<QueuedTransfer>{added});
+        awaitTask(web->close());
+        QTRY_COMPARE(stored(settings), QList<QueuedTransfer>());
+        QVERIFY(!settings.contains(QString::fromLatin1(Settings::FilesQueue.key)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSavedTransfers)
+#include "tst_savedtransfers.moc"
