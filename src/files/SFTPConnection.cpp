@@ -129,14 +129,16 @@ bool SFTPConnection::isRunning() const
 
 SFTPConnection::Failure SFTPConnection::closedFailure() const
 {
-    return Failure(tr("The connection to %1 was closed.").arg(label(m_host)));
+    return Failure(tr("The connection to %1 was closed.").arg(label(m_host)),
+                   Failure::Kind::Closed);
 }
 
 SFTPConnection::Failure SFTPConnection::refusedFailure() const
 {
     return Failure(tr("%1 refused one more session on this connection: too many are open at "
                       "once (MaxSessions).")
-                       .arg(label(m_host)));
+                       .arg(label(m_host)),
+                   Failure::Kind::SessionRefused);
 }
 
 QString SFTPConnection::controlPathOption() const
