@@ -59,8 +59,12 @@ public:
 
     // The batch files that sftp was given through the wrapper, oldest first, each as its
     // lines decoded by decode (the file side's RemoteText::decode, so that they compare with
-    // the names it writes); clearBatches() forgets them.
+    // the names it writes).
     QList<QStringList> batches(QString (*decode)(QByteArrayView)) const;
+    // The arguments of each call of the sftp wrapper, oldest first, as the caller passed them
+    // (without the -F that the wrapper adds).
+    QList<QStringList> sftpArguments() const;
+    // Forgets the batches and the arguments.
     void clearBatches() const;
 
     // Points the application's OpenSSH programs at the wrappers.
@@ -74,6 +78,8 @@ public:
 
 private:
     bool prepare();
+    // Where the sftp wrapper keeps the arguments of each call.
+    QString argumentDir() const;
     bool launch(quint16 port, bool *portBusy);
 
     QTemporaryDir m_dir;
