@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QThread>
 #include <QUuid>
@@ -380,6 +381,18 @@ void SshdFixture::stop()
     }
     m_sshd.reset();
     m_port = 0;
+}
+
+qint64 SshdFixture::masterPid(const QString &socket) const
+{
+    const QStringList check = QStringList{QStringLiteral("-O"), QStringLiteral("check")} +
+                              Host::shared(socket) + QStringList{destination()};
+    const ProcessRun run = ProcessRun::run(sshWrapper(), check);
+    if (run.exitCode != 0)
+        return 0;
+    static const QRegularExpression pid(QStringLiteral("pid=([0-9]+)"));
+    const QRegularExpressionMatch match = pid.match(QString::fromUtf8(run.err + run.out));
+    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
 }
 
 ProcessRun SshdFixture::ssh(const QString &command, const QByteArray &input, int timeoutMs) const

@@ -70,6 +70,10 @@ public:
     // Points the application's OpenSSH programs at the wrappers.
     void usePrograms() const;
 
+    // The process id of the ssh master listening at the control socket, from its answer to
+    // `ssh -O check`; 0 when none answers.
+    qint64 masterPid(const QString &socket) const;
+
     // Runs a command on the server as the test user, with a bounded wait.
     ProcessRun ssh(const QString &command, const QByteArray &input = {},
                    int timeoutMs = 15000) const;
