@@ -174,6 +174,15 @@ public:
     // The rows of an absolute remote folder under their exact names, as the list shows them,
     // or none; reports nothing.
     QCoro::Task<std::optional<QList<RemoteFile>>> listedOrNil(QString folder);
+    // Makes a new ssh master on the browser's socket when none runs (it went, or never ran);
+    // returns at once while one runs. Throws the connection's failure.
+    QCoro::Task<void> ensureConnected();
+    // The row of the item at an absolute remote path as sftp's `ls -ln` of that path lists it,
+    // named by the path (a link to a file gives the file's columns); connects first when the
+    // master has gone. None when nothing is there, when the path leads to a folder (sftp
+    // lists the folder's entries instead), when it is relative or holds a line break, or when
+    // the server can't be asked. Throws no failure.
+    QCoro::Task<std::optional<RemoteFile>> stamp(QString path);
     // The uid (or gid when group) of an owner or group name; a decimal text is its own
     // number. Throws SFTPConnection::Failure when the server can't tell.
     QCoro::Task<qint64> number(QString name, bool group);

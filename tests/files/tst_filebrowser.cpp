@@ -4,6 +4,7 @@
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
+#include "files/RemoteText.h"
 #include "files/SFTPConnection.h"
 #include "model/Host.h"
 #include "platform/Cancellation.h"
@@ -17,6 +18,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <memory>
 
 // The remote browser against a real sshd: start-up and its askings for the terminal's folder,
@@ -492,6 +494,92 @@ private Q_SLOTS:
         if (found)
             QCOMPARE(names(*rows), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
         QCOMPARE(b->problem(), std::nullopt);
+    }
+
+    // An item by its path: braces stay literal (only ls would expand them), a name that
+    // reads as one of sftp's escapes is its own, a link gives what it leads to, a folder or a
+    // missing path is no item, and a path sftp can't be given runs nothing. The browser
+    // connects first.
+    void stamp_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<qint64>("size");
+
+        QTest::newRow("braces") << "a{b,c}"
+                                << "ls -ln \"%1/a\\{b,c}\"" << qint64(5);
+        QTest::newRow("name read as an escape") << "esc\\033"
+                                                << "ls -ln \"%1/esc\\\\033\"" << qint64(5);
+        QTest::newRow("missing") << "missing"
+                                 << "ls -ln \"%1/missing\"" << qint64(-1);
+        QTest::newRow("folder") << "sub"
+                                << "ls -ln \"%1/sub\"" << qint64(-1);
+        QTest::newRow("link to a file: the file's row") << "link"
+                                                        << "ls -ln \"%1/link\"" << qint64(5);
+        QTest::newRow("line break") << "a\nb" << QString() << qint64(-1);
+    }
+
+    void stamp()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, line);
+        QFETCH(qint64, size);
+
+        // The folder holds an entry of its own name, which is not the folder's row.
+        QVERIFY(remote(QStringLiteral("printf 12345 > 'a{b,c}' && printf 12345 > 'esc\\033' && "
+                                      "mkdir sub && touch sub/sub && ln -s 'a{b,c}' link")));
+        m_sshd.clearBatches();
+        auto b = browser();
+        const QString path = m_work + QLatin1Char('/') + name;
+        const std::optional<RemoteFile> found = awaitTask(b->stamp(path));
+        QCOMPARE(found.has_value(), size >= 0);
+        if (found) {
+            QCOMPARE(found->name, path);
+            QCOMPARE(found->kind, RemoteFile::Kind::File);
+            QCOMPARE(found->size, size);
+        }
+        const QList<QStringList> batches = m_sshd.batches(RemoteText::decode);
+        if (line.isEmpty())
+            QCOMPARE(batches, QList<QStringList>());
+        else
+            QCOMPARE(batches, QList<QStringList>{{line.arg(m_work)}});
+        QCOMPARE(b->problem(), std::nullopt);
+    }
+
+    // A master that went is made again before the item is asked for; a running one is kept.
+    void stampAfterTheMasterWent()
+    {
+        QVERIFY(remote(QStringLiteral("printf 12345 > file")));
+        auto b = browser();
+        awaitTask(b->ensureConnected());
+        const qint64 first = m_sshd.masterPid(b->connection().socket());
+        QVERIFY(first > 0);
+        // Kept: done without waiting for anything (a new login would wait for the old one to
+        // end).
+        QCoro::Task<void> kept = b->ensureConnected();
+        QVERIFY(kept.isReady());
+        awaitTask(std::move(kept));
+
+        QCOMPARE(::kill(pid_t(first), SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!b->connection().isRunning(), 10000);
+        const QString path = m_work + QStringLiteral("/file");
+        const std::optional<RemoteFile> found = awaitTask(b->stamp(path));
+        QVERIFY(found);
+        QCOMPARE(found->size, qint64(5));
+        const qint64 second = m_sshd.masterPid(b->connection().socket());
+        QVERIFY(second > 0 && second != first);
+    }
+
+    // With the server stopped, the item can't be asked for: no item, no failure.
+    void stampWithoutTheServer()
+    {
+        SshdFixture stopped;
+        QVERIFY2(stopped.start(), qPrintable(stopped.error()));
+        stopped.usePrograms();
+        auto b = m_sockets.browser(stopped, m_settings->defaults());
+        stopped.stop();
+        QCOMPARE(awaitTask(b->stamp(stopped.workDir())), std::nullopt);
+        QVERIFY(!b->connection().isRunning());
     }
 
     void numbers_data()

@@ -364,6 +364,7 @@ private Q_SLOTS:
             QFAIL("no failure");
         } catch (const SFTPConnection::Failure &failure) {
             QCOMPARE(failure.message(), message);
+            QCOMPARE(failure.kind(), SFTPConnection::Failure::Kind::Other);
         }
         connection.close();
         endMaster(host, socket);
@@ -380,6 +381,7 @@ private Q_SLOTS:
             QFAIL("a shell without a master");
         } catch (const SFTPConnection::Failure &failure) {
             QCOMPARE(failure.message(), closed);
+            QCOMPARE(failure.kind(), SFTPConnection::Failure::Kind::Closed);
         }
 
         awaitTask(connection.connect(0));
@@ -396,9 +398,42 @@ private Q_SLOTS:
                 QFAIL("ran without a master");
             } catch (const SFTPConnection::Failure &failure) {
                 QCOMPARE(failure.message(), closed);
+                QCOMPARE(failure.kind(), SFTPConnection::Failure::Kind::Closed);
             }
         }
         QFile::remove(socket);
+    }
+
+    // A server that takes one session per connection has none left after the master's own:
+    // every shell and sftp run over the master is refused, and says so by its kind.
+    void refusedSession()
+    {
+        SshdFixture single;
+        single.setExtraConfig(
+            QStringLiteral("Match User %1\n    MaxSessions 1\n").arg(SshdFixture::testUser()));
+        QVERIFY2(single.start(), qPrintable(single.error()));
+        single.usePrograms();
+        const Host host = single.server(QStringLiteral("Fixture"));
+        const QString socket = newSocket();
+        SFTPConnection connection(host, socket);
+        awaitTask(connection.connect(0));
+        const QString refused = QStringLiteral("Fixture refused one more session on this "
+                                               "connection: too many are open at once "
+                                               "(MaxSessions).");
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            try {
+                if (attempt == 0)
+                    awaitTask(connection.shell(QStringLiteral("true")));
+                else
+                    awaitTask(connection.run({QStringLiteral("pwd")}));
+                QFAIL("a session beyond MaxSessions ran");
+            } catch (const SFTPConnection::Failure &failure) {
+                QCOMPARE(failure.message(), refused);
+                QCOMPARE(failure.kind(), SFTPConnection::Failure::Kind::SessionRefused);
+            }
+        }
+        connection.close();
+        endMaster(host, socket);
     }
 
     void noSecondLoginWithoutTheSocket()

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QThread>
 #include <QUuid>
@@ -111,11 +112,36 @@ QList<QStringList> SshdFixture::batches(QString (*decode)(QByteArrayView)) const
     return result;
 }
 
+QString SshdFixture::argumentDir() const
+{
+    return dir() + QStringLiteral("/arguments");
+}
+
+QList<QStringList> SshdFixture::sftpArguments() const
+{
+    QList<QStringList> result;
+    const QDir folder(argumentDir());
+    for (const QString &name : folder.entryList(QDir::Files, QDir::Name)) {
+        QFile file(folder.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray content = file.readAll();
+        QStringList arguments;
+        // Each argument ends in a NUL.
+        for (qsizetype at = 0, end = 0; (end = content.indexOf('\0', at)) >= 0; at = end + 1)
+            arguments.append(QFile::decodeName(content.mid(at, end - at)));
+        result.append(arguments);
+    }
+    return result;
+}
+
 void SshdFixture::clearBatches() const
 {
-    QDir folder(batchDir());
-    for (const QString &name : folder.entryList(QDir::Files))
-        folder.remove(name);
+    for (const QString &path : {batchDir(), argumentDir()}) {
+        QDir folder(path);
+        for (const QString &name : folder.entryList(QDir::Files))
+            folder.remove(name);
+    }
 }
 
 void SshdFixture::usePrograms() const
@@ -205,20 +231,25 @@ bool SshdFixture::prepare()
             .arg(QLatin1String(program), clientConfig())
             .toUtf8();
     };
-    // The sftp wrapper keeps a copy of its batch file (the argument after -b), named by the
-    // time in nanoseconds and its process id so that the names sort by start.
-    const QByteArray sftpText = QStringLiteral("#!/bin/sh\n"
-                                               "prev=\n"
-                                               "for a; do\n"
-                                               "    if [ \"$prev\" = -b ]; then\n"
-                                               "        cp -- \"$a\" '%1'/\"$(date +%s%N)-$$\"\n"
-                                               "    fi\n"
-                                               "    prev=$a\n"
-                                               "done\n"
-                                               "exec /usr/bin/sftp -F '%2' \"$@\"\n")
-                                    .arg(batchDir(), clientConfig())
-                                    .toUtf8();
+    // The sftp wrapper keeps its arguments, each ended by a NUL (which no argument holds), and
+    // a copy of its batch file (the argument after -b), both named by the time in nanoseconds
+    // and its process id so that the names sort by start.
+    const QByteArray sftpText =
+        QStringLiteral("#!/bin/sh\n"
+                       "call=\"$(date +%s%N)-$$\"\n"
+                       "{ [ $# -eq 0 ] || printf '%s\\0' \"$@\"; } > '%3'/\"$call\"\n"
+                       "prev=\n"
+                       "for a; do\n"
+                       "    if [ \"$prev\" = -b ]; then\n"
+                       "        cp -- \"$a\" '%1'/\"$call\"\n"
+                       "    fi\n"
+                       "    prev=$a\n"
+                       "done\n"
+                       "exec /usr/bin/sftp -F '%2' \"$@\"\n")
+            .arg(batchDir(), clientConfig(), argumentDir())
+            .toUtf8();
     QDir().mkpath(batchDir());
+    QDir().mkpath(argumentDir());
     if (!writeFile(clientConfig(), clientConfigText, QFile::ReadOwner | QFile::WriteOwner) ||
         !writeFile(sshWrapper(), wrapper("ssh"), executable) ||
         !writeFile(sftpWrapper(), sftpText, executable)) {
@@ -354,6 +385,18 @@ void SshdFixture::stop()
     }
     m_sshd.reset();
     m_port = 0;
+}
+
+qint64 SshdFixture::masterPid(const QString &socket) const
+{
+    const QStringList check = QStringList{QStringLiteral("-O"), QStringLiteral("check")} +
+                              Host::shared(socket) + QStringList{destination()};
+    const ProcessRun run = ProcessRun::run(sshWrapper(), check);
+    if (run.exitCode != 0)
+        return 0;
+    static const QRegularExpression pid(QStringLiteral("pid=([0-9]+)"));
+    const QRegularExpressionMatch match = pid.match(QString::fromUtf8(run.err + run.out));
+    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
 }
 
 ProcessRun SshdFixture::ssh(const QString &command, const QByteArray &input, int timeoutMs) const

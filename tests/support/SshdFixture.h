@@ -59,12 +59,20 @@ public:
 
     // The batch files that sftp was given through the wrapper, oldest first, each as its
     // lines decoded by decode (the file side's RemoteText::decode, so that they compare with
-    // the names it writes); clearBatches() forgets them.
+    // the names it writes).
     QList<QStringList> batches(QString (*decode)(QByteArrayView)) const;
+    // The arguments of each call of the sftp wrapper, oldest first, as the caller passed them
+    // (without the -F that the wrapper adds).
+    QList<QStringList> sftpArguments() const;
+    // Forgets the batches and the arguments.
     void clearBatches() const;
 
     // Points the application's OpenSSH programs at the wrappers.
     void usePrograms() const;
+
+    // The process id of the ssh master listening at the control socket, from its answer to
+    // `ssh -O check`; 0 when none answers.
+    qint64 masterPid(const QString &socket) const;
 
     // Runs a command on the server as the test user, with a bounded wait.
     ProcessRun ssh(const QString &command, const QByteArray &input = {},
@@ -74,6 +82,8 @@ public:
 
 private:
     bool prepare();
+    // Where the sftp wrapper keeps the arguments of each call.
+    QString argumentDir() const;
     bool launch(quint16 port, bool *portBusy);
 
     QTemporaryDir m_dir;

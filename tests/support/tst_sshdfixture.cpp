@@ -175,6 +175,23 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(m_sshd.workDir() + QStringLiteral("/big.bin")).size(), 2 * 1024 * 1024);
     }
 
+    // The sftp wrapper keeps each call's arguments as passed, whatever they hold, in order,
+    // until they are cleared.
+    void keepsSftpArguments()
+    {
+        m_sshd.clearBatches();
+        // sftp refuses a limit of 0, and a call without a destination, at once.
+        const QStringList odd{QStringLiteral("-l"), QStringLiteral("0"),
+                              QStringLiteral("a line\nbreak"), QString(),
+                              QStringLiteral(" 'single' \"double\" %s\\0 $HOME é ")};
+        const QList<QStringList> calls{odd, {}, {QStringLiteral("-l"), QStringLiteral("800")}};
+        for (const QStringList &arguments : calls)
+            QCOMPARE(ProcessRun::run(m_sshd.sftpWrapper(), arguments).exitCode, 1);
+        QCOMPARE(m_sshd.sftpArguments(), calls);
+        m_sshd.clearBatches();
+        QCOMPARE(m_sshd.sftpArguments(), QList<QStringList>());
+    }
+
     void refusesABusyPort()
     {
         QTcpServer occupant;
