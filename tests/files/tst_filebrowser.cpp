@@ -563,9 +563,13 @@ private Q_SLOTS:
         QCOMPARE(::kill(pid_t(first), SIGTERM), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!b->connection().isRunning(), 10000);
         const QString path = m_work + QStringLiteral("/file");
+        // Two at once both find it, over one master.
+        QCoro::Task<std::optional<RemoteFile>> other = b->stamp(path);
         const std::optional<RemoteFile> found = awaitTask(b->stamp(path));
         QVERIFY(found);
         QCOMPARE(found->size, qint64(5));
+        QCOMPARE(awaitTask(std::move(other)), found);
+        QVERIFY(b->connection().isRunning());
         const qint64 second = m_sshd.masterPid(b->connection().socket());
         QVERIFY(second > 0 && second != first);
     }

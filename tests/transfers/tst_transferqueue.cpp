@@ -369,6 +369,42 @@ private Q_SLOTS:
         m_browser.reset();
     }
 
+    // The run's share of the speed limit reaches sftp as "-l"; a setting that is text,
+    // negative or beyond what sftp takes is no limit, and the transfer still runs.
+    void speedLimit_data()
+    {
+        QTest::addColumn<QVariant>("simultaneous");
+        QTest::addColumn<QVariant>("speed");
+        QTest::addColumn<QStringList>("option");
+        const QVariant two = qint64(2);
+        QTest::newRow("alone") << two << QVariant(qint64(100))
+                               << QStringList{QStringLiteral("-l"), QStringLiteral("800")};
+        QTest::newRow("text simultaneous")
+            << QVariant(QStringLiteral("lots")) << QVariant(qint64(100))
+            << QStringList{QStringLiteral("-l"), QStringLiteral("800")};
+        QTest::newRow("none") << two << QVariant(qint64(0)) << QStringList();
+        QTest::newRow("negative") << two << QVariant(qint64(-5)) << QStringList();
+        QTest::newRow("text") << two << QVariant(QStringLiteral("fast")) << QStringList();
+        QTest::newRow("above sftp's largest") << two << QVariant(qint64(13107201)) << QStringList();
+        QTest::newRow("past 2^60") << two << QVariant(qint64(1) << 62) << QStringList();
+    }
+    void speedLimit()
+    {
+        QFETCH(QVariant, simultaneous);
+        QFETCH(QVariant, speed);
+        QFETCH(QStringList, option);
+        settings().set(QString::fromLatin1(Settings::FilesSimultaneous.key), simultaneous);
+        settings().set(QString::fromLatin1(Settings::FilesSpeedLimit.key), speed);
+        QCOMPARE(queue().slots().limit(), qint64(2));
+        QVERIFY(
+            awaitTask(queue().enqueue(QStringLiteral("small"), false, QString(),
+                                      download(QStringLiteral("small"), QStringLiteral("small")))));
+        const QList<QStringList> calls = m_sshd.sftpArguments();
+        QCOMPARE(calls.size(), 1);
+        const qsizetype at = calls.first().indexOf(QStringLiteral("-l"));
+        QCOMPARE(at < 0 ? QStringList() : calls.first().mid(at, 2), option);
+    }
+
     // Only done entries are trimmed, the oldest first, down to 200.
     void trim()
     {
