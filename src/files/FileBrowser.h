@@ -232,6 +232,8 @@ Q_SIGNALS:
     void reconnected();
     // close() began: the browser is out of panels() and its connection is about to close.
     void closing();
+    // A master that ensureConnected() started is up, or failed to start.
+    void connectAttemptEnded();
 
 private:
     // A change on the server as it ends: the operation's answer, or none when it did nothing.
@@ -298,6 +300,9 @@ private:
     QString m_asked;
     bool m_restored = false;
     bool m_reconnecting = false;
+    // ensureConnected() is starting a master, and why the last start failed.
+    bool m_connecting = false;
+    QString m_connectFailure;
     // Clean-up tasks that close() waits for.
     std::vector<QCoro::Task<void>> m_cleanups;
     // Last: goes first, so that nothing of the browser is resumed into once it goes.

@@ -6,6 +6,7 @@
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
 
+#include <QCoroSignal>
 #include <QCoroTask>
 
 // Single items by their paths, for work on one file at a time away from the shown folder.
@@ -15,7 +16,27 @@ QCoro::Task<void> FileBrowser::ensureConnected()
     QM_ASSERT_MAIN_THREAD();
     if (m_connection->isRunning())
         co_return;
-    co_await m_guard(m_connection->connect(int(m_settings.get(Settings::KeepAlive))));
+    // Callers that come while a master starts share it: a second start would log in again
+    // (asking for a password again) and end the first one's.
+    if (m_connecting) {
+        co_await qCoro(this, &FileBrowser::connectAttemptEnded);
+        if (m_connection->isRunning())
+            co_return;
+        throw SFTPConnection::Failure(m_connectFailure);
+    }
+    m_connecting = true;
+    try {
+        co_await m_guard(m_connection->connect(int(m_settings.get(Settings::KeepAlive))));
+    } catch (const AwaitGuard::Gone &) {
+        throw;
+    } catch (const Failure &failure) {
+        m_connecting = false;
+        m_connectFailure = failure.message();
+        Q_EMIT connectAttemptEnded();
+        throw;
+    }
+    m_connecting = false;
+    Q_EMIT connectAttemptEnded();
 }
 
 QCoro::Task<std::optional<RemoteFile>> FileBrowser::stamp(QString path)

@@ -69,6 +69,17 @@ QList<QueuedTransfer> SavedTransfers::take(const QUuid &host)
     return theirs;
 }
 
+void SavedTransfers::restored(const QUuid &host, const QueuedTransfer &record)
+{
+    QM_ASSERT_MAIN_THREAD();
+    for (auto &[taker, taken] : m_restoring) {
+        if (taker == host && taken.removeOne(record)) {
+            schedule();
+            return;
+        }
+    }
+}
+
 void SavedTransfers::restored(const QUuid &host)
 {
     QM_ASSERT_MAIN_THREAD();

@@ -39,7 +39,9 @@ public:
     // The stored records of host, in stored order, for its browser to restore; they stay in
     // the store until restored(host).
     QList<QueuedTransfer> take(const QUuid &host);
-    // The restore of host's records has put them back in its transfer list.
+    // One record that take() gave is back in its transfer list, which keeps it from now on.
+    void restored(const QUuid &host, const QueuedTransfer &record);
+    // The restore of host's records has ended: those it did not put back are dropped.
     void restored(const QUuid &host);
 
     // Rewrites the store now, unless saveForQuit() came first.

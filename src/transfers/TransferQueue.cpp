@@ -13,6 +13,7 @@
 #include "transfers/TransferSlots.h"
 
 #include <QCoreApplication>
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QHash>
 #include <QPointer>
@@ -124,12 +125,19 @@ QCoro::Task<bool> TransferQueue::enqueue(QString name, bool upload, QString deta
     entry.size = options.size;
     entry.saved = std::move(options.saved);
     entry.stopped = options.stopped;
+    // The browser has closed: nothing more runs over its connection, and what the entry made
+    // ready is cleared at once.
+    if (m_closed) {
+        if (entry.cleared)
+            entry.cleared();
+        return notRun();
+    }
     const QUuid id = entry.id;
     const bool keeps = bool(entry.saved);
     m_list->append(std::move(entry));
     if (keeps)
         Q_EMIT savedChanged();
-    if (options.stopped || m_closed)
+    if (options.stopped)
         return notRun();
     return run(id, std::move(plan));
 }
@@ -147,13 +155,27 @@ QCoro::Task<bool> TransferQueue::run(QUuid id, Transfer::Lines work)
 QCoro::Task<bool> TransferQueue::running(QUuid id, Transfer::Lines work,
                                          std::shared_ptr<Cancellation> task)
 {
+    const QPointer<TransferQueue> self(this);
+    // A resumed entry's earlier run may still be ending its sftp, which would write into the
+    // partial file the new run appends to.
+    while (m_runs.contains(id)) {
+        try {
+            co_await m_guard(runEndedOnce());
+        } catch (const AwaitGuard::Gone &) {
+            co_return false;
+        }
+    }
+    const RunCount counted(this, id);
+    // Each run holds a slot of its own, so that nothing of an earlier run of the entry (its
+    // release, its withdrawal) can touch the new run's.
+    const QUuid slot = QUuid::createUuid();
     try {
-        co_await m_guard(m_slots->take(id, task.get()));
+        co_await m_guard(m_slots->take(slot, task.get()));
     } catch (const AwaitGuard::Gone &) {
         co_return false;
     }
     if (task->isCancelled() || m_closed) {
-        m_slots->release(id);
+        m_slots->release(slot);
         co_return false;
     }
     const Transfer *entry = m_list->find(id);
@@ -164,7 +186,6 @@ QCoro::Task<bool> TransferQueue::running(QUuid id, Transfer::Lines work,
 
     // Reports come on the run's own queue; each becomes a call on the main thread that finds
     // the entry, if it is still there and still on this run.
-    const QPointer<TransferQueue> self(this);
     SFTPConnection::ProgressCallback progress = [self, id, generation](const SFTP::Progress &now) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -179,35 +200,64 @@ QCoro::Task<bool> TransferQueue::running(QUuid id, Transfer::Lines work,
             Qt::QueuedConnection);
     };
 
+    std::optional<QString> failure;
     try {
         const QStringList lines = co_await m_guard(work());
         const std::optional<int> limit = speedLimit();
         for (;;) {
-            std::optional<SFTPConnection::Failure> refused;
             try {
                 co_await m_guard(m_browser.connection().run(lines, limit, progress, task.get()));
                 break;
-            } catch (const SFTPConnection::Failure &failure) {
+            } catch (const SFTPConnection::Failure &refused) {
                 // The master's sessions are shared by panes, listings and transfers: with
                 // another transfer going, one of them ends soon and this one goes first then.
-                if (failure.kind() != SFTPConnection::Failure::Kind::SessionRefused ||
-                    task->isCancelled() || !othersGoing(id))
+                if (refused.kind() != SFTPConnection::Failure::Kind::SessionRefused ||
+                    task->isCancelled() || !othersGoing(slot))
                     throw;
-                refused = failure;
             }
             qCInfo(lcFiles) << "Transfer waits for a session";
-            co_await m_guard(m_slots->takeFirst(id, task.get()));
+            co_await m_guard(m_slots->takeFirst(slot, task.get()));
             if (task->isCancelled() || m_closed)
                 throw Cancelled();
         }
     } catch (const AwaitGuard::Gone &) {
-        co_return false;
+        // The queue went, or something the plan awaited did (another server's browser).
+        if (!self)
+            co_return false;
+        failure = tr("The transfer was cut off.");
     } catch (const Failure &error) {
-        failed(id, error.message(), task->isCancelled() || m_closed);
+        failure = error.message();
+    } catch (const std::exception &error) {
+        qCWarning(lcFiles) << "A transfer ended with an unexpected error:" << error.what();
+        failure = tr("The transfer was cut off.");
+    }
+    if (failure) {
+        failed(id, *failure, task->isCancelled() || m_closed);
+        m_slots->release(slot);
         co_return false;
     }
     succeeded(id);
+    m_slots->release(slot);
     co_return true;
+}
+
+QCoro::Task<void> TransferQueue::runEndedOnce()
+{
+    co_await qCoro(this, &TransferQueue::runEnded);
+}
+
+TransferQueue::RunCount::RunCount(TransferQueue *queue, const QUuid &id) : m_queue(queue), m_id(id)
+{
+    ++m_queue->m_runs[id];
+}
+
+TransferQueue::RunCount::~RunCount()
+{
+    if (!m_queue)
+        return;
+    if (--m_queue->m_runs[m_id] <= 0)
+        m_queue->m_runs.remove(m_id);
+    Q_EMIT m_queue->runEnded(m_id);
 }
 
 void TransferQueue::succeeded(const QUuid &id)
@@ -223,7 +273,6 @@ void TransferQueue::succeeded(const QUuid &id)
     if (entry && entry->finished)
         finishing(entry->finished);
     trimLog();
-    m_slots->release(id);
 }
 
 void TransferQueue::failed(const QUuid &id, const QString &message, bool cancelled)
@@ -236,7 +285,6 @@ void TransferQueue::failed(const QUuid &id, const QString &message, bool cancell
         record(id, QStringLiteral("failed"));
         savedChangedFor(m_list->find(id));
     }
-    m_slots->release(id);
 }
 
 std::optional<int> TransferQueue::speedLimit() const
@@ -249,10 +297,10 @@ std::optional<int> TransferQueue::speedLimit() const
     return int(*share);
 }
 
-bool TransferQueue::othersGoing(const QUuid &id) const
+bool TransferQueue::othersGoing(const QUuid &slot) const
 {
     const QSet<QUuid> &going = m_slots->going();
-    return going.size() > (going.contains(id) ? 1 : 0);
+    return going.size() > (going.contains(slot) ? 1 : 0);
 }
 
 // The controls ---------------------------------------------------------------------------
@@ -454,12 +502,18 @@ void TransferQueue::closing()
         if (const std::shared_ptr<Cancellation> task = m_list->at(row).task)
             task->cancel();
     }
+    // At quit the unfinished transfers were stored to be taken up at the next start: what they
+    // left on disk and on the server is what they go on from.
+    const SavedTransfers *keeper = SavedTransfers::instance();
+    const bool quitting = keeper && keeper->isFinal();
     for (const QUuid &id : m_list->ids()) {
         const Transfer *entry = m_list->find(id);
-        if (entry && !entry->done && entry->cleared) {
-            const Transfer::Cleared cleared = entry->cleared;
-            cleared();
-        }
+        if (!entry || entry->done || !entry->cleared)
+            continue;
+        if (quitting && entry->saved && entry->saved())
+            continue;
+        const Transfer::Cleared cleared = entry->cleared;
+        cleared();
     }
     Q_EMIT savedChanged();
 }

@@ -3,8 +3,10 @@
 #include "platform/AwaitGuard.h"
 #include "transfers/Transfer.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -90,16 +92,32 @@ Q_SIGNALS:
     // What saved() answers may have changed: an entry that keeps a record was added, started
     // its batch or left the unfinished states, or the browser closed.
     void savedChanged();
+    // A run of the entry id ended, whatever its outcome.
+    void runEnded(const QUuid &id);
 
 private:
+    // Counts a run of an entry while it lasts.
+    class RunCount {
+    public:
+        RunCount(TransferQueue *queue, const QUuid &id);
+        ~RunCount();
+        RunCount(const RunCount &) = delete;
+        RunCount &operator=(const RunCount &) = delete;
+
+    private:
+        QPointer<TransferQueue> m_queue;
+        QUuid m_id;
+    };
+
     explicit TransferQueue(FileBrowser &browser);
 
     QCoro::Task<bool> running(QUuid id, Transfer::Lines work, std::shared_ptr<Cancellation> task);
     QCoro::Task<void> resuming(QUuid id, quint64 generation);
+    QCoro::Task<void> runEndedOnce();
     // The speed limit of a run starting now, in kbit/s, or none.
     std::optional<int> speedLimit() const;
-    // Another entry than id holds a slot.
-    bool othersGoing(const QUuid &id) const;
+    // Another run than the one holding slot holds one.
+    bool othersGoing(const QUuid &slot) const;
     void succeeded(const QUuid &id);
     void failed(const QUuid &id, const QString &message, bool cancelled);
     // Takes entries out of the list: each unfinished one is cleared first, in list order.
@@ -114,6 +132,8 @@ private:
     std::unique_ptr<TransferList> m_list;
     std::unique_ptr<TransferSlots> m_slots;
     bool m_closed = false;
+    // The runs under way of each entry.
+    QHash<QUuid, int> m_runs;
     // Last: goes first.
     AwaitGuard m_guard;
 };

@@ -7,6 +7,49 @@
 #include <QCoroTask>
 #include <QList>
 #include <algorithm>
+#include <deque>
+
+namespace {
+
+// Woken waiters, resumed a bounded number a turn of the event loop: stopping ten thousand
+// queued transfers wakes them all, and the interface stays responsive meanwhile. Main thread
+// only; it outlives every gate, so that a gate that goes still wakes its waiters.
+struct Wakes {
+    std::deque<std::coroutine_handle<>> handles;
+    bool scheduled = false;
+};
+
+constexpr int WakesPerTurn = 256;
+
+Wakes &wakes()
+{
+    static Wakes pending;
+    return pending;
+}
+
+void resumeSome();
+
+void scheduleWakes()
+{
+    if (std::exchange(wakes().scheduled, true))
+        return;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &resumeSome, Qt::QueuedConnection);
+}
+
+void resumeSome()
+{
+    Wakes &pending = wakes();
+    pending.scheduled = false;
+    for (int resumed = 0; resumed < WakesPerTurn && !pending.handles.empty(); ++resumed) {
+        const std::coroutine_handle<> handle = pending.handles.front();
+        pending.handles.pop_front();
+        handle.resume();
+    }
+    if (!pending.handles.empty())
+        scheduleWakes();
+}
+
+} // namespace
 
 // Suspends the taking task until its waiter is woken; the waiter joins the queue only once
 // the task is suspended, so that it can never be woken before.
@@ -161,7 +204,6 @@ void TransferSlots::release(const QUuid &id)
 
 void TransferSlots::wake(std::coroutine_handle<> handle)
 {
-    // On the application object: delivered even once the slots have gone.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
+    wakes().handles.push_back(handle);
+    scheduleWakes();
 }

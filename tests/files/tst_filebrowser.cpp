@@ -563,7 +563,8 @@ private Q_SLOTS:
         QCOMPARE(::kill(pid_t(first), SIGTERM), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!b->connection().isRunning(), 10000);
         const QString path = m_work + QStringLiteral("/file");
-        // Two at once both find it, over one master.
+        // Two at once both find it, over one master: a second login would end the first one's.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Destroyed while process")));
         QCoro::Task<std::optional<RemoteFile>> other = b->stamp(path);
         const std::optional<RemoteFile> found = awaitTask(b->stamp(path));
         QVERIFY(found);

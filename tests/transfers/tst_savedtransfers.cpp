@@ -35,9 +35,11 @@ class TestSavedTransfers : public QObject {
     static QCoro::Task<QStringList> nothing() { co_return QStringList(); }
 
     // Adds a stopped entry that keeps saved across a quit.
-    static QUuid keep(TransferQueue &queue, const QueuedTransfer &saved)
+    static QUuid keep(TransferQueue &queue, const QueuedTransfer &saved, int *cleared = nullptr)
     {
         TransferQueue::Options options;
+        if (cleared)
+            options.cleared = [cleared] { ++*cleared; };
         options.stopped = true;
         options.resume = nothing;
         options.saved = [saved] { return std::optional<QueuedTransfer>(saved); };
@@ -78,22 +80,31 @@ private Q_SLOTS:
         QCOMPARE(stored(settings), (QList<QueuedTransfer>{earlier, elsewhere}));
         QTRY_COMPARE(stored(settings), (QList<QueuedTransfer>{earlier, elsewhere, added}));
 
-        // A restore under way keeps what it took stored until it is done.
+        // A restore under way keeps what it took stored until each record is back in the list,
+        // and a record back in the list is stored once.
         QCOMPARE(keeper.take(server.id), QList<QueuedTransfer>{earlier});
         keeper.write();
         QCOMPARE(stored(settings), (QList<QueuedTransfer>{elsewhere, earlier, added}));
-        keeper.restored(server.id);
+        const QUuid back = keep(queue, earlier);
+        keeper.restored(server.id, earlier);
+        QTRY_COMPARE(stored(settings), (QList<QueuedTransfer>{elsewhere, added, earlier}));
+        queue.stop(back);
         QTRY_COMPARE(stored(settings), (QList<QueuedTransfer>{elsewhere, added}));
+        QCOMPARE(keeper.take(server.id), QList<QueuedTransfer>());
+        keeper.restored(server.id);
 
         // Leaving the list takes it out.
         queue.stop(id);
         QTRY_COMPARE(stored(settings), QList<QueuedTransfer>{elsewhere});
 
-        // A quit writes once more, and nothing afterwards.
-        keep(queue, added);
+        // A quit writes once more, and nothing afterwards; the windows then close, and what
+        // the stored transfers go on from is not cleared.
+        int cleared = 0;
+        keep(queue, added, &cleared);
         keeper.saveForQuit();
         QCOMPARE(stored(settings), (QList<QueuedTransfer>{elsewhere, added}));
         awaitTask(web->close());
+        QCOMPARE(cleared, 0);
         QCoreApplication::processEvents();
         keeper.write();
         QCOMPARE(stored(settings), (QList<QueuedTransfer>{elsewhere, added}));
@@ -108,10 +119,12 @@ private Q_SLOTS:
         Host server;
         auto web = browser(server, settings);
         const QueuedTransfer added = record(server.id, QStringLiteral("/added"));
-        keep(TransferQueue::of(*web), added);
+        int cleared = 0;
+        keep(TransferQueue::of(*web), added, &cleared);
         keeper.write();
         QCOMPARE(stored(settings), QList<QueuedTransfer>{added});
         awaitTask(web->close());
+        QCOMPARE(cleared, 1);
         QTRY_COMPARE(stored(settings), QList<QueuedTransfer>());
         QVERIFY(!settings.contains(QString::fromLatin1(Settings::FilesQueue.key)));
     }

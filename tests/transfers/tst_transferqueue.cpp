@@ -72,12 +72,23 @@ class TestTransferQueue : public QObject, protected RemoteChangesFixture {
         return list().at(list().count() - 1).id;
     }
 
+    static QCoro::Task<void> pause(int ms)
+    {
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(ms);
+        co_await qCoro(timer).waitForTimeout();
+    }
+
     // A clean-up on the server that a cleared entry leaves for close() to wait for.
     QCoro::Task<void> touch(QString name)
     {
         co_await m_browser->connection().shell(QStringLiteral("sleep 0.2; touch ") +
                                                Shell::quoted(m_work + QLatin1Char('/') + name));
     }
+
+    // sftp's meter has shown the run: the batch is under way.
+    bool reported(const QUuid &id) { return list().find(id)->progress != SFTP::Progress(); }
 
     const Transfer &entry(const QUuid &id) { return *list().find(id); }
 
@@ -200,7 +211,7 @@ private Q_SLOTS:
         const QUuid second = slow(QStringLiteral("two"), &clearedQueued);
         QCOMPARE(list().count(), 2);
         QSignalSpy changes(&list(), &QAbstractItemModel::dataChanged);
-        QTRY_VERIFY_WITH_TIMEOUT(entry(first).progress.fraction > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(reported(first), 15000);
         QVERIFY(entry(first).isRunning());
         QVERIFY(!entry(second).started);
         for (const QList<QVariant> &change : std::as_const(changes)) {
@@ -235,6 +246,51 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(m_local.filePath(QStringLiteral("one"))).size(), qint64(4000000));
     }
 
+    // A resumed entry's new run waits for the old one to end and holds a slot of its own: the
+    // old run's end frees nothing of the new one's, and no more run at once than the setting.
+    void stopThenResumeAtOnce()
+    {
+        settings().set(Settings::FilesSimultaneous, qint64(2));
+        const QUuid one = slow(QStringLiteral("one"));
+        QTRY_VERIFY_WITH_TIMEOUT(reported(one), 15000);
+        queue().stop(one);
+        queue().resume(one);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(one).started, 15000);
+        const QUuid two = slow(QStringLiteral("two"));
+        const QUuid three = slow(QStringLiteral("three"));
+        QTRY_VERIFY_WITH_TIMEOUT(reported(two), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(reported(one), 15000);
+        QCOMPARE(queue().slots().going().size(), 2);
+        QVERIFY(!entry(three).started);
+        QCOMPARE(queue().slots().waitingCount(), 1);
+    }
+
+    // A plan that fails because something it awaited went (another server's browser) fails
+    // its entry and frees its slot.
+    void planLosesWhatItAwaited()
+    {
+        settings().set(Settings::FilesSimultaneous, qint64(1));
+        struct Other {
+            AwaitGuard guard;
+        };
+        auto other = std::make_unique<Other>();
+        Other *held = other.get();
+        queue().enqueue(QStringLiteral("copy"), false, QString(),
+                        [held]() -> QCoro::Task<QStringList> {
+                            co_await held->guard(pause(1000));
+                            co_return QStringList();
+                        },
+                        {});
+        const QUuid copy = list().at(0).id;
+        QTRY_VERIFY(entry(copy).started);
+        queue().enqueue(QStringLiteral("next"), false, QString(),
+                        download(QStringLiteral("small"), QStringLiteral("next")));
+        const QUuid next = list().at(1).id;
+        other.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(entry(next).done, 15000);
+        QCOMPARE(entry(copy).error, QStringLiteral("The transfer was cut off."));
+    }
+
     // Stopping a running entry that can't be resumed removes it at once and ends its batch;
     // one added stopped has no task until resumed; resume does nothing to a done entry.
     void dismissals()
@@ -244,7 +300,7 @@ private Q_SLOTS:
                         download(QStringLiteral("big"), QStringLiteral("drag")), {}, {},
                         [&cleared] { ++cleared; });
         const QUuid drag = list().at(0).id;
-        QTRY_VERIFY_WITH_TIMEOUT(list().find(drag)->progress.fraction > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(reported(drag), 15000);
         queue().stop(drag);
         QCOMPARE(list().count(), 0);
         QCOMPARE(cleared, 1);
@@ -355,7 +411,7 @@ private Q_SLOTS:
             queue().enqueue(name, false, QString(), linesOf(download(QStringLiteral("big"), name)),
                             std::move(options));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).progress.fraction > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(reported(list().at(0).id), 15000);
         const QUuid running = list().at(0).id;
         awaitTask(m_browser->close());
         QCOMPARE(cleared, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
