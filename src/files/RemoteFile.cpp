@@ -12,6 +12,11 @@ int RemoteFile::depth() const
     return count;
 }
 
+bool RemoteFile::isRegularFile() const
+{
+    return kind == Kind::File && (mode.isEmpty() || mode.front() == QLatin1Char('-'));
+}
+
 QDateTime RemoteFile::distantPast()
 {
     static const QDateTime past(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());

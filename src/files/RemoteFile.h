@@ -33,6 +33,10 @@ struct RemoteFile {
     int depth() const;
     // `mode` without its type character.
     QString permissions() const { return mode.mid(1); }
+    // A file whose mode says it is a plain file (or says nothing): not a folder, a link, a
+    // device, a pipe or a socket, which all list as files or links but hold no content that
+    // a transfer can compare or replace.
+    bool isRegularFile() const;
 
     // The earliest date a row can hold: 0001-01-01T00:00Z.
     static QDateTime distantPast();

@@ -314,16 +314,18 @@ bool SshdFixture::launch(quint16 port, bool *portBusy)
                                                  "AllowUsers %3\n"
                                                  "PrintMotd no\n"
                                                  "PrintLastLog no\n"
-                                                 "MaxStartups 100\n"
-                                                 "Subsystem sftp internal-sftp\n")
+                                                 "MaxStartups 100\n")
                                       .arg(port)
                                       .arg(d, testUser())
                                       .toUtf8() +
-                                  // sshd keeps a keyword's first value: the extra lines may set
-                                  // their own.
+                                  // sshd keeps a keyword's first value (and refuses a second
+                                  // sftp subsystem): the extra lines may set their own.
                                   (m_extraConfig.contains(QLatin1String("MaxSessions"))
                                        ? QByteArray()
                                        : QByteArrayLiteral("MaxSessions 100\n")) +
+                                  (m_extraConfig.contains(QLatin1String("Subsystem"))
+                                       ? QByteArray()
+                                       : QByteArrayLiteral("Subsystem sftp internal-sftp\n")) +
                                   m_extraConfig.toUtf8();
     if (!writeFile(config, configText, QFile::ReadOwner | QFile::WriteOwner)) {
         m_error = QStringLiteral("Can't write %1.").arg(config);

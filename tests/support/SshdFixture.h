@@ -32,7 +32,8 @@ public:
     SshdFixture &operator=(const SshdFixture &) = delete;
 
     // Lines added to sshd's configuration by the next start(), for a server set up otherwise
-    // (for example one that allows sftp only).
+    // (for example one that allows sftp only). Lines of "MaxSessions" or "Subsystem" there
+    // take the place of the fixture's own (100 sessions, "Subsystem sftp internal-sftp").
     void setExtraConfig(const QString &lines) { m_extraConfig = lines; }
 
     // Starts sshd on the given port, or on a free one when 0. On failure error() says why.

@@ -2,6 +2,23 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en">
 <context>
+    <name>ClashQuestion</name>
+    <message numerus="yes">
+        <source>Replace %n item(s) on the server?</source>
+        <translation>
+            <numerusform>Replace %n item on the server?</numerusform>
+            <numerusform>Replace %n items on the server?</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Items with the same names are already in this folder, and %n file(s) inside the folders have the same name as yours. Replace overwrites them; Skip Existing only adds what isn&apos;t there yet. Replacing can&apos;t be undone.</source>
+        <translation>
+            <numerusform>Items with the same names are already in this folder, and one file inside the folders has the same name as yours. Replace overwrites it; Skip Existing only adds what isn&apos;t there yet. Replacing can&apos;t be undone.</numerusform>
+            <numerusform>Items with the same names are already in this folder, and %n files inside the folders have the same name as yours. Replace overwrites them; Skip Existing only adds what isn&apos;t there yet. Replacing can&apos;t be undone.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>FileBrowser</name>
     <message numerus="yes">
         <source>%n item(s) in “%1” can&apos;t be shown.</source>
