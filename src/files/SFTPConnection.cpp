@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
-#include <QSaveFile>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -354,13 +353,18 @@ QCoro::Task<QString> SFTPConnection::run(QStringList commands, std::optional<int
     const QString batchPath = m_socket + QLatin1Char('-') +
                               QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
     {
-        QSaveFile file(batchPath);
-        if (!file.open(QIODevice::WriteOnly))
+        // A new private file that lives as long as the run: it needs no trip to the disk,
+        // which would stall the main thread behind the transfers' own writes.
+        QFile file(batchPath);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                       QFileDevice::ReadOwner | QFileDevice::WriteOwner))
             throw Failure(file.errorString());
-        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        file.write(batch);
-        if (!file.commit())
+        const bool written = file.write(batch) == batch.size() && file.flush();
+        file.close();
+        if (!written) {
+            QFile::remove(batchPath);
             throw Failure(file.errorString());
+        }
     }
     const RemovedAtEnd removeBatch(batchPath);
 
