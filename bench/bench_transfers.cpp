@@ -1079,6 +1079,7 @@ struct Summary {
     {
         std::printf("1 GiB split into N files, all at once, %s:\n", direction(download));
         std::map<int, double> totals;
+        std::map<int, double> bareTotals;
         for (const int count : AtOnce) {
             const std::string name =
                 "AtOnce/files:" + std::to_string(count) + "/download:" + std::to_string(download);
@@ -1092,6 +1093,7 @@ struct Summary {
             const double ratio = median(queued) / median(bare);
             const double gap = gapOf(name);
             totals[count] = median(queued);
+            bareTotals[count] = median(bare);
             std::printf("\n  N=%d median: queue %6.1f MB/s, %d bare sftp at once %6.1f MB/s, "
                         "queue / sftp %.3f (goal at least %.2f)%s; longest gap %.1f ms%s, %d "
                         "late tick(s)\n",
@@ -1101,8 +1103,12 @@ struct Summary {
         }
         if (totals.count(1) && totals.count(6)) {
             const double scaling = totals[6] / totals[1];
-            std::printf("  the queue's total at 6 / at 1: %.3f (goal at least %.2f)%s\n", scaling,
-                        ScalingGoal, belowTarget(scaling >= ScalingGoal));
+            // Bare sftp beside it: what the master's one connection gives as the transfers on
+            // it multiply.
+            std::printf("  the queue's total at 6 / at 1: %.3f (goal at least %.2f)%s; bare "
+                        "sftp's: %.3f\n",
+                        scaling, ScalingGoal, belowTarget(scaling >= ScalingGoal),
+                        bareTotals[6] / bareTotals[1]);
         }
     }
 
