@@ -1,0 +1,1249 @@
+#include "AwaitTask.h"
+#include "BenchSummary.h"
+#include "ProcessRun.h"
+#include "SshdFixture.h"
+#include "TempSettings.h"
+#include "files/FileBrowser.h"
+#include "files/RemoteText.h"
+#include "files/SFTPRun.h"
+#include "files/SFTPText.h"
+#include "platform/Defaults.h"
+#include "platform/OpenSSH.h"
+#include "platform/PtyProcess.h"
+#include "platform/Settings.h"
+#include "platform/Shell.h"
+#include "transfers/TransferList.h"
+#include "transfers/TransferQueue.h"
+#include "transfers/TransferSlots.h"
+
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPromise>
+#include <QRandomGenerator>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <array>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <pwd.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// The transfer queue of a server browser against bare sftp on the fixture's sshd.
+//
+// One file: a 1 GiB file of random bytes put and got through TransferQueue::enqueue (the
+// lines "progress" and "put -p"/"get -p") and by the same lines in a bare `sftp -b` over the
+// browser's own ssh master, so that both share one connection; five pairs each way, the one
+// that goes first alternating. Goal: the queue at least 0.95 of bare sftp's rate.
+//
+// At the same time: the same gigabyte split into N files (N = 1, 2, 4, 6, "filesSimultaneous"
+// set to N), one entry per file, against N bare batches started together; three pairs each
+// way and N. Goals: the queue at least 0.95 of the bare batches, and its total at 6 at least
+// 0.9 of its total at 1.
+//
+// Meanwhile a 1 ms timer ticks on the main thread: the longest gap between two ticks is the
+// longest time the window would not have answered. Goal: at most 16 ms.
+//
+// The list's controls, each with 10,000 entries: stopAll while one entry holds the only slot
+// and the others wait behind it, clearFailed of entries added stopped, and clearDone of a
+// list whose done entries are spread among stopped ones (the list keeps at most
+// TransferQueue::KeptDone done entries, so that is how many it clears). Only the call is
+// timed; the ticks run on until the tasks it ended have wound down. Goal: each call at most
+// 50 ms.
+//
+// Many small files: 10,000 files of 1 to 64 KiB in 100 folders, up and down through the queue
+// at the default "filesSimultaneous" (one entry per file, one "put"/"get" line each, into
+// folders that exist), against one `sftp -b` with "put -r"/"get -r" over the same master and
+// against `lftp mirror --parallel=4`. Goal: the queue at least as many files a second as lftp.
+//
+// lftp speaks sftp through a program of its own choosing: sftp:connect-program is set to the
+// fixture's ssh wrapper (which passes its client configuration with -F, so the fixture's
+// client key and known hosts are used) with lftp's usual "-a -x", and the login names the
+// user with an empty password ("-u user,"), so that lftp never asks for one. Each lftp
+// connection is a login of its own: lftp cannot use the browser's master. When lftp is
+// missing the program installs it (`apt-get install -y lftp`, as root, like the fixture).
+//
+// Needs root (the sshd fixture does) and 4 GiB free in the temporary folder and in the test
+// user's home; with less it says why and does nothing. The server's copies of local files
+// (the sources of downloads) are hard links where both folders are on one file system, as on
+// this machine, so the gigabyte is on disk once.
+namespace {
+
+constexpr qint64 BigBytes = qint64(1) << 30;
+constexpr qint64 NeededBytes = qint64(4) << 30;
+constexpr std::array<int, 4> AtOnce = {1, 2, 4, 6};
+constexpr int SmallFiles = 10000;
+constexpr int SmallFolders = 100;
+constexpr int ListEntries = 10000;
+constexpr int TickMs = 1;
+constexpr int RunTimeoutMs = 30 * 60 * 1000;
+
+constexpr double RateGoal = 0.95;
+constexpr double ScalingGoal = 0.9;
+constexpr double BusyGoalMs = 16;
+constexpr double ControlGoalMs = 50;
+
+double ms(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double megabytesPerSecond(qint64 bytes, double milliseconds)
+{
+    return milliseconds > 0 ? double(bytes) / 1e3 / milliseconds : 0;
+}
+
+const char *belowTarget(bool met)
+{
+    return met ? "" : "  below target";
+}
+
+// Ticks of a 1 ms timer on the main thread while it runs: the longest time between two, and
+// how many were late by more than the busy goal (one stall, or many).
+class Ticks {
+public:
+    Ticks()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(TickMs);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_since.start();
+        m_timer.start();
+    }
+    double longest()
+    {
+        tick();
+        return m_longest;
+    }
+    int late() const { return m_late; }
+
+private:
+    void tick()
+    {
+        const double gap = ms(m_since);
+        m_longest = std::max(m_longest, gap);
+        m_late += gap > BusyGoalMs ? 1 : 0;
+        m_since.start();
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    double m_longest = 0;
+    int m_late = 0;
+};
+
+// Counts the ends of transfer tasks nobody else awaits, and waits for all of them. The count
+// outlives the tally, for tasks still going when a failed run gives up on them.
+class Tally {
+public:
+    explicit Tally(int expected) : m_count(std::make_shared<Count>())
+    {
+        m_count->expected = expected;
+    }
+
+    void add(QCoro::Task<bool> task) { counted(std::move(task), m_count); }
+
+    // False when they did not all end within timeoutMs.
+    bool wait(int timeoutMs)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+        m_count->loop = &loop;
+        if (m_count->ended < m_count->expected)
+            loop.exec();
+        m_count->loop = nullptr;
+        return m_count->ended == m_count->expected;
+    }
+    int ended() const { return m_count->ended; }
+    int failed() const { return m_count->failed; }
+
+private:
+    struct Count {
+        int expected = 0;
+        int ended = 0;
+        int failed = 0;
+        QEventLoop *loop = nullptr;
+    };
+
+    static QCoro::Task<void> counted(QCoro::Task<bool> task, std::shared_ptr<Count> count)
+    {
+        bool succeeded = false;
+        try {
+            succeeded = co_await std::move(task);
+        } catch (...) {
+        }
+        ++count->ended;
+        count->failed += succeeded ? 0 : 1;
+        if (count->ended == count->expected && count->loop)
+            count->loop->quit();
+    }
+
+    std::shared_ptr<Count> m_count;
+};
+
+QCoro::Task<QStringList> noLines()
+{
+    co_return QStringList();
+}
+
+// A plan that holds its slot until gate is finished.
+QCoro::Task<QStringList> heldLines(QFuture<void> gate)
+{
+    co_await gate;
+    co_return QStringList();
+}
+
+QString quotedRemote(const QString &path)
+{
+    return SFTP::escape(path).value_or(path);
+}
+
+QStringList putLines(const QString &local, const QString &remote, bool progress = true)
+{
+    QStringList lines;
+    if (progress)
+        lines << QStringLiteral("progress");
+    lines << (progress ? QStringLiteral("put -p ") : QStringLiteral("put ")) + quotedRemote(local) +
+                 QLatin1Char(' ') + quotedRemote(remote);
+    return lines;
+}
+
+QStringList getLines(const QString &remote, const QString &local, bool progress = true)
+{
+    QStringList lines;
+    if (progress)
+        lines << QStringLiteral("progress");
+    lines << (progress ? QStringLiteral("get -p ") : QStringLiteral("get ")) +
+                 quotedRemote(remote) + QLatin1Char(' ') + quotedRemote(local);
+    return lines;
+}
+
+qint64 freeBytes(const QString &path)
+{
+    QStorageInfo storage(path);
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
+// Writes size random bytes to path, readable by the test user through a link.
+bool writeRandom(const QString &path, qint64 size, quint64 seed)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    QRandomGenerator64 random(seed);
+    QByteArray chunk(16 << 20, Qt::Uninitialized);
+    for (qint64 left = size; left > 0;) {
+        const qint64 piece = std::min<qint64>(left, chunk.size());
+        random.fillRange(reinterpret_cast<quint64 *>(chunk.data()), chunk.size() / 8);
+        if (file.write(chunk.constData(), piece) != piece)
+            return false;
+        left -= piece;
+    }
+    file.close();
+    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                               QFile::ReadOther);
+}
+
+// The same bytes under another name: a hard link, or a copy across file systems.
+bool twin(const QString &from, const QString &to)
+{
+    QFile::remove(to);
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0 ||
+           QFile::copy(from, to);
+}
+
+int countFiles(const QString &folder)
+{
+    int count = 0;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        files.next();
+        ++count;
+    }
+    return count;
+}
+
+qint64 sizeOf(const QString &path)
+{
+    return QFileInfo(path).size();
+}
+
+struct Server {
+    SshdFixture sshd;
+    TempSettings settings{TempSettings::ProductDefaults};
+    QTemporaryDir sockets{QStringLiteral("/tmp/qm-bench-XXXXXX")};
+    QTemporaryDir local{QDir::tempPath() + QStringLiteral("/qm-transfers-XXXXXX")};
+    QTemporaryDir state;
+    std::unique_ptr<FileBrowser> browser;
+    QString socket;
+    QString remote;
+    QString error;
+    // The split files at hand and how many they are.
+    int pieces = 0;
+
+    QString localPath(const QString &name) const { return local.filePath(name); }
+    QString remotePath(const QString &name) const { return remote + QLatin1Char('/') + name; }
+    QString bigFile() const { return localPath(QStringLiteral("big")); }
+    QString remoteBig() const { return remotePath(QStringLiteral("big")); }
+    QString piece(int count, int index) const
+    {
+        return QStringLiteral("piece-%1-%2").arg(count).arg(index);
+    }
+
+    TransferQueue &queue() const { return TransferQueue::of(*browser); }
+
+    bool prepare()
+    {
+        // The transfers log, which the queue writes while it is on, goes to a folder of the
+        // run's own.
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+        if (!sshd.start()) {
+            error = sshd.error();
+            return false;
+        }
+        sshd.usePrograms();
+        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+        remote = sshd.workDir() + QStringLiteral("/transfers");
+        if (!QDir().mkpath(remote) || !local.isValid()) {
+            error = QStringLiteral("the folders could not be made");
+            return false;
+        }
+        sshd.giveToTestUser(remote);
+        std::printf("Writing %lld random bytes...\n", qlonglong(BigBytes));
+        std::fflush(stdout);
+        if (!writeRandom(bigFile(), BigBytes, 1) || !twin(bigFile(), remoteBig())) {
+            error = QStringLiteral("the 1 GiB file could not be written");
+            return false;
+        }
+        socket = sockets.filePath(QStringLiteral("files"));
+        browser = std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Bench")), socket,
+                                                settings.defaults());
+        const QString start = remote;
+        awaitTask(browser->start([start]() -> std::optional<QString> { return start; }), 120000);
+        if (browser->status() != FileBrowser::Status::ready()) {
+            error = QStringLiteral("the browser did not connect: %1 %2")
+                        .arg(browser->status().message(), browser->problem().value_or(QString()));
+            return false;
+        }
+        return true;
+    }
+
+    // The split files of count pieces, made anew when the last ones were of another count
+    // (only one set is kept, to spare the disk).
+    bool split(int count)
+    {
+        if (pieces == count)
+            return true;
+        for (int index = 0; index < pieces; ++index) {
+            QFile::remove(localPath(piece(pieces, index)));
+            QFile::remove(remotePath(piece(pieces, index)));
+        }
+        pieces = 0;
+        if (count == 1)
+            return twin(bigFile(), localPath(piece(1, 0))) &&
+                   twin(bigFile(), remotePath(piece(1, 0))) && (pieces = 1);
+        QFile big(bigFile());
+        if (!big.open(QIODevice::ReadOnly))
+            return false;
+        for (int index = 0; index < count; ++index) {
+            QFile out(localPath(piece(count, index)));
+            if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return false;
+            qint64 left = pieceBytes(count, index);
+            while (left > 0) {
+                const QByteArray chunk = big.read(std::min<qint64>(left, 16 << 20));
+                if (chunk.isEmpty() || out.write(chunk) != chunk.size())
+                    return false;
+                left -= chunk.size();
+            }
+            out.close();
+            out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                               QFile::ReadOther);
+            if (!twin(out.fileName(), remotePath(piece(count, index))))
+                return false;
+        }
+        pieces = count;
+        return true;
+    }
+
+    static qint64 pieceBytes(int count, int index)
+    {
+        const qint64 each = BigBytes / count;
+        return index == count - 1 ? BigBytes - each * (count - 1) : each;
+    }
+
+    // sftp through the browser's master, never logging in on its own: the options
+    // SFTPConnection::run gives every batch.
+    QStringList throughMaster() const
+    {
+        return {QStringLiteral("-o"),
+                QStringLiteral("ControlPath=") + OpenSSH::pathOption(socket).value_or(socket),
+                QStringLiteral("-o"),
+                QStringLiteral("ControlMaster=no"),
+                QStringLiteral("-o"),
+                QStringLiteral("ProxyCommand=false"),
+                QStringLiteral("-o"),
+                QStringLiteral("RemoteCommand=none")};
+    }
+};
+
+std::unique_ptr<Server> made;
+
+Server *server()
+{
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        made = std::make_unique<Server>();
+        if (!made->prepare()) {
+            std::fprintf(stderr, "The fixture server is not ready: %s\n", qPrintable(made->error));
+            made.reset();
+        }
+    }
+    return made.get();
+}
+
+QProcessEnvironment sftpEnvironment()
+{
+    // As SFTPConnection::run starts sftp.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LC_ALL"));
+    environment.insert(QStringLiteral("LC_CTYPE"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("LC_TIME"), QStringLiteral("C"));
+    return environment;
+}
+
+// Bare sftp: the batches started together, each `sftp -b` over the browser's master on a
+// pseudo terminal of the size the queue's runs get (so that "progress" shows the same
+// meter). The milliseconds from the first start to the last end, or a negative number when
+// one failed.
+double bareBatches(const Server &s, const QList<QStringList> &batches)
+{
+    QTemporaryDir dir(s.sockets.filePath(QStringLiteral("bare-XXXXXX")));
+    const QProcessEnvironment environment = sftpEnvironment();
+    std::vector<QStringList> arguments;
+    for (qsizetype index = 0; index < batches.size(); ++index) {
+        const QString path = dir.filePath(QString::number(index));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return -1;
+        for (const QString &line : batches.at(index))
+            file.write(RemoteText::encode(line) + '\n');
+        arguments.push_back(s.throughMaster() + QStringList{QStringLiteral("-b"), path,
+                                                            QStringLiteral("--"),
+                                                            SFTP::destination(s.sshd.server())});
+    }
+    std::vector<std::unique_ptr<PtyProcess>> runs;
+    std::vector<QByteArray> outputs(batches.size());
+    qsizetype going = batches.size();
+    bool failed = false;
+    QEventLoop loop;
+    QElapsedTimer timer;
+    timer.start();
+    for (qsizetype index = 0; index < batches.size(); ++index) {
+        auto run = std::make_unique<PtyProcess>();
+        QByteArray &output = outputs[size_t(index)];
+        QObject::connect(run.get(), &PtyProcess::output, [&output](const QByteArray &bytes) {
+            output = (output + bytes).right(4096);
+        });
+        QObject::connect(
+            run.get(), &PtyProcess::finished, [&](int code, PtyProcess::ExitStatus status) {
+                failed = failed || code != 0 || status != PtyProcess::ExitStatus::NormalExit;
+                if (--going == 0)
+                    loop.quit();
+            });
+        if (!run->start(s.sshd.sftpWrapper(), arguments[size_t(index)], environment, SFTPRun::Rows,
+                        SFTPRun::Columns)) {
+            std::fprintf(stderr, "sftp did not start: %s\n", qPrintable(run->errorString()));
+            return -1;
+        }
+        runs.push_back(std::move(run));
+    }
+    QTimer::singleShot(RunTimeoutMs, &loop, [&] {
+        failed = true;
+        loop.quit();
+    });
+    if (going > 0)
+        loop.exec();
+    const double taken = ms(timer);
+    if (failed) {
+        for (const QByteArray &output : outputs)
+            std::fprintf(stderr, "bare sftp: %s\n", output.right(400).constData());
+        return -1;
+    }
+    return taken;
+}
+
+struct Entry {
+    QString name;
+    QStringList lines;
+};
+
+struct QueueRun {
+    double ms = -1;
+    // The longest gap between ticks, and the part of the run that enqueueing took.
+    double gap = 0;
+    // Ticks late by more than the busy goal once enqueueing was over.
+    int late = 0;
+    double enqueueMs = 0;
+    double gapAfterEnqueue = 0;
+};
+
+// The entries through the queue, all enqueued at once. ms stays negative when one failed.
+QueueRun queueRuns(const Server &s, const QList<Entry> &entries, bool upload)
+{
+    TransferQueue &queue = s.queue();
+    Tally tally(int(entries.size()));
+    QueueRun result;
+    Ticks ticks;
+    QElapsedTimer timer;
+    timer.start();
+    for (const Entry &entry : entries)
+        tally.add(queue.enqueue(entry.name, upload, s.remote, entry.lines));
+    result.enqueueMs = ms(timer);
+    Ticks afterEnqueue;
+    const bool ended = tally.wait(RunTimeoutMs);
+    const double taken = ms(timer);
+    result.gap = ticks.longest();
+    result.late = afterEnqueue.late();
+    result.gapAfterEnqueue = afterEnqueue.longest();
+    if (!ended || tally.failed() > 0) {
+        const TransferList &list = queue.transfers();
+        for (qsizetype row = 0; row < list.count(); ++row) {
+            if (list.at(row).error) {
+                std::fprintf(stderr, "queue: %s\n", qPrintable(*list.at(row).error));
+                break;
+            }
+        }
+        std::fprintf(stderr, "queue: %d of %d ended, %d failed\n", tally.ended(),
+                     int(entries.size()), tally.failed());
+    } else {
+        result.ms = taken;
+    }
+    queue.clearDone();
+    queue.clearFailed();
+    return result;
+}
+
+// One file ------------------------------------------------------------------------------
+
+// Range 0: download.
+void oneFile(benchmark::State &state)
+{
+    Server *s = server();
+    if (!s) {
+        state.SkipWithError("no fixture server");
+        return;
+    }
+    const bool download = state.range(0) != 0;
+    s->settings->set(Settings::FilesSimultaneous, qint64(2));
+    const QString source = download ? s->remoteBig() : s->bigFile();
+    static int run = 0;
+    for (auto _ : state) {
+        const bool queueFirst = run++ % 2 == 0;
+        double queued = -1;
+        double bare = -1;
+        double gap = 0;
+        int late = 0;
+        for (const bool viaQueue : {queueFirst, !queueFirst}) {
+            const QString target = download ? s->localPath(viaQueue ? QStringLiteral("down-queue")
+                                                                    : QStringLiteral("down-bare"))
+                                            : s->remotePath(viaQueue ? QStringLiteral("up-queue")
+                                                                     : QStringLiteral("up-bare"));
+            const QStringList lines =
+                download ? getLines(source, target) : putLines(source, target);
+            if (viaQueue) {
+                const QueueRun result = queueRuns(*s, {{QStringLiteral("big"), lines}}, !download);
+                queued = result.ms;
+                gap = result.gap;
+                late = result.late;
+            } else {
+                bare = bareBatches(*s, {lines});
+            }
+            const bool whole = sizeOf(target) == BigBytes;
+            QFile::remove(target);
+            if (!whole) {
+                queued = bare = -1;
+                break;
+            }
+        }
+        if (queued < 0 || bare < 0) {
+            state.SkipWithError("a run failed");
+            return;
+        }
+        state.SetIterationTime(queued / 1e3);
+        state.counters["queue_MBps"] = megabytesPerSecond(BigBytes, queued);
+        state.counters["sftp_MBps"] = megabytesPerSecond(BigBytes, bare);
+        state.counters["ratio"] = bare / queued;
+        state.counters["gap_ms"] = gap;
+        state.counters["late_ticks"] = late;
+    }
+}
+
+// At the same time --------------------------------------------------------------------------
+
+// Range 0: files at once; range 1: download.
+void atOnce(benchmark::State &state)
+{
+    Server *s = server();
+    if (!s) {
+        state.SkipWithError("no fixture server");
+        return;
+    }
+    const int count = int(state.range(0));
+    const bool download = state.range(1) != 0;
+    if (!s->split(count)) {
+        state.SkipWithError("the split files could not be written");
+        return;
+    }
+    s->settings->set(Settings::FilesSimultaneous, qint64(count));
+    static int run = 0;
+    for (auto _ : state) {
+        const bool queueFirst = run++ % 2 == 0;
+        double queued = -1;
+        double bare = -1;
+        double gap = 0;
+        int late = 0;
+        for (const bool viaQueue : {queueFirst, !queueFirst}) {
+            QList<Entry> entries;
+            QStringList targets;
+            for (int index = 0; index < count; ++index) {
+                const QString name = s->piece(count, index);
+                const QString target = QStringLiteral("%1-%2").arg(
+                    viaQueue ? QStringLiteral("queue") : QStringLiteral("bare"), name);
+                if (download) {
+                    targets << s->localPath(target);
+                    entries.append({name, getLines(s->remotePath(name), targets.last())});
+                } else {
+                    targets << s->remotePath(target);
+                    entries.append({name, putLines(s->localPath(name), targets.last())});
+                }
+            }
+            if (viaQueue) {
+                const QueueRun result = queueRuns(*s, entries, !download);
+                queued = result.ms;
+                gap = result.gap;
+                late = result.late;
+            } else {
+                QList<QStringList> batches;
+                for (const Entry &entry : entries)
+                    batches.append(entry.lines);
+                bare = bareBatches(*s, batches);
+            }
+            bool whole = true;
+            for (int index = 0; index < count; ++index) {
+                whole = whole && sizeOf(targets.at(index)) == Server::pieceBytes(count, index);
+                QFile::remove(targets.at(index));
+            }
+            if (!whole) {
+                queued = bare = -1;
+                break;
+            }
+        }
+        if (queued < 0 || bare < 0) {
+            state.SkipWithError("a run failed");
+            return;
+        }
+        state.SetIterationTime(queued / 1e3);
+        state.counters["queue_MBps"] = megabytesPerSecond(BigBytes, queued);
+        state.counters["sftp_MBps"] = megabytesPerSecond(BigBytes, bare);
+        state.counters["ratio"] = bare / queued;
+        state.counters["gap_ms"] = gap;
+        state.counters["late_ticks"] = late;
+    }
+}
+
+// The list's controls ------------------------------------------------------------------------
+
+enum class Control { StopAll, ClearFailed, ClearDone };
+
+// Range 0: the control.
+void controls(benchmark::State &state)
+{
+    Server *s = server();
+    if (!s) {
+        state.SkipWithError("no fixture server");
+        return;
+    }
+    const auto control = Control(state.range(0));
+    TransferQueue &queue = s->queue();
+    const TransferList &list = queue.transfers();
+    for (auto _ : state) {
+        Tally tally(ListEntries);
+        QPromise<void> gate;
+        gate.start();
+        const auto stopped = [] {
+            TransferQueue::Options options;
+            options.stopped = true;
+            return options;
+        };
+        if (control == Control::StopAll) {
+            // One entry holds the only slot while it prepares; the others queue behind it.
+            s->settings->set(Settings::FilesSimultaneous, qint64(1));
+            const QFuture<void> opened = gate.future();
+            tally.add(queue.enqueue(QStringLiteral("held"), true, {},
+                                    [opened] { return heldLines(opened); }, {}));
+            for (int index = 1; index < ListEntries; ++index)
+                tally.add(queue.enqueue(QStringLiteral("waiting-%1").arg(index), true, {},
+                                        QStringList()));
+            QElapsedTimer waited;
+            waited.start();
+            while (!list.at(0).started && waited.elapsed() < RunTimeoutMs)
+                QCoreApplication::processEvents();
+        } else if (control == Control::ClearFailed) {
+            for (int index = 0; index < ListEntries; ++index)
+                tally.add(queue.enqueue(QStringLiteral("stopped-%1").arg(index), true, {}, noLines,
+                                        stopped()));
+        } else {
+            // Cheap batches that succeed, spread among stopped entries.
+            s->settings->set(Settings::FilesSimultaneous, qint64(TransferSlots::MostAtOnce));
+            const int every = ListEntries / TransferQueue::KeptDone;
+            for (int index = 0; index < ListEntries; ++index) {
+                if (index % every == every - 1)
+                    tally.add(queue.enqueue(QStringLiteral("done-%1").arg(index), true, {},
+                                            QStringList()));
+                else
+                    tally.add(queue.enqueue(QStringLiteral("stopped-%1").arg(index), true, {},
+                                            noLines, stopped()));
+            }
+            if (!tally.wait(RunTimeoutMs)) {
+                state.SkipWithError("the batches did not end");
+                return;
+            }
+        }
+        qsizetype done = 0;
+        qsizetype pending = 0;
+        for (qsizetype row = 0; row < list.count(); ++row) {
+            done += list.at(row).isDone() ? 1 : 0;
+            pending += list.at(row).isPending() ? 1 : 0;
+        }
+        const qsizetype before = list.count();
+
+        Ticks ticks;
+        QElapsedTimer timer;
+        timer.start();
+        switch (control) {
+        case Control::StopAll:
+            queue.stopAll();
+            break;
+        case Control::ClearFailed:
+            queue.clearFailed();
+            break;
+        case Control::ClearDone:
+            queue.clearDone();
+            break;
+        }
+        const double taken = ms(timer);
+        const qsizetype after = list.count();
+        // What the call set going: the waiters it woke, and the held entry once let go.
+        gate.finish();
+        QElapsedTimer settling;
+        settling.start();
+        const bool ended = tally.wait(RunTimeoutMs);
+        const double settled = ms(settling);
+        const double gap = ticks.longest();
+        queue.clearDone();
+        queue.clearFailed();
+        if (!ended || list.count() != 0) {
+            state.SkipWithError("the entries did not end");
+            return;
+        }
+        state.SetIterationTime(taken / 1e3);
+        state.counters["ms"] = taken;
+        state.counters["entries"] = double(before);
+        state.counters["done"] = double(done);
+        state.counters["pending"] = double(pending);
+        state.counters["removed"] = double(before - after);
+        state.counters["settle_ms"] = settled;
+        state.counters["gap_ms"] = gap;
+        state.counters["late_ticks"] = ticks.late();
+    }
+}
+
+// Many small files ------------------------------------------------------------------------
+
+QString folderName(int folder)
+{
+    return QStringLiteral("folder-%1").arg(folder, 2, 10, QLatin1Char('0'));
+}
+
+QString fileName(int file)
+{
+    return QStringLiteral("file-%1").arg(file, 5, 10, QLatin1Char('0'));
+}
+
+// The tree's files relative to its root, in order.
+const QStringList &smallFiles()
+{
+    static const QStringList files = [] {
+        QStringList names;
+        for (int file = 0; file < SmallFiles; ++file)
+            names << folderName(file % SmallFolders) + QLatin1Char('/') + fileName(file);
+        return names;
+    }();
+    return files;
+}
+
+// The local tree and its twin on the server, made once.
+bool makeSmallTree(Server &s)
+{
+    static std::optional<bool> made;
+    if (made)
+        return *made;
+    made = false;
+    const QString root = s.localPath(QStringLiteral("small"));
+    QRandomGenerator random(7);
+    QByteArray bytes(64 << 10, Qt::Uninitialized);
+    for (int folder = 0; folder < SmallFolders; ++folder) {
+        if (!QDir().mkpath(root + QLatin1Char('/') + folderName(folder)))
+            return false;
+    }
+    for (const QString &name : smallFiles()) {
+        const int size = int(random.bounded(1, 65)) << 10;
+        random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), size / 4);
+        QFile file(root + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes.constData(), size) != size)
+            return false;
+    }
+    const QString twinTree = s.remotePath(QStringLiteral("small"));
+    const ProcessRun copy = ProcessRun::run(QStringLiteral("/bin/cp"),
+                                            {QStringLiteral("-al"), root, twinTree}, {}, 120000);
+    if (copy.exitCode != 0) {
+        std::fprintf(stderr, "cp: %s\n", copy.err.constData());
+        return false;
+    }
+    ProcessRun::run(QStringLiteral("/bin/chmod"),
+                    {QStringLiteral("-R"), QStringLiteral("a+rX"), root});
+    made = true;
+    return true;
+}
+
+// An empty tree of the folders, for the queue's runs; given to the test user when remote.
+bool makeFolders(const Server &s, const QString &root, bool remote)
+{
+    QDir(root).removeRecursively();
+    for (int folder = 0; folder < SmallFolders; ++folder) {
+        if (!QDir().mkpath(root + QLatin1Char('/') + folderName(folder)))
+            return false;
+    }
+    if (remote)
+        s.sshd.giveToTestUser(root);
+    return true;
+}
+
+// lftp, installed when missing.
+std::optional<QString> lftp()
+{
+    const QString program = QStringLiteral("/usr/bin/lftp");
+    static bool tried = false;
+    if (!QFile::exists(program) && !tried) {
+        tried = true;
+        std::printf("lftp is missing: apt-get install -y lftp\n");
+        std::fflush(stdout);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DEBIAN_FRONTEND"), QStringLiteral("noninteractive"));
+        const QStringList install{QStringLiteral("install"), QStringLiteral("-y"),
+                                  QStringLiteral("lftp")};
+        if (ProcessRun::run(QStringLiteral("apt-get"), install, {}, 600000, environment).exitCode !=
+            0) {
+            // A machine whose package lists were never read.
+            ProcessRun::run(QStringLiteral("apt-get"), {QStringLiteral("update")}, {}, 600000,
+                            environment);
+            const ProcessRun again =
+                ProcessRun::run(QStringLiteral("apt-get"), install, {}, 600000, environment);
+            if (again.exitCode != 0)
+                std::fprintf(stderr, "apt-get install lftp failed: %s\n",
+                             again.err.right(400).constData());
+        }
+    }
+    if (!QFile::exists(program))
+        return std::nullopt;
+    return program;
+}
+
+// lftp's mirror of from to to (reverse: local to server), four files at once. The
+// milliseconds, or a negative number when it failed.
+double lftpMirror(const Server &s, const QString &program, const QString &from, const QString &to,
+                  bool reverse, const QString &home)
+{
+    // lftp's own files (history, cache) go to a folder of the run's own.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.remove(QStringLiteral("LC_ALL"));
+    const QString script =
+        QStringLiteral("set sftp:connect-program %1\n"
+                       "set sftp:auto-confirm yes\n"
+                       "set net:max-retries 1\n"
+                       "set cmd:fail-exit yes\n"
+                       "open -u %2, -p %3 sftp://%4\n"
+                       "mirror %5--parallel=4 %6 %7\n")
+            .arg(Shell::quoted(s.sshd.sshWrapper() + QStringLiteral(" -a -x")),
+                 Shell::quoted(SshdFixture::testUser()), QString::number(s.sshd.port()),
+                 s.sshd.host(), reverse ? QStringLiteral("-R ") : QString(), Shell::quoted(from),
+                 Shell::quoted(to));
+    QElapsedTimer timer;
+    timer.start();
+    const ProcessRun run =
+        ProcessRun::run(program, {QStringLiteral("-f"), QStringLiteral("/dev/stdin")},
+                        script.toUtf8(), RunTimeoutMs, environment);
+    const double taken = ms(timer);
+    if (run.exitCode != 0) {
+        std::fprintf(stderr, "lftp: %s\n", run.err.right(400).constData());
+        return -1;
+    }
+    return taken;
+}
+
+// One `sftp -b` of lines over the browser's master. The milliseconds, or a negative number.
+double sftpBatch(const Server &s, const QStringList &lines)
+{
+    QTemporaryDir dir(s.sockets.filePath(QStringLiteral("batch-XXXXXX")));
+    const QString path = dir.filePath(QStringLiteral("batch"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return -1;
+    for (const QString &line : lines)
+        file.write(RemoteText::encode(line) + '\n');
+    file.close();
+    const QStringList arguments =
+        s.throughMaster() + QStringList{QStringLiteral("-b"), path, QStringLiteral("--"),
+                                        SFTP::destination(s.sshd.server())};
+    QElapsedTimer timer;
+    timer.start();
+    const ProcessRun run =
+        ProcessRun::run(s.sshd.sftpWrapper(), arguments, {}, RunTimeoutMs, sftpEnvironment());
+    const double taken = ms(timer);
+    if (run.exitCode != 0) {
+        std::fprintf(stderr, "sftp -r: %s\n", run.err.right(400).constData());
+        return -1;
+    }
+    return taken;
+}
+
+double filesPerSecond(int files, double milliseconds)
+{
+    return milliseconds > 0 ? files * 1e3 / milliseconds : 0;
+}
+
+// Range 0: download.
+void smallFiles(benchmark::State &state)
+{
+    Server *s = server();
+    if (!s) {
+        state.SkipWithError("no fixture server");
+        return;
+    }
+    const bool download = state.range(0) != 0;
+    if (!makeSmallTree(*s)) {
+        state.SkipWithError("the small files could not be written");
+        return;
+    }
+    const std::optional<QString> lftpProgram = lftp();
+    s->settings->set(Settings::FilesSimultaneous, Settings::FilesSimultaneous.fallback);
+    const QString source =
+        download ? s->remotePath(QStringLiteral("small")) : s->localPath(QStringLiteral("small"));
+    const auto target = [&](const QString &name) {
+        return download ? s->localPath(QStringLiteral("down-") + name)
+                        : s->remotePath(QStringLiteral("up-") + name);
+    };
+    QTemporaryDir lftpHome;
+    for (auto _ : state) {
+        // Through the queue: one entry per file into folders that exist.
+        const QString queueTarget = target(QStringLiteral("queue"));
+        if (!makeFolders(*s, queueTarget, !download)) {
+            state.SkipWithError("the folders could not be made");
+            return;
+        }
+        QList<Entry> entries;
+        for (const QString &name : smallFiles()) {
+            const QString from = source + QLatin1Char('/') + name;
+            const QString to = queueTarget + QLatin1Char('/') + name;
+            entries.append({QFileInfo(name).fileName(),
+                            download ? getLines(from, to, false) : putLines(from, to, false)});
+        }
+        s->sshd.clearBatches();
+        const QueueRun queued = queueRuns(*s, entries, !download);
+        const int queuedFiles = countFiles(queueTarget);
+        s->sshd.clearBatches();
+
+        // One sftp batch over the same master.
+        const QString sftpTarget = target(QStringLiteral("sftp"));
+        const QString recursive = download ? QStringLiteral("get -r ") : QStringLiteral("put -r ");
+        const double bare = sftpBatch(
+            *s, {recursive + quotedRemote(source) + QLatin1Char(' ') + quotedRemote(sftpTarget)});
+        const int bareFiles = countFiles(sftpTarget);
+
+        // lftp, with connections of its own.
+        double mirrored = -1;
+        int mirroredFiles = 0;
+        const QString lftpTarget = target(QStringLiteral("lftp"));
+        if (lftpProgram) {
+            if (!download) {
+                // lftp makes the target as the test user; nothing may be in the way.
+                QDir(lftpTarget).removeRecursively();
+            }
+            mirrored = lftpMirror(*s, *lftpProgram, source, lftpTarget, !download, lftpHome.path());
+            mirroredFiles = countFiles(lftpTarget);
+        }
+        for (const QString &name :
+             {QStringLiteral("queue"), QStringLiteral("sftp"), QStringLiteral("lftp")})
+            QDir(target(name)).removeRecursively();
+
+        if (queued.ms < 0 || queuedFiles != SmallFiles || bare < 0 || bareFiles != SmallFiles ||
+            (lftpProgram && (mirrored < 0 || mirroredFiles != SmallFiles))) {
+            std::fprintf(stderr, "files: queue %d, sftp %d, lftp %d\n", queuedFiles, bareFiles,
+                         mirroredFiles);
+            state.SkipWithError("a run failed");
+            return;
+        }
+        state.SetIterationTime(queued.ms / 1e3);
+        state.counters["queue_fps"] = filesPerSecond(SmallFiles, queued.ms);
+        state.counters["sftp_fps"] = filesPerSecond(SmallFiles, bare);
+        state.counters["lftp_fps"] = lftpProgram ? filesPerSecond(SmallFiles, mirrored) : 0;
+        state.counters["gap_ms"] = queued.gapAfterEnqueue;
+        state.counters["late_ticks"] = queued.late;
+        state.counters["enqueue_ms"] = queued.enqueueMs;
+        state.counters["gap_with_enqueue_ms"] = queued.gap;
+    }
+}
+
+// The summary ----------------------------------------------------------------------------
+
+const char *direction(int download)
+{
+    return download ? "download" : "upload";
+}
+
+struct Summary {
+    const BenchSummary &runs;
+    double longestGap = 0;
+
+    std::vector<double> values(const std::string &name, const std::string &counter) const
+    {
+        return runs.values(name, counter);
+    }
+    double gapOf(const std::string &name)
+    {
+        const double gap = runs.best(name, "gap_ms");
+        longestGap = std::max(longestGap, gap);
+        return gap;
+    }
+    int lateOf(const std::string &name) const
+    {
+        double late = 0;
+        for (const double run : values(name, "late_ticks"))
+            late += run;
+        return int(late);
+    }
+
+    void oneFile(int download)
+    {
+        const std::string name = "OneFile/download:" + std::to_string(download);
+        const std::vector<double> queued = values(name, "queue_MBps");
+        const std::vector<double> bare = values(name, "sftp_MBps");
+        const std::vector<double> ratios = values(name, "ratio");
+        const std::vector<double> gaps = values(name, "gap_ms");
+        if (queued.empty())
+            return;
+        std::printf("One file of 1 GiB, %s (MB/s = 10^6 bytes a second):\n", direction(download));
+        for (size_t pair = 0; pair < queued.size(); ++pair)
+            std::printf("  pair %zu: queue %6.1f MB/s, bare sftp %6.1f MB/s, queue / sftp %.3f; "
+                        "longest gap %.1f ms\n",
+                        pair + 1, queued[pair], bare[pair], queued[pair] / bare[pair], gaps[pair]);
+        const double ratio = median(queued) / median(bare);
+        std::printf("  median: queue %6.1f MB/s, bare sftp %6.1f MB/s, queue / sftp %.3f "
+                    "(median of the pairs' ratios %.3f; goal at least %.2f)%s\n",
+                    median(queued), median(bare), ratio, median(ratios), RateGoal,
+                    belowTarget(ratio >= RateGoal));
+        const double gap = gapOf(name);
+        std::printf("  longest gap between 1 ms ticks during the queue's runs: %.1f ms (goal: "
+                    "at most %.0f ms)%s; %d tick(s) late by more than that\n",
+                    gap, BusyGoalMs, belowTarget(gap <= BusyGoalMs), lateOf(name));
+    }
+
+    void atOnce(int download)
+    {
+        std::printf("1 GiB split into N files, all at once, %s:\n", direction(download));
+        std::map<int, double> totals;
+        std::map<int, double> bareTotals;
+        for (const int count : AtOnce) {
+            const std::string name =
+                "AtOnce/files:" + std::to_string(count) + "/download:" + std::to_string(download);
+            const std::vector<double> queued = values(name, "queue_MBps");
+            const std::vector<double> bare = values(name, "sftp_MBps");
+            if (queued.empty())
+                continue;
+            std::printf("  N=%d runs:", count);
+            for (size_t pair = 0; pair < queued.size(); ++pair)
+                std::printf(" queue %.1f / sftp %.1f MB/s;", queued[pair], bare[pair]);
+            const double ratio = median(queued) / median(bare);
+            const double gap = gapOf(name);
+            totals[count] = median(queued);
+            bareTotals[count] = median(bare);
+            std::printf("\n  N=%d median: queue %6.1f MB/s, %d bare sftp at once %6.1f MB/s, "
+                        "queue / sftp %.3f (goal at least %.2f)%s; longest gap %.1f ms%s, %d "
+                        "late tick(s)\n",
+                        count, median(queued), count, median(bare), ratio, RateGoal,
+                        belowTarget(ratio >= RateGoal), gap, belowTarget(gap <= BusyGoalMs),
+                        lateOf(name));
+        }
+        if (totals.count(1) && totals.count(6)) {
+            const double scaling = totals[6] / totals[1];
+            // Bare sftp beside it: what the master's one connection gives as the transfers on
+            // it multiply.
+            std::printf("  the queue's total at 6 / at 1: %.3f (goal at least %.2f)%s; bare "
+                        "sftp's: %.3f\n",
+                        scaling, ScalingGoal, belowTarget(scaling >= ScalingGoal),
+                        bareTotals[6] / bareTotals[1]);
+        }
+    }
+
+    void controls()
+    {
+        static const std::array<const char *, 3> Names = {"stopAll", "clearFailed", "clearDone"};
+        static const std::array<const char *, 3> States = {
+            "queued behind one that holds the only slot", "stopped", "done among stopped ones"};
+        for (int control = 0; control < 3; ++control) {
+            const std::string name = "Controls/control:" + std::to_string(control);
+            const std::vector<double> taken = values(name, "ms");
+            if (taken.empty())
+                continue;
+            std::printf("%s over %.0f entries (%.0f of them %s; %.0f removed):", Names[control],
+                        runs.best(name, "entries"),
+                        control == 0   ? runs.best(name, "pending")
+                        : control == 2 ? runs.best(name, "done")
+                                       : runs.best(name, "entries"),
+                        States[control], runs.best(name, "removed"));
+            for (const double run : taken)
+                std::printf(" %.2f", run);
+            const double slowest = *std::max_element(taken.begin(), taken.end());
+            const double gap = gapOf(name);
+            std::printf(" ms; median %.2f ms, slowest %.2f ms (goal at most %.0f ms)%s; the "
+                        "tasks it ended wound down in %.1f ms, longest gap (the call and the "
+                        "winding down) %.1f ms%s\n",
+                        median(taken), slowest, ControlGoalMs,
+                        belowTarget(slowest <= ControlGoalMs), median(values(name, "settle_ms")),
+                        gap, belowTarget(gap <= BusyGoalMs));
+        }
+    }
+
+    void smallFiles(int download)
+    {
+        const std::string name = "SmallFiles/download:" + std::to_string(download);
+        const std::vector<double> queued = values(name, "queue_fps");
+        if (queued.empty())
+            return;
+        const double queue = median(queued);
+        const double mirror = median(values(name, "lftp_fps"));
+        std::printf("%d files of 1-64 KiB in %d folders, %s: queue (one entry per file, 2 at "
+                    "once) %.0f files/s; sftp -b %s -r %.0f files/s; lftp mirror --parallel=4 "
+                    "%s; queue / lftp %s%s\n",
+                    SmallFiles, SmallFolders, direction(download), queue, download ? "get" : "put",
+                    median(values(name, "sftp_fps")),
+                    mirror > 0 ? qPrintable(QStringLiteral("%1 files/s").arg(mirror, 0, 'f', 0))
+                               : "not run",
+                    mirror > 0 ? qPrintable(QString::number(queue / mirror, 'f', 3)) : "-",
+                    mirror > 0 ? belowTarget(queue >= mirror) : "");
+        const double gap = gapOf(name);
+        const double enqueueing = median(values(name, "enqueue_ms"));
+        std::printf("  enqueueing the %d entries took %.1f ms of the main thread at once%s; "
+                    "longest gap between 1 ms ticks after that %.1f ms%s, %d late tick(s)\n",
+                    SmallFiles, enqueueing, belowTarget(enqueueing <= BusyGoalMs), gap,
+                    belowTarget(gap <= BusyGoalMs), lateOf(name));
+    }
+};
+
+} // namespace
+
+BENCHMARK(oneFile)
+    ->Name("OneFile")
+    ->ArgName("download")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(atOnce)
+    ->Name("AtOnce")
+    ->ArgNames({"files", "download"})
+    ->ArgsProduct({{1, 2, 4, 6}, {0, 1}})
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(controls)
+    ->Name("Controls")
+    ->ArgName("control")
+    ->DenseRange(0, 2)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(smallFiles)
+    ->Name("SmallFiles")
+    ->ArgName("download")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    // A line for every transfer that starts and ends would bury the figures.
+    QLoggingCategory::setFilterRules(QStringLiteral("app.quillmere.*.info=false"));
+    const QString home = [] {
+        const QByteArray user = QFile::encodeName(SshdFixture::testUser());
+        const struct passwd *account = ::getpwnam(user.constData());
+        return account ? QFile::decodeName(account->pw_dir) : QDir::tempPath();
+    }();
+    for (const QString &folder : {QDir::tempPath(), home}) {
+        const qint64 free = freeBytes(folder);
+        if (free < NeededBytes) {
+            std::printf("Skipped: %.1f GiB free in %s, and the runs need %.0f GiB there.\n",
+                        double(free) / double(qint64(1) << 30), qPrintable(folder),
+                        double(NeededBytes) / double(qint64(1) << 30));
+            return 0;
+        }
+    }
+    // Each benchmark alternates its own runs, and the split files are made once per count:
+    // random interleaving (the other programs' setting) would write them again at every turn.
+    benchmark::Initialize(&argc, argv);
+    BenchSummary runs;
+    benchmark::RunSpecifiedBenchmarks(&runs);
+
+    std::printf("\n");
+    Summary summary{runs};
+    for (const int download : {0, 1})
+        summary.oneFile(download);
+    for (const int download : {0, 1})
+        summary.atOnce(download);
+    summary.controls();
+    for (const int download : {0, 1})
+        summary.smallFiles(download);
+    std::printf("Longest gap between 1 ms ticks on the main thread in all the queue's runs: "
+                "%.1f ms (goal: at most %.0f ms)%s\n",
+                summary.longestGap, BusyGoalMs, belowTarget(summary.longestGap <= BusyGoalMs));
+    if (made) {
+        awaitTask(made->browser->close());
+        made.reset();
+    }
+    benchmark::Shutdown();
+    return 0;
+}
