@@ -66,8 +66,8 @@
 // 50 ms.
 //
 // Many small files: 10,000 files of 1 to 64 KiB in 100 folders, up and down through the queue
-// at the default "filesSimultaneous" (one entry per file, one "put"/"get" line each, into
-// folders that exist), against one `sftp -b` with "put -r"/"get -r" over the same master and
+// at the default "filesSimultaneous" (one entry per folder with one "put"/"get" line per file,
+// into folders that exist), against one `sftp -b` with "put -r"/"get -r" over the same master and
 // against `lftp mirror --parallel=4`. Goal: the queue at least as many files a second as lftp.
 //
 // lftp speaks sftp through a program of its own choosing: sftp:connect-program is set to the
@@ -962,18 +962,29 @@ void smallFiles(benchmark::State &state)
     };
     QTemporaryDir lftpHome;
     for (auto _ : state) {
-        // Through the queue: one entry per file into folders that exist.
+        // Through the queue: one entry per folder, its files one "put"/"get" line each, into
+        // folders that exist, as a folder's upload or download sends them (a run of sftp per
+        // file would cost a session's start each).
         const QString queueTarget = target(QStringLiteral("queue"));
         if (!makeFolders(*s, queueTarget, !download)) {
             state.SkipWithError("the folders could not be made");
             return;
         }
         QList<Entry> entries;
+        QHash<QString, qsizetype> entryOf;
         for (const QString &name : smallFiles()) {
             const QString from = source + QLatin1Char('/') + name;
             const QString to = queueTarget + QLatin1Char('/') + name;
-            entries.append({QFileInfo(name).fileName(),
-                            download ? getLines(from, to, false) : putLines(from, to, false)});
+            const QStringList lines =
+                download ? getLines(from, to, false) : putLines(from, to, false);
+            const QString folder = name.section(QLatin1Char('/'), 0, 0);
+            const auto found = entryOf.constFind(folder);
+            if (found == entryOf.constEnd()) {
+                entryOf.insert(folder, entries.size());
+                entries.append({folder, lines});
+            } else {
+                entries[*found].lines.append(lines);
+            }
         }
         s->sshd.clearBatches();
         const QueueRun queued = queueRuns(*s, entries, !download);
@@ -1149,7 +1160,7 @@ struct Summary {
             return;
         const double queue = median(queued);
         const double mirror = median(values(name, "lftp_fps"));
-        std::printf("%d files of 1-64 KiB in %d folders, %s: queue (one entry per file, 2 at "
+        std::printf("%d files of 1-64 KiB in %d folders, %s: queue (one entry per folder, 2 at "
                     "once) %.0f files/s; sftp -b %s -r %.0f files/s; lftp mirror --parallel=4 "
                     "%s; queue / lftp %s%s\n",
                     SmallFiles, SmallFolders, direction(download), queue, download ? "get" : "put",
