@@ -48,7 +48,8 @@
 // One file: a 1 GiB file of random bytes put and got through TransferQueue::enqueue (the
 // lines "progress" and "put -p"/"get -p") and by the same lines in a bare `sftp -b` over the
 // browser's own ssh master, so that both share one connection; five pairs each way, the one
-// that goes first alternating. Goal: the queue at least 0.95 of bare sftp's rate.
+// that goes first alternating, each pair after an untimed bare run. Goal: the queue at least
+// 0.95 of bare sftp's rate.
 //
 // At the same time: the same gigabyte split into N files (N = 1, 2, 4, 6, "filesSimultaneous"
 // set to N), one entry per file, against N bare batches started together; three pairs each
@@ -253,6 +254,9 @@ bool writeRandom(const QString &path, qint64 size, quint64 seed)
             return false;
         left -= piece;
     }
+    // On disk before the runs start, so that writing it back does not slow the first of them.
+    if (!file.flush() || ::fsync(file.handle()) != 0)
+        return false;
     file.close();
     return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                QFile::ReadOther);
@@ -370,6 +374,8 @@ struct Server {
                     return false;
                 left -= chunk.size();
             }
+            if (!out.flush() || ::fsync(out.handle()) != 0)
+                return false;
             out.close();
             out.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
                                QFile::ReadOther);
@@ -539,6 +545,16 @@ QueueRun queueRuns(const Server &s, const QList<Entry> &entries, bool upload)
     return result;
 }
 
+// An untimed bare run of batches: the first transfer after a pause is slower, whichever side
+// makes it, so every pair starts after one.
+bool warmUp(const Server &s, const QList<QStringList> &batches, const QStringList &targets)
+{
+    const bool ran = bareBatches(s, batches) >= 0;
+    for (const QString &target : targets)
+        QFile::remove(target);
+    return ran;
+}
+
 // One file ------------------------------------------------------------------------------
 
 // Range 0: download.
@@ -552,6 +568,12 @@ void oneFile(benchmark::State &state)
     const bool download = state.range(0) != 0;
     s->settings->set(Settings::FilesSimultaneous, qint64(2));
     const QString source = download ? s->remoteBig() : s->bigFile();
+    const QString warm = download ? s->localPath(QStringLiteral("down-warm"))
+                                  : s->remotePath(QStringLiteral("up-warm"));
+    if (!warmUp(*s, {download ? getLines(source, warm) : putLines(source, warm)}, {warm})) {
+        state.SkipWithError("a run failed");
+        return;
+    }
     static int run = 0;
     for (auto _ : state) {
         const bool queueFirst = run++ % 2 == 0;
@@ -611,6 +633,19 @@ void atOnce(benchmark::State &state)
         return;
     }
     s->settings->set(Settings::FilesSimultaneous, qint64(count));
+    QList<QStringList> warmBatches;
+    QStringList warmTargets;
+    for (int index = 0; index < count; ++index) {
+        const QString name = s->piece(count, index);
+        warmTargets << (download ? s->localPath(QStringLiteral("warm-") + name)
+                                 : s->remotePath(QStringLiteral("warm-") + name));
+        warmBatches << (download ? getLines(s->remotePath(name), warmTargets.last())
+                                 : putLines(s->localPath(name), warmTargets.last()));
+    }
+    if (!warmUp(*s, warmBatches, warmTargets)) {
+        state.SkipWithError("a run failed");
+        return;
+    }
     static int run = 0;
     for (auto _ : state) {
         const bool queueFirst = run++ % 2 == 0;
