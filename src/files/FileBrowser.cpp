@@ -211,6 +211,8 @@ QCoro::Task<void> FileBrowser::close()
 {
     QM_ASSERT_MAIN_THREAD();
     registry().remove(m_id);
+    // A listing still under way is overtaken: a closing browser shows nothing more.
+    ++m_opening;
     Q_EMIT closing();
     std::vector<QCoro::Task<void>> cleanups = std::move(m_cleanups);
     m_cleanups.clear();
