@@ -121,7 +121,6 @@ void TransferList::append(Transfer transfer)
     m_rows.insert(transfer.id, at);
     m_entries.push_back(std::make_unique<Transfer>(std::move(transfer)));
     endInsertRows();
-    Q_EMIT pendingChanged();
 }
 
 void TransferList::change(const QUuid &id, const std::function<void(Transfer &)> &changing)
@@ -130,13 +129,9 @@ void TransferList::change(const QUuid &id, const std::function<void(Transfer &)>
     const qsizetype at = row(id);
     if (at < 0)
         return;
-    Transfer &entry = *m_entries[size_t(at)];
-    const bool wasPending = entry.isPending();
-    changing(entry);
+    changing(*m_entries[size_t(at)]);
     const QModelIndex changed = index(int(at));
     Q_EMIT dataChanged(changed, changed);
-    if (wasPending != entry.isPending())
-        Q_EMIT pendingChanged();
 }
 
 void TransferList::remove(const QSet<QUuid> &ids)
@@ -144,7 +139,6 @@ void TransferList::remove(const QSet<QUuid> &ids)
     QM_ASSERT_MAIN_THREAD();
     if (ids.isEmpty())
         return;
-    bool pending = false;
     // From the end, so that the rows before each run keep their numbers.
     qsizetype last = qsizetype(m_entries.size()) - 1;
     while (last >= 0) {
@@ -156,13 +150,9 @@ void TransferList::remove(const QSet<QUuid> &ids)
         while (first > 0 && ids.contains(m_entries[size_t(first - 1)]->id))
             --first;
         beginRemoveRows({}, int(first), int(last));
-        for (qsizetype row = first; row <= last; ++row)
-            pending = pending || m_entries[size_t(row)]->isPending();
         m_entries.erase(m_entries.begin() + first, m_entries.begin() + last + 1);
         m_stale = true;
         endRemoveRows();
         last = first - 1;
     }
-    if (pending)
-        Q_EMIT pendingChanged();
 }

@@ -55,10 +55,6 @@ public:
     // Removes the entries with these ids, each run of neighbours at once.
     void remove(const QSet<QUuid> &ids);
 
-Q_SIGNALS:
-    // An entry became or stopped being pending (queued or running), or was added or removed.
-    void pendingChanged();
-
 private:
     qsizetype row(const QUuid &id) const;
     void reindex() const;

@@ -314,22 +314,27 @@ void TransferQueue::stop(const QUuid &id)
     if (entry->task)
         entry->task->cancel();
     if (entry->started && entry->isPending() && entry->resume) {
-        m_list->change(id, [](Transfer &changed) {
-            changed.stopped = true;
-            ++changed.generation;
-        });
-        record(id, QStringLiteral("stopped"));
-        savedChangedFor(m_list->find(id));
+        markStopped(id);
         return;
     }
     dismiss({id});
+}
+
+void TransferQueue::markStopped(const QUuid &id)
+{
+    m_list->change(id, [](Transfer &changed) {
+        changed.stopped = true;
+        ++changed.generation;
+    });
+    record(id, QStringLiteral("stopped"));
+    savedChangedFor(m_list->find(id));
 }
 
 void TransferQueue::resume(const QUuid &id)
 {
     QM_ASSERT_MAIN_THREAD();
     const Transfer *entry = m_list->find(id);
-    if (!entry || !entry->resume || !(entry->stopped || entry->error))
+    if (!entry || !entry->canResume())
         return;
     quint64 generation = 0;
     m_list->change(id, [&generation](Transfer &changed) {
@@ -370,12 +375,7 @@ void TransferQueue::stopAll()
         if (entry->task)
             entry->task->cancel();
         if (entry->started && entry->resume) {
-            m_list->change(id, [](Transfer &changed) {
-                changed.stopped = true;
-                ++changed.generation;
-            });
-            record(id, QStringLiteral("stopped"));
-            savedChangedFor(m_list->find(id));
+            markStopped(id);
         } else {
             dismissed.append(id);
         }
@@ -388,7 +388,7 @@ void TransferQueue::resumeAll()
     QM_ASSERT_MAIN_THREAD();
     for (const QUuid &id : m_list->ids()) {
         const Transfer *entry = m_list->find(id);
-        if (entry && entry->resume && (entry->stopped || entry->error))
+        if (entry && entry->canResume())
             resume(id);
     }
 }
@@ -399,7 +399,7 @@ void TransferQueue::clearFailed()
     QList<QUuid> failed;
     for (qsizetype row = 0; row < m_list->count(); ++row) {
         const Transfer &entry = m_list->at(row);
-        if (entry.error || entry.stopped)
+        if (entry.isFailed())
             failed.append(entry.id);
     }
     dismiss(failed);

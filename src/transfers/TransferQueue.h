@@ -118,6 +118,8 @@ private:
     std::optional<int> speedLimit() const;
     // Another run than the one holding slot holds one.
     bool othersGoing(const QUuid &slot) const;
+    // A running resumable entry stops and waits to be resumed; logged once.
+    void markStopped(const QUuid &id);
     void succeeded(const QUuid &id);
     void failed(const QUuid &id, const QString &message, bool cancelled);
     // Takes entries out of the list: each unfinished one is cleared first, in list order.
