@@ -31,17 +31,6 @@ class TestSFTPConnection : public QObject {
 
     QString newSocket() { return m_dir.filePath(QStringLiteral("s%1").arg(++m_sockets)); }
 
-    // The process id of the master that listens at socket, from ssh's own answer.
-    qint64 masterPid(const Host &host, const QString &socket) const
-    {
-        const ProcessRun check = ProcessRun::run(
-            m_sshd.sshWrapper(), QStringList{QStringLiteral("-O"), QStringLiteral("check")} +
-                                     Host::shared(socket) + QStringList{host.destination()});
-        const auto match =
-            QRegularExpression(QStringLiteral("pid=(\\d+)")).match(QString::fromUtf8(check.err));
-        return match.hasMatch() ? match.captured(1).toLongLong() : 0;
-    }
-
     void endMaster(const Host &host, const QString &socket) const
     {
         ProcessRun::run(m_sshd.sshWrapper(),
@@ -189,7 +178,7 @@ private Q_SLOTS:
         SFTPConnection connection(host, socket);
         awaitTask(connection.connect(0));
         QVERIFY(isSocket(socket));
-        QVERIFY(masterPid(host, socket) > 0);
+        QVERIFY(m_sshd.masterPid(socket) > 0);
         QCOMPARE(awaitTask(connection.shell(QStringLiteral("echo ok"))), QStringLiteral("ok"));
         connection.close();
         endMaster(host, socket);
@@ -205,12 +194,12 @@ private Q_SLOTS:
         const ProcessRun started = ProcessRun::run(m_sshd.sshWrapper(), pane);
         QVERIFY2(started.exitCode == 0, started.err.constData());
         QTRY_VERIFY(isSocket(socket));
-        const qint64 before = masterPid(host, socket);
+        const qint64 before = m_sshd.masterPid(socket);
         QVERIFY(before > 0);
 
         SFTPConnection connection(host, socket);
         awaitTask(connection.connect(0));
-        QCOMPARE(masterPid(host, socket), before);
+        QCOMPARE(m_sshd.masterPid(socket), before);
         QCOMPARE(awaitTask(connection.shell(QStringLiteral("echo joined"))),
                  QStringLiteral("joined"));
         connection.close();
@@ -385,7 +374,7 @@ private Q_SLOTS:
         }
 
         awaitTask(connection.connect(0));
-        const qint64 master = masterPid(host, socket);
+        const qint64 master = m_sshd.masterPid(socket);
         QVERIFY(master > 0);
         QCOMPARE(::kill(pid_t(master), SIGTERM), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!connection.isRunning(), 10000);
@@ -447,7 +436,7 @@ private Q_SLOTS:
         const QString socket = newSocket();
         SFTPConnection connection(host, socket);
         awaitTask(connection.connect(0));
-        const qint64 master = masterPid(host, socket);
+        const qint64 master = m_sshd.masterPid(socket);
         QVERIFY(QFile::remove(socket));
         QVERIFY(connection.isRunning());
         const QString marker = QStringLiteral("logged-in-again");

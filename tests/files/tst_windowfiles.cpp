@@ -97,22 +97,9 @@ class TestWindowFiles : public QObject {
         return heard.contains(line);
     }
 
-    bool masterAnswers(const Host &host, const QString &socket) const
+    bool masterAnswers(const Host &, const QString &socket) const
     {
-        return masterPid(host, socket) > 0;
-    }
-
-    // The process id of the master listening at socket; 0 when none answers.
-    qint64 masterPid(const Host &host, const QString &socket) const
-    {
-        const QStringList check = QStringList{QStringLiteral("-O"), QStringLiteral("check")} +
-                                  Host::shared(socket) + QStringList{host.destination()};
-        const ProcessRun run = ProcessRun::run(m_sshd.sshWrapper(), check);
-        if (run.exitCode != 0)
-            return 0;
-        static const QRegularExpression pid(QStringLiteral("pid=([0-9]+)"));
-        const QRegularExpressionMatch match = pid.match(QString::fromUtf8(run.err + run.out));
-        return match.hasMatch() ? match.captured(1).toLongLong() : 0;
+        return m_sshd.masterPid(socket) > 0;
     }
 
 private Q_SLOTS:
@@ -506,7 +493,7 @@ private Q_SLOTS:
         QVERIFY(pane);
         QVERIFY(echoes(*pane, "before"));
         QVERIFY(started(*browser));
-        const qint64 oldMaster = masterPid(host, socket);
+        const qint64 oldMaster = m_sshd.masterPid(socket);
         QVERIFY(oldMaster > 0);
         const QString keyFile = m_sshd.dir() + QStringLiteral("/client_ed25519");
 
@@ -522,7 +509,7 @@ private Q_SLOTS:
 
         // A master of its own (started by the new connection, with its options) listens on
         // the same path: joining the old one would have found the old master there.
-        const qint64 newMaster = masterPid(edited, socket);
+        const qint64 newMaster = m_sshd.masterPid(socket);
         QVERIFY(newMaster > 0);
         QVERIFY(newMaster != oldMaster);
         // The pane's session is still there, on the old master.
