@@ -26,6 +26,7 @@
 class Cancellation;
 class Defaults;
 class Failure;
+class FileTransfers;
 class SFTPConnection;
 class SocketRelease;
 
@@ -116,6 +117,8 @@ public:
     const Defaults &settings() const { return m_settings; }
     int downloaded() const { return m_downloaded; }
     const QStringList &highlighted() const { return m_highlighted; }
+    // Row identifiers of the current folder to highlight (what arrived or was made).
+    void setHighlighted(const QStringList &ids);
     // The current folder as the user reached it; differs from path() below a link.
     QString asked() const { return m_asked; }
 
@@ -159,12 +162,20 @@ public:
     // folder; a file (or a link that does not) downloads into the destination's answer
     // (none cancels).
     void open(const RemoteFile &file, std::function<std::optional<QString>()> destination);
-    // Downloads the rows into a local folder, each with one plain get under the first free
-    // name there (see SFTP::unused), one after the other; a failed transfer leaves nothing
-    // under that name. The folder is made when it is missing. reveal shows what arrived in
-    // the file manager. A download that ends well says so in the notice and takes away the
-    // problem line an earlier download left.
+    // Downloads the rows of the current folder into a local folder (transfers()->download).
     void download(const QList<RemoteFile> &rows, const QString &folder, bool reveal);
+    // Uploads local items into a server folder, none: the current one (transfers()->upload).
+    void upload(const QStringList &localPaths, const std::optional<QString> &into = std::nullopt);
+
+    // Makes the uploads and downloads of a browser: the transfer queue, which lives above
+    // this library, installs it at start.
+    using TransfersMaker = FileTransfers &(*)(FileBrowser &);
+    static void setTransfersMaker(TransfersMaker maker);
+    // The browser's uploads and downloads, made on first use; none while nothing installed a
+    // maker.
+    FileTransfers *transfers();
+    // A download arrived at localPath: counts it and says so in the notice.
+    void addDownloaded(const QString &localPath);
     // The shown rows whose identifiers are in ids.
     QList<RemoteFile> items(const QSet<QString> &ids) const;
     QString remotePath(const RemoteFile &file) const;
@@ -251,7 +262,6 @@ private:
     // What the problem line says of a checked listing of the folder: none when it is whole.
     static std::optional<QString> listingProblem(const RemoteOperations::Checked &listed,
                                                  const QString &folder);
-    QCoro::Task<void> downloading(QList<RemoteFile> rows, QString folder, bool reveal);
     QCoro::Task<void> load(QString id);
     QCoro::Task<void> navigate(bool back);
     QCoro::Task<void> activate(RemoteFile file, QString remote,
@@ -268,7 +278,6 @@ private:
     void setStatus(const Status &status);
     void setUser(const std::optional<QString> &user);
     void setLoading(bool loading);
-    void setHighlighted(const QStringList &ids);
     // Collapses id and everything expanded inside it; children follow.
     void collapse(const QString &id);
 
@@ -287,8 +296,6 @@ private:
     bool m_loading = false;
     std::optional<QString> m_problem;
     std::optional<QString> m_notice;
-    // The problem line a failed download set, which a download that ends well takes away.
-    std::optional<QString> m_downloadProblem;
     QString m_home = QStringLiteral("/");
     std::unique_ptr<SFTPConnection> m_connection;
     std::unique_ptr<RemoteOperations> m_operations;

@@ -152,6 +152,7 @@ QCoro::Task<void> SFTPConnection::connect(int keepAlive, const Cancellation *can
 {
     const QPointer<const Cancellation> cancel(cancellation);
     close();
+    m_posixRename.reset();
     controlPathOption(); // throws when ssh can't use the socket path
     // The master this connection ran before ends first: its socket is not the new one's.
     co_await ended();
@@ -333,6 +334,23 @@ QCoro::Task<QString> SFTPConnection::run(QStringList commands, std::optional<int
                                          ProgressCallback progress,
                                          const Cancellation *cancellation)
 {
+    return batch(std::move(commands), limit, std::move(progress), cancellation, false);
+}
+
+QCoro::Task<bool> SFTPConnection::posixRename()
+{
+    if (m_posixRename)
+        co_return *m_posixRename;
+    // sftp names the server's extensions only in its debug output.
+    const QString text = co_await batch({}, std::nullopt, {}, nullptr, true);
+    m_posixRename = text.contains(QStringLiteral("extension \"posix-rename@openssh.com\""));
+    co_return *m_posixRename;
+}
+
+QCoro::Task<QString> SFTPConnection::batch(QStringList commands, std::optional<int> limit,
+                                           ProgressCallback progress,
+                                           const Cancellation *cancellation, bool verbose)
+{
     const QPointer<const Cancellation> cancel(cancellation);
     if (!isRunning())
         throw closedFailure();
@@ -384,6 +402,8 @@ QCoro::Task<QString> SFTPConnection::run(QStringList commands, std::optional<int
         arguments << QStringLiteral("-s") << *m_server;
     if (limit)
         arguments << QStringLiteral("-l") << QString::number(*limit);
+    if (verbose)
+        arguments << QStringLiteral("-vv");
     arguments << QStringLiteral("--") << SFTP::destination(m_host);
 
     const auto sftpRun = std::make_shared<SFTPRun>(std::move(progress));

@@ -100,6 +100,10 @@ public:
                              ProgressCallback progress = {},
                              const Cancellation *cancellation = nullptr);
 
+    // Whether the server's sftp replaces an existing target on "rename" (its posix-rename
+    // extension); without it "rename" refuses one. Asked once per master.
+    QCoro::Task<bool> posixRename();
+
     // Ends the master, without waiting for it here (the next connect() does); the control
     // socket and the master behind it (which may serve the window's terminals) stay.
     void close();
@@ -116,6 +120,9 @@ private:
         QByteArray errors;
     };
 
+    QCoro::Task<QString> batch(QStringList commands, std::optional<int> limit,
+                               ProgressCallback progress, const Cancellation *cancellation,
+                               bool verbose);
     QCoro::Task<void> removeStaleSocket();
     QCoro::Task<QString> rootServer();
     QCoro::Task<ShellResult> runShell(QString script, const Cancellation *cancellation);
@@ -131,6 +138,7 @@ private:
     // The master close() is ending, until it has ended.
     QPointer<QProcess> m_ending;
     std::optional<QString> m_server;
+    std::optional<bool> m_posixRename;
     // Last: goes first.
     AwaitGuard m_guard;
 };

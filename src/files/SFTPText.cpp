@@ -1,5 +1,6 @@
 #include "files/SFTPText.h"
 
+#include "files/LocalPaths.h"
 #include "files/RemoteText.h"
 #include "model/Host.h"
 #include "platform/Text.h"
@@ -312,9 +313,9 @@ QString SFTP::unused(const QString &name, const QString &folder)
 {
     const NameParts parts = nameParts(name);
     const QDir dir(folder);
+    // By the name's exact bytes: a server name may hold bytes that are not UTF-8.
     const auto taken = [&dir](const QString &candidate) {
-        const QFileInfo info(dir.filePath(candidate));
-        return info.exists() || info.isSymLink();
+        return LocalPaths::exists(dir.filePath(candidate));
     };
     QString candidate = name;
     for (int number = 2; taken(candidate); ++number)

@@ -1,7 +1,9 @@
 #include "transfers/ClashQuestion.h"
 
 #include "files/RemoteText.h"
+#include "platform/Logging.h"
 
+#include <QTimer>
 #include <algorithm>
 #include <limits>
 
@@ -29,4 +31,31 @@ ClashQuestion ClashQuestion::of(const QStringList &clashes, qint64 inside)
     question.cancel = tr("Cancel");
     question.skip = tr("Skip Existing");
     return question;
+}
+
+namespace {
+
+ClashQuestion::Handler &handler()
+{
+    static ClashQuestion::Handler installed;
+    return installed;
+}
+
+} // namespace
+
+void ClashQuestion::setHandler(Handler handler)
+{
+    ::handler() = std::move(handler);
+}
+
+void ClashQuestion::ask(const ClashQuestion &question, std::function<void(Answer)> answered)
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), [question, answered = std::move(answered)] {
+        if (!::handler()) {
+            qCWarning(lcFiles) << "A name clash was not asked: nothing shows questions";
+            answered(Answer::Cancel);
+            return;
+        }
+        ::handler()(question, answered);
+    });
 }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // The texts of the question an upload or a copy between servers asks when names are already
 // taken at the destination: which items clash, how many files inside clashing folders do,
@@ -16,6 +17,17 @@ public:
     QString replace;
     QString cancel;
     QString skip;
+
+    enum class Answer { Replace, Cancel, Skip };
+    // Shows a question and calls back once with the user's answer, on the main thread.
+    using Handler =
+        std::function<void(const ClashQuestion &question, std::function<void(Answer)> answered)>;
+
+    // The one handler of the application (its dialog), installed at start.
+    static void setHandler(Handler handler);
+    // Returns at once; the question is asked from a later turn of the event loop, and
+    // answered is called with the answer then: Cancel when no handler is installed.
+    static void ask(const ClashQuestion &question, std::function<void(Answer)> answered);
 
     // The question for the clashing names (at least one), in their order, and the number of
     // files inside the clashing folders that the server already has.

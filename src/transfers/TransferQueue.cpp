@@ -11,6 +11,8 @@
 #include "transfers/TransferList.h"
 #include "transfers/TransferLog.h"
 #include "transfers/TransferSlots.h"
+#include "transfers/Downloads.h"
+#include "transfers/Uploads.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -73,14 +75,40 @@ QList<TransferQueue *> TransferQueue::all()
     return order();
 }
 
+void TransferQueue::install()
+{
+    FileBrowser::setTransfersMaker([](FileBrowser &browser) -> FileTransfers & {
+        return TransferQueue::of(browser);
+    });
+}
+
 TransferQueue::TransferQueue(FileBrowser &browser)
-    : QObject(&browser), m_browser(browser), m_list(std::make_unique<TransferList>()),
+    : FileTransfers(&browser), m_browser(browser), m_list(std::make_unique<TransferList>()),
       m_slots(std::make_unique<TransferSlots>(
           [&settings = browser.settings()] { return settings.get(Settings::FilesSimultaneous); }))
 {
     registry().insert(browser.id(), this);
     order().append(this);
     connect(&browser, &FileBrowser::closing, this, &TransferQueue::closing);
+    m_uploads = new Uploads(browser, *this);
+    m_downloads = new Downloads(browser, *this);
+    // One announcement per turn of the event loop, however many rows changed.
+    const auto changed = [this] {
+        if (m_statusPending)
+            return;
+        m_statusPending = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_statusPending = false;
+                Q_EMIT statusChanged();
+            },
+            Qt::QueuedConnection);
+    };
+    connect(m_list.get(), &QAbstractItemModel::dataChanged, this, changed);
+    connect(m_list.get(), &QAbstractItemModel::rowsInserted, this, changed);
+    connect(m_list.get(), &QAbstractItemModel::rowsRemoved, this, changed);
+    connect(m_list.get(), &QAbstractItemModel::modelReset, this, changed);
     if (SavedTransfers *keeper = SavedTransfers::instance())
         keeper->watch(this);
 }
@@ -116,6 +144,8 @@ QCoro::Task<bool> TransferQueue::enqueue(QString name, bool upload, QString deta
 {
     QM_ASSERT_MAIN_THREAD();
     Transfer entry;
+    if (options.id)
+        entry.id = *options.id;
     entry.name = std::move(name);
     entry.upload = upload;
     entry.detail = std::move(detail);
@@ -301,6 +331,56 @@ bool TransferQueue::othersGoing(const QUuid &slot) const
 {
     const QSet<QUuid> &going = m_slots->going();
     return going.size() > (going.contains(slot) ? 1 : 0);
+}
+
+// Uploads and downloads -------------------------------------------------------------------
+
+void TransferQueue::upload(QStringList localPaths, std::optional<QString> into)
+{
+    m_uploads->upload(std::move(localPaths), std::move(into));
+}
+
+void TransferQueue::download(QStringList remotePaths, QString folder, bool reveal)
+{
+    m_downloads->download(remotePaths, folder, reveal, std::nullopt);
+}
+
+QCoro::Task<std::optional<QString>> TransferQueue::downloadOne(RemoteFile row, QString folder)
+{
+    return m_downloads->downloadOne(std::move(row), std::move(folder));
+}
+
+FileTransfers::Status TransferQueue::status() const
+{
+    Status status;
+    for (qsizetype row = 0; row < m_list->count(); ++row) {
+        const Transfer &entry = m_list->at(row);
+        if (entry.isPending()) {
+            ++status.pending;
+            if (entry.isRunning() && !status.running) {
+                status.running = entry.name;
+                status.fraction = entry.progress.fraction;
+            }
+        } else if (entry.error) {
+            // The list keeps its order: a later failed entry is a newer one.
+            status.failure = entry.error;
+        }
+    }
+    return status;
+}
+
+void TransferQueue::failMoving(const QUuid &id, const QString &message)
+{
+    QM_ASSERT_MAIN_THREAD();
+    m_browser.setProblem(message);
+    if (!m_list->find(id))
+        return;
+    m_list->change(id, [&message](Transfer &entry) {
+        entry.done = false;
+        entry.error = message;
+        entry.resume = [] { return given({QStringLiteral("progress")}); };
+    });
+    savedChangedFor(m_list->find(id));
 }
 
 // The controls ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/FileTransfers.h"
 #include "platform/AwaitGuard.h"
 #include "transfers/Transfer.h"
 
@@ -13,9 +14,11 @@
 #include <memory>
 #include <optional>
 
+class Downloads;
 class FileBrowser;
 class TransferList;
 class TransferSlots;
+class Uploads;
 
 // The transfer list of one server browser and the runner of its entries: every upload,
 // download, copy between servers, drag-out, sync batch and save-back of the browser is one
@@ -26,7 +29,7 @@ class TransferSlots;
 // One queue per browser, made on first use by of() and gone with the browser. When the
 // browser closes, every entry's task is cancelled and the unfinished entries are cleared;
 // the list itself stays as it was. Main thread only.
-class TransferQueue : public QObject {
+class TransferQueue : public FileTransfers {
     Q_OBJECT
 public:
     // The optional parts of an entry added with a plan.
@@ -38,6 +41,8 @@ public:
         Transfer::Saved saved;
         // Added stopped: it waits to be resumed.
         bool stopped = false;
+        // The entry's identifier, when the caller's steps must know it beforehand.
+        std::optional<QUuid> id;
     };
 
     // At most this many done entries stay in the list.
@@ -45,6 +50,8 @@ public:
 
     // The browser's queue, made on first use.
     static TransferQueue &of(FileBrowser &browser);
+    // Makes every browser's uploads and downloads (FileBrowser::transfers()) its queue.
+    static void install();
     // Every live queue, oldest first.
     static QList<TransferQueue *> all();
 
@@ -54,6 +61,13 @@ public:
     // The list, oldest first, as the drawer shows it.
     const TransferList &transfers() const { return *m_list; }
     const TransferSlots &slots() const { return *m_slots; }
+    Uploads &uploads() const { return *m_uploads; }
+    Downloads &downloads() const { return *m_downloads; }
+
+    void upload(QStringList localPaths, std::optional<QString> into) override;
+    void download(QStringList remotePaths, QString folder, bool reveal) override;
+    QCoro::Task<std::optional<QString>> downloadOne(RemoteFile row, QString folder) override;
+    Status status() const override;
 
     // Adds an entry that runs lines at once; the task ends true when the batch succeeded.
     QCoro::Task<bool> enqueue(QString name, bool upload, QString detail, QStringList lines,
@@ -79,6 +93,10 @@ public:
     void clearFailed();
     // Removes the done entries.
     void clearDone();
+    // A download that arrived whole could not be moved into place: the entry fails with
+    // message (also on the problem line), and its resume runs an empty batch and tries the
+    // move again.
+    void failMoving(const QUuid &id, const QString &message);
     // Writes the entry's line of the transfers log with result ("done", "failed" or
     // "stopped").
     void record(const QUuid &id, const QString &result);
@@ -133,6 +151,10 @@ private:
     FileBrowser &m_browser;
     std::unique_ptr<TransferList> m_list;
     std::unique_ptr<TransferSlots> m_slots;
+    // Children: they go with the queue.
+    Uploads *m_uploads = nullptr;
+    Downloads *m_downloads = nullptr;
+    bool m_statusPending = false;
     bool m_closed = false;
     // The runs under way of each entry.
     QHash<QUuid, int> m_runs;

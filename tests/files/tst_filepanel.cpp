@@ -1,3 +1,4 @@
+#include "transfers/TransferQueue.h"
 #include "AwaitTask.h"
 #include "BrowserSockets.h"
 #include "ProcessRun.h"
@@ -88,6 +89,7 @@ class TestFilePanel : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
+        TransferQueue::install();
         QVERIFY(m_sockets.isValid());
         QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
         m_work = m_sshd.workDir() + QStringLiteral("/panel");

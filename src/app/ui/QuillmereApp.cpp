@@ -21,6 +21,7 @@
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
 #include "transfers/SavedTransfers.h"
+#include "transfers/TransferQueue.h"
 #include "window/ui/TerminalWindow.h"
 
 #include <QApplication>
@@ -45,6 +46,8 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
       m_savedTransfers(std::make_unique<SavedTransfers>(settings))
 {
     QApplication::setQuitOnLastWindowClosed(false);
+    // Every server browser's uploads and downloads go through its transfer queue.
+    TransferQueue::install();
     connect(&m_settings, &Defaults::writeFailed, this, &QuillmereApp::warnUnsaved);
     // Values read before the application was made (the theme, the language) too.
     for (const auto &kept : settings.keptBackups())

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "files/RemoteFile.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace QCoro {
+template <typename T> class Task;
+}
+
+// The uploads and downloads of one server browser, as the file side asks for them: the
+// transfer queue above this library carries them out (FileBrowser::transfers()). Main thread
+// only.
+class FileTransfers : public QObject {
+    Q_OBJECT
+public:
+    // What the line under a server list says of the transfers.
+    struct Status {
+        // Entries queued or running.
+        int pending = 0;
+        // The name of the first running entry and its done part (0 to 1).
+        std::optional<QString> running;
+        double fraction = 0;
+        // The message of the newest failed entry.
+        std::optional<QString> failure;
+
+        friend bool operator==(const Status &, const Status &) = default;
+    };
+
+    using QObject::QObject;
+
+    // Uploads local files and folders into a server folder (none: the browser's current
+    // folder) under the existing-file policy; returns at once.
+    virtual void upload(QStringList localPaths, std::optional<QString> into) = 0;
+    // Downloads server items (absolute paths) into a local folder, each through a hidden
+    // staging folder there, under the existing-file policy; reveal shows what arrived in the
+    // file manager. Returns at once.
+    virtual void download(QStringList remotePaths, QString folder, bool reveal) = 0;
+    // Downloads one row of the current folder straight to a free name in folder: the local
+    // path, or none when it failed (nothing is left behind then).
+    virtual QCoro::Task<std::optional<QString>> downloadOne(RemoteFile row, QString folder) = 0;
+
+    virtual Status status() const = 0;
+
+Q_SIGNALS:
+    void statusChanged();
+};

@@ -1,0 +1,92 @@
+#include "files/LocalPaths.h"
+
+#include "files/RemoteText.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+#ifndef RENAME_NOREPLACE
+#define RENAME_NOREPLACE (1 << 0)
+#endif
+
+QByteArray LocalPaths::bytes(const QString &path)
+{
+    return RemoteText::encode(path);
+}
+
+bool LocalPaths::exists(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(bytes(path).constData(), &info) == 0;
+}
+
+namespace {
+
+std::optional<QString> madeFolder(const QString &path, std::filesystem::perms perms)
+{
+    const QByteArray name = LocalPaths::bytes(path);
+    std::error_code error;
+    const std::filesystem::path folder(name.toStdString());
+    const bool made = std::filesystem::create_directories(folder, error);
+    if (error)
+        return QString::fromLocal8Bit(error.message());
+    if (!std::filesystem::is_directory(folder, error))
+        return LocalPaths::message(ENOTDIR);
+    if (made)
+        std::filesystem::permissions(folder, perms, error);
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> LocalPaths::makePrivateFolder(const QString &path)
+{
+    return madeFolder(path, std::filesystem::perms::owner_all);
+}
+
+std::optional<QString> LocalPaths::makeFolder(const QString &path)
+{
+    using std::filesystem::perms;
+    return madeFolder(path, perms::owner_all | perms::group_read | perms::group_exec |
+                                perms::others_read | perms::others_exec);
+}
+
+int LocalPaths::moveToFree(const QString &from, const QString &to)
+{
+    const QByteArray source = bytes(from);
+    const QByteArray target = bytes(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
+                    RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    // A file system without the flag: a link names the new path only where it is free; a
+    // folder can't be linked, and is moved after a check.
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return 0;
+    }
+    if (errno == EEXIST)
+        return EEXIST;
+    struct stat info {};
+    if (::lstat(target.constData(), &info) == 0)
+        return EEXIST;
+    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+void LocalPaths::removeAll(const QString &path)
+{
+    std::error_code error;
+    std::filesystem::remove_all(std::filesystem::path(bytes(path).toStdString()), error);
+}
+
+QString LocalPaths::message(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// Local file calls on paths that may carry a server name's bytes that are not UTF-8
+// (RemoteText's escaped code units): each path goes to the system as the exact bytes that
+// sftp wrote under it, which Qt's own file classes cannot name.
+namespace LocalPaths {
+
+// The bytes of a local path.
+QByteArray bytes(const QString &path);
+// Something (a link too, even a broken one) is at path.
+bool exists(const QString &path);
+// Makes a folder only its owner may enter, with the folders above it when they are missing;
+// none when it is there now, else the system's message.
+std::optional<QString> makePrivateFolder(const QString &path);
+// Makes a folder with the folders above it when missing; none when it is there now, else
+// the system's message.
+std::optional<QString> makeFolder(const QString &path);
+// Moves an item to a path that must be free: never replaces anything. EEXIST when the path is
+// taken, 0 when moved, else the system's error number.
+int moveToFree(const QString &from, const QString &to);
+// Removes the item and everything in it; errors are ignored.
+void removeAll(const QString &path);
+// The system's message for an error number.
+QString message(int error);
+
+} // namespace LocalPaths

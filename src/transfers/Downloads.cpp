@@ -1,0 +1,271 @@
+#include "transfers/Downloads.h"
+
+#include "files/FileBrowser.h"
+#include "files/LocalName.h"
+#include "files/LocalPaths.h"
+#include "files/SFTPText.h"
+#include "platform/Defaults.h"
+#include "platform/FileManager.h"
+#include "platform/MainThread.h"
+#include "platform/Settings.h"
+#include "platform/TildePath.h"
+#include "transfers/ExistingFile.h"
+#include "transfers/TransferQueue.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QPointer>
+#include <cerrno>
+
+namespace {
+
+QString lastComponent(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString lineBreak()
+{
+    return Downloads::tr("Quillmere can't open names with a line break.");
+}
+
+QString newStagingName()
+{
+    return QString(Downloads::StagingPrefix) +
+           QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
+}
+
+QCoro::Task<QStringList> given(QStringList lines)
+{
+    co_return lines;
+}
+
+} // namespace
+
+Downloads::Downloads(FileBrowser &browser, TransferQueue &queue)
+    : QObject(&queue), m_browser(browser), m_queue(queue)
+{
+}
+
+QSet<QString> &Downloads::staging()
+{
+    QM_ASSERT_MAIN_THREAD();
+    static QSet<QString> folders;
+    return folders;
+}
+
+void Downloads::download(const QStringList &paths, const QString &folder, bool reveal,
+                         const std::optional<QueuedTransfer> &restoring)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const ExistingFile policy = m_browser.settings().get(Settings::FilesExisting);
+    // The shown rows by their full paths: their sizes and stamps.
+    QHash<QString, RemoteFile> rows;
+    const auto add = [this, &rows](const QList<RemoteFile> &list) {
+        for (const RemoteFile &row : list) {
+            const QString path = m_browser.remotePath(row);
+            if (!rows.contains(path))
+                rows.insert(path, row);
+        }
+    };
+    add(m_browser.files());
+    for (const QList<RemoteFile> &children : m_browser.children())
+        add(children);
+
+    for (const QString &path : paths) {
+        const QString name = lastComponent(path);
+        if (!SFTP::escape(path)) {
+            m_browser.setProblem(lineBreak());
+            continue;
+        }
+        if (!LocalName::allowed(name)) {
+            m_browser.setProblem(LocalName::refusal(name));
+            continue;
+        }
+        auto replacing = std::make_shared<bool>(restoring && restoring->choice ==
+                                                                 QStringLiteral("replace"));
+        const auto found = rows.constFind(path);
+        const std::optional<RemoteFile> row =
+            found != rows.constEnd() ? std::optional<RemoteFile>(*found) : std::nullopt;
+        if (!restoring) {
+            const QString existing = QDir(folder).filePath(name);
+            if (LocalPaths::exists(existing)) {
+                const std::optional<bool> replaces =
+                    ExistingFiles::downloadReplaces(row, existing, policy);
+                if (replaces == std::optional<bool>(false))
+                    continue;
+                *replacing = replaces.value_or(false);
+            }
+        }
+        const QString stagingFolder = restoring && restoring->temp
+                                          ? *restoring->temp
+                                          : QDir(folder).filePath(newStagingName());
+        const std::optional<QString> remote = SFTP::escape(path);
+        const std::optional<QString> into = SFTP::escape(stagingFolder);
+        if (!remote || !into) {
+            m_browser.setProblem(lineBreak());
+            continue;
+        }
+        if (const std::optional<QString> refused = LocalPaths::makePrivateFolder(stagingFolder)) {
+            m_browser.setProblem(*refused);
+            continue;
+        }
+        staging().insert(stagingFolder);
+
+        std::optional<qint64> size;
+        StampBox box = std::make_shared<std::optional<QueuedTransfer::Stamp>>();
+        if (row && row->isRegularFile()) {
+            size = row->size;
+            *box = QueuedTransfer::Stamp{row->size, row->modified};
+        } else if (restoring) {
+            *box = restoring->source;
+        }
+        const auto batch = [remote = *remote, into = *into](const QString &verb, bool keepDates) {
+            return QStringList{QStringLiteral("progress"),
+                               verb + (keepDates ? QStringLiteral("-p ") : QString()) +
+                                   QStringLiteral("-r ") + remote + QLatin1Char(' ') + into};
+        };
+        const bool keepDates = m_browser.settings().get(Settings::FilesKeepDates);
+        const QStringList whole = batch(QStringLiteral("get "), keepDates);
+
+        const QPointer<Downloads> self(this);
+        const QUuid id = QUuid::createUuid();
+        TransferQueue::Options options;
+        options.id = id;
+        options.size = size;
+        options.stopped = restoring.has_value();
+        options.resume = [self, path, stagingFolder, box, whole, batch]() -> QCoro::Task<QStringList> {
+            if (!self)
+                return given(whole);
+            const QStringList rest = batch(
+                QStringLiteral("get -a "), self->m_browser.settings().get(Settings::FilesKeepDates));
+            return self->resumedGet(path, stagingFolder, box, whole, rest);
+        };
+        options.cleared = [stagingFolder] {
+            LocalPaths::removeAll(stagingFolder);
+            staging().remove(stagingFolder);
+        };
+        options.saved = [self, folder, path, stagingFolder, replacing,
+                         box]() -> std::optional<QueuedTransfer> {
+            if (!self)
+                return std::nullopt;
+            QueuedTransfer record;
+            record.host = self->m_browser.host().id;
+            record.upload = false;
+            record.local = folder;
+            record.remote = path;
+            record.temp = stagingFolder;
+            if (*replacing)
+                record.choice = QStringLiteral("replace");
+            record.source = *box;
+            return record;
+        };
+        const QString staged = QDir(stagingFolder).filePath(name);
+        options.finished = [self, id, staged, folder, name, replacing, reveal,
+                            stagingFolder]() -> QCoro::Task<void> {
+            if (!self)
+                return []() -> QCoro::Task<void> { co_return; }();
+            return self->moveIntoPlace(id, staged, folder, name, replacing, reveal, stagingFolder);
+        };
+        Transfer::Lines plan = [self, path, box, whole]() -> QCoro::Task<QStringList> {
+            if (!self)
+                return given(whole);
+            return self->firstGet(path, box, whole);
+        };
+        m_queue.enqueue(name, false, TildePath::abbreviate(folder), std::move(plan),
+                        std::move(options));
+    }
+}
+
+QCoro::Task<QStringList> Downloads::firstGet(QString path, StampBox box, QStringList whole)
+{
+    // The stamp the partial data will belong to, when the list did not show the file.
+    if (!*box) {
+        const std::optional<RemoteFile> found = co_await m_guard(m_browser.stamp(path));
+        if (found && found->isRegularFile())
+            *box = QueuedTransfer::Stamp{found->size, found->modified};
+    }
+    co_return whole;
+}
+
+QCoro::Task<QStringList> Downloads::resumedGet(QString path, QString staging, StampBox box,
+                                               QStringList whole, QStringList rest)
+{
+    const QString partial = QDir(staging).filePath(lastComponent(path));
+    if (*box) {
+        const std::optional<RemoteFile> found = co_await m_guard(m_browser.stamp(path));
+        if (found && found->isRegularFile()) {
+            const QueuedTransfer::Stamp now{found->size, found->modified};
+            if (now == **box)
+                co_return rest;
+            *box = now;
+        }
+    }
+    // Nothing proves the partial data belongs to the server's item as it is now.
+    LocalPaths::removeAll(partial);
+    LocalPaths::makePrivateFolder(staging);
+    co_return whole;
+}
+
+QCoro::Task<void> Downloads::moveIntoPlace(QUuid id, QString staged, QString folder, QString name,
+                                           std::shared_ptr<bool> replacing, bool reveal,
+                                           QString stagingFolder)
+{
+    QString target = *replacing ? QDir(folder).filePath(name) : SFTP::unused(name, folder);
+    if (*replacing && LocalPaths::exists(target) && !QFile::moveToTrash(target))
+        target = SFTP::unused(name, folder);
+    int error = LocalPaths::moveToFree(staged, target);
+    // Taken meanwhile: the next free name, never over it.
+    for (int tries = 0; error == EEXIST && tries < 100; ++tries) {
+        target = SFTP::unused(name, folder);
+        error = LocalPaths::moveToFree(staged, target);
+    }
+    if (error != 0) {
+        m_queue.failMoving(id, LocalPaths::message(error));
+        co_return;
+    }
+    if (reveal)
+        FileManager::reveal({target});
+    LocalPaths::removeAll(stagingFolder);
+    staging().remove(stagingFolder);
+    m_browser.addDownloaded(target);
+}
+
+QCoro::Task<std::optional<QString>> Downloads::downloadOne(RemoteFile row, QString folder)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (!SFTP::escape(m_browser.remotePath(row))) {
+        m_browser.setProblem(lineBreak());
+        co_return std::nullopt;
+    }
+    if (!LocalName::allowed(row.name)) {
+        m_browser.setProblem(LocalName::refusal(row.name));
+        co_return std::nullopt;
+    }
+    if (const std::optional<QString> refused = LocalPaths::makeFolder(folder)) {
+        m_browser.setProblem(*refused);
+        co_return std::nullopt;
+    }
+    const QString target = SFTP::unused(row.name, folder);
+    const std::optional<QString> remote = SFTP::escape(m_browser.remotePath(row));
+    const std::optional<QString> into = SFTP::escape(target);
+    if (!remote || !into) {
+        m_browser.setProblem(lineBreak());
+        co_return std::nullopt;
+    }
+    const QStringList lines{QStringLiteral("progress"),
+                            QStringLiteral("get ") +
+                                (m_browser.settings().get(Settings::FilesKeepDates)
+                                     ? QStringLiteral("-p ")
+                                     : QString()) +
+                                QStringLiteral("-r ") + *remote + QLatin1Char(' ') + *into};
+    const bool done = co_await m_guard(m_queue.enqueue(row.name, false, QString(), lines));
+    if (!done) {
+        LocalPaths::removeAll(target);
+        co_return std::nullopt;
+    }
+    m_browser.addDownloaded(target);
+    co_return target;
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "files/RemoteFile.h"
+#include "platform/AwaitGuard.h"
+#include "transfers/QueuedTransfer.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <memory>
+#include <optional>
+
+class FileBrowser;
+class TransferQueue;
+
+namespace QCoro {
+template <typename T> class Task;
+}
+
+// The downloads of one server browser into its transfer queue. Each item is fetched into a
+// hidden staging folder of its own inside the destination, and only once it is whole moved to
+// its place, which never replaces anything: an existing item the policy replaces goes to the
+// trash first, and a name taken meanwhile gives the next free one. An interrupted download
+// goes on from its partial data only while the server file keeps the stamp it had. Main
+// thread only; a child of the queue.
+class Downloads : public QObject {
+    Q_OBJECT
+public:
+    // Shared by the steps of one download: the server file's stamp the partial data belongs to.
+    using StampBox = std::shared_ptr<std::optional<QueuedTransfer::Stamp>>;
+
+    // The prefix of a staging folder's name.
+    static constexpr QLatin1StringView StagingPrefix{".quillmere-"};
+
+    Downloads(FileBrowser &browser, TransferQueue &queue);
+
+    // Queues one download per server path into folder; with a restored record, the one path
+    // of the record, added stopped with its staging folder.
+    void download(const QStringList &paths, const QString &folder, bool reveal,
+                  const std::optional<QueuedTransfer> &restoring);
+    // One row of the current folder straight to a free name in folder, without staging: the
+    // local path, or none when it failed (nothing is left behind then).
+    QCoro::Task<std::optional<QString>> downloadOne(RemoteFile row, QString folder);
+    // The batch that goes on with a download in staging: the continuing batch while the
+    // server file still has the stamp in the box, else (the partial item deleted) the whole
+    // one, with the box holding the new stamp.
+    QCoro::Task<QStringList> resumedGet(QString path, QString staging, StampBox box,
+                                        QStringList whole, QStringList rest);
+
+    // The staging folders that downloads still need, by their local paths.
+    static QSet<QString> &staging();
+
+private:
+    QCoro::Task<QStringList> firstGet(QString path, StampBox box, QStringList whole);
+    QCoro::Task<void> moveIntoPlace(QUuid id, QString staged, QString folder, QString name,
+                                    std::shared_ptr<bool> replacing, bool reveal,
+                                    QString stagingFolder);
+
+    FileBrowser &m_browser;
+    TransferQueue &m_queue;
+    // Last: goes first.
+    AwaitGuard m_guard;
+};

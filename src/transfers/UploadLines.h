@@ -1,0 +1,43 @@
+#pragma once
+
+#include "transfers/ExistingFile.h"
+#include "transfers/UploadSurvey.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// The sftp lines of a folder upload made from its survey: plain work that a large tree does
+// off the main thread. A server file that a local file replaces is never written in place: the
+// new content goes to a hidden temporary name, takes the old file's owner and group (and mode,
+// when the local one does not travel), and is renamed over it.
+struct UploadLines {
+    // "-p " travels the local times and mode.
+    bool keepDates = true;
+    // The server's rename replaces a target (else the old file moves aside first).
+    bool posixRename = true;
+
+    // The lines, and the temporary names they rename into place; none when a path holds a
+    // line break.
+    struct Made {
+        QStringList lines;
+        QStringList temporaries;
+    };
+
+    // A merge's first batch: "progress", the missing folders, and every file that has no
+    // server entry or whose entry the policy lets it replace (a link only under Replace).
+    std::optional<Made> merge(const UploadSurvey &survey, ExistingFile choice) const;
+    // The batch that finishes an interrupted merge, given a fresh survey and the first one:
+    // a file the first survey left out stays out; a partial file is appended to only where
+    // the local file's stamp from the first survey proves it unchanged; anything else that
+    // must go is sent whole, over an existing file through a temporary name.
+    std::optional<Made> resumed(const UploadSurvey &fresh, const std::optional<UploadSurvey> &first,
+                                ExistingFile choice) const;
+
+private:
+    enum class Send { Not, New, Append, Replace, OverLink };
+    // How a file goes over what the server has at its path, as the policy decides.
+    static Send chosen(const std::optional<RemoteFile> &there,
+                       const std::optional<QueuedTransfer::Stamp> &local, ExistingFile choice);
+    bool line(Made &made, Send how, const UploadSurvey::File &file) const;
+};

@@ -1,0 +1,129 @@
+#include "transfers/UploadSurvey.h"
+
+#include "files/FileBrowser.h"
+
+#include <QDirIterator>
+#include <QFileInfo>
+
+namespace {
+
+QString parentOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString parent = slash > 0 ? path.left(slash) : QString();
+    return parent.isEmpty() ? QStringLiteral("/") : parent;
+}
+
+QString lastComponent(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QHash<QString, RemoteFile> byName(const QList<RemoteFile> &rows)
+{
+    QHash<QString, RemoteFile> map;
+    map.reserve(rows.size());
+    for (const RemoteFile &row : rows) {
+        if (!map.contains(row.name))
+            map.insert(row.name, row);
+    }
+    return map;
+}
+
+} // namespace
+
+UploadSurvey UploadSurvey::walk(const QString &localPath, const QString &target)
+{
+    UploadSurvey survey;
+    const QFileInfo item(localPath);
+    // A link to a folder given at the top is the user's choice: its folder is uploaded.
+    if (!item.isDir()) {
+        survey.files.append({target, localPath, item.exists() ? item.size() : 0,
+                             item.lastModified().toUTC(), std::nullopt});
+        return survey;
+    }
+    survey.folders.append({target, false});
+    const QString root = item.absoluteFilePath();
+    QDirIterator walker(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+    while (walker.hasNext()) {
+        walker.next();
+        const QFileInfo entry = walker.fileInfo();
+        if (entry.isSymLink())
+            continue;
+        const QString path = FileBrowser::joined(target, entry.filePath().mid(root.size() + 1));
+        if (entry.isDir())
+            survey.folders.append({path, false});
+        else
+            survey.files.append(
+                {path, entry.filePath(), entry.size(), entry.lastModified().toUTC(), std::nullopt});
+    }
+    return survey;
+}
+
+QStringList UploadSurvey::listed(const QString &target) const
+{
+    QStringList paths{parentOf(target)};
+    paths.reserve(folders.size() + 1);
+    for (const Folder &folder : folders)
+        paths.append(folder.path);
+    return paths;
+}
+
+void UploadSurvey::fill(const QString &target, const QList<QList<RemoteFile>> &listings)
+{
+    const QStringList paths = listed(target);
+    QHash<QString, QHash<QString, RemoteFile>> maps;
+    maps.reserve(paths.size());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (!maps.contains(paths.at(i)))
+            maps.insert(paths.at(i), byName(listings.value(i)));
+    }
+    // "ls" of a path that is a file lists that file: only a folder's own listing counts.
+    QHash<QString, bool> folderThere;
+    for (Folder &folder : folders) {
+        const RemoteFile found = maps.value(parentOf(folder.path)).value(lastComponent(folder.path));
+        folder.there = !found.name.isEmpty() && found.kind == RemoteFile::Kind::Folder;
+        folderThere.insert(folder.path, folder.there);
+    }
+    for (File &file : files) {
+        const QString parent = parentOf(file.path);
+        // The listing of target's parent is always what the server has; a walked folder's
+        // only when the server has it as a folder.
+        if (folderThere.contains(parent) && !folderThere.value(parent)) {
+            file.there.reset();
+            continue;
+        }
+        file.there.reset();
+        const auto map = maps.constFind(parent);
+        if (map == maps.constEnd())
+            continue;
+        const auto found = map->constFind(lastComponent(file.path));
+        if (found != map->constEnd())
+            file.there = *found;
+    }
+}
+
+QMap<QString, QueuedTransfer::Stamp> UploadSurvey::before() const
+{
+    QMap<QString, QueuedTransfer::Stamp> stamps;
+    for (const File &file : files) {
+        if (file.there && !stamps.contains(file.path))
+            stamps.insert(file.path, {file.there->size, file.there->modified});
+    }
+    return stamps;
+}
+
+UploadSurvey UploadSurvey::fromBefore(const QMap<QString, QueuedTransfer::Stamp> &before)
+{
+    UploadSurvey survey;
+    for (auto entry = before.constBegin(); entry != before.constEnd(); ++entry) {
+        RemoteFile row;
+        row.name = lastComponent(entry.key());
+        row.kind = RemoteFile::Kind::File;
+        row.size = entry->size;
+        row.modified = entry->modified;
+        survey.files.append({entry.key(), entry.key(), 0, QDateTime(), row});
+    }
+    return survey;
+}

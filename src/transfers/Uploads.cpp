@@ -1,0 +1,563 @@
+#include "transfers/Uploads.h"
+
+#include "files/FileBrowser.h"
+#include "files/ReadingPool.h"
+#include "files/SFTPConnection.h"
+#include "files/SFTPListing.h"
+#include "files/SFTPText.h"
+#include "platform/Defaults.h"
+#include "platform/MainThread.h"
+#include "platform/Settings.h"
+#include "transfers/ClashQuestion.h"
+#include "transfers/Replacement.h"
+#include "transfers/TransferList.h"
+#include "transfers/TransferQueue.h"
+#include "transfers/UploadLines.h"
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QFileInfo>
+#include <QPointer>
+#include <QtConcurrent>
+
+namespace {
+
+QString lastComponent(const QString &path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString lineBreak()
+{
+    return Uploads::tr("Quillmere can't open names with a line break.");
+}
+
+QCoro::Task<QStringList> nothing()
+{
+    co_return QStringList();
+}
+
+// Runs the lines over the browser's connection; a failure is ignored (what they remove may
+// be gone already).
+QCoro::Task<void> ignoringFailure(QCoro::Task<QString> run)
+{
+    try {
+        co_await std::move(run);
+    } catch (const Failure &) {
+    } catch (const AwaitGuard::Gone &) {
+    }
+}
+
+QHash<QString, RemoteFile> byName(const QList<RemoteFile> &rows)
+{
+    QHash<QString, RemoteFile> map;
+    for (const RemoteFile &row : rows) {
+        if (!map.contains(row.name))
+            map.insert(row.name, row);
+    }
+    return map;
+}
+
+} // namespace
+
+std::shared_ptr<Uploads::Start> Uploads::Start::of(const std::optional<QueuedTransfer> &record,
+                                                   const std::optional<QueuedTransfer::Stamp> &source)
+{
+    auto start = std::make_shared<Start>();
+    start->source = source;
+    if (record) {
+        start->started = record->started;
+        if (record->before)
+            start->survey = UploadSurvey::fromBefore(*record->before);
+    }
+    return start;
+}
+
+Uploads::Uploads(FileBrowser &browser, TransferQueue &queue)
+    : QObject(&queue), m_browser(browser), m_queue(queue)
+{
+}
+
+bool Uploads::isFolder(const QString &localPath)
+{
+    return QFileInfo(localPath).isDir();
+}
+
+QString Uploads::putOptions() const
+{
+    return m_browser.settings().get(Settings::FilesKeepDates) ? QStringLiteral("-p ") : QString();
+}
+
+// Entry ----------------------------------------------------------------------------------
+
+void Uploads::upload(QStringList localPaths, std::optional<QString> into)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (localPaths.isEmpty())
+        return;
+    uploading(std::move(localPaths), into.value_or(m_browser.path()));
+}
+
+QCoro::Task<void> Uploads::uploading(QStringList localPaths, QString folder)
+{
+    std::optional<QList<RemoteFile>> listing;
+    try {
+        listing = co_await m_guard(m_browser.listedOrNil(folder));
+    } catch (const AwaitGuard::Gone &) {
+        co_return;
+    }
+    if (!listing) {
+        m_browser.setProblem(tr("Couldn't read “%1”.").arg(lastComponent(folder)));
+        co_return;
+    }
+    const QHash<QString, RemoteFile> there = byName(*listing);
+    const ExistingFile policy = m_browser.settings().get(Settings::FilesExisting);
+    if (const std::optional<QSet<QString>> left = ExistingFiles::leftOut(localPaths, there, policy)) {
+        upload(localPaths, folder, *left, policy, there, std::nullopt);
+        co_return;
+    }
+    co_await asking(std::move(localPaths), std::move(folder), there, policy);
+}
+
+QCoro::Task<void> Uploads::asking(QStringList localPaths, QString folder,
+                                  QHash<QString, RemoteFile> there, ExistingFile policy)
+{
+    Q_UNUSED(policy);
+    QStringList clashes;
+    QSet<QString> clashing;
+    qint64 inside = 0;
+    for (const QString &local : std::as_const(localPaths)) {
+        const QString name = lastComponent(local);
+        if (!there.contains(name))
+            continue;
+        clashes.append(name);
+        clashing.insert(name);
+        if (!isFolder(local))
+            continue;
+        try {
+            const UploadSurvey surveyed =
+                co_await m_guard(survey(local, FileBrowser::joined(folder, name)));
+            for (const UploadSurvey::File &file : surveyed.files)
+                inside += file.there ? 1 : 0;
+        } catch (const AwaitGuard::Gone &) {
+            co_return;
+        } catch (const Failure &) {
+            // That folder's clashes go uncounted.
+        }
+    }
+    const QPointer<Uploads> self(this);
+    ClashQuestion::ask(ClashQuestion::of(clashes, inside),
+                       [self, localPaths, folder, there, clashing](ClashQuestion::Answer answer) {
+                           if (!self)
+                               return;
+                           if (answer == ClashQuestion::Answer::Replace)
+                               self->upload(localPaths, folder, there, std::nullopt);
+                           else if (answer == ClashQuestion::Answer::Skip)
+                               self->upload(localPaths, folder, clashing, ExistingFile::Skip, {},
+                                            std::nullopt);
+                       });
+}
+
+void Uploads::upload(const QStringList &localPaths, const QString &folder,
+                     const QSet<QString> &skipping, ExistingFile choice,
+                     const QHash<QString, RemoteFile> &there,
+                     const std::optional<QueuedTransfer> &restoring)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (!restoring) {
+        QStringList going;
+        for (const QString &local : localPaths) {
+            if (!skipping.contains(lastComponent(local)))
+                going.append(local);
+        }
+        upload(going, folder, there, std::nullopt);
+    }
+    for (const QString &local : localPaths) {
+        if (skipping.contains(lastComponent(local)) && isFolder(local))
+            merge(local, folder, choice, restoring);
+    }
+}
+
+// Merges -------------------------------------------------------------------------------
+
+void Uploads::merge(const QString &localPath, const QString &folder, ExistingFile choice,
+                    const std::optional<QueuedTransfer> &restoring)
+{
+    const QString name = lastComponent(localPath);
+    const QString target = FileBrowser::joined(folder, name);
+    if (!SFTP::escape(localPath) || !SFTP::escape(target)) {
+        m_browser.setProblem(lineBreak());
+        return;
+    }
+    const std::shared_ptr<Start> start = Start::of(restoring, std::nullopt);
+    const QPointer<Uploads> self(this);
+    Transfer::Lines plan = [self, localPath, target, choice, start]() -> QCoro::Task<QStringList> {
+        if (!self)
+            return nothing();
+        return [](QPointer<Uploads> self, QString localPath, QString target, ExistingFile choice,
+                  std::shared_ptr<Start> start) -> QCoro::Task<QStringList> {
+            UploadSurvey surveyed = co_await self->m_guard(self->survey(localPath, target));
+            start->survey = surveyed;
+            start->started = true;
+            co_return co_await self->m_guard(self->merged(std::move(surveyed), choice, start));
+        }(self, localPath, target, choice, start);
+    };
+    TransferQueue::Options options;
+    options.resume = [self, localPath, target, choice, start, plan]() -> QCoro::Task<QStringList> {
+        if (!start->started)
+            return plan();
+        if (!self)
+            return nothing();
+        return self->resumedUpload(localPath, target, start, choice);
+    };
+    options.finished = arrival(target);
+    options.cleared = [self, start] {
+        if (self && !start->temporaries.isEmpty())
+            self->m_browser.addCleanup(
+                ignoringFailure(self->m_browser.connection().run(removals(start->temporaries))));
+    };
+    options.saved = saving(localPath, folder, std::nullopt,
+                           SettingText::encode(choice), start);
+    options.stopped = restoring.has_value();
+    m_queue.enqueue(name, true, folder, std::move(plan), std::move(options));
+}
+
+QCoro::Task<UploadSurvey> Uploads::survey(QString localPath, QString target)
+{
+    QM_ASSERT_MAIN_THREAD();
+    UploadSurvey walked = co_await m_guard.awaited<UploadSurvey>(QtConcurrent::run(
+        &readingPool(), [localPath, target] { return UploadSurvey::walk(localPath, target); }));
+    QStringList commands;
+    for (const QString &folder : walked.listed(target)) {
+        const std::optional<QString> quoted = SFTP::escapeForListing(folder);
+        if (!quoted)
+            throw SFTPConnection::Failure(lineBreak());
+        commands.append(QStringLiteral("-ls -lan ") + *quoted);
+    }
+    const QString output = co_await m_guard(m_browser.connection().run(commands));
+    struct Filled {
+        UploadSurvey survey;
+        bool broken = false;
+    };
+    const Filled filled = co_await m_guard.awaited<Filled>(QtConcurrent::run(
+        &readingPool(), [walked = std::move(walked), output, commands, target]() mutable {
+            const QList<SFTP::Listing> listings = SFTP::listings(output, commands);
+            QList<QList<RemoteFile>> rows;
+            rows.reserve(listings.size());
+            for (const SFTP::Listing &listing : listings) {
+                // A name that printed lines of its own: the rows can't be trusted.
+                if (listing.broken)
+                    return Filled{{}, true};
+                rows.append(listing.files);
+            }
+            walked.fill(target, rows);
+            return Filled{std::move(walked), false};
+        }));
+    if (filled.broken)
+        throw SFTPConnection::Failure(lineBreak());
+    co_return filled.survey;
+}
+
+QCoro::Task<QStringList> Uploads::merged(UploadSurvey survey, ExistingFile choice,
+                                         std::shared_ptr<Start> start)
+{
+    UploadLines lines;
+    lines.keepDates = m_browser.settings().get(Settings::FilesKeepDates);
+    lines.posixRename = co_await m_guard(m_browser.connection().posixRename());
+    const std::optional<UploadLines::Made> made =
+        co_await m_guard.awaited<std::optional<UploadLines::Made>>(QtConcurrent::run(
+            &readingPool(), [lines, survey = std::move(survey), choice] {
+                return lines.merge(survey, choice);
+            }));
+    if (!made)
+        throw SFTPConnection::Failure(lineBreak());
+    start->temporaries = made->temporaries;
+    co_return made->lines;
+}
+
+QCoro::Task<QStringList> Uploads::resumedUpload(QString localPath, QString target,
+                                                std::shared_ptr<Start> start, ExistingFile choice)
+{
+    // What an earlier run left at temporary names goes first: the old files beside them are
+    // still whole, and are replaced anew.
+    if (!start->temporaries.isEmpty()) {
+        co_await m_guard(m_browser.connection().run(removals(start->temporaries)));
+        start->temporaries.clear();
+    }
+    UploadSurvey fresh = co_await m_guard(survey(localPath, target));
+    UploadLines lines;
+    lines.keepDates = m_browser.settings().get(Settings::FilesKeepDates);
+    lines.posixRename = co_await m_guard(m_browser.connection().posixRename());
+    const std::optional<UploadLines::Made> made =
+        co_await m_guard.awaited<std::optional<UploadLines::Made>>(QtConcurrent::run(
+            &readingPool(), [lines, fresh = std::move(fresh), first = start->survey, choice] {
+                return lines.resumed(fresh, first, choice);
+            }));
+    if (!made)
+        throw SFTPConnection::Failure(lineBreak());
+    start->temporaries = made->temporaries;
+    co_return made->lines;
+}
+
+QStringList Uploads::removals(const QStringList &temporaries)
+{
+    QStringList lines;
+    for (const QString &temp : temporaries) {
+        if (const std::optional<QString> quoted = SFTP::escape(temp))
+            lines.append(QStringLiteral("-rm ") + *quoted);
+    }
+    return lines;
+}
+
+// Items --------------------------------------------------------------------------------
+
+void Uploads::upload(const QStringList &localPaths, const QString &folder,
+                     const QHash<QString, RemoteFile> &replacing,
+                     const std::optional<QueuedTransfer> &restoring)
+{
+    QM_ASSERT_MAIN_THREAD();
+    for (const QString &local : localPaths) {
+        const std::optional<QString> quotedLocal = SFTP::escape(local);
+        if (!quotedLocal || !SFTP::escape(folder)) {
+            m_browser.setProblem(lineBreak());
+            continue;
+        }
+        const QString name = lastComponent(local);
+        const QString target = FileBrowser::joined(folder, name);
+        const auto existing = replacing.constFind(name);
+        if (isFolder(local) || existing == replacing.constEnd() || !existing->isRegularFile()) {
+            plainUpload(local, folder, restoring);
+            continue;
+        }
+        const QFileInfo info(local);
+        const std::optional<QueuedTransfer::Stamp> source =
+            restoring && restoring->source ? restoring->source : QueuedTransfer::Stamp::of(local);
+        const QString temp =
+            restoring && restoring->temp ? *restoring->temp : SFTP::tempName(target);
+        const std::shared_ptr<Start> start = Start::of(restoring, source);
+        const QString options = putOptions();
+        const std::optional<int> mode =
+            options.isEmpty() ? SFTP::permissions(existing->mode) : std::nullopt;
+        replace(*existing, target, local, options, mode, temp, start, folder, arrival(target), {},
+                info.exists() ? std::optional<qint64>(info.size()) : std::nullopt,
+                saving(local, folder, temp, std::nullopt, start), restoring.has_value());
+    }
+}
+
+void Uploads::plainUpload(const QString &localPath, const QString &folder,
+                          const std::optional<QueuedTransfer> &restoring)
+{
+    const QString name = lastComponent(localPath);
+    const QString target = FileBrowser::joined(folder, name);
+    const bool folderItem = isFolder(localPath);
+    const std::optional<QueuedTransfer::Stamp> source =
+        restoring && restoring->source ? restoring->source : QueuedTransfer::Stamp::of(localPath);
+    const std::shared_ptr<Start> start = Start::of(restoring, source);
+    const QPointer<Uploads> self(this);
+    Transfer::Lines plan = [self, localPath, folder, target, folderItem,
+                            start]() -> QCoro::Task<QStringList> {
+        if (!self)
+            return nothing();
+        return [](QPointer<Uploads> self, QString localPath, QString folder, QString target,
+                  bool folderItem, std::shared_ptr<Start> start) -> QCoro::Task<QStringList> {
+            const QString options = self->putOptions();
+            if (folderItem) {
+                try {
+                    start->survey = co_await self->m_guard(self->survey(localPath, target));
+                } catch (const Failure &) {
+                    start->survey.reset();
+                }
+                start->started = true;
+                // A folder that is already there is merged from the survey, every file over an
+                // existing one through a temporary name: "put -r" would write into them.
+                if (start->survey && !start->survey->folders.isEmpty() &&
+                    start->survey->folders.first().there)
+                    co_return co_await self->m_guard(
+                        self->merged(*start->survey, ExistingFile::Replace, start));
+            }
+            start->started = true;
+            co_return QStringList{QStringLiteral("progress"),
+                                  QStringLiteral("put ") + options + QStringLiteral("-r ") +
+                                      *SFTP::escape(localPath) + QLatin1Char(' ') +
+                                      *SFTP::escape(folder)};
+        }(self, localPath, folder, target, folderItem, start);
+    };
+    TransferQueue::Options options;
+    options.resume = [self, localPath, target, start, plan]() -> QCoro::Task<QStringList> {
+        if (!start->started)
+            return plan();
+        const std::optional<QueuedTransfer::Stamp> now = QueuedTransfer::Stamp::of(localPath);
+        if (now && now != start->source) {
+            start->source = now;
+            return plan();
+        }
+        if (!self)
+            return nothing();
+        return self->resumedUpload(localPath, target, start, ExistingFile::Replace);
+    };
+    options.finished = arrival(target);
+    options.cleared = [self, start] {
+        if (self && !start->temporaries.isEmpty())
+            self->m_browser.addCleanup(
+                ignoringFailure(self->m_browser.connection().run(removals(start->temporaries))));
+    };
+    if (!folderItem) {
+        const QFileInfo info(localPath);
+        options.size = info.exists() ? std::optional<qint64>(info.size()) : std::nullopt;
+    }
+    options.saved = saving(localPath, folder, std::nullopt, std::nullopt, start);
+    options.stopped = restoring.has_value();
+    m_queue.enqueue(name, true, folder, std::move(plan), std::move(options));
+}
+
+// Safe replace ---------------------------------------------------------------------------
+
+QCoro::Task<Replacement> Uploads::replacement(RemoteFile existing, QString put, QString temp,
+                                              QString target, std::optional<int> mode)
+{
+    Replacement made;
+    made.put = std::move(put);
+    made.temp = *SFTP::escape(temp);
+    made.target = *SFTP::escape(target);
+    made.mode = mode;
+    try {
+        made.owner = co_await m_guard(m_browser.number(existing.owner, false));
+    } catch (const Failure &) {
+    }
+    try {
+        made.group = co_await m_guard(m_browser.number(existing.group, true));
+    } catch (const Failure &) {
+    }
+    if (!co_await m_guard(m_browser.connection().posixRename()))
+        made.aside = *SFTP::escape(SFTP::tempName(target));
+    co_return made;
+}
+
+bool Uploads::replace(const RemoteFile &existing, const QString &target, const QString &localPath,
+                      const QString &options, std::optional<int> mode, const QString &temp,
+                      std::shared_ptr<Start> start, const QString &detail,
+                      Transfer::Finished finished, Transfer::Cleared cleared,
+                      std::optional<qint64> size, Transfer::Saved saved, bool stopped)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const std::optional<QString> quotedLocal = SFTP::escape(localPath);
+    if (!quotedLocal || !SFTP::escape(temp) || !SFTP::escape(target)) {
+        m_browser.setProblem(lineBreak());
+        return false;
+    }
+    const QPointer<Uploads> self(this);
+    const QString put = options + *quotedLocal;
+    // The whole replace, with the old file's numbers as the server tells them then.
+    const auto whole = [self, existing, put, temp, target, mode]() -> QCoro::Task<QStringList> {
+        if (!self)
+            return nothing();
+        return [](QPointer<Uploads> self, RemoteFile existing, QString put, QString temp,
+                  QString target, std::optional<int> mode) -> QCoro::Task<QStringList> {
+            const Replacement made =
+                co_await self->m_guard(self->replacement(existing, put, temp, target, mode));
+            co_return QStringList{QStringLiteral("progress")} + made.commands();
+        }(self, existing, put, temp, target, mode);
+    };
+    TransferQueue::Options queued;
+    queued.resume = [self, existing, put, temp, target, mode, localPath, start,
+                     whole]() -> QCoro::Task<QStringList> {
+        if (!self)
+            return nothing();
+        const std::optional<QueuedTransfer::Stamp> now = QueuedTransfer::Stamp::of(localPath);
+        // Appended to only where the stamp proves the local file is the one sent before.
+        if (!start->source || now != start->source) {
+            start->source = now;
+            return whole();
+        }
+        return [](QPointer<Uploads> self, RemoteFile existing, QString put, QString temp,
+                  QString target, std::optional<int> mode,
+                  std::optional<QueuedTransfer::Stamp> now) -> QCoro::Task<QStringList> {
+            const Replacement made =
+                co_await self->m_guard(self->replacement(existing, put, temp, target, mode));
+            const std::optional<RemoteFile> partial = co_await self->m_guard(self->m_browser.stamp(temp));
+            const std::optional<qint64> have =
+                partial && partial->isRegularFile() ? std::optional<qint64>(partial->size)
+                                                    : std::nullopt;
+            co_return QStringList{QStringLiteral("progress")} +
+                made.resumed(have, now ? now->size : -1);
+        }(self, existing, put, temp, target, mode, now);
+    };
+    queued.finished = std::move(finished);
+    queued.cleared = [self, cleared, temp] {
+        if (cleared)
+            cleared();
+        if (!self)
+            return;
+        const QStringList removal = removals({temp});
+        self->m_browser.addCleanup(ignoringFailure(self->m_browser.connection().run(removal)));
+    };
+    queued.size = size;
+    queued.saved = std::move(saved);
+    queued.stopped = stopped;
+    m_queue.enqueue(lastComponent(localPath), true, detail, whole, std::move(queued));
+    return true;
+}
+
+// Arrivals and records -------------------------------------------------------------------
+
+Transfer::Finished Uploads::arrival(const QString &target)
+{
+    const QPointer<Uploads> self(this);
+    return [self, target]() -> QCoro::Task<void> {
+        if (!self)
+            return []() -> QCoro::Task<void> { co_return; }();
+        return self->arrived(target);
+    };
+}
+
+QCoro::Task<void> Uploads::arrived(QString path)
+{
+    QM_ASSERT_MAIN_THREAD();
+    m_arrivals.append(path);
+    const TransferList &list = m_queue.transfers();
+    for (qsizetype row = 0; row < list.count(); ++row) {
+        const Transfer &entry = list.at(row);
+        if (entry.upload && entry.isPending())
+            co_return;
+    }
+    const QStringList arrivals = std::exchange(m_arrivals, {});
+    const std::optional<bool> shown =
+        co_await m_guard(m_browser.open(m_browser.path(), false, true));
+    if (shown != std::optional<bool>(true))
+        co_return;
+    QString folder = m_browser.path();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    QStringList ids;
+    for (const QString &arrival : arrivals) {
+        if (arrival.startsWith(folder))
+            ids.append(arrival.mid(folder.size()));
+    }
+    m_browser.setHighlighted(ids);
+}
+
+Transfer::Saved Uploads::saving(const QString &localPath, const QString &folder,
+                                std::optional<QString> temp, std::optional<QString> choice,
+                                std::shared_ptr<Start> start)
+{
+    const QPointer<Uploads> self(this);
+    return [self, localPath, folder, temp, choice, start]() -> std::optional<QueuedTransfer> {
+        if (!self)
+            return std::nullopt;
+        QueuedTransfer record;
+        record.host = self->m_browser.host().id;
+        record.upload = true;
+        record.local = localPath;
+        record.remote = folder;
+        record.temp = temp;
+        record.choice = choice;
+        record.started = start->started;
+        if (start->survey)
+            record.before = start->survey->before();
+        record.source = start->source;
+        return record;
+    };
+}

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "files/RemoteFile.h"
+#include "platform/AwaitGuard.h"
+#include "transfers/ExistingFile.h"
+#include "transfers/QueuedTransfer.h"
+#include "transfers/Transfer.h"
+#include "transfers/UploadSurvey.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+class FileBrowser;
+class TransferQueue;
+struct Replacement;
+
+namespace QCoro {
+template <typename T> class Task;
+}
+
+// The uploads of one server browser into its transfer queue: local files and folders go into
+// a server folder under the existing-file policy. An existing server file is never written in
+// place: what replaces it goes to a hidden temporary name beside it, takes its owner and
+// group, and is renamed over it in the same batch. A folder whose name is taken on the server
+// is merged: one entry surveys both sides, makes the missing folders and sends only what the
+// policy lets go there. When the last upload has ended, the server list is listed again and
+// what arrived in it is highlighted. Main thread only; a child of the queue.
+class Uploads : public QObject {
+    Q_OBJECT
+public:
+    // Shared by the steps of one upload entry.
+    struct Start {
+        // The first survey of the item against the server; none before it.
+        std::optional<UploadSurvey> survey;
+        // The entry's first batch has been built.
+        bool started = false;
+        // The local item's stamp when the upload began.
+        std::optional<QueuedTransfer::Stamp> source;
+        // The hidden temporary names a merge's batch renames into place; what is left of them
+        // after a run that did not end well is removed before a resume and when cleared.
+        QStringList temporaries;
+
+        // A start record for an upload being restored from record, or a new one.
+        static std::shared_ptr<Start> of(const std::optional<QueuedTransfer> &record,
+                                         const std::optional<QueuedTransfer::Stamp> &source);
+    };
+
+    Uploads(FileBrowser &browser, TransferQueue &queue);
+
+    // The file side's upload: lists the folder (none: the current one) and lets the policy
+    // decide, or asks, what happens to the items whose names are taken. Returns at once.
+    void upload(QStringList localPaths, std::optional<QString> into);
+    // Queues the items: those not in skipping go to the replacing upload below (not when a
+    // record is restored); the folders among skipping are merged under choice.
+    void upload(const QStringList &localPaths, const QString &folder, const QSet<QString> &skipping,
+                ExistingFile choice, const QHash<QString, RemoteFile> &there,
+                const std::optional<QueuedTransfer> &restoring);
+    // One entry per item: a file over a regular server file of the same name (in replacing)
+    // is a safe replace; anything else a plain upload.
+    void upload(const QStringList &localPaths, const QString &folder,
+                const QHash<QString, RemoteFile> &replacing,
+                const std::optional<QueuedTransfer> &restoring);
+    // Queues a safe replace of the server file existing at target by the local file; false
+    // (with the problem line set) when a path can't go into a batch line.
+    bool replace(const RemoteFile &existing, const QString &target, const QString &localPath,
+                 const QString &options, std::optional<int> mode, const QString &temp,
+                 std::shared_ptr<Start> start, const QString &detail, Transfer::Finished finished,
+                 Transfer::Cleared cleared, std::optional<qint64> size, Transfer::Saved saved,
+                 bool stopped);
+
+    // The local item against the server at target: one listing batch for all its folders.
+    QCoro::Task<UploadSurvey> survey(QString localPath, QString target);
+    // The lines of a merge's first run: the missing folders and the files the policy sends.
+    QCoro::Task<QStringList> merged(UploadSurvey survey, ExistingFile choice,
+                                    std::shared_ptr<Start> start);
+    // The lines that finish an interrupted merge against a fresh survey.
+    QCoro::Task<QStringList> resumedUpload(QString localPath, QString target,
+                                           std::shared_ptr<Start> start, ExistingFile choice);
+    // A finished upload's server path; after the last one the list is shown again.
+    QCoro::Task<void> arrived(QString path);
+
+    // The local item is a folder (a link to one too).
+    static bool isFolder(const QString &localPath);
+
+private:
+    QCoro::Task<void> uploading(QStringList localPaths, QString folder);
+    QCoro::Task<void> asking(QStringList localPaths, QString folder,
+                             QHash<QString, RemoteFile> there, ExistingFile policy);
+    void merge(const QString &localPath, const QString &folder, ExistingFile choice,
+               const std::optional<QueuedTransfer> &restoring);
+    void plainUpload(const QString &localPath, const QString &folder,
+                     const std::optional<QueuedTransfer> &restoring);
+    // The replacement of a server file by a local one, with the old file's numbers.
+    QCoro::Task<Replacement> replacement(RemoteFile existing, QString put, QString temp,
+                                         QString target, std::optional<int> mode);
+    // The lines that remove what a merge's earlier run left at temporary names.
+    static QStringList removals(const QStringList &temporaries);
+    QString putOptions() const;
+    Transfer::Finished arrival(const QString &target);
+    Transfer::Saved saving(const QString &localPath, const QString &folder,
+                           std::optional<QString> temp, std::optional<QString> choice,
+                           std::shared_ptr<Start> start);
+
+    FileBrowser &m_browser;
+    TransferQueue &m_queue;
+    QStringList m_arrivals;
+    // Last: goes first.
+    AwaitGuard m_guard;
+};
