@@ -57,6 +57,7 @@ void FileBrowser::addDownloaded(const QString &localPath)
     ++m_downloaded;
     Q_EMIT downloadedChanged();
     const QFileInfo info(localPath);
-    setNotice(tr("Downloaded “%1” to %2.")
-                  .arg(RemoteText::shown(info.fileName()), TildePath::abbreviate(info.absolutePath())));
+    setNotice(
+        tr("Downloaded “%1” to %2.")
+            .arg(RemoteText::shown(info.fileName()), TildePath::abbreviate(info.absolutePath())));
 }

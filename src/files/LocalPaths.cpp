@@ -61,8 +61,8 @@ int LocalPaths::moveToFree(const QString &from, const QString &to)
 {
     const QByteArray source = bytes(from);
     const QByteArray target = bytes(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
-                    RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;

@@ -84,8 +84,8 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
             m_browser.setProblem(LocalName::refusal(name));
             continue;
         }
-        auto replacing = std::make_shared<bool>(restoring && restoring->choice ==
-                                                                 QStringLiteral("replace"));
+        auto replacing =
+            std::make_shared<bool>(restoring && restoring->choice == QStringLiteral("replace"));
         const auto found = rows.constFind(path);
         const std::optional<RemoteFile> row =
             found != rows.constEnd() ? std::optional<RemoteFile>(*found) : std::nullopt;
@@ -136,11 +136,13 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
         options.id = id;
         options.size = size;
         options.stopped = restoring.has_value();
-        options.resume = [self, path, stagingFolder, box, whole, batch]() -> QCoro::Task<QStringList> {
+        options.resume = [self, path, stagingFolder, box, whole,
+                          batch]() -> QCoro::Task<QStringList> {
             if (!self)
                 return given(whole);
-            const QStringList rest = batch(
-                QStringLiteral("get -a "), self->m_browser.settings().get(Settings::FilesKeepDates));
+            const QStringList rest =
+                batch(QStringLiteral("get -a "),
+                      self->m_browser.settings().get(Settings::FilesKeepDates));
             return self->resumedGet(path, stagingFolder, box, whole, rest);
         };
         options.cleared = [stagingFolder] {
@@ -261,7 +263,8 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(RemoteFile row, QStri
                                      ? QStringLiteral("-p ")
                                      : QString()) +
                                 QStringLiteral("-r ") + *remote + QLatin1Char(' ') + *into};
-    const bool done = co_await m_guard(m_queue.enqueue(row.name, false, QString(), lines));
+    const QString detail;
+    const bool done = co_await m_guard(m_queue.enqueue(row.name, false, detail, lines));
     if (!done) {
         LocalPaths::removeAll(target);
         co_return std::nullopt;

@@ -6,12 +6,12 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
+#include "transfers/Downloads.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/SavedTransfers.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferLog.h"
 #include "transfers/TransferSlots.h"
-#include "transfers/Downloads.h"
 #include "transfers/Uploads.h"
 
 #include <QCoreApplication>
@@ -77,9 +77,8 @@ QList<TransferQueue *> TransferQueue::all()
 
 void TransferQueue::install()
 {
-    FileBrowser::setTransfersMaker([](FileBrowser &browser) -> FileTransfers & {
-        return TransferQueue::of(browser);
-    });
+    FileBrowser::setTransfersMaker(
+        [](FileBrowser &browser) -> FileTransfers & { return TransferQueue::of(browser); });
 }
 
 TransferQueue::TransferQueue(FileBrowser &browser)

@@ -112,8 +112,16 @@ std::optional<UploadLines::Made> UploadLines::resumed(const UploadSurvey &fresh,
         }
     }
     Made made;
-    made.lines.reserve(fresh.folders.size() + fresh.files.size() + 1);
+    made.lines.reserve(fresh.leftovers.size() + fresh.folders.size() + fresh.files.size() + 1);
     made.lines.append(QStringLiteral("progress"));
+    // What the cut-off run left at temporary names goes first: the files beside them are
+    // still whole, and are replaced anew.
+    for (const QString &leftover : fresh.leftovers) {
+        const std::optional<QString> path = SFTP::escape(leftover);
+        if (!path)
+            return std::nullopt;
+        made.lines.append(QStringLiteral("-rm ") + *path);
+    }
     for (const UploadSurvey::Folder &folder : fresh.folders) {
         if (folder.there)
             continue;

@@ -28,9 +28,10 @@ struct UploadLines {
     // server entry or whose entry the policy lets it replace (a link only under Replace).
     std::optional<Made> merge(const UploadSurvey &survey, ExistingFile choice) const;
     // The batch that finishes an interrupted merge, given a fresh survey and the first one:
-    // a file the first survey left out stays out; a partial file is appended to only where
-    // the local file's stamp from the first survey proves it unchanged; anything else that
-    // must go is sent whole, over an existing file through a temporary name.
+    // the temporaries a cut-off run left beside the files go first; a file the first survey left
+    // out stays out; a partial file is appended to only where the local file's stamp from the first
+    // survey proves it unchanged; anything else that must go is sent whole, over an existing file
+    // through a temporary name.
     std::optional<Made> resumed(const UploadSurvey &fresh, const std::optional<UploadSurvey> &first,
                                 ExistingFile choice) const;
 

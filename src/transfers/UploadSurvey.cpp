@@ -30,6 +30,24 @@ QHash<QString, RemoteFile> byName(const QList<RemoteFile> &rows)
     return map;
 }
 
+// The name a temporary was made for, as far as the temporary kept it (a long name is cut):
+// none when the name is not one of a temporary's.
+std::optional<QString> temporaryOf(const QString &name)
+{
+    static const QLatin1StringView Tag(".quillmere-");
+    constexpr qsizetype TagSize = 11 + 6;
+    if (name.size() <= TagSize + 1 || !name.startsWith(QLatin1Char('.')))
+        return std::nullopt;
+    if (QStringView(name).mid(name.size() - TagSize, Tag.size()) != Tag)
+        return std::nullopt;
+    for (const QChar c : QStringView(name).last(6)) {
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+              (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
+            return std::nullopt;
+    }
+    return name.mid(1, name.size() - TagSize - 1);
+}
+
 } // namespace
 
 UploadSurvey UploadSurvey::walk(const QString &localPath, const QString &target)
@@ -82,12 +100,27 @@ void UploadSurvey::fill(const QString &target, const QList<QList<RemoteFile>> &l
     // "ls" of a path that is a file lists that file: only a folder's own listing counts.
     QHash<QString, bool> folderThere;
     for (Folder &folder : folders) {
-        const RemoteFile found = maps.value(parentOf(folder.path)).value(lastComponent(folder.path));
+        const RemoteFile found =
+            maps.value(parentOf(folder.path)).value(lastComponent(folder.path));
         folder.there = !found.name.isEmpty() && found.kind == RemoteFile::Kind::Folder;
         folderThere.insert(folder.path, folder.there);
     }
+    // Temporaries by their folder, with the names they were made for.
+    QHash<QString, QList<std::pair<QString, QString>>> temporaries;
+    for (auto map = maps.constBegin(); map != maps.constEnd(); ++map) {
+        for (const RemoteFile &row : *map) {
+            if (const std::optional<QString> made = temporaryOf(row.name))
+                temporaries[map.key()].append({*made, row.name});
+        }
+    }
+    leftovers.clear();
     for (File &file : files) {
         const QString parent = parentOf(file.path);
+        const QString name = lastComponent(file.path);
+        for (const auto &[made, temporary] : temporaries.value(parent)) {
+            if (!made.isEmpty() && name.startsWith(made))
+                leftovers.append(FileBrowser::joined(parent, temporary));
+        }
         // The listing of target's parent is always what the server has; a walked folder's
         // only when the server has it as a folder.
         if (folderThere.contains(parent) && !folderThere.value(parent)) {

@@ -36,6 +36,9 @@ struct UploadSurvey {
     // The uploaded folder first, then its subfolders in walk order.
     QList<Folder> folders;
     QList<File> files;
+    // Hidden temporary names beside walked files on the server, as an upload that was cut
+    // off left them (".name.quillmere-XXXXXX"): full server paths.
+    QStringList leftovers;
 
     // The local item at localPath going to the server path target, with nothing known of the
     // server yet: a folder's tree (hidden items included, links to anything left out: a link

@@ -39,6 +39,9 @@ public:
     // Starts sshd on the given port, or on a free one when 0. On failure error() says why.
     bool start(quint16 port = 0);
     void stop();
+    // The server dies at once, as a machine that went away: sshd and every process of its
+    // connections are killed (SIGKILL), so that clients see their connections drop.
+    void killWithConnections();
     QString error() const { return m_error; }
 
     quint16 port() const { return m_port; }

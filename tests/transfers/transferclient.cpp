@@ -1,0 +1,161 @@
+// A small program with one server browser and its transfer queue, for the tests that kill a
+// program in the middle of a transfer. It reads what to do from its arguments:
+//
+//   transferclient start <settings> <socket> <host id> <port> <ssh> <sftp> <folder> upload <local>
+//   transferclient start <settings> <socket> <host id> <port> <ssh> <sftp> <folder> download
+//   <remote> <local folder> transferclient resume <settings> <socket> <host id> <port> <ssh> <sftp>
+//   <folder>
+//
+// "start" queues the transfer at the browser's folder and, at its first progress report,
+// writes the saved transfers and prints "READY" with its process id; then it waits to be
+// killed. "resume" takes up the saved transfers of the host, resumes them and exits 0 once all
+// are done (1 with the failure on standard error otherwise).
+
+#include "files/FileBrowser.h"
+#include "files/SFTPConnection.h"
+#include "model/Host.h"
+#include "platform/Defaults.h"
+#include "platform/OpenSSH.h"
+#include "platform/Settings.h"
+#include "transfers/Downloads.h"
+#include "transfers/QueuedTransfer.h"
+#include "transfers/SavedTransfers.h"
+#include "transfers/TransferList.h"
+#include "transfers/TransferQueue.h"
+#include "transfers/Uploads.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QFileInfo>
+#include <QTimer>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// By reference: the caller's folder outlives the wait, and g++ 12 may destroy a copy made in
+// a co_await expression twice.
+QCoro::Task<void> started(FileBrowser &browser, const QString &folder)
+{
+    FileBrowser::FolderFunction asked = [folder]() -> std::optional<QString> { return folder; };
+    co_await browser.start(std::move(asked));
+}
+
+void fail(const QString &message)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    QCoreApplication::exit(1);
+}
+
+QCoro::Task<void> restore(FileBrowser &browser, QList<QueuedTransfer> records)
+{
+    TransferQueue &queue = TransferQueue::of(browser);
+    for (const QueuedTransfer &record : records) {
+        if (!record.upload) {
+            queue.downloads().download({record.remote}, record.local, false, record);
+            continue;
+        }
+        const QString name = QFileInfo(record.local).fileName();
+        if (record.choice) {
+            const std::optional<ExistingFile> choice =
+                SettingText::decode<ExistingFile>(*record.choice);
+            queue.uploads().upload({record.local}, record.remote, {name},
+                                   choice.value_or(ExistingFile::Skip), {}, record);
+            continue;
+        }
+        const QString into = record.remote;
+        const std::optional<QList<RemoteFile>> rows = co_await browser.listedOrNil(into);
+        QHash<QString, RemoteFile> there;
+        for (const RemoteFile &row : rows.value_or(QList<RemoteFile>()))
+            there.insert(row.name, row);
+        queue.uploads().upload({record.local}, record.remote, there, record);
+    }
+    queue.resumeAll();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() < 8)
+        return 2;
+    const QString mode = args.at(0);
+    Defaults settings(args.at(1));
+    Settings::registerDefaults(settings);
+    OpenSSH::setPrograms(args.at(5), args.at(6));
+    OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+    const QString folder = args.at(7);
+    Host host;
+    host.id = QUuid::fromString(args.at(3));
+    host.name = QStringLiteral("Fixture");
+    host.user = QStringLiteral("quillmere-test");
+    host.address = QStringLiteral("127.0.0.1");
+    host.port = args.at(4).toInt();
+
+    SavedTransfers keeper(settings, 0);
+    TransferQueue::install();
+    FileBrowser browser(host, args.at(2), settings);
+    TransferQueue &queue = TransferQueue::of(browser);
+    const TransferList &list = queue.transfers();
+
+    if (mode == QLatin1String("start")) {
+        bool announced = false;
+        QObject::connect(&list, &QAbstractItemModel::dataChanged, &app, [&] {
+            for (qsizetype row = 0; row < list.count() && !announced; ++row) {
+                if (list.at(row).progress == SFTP::Progress())
+                    continue;
+                announced = true;
+                keeper.write();
+                std::printf("READY %lld\n", qlonglong(::getpid()));
+                std::fflush(stdout);
+            }
+        });
+        QTimer::singleShot(0, &app, [&] {
+            [](FileBrowser &browser, QString folder, QStringList args) -> QCoro::Task<void> {
+                co_await started(browser, folder);
+                if (browser.status() != FileBrowser::Status::ready()) {
+                    fail(browser.status().message());
+                    co_return;
+                }
+                if (args.value(8) == QLatin1String("upload"))
+                    browser.upload({args.value(9)}, folder);
+                else
+                    browser.transfers()->download({args.value(9)}, args.value(10), false);
+            }(browser, folder, args);
+        });
+        return app.exec();
+    }
+
+    QTimer::singleShot(0, &app, [&] {
+        [](FileBrowser &browser, QString folder, Defaults &settings,
+           QUuid host) -> QCoro::Task<void> {
+            co_await started(browser, folder);
+            if (browser.status() != FileBrowser::Status::ready()) {
+                fail(browser.status().message());
+                co_return;
+            }
+            const QList<QueuedTransfer> records = QueuedTransfer::take(host, settings);
+            if (records.isEmpty()) {
+                fail(QStringLiteral("Nothing saved."));
+                co_return;
+            }
+            co_await restore(browser, records);
+        }(browser, folder, settings, host.id);
+    });
+    QObject::connect(&list, &QAbstractItemModel::dataChanged, &app, [&] {
+        bool pending = false;
+        for (qsizetype row = 0; row < list.count(); ++row) {
+            const Transfer &entry = list.at(row);
+            if (entry.error) {
+                fail(*entry.error);
+                return;
+            }
+            pending = pending || !entry.done;
+        }
+        if (!pending && list.count() > 0)
+            QCoreApplication::exit(0);
+    });
+    return app.exec();
+}

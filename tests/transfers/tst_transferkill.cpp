@@ -1,0 +1,267 @@
+#include "RemoteChangesFixture.h"
+#include "platform/Settings.h"
+#include "transfers/ExistingFile.h"
+#include "transfers/QueuedTransfer.h"
+#include "transfers/TransferList.h"
+#include "transfers/TransferQueue.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <csignal>
+
+// Transfers cut off the hard way: the server dies with its connections, or the program that
+// runs the transfer is killed. Neither may touch the file being replaced, on either side, and
+// either must be resumable to the exact bytes of the source: by the same queue once the server
+// is back, or by a new program from the saved record.
+class TestTransferKill : public QObject, protected RemoteChangesFixture {
+    Q_OBJECT
+
+    QTemporaryDir m_local;
+    QTemporaryDir m_data;
+    QTemporaryDir m_state;
+    quint16 m_port = 0;
+    std::unique_ptr<FileBrowser> m_browser;
+    const QUuid m_host = QUuid::createUuid();
+
+    static constexpr qint64 SourceBytes = 3000000;
+
+    Defaults &settings() { return m_settings->defaults(); }
+
+    static QByteArray sha(const QByteArray &bytes)
+    {
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    }
+    QByteArray remoteSha(const QString &path) const
+    {
+        return remote(QStringLiteral("sha256sum < ") + Shell::quoted(path) +
+                      QStringLiteral(" | cut -c1-64"))
+            .trimmed();
+    }
+    static QByteArray localBytes(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    static void write(const QString &path, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(bytes), bytes.size());
+    }
+    static QByteArray random(qint64 size)
+    {
+        QFile source(QStringLiteral("/dev/urandom"));
+        return source.open(QIODevice::ReadOnly) ? source.read(size) : QByteArray();
+    }
+
+    // What one case moves, and where the old content must stay whole.
+    struct Setup {
+        bool upload = true;
+        QString localItem;   // an upload's local item
+        QString remoteItem;  // a download's server file
+        QString destination; // a download's local folder
+        QString result;      // where the source's bytes end up (server or local path)
+        QByteArray sourceSha;
+        QByteArray oldSha; // the replaced file's content; empty for a new upload
+    };
+
+    Setup prepare(const QString &kind)
+    {
+        Setup setup;
+        const QByteArray source = random(SourceBytes);
+        setup.sourceSha = sha(source);
+        const QByteArray old("the old content\n");
+        const QString dir = m_local.filePath(QUuid::createUuid().toString(QUuid::Id128));
+        if (kind == QLatin1String("new upload")) {
+            setup.localItem = dir + QStringLiteral("/f");
+            write(setup.localItem, source);
+            setup.result = m_work + QStringLiteral("/f");
+        } else if (kind == QLatin1String("safe replace")) {
+            setup.localItem = dir + QStringLiteral("/f");
+            write(setup.localItem, source);
+            remote(QStringLiteral("printf 'the old content\\n' > f"));
+            settings().set(Settings::FilesExisting, ExistingFile::Replace);
+            setup.result = m_work + QStringLiteral("/f");
+            setup.oldSha = sha(old);
+        } else if (kind == QLatin1String("merge")) {
+            setup.localItem = dir + QStringLiteral("/d");
+            write(setup.localItem + QStringLiteral("/f"), source);
+            remote(QStringLiteral("mkdir d && printf 'the old content\\n' > d/f"));
+            settings().set(Settings::FilesExisting, ExistingFile::Size);
+            setup.result = m_work + QStringLiteral("/d/f");
+            setup.oldSha = sha(old);
+        } else {
+            setup.upload = false;
+            remote(QStringLiteral("head -c %1 /dev/urandom > f").arg(SourceBytes));
+            setup.sourceSha = remoteSha(m_work + QStringLiteral("/f"));
+            setup.remoteItem = m_work + QStringLiteral("/f");
+            setup.destination = dir;
+            write(dir + QStringLiteral("/f"), old);
+            settings().set(Settings::FilesExisting, ExistingFile::Replace);
+            setup.result = dir + QStringLiteral("/f");
+            setup.oldSha = sha(old);
+        }
+        return setup;
+    }
+
+    QByteArray resultSha(const Setup &setup) const
+    {
+        return setup.upload ? remoteSha(setup.result) : sha(localBytes(setup.result));
+    }
+
+    // Nothing but the old file (or, for a new upload, the upload's own name) holds data where
+    // the result goes: partial data lies only in hidden temporary or staging names.
+    void checkOldIntact(const Setup &setup)
+    {
+        if (setup.oldSha.isEmpty())
+            return;
+        QCOMPARE(resultSha(setup), setup.oldSha);
+    }
+
+    // The sftp processes of a socket that still run.
+    static QStringList sftpOf(const QString &socket)
+    {
+        QStringList found;
+        QDirIterator proc(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+        while (proc.hasNext()) {
+            const QString dir = proc.next();
+            QFile cmdline(dir + QStringLiteral("/cmdline"));
+            if (!cmdline.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = cmdline.readAll();
+            if (line.contains(socket.toUtf8()) && line.contains("sftp"))
+                found.append(QString::fromUtf8(line).replace(QChar(0), QChar(' ')));
+        }
+        return found;
+    }
+
+    QStringList clientArguments(const QString &mode, const QString &socket) const
+    {
+        return {mode,
+                m_settings->filePath(),
+                socket,
+                m_host.toString(),
+                QString::number(m_port),
+                m_sshd.sshWrapper(),
+                m_sshd.sftpWrapper(),
+                m_work};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
+        qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
+        TransferQueue::install();
+        startServer();
+        m_port = m_sshd.port();
+    }
+    void init()
+    {
+        if (!m_sshd.port())
+            QVERIFY2(m_sshd.start(m_port), qPrintable(m_sshd.error()));
+        resetWork();
+        // 3 MB at 100 KB a second: half a minute, far longer than any case waits before the kill.
+        settings().set(Settings::FilesSpeedLimit, qint64(100));
+    }
+    void cleanup()
+    {
+        if (m_browser)
+            awaitTask(m_browser->close());
+        m_browser.reset();
+        m_settings.reset();
+    }
+
+    void killed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("program");
+        for (const char *kind : {"new upload", "safe replace", "merge", "download"}) {
+            QTest::addRow("%s, server killed", kind) << QString::fromLatin1(kind) << false;
+            QTest::addRow("%s, program killed", kind) << QString::fromLatin1(kind) << true;
+        }
+    }
+    void killed()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, program);
+        const Setup setup = prepare(kind);
+
+        if (!program) {
+            m_browser = browser(m_sshd);
+            startAtWork(*m_browser, m_work);
+            TransferQueue &queue = TransferQueue::of(*m_browser);
+            const TransferList &list = queue.transfers();
+            if (setup.upload)
+                m_browser->upload({setup.localItem}, m_work);
+            else
+                m_browser->download({row(*m_browser, QStringLiteral("f"))}, setup.destination,
+                                    false);
+            QTRY_COMPARE(list.count(), 1);
+            const QUuid id = list.at(0).id;
+            QTRY_VERIFY_WITH_TIMEOUT(list.find(id)->progress != SFTP::Progress(), 20000);
+
+            m_sshd.killWithConnections();
+            QTRY_VERIFY_WITH_TIMEOUT(list.find(id)->error, 20000);
+            QVERIFY2(list.find(id)->error->startsWith(QStringLiteral("The connection to ")),
+                     qPrintable(*list.find(id)->error));
+            QVERIFY2(m_sshd.start(m_port), qPrintable(m_sshd.error()));
+            checkOldIntact(setup);
+
+            settings().set(Settings::FilesSpeedLimit, qint64(0));
+            queue.resume(id);
+            QTRY_VERIFY_WITH_TIMEOUT(list.find(id)->done, 60000);
+        } else {
+            const QString socket = m_sockets.next();
+            QStringList arguments = clientArguments(QStringLiteral("start"), socket);
+            if (setup.upload)
+                arguments << QStringLiteral("upload") << setup.localItem;
+            else
+                arguments << QStringLiteral("download") << setup.remoteItem << setup.destination;
+            m_settings->reopen();
+            QProcess client;
+            client.start(QStringLiteral(TRANSFER_CLIENT), arguments);
+            QVERIFY(client.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(client.canReadLine() || client.state() == QProcess::NotRunning,
+                                     30000);
+            const QByteArray ready = client.readLine();
+            QVERIFY2(ready.startsWith("READY"), client.readAllStandardError().constData());
+            QCOMPARE(QueuedTransfer::load(m_settings->reopen()).size(), 1);
+
+            ::kill(pid_t(client.processId()), SIGKILL);
+            QVERIFY(client.waitForFinished(10000));
+            // No sftp of the killed program goes on writing.
+            QTRY_COMPARE_WITH_TIMEOUT(sftpOf(socket), QStringList(), 10000);
+            checkOldIntact(setup);
+            // Its master would serve the next program too; end it as a machine that restarts.
+            if (const qint64 master = m_sshd.masterPid(socket))
+                ::kill(pid_t(master), SIGTERM);
+
+            QProcess resumed;
+            m_settings->defaults().set(Settings::FilesSpeedLimit, qint64(0));
+            m_settings->reopen();
+            resumed.start(QStringLiteral(TRANSFER_CLIENT),
+                          clientArguments(QStringLiteral("resume"), m_sockets.next()));
+            QVERIFY(resumed.waitForFinished(60000));
+            QVERIFY2(resumed.exitCode() == 0, resumed.readAllStandardError().constData());
+        }
+        QCOMPARE(resultSha(setup), setup.sourceSha);
+        // Nothing hidden is left beside the result.
+        if (setup.upload) {
+            const QString folder = QFileInfo(setup.result).path();
+            for (const QString &name : names(folder))
+                QVERIFY2(!name.startsWith(QLatin1Char('.')), qPrintable(name));
+        } else {
+            QCOMPARE(QDir(setup.destination)
+                         .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                     QStringList{QStringLiteral("f")});
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransferKill)
+#include "tst_transferkill.moc"
