@@ -327,9 +327,19 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
         const QString name = lastComponent(local);
         const QString target = FileBrowser::joined(folder, name);
         const auto existing = replacing.constFind(name);
-        if (isFolder(local) || existing == replacing.constEnd() || !existing->isRegularFile()) {
+        const bool overLink = existing != replacing.constEnd() &&
+                              existing->kind == RemoteFile::Kind::Link && !isFolder(local);
+        if (!overLink &&
+            (isFolder(local) || existing == replacing.constEnd() || !existing->isRegularFile())) {
             plainUpload(local, folder, restoring);
             continue;
+        }
+        // put writes through a link into what it leads to: the link itself is replaced, by a
+        // temporary renamed over it, and nothing of what it led to is taken over.
+        RemoteFile over = *existing;
+        if (overLink) {
+            over.owner.clear();
+            over.group.clear();
         }
         const QFileInfo info(local);
         const std::optional<QueuedTransfer::Stamp> source =
@@ -339,8 +349,8 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
         const std::shared_ptr<Start> start = Start::of(restoring, source);
         const QString options = putOptions();
         const std::optional<int> mode =
-            options.isEmpty() ? SFTP::permissions(existing->mode) : std::nullopt;
-        replace(*existing, target, local, options, mode, temp, start, folder, arrival(target), {},
+            options.isEmpty() && !overLink ? SFTP::permissions(existing->mode) : std::nullopt;
+        replace(over, target, local, options, mode, temp, start, folder, arrival(target), {},
                 info.exists() ? std::optional<qint64>(info.size()) : std::nullopt,
                 saving(local, folder, temp, std::nullopt, start), restoring.has_value());
     }
@@ -422,12 +432,15 @@ QCoro::Task<Replacement> Uploads::replacement(RemoteFile existing, QString put, 
     made.temp = *SFTP::escape(temp);
     made.target = *SFTP::escape(target);
     made.mode = mode;
+    // A failed lookup leaves that one as sftp makes it.
     try {
-        made.owner = co_await m_guard(m_browser.number(existing.owner, false));
+        if (!existing.owner.isEmpty())
+            made.owner = co_await m_guard(m_browser.number(existing.owner, false));
     } catch (const Failure &) {
     }
     try {
-        made.group = co_await m_guard(m_browser.number(existing.group, true));
+        if (!existing.group.isEmpty())
+            made.group = co_await m_guard(m_browser.number(existing.group, true));
     } catch (const Failure &) {
     }
     if (!co_await m_guard(m_browser.connection().posixRename()))
