@@ -1,4 +1,3 @@
-#include "transfers/TransferQueue.h"
 #include "AwaitTask.h"
 #include "BrowserSockets.h"
 #include "ProcessRun.h"
@@ -9,16 +8,22 @@
 #include "files/LocalBrowser.h"
 #include "files/SFTPConnection.h"
 #include "files/ui/FilePanel.h"
+#include "kit/AppLanguage.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "platform/TildePath.h"
+#include "transfers/TransferList.h"
+#include "transfers/TransferQueue.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -26,12 +31,14 @@
 #include <QTextDocument>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 #include <memory>
 
 // The file panel on the offscreen platform over a real browser on the fixture's sshd: it
 // starts where it is told, lists the folder's rows, opens folders on a double-click, goes
-// Back, Forward and Up, shows and dismisses the problem line, and shows a lost connection
-// with "Try Again", which lists again once the server is back.
+// Back, Forward and Up, shows and dismisses the problem line, shows a lost connection
+// with "Try Again", which lists again once the server is back, uploads local files dropped on
+// it and tells how its transfers go.
 class TestFilePanel : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
@@ -86,9 +93,85 @@ class TestFilePanel : public QObject {
         QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
     }
 
+    // The rows selected in the list, by identifier, sorted.
+    static QStringList selectedIds(const FilePanel &p)
+    {
+        QStringList ids;
+        const QModelIndexList rows = p.model()->selectionModel()->selectedRows();
+        for (const QModelIndex &row : rows)
+            ids << row.data(FileListModel::IdRole).toString();
+        ids.sort();
+        return ids;
+    }
+
+    // The point of the list's viewport over a row; with no row, the empty space below the rows.
+    static QPoint pointOver(const FilePanel &p, const QString &id)
+    {
+        QWidget *viewport = p.list()->viewport();
+        if (id.isEmpty())
+            return {viewport->width() / 2, viewport->height() - 4};
+        return p.list()->visualRect(p.model()->indexOf(id)).center();
+    }
+
+    struct Dropped {
+        bool entered = false;
+        bool moved = false;
+        bool dropped = false;
+        // What the drop answers the file manager.
+        Qt::DropAction action = Qt::IgnoreAction;
+    };
+
+    // A file manager's drag over the list and its drop there, offering to copy, move or link.
+    static Dropped dragAndDrop(FilePanel &p, const QMimeData &data, const QPoint &at,
+                               Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *viewport = p.list()->viewport();
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        Dropped result;
+        QDragEnterEvent enter(at, offered, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(viewport, &enter);
+        result.entered = enter.isAccepted() && enter.dropAction() == Qt::CopyAction;
+        QDragMoveEvent move(at, offered, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(viewport, &move);
+        result.moved = move.isAccepted() && move.dropAction() == Qt::CopyAction;
+        QDropEvent drop(at, offered, &data, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(viewport, &drop);
+        result.dropped = drop.isAccepted();
+        result.action = drop.dropAction();
+        return result;
+    }
+
+    static QMimeData *files(const QStringList &paths)
+    {
+        auto *data = new QMimeData;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls << QUrl::fromLocalFile(path);
+        data->setUrls(urls);
+        return data;
+    }
+
+    // Local files with these names, each holding its name.
+    static QStringList localFiles(const QTemporaryDir &dir, const QStringList &names)
+    {
+        QStringList paths;
+        for (const QString &name : names) {
+            QFile file(dir.filePath(name));
+            if (!file.open(QIODevice::WriteOnly) || file.write(name.toUtf8()) != name.size())
+                return {};
+            paths << file.fileName();
+        }
+        return paths;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
+        // The English forms of the texts with a count.
+        {
+            TempSettings language;
+            AppLanguage::install(language.defaults());
+        }
         TransferQueue::install();
         QVERIFY(m_sockets.isValid());
         QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
@@ -295,7 +378,7 @@ private Q_SLOTS:
     }
 
     // A double-clicked file lands in the download folder, made when it is missing; the line
-    // under the list says so, and the failure of an earlier download is gone from it.
+    // under the list says so. A download that failed says so on the transfers line.
     void downloadSaysHowItEnded()
     {
         QTemporaryDir local;
@@ -311,9 +394,11 @@ private Q_SLOTS:
         QVERIFY(p);
         QTRY_VERIFY(p->model()->indexOf(QStringLiteral("secret")).isValid());
         doubleClick(*p, QStringLiteral("secret"));
-        QTRY_VERIFY(p->problemBar()->isVisible());
-        QVERIFY(m_browser->problem());
-        QCOMPARE(p->problemLabel()->text(), *m_browser->problem());
+        QTRY_VERIFY_WITH_TIMEOUT(p->transfersLabel()->text().startsWith(QStringLiteral("Failed: ")),
+                                 15000);
+        QVERIFY(m_browser->transfers()->status().failure.value_or(QString()).contains(
+            QStringLiteral("Permission denied")));
+        QVERIFY(!p->problemBar()->isVisible());
 
         doubleClick(*p, QStringLiteral("notes.txt"));
         QTRY_COMPARE(p->problemLabel()->text(), QStringLiteral("Downloaded “notes.txt” to ") +
@@ -357,6 +442,199 @@ private Q_SLOTS:
         QTRY_VERIFY(p->list()->isVisible());
         QTRY_COMPARE(m_browser->path(), m_work);
         QTRY_VERIFY(p->model()->indexOf(QStringLiteral("notes.txt")).isValid());
+    }
+
+    void transfersLine_data()
+    {
+        QTest::addColumn<int>("pending");
+        QTest::addColumn<QString>("running"); // empty: none
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<QString>("failure"); // empty: none
+        QTest::addColumn<QString>("line");
+        QTest::newRow("nothing") << 0 << QString() << 0.0 << QString() << QString();
+        QTest::newRow("one waiting")
+            << 1 << QString() << 0.0 << QString() << QStringLiteral("1 transfer waiting or going");
+        QTest::newRow("two, one of them running")
+            << 2 << QStringLiteral("big.iso") << 0.427 << QString()
+            << QStringLiteral("2 transfers waiting or going · “big.iso”, 42 % done");
+        // Not done before it has ended.
+        QTest::newRow("almost done")
+            << 1 << QStringLiteral("big.iso") << 0.999 << QString()
+            << QStringLiteral("1 transfer waiting or going · “big.iso”, 99 % done");
+        QTest::newRow("a failure alone")
+            << 0 << QString() << 0.0 << QStringLiteral("Permission denied")
+            << QStringLiteral("Failed: Permission denied");
+        QTest::newRow("all three")
+            << 3 << QStringLiteral("a.txt") << 0.5 << QStringLiteral("No space left on device")
+            << QStringLiteral("3 transfers waiting or going · “a.txt”, 50 % done · Failed: No "
+                              "space left on device");
+        // Names from outside: a "%2" stays, a byte that is not UTF-8 shows as U+FFFD, and a
+        // line break or a direction override can't break or reorder the line.
+        QTest::newRow("a hostile name")
+            << 1 << QStringLiteral("<b>%2</b>\nx") + QChar(0xDCE9) + QChar(0x202E) << 0.1
+            << QStringLiteral("remote open(\"/a\r\nb\"): Permission denied")
+            << QStringLiteral("1 transfer waiting or going · “<b>%2</b>\uFFFDx\uFFFD\uFFFD”, 10 % "
+                              "done · Failed: remote open(\"/a\uFFFD\uFFFDb\"): Permission denied");
+    }
+    void transfersLine()
+    {
+        QFETCH(int, pending);
+        QFETCH(QString, running);
+        QFETCH(double, fraction);
+        QFETCH(QString, failure);
+        QFETCH(QString, line);
+        FileTransfers::Status status;
+        status.pending = pending;
+        if (!running.isEmpty())
+            status.running = running;
+        status.fraction = fraction;
+        if (!failure.isEmpty())
+            status.failure = failure;
+        QCOMPARE(FilePanel::transfersLine(status), line);
+    }
+
+    // Local files dropped on the list go to the server: onto a folder row into that folder,
+    // anywhere else into the current folder. The file manager is told they were copied, also
+    // when it asked to move them. The transfers line counts them while they go; once they
+    // have arrived it is gone, and the list, listed again, selects what arrived here.
+    void dropUploads_data()
+    {
+        QTest::addColumn<QString>("onto"); // a row, or empty space
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<QString>("into");
+        QTest::addColumn<QStringList>("selected");
+        const QStringList both{QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+        QTest::newRow("empty space") << QString() << Qt::KeyboardModifiers() << QString() << both;
+        QTest::newRow("a file row, asked to move")
+            << QStringLiteral("notes.txt") << Qt::KeyboardModifiers(Qt::ShiftModifier) << QString()
+            << both;
+        // What arrived elsewhere is not in this list.
+        QTest::newRow("a folder row") << QStringLiteral("docs") << Qt::KeyboardModifiers()
+                                      << QStringLiteral("/docs") << QStringList();
+    }
+    void dropUploads()
+    {
+        QFETCH(QString, onto);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(QString, into);
+        QFETCH(QStringList, selected);
+        QTemporaryDir local;
+        const QStringList paths =
+            localFiles(local, {QStringLiteral("a.txt"), QStringLiteral("b.txt")});
+        QCOMPARE(paths.size(), 2);
+        auto p = panelAtWork();
+        QVERIFY(p);
+        QTRY_VERIFY(p->model()->indexOf(QStringLiteral("notes.txt")).isValid());
+        QVERIFY(!p->transfersLabel()->isVisible());
+        const QPoint at = pointOver(*p, onto);
+        QCOMPARE(p->list()->indexAt(at).data(FileListModel::IdRole).toString(), onto);
+
+        QStringList lines;
+        connect(m_browser->transfers(), &FileTransfers::statusChanged, p.get(), [&] {
+            lines << (p->transfersLabel()->isVisible() ? p->transfersLabel()->text() : QString());
+        });
+        std::unique_ptr<QMimeData> data(files(paths));
+        const Dropped dropped = dragAndDrop(*p, *data, at, modifiers);
+        QVERIFY(dropped.entered);
+        QVERIFY(dropped.moved);
+        QVERIFY(dropped.dropped);
+        QCOMPARE(dropped.action, Qt::CopyAction);
+
+        // Until nothing waits or goes.
+        QTRY_VERIFY_WITH_TIMEOUT(!lines.isEmpty() && lines.last().isEmpty(), 15000);
+        const QString folder = m_work + into;
+        QCOMPARE(
+            m_sshd.ssh(QStringLiteral("cd %1 && cat a.txt b.txt").arg(Shell::quoted(folder))).out,
+            QByteArray("a.txtb.txt"));
+        QVERIFY2(lines.first().startsWith(QStringLiteral("2 transfers waiting or going")),
+                 qPrintable(lines.first()));
+        QVERIFY(!p->transfersLabel()->isVisible());
+        // In the order they arrived.
+        const auto highlighted = [this] {
+            QStringList ids = m_browser->highlighted();
+            ids.sort();
+            return ids;
+        };
+        QTRY_COMPARE(highlighted(), selected);
+        QTRY_COMPARE(selectedIds(*p), selected);
+        QVERIFY(QFile::exists(paths.first()));
+    }
+
+    // Only local files are taken: text, a web address, or one among files, is refused and
+    // uploads nothing.
+    void dropOfOtherThingsRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("text") << QStringLiteral("text");
+        QTest::newRow("a web address") << QStringLiteral("web");
+        QTest::newRow("a file and a web address") << QStringLiteral("mixed");
+    }
+    void dropOfOtherThingsRefused()
+    {
+        QFETCH(QString, kind);
+        QTemporaryDir local;
+        const QStringList paths =
+            localFiles(local, {QStringLiteral("refused.txt"), QStringLiteral("taken.txt")});
+        QCOMPARE(paths.size(), 2);
+        auto p = panelAtWork();
+        QVERIFY(p);
+        QTRY_VERIFY(p->model()->indexOf(QStringLiteral("notes.txt")).isValid());
+
+        QMimeData data;
+        const QUrl web(QStringLiteral("https://example.com/refused.txt"));
+        if (kind == QLatin1String("text"))
+            data.setText(paths.first());
+        else if (kind == QLatin1String("web"))
+            data.setUrls({web});
+        else
+            data.setUrls({QUrl::fromLocalFile(paths.first()), web});
+        const Dropped dropped = dragAndDrop(*p, data, pointOver(*p, QString()));
+        QVERIFY(!dropped.entered);
+        QVERIFY(!dropped.moved);
+        QVERIFY(!dropped.dropped);
+
+        // A drop that is taken after it: once it has arrived, it is all that went.
+        std::unique_ptr<QMimeData> taken(files({paths.last()}));
+        QVERIFY(dragAndDrop(*p, *taken, pointOver(*p, QString())).dropped);
+        QTRY_COMPARE_WITH_TIMEOUT(selectedIds(*p), QStringList{QStringLiteral("taken.txt")}, 15000);
+        const TransferList &list = TransferQueue::of(*m_browser).transfers();
+        QCOMPARE(list.count(), 1);
+        QCOMPARE(list.at(0).name, QStringLiteral("taken.txt"));
+        QVERIFY(!p->model()->indexOf(QStringLiteral("refused.txt")).isValid());
+    }
+
+    // An upload into a folder the server won't let the user write: the transfers line shows
+    // the failure until the failed transfer is cleared.
+    void failedUploadOnTheTransfersLine()
+    {
+        QCOMPARE(m_sshd
+                     .ssh(QStringLiteral("mkdir %1 && chmod 555 %1")
+                              .arg(Shell::quoted(m_work + QStringLiteral("/locked"))))
+                     .exitCode,
+                 0);
+        QTemporaryDir local;
+        const QStringList paths = localFiles(local, {QStringLiteral("a.txt")});
+        QCOMPARE(paths.size(), 1);
+        auto p = panelAtWork();
+        QVERIFY(p);
+        // Wide enough for sftp's message with its path.
+        p->resize(2000, 400);
+        QTRY_VERIFY(p->model()->indexOf(QStringLiteral("locked")).isValid());
+
+        std::unique_ptr<QMimeData> data(files(paths));
+        QVERIFY(dragAndDrop(*p, *data, pointOver(*p, QStringLiteral("locked"))).dropped);
+        QTRY_VERIFY_WITH_TIMEOUT(p->transfersLabel()->text().startsWith(QStringLiteral("Failed: ")),
+                                 15000);
+        QVERIFY(p->transfersLabel()->isVisible());
+        QCOMPARE(p->transfersLabel()->textFormat(), Qt::PlainText);
+        const std::optional<QString> failure = m_browser->transfers()->status().failure;
+        QVERIFY(failure);
+        QVERIFY2(failure->contains(QStringLiteral("Permission denied")), qPrintable(*failure));
+        QCOMPARE(p->transfersLabel()->text(), QStringLiteral("Failed: ") + *failure);
+
+        TransferQueue::of(*m_browser).clearFailed();
+        QTRY_VERIFY(!p->transfersLabel()->isVisible());
+        QCOMPARE(p->transfersLabel()->text(), QString());
     }
 
     // With the local list beside it, the panel names the local folder, the start one first.

@@ -3,6 +3,7 @@
 #include "app/QuitQuestions.h"
 #include "app/SingleInstance.h"
 #include "app/UnsavedEditors.h"
+#include "app/ui/ClashDialog.h"
 #include "app/ui/HostListWindow.h"
 #include "app/ui/WindowRequests.h"
 #include "files/WindowFiles.h"
@@ -48,6 +49,8 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
     QApplication::setQuitOnLastWindowClosed(false);
     // Every server browser's uploads and downloads go through its transfer queue.
     TransferQueue::install();
+    // Names already taken at the destination are asked about in the application's dialog.
+    ClashDialog::install();
     connect(&m_settings, &Defaults::writeFailed, this, &QuillmereApp::warnUnsaved);
     // Values read before the application was made (the theme, the language) too.
     for (const auto &kept : settings.keptBackups())

@@ -3,6 +3,7 @@
 #include "files/FileBrowser.h"
 #include "files/FileListModel.h"
 #include "files/LocalBrowser.h"
+#include "files/RemoteText.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
@@ -11,11 +12,13 @@
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -23,6 +26,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -70,6 +74,32 @@ std::optional<QString> parentFolder(const QString &path)
     if (slash < 0)
         return std::nullopt;
     return slash == 0 ? QStringLiteral("/") : trimmed.left(slash);
+}
+
+// The local files a drag carries; none when it carries anything else.
+QStringList localFiles(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    QStringList paths;
+    const QList<QUrl> urls = data->urls();
+    for (const QUrl &url : urls) {
+        if (!url.isLocalFile() || url.toLocalFile().isEmpty())
+            return {};
+        paths.append(url.toLocalFile());
+    }
+    return paths;
+}
+
+// The text as one line: a line break would break it and a direction override would reorder
+// what follows, so each such character shows as a replacement mark.
+QString oneLine(QString text)
+{
+    for (QChar &c : text) {
+        if (Text::isLineBreak(c) || Text::isInvisibleControl(c.unicode()))
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return text;
 }
 
 // The name column's icons, by the kind of row.
@@ -226,6 +256,20 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     m_problemBar->hide();
     column->addWidget(m_problemBar);
 
+    // The transfers line at the bottom, cut to the panel's width.
+    m_transfers = new QLabel(this);
+    m_transfers->setObjectName(QStringLiteral("transfersLine"));
+    m_transfers->setTextFormat(Qt::PlainText);
+    m_transfers->setContentsMargins(8, 2, 8, 2);
+    m_transfers->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_transfers->installEventFilter(this);
+    m_transfers->hide();
+    column->addWidget(m_transfers);
+
+    // Local files from a file manager.
+    m_list->viewport()->setAcceptDrops(true);
+    m_list->viewport()->installEventFilter(this);
+
     connect(m_back, &QToolButton::clicked, this, [this] {
         if (m_browser)
             m_browser->go(true);
@@ -271,13 +315,18 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
             // Back and Forward take their new history once the opening has answered.
             QMetaObject::invokeMethod(this, &FilePanel::showHistory, Qt::QueuedConnection);
         });
+        connect(m_browser, &FileBrowser::highlightedChanged, this, &FilePanel::showHighlighted);
         connect(m_browser, &QObject::destroyed, this, &FilePanel::showStatus);
+        connect(m_browser, &QObject::destroyed, this, &FilePanel::showTransfers);
+        if (FileTransfers *transfers = m_browser->transfers())
+            connect(transfers, &FileTransfers::statusChanged, this, &FilePanel::showTransfers);
     }
     showStatus();
     showPath();
     showProblem();
     showHistory();
     showLocal();
+    showTransfers();
 }
 
 FilePanel::~FilePanel()
@@ -460,4 +509,117 @@ void FilePanel::expandedChanged(const QModelIndex &index, bool expanded)
 {
     if (!m_syncing)
         m_model->setExpanded(index, expanded);
+}
+
+void FilePanel::showHighlighted()
+{
+    if (!m_browser)
+        return;
+    // The rows come with the listing announced just before.
+    m_model->update();
+    QItemSelection selection;
+    QModelIndex first;
+    for (const QString &id : m_browser->highlighted()) {
+        const QModelIndex index = m_model->indexOf(id);
+        if (!index.isValid())
+            continue;
+        selection.select(index, index);
+        if (!first.isValid())
+            first = index;
+    }
+    QItemSelectionModel *selected = m_model->selectionModel();
+    selected->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (first.isValid()) {
+        selected->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        m_list->scrollTo(first);
+    }
+}
+
+QString FilePanel::transfersLine(const FileTransfers::Status &status)
+{
+    QStringList parts;
+    if (status.pending > 0)
+        parts << tr("%n transfer(s) waiting or going", nullptr, status.pending);
+    if (status.running) {
+        // Not 100 % before it has ended.
+        const double done = status.fraction > 0 ? std::min(status.fraction, 1.0) : 0.0;
+        parts << tr("“%1”, %2 % done").arg(*status.running, QString::number(int(done * 100)));
+    }
+    if (status.failure)
+        parts << tr("Failed: %1").arg(*status.failure);
+    // Names come from the server and from the user's disk.
+    return oneLine(RemoteText::shown(parts.join(QStringLiteral(" · "))));
+}
+
+void FilePanel::showTransfers()
+{
+    FileTransfers *transfers = m_browser ? m_browser->transfers() : nullptr;
+    m_transfersLine = transfers ? transfersLine(transfers->status()) : QString();
+    m_transfers->setToolTip(Text::literalToolTip(m_transfersLine));
+    const bool appears = !m_transfersLine.isEmpty() && m_transfers->isHidden();
+    m_transfers->setVisible(!m_transfersLine.isEmpty());
+    // A line that appears is cut to the width the layout gives it now, not later.
+    if (appears && layout())
+        layout()->activate();
+    elideTransfers();
+}
+
+void FilePanel::elideTransfers()
+{
+    m_transfers->setText(m_transfers->fontMetrics().elidedText(
+        m_transfersLine, Qt::ElideRight, m_transfers->contentsRect().width()));
+}
+
+bool FilePanel::drop(const QMimeData *data, const QPoint &at)
+{
+    const QStringList paths = localFiles(data);
+    if (paths.isEmpty() || !m_browser || !m_browser->transfers())
+        return false;
+    // Onto a folder row (or a link to a folder): into it; anywhere else: the current folder.
+    std::optional<QString> into;
+    const QModelIndex index = m_list->indexAt(at);
+    if (index.isValid() && index.data(FileListModel::FolderRole).toBool())
+        into = m_browser->remotePath(m_model->file(index));
+    m_browser->upload(paths, into);
+    return true;
+}
+
+bool FilePanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_transfers && event->type() == QEvent::Resize) {
+        elideTransfers();
+        return false;
+    }
+    if (watched != m_list->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        // An enter is a move too. A file manager offers copy, move and link: an upload copies.
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if ((drag->possibleActions() & Qt::CopyAction) && m_browser &&
+            !localFiles(drag->mimeData()).isEmpty()) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::DragLeave:
+        return true;
+    case QEvent::Drop: {
+        auto *dropped = static_cast<QDropEvent *>(event);
+        if ((dropped->possibleActions() & Qt::CopyAction) &&
+            drop(dropped->mimeData(), dropped->position().toPoint())) {
+            dropped->setDropAction(Qt::CopyAction);
+            dropped->accept();
+        } else {
+            dropped->ignore();
+        }
+        return true;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
 }

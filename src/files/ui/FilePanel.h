@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/FileTransfers.h"
 #include "model/Host.h"
 
 #include <QPointer>
@@ -15,6 +16,7 @@ class FileListModel;
 class ListPair;
 class LocalBrowser;
 class QLabel;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -24,9 +26,11 @@ class QTreeView;
 // The file panel of one server in a terminal window: the server's folder as a list (a tree
 // of expandable folders), with Back, Forward, Up and Refresh, the current path, the state of
 // the login (connecting, failed with "Try Again", ready) and a problem line the user can
-// dismiss, which also tells when a download has ended well. Shown for the first time, it
-// starts its browser in the start folder, else (with "filesStart" "terminal") in the
-// terminal's folder. Main thread only.
+// dismiss, which also tells when a download has ended well, and a line about the browser's
+// transfers. Local files dropped on the list upload into the folder row they were dropped on,
+// else into the current folder; what arrived is selected once the folder is listed again.
+// Shown for the first time, it starts its browser in the start folder, else (with
+// "filesStart" "terminal") in the terminal's folder. Main thread only.
 class FilePanel : public QWidget {
     Q_OBJECT
 public:
@@ -76,6 +80,11 @@ public:
     QWidget *problemBar() const { return m_problemBar; }
     // The local folder line, with showLocal only.
     QLabel *localLabel() const { return m_local; }
+    // The line about the transfers, at the bottom: hidden while none waits, goes or failed.
+    QLabel *transfersLabel() const { return m_transfers; }
+    // What that line says: how many transfers wait or go, the running one's name and done
+    // part, and the newest failure; empty when there is nothing to say.
+    static QString transfersLine(const FileTransfers::Status &status);
 
     // The primary action on a row of the list: a folder opens, a file downloads (as
     // "filesDoubleClick" asks).
@@ -89,6 +98,8 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Drops on the list; the transfers line's width.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void start();
@@ -104,6 +115,14 @@ private:
     // Shows a row expanded or collapsed as its browser has it.
     void showExpansion(const QModelIndex &index, bool expanded);
     void expandedChanged(const QModelIndex &index, bool expanded);
+    // Selects the rows the browser highlights.
+    void showHighlighted();
+    void showTransfers();
+    // Fits the transfers line to its width.
+    void elideTransfers();
+    // Uploads what a drop at a point of the list's viewport carries; false when it carries
+    // anything but local files.
+    bool drop(const QMimeData *data, const QPoint &at);
 
     Inputs m_inputs;
     Defaults &m_settings;
@@ -131,4 +150,7 @@ private:
     QLabel *m_problemIcon;
     QLabel *m_problemText;
     QToolButton *m_dismissProblem;
+    QLabel *m_transfers;
+    // The whole line, before it is cut to fit.
+    QString m_transfersLine;
 };

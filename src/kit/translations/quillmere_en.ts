@@ -27,11 +27,14 @@
             <numerusform>%n items in “%1” can&apos;t be shown.</numerusform>
         </translation>
     </message>
+</context>
+<context>
+    <name>FilePanel</name>
     <message numerus="yes">
-        <source>Downloaded %n item(s) to %1.</source>
+        <source>%n transfer(s) waiting or going</source>
         <translation>
-            <numerusform>Downloaded %n item to %1.</numerusform>
-            <numerusform>Downloaded %n items to %1.</numerusform>
+            <numerusform>%n transfer waiting or going</numerusform>
+            <numerusform>%n transfers waiting or going</numerusform>
         </translation>
     </message>
 </context>
