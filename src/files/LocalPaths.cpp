@@ -2,6 +2,8 @@
 
 #include "files/RemoteText.h"
 
+#include <QFile>
+#include <QStandardPaths>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -61,8 +63,8 @@ int LocalPaths::moveToFree(const QString &from, const QString &to)
 {
     const QByteArray source = bytes(from);
     const QByteArray target = bytes(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(),
-                    RENAME_NOREPLACE) == 0)
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
@@ -78,6 +80,20 @@ int LocalPaths::moveToFree(const QString &from, const QString &to)
     if (::lstat(target.constData(), &info) == 0)
         return EEXIST;
     return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+bool LocalPaths::moveToTrash(const QString &path)
+{
+    // Qt names a path by its UTF-8: a byte that is not UTF-8 would name another item (one
+    // whose name holds U+FFFD instead).
+    if (QFile::encodeName(path) != bytes(path))
+        return false;
+    // When Qt can't make the home trash, it moves the item into a "files" folder of the
+    // working folder instead and reports success.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (data.isEmpty() || makePrivateFolder(data + QStringLiteral("/Trash")))
+        return false;
+    return QFile::moveToTrash(path);
 }
 
 void LocalPaths::removeAll(const QString &path)

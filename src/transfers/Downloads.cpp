@@ -14,7 +14,6 @@
 
 #include <QCoroTask>
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QPointer>
 #include <cerrno>
@@ -84,8 +83,8 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
             m_browser.setProblem(LocalName::refusal(name));
             continue;
         }
-        auto replacing = std::make_shared<bool>(restoring && restoring->choice ==
-                                                                 QStringLiteral("replace"));
+        auto replacing =
+            std::make_shared<bool>(restoring && restoring->choice == QStringLiteral("replace"));
         const auto found = rows.constFind(path);
         const std::optional<RemoteFile> row =
             found != rows.constEnd() ? std::optional<RemoteFile>(*found) : std::nullopt;
@@ -136,11 +135,13 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
         options.id = id;
         options.size = size;
         options.stopped = restoring.has_value();
-        options.resume = [self, path, stagingFolder, box, whole, batch]() -> QCoro::Task<QStringList> {
+        options.resume = [self, path, stagingFolder, box, whole,
+                          batch]() -> QCoro::Task<QStringList> {
             if (!self)
                 return given(whole);
-            const QStringList rest = batch(
-                QStringLiteral("get -a "), self->m_browser.settings().get(Settings::FilesKeepDates));
+            const QStringList rest =
+                batch(QStringLiteral("get -a "),
+                      self->m_browser.settings().get(Settings::FilesKeepDates));
             return self->resumedGet(path, stagingFolder, box, whole, rest);
         };
         options.cleared = [stagingFolder] {
@@ -214,7 +215,7 @@ QCoro::Task<void> Downloads::moveIntoPlace(QUuid id, QString staged, QString fol
                                            QString stagingFolder)
 {
     QString target = *replacing ? QDir(folder).filePath(name) : SFTP::unused(name, folder);
-    if (*replacing && LocalPaths::exists(target) && !QFile::moveToTrash(target))
+    if (*replacing && LocalPaths::exists(target) && !LocalPaths::moveToTrash(target))
         target = SFTP::unused(name, folder);
     int error = LocalPaths::moveToFree(staged, target);
     // Taken meanwhile: the next free name, never over it.

@@ -60,6 +60,13 @@ QByteArray rawContent(const QString &folder, const QByteArray &name)
         std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
 }
 
+bool writeRaw(const QString &folder, const QByteArray &name, const QByteArray &data)
+{
+    std::ofstream file((QFile::encodeName(folder) + '/' + name).toStdString(), std::ios::binary);
+    file << data.toStdString();
+    return bool(file);
+}
+
 QByteArray content(const QString &path)
 {
     QFile file(path);
@@ -342,6 +349,54 @@ private Q_SLOTS:
                 QStringList{QStringLiteral("report.txt")});
             QVERIFY(oldItem(QDir(trash()).filePath(QStringLiteral("report.txt"))));
         }
+        QCOMPARE(m_browser->problem(), std::nullopt);
+    }
+
+    // When the old item can't go to the trash, the new one goes beside it, and nothing else
+    // is touched: not an item whose name only prints like the old one's.
+    void replaceWithoutTrash_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("beside");
+        QTest::addColumn<bool>("trashBlocked");
+
+        QTest::newRow("no trash can be made")
+            << QByteArray("report.txt") << QByteArray("report 2.txt") << true;
+        QTest::newRow("a name that is not UTF-8, beside its look-alike")
+            << QByteArray("ff\xffx") << QByteArray("ff\xffx 2") << false;
+    }
+    void replaceWithoutTrash()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, beside);
+        QFETCH(bool, trashBlocked);
+
+        remote(QStringLiteral("printf server > ") + shellName(name));
+        const QString decoded = RemoteText::decode(name);
+        // The old item, and the name a byte that is not UTF-8 prints as (U+FFFD).
+        const QByteArray lookAlike = RemoteText::shown(decoded).toUtf8();
+        QVERIFY(writeRaw(local(), name, "old"));
+        if (lookAlike != name)
+            QVERIFY(write(local(QString::fromUtf8(lookAlike)), "look-alike"));
+        if (trashBlocked)
+            QVERIFY(write(m_data.filePath(QStringLiteral("Trash")), "not a folder"));
+        startBrowser();
+        settings().set(Settings::FilesExisting, ExistingFile::Replace);
+
+        m_browser->download({row(*m_browser, decoded)}, local(), false);
+        QCOMPARE(list().count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).done, 20000);
+        QTRY_COMPARE(m_browser->downloaded(), 1);
+        QList<QByteArray> expected{name, beside};
+        if (lookAlike != name)
+            expected.append(lookAlike);
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(rawNames(local()), expected);
+        QCOMPARE(rawContent(local(), name), QByteArray("old"));
+        QCOMPARE(rawContent(local(), beside), QByteArray("server"));
+        if (lookAlike != name)
+            QCOMPARE(rawContent(local(), lookAlike), QByteArray("look-alike"));
+        QVERIFY(!QFileInfo(trash()).isDir() || QDir(trash()).isEmpty());
         QCOMPARE(m_browser->problem(), std::nullopt);
     }
 
