@@ -59,10 +59,10 @@ std::optional<QString> LocalPaths::makeFolder(const QString &path)
                                 perms::others_read | perms::others_exec);
 }
 
-int LocalPaths::moveToFree(const QString &from, const QString &to)
+namespace {
+
+int movedToFree(const QByteArray &source, const QByteArray &target)
 {
-    const QByteArray source = bytes(from);
-    const QByteArray target = bytes(to);
     if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
         0)
         return 0;
@@ -80,6 +80,25 @@ int LocalPaths::moveToFree(const QString &from, const QString &to)
     if (::lstat(target.constData(), &info) == 0)
         return EEXIST;
     return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+int LocalPaths::moveToFree(const QString &from, const QString &to)
+{
+    const QByteArray source = bytes(from);
+    const QByteArray target = bytes(to);
+    // Moving a folder into another one rewrites its "..", which takes write permission on the
+    // folder itself: a server's read-only folder arrives read-only, and keeps that mode.
+    struct stat info {};
+    const bool readOnlyFolder = ::lstat(source.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+                                !(info.st_mode & S_IWUSR);
+    if (readOnlyFolder)
+        ::chmod(source.constData(), (info.st_mode & 07777) | S_IWUSR);
+    const int error = movedToFree(source, target);
+    if (readOnlyFolder)
+        ::chmod((error == 0 ? target : source).constData(), info.st_mode & 07777);
+    return error;
 }
 
 bool LocalPaths::moveToTrash(const QString &path)

@@ -18,9 +18,11 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(ExistingFile)
 
@@ -65,6 +67,26 @@ bool writeRaw(const QString &folder, const QByteArray &name, const QByteArray &d
     std::ofstream file((QFile::encodeName(folder) + '/' + name).toStdString(), std::ios::binary);
     file << data.toStdString();
     return bool(file);
+}
+
+// The permission bits of a local item.
+uint localMode(const QString &path)
+{
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// Gives a local folder and everything in it to the unprivileged user (nobody).
+bool giveToNobody(const QString &folder)
+{
+    constexpr uid_t Nobody = 65534;
+    const std::filesystem::path top(QFile::encodeName(folder).toStdString());
+    std::error_code error;
+    bool given = ::lchown(top.c_str(), Nobody, Nobody) == 0;
+    for (auto entry = std::filesystem::recursive_directory_iterator(top, error);
+         !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error))
+        given = ::lchown(entry->path().c_str(), Nobody, Nobody) == 0 && given;
+    return given && !error;
 }
 
 QByteArray content(const QString &path)
@@ -246,10 +268,8 @@ private Q_SLOTS:
         const QString staging = stagingIn(local());
         QVERIFY2(!staging.isEmpty(), rawNames(local()).join(' ').constData());
         QCOMPARE(rawNames(local()).size(), 1);
-        struct stat info {};
-        QCOMPARE(::stat(QFile::encodeName(staging).constData(), &info), 0);
-        QVERIFY(S_ISDIR(info.st_mode));
-        QCOMPARE(info.st_mode & 07777, 0700u);
+        QVERIFY(QFileInfo(staging).isDir());
+        QCOMPARE(localMode(staging), 0700u);
         QVERIFY(Downloads::staging().contains(staging));
 
         QVERIFY(arriving(QDir(staging).filePath(QStringLiteral("big"))));
@@ -492,6 +512,32 @@ private Q_SLOTS:
                  (QList<QByteArray>{".hidden", "a", "sub"}));
         QCOMPARE(content(local(QStringLiteral("site/sub/b"))), QByteArray("b"));
         QCOMPARE(content(local(QStringLiteral("site/.hidden"))), QByteArray("h"));
+    }
+
+    // A folder that is read-only on the server arrives read-only, and still moves into place
+    // for a user who is not root (moving a folder rewrites its "..").
+    void readOnlyFolder()
+    {
+        remote(QStringLiteral("mkdir site && cd site && ") + MakeBig +
+               QStringLiteral(" && chmod 555 ."));
+        startBrowser();
+        settings().set(Settings::FilesSpeedLimit, SlowLimit);
+        m_browser->download({row(*m_browser, QStringLiteral("site"))}, local(), false);
+        QCOMPARE(list().count(), 1);
+        const QUuid id = list().at(0).id;
+        QVERIFY(arriving(QDir(stagingIn(local())).filePath(QStringLiteral("site/big"))));
+        // What the download made so far, as if a user of its own had made it.
+        QVERIFY(giveToNobody(local()));
+        {
+            Unprivileged nobody;
+            QTRY_VERIFY_WITH_TIMEOUT(entry(id).done || entry(id).error, 30000);
+        }
+        QCOMPARE(entry(id).error, std::nullopt);
+        QCOMPARE(m_browser->downloaded(), 1);
+        QCOMPARE(rawNames(local()), QList<QByteArray>{"site"});
+        QCOMPARE(localMode(local(QStringLiteral("site"))), 0555u);
+        QCOMPARE(content(local(QStringLiteral("site/big"))),
+                 remote(QStringLiteral("cat site/big")));
     }
 
     // An item that arrived whole but can't be moved into place fails its entry with the
