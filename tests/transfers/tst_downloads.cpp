@@ -62,6 +62,7 @@ QByteArray rawContent(const QString &folder, const QByteArray &name)
         std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
 }
 
+// Writes a local file named by its exact bytes.
 bool writeRaw(const QString &folder, const QByteArray &name, const QByteArray &data)
 {
     std::ofstream file((QFile::encodeName(folder) + '/' + name).toStdString(), std::ios::binary);
@@ -456,13 +457,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("verb");
 
         const QString big = QStringLiteral("big");
+        const QString inFolder = QStringLiteral("site/big");
         QTest::newRow("unchanged") << big << QString() << QStringLiteral("get -a -p -r ");
         QTest::newRow("longer") << big << QStringLiteral("printf more >> big")
                                 << QStringLiteral("get -p -r ");
         QTest::newRow("another date")
             << big << QStringLiteral("touch -d '30 days ago' big") << QStringLiteral("get -p -r ");
-        QTest::newRow("a folder") << QStringLiteral("site/big") << QString()
-                                  << QStringLiteral("get -p -r ");
+        QTest::newRow("a folder") << inFolder << QString() << QStringLiteral("get -p -r ");
+        // The partial file would stay beside what the folder holds now.
+        QTest::newRow("a folder whose file went")
+            << inFolder << QStringLiteral("rm site/big && printf new > site/other")
+            << QStringLiteral("get -p -r ");
     }
     void stopAndResume()
     {
@@ -496,7 +501,14 @@ private Q_SLOTS:
         QCOMPARE(gets.size(), 1);
         QVERIFY2(gets.first().startsWith(verb), qPrintable(gets.first()));
         QCOMPARE(rawNames(local()), QList<QByteArray>{item.toUtf8()});
-        QCOMPARE(content(local(file)), remote(QStringLiteral("cat ") + file));
+        const bool folder = item != file;
+        const QStringList arrived =
+            folder ? QDir(local(item)).entryList(QDir::Files) : QStringList{item};
+        QCOMPARE(arrived, folder ? names(item) : QStringList{item});
+        for (const QString &name : arrived) {
+            const QString path = folder ? item + QLatin1Char('/') + name : name;
+            QCOMPARE(content(local(path)), remote(QStringLiteral("cat ") + path));
+        }
     }
 
     // A folder arrives with everything in it, hidden files too.
