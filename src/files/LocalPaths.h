@@ -25,7 +25,7 @@ int moveToFree(const QString &from, const QString &to);
 // Moves the item to the trash; false, with the item left where it is, when the trash can't
 // take it.
 bool moveToTrash(const QString &path);
-// Removes the item and everything in it; errors are ignored.
+// Removes the item and everything in it, read-only folders too; errors are ignored.
 void removeAll(const QString &path);
 // The system's message for an error number.
 QString message(int error);

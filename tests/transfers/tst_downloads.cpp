@@ -597,22 +597,46 @@ private Q_SLOTS:
     }
 
     // A batch that fails shows on its entry and in the status; the staging folder stays for a
-    // resume until the entry is cleared.
+    // resume until the entry is cleared, also with a read-only folder in it (a server's
+    // read-only folder arrives read-only) for a user who is not root.
+    void failedBatch_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("item");
+        // What the failure says; for a folder, the last line sftp printed may be about
+        // another of its items.
+        QTest::addColumn<QString>("says");
+
+        QTest::newRow("unreadable file") << QStringLiteral("printf x > secret && chmod 000 secret")
+                                         << QStringLiteral("secret") << systemMessage(EACCES);
+        QTest::newRow("a read-only folder beside an unreadable file")
+            << QStringLiteral("mkdir -p site/sub && printf x > site/sub/a && printf x > "
+                              "site/secret && chmod 000 site/secret && chmod 555 site/sub")
+            << QStringLiteral("site") << QString();
+    }
     void failedBatch()
     {
-        remote(QStringLiteral("printf x > secret && chmod 000 secret"));
+        QFETCH(QString, script);
+        QFETCH(QString, item);
+        QFETCH(QString, says);
+
+        remote(script);
         startBrowser();
-        m_browser->download({row(*m_browser, QStringLiteral("secret"))}, local(), false);
+        m_browser->download({row(*m_browser, item)}, local(), false);
         QCOMPARE(list().count(), 1);
         const QUuid id = list().at(0).id;
         QTRY_VERIFY_WITH_TIMEOUT(entry(id).error, 20000);
-        QVERIFY2(entry(id).error->contains(systemMessage(EACCES)), qPrintable(*entry(id).error));
+        QVERIFY2(entry(id).error->contains(says), qPrintable(*entry(id).error));
         QCOMPARE(queue().status().failure, entry(id).error);
         QCOMPARE(m_browser->downloaded(), 0);
         QCOMPARE(m_browser->status(), FileBrowser::Status::ready());
         const QString staging = stagingIn(local());
         QVERIFY(!staging.isEmpty());
-        queue().clearFailed();
+        QVERIFY(giveToNobody(local()));
+        {
+            Unprivileged nobody;
+            queue().clearFailed();
+        }
         QCOMPARE(list().count(), 0);
         QCOMPARE(rawNames(local()), QList<QByteArray>());
         QVERIFY(!Downloads::staging().contains(staging));
