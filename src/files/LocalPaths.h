@@ -22,7 +22,10 @@ std::optional<QString> makeFolder(const QString &path);
 // Moves an item to a path that must be free: never replaces anything. EEXIST when the path is
 // taken, 0 when moved, else the system's error number.
 int moveToFree(const QString &from, const QString &to);
-// Removes the item and everything in it; errors are ignored.
+// Moves the item to the trash; false, with the item left where it is, when the trash can't
+// take it.
+bool moveToTrash(const QString &path);
+// Removes the item and everything in it, read-only folders too; errors are ignored.
 void removeAll(const QString &path);
 // The system's message for an error number.
 QString message(int error);

@@ -14,7 +14,6 @@
 
 #include <QCoroTask>
 #include <QDir>
-#include <QFile>
 #include <QHash>
 #include <QPointer>
 #include <cerrno>
@@ -216,7 +215,7 @@ QCoro::Task<void> Downloads::moveIntoPlace(QUuid id, QString staged, QString fol
                                            QString stagingFolder)
 {
     QString target = *replacing ? QDir(folder).filePath(name) : SFTP::unused(name, folder);
-    if (*replacing && LocalPaths::exists(target) && !QFile::moveToTrash(target))
+    if (*replacing && LocalPaths::exists(target) && !LocalPaths::moveToTrash(target))
         target = SFTP::unused(name, folder);
     int error = LocalPaths::moveToFree(staged, target);
     // Taken meanwhile: the next free name, never over it.

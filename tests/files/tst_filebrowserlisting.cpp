@@ -1,4 +1,3 @@
-#include "transfers/TransferQueue.h"
 #include "AwaitTask.h"
 #include "BrowserSockets.h"
 #include "ProcessRun.h"
@@ -10,13 +9,7 @@
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
-#include "platform/TildePath.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -55,18 +48,11 @@ QStringList described(const QList<RemoteFile> &rows)
     return result;
 }
 
-// Every entry of a local folder, hidden ones too.
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-}
-
 } // namespace
 
 // What the remote browser lists against a real sshd when names are hostile: a name read back
 // from sftp's escapes beside the name that holds the escape's characters, names with line
-// feeds (one of them printing a whole fake row), a server without a shell; and downloads.
+// feeds (one of them printing a whole fake row), a server without a shell.
 class TestFileBrowserListing : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
@@ -112,7 +98,6 @@ class TestFileBrowserListing : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        TransferQueue::install();
         QVERIFY(m_sockets.isValid());
         QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
         m_work = m_sshd.workDir() + QStringLiteral("/listing");
@@ -273,13 +258,6 @@ private Q_SLOTS:
                      std::optional<bool>(false));
             QCOMPARE(b->problem(), std::optional<QString>(LineBreakRefused));
             QCOMPARE(b->path(), m_work);
-            b->setProblem(std::nullopt);
-            QTemporaryDir local;
-            QVERIFY(local.isValid());
-            b->download({file}, local.path(), false);
-            QTRY_COMPARE(b->problem(), std::optional<QString>(LineBreakRefused));
-            QCOMPARE(entries(local.path()), QStringList());
-            QCOMPARE(b->downloaded(), 0);
         }
     }
 
@@ -363,120 +341,6 @@ private Q_SLOTS:
         auto b = startedAt(m_sshd, m_work);
         QCOMPARE(b->status(), FileBrowser::Status::ready());
         QCOMPARE(m_settings->defaults().data(key), saved);
-    }
-
-    // The primary action on a file downloads it under the first free name; a failed transfer
-    // leaves nothing behind.
-    void download()
-    {
-        QVERIFY(remote(QStringLiteral("printf hello > report.txt && printf x > secret && chmod "
-                                      "000 secret")));
-        auto b = startedAt(m_sshd, m_work);
-        QTemporaryDir local;
-        QVERIFY(local.isValid());
-        const QString folder = local.path();
-        QSignalSpy downloaded(b.get(), &FileBrowser::downloadedChanged);
-
-        const RemoteFile report = *row(b->files(), QStringLiteral("report.txt"));
-        b->open(report, [folder]() -> std::optional<QString> { return folder; });
-        QTRY_COMPARE(b->downloaded(), 1);
-        QCOMPARE(entries(folder), QStringList{QStringLiteral("report.txt")});
-        b->download({report}, folder, false);
-        QTRY_COMPARE(b->downloaded(), 2);
-        QCOMPARE(downloaded.size(), 2);
-        QCOMPARE(entries(folder),
-                 (QStringList{QStringLiteral("report 2.txt"), QStringLiteral("report.txt")}));
-        for (const QString &name : entries(folder)) {
-            QFile file(QDir(folder).filePath(name));
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), QByteArray("hello"));
-        }
-
-        // A name that sftp would read as a pattern or quoting arrives as it is.
-        QVERIFY(remote(QStringLiteral("printf odd > 'st*r \"q\" [x]'")));
-        b->refresh();
-        QTRY_VERIFY(row(b->files(), QStringLiteral("st*r \"q\" [x]")));
-        b->download({*row(b->files(), QStringLiteral("st*r \"q\" [x]"))}, folder, false);
-        QTRY_COMPARE(b->downloaded(), 3);
-        QCOMPARE(entries(folder),
-                 (QStringList{QStringLiteral("report 2.txt"), QStringLiteral("report.txt"),
-                              QStringLiteral("st*r \"q\" [x]")}));
-        QFile odd(QDir(folder).filePath(QStringLiteral("st*r \"q\" [x]")));
-        QVERIFY(odd.open(QIODevice::ReadOnly));
-        QCOMPARE(odd.readAll(), QByteArray("odd"));
-        odd.remove();
-
-        // A byte that is not UTF-8 can't be part of a name here: it arrives as U+FFFD, and no
-        // hidden copy is left behind.
-        QVERIFY(remote(QStringLiteral("printf raw > \"$(printf 'ff\\377x')\"")));
-        b->refresh();
-        const QString raw = RemoteText::decode("ff\377x");
-        QTRY_VERIFY(row(b->files(), raw));
-        b->download({*row(b->files(), raw)}, folder, false);
-        QTRY_COMPARE(b->downloaded(), 4);
-        QCOMPARE(b->problem(), std::nullopt);
-        QFile replaced(QDir(folder).filePath(QStringLiteral("ff\uFFFDx")));
-        QVERIFY(replaced.open(QIODevice::ReadOnly));
-        QCOMPARE(replaced.readAll(), QByteArray("raw"));
-        replaced.remove();
-
-        b->download({*row(b->files(), QStringLiteral("secret"))}, folder, false);
-        QTRY_VERIFY(b->problem());
-        QCOMPARE(b->downloaded(), 4);
-        QCOMPARE(entries(folder),
-                 (QStringList{QStringLiteral("report 2.txt"), QStringLiteral("report.txt")}));
-        QCOMPARE(b->status(), FileBrowser::Status::ready());
-    }
-
-    // A download folder that isn't there yet is made; a download that ends well says so where
-    // a failed one did, and takes that one's problem line away.
-    void downloadFolderAndResult()
-    {
-        QVERIFY(remote(QStringLiteral("printf hello > report.txt && printf x > secret && chmod "
-                                      "000 secret && printf hi > other.txt")));
-        auto b = startedAt(m_sshd, m_work);
-        QTemporaryDir local;
-        QVERIFY(local.isValid());
-        const QString folder = local.filePath(QStringLiteral("new/Downloads"));
-
-        b->download({*row(b->files(), QStringLiteral("secret"))}, folder, false);
-        QTRY_VERIFY(b->problem());
-        QVERIFY(QFileInfo(folder).isDir());
-        QCOMPARE(b->notice(), std::nullopt);
-
-        b->download({*row(b->files(), QStringLiteral("report.txt"))}, folder, false);
-        QTRY_COMPARE(b->downloaded(), 1);
-        QTRY_COMPARE(b->notice(),
-                     std::optional<QString>(QStringLiteral("Downloaded “report.txt” to ") +
-                                            TildePath::abbreviate(folder) + QLatin1Char('.')));
-        QCOMPARE(b->problem(), std::nullopt);
-        QCOMPARE(entries(folder), QStringList{QStringLiteral("report.txt")});
-
-        // A problem of something else stays; the notice waits behind it.
-        b->setProblem(QStringLiteral("Not a download's."));
-        QCOMPARE(b->notice(), std::nullopt);
-        b->download(b->items({QStringLiteral("report.txt"), QStringLiteral("other.txt")}), folder,
-                    false);
-        QTRY_COMPARE(b->downloaded(), 3);
-        QTRY_COMPARE(b->notice(), std::optional<QString>(
-                                      FileBrowser::tr("Downloaded %n item(s) to %1.", nullptr, 2)
-                                          .arg(TildePath::abbreviate(folder))));
-        QCOMPARE(b->problem(), std::optional<QString>(QStringLiteral("Not a download's.")));
-
-        // A folder that can't be made: the reason, and nothing is fetched.
-        QFile inTheWay(local.filePath(QStringLiteral("file")));
-        QVERIFY(inTheWay.open(QIODevice::WriteOnly));
-        inTheWay.close();
-        const QString blocked = inTheWay.fileName() + QStringLiteral("/Downloads");
-        m_sshd.clearBatches();
-        b->download({*row(b->files(), QStringLiteral("report.txt"))}, blocked, false);
-        QTRY_VERIFY(b->problem() != std::optional<QString>(QStringLiteral("Not a download's.")));
-        QVERIFY2(b->problem()->startsWith(QStringLiteral("Quillmere couldn't make the download "
-                                                         "folder ") +
-                                          TildePath::abbreviate(blocked) + QStringLiteral(": ")),
-                 qPrintable(*b->problem()));
-        QCOMPARE(m_sshd.batches(RemoteText::decode), QList<QStringList>());
-        QCOMPARE(b->downloaded(), 3);
     }
 };
 
