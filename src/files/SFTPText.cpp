@@ -125,8 +125,15 @@ std::optional<QString> SFTP::failure(const QString &text)
     const QStringList lines = text.split(Text::lineBreaks());
     for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
         const QString trimmed = Text::trimmedBlanks(*line);
+        // sftp announces each file and folder of a recursive transfer; an error that came
+        // just before its announcement is the one to tell.
+        static constexpr QLatin1StringView announcements[] = {
+            QLatin1StringView("Fetching "), QLatin1StringView("Retrieving "),
+            QLatin1StringView("Uploading "), QLatin1StringView("Entering ")};
         if (trimmed.isEmpty() || trimmed.startsWith(QLatin1String("sftp>")) ||
-            trimmed.startsWith(QLatin1String("Progress meter")) || progress(trimmed))
+            trimmed.startsWith(QLatin1String("Progress meter")) || progress(trimmed) ||
+            std::any_of(std::begin(announcements), std::end(announcements),
+                        [&trimmed](QLatin1StringView word) { return trimmed.startsWith(word); }))
             continue;
         return trimmed;
     }

@@ -1,14 +1,15 @@
 #include "transfers/QueuedTransfer.h"
 
+#include "files/LocalPaths.h"
 #include "model/Json.h"
 #include "model/StoredList.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
 
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QTimeZone>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace {
 
@@ -55,15 +56,13 @@ QueuedTransfer::Stamp stampFromJson(const QJsonValue &value, const QString &key)
 
 std::optional<QueuedTransfer::Stamp> QueuedTransfer::Stamp::of(const QString &localPath)
 {
-    // QFileInfo follows a link: its target is what a transfer reads. isFile() holds for
-    // regular files only, and is false when the item cannot be looked at.
-    const QFileInfo info(localPath);
-    if (!info.isFile())
+    // By the path's exact bytes (a server's name may hold bytes that are not UTF-8), and
+    // through a link: its target is what a transfer reads. Regular files only.
+    struct stat info {};
+    if (::stat(LocalPaths::bytes(localPath).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         return std::nullopt;
-    const QDateTime modified = info.lastModified();
-    if (!modified.isValid())
-        return std::nullopt;
-    return Stamp{info.size(), modified.toUTC()};
+    const qint64 ms = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    return Stamp{qint64(info.st_size), QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)};
 }
 
 bool QueuedTransfer::resumes(const std::optional<Stamp> &from) const

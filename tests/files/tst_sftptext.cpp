@@ -179,6 +179,10 @@ private Q_SLOTS:
             << "sftp> progress\r\nProgress meter enabled\r\nsftp> get /a /b\r\na  100%  1  "
                "1KB/s   00:00    \r\n"
             << none;
+        QTest::newRow("error before a recursive get's announcement")
+            << "sftp> get -r \"/srv/d\" \"/tmp/s\"\r\nremote open(\"/srv/d/x\"): Permission "
+               "denied\r\nRetrieving /srv/d\r\n"
+            << text("remote open(\"/srv/d/x\"): Permission denied");
         QTest::newRow("nothing") << "" << none;
     }
     void failure()
