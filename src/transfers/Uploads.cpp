@@ -63,8 +63,9 @@ QHash<QString, RemoteFile> byName(const QList<RemoteFile> &rows)
 
 } // namespace
 
-std::shared_ptr<Uploads::Start> Uploads::Start::of(const std::optional<QueuedTransfer> &record,
-                                                   const std::optional<QueuedTransfer::Stamp> &source)
+std::shared_ptr<Uploads::Start>
+Uploads::Start::of(const std::optional<QueuedTransfer> &record,
+                   const std::optional<QueuedTransfer::Stamp> &source)
 {
     auto start = std::make_shared<Start>();
     start->source = source;
@@ -115,7 +116,8 @@ QCoro::Task<void> Uploads::uploading(QStringList localPaths, QString folder)
     }
     const QHash<QString, RemoteFile> there = byName(*listing);
     const ExistingFile policy = m_browser.settings().get(Settings::FilesExisting);
-    if (const std::optional<QSet<QString>> left = ExistingFiles::leftOut(localPaths, there, policy)) {
+    if (const std::optional<QSet<QString>> left =
+            ExistingFiles::leftOut(localPaths, there, policy)) {
         upload(localPaths, folder, *left, policy, there, std::nullopt);
         co_return;
     }
@@ -219,8 +221,7 @@ void Uploads::merge(const QString &localPath, const QString &folder, ExistingFil
             self->m_browser.addCleanup(
                 ignoringFailure(self->m_browser.connection().run(removals(start->temporaries))));
     };
-    options.saved = saving(localPath, folder, std::nullopt,
-                           SettingText::encode(choice), start);
+    options.saved = saving(localPath, folder, std::nullopt, SettingText::encode(choice), start);
     options.stopped = restoring.has_value();
     m_queue.enqueue(name, true, folder, std::move(plan), std::move(options));
 }
@@ -228,8 +229,11 @@ void Uploads::merge(const QString &localPath, const QString &folder, ExistingFil
 QCoro::Task<UploadSurvey> Uploads::survey(QString localPath, QString target)
 {
     QM_ASSERT_MAIN_THREAD();
-    UploadSurvey walked = co_await m_guard.awaited<UploadSurvey>(QtConcurrent::run(
-        &readingPool(), [localPath, target] { return UploadSurvey::walk(localPath, target); }));
+    // Each future in a variable of its own: g++ 12 may destroy a temporary of an awaited
+    // expression (the lambda here) twice.
+    QFuture<UploadSurvey> walking = QtConcurrent::run(
+        &readingPool(), [localPath, target] { return UploadSurvey::walk(localPath, target); });
+    UploadSurvey walked = co_await m_guard.awaited<UploadSurvey>(std::move(walking));
     QStringList commands;
     for (const QString &folder : walked.listed(target)) {
         const std::optional<QString> quoted = SFTP::escapeForListing(folder);
@@ -242,7 +246,7 @@ QCoro::Task<UploadSurvey> Uploads::survey(QString localPath, QString target)
         UploadSurvey survey;
         bool broken = false;
     };
-    const Filled filled = co_await m_guard.awaited<Filled>(QtConcurrent::run(
+    QFuture<Filled> filling = QtConcurrent::run(
         &readingPool(), [walked = std::move(walked), output, commands, target]() mutable {
             const QList<SFTP::Listing> listings = SFTP::listings(output, commands);
             QList<QList<RemoteFile>> rows;
@@ -255,7 +259,8 @@ QCoro::Task<UploadSurvey> Uploads::survey(QString localPath, QString target)
             }
             walked.fill(target, rows);
             return Filled{std::move(walked), false};
-        }));
+        });
+    const Filled filled = co_await m_guard.awaited<Filled>(std::move(filling));
     if (filled.broken)
         throw SFTPConnection::Failure(lineBreak());
     co_return filled.survey;
@@ -267,11 +272,12 @@ QCoro::Task<QStringList> Uploads::merged(UploadSurvey survey, ExistingFile choic
     UploadLines lines;
     lines.keepDates = m_browser.settings().get(Settings::FilesKeepDates);
     lines.posixRename = co_await m_guard(m_browser.connection().posixRename());
+    QFuture<std::optional<UploadLines::Made>> making =
+        QtConcurrent::run(&readingPool(), [lines, survey = std::move(survey), choice] {
+            return lines.merge(survey, choice);
+        });
     const std::optional<UploadLines::Made> made =
-        co_await m_guard.awaited<std::optional<UploadLines::Made>>(QtConcurrent::run(
-            &readingPool(), [lines, survey = std::move(survey), choice] {
-                return lines.merge(survey, choice);
-            }));
+        co_await m_guard.awaited<std::optional<UploadLines::Made>>(std::move(making));
     if (!made)
         throw SFTPConnection::Failure(lineBreak());
     start->temporaries = made->temporaries;
@@ -291,11 +297,12 @@ QCoro::Task<QStringList> Uploads::resumedUpload(QString localPath, QString targe
     UploadLines lines;
     lines.keepDates = m_browser.settings().get(Settings::FilesKeepDates);
     lines.posixRename = co_await m_guard(m_browser.connection().posixRename());
+    QFuture<std::optional<UploadLines::Made>> making = QtConcurrent::run(
+        &readingPool(), [lines, fresh = std::move(fresh), first = start->survey, choice] {
+            return lines.resumed(fresh, first, choice);
+        });
     const std::optional<UploadLines::Made> made =
-        co_await m_guard.awaited<std::optional<UploadLines::Made>>(QtConcurrent::run(
-            &readingPool(), [lines, fresh = std::move(fresh), first = start->survey, choice] {
-                return lines.resumed(fresh, first, choice);
-            }));
+        co_await m_guard.awaited<std::optional<UploadLines::Made>>(std::move(making));
     if (!made)
         throw SFTPConnection::Failure(lineBreak());
     start->temporaries = made->temporaries;
@@ -477,10 +484,11 @@ bool Uploads::replace(const RemoteFile &existing, const QString &target, const Q
                   std::optional<QueuedTransfer::Stamp> now) -> QCoro::Task<QStringList> {
             const Replacement made =
                 co_await self->m_guard(self->replacement(existing, put, temp, target, mode));
-            const std::optional<RemoteFile> partial = co_await self->m_guard(self->m_browser.stamp(temp));
-            const std::optional<qint64> have =
-                partial && partial->isRegularFile() ? std::optional<qint64>(partial->size)
-                                                    : std::nullopt;
+            const std::optional<RemoteFile> partial =
+                co_await self->m_guard(self->m_browser.stamp(temp));
+            const std::optional<qint64> have = partial && partial->isRegularFile()
+                                                   ? std::optional<qint64>(partial->size)
+                                                   : std::nullopt;
             co_return QStringList{QStringLiteral("progress")} +
                 made.resumed(have, now ? now->size : -1);
         }(self, existing, put, temp, target, mode, now);
