@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent>
+#include <algorithm>
 
 namespace {
 
@@ -33,6 +34,17 @@ QString lastComponent(const QString &path)
 QString lineBreak()
 {
     return Uploads::tr("Quillmere can't open names with a line break.");
+}
+
+// sftp's line for an "ls" of a path the server doesn't have (on a terminal its error lines
+// end in an extra carriage return).
+bool notFound(const QString &line)
+{
+    QStringView text(line);
+    while (text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text.startsWith(QLatin1String("Can't ls: \"")) &&
+           text.endsWith(QLatin1String("\" not found"));
 }
 
 QCoro::Task<QStringList> nothing()
@@ -244,7 +256,8 @@ QCoro::Task<UploadSurvey> Uploads::survey(QString localPath, QString target)
     const QString output = co_await m_guard(m_browser.connection().run(commands));
     struct Filled {
         UploadSurvey survey;
-        bool broken = false;
+        // Why the listings can't be used.
+        std::optional<QString> failure;
     };
     QFuture<Filled> filling = QtConcurrent::run(
         &readingPool(), [walked = std::move(walked), output, commands, target]() mutable {
@@ -252,17 +265,26 @@ QCoro::Task<UploadSurvey> Uploads::survey(QString localPath, QString target)
             QList<QList<RemoteFile>> rows;
             rows.reserve(listings.size());
             for (const SFTP::Listing &listing : listings) {
+                // sftp says so of a folder the server doesn't have (yet): nothing is there.
+                if (listing.files.isEmpty() && !listing.others.isEmpty() &&
+                    std::all_of(listing.others.cbegin(), listing.others.cend(), notFound)) {
+                    rows.append(QList<RemoteFile>());
+                    continue;
+                }
+                // A folder that can't be read: what is in it is unknown.
+                if (listing.files.isEmpty() && !listing.others.isEmpty())
+                    return Filled{{}, listing.others.constLast()};
                 // A name that printed lines of its own: the rows can't be trusted.
                 if (listing.broken)
-                    return Filled{{}, true};
+                    return Filled{{}, lineBreak()};
                 rows.append(listing.files);
             }
             walked.fill(target, rows);
-            return Filled{std::move(walked), false};
+            return Filled{std::move(walked), std::nullopt};
         });
     const Filled filled = co_await m_guard.awaited<Filled>(std::move(filling));
-    if (filled.broken)
-        throw SFTPConnection::Failure(lineBreak());
+    if (filled.failure)
+        throw SFTPConnection::Failure(*filled.failure);
     co_return filled.survey;
 }
 
