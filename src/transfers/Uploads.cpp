@@ -288,9 +288,57 @@ QCoro::Task<UploadSurvey> Uploads::survey(QString localPath, QString target)
     co_return filled.survey;
 }
 
+QCoro::Task<UploadSurvey> Uploads::numbered(UploadSurvey survey)
+{
+    // sftp lists an owner or group by name where the server has one; the lines that give a
+    // replacing file the old ones take numbers. The server is asked once per name.
+    QSet<QString> users;
+    QSet<QString> groups;
+    for (const UploadSurvey::File &file : std::as_const(survey.files)) {
+        if (file.there && file.there->isRegularFile()) {
+            users.insert(file.there->owner);
+            groups.insert(file.there->group);
+        }
+    }
+    QHash<QString, qint64> userNumbers;
+    QHash<QString, qint64> groupNumbers;
+    for (const QString &name : std::as_const(users)) {
+        if (const std::optional<qint64> number = co_await looked(name, false))
+            userNumbers.insert(name, *number);
+    }
+    for (const QString &name : std::as_const(groups)) {
+        if (const std::optional<qint64> number = co_await looked(name, true))
+            groupNumbers.insert(name, *number);
+    }
+    for (UploadSurvey::File &file : survey.files) {
+        if (!file.there || !file.there->isRegularFile())
+            continue;
+        if (const auto user = userNumbers.constFind(file.there->owner); user != userNumbers.cend())
+            file.there->owner = QString::number(*user);
+        if (const auto group = groupNumbers.constFind(file.there->group);
+            group != groupNumbers.cend())
+            file.there->group = QString::number(*group);
+    }
+    co_return survey;
+}
+
+QCoro::Task<std::optional<qint64>> Uploads::looked(QString name, bool group)
+{
+    // An empty column names nobody.
+    if (name.isEmpty())
+        co_return std::nullopt;
+    try {
+        co_return co_await m_guard(m_browser.number(name, group));
+    } catch (const Failure &) {
+        // That one stays as sftp made it.
+        co_return std::nullopt;
+    }
+}
+
 QCoro::Task<QStringList> Uploads::merged(UploadSurvey survey, ExistingFile choice,
                                          std::shared_ptr<Start> start)
 {
+    survey = co_await numbered(std::move(survey));
     UploadLines lines;
     lines.keepDates = m_browser.settings().get(Settings::FilesKeepDates);
     lines.posixRename = co_await m_guard(m_browser.connection().posixRename());
@@ -316,6 +364,7 @@ QCoro::Task<QStringList> Uploads::resumedUpload(QString localPath, QString targe
         start->temporaries.clear();
     }
     UploadSurvey fresh = co_await m_guard(survey(localPath, target));
+    fresh = co_await numbered(std::move(fresh));
     UploadLines lines;
     lines.keepDates = m_browser.settings().get(Settings::FilesKeepDates);
     lines.posixRename = co_await m_guard(m_browser.connection().posixRename());
@@ -452,14 +501,8 @@ QCoro::Task<Replacement> Uploads::replacement(RemoteFile existing, QString put, 
     made.temp = *SFTP::escape(temp);
     made.target = *SFTP::escape(target);
     made.mode = mode;
-    try {
-        made.owner = co_await m_guard(m_browser.number(existing.owner, false));
-    } catch (const Failure &) {
-    }
-    try {
-        made.group = co_await m_guard(m_browser.number(existing.group, true));
-    } catch (const Failure &) {
-    }
+    made.owner = co_await looked(existing.owner, false);
+    made.group = co_await looked(existing.group, true);
     if (!co_await m_guard(m_browser.connection().posixRename()))
         made.aside = *SFTP::escape(SFTP::tempName(target));
     co_return made;

@@ -98,6 +98,11 @@ private:
     // The replacement of a server file by a local one, with the old file's numbers.
     QCoro::Task<Replacement> replacement(RemoteFile existing, QString put, QString temp,
                                          QString target, std::optional<int> mode);
+    // The survey with the owners and groups of the server files it replaces as numbers,
+    // where the server knows the names.
+    QCoro::Task<UploadSurvey> numbered(UploadSurvey survey);
+    // The number of a user or group name, none when the server can't tell.
+    QCoro::Task<std::optional<qint64>> looked(QString name, bool group);
     // The lines that remove what a merge's earlier run left at temporary names.
     static QStringList removals(const QStringList &temporaries);
     QString putOptions() const;
