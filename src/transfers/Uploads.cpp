@@ -225,7 +225,7 @@ void Uploads::merge(const QString &localPath, const QString &folder, ExistingFil
             return plan();
         if (!self)
             return nothing();
-        return self->resumedUpload(localPath, target, start, choice);
+        return self->resumedUpload(localPath, target, start->survey, start, choice);
     };
     options.finished = arrival(target);
     options.cleared = [self, start] {
@@ -355,6 +355,7 @@ QCoro::Task<QStringList> Uploads::merged(UploadSurvey survey, ExistingFile choic
 }
 
 QCoro::Task<QStringList> Uploads::resumedUpload(QString localPath, QString target,
+                                                std::optional<UploadSurvey> first,
                                                 std::shared_ptr<Start> start, ExistingFile choice)
 {
     // What an earlier run left at temporary names goes first: the old files beside them are
@@ -369,7 +370,7 @@ QCoro::Task<QStringList> Uploads::resumedUpload(QString localPath, QString targe
     lines.keepDates = m_browser.settings().get(Settings::FilesKeepDates);
     lines.posixRename = co_await m_guard(m_browser.connection().posixRename());
     QFuture<std::optional<UploadLines::Made>> making = QtConcurrent::run(
-        &readingPool(), [lines, fresh = std::move(fresh), first = start->survey, choice] {
+        &readingPool(), [lines, fresh = std::move(fresh), first = std::move(first), choice] {
             return lines.resumed(fresh, first, choice);
         });
     const std::optional<UploadLines::Made> made =
@@ -464,7 +465,8 @@ void Uploads::plainUpload(const QString &localPath, const QString &folder,
         }(self, localPath, folder, target, folderItem, start);
     };
     TransferQueue::Options options;
-    options.resume = [self, localPath, target, start, plan]() -> QCoro::Task<QStringList> {
+    options.resume = [self, localPath, target, folderItem, start,
+                      plan]() -> QCoro::Task<QStringList> {
         if (!start->started)
             return plan();
         const std::optional<QueuedTransfer::Stamp> now = QueuedTransfer::Stamp::of(localPath);
@@ -474,7 +476,15 @@ void Uploads::plainUpload(const QString &localPath, const QString &folder,
         }
         if (!self)
             return nothing();
-        return self->resumedUpload(localPath, target, start, ExistingFile::Replace);
+        // A file still as it was when its upload began: what of it reached the server is the
+        // start of it.
+        std::optional<UploadSurvey> first = start->survey;
+        if (!folderItem && !first && now) {
+            first.emplace();
+            first->files.append({target, localPath, now->size, now->modified, std::nullopt});
+        }
+        return self->resumedUpload(localPath, target, std::move(first), start,
+                                   ExistingFile::Replace);
     };
     options.finished = arrival(target);
     options.cleared = [self, start] {

@@ -78,8 +78,10 @@ public:
     // The lines of a merge's first run: the missing folders and the files the policy sends.
     QCoro::Task<QStringList> merged(UploadSurvey survey, ExistingFile choice,
                                     std::shared_ptr<Start> start);
-    // The lines that finish an interrupted merge against a fresh survey.
+    // The lines that finish an interrupted upload against a fresh survey, given the first one
+    // (what the server had, and the local files' stamps that prove what was sent).
     QCoro::Task<QStringList> resumedUpload(QString localPath, QString target,
+                                           std::optional<UploadSurvey> first,
                                            std::shared_ptr<Start> start, ExistingFile choice);
     // A finished upload's server path; after the last one the list is shown again.
     QCoro::Task<void> arrived(QString path);

@@ -590,6 +590,7 @@ private Q_SLOTS:
         const QString dir = QStringLiteral("dir/");
         QTest::newRow("replace resumed") << none << true << true;
         QTest::newRow("replace cleared") << none << true << false;
+        QTest::newRow("new file resumed") << none << false << true;
         QTest::newRow("merged replace resumed") << dir << true << true;
         QTest::newRow("merged replace cleared") << dir << true << false;
     }
