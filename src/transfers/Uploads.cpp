@@ -406,8 +406,10 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
         }
         const QString name = lastComponent(local);
         const QString target = FileBrowser::joined(folder, name);
+        // A put over a link writes into whatever it leads to: the link itself is replaced.
         const auto existing = replacing.constFind(name);
-        if (isFolder(local) || existing == replacing.constEnd() || !existing->isRegularFile()) {
+        if (isFolder(local) || existing == replacing.constEnd() ||
+            (!existing->isRegularFile() && existing->kind != RemoteFile::Kind::Link)) {
             plainUpload(local, folder, restoring);
             continue;
         }
@@ -418,8 +420,9 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
             restoring && restoring->temp ? *restoring->temp : SFTP::tempName(target);
         const std::shared_ptr<Start> start = Start::of(restoring, source);
         const QString options = putOptions();
-        const std::optional<int> mode =
-            options.isEmpty() ? SFTP::permissions(existing->mode) : std::nullopt;
+        const std::optional<int> mode = options.isEmpty() && existing->isRegularFile()
+                                            ? SFTP::permissions(existing->mode)
+                                            : std::nullopt;
         replace(*existing, target, local, options, mode, temp, start, folder, arrival(target), {},
                 info.exists() ? std::optional<qint64>(info.size()) : std::nullopt,
                 saving(local, folder, temp, std::nullopt, start), restoring.has_value());
@@ -511,8 +514,11 @@ QCoro::Task<Replacement> Uploads::replacement(RemoteFile existing, QString put, 
     made.temp = *SFTP::escape(temp);
     made.target = *SFTP::escape(target);
     made.mode = mode;
-    made.owner = co_await looked(existing.owner, false);
-    made.group = co_await looked(existing.group, true);
+    // A link is replaced itself: nothing of what it leads to is taken over.
+    if (existing.isRegularFile()) {
+        made.owner = co_await looked(existing.owner, false);
+        made.group = co_await looked(existing.group, true);
+    }
     if (!co_await m_guard(m_browser.connection().posixRename()))
         made.aside = *SFTP::escape(SFTP::tempName(target));
     co_return made;

@@ -60,13 +60,15 @@ public:
     void upload(const QStringList &localPaths, const QString &folder, const QSet<QString> &skipping,
                 ExistingFile choice, const QHash<QString, RemoteFile> &there,
                 const std::optional<QueuedTransfer> &restoring);
-    // One entry per item: a file over a regular server file of the same name (in replacing)
-    // is a safe replace; anything else a plain upload.
+    // One entry per item: a file over a regular server file or a link of the same name (in
+    // replacing) is a safe replace (the link itself is replaced, nothing of it taken over);
+    // anything else a plain upload.
     void upload(const QStringList &localPaths, const QString &folder,
                 const QHash<QString, RemoteFile> &replacing,
                 const std::optional<QueuedTransfer> &restoring);
-    // Queues a safe replace of the server file existing at target by the local file; false
-    // (with the problem line set) when a path can't go into a batch line.
+    // Queues a safe replace of the server file existing at target by the local file, which
+    // takes its owner and group when it is a regular file; false (with the problem line set)
+    // when a path can't go into a batch line.
     bool replace(const RemoteFile &existing, const QString &target, const QString &localPath,
                  const QString &options, std::optional<int> mode, const QString &temp,
                  std::shared_ptr<Start> start, const QString &detail, Transfer::Finished finished,

@@ -658,6 +658,42 @@ private Q_SLOTS:
         QCOMPARE(names(place), QStringList{QStringLiteral("big.bin")});
     }
 
+    // A server link where a file goes is replaced under Replace, never written through: what
+    // it leads to stays as it was, and nothing of it (owner, group, mode) is taken over.
+    void overLink_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("an item") << QStringLiteral("a.txt") << QStringLiteral("a.txt");
+        QTest::newRow("in a merged folder") << QStringLiteral("dir") << QStringLiteral("dir/a.txt");
+    }
+    void overLink()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, path);
+        settings().set(Settings::FilesExisting, ExistingFile::Replace);
+        settings().set(Settings::FilesKeepDates, false);
+        makeRemote(QStringLiteral("elsewhere/target.txt"), "target");
+        remote(QStringLiteral("mkdir -p dir && ln -s \"$PWD/elsewhere/target.txt\" ") +
+               Shell::quoted(path));
+        makeLocal(path, "new content");
+        uploadAll({item});
+        settle(1);
+        const QString folder = QFileInfo(path).path() == QLatin1String(".")
+                                   ? QString()
+                                   : QFileInfo(path).path() + QLatin1Char('/');
+        const QString temp = "\"{w}/" + folder + ".a.txt.quillmere-{t}\"";
+        const QList<QStringList> batches = transferBatches();
+        QVERIFY2(batches.size() == 1 &&
+                     matches(batches.first(), {"progress", "put \"{l}/" + path + "\" " + temp,
+                                               "rename " + temp + " \"{w}/" + path + '"'}),
+                 qPrintable(shown(batches)));
+        QCOMPARE(contentOf(path), QStringLiteral("new content"));
+        QVERIFY(!QFileInfo(m_work + QLatin1Char('/') + path).isSymLink());
+        QCOMPARE(contentOf(QStringLiteral("elsewhere/target.txt")), QStringLiteral("target"));
+        QVERIFY(leftovers(folder.isEmpty() ? QStringLiteral(".") : folder).isEmpty());
+    }
+
     // A server whose sftp has no posix-rename: the old file moves aside first, the new one
     // takes its name, and nothing is left over.
     void withoutPosixRename_data()
