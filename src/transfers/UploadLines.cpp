@@ -145,11 +145,13 @@ std::optional<UploadLines::Made> UploadLines::resumed(const UploadSurvey &fresh,
             how = Send::Replace;
         } else {
             // What stands there now is what the earlier run wrote: appended to only while the
-            // local file is the one that run sent.
+            // local file is the one that run sent. Over a file the server had before, that run
+            // wrote to a temporary name: a shorter file there now is someone else's, and the
+            // local one goes whole.
             const bool unchanged = then && now && localStamp(*then) == now;
             if (unchanged && cur->size == file.size)
                 how = Send::Not;
-            else if (unchanged && cur->size < file.size)
+            else if (unchanged && cur->size < file.size && !was)
                 how = Send::Append;
         }
         if (!line(made, how, file))

@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent>
+#include <algorithm>
 
 namespace {
 
@@ -33,6 +34,17 @@ QString lastComponent(const QString &path)
 QString lineBreak()
 {
     return Uploads::tr("Quillmere can't open names with a line break.");
+}
+
+// sftp's line for an "ls" of a path the server doesn't have (on a terminal its error lines
+// end in an extra carriage return).
+bool notFound(const QString &line)
+{
+    QStringView text(line);
+    while (text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text.startsWith(QLatin1String("Can't ls: \"")) &&
+           text.endsWith(QLatin1String("\" not found"));
 }
 
 QCoro::Task<QStringList> nothing()
@@ -213,7 +225,7 @@ void Uploads::merge(const QString &localPath, const QString &folder, ExistingFil
             return plan();
         if (!self)
             return nothing();
-        return self->resumedUpload(localPath, target, start, choice);
+        return self->resumedUpload(localPath, target, start->survey, start, choice);
     };
     options.finished = arrival(target);
     options.cleared = [self, start] {
@@ -229,7 +241,8 @@ void Uploads::merge(const QString &localPath, const QString &folder, ExistingFil
 QCoro::Task<UploadSurvey> Uploads::survey(QString localPath, QString target)
 {
     QM_ASSERT_MAIN_THREAD();
-    // Futures in variables: g++ 12 destroys a temporary inside a co_await expression twice.
+    // Each future in a variable of its own: g++ 12 may destroy a temporary of an awaited
+    // expression (the lambda here) twice.
     QFuture<UploadSurvey> walking = QtConcurrent::run(
         &readingPool(), [localPath, target] { return UploadSurvey::walk(localPath, target); });
     UploadSurvey walked = co_await m_guard.awaited<UploadSurvey>(std::move(walking));
@@ -243,7 +256,8 @@ QCoro::Task<UploadSurvey> Uploads::survey(QString localPath, QString target)
     const QString output = co_await m_guard(m_browser.connection().run(commands));
     struct Filled {
         UploadSurvey survey;
-        bool broken = false;
+        // Why the listings can't be used.
+        std::optional<QString> failure;
     };
     QFuture<Filled> filling = QtConcurrent::run(
         &readingPool(), [walked = std::move(walked), output, commands, target]() mutable {
@@ -251,23 +265,80 @@ QCoro::Task<UploadSurvey> Uploads::survey(QString localPath, QString target)
             QList<QList<RemoteFile>> rows;
             rows.reserve(listings.size());
             for (const SFTP::Listing &listing : listings) {
+                // sftp says so of a folder the server doesn't have (yet): nothing is there.
+                if (listing.files.isEmpty() && !listing.others.isEmpty() &&
+                    std::all_of(listing.others.cbegin(), listing.others.cend(), notFound)) {
+                    rows.append(QList<RemoteFile>());
+                    continue;
+                }
+                // A folder that can't be read: what is in it is unknown.
+                if (listing.files.isEmpty() && !listing.others.isEmpty())
+                    return Filled{{}, listing.others.constLast()};
                 // A name that printed lines of its own: the rows can't be trusted.
                 if (listing.broken)
-                    return Filled{{}, true};
+                    return Filled{{}, lineBreak()};
                 rows.append(listing.files);
             }
             walked.fill(target, rows);
-            return Filled{std::move(walked), false};
+            return Filled{std::move(walked), std::nullopt};
         });
     const Filled filled = co_await m_guard.awaited<Filled>(std::move(filling));
-    if (filled.broken)
-        throw SFTPConnection::Failure(lineBreak());
+    if (filled.failure)
+        throw SFTPConnection::Failure(*filled.failure);
     co_return filled.survey;
+}
+
+QCoro::Task<UploadSurvey> Uploads::numbered(UploadSurvey survey)
+{
+    // sftp lists an owner or group by name where the server has one; the lines that give a
+    // replacing file the old ones take numbers. The server is asked once per name.
+    QSet<QString> users;
+    QSet<QString> groups;
+    for (const UploadSurvey::File &file : std::as_const(survey.files)) {
+        if (file.there && file.there->isRegularFile()) {
+            users.insert(file.there->owner);
+            groups.insert(file.there->group);
+        }
+    }
+    QHash<QString, qint64> userNumbers;
+    QHash<QString, qint64> groupNumbers;
+    for (const QString &name : std::as_const(users)) {
+        if (const std::optional<qint64> number = co_await looked(name, false))
+            userNumbers.insert(name, *number);
+    }
+    for (const QString &name : std::as_const(groups)) {
+        if (const std::optional<qint64> number = co_await looked(name, true))
+            groupNumbers.insert(name, *number);
+    }
+    for (UploadSurvey::File &file : survey.files) {
+        if (!file.there || !file.there->isRegularFile())
+            continue;
+        if (const auto user = userNumbers.constFind(file.there->owner); user != userNumbers.cend())
+            file.there->owner = QString::number(*user);
+        if (const auto group = groupNumbers.constFind(file.there->group);
+            group != groupNumbers.cend())
+            file.there->group = QString::number(*group);
+    }
+    co_return survey;
+}
+
+QCoro::Task<std::optional<qint64>> Uploads::looked(QString name, bool group)
+{
+    // An empty column names nobody.
+    if (name.isEmpty())
+        co_return std::nullopt;
+    try {
+        co_return co_await m_guard(m_browser.number(name, group));
+    } catch (const Failure &) {
+        // That one stays as sftp made it.
+        co_return std::nullopt;
+    }
 }
 
 QCoro::Task<QStringList> Uploads::merged(UploadSurvey survey, ExistingFile choice,
                                          std::shared_ptr<Start> start)
 {
+    survey = co_await numbered(std::move(survey));
     UploadLines lines;
     lines.keepDates = m_browser.settings().get(Settings::FilesKeepDates);
     lines.posixRename = co_await m_guard(m_browser.connection().posixRename());
@@ -284,15 +355,18 @@ QCoro::Task<QStringList> Uploads::merged(UploadSurvey survey, ExistingFile choic
 }
 
 QCoro::Task<QStringList> Uploads::resumedUpload(QString localPath, QString target,
+                                                std::optional<UploadSurvey> first,
                                                 std::shared_ptr<Start> start, ExistingFile choice)
 {
     UploadSurvey fresh = co_await m_guard(survey(localPath, target));
+    fresh = co_await numbered(std::move(fresh));
     UploadLines lines;
     lines.keepDates = m_browser.settings().get(Settings::FilesKeepDates);
     lines.posixRename = co_await m_guard(m_browser.connection().posixRename());
-    QFuture<std::optional<UploadLines::Made>> making =
-        QtConcurrent::run(&readingPool(), [lines, fresh = std::move(fresh), first = start->survey,
-                                           choice] { return lines.resumed(fresh, first, choice); });
+    QFuture<std::optional<UploadLines::Made>> making = QtConcurrent::run(
+        &readingPool(), [lines, fresh = std::move(fresh), first = std::move(first), choice] {
+            return lines.resumed(fresh, first, choice);
+        });
     const std::optional<UploadLines::Made> made =
         co_await m_guard.awaited<std::optional<UploadLines::Made>>(std::move(making));
     if (!made)
@@ -326,20 +400,12 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
         }
         const QString name = lastComponent(local);
         const QString target = FileBrowser::joined(folder, name);
+        // A put over a link writes into whatever it leads to: the link itself is replaced.
         const auto existing = replacing.constFind(name);
-        const bool overLink = existing != replacing.constEnd() &&
-                              existing->kind == RemoteFile::Kind::Link && !isFolder(local);
-        if (!overLink &&
-            (isFolder(local) || existing == replacing.constEnd() || !existing->isRegularFile())) {
+        if (isFolder(local) || existing == replacing.constEnd() ||
+            (!existing->isRegularFile() && existing->kind != RemoteFile::Kind::Link)) {
             plainUpload(local, folder, restoring);
             continue;
-        }
-        // put writes through a link into what it leads to: the link itself is replaced, by a
-        // temporary renamed over it, and nothing of what it led to is taken over.
-        RemoteFile over = *existing;
-        if (overLink) {
-            over.owner.clear();
-            over.group.clear();
         }
         const QFileInfo info(local);
         const std::optional<QueuedTransfer::Stamp> source =
@@ -348,9 +414,10 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
             restoring && restoring->temp ? *restoring->temp : SFTP::tempName(target);
         const std::shared_ptr<Start> start = Start::of(restoring, source);
         const QString options = putOptions();
-        const std::optional<int> mode =
-            options.isEmpty() && !overLink ? SFTP::permissions(existing->mode) : std::nullopt;
-        replace(over, target, local, options, mode, temp, start, folder, arrival(target), {},
+        const std::optional<int> mode = options.isEmpty() && existing->isRegularFile()
+                                            ? SFTP::permissions(existing->mode)
+                                            : std::nullopt;
+        replace(*existing, target, local, options, mode, temp, start, folder, arrival(target), {},
                 info.exists() ? std::optional<qint64>(info.size()) : std::nullopt,
                 saving(local, folder, temp, std::nullopt, start), restoring.has_value());
     }
@@ -395,7 +462,8 @@ void Uploads::plainUpload(const QString &localPath, const QString &folder,
         }(self, localPath, folder, target, folderItem, start);
     };
     TransferQueue::Options options;
-    options.resume = [self, localPath, target, start, plan]() -> QCoro::Task<QStringList> {
+    options.resume = [self, localPath, target, folderItem, start,
+                      plan]() -> QCoro::Task<QStringList> {
         if (!start->started)
             return plan();
         const std::optional<QueuedTransfer::Stamp> now = QueuedTransfer::Stamp::of(localPath);
@@ -405,7 +473,15 @@ void Uploads::plainUpload(const QString &localPath, const QString &folder,
         }
         if (!self)
             return nothing();
-        return self->resumedUpload(localPath, target, start, ExistingFile::Replace);
+        // A file still as it was when its upload began: what of it reached the server is the
+        // start of it.
+        std::optional<UploadSurvey> first = start->survey;
+        if (!folderItem && !first && now) {
+            first.emplace();
+            first->files.append({target, localPath, now->size, now->modified, std::nullopt});
+        }
+        return self->resumedUpload(localPath, target, std::move(first), start,
+                                   ExistingFile::Replace);
     };
     options.finished = arrival(target);
     options.cleared = [self, start] {
@@ -432,16 +508,10 @@ QCoro::Task<Replacement> Uploads::replacement(RemoteFile existing, QString put, 
     made.temp = *SFTP::escape(temp);
     made.target = *SFTP::escape(target);
     made.mode = mode;
-    // A failed lookup leaves that one as sftp makes it.
-    try {
-        if (!existing.owner.isEmpty())
-            made.owner = co_await m_guard(m_browser.number(existing.owner, false));
-    } catch (const Failure &) {
-    }
-    try {
-        if (!existing.group.isEmpty())
-            made.group = co_await m_guard(m_browser.number(existing.group, true));
-    } catch (const Failure &) {
+    // A link is replaced itself: nothing of what it leads to is taken over.
+    if (existing.isRegularFile()) {
+        made.owner = co_await looked(existing.owner, false);
+        made.group = co_await looked(existing.group, true);
     }
     if (!co_await m_guard(m_browser.connection().posixRename()))
         made.aside = *SFTP::escape(SFTP::tempName(target));

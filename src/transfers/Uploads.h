@@ -60,13 +60,15 @@ public:
     void upload(const QStringList &localPaths, const QString &folder, const QSet<QString> &skipping,
                 ExistingFile choice, const QHash<QString, RemoteFile> &there,
                 const std::optional<QueuedTransfer> &restoring);
-    // One entry per item: a file over a regular server file of the same name (in replacing)
-    // is a safe replace; anything else a plain upload.
+    // One entry per item: a file over a regular server file or a link of the same name (in
+    // replacing) is a safe replace (the link itself is replaced, nothing of it taken over);
+    // anything else a plain upload.
     void upload(const QStringList &localPaths, const QString &folder,
                 const QHash<QString, RemoteFile> &replacing,
                 const std::optional<QueuedTransfer> &restoring);
-    // Queues a safe replace of the server file existing at target by the local file; false
-    // (with the problem line set) when a path can't go into a batch line.
+    // Queues a safe replace of the server file existing at target by the local file, which
+    // takes its owner and group when it is a regular file; false (with the problem line set)
+    // when a path can't go into a batch line.
     bool replace(const RemoteFile &existing, const QString &target, const QString &localPath,
                  const QString &options, std::optional<int> mode, const QString &temp,
                  std::shared_ptr<Start> start, const QString &detail, Transfer::Finished finished,
@@ -78,8 +80,10 @@ public:
     // The lines of a merge's first run: the missing folders and the files the policy sends.
     QCoro::Task<QStringList> merged(UploadSurvey survey, ExistingFile choice,
                                     std::shared_ptr<Start> start);
-    // The lines that finish an interrupted merge against a fresh survey.
+    // The lines that finish an interrupted upload against a fresh survey, given the first one
+    // (what the server had, and the local files' stamps that prove what was sent).
     QCoro::Task<QStringList> resumedUpload(QString localPath, QString target,
+                                           std::optional<UploadSurvey> first,
                                            std::shared_ptr<Start> start, ExistingFile choice);
     // A finished upload's server path; after the last one the list is shown again.
     QCoro::Task<void> arrived(QString path);
@@ -98,6 +102,11 @@ private:
     // The replacement of a server file by a local one, with the old file's numbers.
     QCoro::Task<Replacement> replacement(RemoteFile existing, QString put, QString temp,
                                          QString target, std::optional<int> mode);
+    // The survey with the owners and groups of the server files it replaces as numbers,
+    // where the server knows the names.
+    QCoro::Task<UploadSurvey> numbered(UploadSurvey survey);
+    // The number of a user or group name, none when the server can't tell.
+    QCoro::Task<std::optional<qint64>> looked(QString name, bool group);
     // The lines that remove what a merge's earlier run left at temporary names.
     static QStringList removals(const QStringList &temporaries);
     QString putOptions() const;

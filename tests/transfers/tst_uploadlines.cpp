@@ -1,0 +1,444 @@
+#include "files/RemoteFile.h"
+#include "transfers/ExistingFile.h"
+#include "transfers/UploadLines.h"
+#include "transfers/UploadSurvey.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+using OptionalRow = std::optional<RemoteFile>;
+using OptionalFile = std::optional<UploadSurvey::File>;
+
+Q_DECLARE_METATYPE(ExistingFile)
+Q_DECLARE_METATYPE(OptionalRow)
+Q_DECLARE_METATYPE(OptionalFile)
+
+namespace {
+
+const QString Local = QStringLiteral("/home/me/site");
+const QString Target = QStringLiteral("/srv/site");
+// The server's listed date of the files here; a day-only one holds that day's midnight.
+const QDateTime Listed(QDate(2026, 3, 1), QTime(12, 0), QTimeZone::utc());
+const QDateTime ListedDay(QDate(2026, 3, 1), QTime(0, 0), QTimeZone::utc());
+
+RemoteFile row(const QString &mode, qint64 size, const QDateTime &modified = Listed,
+               const QString &owner = QStringLiteral("1001"),
+               const QString &group = QStringLiteral("1002"))
+{
+    RemoteFile file;
+    file.name = QStringLiteral("a.txt");
+    file.kind = mode.startsWith(QLatin1Char('d'))   ? RemoteFile::Kind::Folder
+                : mode.startsWith(QLatin1Char('l')) ? RemoteFile::Kind::Link
+                                                    : RemoteFile::Kind::File;
+    file.mode = mode;
+    file.size = size;
+    file.modified = modified;
+    file.dayOnly = modified.time() == QTime(0, 0);
+    file.owner = owner;
+    file.group = group;
+    return file;
+}
+
+RemoteFile regular(qint64 size = 1000, const QDateTime &modified = Listed)
+{
+    return row(QStringLiteral("-rw-r--r--"), size, modified);
+}
+
+// The file "a.txt" of the uploaded folder: its local size and time, and what the server has.
+UploadSurvey::File file(qint64 size, const QDateTime &modified, const OptionalRow &there)
+{
+    return {Target + QStringLiteral("/a.txt"), Local + QStringLiteral("/a.txt"), size, modified,
+            there};
+}
+
+// A merged folder: there on the server, with one subfolder there and one to make.
+UploadSurvey survey(const UploadSurvey::File &only)
+{
+    UploadSurvey made;
+    made.folders = {{Target, true},
+                    {Target + QStringLiteral("/old"), true},
+                    {Target + QStringLiteral("/new"), false}};
+    made.files = {only};
+    return made;
+}
+
+// The lines, with the words L, S, T and A standing for the quoted local file, the server
+// file, its temporary and its aside name; the hidden names' tags are matched, each the same
+// tag every time.
+QString pattern(const QStringList &lines)
+{
+    const QString hidden =
+        QRegularExpression::escape(QStringLiteral("\"/srv/site/.a.txt.quillmere-"));
+    const QHash<QString, QString> paths{
+        {QStringLiteral("L"), QStringLiteral("\"/home/me/site/a.txt\"")},
+        {QStringLiteral("S"), QStringLiteral("\"/srv/site/a.txt\"")}};
+    QSet<QString> named;
+    QStringList made;
+    for (const QString &line : lines) {
+        QStringList words;
+        for (const QString &word : line.split(QLatin1Char(' '))) {
+            if (paths.contains(word)) {
+                words.append(QRegularExpression::escape(paths.value(word)));
+            } else if (word == QLatin1String("T") || word == QLatin1String("A")) {
+                const QString tag = named.contains(word) ? QStringLiteral("\\k<%1>")
+                                                         : QStringLiteral("(?<%1>[0-9A-F]{6})");
+                words.append(hidden + tag.arg(word) + QLatin1Char('"'));
+                named.insert(word);
+            } else {
+                words.append(QRegularExpression::escape(word));
+            }
+        }
+        made.append(words.join(QLatin1Char(' ')));
+    }
+    return QLatin1Char('^') + made.join(QLatin1Char('\n')) + QLatin1Char('$');
+}
+
+void compareLines(const QStringList &made, const QStringList &expected)
+{
+    const QRegularExpression expression(pattern(expected));
+    QVERIFY(expression.isValid());
+    const QRegularExpressionMatch match = expression.match(made.join(QLatin1Char('\n')));
+    QVERIFY2(match.hasMatch(),
+             qPrintable(QStringLiteral("made:\n%1\nexpected:\n%2")
+                            .arg(made.join(QLatin1Char('\n')), expected.join(QLatin1Char('\n')))));
+    if (!match.captured(QStringLiteral("T")).isEmpty() &&
+        !match.captured(QStringLiteral("A")).isEmpty())
+        QVERIFY(match.captured(QStringLiteral("T")) != match.captured(QStringLiteral("A")));
+}
+
+const QStringList Replaced{"put -p L T", "-chown 1001 T", "-chgrp 1002 T", "rename T S"};
+const QStringList Appended{"put -a -p L S"};
+const QStringList New{"put -p L S"};
+
+bool write(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly) &&
+           file.write(content) == content.size();
+}
+
+} // namespace
+
+// The lines of a folder upload made from its survey, and the survey's walk of a local folder
+// and its reading of the server's listings.
+class TestUploadLines : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A merge's first batch: "progress", the missing folders, then each file the policy sends;
+    // over a regular file through a temporary name that takes the old owner and group (and
+    // mode, when the local one does not travel), over a link only under Replace and without
+    // taking anything of it over.
+    void merge_data()
+    {
+        QTest::addColumn<UploadSurvey::File>("local");
+        QTest::addColumn<ExistingFile>("choice");
+        QTest::addColumn<bool>("keepDates");
+        QTest::addColumn<bool>("posixRename");
+        QTest::addColumn<QStringList>("lines");
+        const auto later = [](qint64 seconds, const QDateTime &from = Listed) {
+            return from.addSecs(seconds);
+        };
+        const ExistingFile skip = ExistingFile::Skip;
+        const ExistingFile replace = ExistingFile::Replace;
+        const ExistingFile newer = ExistingFile::Newer;
+        const ExistingFile size = ExistingFile::Size;
+        QTest::newRow("new file") << file(10, later(0), {}) << skip << true << true << New;
+        QTest::newRow("new file, dates stay")
+            << file(10, later(0), {}) << skip << false << true << QStringList{"put L S"};
+        QTest::newRow("over a regular file")
+            << file(10, later(0), regular()) << replace << true << true << Replaced;
+        QTest::newRow("over a regular file, local mode stays")
+            << file(10, later(0), regular()) << replace << false << true
+            << QStringList{"put L T", "-chown 1001 T", "-chgrp 1002 T", "chmod 644 T",
+                           "rename T S"};
+        QTest::newRow("over a file whose owner is a name")
+            << file(10, later(0),
+                    row(QStringLiteral("-rw-r-----"), 1000, Listed, QStringLiteral("ann"),
+                        QStringLiteral("staff")))
+            << replace << false << true << QStringList{"put L T", "chmod 640 T", "rename T S"};
+        QTest::newRow("over a link under Replace")
+            << file(10, later(0), row(QStringLiteral("lrwxrwxrwx"), 12)) << replace << true << true
+            << QStringList{"put -p L T", "rename T S"};
+        QTest::newRow("over a link under Size")
+            << file(10, later(0), row(QStringLiteral("lrwxrwxrwx"), 12)) << size << true << true
+            << QStringList();
+        QTest::newRow("over a folder under Replace")
+            << file(10, later(0), row(QStringLiteral("drwxr-xr-x"), 4096)) << replace << true
+            << true << QStringList();
+        QTest::newRow("skip") << file(10, later(99999), regular()) << skip << true << true
+                              << QStringList();
+        QTest::newRow("newer by 59 s")
+            << file(10, later(59), regular()) << newer << true << true << QStringList();
+        QTest::newRow("newer by 60 s")
+            << file(10, later(60), regular()) << newer << true << true << Replaced;
+        QTest::newRow("newer than a day-only date by a day less 1 s")
+            << file(10, later(86399, ListedDay), regular(1000, ListedDay)) << newer << true << true
+            << QStringList();
+        QTest::newRow("newer than a day-only date by a day")
+            << file(10, later(86400, ListedDay), regular(1000, ListedDay)) << newer << true << true
+            << Replaced;
+        QTest::newRow("older") << file(10, later(-3600), regular()) << newer << true << true
+                               << QStringList();
+        QTest::newRow("size equal")
+            << file(1000, later(0), regular()) << size << true << true << QStringList();
+        QTest::newRow("size differs")
+            << file(1001, later(0), regular()) << size << true << true << Replaced;
+        QTest::newRow("no posix-rename: the old file moves aside")
+            << file(10, later(0), regular()) << replace << true << false
+            << QStringList{"put -p L T",     "-chown 1001 T",  "-chgrp 1002 T",
+                           "-rename -l S A", "-rename -l T S", "-rename -l A S",
+                           "mkdir T",        "-rmdir T",       "-rm A"};
+    }
+    void merge()
+    {
+        QFETCH(UploadSurvey::File, local);
+        QFETCH(ExistingFile, choice);
+        QFETCH(bool, keepDates);
+        QFETCH(bool, posixRename);
+        QFETCH(QStringList, lines);
+        UploadLines made;
+        made.keepDates = keepDates;
+        made.posixRename = posixRename;
+        const std::optional<UploadLines::Made> merged = made.merge(survey(local), choice);
+        QVERIFY(merged);
+        QCOMPARE(merged->lines.mid(0, 2), (QStringList{QStringLiteral("progress"),
+                                                       QStringLiteral("mkdir \"/srv/site/new\"")}));
+        compareLines(merged->lines.mid(2), lines);
+        // What goes through a temporary name is named, for a resume or a clearing to remove.
+        QCOMPARE(merged->temporaries.size(),
+                 lines.contains(QStringLiteral("rename T S")) ||
+                         lines.contains(QStringLiteral("-rename -l T S"))
+                     ? 1
+                     : 0);
+        for (const QString &temp : merged->temporaries)
+            QVERIFY(merged->lines.join(QLatin1Char('\n')).contains(QLatin1Char('"') + temp));
+    }
+
+    // The batch that finishes an interrupted merge: a partial file is appended to only while
+    // the local file's stamp from the first survey proves it unchanged and nothing but the
+    // earlier run can have written it; otherwise what must go is sent whole.
+    void resumed_data()
+    {
+        QTest::addColumn<OptionalFile>("first");
+        QTest::addColumn<UploadSurvey::File>("fresh");
+        QTest::addColumn<ExistingFile>("choice");
+        QTest::addColumn<bool>("posixRename");
+        QTest::addColumn<QStringList>("lines");
+        const QDateTime local = Listed.addDays(2);
+        const QDateTime written = Listed.addDays(3);
+        const UploadSurvey::File sentNew = file(1000, local, {});
+        const ExistingFile skip = ExistingFile::Skip;
+        const ExistingFile replace = ExistingFile::Replace;
+        // Made new by the first run.
+        QTest::newRow("partial, local unchanged")
+            << OptionalFile(sentNew) << file(1000, local, regular(400, written)) << skip << true
+            << Appended;
+        QTest::newRow("complete") << OptionalFile(sentNew)
+                                  << file(1000, local, regular(1000, written)) << skip << true
+                                  << QStringList();
+        QTest::newRow("longer on the server")
+            << OptionalFile(sentNew) << file(1000, local, regular(1500, written)) << skip << true
+            << Replaced;
+        QTest::newRow("local changed size")
+            << OptionalFile(sentNew) << file(1200, local, regular(400, written)) << skip << true
+            << Replaced;
+        QTest::newRow("local changed time")
+            << OptionalFile(sentNew) << file(1000, local.addSecs(1), regular(400, written)) << skip
+            << true << Replaced;
+        QTest::newRow("not on the server yet")
+            << OptionalFile(sentNew) << file(1000, local, {}) << skip << true << New;
+        QTest::newRow("no first survey: partial sent whole")
+            << OptionalFile() << file(1000, local, regular(400, written)) << skip << true
+            << Replaced;
+        QTest::newRow("partial, no posix-rename")
+            << OptionalFile() << file(1000, local, regular(400, written)) << skip << false
+            << QStringList{"put -p L T",     "-chown 1001 T",  "-chgrp 1002 T",
+                           "-rename -l S A", "-rename -l T S", "-rename -l A S",
+                           "mkdir T",        "-rmdir T",       "-rm A"};
+        // On the server before the first run.
+        QTest::newRow("left out the first time")
+            << OptionalFile(file(1000, local, regular()))
+            << file(1000, local, regular(400, written)) << skip << true << QStringList();
+        QTest::newRow("replaced the first time, still untouched")
+            << OptionalFile(file(1000, local, regular())) << file(1000, local, regular()) << replace
+            << true << Replaced;
+        QTest::newRow("replaced the first time, shorter from someone else since")
+            << OptionalFile(file(1000, local, regular()))
+            << file(1000, local, regular(400, written)) << replace << true << Replaced;
+        QTest::newRow("replaced the first time, now complete")
+            << OptionalFile(file(1000, local, regular()))
+            << file(1000, local, regular(1000, written)) << replace << true << QStringList();
+        QTest::newRow("replaced the first time, gone since")
+            << OptionalFile(file(1000, local, regular())) << file(1000, local, {}) << replace
+            << true << New;
+    }
+    void resumed()
+    {
+        QFETCH(OptionalFile, first);
+        QFETCH(UploadSurvey::File, fresh);
+        QFETCH(ExistingFile, choice);
+        QFETCH(bool, posixRename);
+        QFETCH(QStringList, lines);
+        UploadLines made;
+        made.posixRename = posixRename;
+        std::optional<UploadSurvey> earlier;
+        if (first)
+            earlier = survey(*first);
+        const std::optional<UploadLines::Made> resumed =
+            made.resumed(survey(fresh), earlier, choice);
+        QVERIFY(resumed);
+        QCOMPARE(
+            resumed->lines.mid(0, 2),
+            (QStringList{QStringLiteral("progress"), QStringLiteral("mkdir \"/srv/site/new\"")}));
+        compareLines(resumed->lines.mid(2), lines);
+    }
+
+    // A merge restored after a quit knows only the stamps of the server files it met, never
+    // the local ones: what it finds partial it sends whole; a server file that is still as it
+    // was is replaced whole.
+    void resumedRestored()
+    {
+        const QDateTime local = Listed.addDays(2);
+        const UploadSurvey first = survey(file(1000, local, regular()));
+        const QMap<QString, QueuedTransfer::Stamp> before = first.before();
+        QCOMPARE(before, (QMap<QString, QueuedTransfer::Stamp>{
+                             {Target + QStringLiteral("/a.txt"), {1000, Listed}}}));
+        const UploadSurvey restored = UploadSurvey::fromBefore(before);
+        QCOMPARE(restored.before(), before);
+
+        const UploadLines made;
+        const std::optional<UploadLines::Made> untouched =
+            made.resumed(survey(file(1000, local, regular())), restored, ExistingFile::Replace);
+        QVERIFY(untouched);
+        compareLines(untouched->lines.mid(2), Replaced);
+
+        const UploadSurvey other =
+            UploadSurvey::fromBefore({{Target + QStringLiteral("/other.txt"), {5, Listed}}});
+        const std::optional<UploadLines::Made> partial = made.resumed(
+            survey(file(1000, local, regular(400, Listed.addDays(3)))), other, ExistingFile::Skip);
+        QVERIFY(partial);
+        compareLines(partial->lines.mid(2), Replaced);
+    }
+
+    // A name with a line break can't go into a batch line.
+    void lineBreak()
+    {
+        UploadSurvey broken = survey(file(10, Listed, {}));
+        broken.files.first().local = Local + QStringLiteral("/a\nb");
+        QVERIFY(!UploadLines().merge(broken, ExistingFile::Skip));
+        QVERIFY(!UploadLines().resumed(broken, std::nullopt, ExistingFile::Skip));
+        UploadSurvey folder = survey(file(10, Listed, {}));
+        folder.folders.last().path = Target + QStringLiteral("/new\nline");
+        QVERIFY(!UploadLines().merge(folder, ExistingFile::Skip));
+    }
+
+    // The walk lists hidden items and follows no link: a link to a file or to a folder is left
+    // out with everything behind it. Each folder comes before what it holds.
+    void walk()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString root = dir.filePath(QStringLiteral("site"));
+        QVERIFY(write(root + QStringLiteral("/a.txt"), "aaa"));
+        QVERIFY(write(root + QStringLiteral("/.hidden"), "h"));
+        QVERIFY(write(root + QStringLiteral("/sub/b"), "bbbb"));
+        QVERIFY(write(root + QStringLiteral("/sub/deeper/c"), ""));
+        QVERIFY(write(root + QStringLiteral("/.dots/d"), "dd"));
+        QVERIFY(write(dir.filePath(QStringLiteral("outside/e")), "e"));
+        QVERIFY(QFile::link(root + QStringLiteral("/a.txt"), root + QStringLiteral("/to-file")));
+        QVERIFY(QFile::link(root + QStringLiteral("/sub"), root + QStringLiteral("/to-folder")));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside")),
+                            root + QStringLiteral("/sub/to-outside")));
+
+        const UploadSurvey walked = UploadSurvey::walk(root, Target);
+        QStringList folders;
+        for (const UploadSurvey::Folder &folder : walked.folders) {
+            QVERIFY(!folder.there);
+            folders.append(folder.path);
+        }
+        QCOMPARE(folders.value(0), Target);
+        for (qsizetype at = 1; at < folders.size(); ++at) {
+            const QString parent =
+                folders.at(at).left(folders.at(at).lastIndexOf(QLatin1Char('/')));
+            QVERIFY2(folders.indexOf(parent) >= 0 && folders.indexOf(parent) < at,
+                     qPrintable(folders.join(QLatin1Char(' '))));
+        }
+        folders.sort();
+        QCOMPARE(folders, (QStringList{Target, Target + QStringLiteral("/.dots"),
+                                       Target + QStringLiteral("/sub"),
+                                       Target + QStringLiteral("/sub/deeper")}));
+
+        QStringList files;
+        for (const UploadSurvey::File &file : walked.files) {
+            QVERIFY(!file.there);
+            QCOMPARE(file.local, root + file.path.mid(Target.size()));
+            QCOMPARE(file.size, QFileInfo(file.local).size());
+            QCOMPARE(file.modified, QFileInfo(file.local).lastModified().toUTC());
+            files.append(file.path.mid(Target.size() + 1));
+        }
+        files.sort();
+        QCOMPARE(files, (QStringList{QStringLiteral(".dots/d"), QStringLiteral(".hidden"),
+                                     QStringLiteral("a.txt"), QStringLiteral("sub/b"),
+                                     QStringLiteral("sub/deeper/c")}));
+
+        const UploadSurvey one =
+            UploadSurvey::walk(root + QStringLiteral("/sub/b"), QStringLiteral("/srv/b"));
+        QVERIFY(one.folders.isEmpty());
+        QCOMPARE(one.files.size(), 1);
+        QCOMPARE(one.files.first().path, QStringLiteral("/srv/b"));
+        QCOMPARE(one.files.first().size, qint64(4));
+    }
+
+    // The listings fill in what the server has: a folder counts only as a folder; below a
+    // walked folder that the server has as something else, nothing is there, even where that
+    // listing names an entry (ls of a file lists the file itself).
+    void fill_data()
+    {
+        QTest::addColumn<QString>("subMode");
+        QTest::addColumn<bool>("subThere");
+        QTest::newRow("a folder") << QStringLiteral("drwxr-xr-x") << true;
+        QTest::newRow("a file") << QStringLiteral("-rw-r--r--") << false;
+        QTest::newRow("a link") << QStringLiteral("lrwxrwxrwx") << false;
+    }
+    void fill()
+    {
+        QFETCH(QString, subMode);
+        QFETCH(bool, subThere);
+        UploadSurvey made;
+        made.folders = {{Target, false}, {Target + QStringLiteral("/sub"), false}};
+        made.files = {file(3, Listed, {}),
+                      {Target + QStringLiteral("/sub/sub"), Local + QStringLiteral("/sub/sub"), 1,
+                       Listed, std::nullopt}};
+        QCOMPARE(made.listed(Target),
+                 (QStringList{QStringLiteral("/srv"), Target, Target + QStringLiteral("/sub")}));
+        const auto named = [](RemoteFile entry, const QString &name) {
+            entry.name = name;
+            return entry;
+        };
+        const RemoteFile site =
+            named(row(QStringLiteral("drwxr-xr-x"), 4096), QStringLiteral("site"));
+        const RemoteFile sub = named(row(subMode, 7), QStringLiteral("sub"));
+        const RemoteFile a = regular(30);
+        const RemoteFile secondA = regular(31);
+        made.fill(Target, {{site}, {a, secondA, sub}, {sub}});
+        QVERIFY(made.folders.at(0).there);
+        QCOMPARE(made.folders.at(1).there, subThere);
+        QCOMPARE(made.files.at(0).there, OptionalRow(a));
+        QCOMPARE(made.files.at(1).there, subThere ? OptionalRow(sub) : OptionalRow());
+
+        // A folder the listing of its parent lacks: nothing below it is there.
+        made.fill(Target, {{}, {a}, {sub}});
+        QVERIFY(!made.folders.at(0).there);
+        QVERIFY(!made.files.at(0).there);
+        QVERIFY(!made.files.at(1).there);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUploadLines)
+#include "tst_uploadlines.moc"
