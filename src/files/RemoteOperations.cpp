@@ -366,8 +366,12 @@ QCoro::Task<std::optional<QList<RemoteFile>>> RemoteOperations::listedOrNil(QStr
         co_return std::nullopt;
     }
     const std::optional<FolderNames> known = co_await m_guard(std::move(names));
-    const Checked listed =
-        co_await checked(SFTP::listings(output, commands).value(1), folder, known);
+    SFTP::Listing listing = SFTP::listings(output, commands).value(1);
+    // sftp ends a batch well when its "ls" could not read the folder: only an error line
+    // stands where "." and ".." would be.
+    if (listing.files.isEmpty() && !listing.others.isEmpty())
+        co_return std::nullopt;
+    const Checked listed = co_await checked(std::move(listing), folder, known);
     co_return listed.rows;
 }
 

@@ -484,10 +484,6 @@ private Q_SLOTS:
         makeLocal(QStringLiteral("a.txt"), "a");
         uploadAll({QStringLiteral("a.txt")}, m_work + QStringLiteral("/locked"));
         QTRY_VERIFY_WITH_TIMEOUT(m_browser->problem() || list().count() > 0, 15000);
-        QEXPECT_FAIL("",
-                     "sftp ends a batch whose ls could not read the folder with status 0, and "
-                     "FileBrowser::listedOrNil answers an empty listing for it",
-                     Abort);
         QVERIFY(m_browser->problem());
         QCOMPARE(*m_browser->problem(), QStringLiteral("Couldn't read “locked”."));
         QCOMPARE(list().count(), 0);
@@ -639,8 +635,12 @@ private Q_SLOTS:
         const QString local = "\"{l}/" + path + '"';
         // A merge sends the file whole again, through a new hidden name.
         const bool whole = over && !folder.isEmpty();
-        QStringList lines{"progress", whole ? "put -p " + local + ' ' + temp
-                                            : "put -a -p " + local + ' ' + partial};
+        // A merge removes what its cut-off run left at the hidden name first.
+        QStringList lines{"progress"};
+        if (whole)
+            lines += QStringList{"-rm " + partial, "put -p " + local + ' ' + temp};
+        else
+            lines += "put -a -p " + local + ' ' + partial;
         const QString settled = whole ? temp : partial;
         if (over)
             lines +=
@@ -649,11 +649,6 @@ private Q_SLOTS:
         const QList<QStringList> batches = transferBatches();
         QVERIFY2(batches.size() == 1 && matches(batches.first(), lines),
                  qPrintable(shown(batches)));
-        if (whole)
-            QVERIFY(
-                m_sshd.batches(RemoteText::decode)
-                    .contains(QStringList{
-                        QStringLiteral("-rm \"%1/%2%3\"").arg(m_work, folder, hidden.first())}));
         QCOMPARE(hashOf(path), localHash(path));
         QCOMPARE(names(place), QStringList{QStringLiteral("big.bin")});
     }
