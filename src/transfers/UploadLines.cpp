@@ -78,20 +78,27 @@ bool UploadLines::line(Made &made, Send how, const UploadSurvey::File &file) con
     return true;
 }
 
+bool UploadLines::folders(Made &made, const UploadSurvey &survey)
+{
+    for (const UploadSurvey::Folder &folder : survey.folders) {
+        if (folder.there)
+            continue;
+        const std::optional<QString> path = SFTP::escape(folder.path);
+        if (!path)
+            return false;
+        made.lines.append(QStringLiteral("mkdir ") + *path);
+    }
+    return true;
+}
+
 std::optional<UploadLines::Made> UploadLines::merge(const UploadSurvey &survey,
                                                     ExistingFile choice) const
 {
     Made made;
     made.lines.reserve(survey.folders.size() + survey.files.size() + 1);
     made.lines.append(QStringLiteral("progress"));
-    for (const UploadSurvey::Folder &folder : survey.folders) {
-        if (folder.there)
-            continue;
-        const std::optional<QString> path = SFTP::escape(folder.path);
-        if (!path)
-            return std::nullopt;
-        made.lines.append(QStringLiteral("mkdir ") + *path);
-    }
+    if (!folders(made, survey))
+        return std::nullopt;
     for (const UploadSurvey::File &file : survey.files) {
         if (!line(made, chosen(file.there, localStamp(file), choice), file))
             return std::nullopt;
@@ -122,14 +129,8 @@ std::optional<UploadLines::Made> UploadLines::resumed(const UploadSurvey &fresh,
             return std::nullopt;
         made.lines.append(QStringLiteral("-rm ") + *path);
     }
-    for (const UploadSurvey::Folder &folder : fresh.folders) {
-        if (folder.there)
-            continue;
-        const std::optional<QString> path = SFTP::escape(folder.path);
-        if (!path)
-            return std::nullopt;
-        made.lines.append(QStringLiteral("mkdir ") + *path);
-    }
+    if (!folders(made, fresh))
+        return std::nullopt;
     for (const UploadSurvey::File &file : fresh.files) {
         const UploadSurvey::File *then = earlier.value(file.path);
         const std::optional<RemoteFile> was = then ? then->there : std::nullopt;

@@ -41,4 +41,6 @@ private:
     static Send chosen(const std::optional<RemoteFile> &there,
                        const std::optional<QueuedTransfer::Stamp> &local, ExistingFile choice);
     bool line(Made &made, Send how, const UploadSurvey::File &file) const;
+    // The "mkdir" lines of the folders the server lacks; false when a path holds a line break.
+    static bool folders(Made &made, const UploadSurvey &survey);
 };

@@ -339,13 +339,25 @@ QCoro::Task<QStringList> Uploads::merged(UploadSurvey survey, ExistingFile choic
                                          std::shared_ptr<Start> start)
 {
     survey = co_await numbered(std::move(survey));
+    // In a variable: a temporary of an awaited expression may be destroyed twice (g++ 12).
+    std::function<std::optional<UploadLines::Made>(const UploadLines &)> make =
+        [survey = std::move(survey), choice](const UploadLines &lines) {
+            return lines.merge(survey, choice);
+        };
+    co_return co_await m_guard(built(std::move(make), start));
+}
+
+QCoro::Task<QStringList>
+Uploads::built(std::function<std::optional<UploadLines::Made>(const UploadLines &)> make,
+               std::shared_ptr<Start> start)
+{
     UploadLines lines;
     lines.keepDates = m_browser.settings().get(Settings::FilesKeepDates);
     lines.posixRename = co_await m_guard(m_browser.connection().posixRename());
+    // A large tree's lines are made off the main thread. The future in a variable of its own:
+    // g++ 12 may destroy a temporary of an awaited expression (the lambda here) twice.
     QFuture<std::optional<UploadLines::Made>> making =
-        QtConcurrent::run(&readingPool(), [lines, survey = std::move(survey), choice] {
-            return lines.merge(survey, choice);
-        });
+        QtConcurrent::run(&readingPool(), [lines, make = std::move(make)] { return make(lines); });
     const std::optional<UploadLines::Made> made =
         co_await m_guard.awaited<std::optional<UploadLines::Made>>(std::move(making));
     if (!made)
@@ -360,19 +372,11 @@ QCoro::Task<QStringList> Uploads::resumedUpload(QString localPath, QString targe
 {
     UploadSurvey fresh = co_await m_guard(survey(localPath, target));
     fresh = co_await numbered(std::move(fresh));
-    UploadLines lines;
-    lines.keepDates = m_browser.settings().get(Settings::FilesKeepDates);
-    lines.posixRename = co_await m_guard(m_browser.connection().posixRename());
-    QFuture<std::optional<UploadLines::Made>> making = QtConcurrent::run(
-        &readingPool(), [lines, fresh = std::move(fresh), first = std::move(first), choice] {
+    std::function<std::optional<UploadLines::Made>(const UploadLines &)> make =
+        [fresh = std::move(fresh), first = std::move(first), choice](const UploadLines &lines) {
             return lines.resumed(fresh, first, choice);
-        });
-    const std::optional<UploadLines::Made> made =
-        co_await m_guard.awaited<std::optional<UploadLines::Made>>(std::move(making));
-    if (!made)
-        throw SFTPConnection::Failure(lineBreak());
-    start->temporaries = made->temporaries;
-    co_return made->lines;
+        };
+    co_return co_await m_guard(built(std::move(make), start));
 }
 
 QStringList Uploads::removals(const QStringList &temporaries)

@@ -5,6 +5,7 @@
 #include "transfers/ExistingFile.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/Transfer.h"
+#include "transfers/UploadLines.h"
 #include "transfers/UploadSurvey.h"
 
 #include <QHash>
@@ -12,6 +13,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -107,6 +109,11 @@ private:
     QCoro::Task<UploadSurvey> numbered(UploadSurvey survey);
     // The number of a user or group name, none when the server can't tell.
     QCoro::Task<std::optional<qint64>> looked(QString name, bool group);
+    // The lines make gives, made off the main thread under the current settings; their
+    // temporaries go to start. Throws on a line break.
+    QCoro::Task<QStringList>
+    built(std::function<std::optional<UploadLines::Made>(const UploadLines &)> make,
+          std::shared_ptr<Start> start);
     // The lines that remove what a merge's earlier run left at temporary names.
     static QStringList removals(const QStringList &temporaries);
     QString putOptions() const;
