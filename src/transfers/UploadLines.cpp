@@ -33,6 +33,10 @@ UploadLines::Send UploadLines::chosen(const std::optional<RemoteFile> &there,
         return ExistingFiles::replaces(local, *there, choice) ? Send::Replace : Send::Not;
     if (there->kind == RemoteFile::Kind::Link && choice == ExistingFile::Replace)
         return Send::OverLink;
+    // Under Replace the file must go, and a folder stands in its way: the put fails with
+    // sftp's own message rather than the upload ending as done without the file.
+    if (there->kind == RemoteFile::Kind::Folder && choice == ExistingFile::Replace)
+        return Send::New;
     return Send::Not;
 }
 

@@ -168,9 +168,14 @@ private Q_SLOTS:
         QTest::newRow("over a link under Size")
             << file(10, later(0), row(QStringLiteral("lrwxrwxrwx"), 12)) << size << true << true
             << QStringList();
+        // Under Replace the file must go: its put fails on the folder with sftp's message
+        // instead of the upload ending as done without it.
         QTest::newRow("over a folder under Replace")
             << file(10, later(0), row(QStringLiteral("drwxr-xr-x"), 4096)) << replace << true
-            << true << QStringList();
+            << true << New;
+        QTest::newRow("over a folder under Size")
+            << file(10, later(0), row(QStringLiteral("drwxr-xr-x"), 4096)) << size << true << true
+            << QStringList();
         QTest::newRow("skip") << file(10, later(99999), regular()) << skip << true << true
                               << QStringList();
         QTest::newRow("newer by 59 s")
