@@ -51,6 +51,20 @@ QCoro::Task<void> ignoringFailure(QCoro::Task<QString> run)
     }
 }
 
+// sftp's whole answer to "-ls" of a folder the server does not have (on a terminal its error
+// lines end in an extra CR): the folder is simply not there. A name's own printing always
+// follows a row of its folder, so a listing without rows holds none of it.
+bool notThere(const SFTP::Listing &listing, const QString &folder)
+{
+    const QString refusal =
+        QStringLiteral("Can't ls: \"") + SFTP::rendered(folder) + QStringLiteral("\" not found");
+    return listing.files.isEmpty() && !listing.others.isEmpty() &&
+           std::all_of(listing.others.cbegin(), listing.others.cend(), [&](const QString &line) {
+               return QStringView(line).chopped(line.endsWith(QLatin1Char('\r')) ? 1 : 0) ==
+                      refusal;
+           });
+}
+
 QHash<QString, RemoteFile> byName(const QList<RemoteFile> &rows)
 {
     QHash<QString, RemoteFile> map;
@@ -234,7 +248,8 @@ QCoro::Task<UploadSurvey> Uploads::survey(QString localPath, QString target)
         &readingPool(), [localPath, target] { return UploadSurvey::walk(localPath, target); });
     UploadSurvey walked = co_await m_guard.awaited<UploadSurvey>(std::move(walking));
     QStringList commands;
-    for (const QString &folder : walked.listed(target)) {
+    const QStringList folders = walked.listed(target);
+    for (const QString &folder : folders) {
         const std::optional<QString> quoted = SFTP::escapeForListing(folder);
         if (!quoted)
             throw SFTPConnection::Failure(lineBreak());
@@ -246,13 +261,15 @@ QCoro::Task<UploadSurvey> Uploads::survey(QString localPath, QString target)
         bool broken = false;
     };
     QFuture<Filled> filling = QtConcurrent::run(
-        &readingPool(), [walked = std::move(walked), output, commands, target]() mutable {
+        &readingPool(), [walked = std::move(walked), output, commands, folders, target]() mutable {
             const QList<SFTP::Listing> listings = SFTP::listings(output, commands);
             QList<QList<RemoteFile>> rows;
             rows.reserve(listings.size());
-            for (const SFTP::Listing &listing : listings) {
-                // A name that printed lines of its own: the rows can't be trusted.
-                if (listing.broken)
+            for (qsizetype i = 0; i < listings.size(); ++i) {
+                const SFTP::Listing &listing = listings.at(i);
+                // A name that printed lines of its own: the rows can't be trusted. A folder
+                // that is not on the server yet has none.
+                if (listing.broken && !notThere(listing, folders.value(i)))
                     return Filled{{}, true};
                 rows.append(listing.files);
             }
