@@ -5,6 +5,7 @@
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
 #include "files/RemoteText.h"
+#include "files/SFTPConnection.h"
 #include "files/SFTPRun.h"
 #include "files/SFTPText.h"
 #include "platform/Defaults.h"
@@ -12,6 +13,7 @@
 #include "platform/PtyProcess.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "transfers/ExistingFile.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/TransferSlots.h"
@@ -25,6 +27,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QPromise>
 #include <QRandomGenerator>
@@ -35,6 +38,7 @@
 #include <array>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -70,6 +74,24 @@
 // at the default "filesSimultaneous" (one entry per folder with one "put"/"get" line per file,
 // into folders that exist), against one `sftp -b` with "put -r"/"get -r" over the same master and
 // against `lftp mirror --parallel=4`. Goal: the queue at least as many files a second as lftp.
+//
+// Through the browser: the gigabyte uploaded by FileBrowser::upload() into an empty server
+// folder (the upload lists the folder, and one entry puts the file), uploaded over an existing
+// server file with "filesExisting" set to replace (one entry puts it to a temporary name, gives
+// it the old file's owner and group, and renames it over the old file), and downloaded by
+// FileBrowser::download() (one entry gets it into a staging folder, which is renamed into
+// place). Each is timed from the call until the browser shows the result: the reload that
+// highlights what an upload brought, or the download counted. Against bare `sftp -b` of the
+// put, of the put to a temporary name and the rename, and of the get; five pairs each, paired
+// and warmed up as above. Goal: each at least 0.95 of bare sftp's rate.
+//
+// A merge: the 10,000 small files uploaded by FileBrowser::upload() into a server folder that
+// already holds their folder (10 of the 100 subfolders, 10 files in each), with "filesExisting"
+// set to skip and to size, so that the upload merges. The fixture's sftp wrapper counts the
+// runs: the upload's listing of the destination, then one listing run of the whole tree and
+// one transfer run, then the reload that highlights the folder. Goals: exactly one listing run
+// and one transfer run for the tree, and no gap over 16 ms between the ticks from the call
+// until the highlight. The same transfer batch run bare is shown beside it.
 //
 // lftp speaks sftp through a program of its own choosing: sftp:connect-program is set to the
 // fixture's ssh wrapper (which passes its client configuration with -F, so the fixture's
@@ -1067,6 +1089,434 @@ void smallFiles(benchmark::State &state)
     }
 }
 
+// Through the browser ---------------------------------------------------------------------
+
+// What the file side asks for: FileBrowser::upload() and download() of the gigabyte, from the
+// call until the browser shows the result (the reload that highlights an upload, the count
+// of downloads moved into place), against the bare batch of the same transfer.
+enum class Through { Upload, Replace, Download };
+
+const char *throughName(int kind)
+{
+    static const std::array<const char *, 3> Names = {"upload into an empty folder",
+                                                      "upload over an existing file (safe replace)",
+                                                      "download through staging"};
+    return Names.at(size_t(kind));
+}
+
+// When the first entry's run began and when every entry was done, in milliseconds of the
+// run's timer: what the browser does before, the runs, and what it does after.
+struct Phases {
+    double started = -1;
+    double done = -1;
+};
+
+// The event loop runs until finished() holds, asked whenever the browser or the transfer list
+// says something changed. It stops early when an entry fails or the problem line is set. The
+// milliseconds of timer when finished() held, or a negative number.
+double waitUntil(const Server &s, const QElapsedTimer &timer, const std::function<bool()> &finished,
+                 Phases &phases)
+{
+    FileBrowser &browser = *s.browser;
+    const TransferList &list = s.queue().transfers();
+    QEventLoop loop;
+    double at = -1;
+    std::optional<QString> failure;
+    const auto check = [&] {
+        if (at >= 0 || failure)
+            return;
+        bool started = false;
+        bool done = list.count() > 0;
+        for (qsizetype row = 0; row < list.count(); ++row) {
+            started = started || list.at(row).started || list.at(row).done;
+            done = done && list.at(row).done;
+        }
+        if (started && phases.started < 0)
+            phases.started = ms(timer);
+        if (done && phases.done < 0)
+            phases.done = ms(timer);
+        if (finished()) {
+            at = ms(timer);
+        } else if (browser.problem()) {
+            failure = browser.problem();
+        } else {
+            for (qsizetype row = 0; row < list.count() && !failure; ++row)
+                failure = list.at(row).error;
+        }
+        if (at >= 0 || failure)
+            loop.quit();
+    };
+    const std::array<QMetaObject::Connection, 5> connections = {
+        QObject::connect(&browser, &FileBrowser::highlightedChanged, check),
+        QObject::connect(&browser, &FileBrowser::downloadedChanged, check),
+        QObject::connect(&browser, &FileBrowser::problemChanged, check),
+        QObject::connect(&list, &QAbstractItemModel::dataChanged, check),
+        QObject::connect(&list, &QAbstractItemModel::rowsInserted, check)};
+    QTimer::singleShot(RunTimeoutMs, &loop, [&] {
+        failure = QStringLiteral("no end within the time allowed");
+        loop.quit();
+    });
+    check();
+    if (at < 0 && !failure)
+        loop.exec();
+    for (const QMetaObject::Connection &connection : connections)
+        QObject::disconnect(connection);
+    if (failure)
+        std::fprintf(stderr, "browser: %s\n", qPrintable(*failure));
+    return failure ? -1 : at;
+}
+
+// The names in a folder, hidden ones too.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
+
+// A small file of the test user's where an upload replaces it.
+bool writeExisting(const Server &s, const QString &path)
+{
+    QFile::remove(path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write("the old content\n") != 16)
+        return false;
+    file.close();
+    s.sshd.giveToTestUser(path);
+    return true;
+}
+
+// An empty folder of the test user's on the server (a local one for downloads).
+bool emptyFolder(const Server &s, const QString &path, bool remote)
+{
+    QDir(path).removeRecursively();
+    if (!QDir().mkpath(path))
+        return false;
+    if (remote)
+        s.sshd.giveToTestUser(path);
+    return true;
+}
+
+// Range 0: the case (Through).
+void throughBrowser(benchmark::State &state)
+{
+    Server *s = server();
+    if (!s) {
+        state.SkipWithError("no fixture server");
+        return;
+    }
+    const auto kind = Through(state.range(0));
+    const bool download = kind == Through::Download;
+    FileBrowser &browser = *s->browser;
+    TransferQueue &queue = s->queue();
+    s->settings->set(Settings::FilesSimultaneous, qint64(2));
+    s->settings->set(Settings::FilesExisting,
+                     kind == Through::Replace ? ExistingFile::Replace : ExistingFile::Ask);
+    const QString name = QFileInfo(s->bigFile()).fileName();
+    // Each side its own folder: the queue's is the one the browser shows, so that the reload
+    // after an upload highlights what arrived.
+    const QString queueFolder =
+        download ? s->localPath(QStringLiteral("browser-queue"))
+                 : s->remotePath(QStringLiteral("browser-queue-%1").arg(state.range(0)));
+    const QString bareFolder =
+        download ? s->localPath(QStringLiteral("browser-bare"))
+                 : s->remotePath(QStringLiteral("browser-bare-%1").arg(state.range(0)));
+    const QString queueTarget = queueFolder + QLatin1Char('/') + name;
+    const QString bareTarget = bareFolder + QLatin1Char('/') + name;
+    if (!emptyFolder(*s, queueFolder, !download) || !emptyFolder(*s, bareFolder, !download)) {
+        state.SkipWithError("the folders could not be made");
+        return;
+    }
+    const QString shown = download ? s->remote : queueFolder;
+    if (awaitTask(browser.open(shown, false, false), 60000) != std::optional<bool>(true)) {
+        state.SkipWithError("the browser could not show the folder");
+        return;
+    }
+    std::optional<RemoteFile> row;
+    if (download) {
+        const QList<RemoteFile> rows = browser.items({name});
+        if (rows.size() != 1) {
+            state.SkipWithError("the browser does not list the big file");
+            return;
+        }
+        row = rows.first();
+    }
+
+    // The bare batch of the same transfer: the put, the put to a temporary name and the rename
+    // over the old file, or the get.
+    QStringList bareLines;
+    switch (kind) {
+    case Through::Upload:
+        bareLines = putLines(s->bigFile(), bareTarget);
+        break;
+    case Through::Replace: {
+        const QString temp = SFTP::tempName(bareTarget);
+        bareLines = putLines(s->bigFile(), temp);
+        bareLines << QStringLiteral("rename ") + quotedRemote(temp) + QLatin1Char(' ') +
+                         quotedRemote(bareTarget);
+        break;
+    }
+    case Through::Download:
+        bareLines = getLines(s->remoteBig(), bareTarget);
+        break;
+    }
+    // What each run finds: nothing at the target, or the old file the upload replaces.
+    const auto ready = [&](const QString &target) {
+        QFile::remove(target);
+        return kind != Through::Replace || writeExisting(*s, target);
+    };
+    if (!ready(bareTarget) || !warmUp(*s, {bareLines}, {bareTarget})) {
+        state.SkipWithError("a run failed");
+        return;
+    }
+    static int run = 0;
+    for (auto _ : state) {
+        const bool queueFirst = run++ % 2 == 0;
+        double queued = -1;
+        double bare = -1;
+        double gap = 0;
+        int late = 0;
+        Phases phases;
+        for (const bool viaQueue : {queueFirst, !queueFirst}) {
+            const QString &target = viaQueue ? queueTarget : bareTarget;
+            if (!ready(target))
+                break;
+            if (viaQueue) {
+                browser.setHighlighted({});
+                browser.setProblem(std::nullopt);
+                const int downloaded = browser.downloaded();
+                Ticks ticks;
+                QElapsedTimer timer;
+                timer.start();
+                if (download)
+                    browser.download({*row}, queueFolder, false);
+                else
+                    browser.upload({s->bigFile()}, queueFolder);
+                queued = waitUntil(
+                    *s, timer,
+                    [&] {
+                        return download ? browser.downloaded() > downloaded
+                                        : browser.highlighted() == QStringList{name};
+                    },
+                    phases);
+                gap = ticks.longest();
+                late = ticks.late();
+                queue.clearDone();
+                queue.clearFailed();
+            } else {
+                // The same ticks beside the bare batch: on two cores their wake-ups slow a
+                // transfer by themselves (a bare put of the gigabyte by about a fifth, measured
+                // here), and both sides pay alike.
+                const Ticks alike;
+                bare = bareBatches(*s, {bareLines});
+            }
+            // The file whole, and nothing beside it: no temporary, no staging folder.
+            const QString folder = viaQueue ? queueFolder : bareFolder;
+            const bool whole = sizeOf(target) == BigBytes && entriesOf(folder) == QStringList{name};
+            if (!whole)
+                std::fprintf(stderr, "%s: %s\n", viaQueue ? "queue" : "bare sftp",
+                             qPrintable(entriesOf(folder).join(QLatin1Char(' '))));
+            QFile::remove(target);
+            if (!whole) {
+                queued = bare = -1;
+                break;
+            }
+        }
+        // What one look at a folder costs here: an upload makes one before its run and one
+        // after it (the reload).
+        double listing = 0;
+        if (!download && queued >= 0 && bare >= 0) {
+            const Ticks alike;
+            listing = bareBatches(*s, {{QStringLiteral("cd ") + quotedRemote(queueFolder),
+                                        QStringLiteral("ls -lan")}});
+        }
+        if (queued < 0 || bare < 0 || listing < 0) {
+            state.SkipWithError("a run failed");
+            break;
+        }
+        state.SetIterationTime(queued / 1e3);
+        state.counters["queue_MBps"] = megabytesPerSecond(BigBytes, queued);
+        state.counters["sftp_MBps"] = megabytesPerSecond(BigBytes, bare);
+        state.counters["ratio"] = bare / queued;
+        state.counters["listing_ms"] = listing;
+        state.counters["before_ms"] = phases.started;
+        state.counters["run_ratio"] = bare / (phases.done - phases.started);
+        state.counters["after_ms"] = queued - phases.done;
+        state.counters["gap_ms"] = gap;
+        state.counters["late_ticks"] = late;
+    }
+    s->settings->set(Settings::FilesExisting, Settings::FilesExisting.fallback);
+    QDir(queueFolder).removeRecursively();
+    QDir(bareFolder).removeRecursively();
+}
+
+// A merge ---------------------------------------------------------------------------------
+
+// The folders of the small tree that the server has before a merge, and how many files of
+// each.
+constexpr int KnownFolders = 10;
+constexpr int KnownFiles = 10;
+
+// The server's copy of the small tree's root with its first folders and their first files
+// (the same bytes, so that neither "skip" nor "size" sends them again), inside folder.
+bool makeMergeTarget(const Server &s, const QString &folder)
+{
+    QDir(folder).removeRecursively();
+    const QString from = s.localPath(QStringLiteral("small"));
+    const QString to = folder + QStringLiteral("/small");
+    if (!QDir().mkpath(to))
+        return false;
+    QHash<QString, int> known;
+    for (const QString &file : smallFiles()) {
+        const QString parent = file.section(QLatin1Char('/'), 0, 0);
+        if (parent >= folderName(KnownFolders))
+            continue;
+        int &count = known[parent];
+        if (count == 0 && !QDir().mkpath(to + QLatin1Char('/') + parent))
+            return false;
+        if (count++ < KnownFiles &&
+            !twin(from + QLatin1Char('/') + file, to + QLatin1Char('/') + file))
+            return false;
+    }
+    s.sshd.giveToTestUser(folder);
+    return true;
+}
+
+// The sftp runs of an upload, as the fixture's wrapper saw them, by what they did.
+struct Runs {
+    int total = 0;
+    // "cd" and "ls -lan" of one folder: the upload's look at its destination before the
+    // transfer, the reload that highlights what arrived after it ("cd", "pwd", "ls -lan").
+    int destination = 0;
+    int reloads = 0;
+    // "-ls -lan" of every folder of the tree.
+    int surveys = 0;
+    // Batches that begin with "progress".
+    int transfers = 0;
+    int others = 0;
+    QStringList transfer;
+};
+
+Runs runsOf(const Server &s)
+{
+    Runs runs;
+    runs.total = int(s.sshd.sftpArguments().size());
+    const QList<QStringList> batches = s.sshd.batches(RemoteText::decode);
+    for (const QStringList &lines : batches) {
+        // The upload's look lists the folder; the reload also asks where it went ("pwd").
+        const bool listsOne = lines.size() >= 2 && lines.size() <= 3 &&
+                              lines.first().startsWith(QStringLiteral("cd ")) &&
+                              lines.last() == QStringLiteral("ls -lan") &&
+                              (lines.size() == 2 || lines.at(1) == QStringLiteral("pwd"));
+        const bool surveys =
+            !lines.isEmpty() && std::all_of(lines.begin(), lines.end(), [](const QString &line) {
+                return line.startsWith(QStringLiteral("-ls -lan "));
+            });
+        if (!lines.isEmpty() && lines.first() == QStringLiteral("progress")) {
+            ++runs.transfers;
+            runs.transfer = lines;
+        } else if (listsOne) {
+            ++(runs.transfers == 0 ? runs.destination : runs.reloads);
+        } else if (surveys) {
+            ++runs.surveys;
+        } else {
+            ++runs.others;
+        }
+    }
+    // A run without a batch file.
+    runs.others += runs.total - int(batches.size());
+    return runs;
+}
+
+// Range 0: the policy (0: skip, 1: size).
+void merge(benchmark::State &state)
+{
+    Server *s = server();
+    if (!s) {
+        state.SkipWithError("no fixture server");
+        return;
+    }
+    if (!makeSmallTree(*s)) {
+        state.SkipWithError("the small files could not be written");
+        return;
+    }
+    FileBrowser &browser = *s->browser;
+    TransferQueue &queue = s->queue();
+    s->settings->set(Settings::FilesSimultaneous, Settings::FilesSimultaneous.fallback);
+    s->settings->set(Settings::FilesExisting,
+                     state.range(0) != 0 ? ExistingFile::Size : ExistingFile::Skip);
+    const QString folder = s->remotePath(QStringLiteral("merge"));
+    const QString local = s->localPath(QStringLiteral("small"));
+    const QString name = QFileInfo(local).fileName();
+    const int sent = SmallFiles - KnownFolders * KnownFiles;
+    if (!makeMergeTarget(*s, folder) ||
+        awaitTask(browser.open(folder, false, false), 60000) != std::optional<bool>(true)) {
+        state.SkipWithError("the server's folder could not be made or shown");
+        return;
+    }
+    // Whether the server's rename replaces is asked once per connection, by its first
+    // replace: not a cost of each merge.
+    awaitTask(browser.connection().posixRename(), 60000);
+    for (auto _ : state) {
+        if (!makeMergeTarget(*s, folder)) {
+            state.SkipWithError("the server's folder could not be made");
+            break;
+        }
+        browser.setHighlighted({});
+        browser.setProblem(std::nullopt);
+        s->sshd.clearBatches();
+        Ticks ticks;
+        QElapsedTimer timer;
+        timer.start();
+        browser.upload({local}, folder);
+        Phases phases;
+        const double queued = waitUntil(
+            *s, timer, [&] { return browser.highlighted() == QStringList{name}; }, phases);
+        const double gap = ticks.longest();
+        const int late = ticks.late();
+        const Runs runs = runsOf(*s);
+        queue.clearDone();
+        queue.clearFailed();
+        const int queuedFiles = countFiles(folder);
+
+        // The same transfer batch, bare, into the same state of the server.
+        double bare = -1;
+        int bareFiles = 0;
+        if (queued >= 0 && runs.transfers == 1 && makeMergeTarget(*s, folder)) {
+            const Ticks alike;
+            bare = bareBatches(*s, {runs.transfer});
+            bareFiles = countFiles(folder);
+        }
+        const auto puts =
+            std::count_if(runs.transfer.cbegin(), runs.transfer.cend(), [](const QString &line) {
+                return line.startsWith(QStringLiteral("put "));
+            });
+        if (queued < 0 || queuedFiles != SmallFiles || bare < 0 || bareFiles != SmallFiles ||
+            puts != sent) {
+            std::fprintf(stderr, "files: queue %d, sftp %d; %d sent of the %d missing\n",
+                         queuedFiles, bareFiles, int(puts), sent);
+            state.SkipWithError("a run failed");
+            break;
+        }
+        state.SetIterationTime(queued / 1e3);
+        state.counters["queue_ms"] = queued;
+        state.counters["sftp_ms"] = bare;
+        state.counters["before_ms"] = phases.started;
+        state.counters["run_ms"] = phases.done - phases.started;
+        state.counters["after_ms"] = queued - phases.done;
+        state.counters["files_sent"] = double(puts);
+        state.counters["runs"] = runs.total;
+        state.counters["destination_runs"] = runs.destination;
+        state.counters["survey_runs"] = runs.surveys;
+        state.counters["transfer_runs"] = runs.transfers;
+        state.counters["reload_runs"] = runs.reloads;
+        state.counters["other_runs"] = runs.others;
+        state.counters["gap_ms"] = gap;
+        state.counters["late_ticks"] = late;
+    }
+    s->settings->set(Settings::FilesExisting, Settings::FilesExisting.fallback);
+    QDir(folder).removeRecursively();
+}
+
 // The summary ----------------------------------------------------------------------------
 
 const char *direction(int download)
@@ -1211,6 +1661,88 @@ struct Summary {
                     SmallFiles, enqueueing, belowTarget(enqueueing <= BusyGoalMs), gap,
                     belowTarget(gap <= BusyGoalMs), lateOf(name));
     }
+
+    void throughBrowser(int kind)
+    {
+        const std::string name = "Browser/case:" + std::to_string(kind);
+        const std::vector<double> queued = values(name, "queue_MBps");
+        const std::vector<double> bare = values(name, "sftp_MBps");
+        const std::vector<double> ratios = values(name, "ratio");
+        const std::vector<double> gaps = values(name, "gap_ms");
+        if (queued.empty())
+            return;
+        std::printf("1 GiB through the browser, %s (MB/s = 10^6 bytes a second; the browser from "
+                    "the call until it shows the result):\n",
+                    throughName(kind));
+        const std::vector<double> before = values(name, "before_ms");
+        const std::vector<double> runs = values(name, "run_ratio");
+        const std::vector<double> after = values(name, "after_ms");
+        for (size_t pair = 0; pair < queued.size(); ++pair)
+            std::printf("  pair %zu: browser %6.1f MB/s, bare sftp %6.1f MB/s, browser / sftp "
+                        "%.3f (before the entry's run %.0f ms, its run alone / sftp %.3f, after "
+                        "it %.0f ms); longest gap %.1f ms\n",
+                        pair + 1, queued[pair], bare[pair], queued[pair] / bare[pair], before[pair],
+                        runs[pair], after[pair], gaps[pair]);
+        const double ratio = median(queued) / median(bare);
+        std::printf("  median: browser %6.1f MB/s, bare sftp %6.1f MB/s, browser / sftp %.3f "
+                    "(median of the pairs' ratios %.3f; goal at least %.2f)%s; before the run "
+                    "%.0f ms, the run alone / sftp %.3f, after it %.0f ms\n",
+                    median(queued), median(bare), ratio, median(ratios), RateGoal,
+                    belowTarget(ratio >= RateGoal), median(before), median(runs), median(after));
+        if (kind != int(Through::Download))
+            std::printf("  one bare sftp batch that lists the folder (\"cd\", \"ls -lan\"): "
+                        "%.0f ms\n",
+                        median(values(name, "listing_ms")));
+        const double gap = gapOf(name);
+        std::printf("  longest gap between 1 ms ticks during the browser's runs: %.1f ms (goal: "
+                    "at most %.0f ms)%s; %d tick(s) late by more than that\n",
+                    gap, BusyGoalMs, belowTarget(gap <= BusyGoalMs), lateOf(name));
+    }
+
+    void merge(int policy)
+    {
+        const std::string name = "Merge/policy:" + std::to_string(policy);
+        const std::vector<double> queued = values(name, "queue_ms");
+        if (queued.empty())
+            return;
+        const std::vector<double> bare = values(name, "sftp_ms");
+        const std::vector<double> total = values(name, "runs");
+        const std::vector<double> destination = values(name, "destination_runs");
+        const std::vector<double> surveys = values(name, "survey_runs");
+        const std::vector<double> transfers = values(name, "transfer_runs");
+        const std::vector<double> reloads = values(name, "reload_runs");
+        const std::vector<double> others = values(name, "other_runs");
+        const std::vector<double> sent = values(name, "files_sent");
+        const std::vector<double> gaps = values(name, "gap_ms");
+        const std::vector<double> before = values(name, "before_ms");
+        const std::vector<double> runTimes = values(name, "run_ms");
+        const std::vector<double> after = values(name, "after_ms");
+        std::printf(
+            "A merge of %d files in %d folders into their folder on the server, which holds "
+            "%d of the folders with %d of their files, policy %s (from the call of "
+            "upload() until the reload highlights the folder):\n",
+            SmallFiles, SmallFolders, KnownFolders, KnownFiles, policy ? "size" : "skip");
+        bool once = true;
+        for (size_t run = 0; run < queued.size(); ++run) {
+            std::printf("  run %zu: %.0f sftp runs: %.0f listing of the destination, %.0f survey "
+                        "listing, %.0f transfer (%.0f files), %.0f reload, %.0f other; browser "
+                        "%.2f s (before the entry's run %.0f ms, the run with its survey %.2f s, "
+                        "after it %.0f ms), the same transfer batch bare %.2f s; longest gap "
+                        "%.1f ms\n",
+                        run + 1, total[run], destination[run], surveys[run], transfers[run],
+                        sent[run], reloads[run], others[run], queued[run] / 1e3, before[run],
+                        runTimes[run] / 1e3, after[run], bare[run] / 1e3, gaps[run]);
+            once = once && surveys[run] == 1 && transfers[run] == 1 && others[run] == 0 &&
+                   destination[run] == 1 && reloads[run] == 1;
+        }
+        std::printf("  one survey listing run and one transfer run, nothing else but the "
+                    "destination's listing before and the reload after (goal: in every run)%s\n",
+                    belowTarget(once));
+        const double gap = gapOf(name);
+        std::printf("  longest gap between 1 ms ticks from the call to the highlight: %.1f ms "
+                    "(goal: at most %.0f ms)%s; %d tick(s) late by more than that\n",
+                    gap, BusyGoalMs, belowTarget(gap <= BusyGoalMs), lateOf(name));
+    }
 };
 
 } // namespace
@@ -1248,6 +1780,23 @@ BENCHMARK(smallFiles)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(throughBrowser)
+    ->Name("Browser")
+    ->ArgName("case")
+    ->DenseRange(0, 2)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(merge)
+    ->Name("Merge")
+    ->ArgName("policy")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -1270,6 +1819,9 @@ int main(int argc, char **argv)
     }
     // Each benchmark alternates its own runs, and the split files are made once per count:
     // random interleaving (the other programs' setting) would write them again at every turn.
+    // FileBrowser::upload() and download() go through the browser's transfer queue, as in the
+    // application.
+    TransferQueue::install();
     benchmark::Initialize(&argc, argv);
     BenchSummary runs;
     benchmark::RunSpecifiedBenchmarks(&runs);
@@ -1283,6 +1835,10 @@ int main(int argc, char **argv)
     summary.controls();
     for (const int download : {0, 1})
         summary.smallFiles(download);
+    for (const int kind : {0, 1, 2})
+        summary.throughBrowser(kind);
+    for (const int policy : {0, 1})
+        summary.merge(policy);
     std::printf("Longest gap between 1 ms ticks on the main thread in all the queue's runs: "
                 "%.1f ms (goal: at most %.0f ms)%s\n",
                 summary.longestGap, BusyGoalMs, belowTarget(summary.longestGap <= BusyGoalMs));
