@@ -72,6 +72,36 @@ QCoro::Task<QString> decoded(QByteArray output)
     co_return co_await decoding;
 }
 
+// Batches of at least this many lines are made and written off the main thread.
+constexpr qsizetype BatchOffThreadLines = 1000;
+
+// Writes the batch file of the commands (each already quoted) at path, a new private file
+// that lives as long as the run; none when written, else why not. It needs no trip to the
+// disk, which would stall behind the transfers' own writes.
+std::optional<QString> writtenBatch(const QStringList &commands, const QString &path)
+{
+    // sftp cuts a longer line and runs the rest as a command of its own.
+    QByteArray batch;
+    for (const QString &command : commands) {
+        const QByteArray line = RemoteText::encode(command);
+        if (line.size() > SFTPConnection::maxBatchLineBytes)
+            return SFTPConnection::tr("Quillmere can't handle a path this long.");
+        batch += line;
+        batch += '\n';
+    }
+    if (commands.isEmpty())
+        batch = QByteArrayLiteral("\n");
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        return file.errorString();
+    const bool written = file.write(batch) == batch.size() && file.flush();
+    file.close();
+    if (!written)
+        return file.errorString();
+    return std::nullopt;
+}
+
 // A master started by connect() and not yet handed to the connection: ended (without
 // waiting for it) should connect() end before.
 class PendingMaster {
@@ -342,7 +372,10 @@ QCoro::Task<bool> SFTPConnection::posixRename()
     if (m_posixRename)
         co_return *m_posixRename;
     // sftp names the server's extensions only in its debug output.
-    const QString text = co_await batch({}, std::nullopt, {}, nullptr, true);
+    // In a variable: g++ 12 may destroy a temporary of an awaited expression twice.
+    const QStringList none;
+    const ProgressCallback unreported;
+    const QString text = co_await batch(none, std::nullopt, unreported, nullptr, true);
     m_posixRename = text.contains(QStringLiteral("extension \"posix-rename@openssh.com\""));
     co_return *m_posixRename;
 }
@@ -356,33 +389,21 @@ QCoro::Task<QString> SFTPConnection::batch(QStringList commands, std::optional<i
         throw closedFailure();
     const QString controlPath = controlPathOption();
 
-    // sftp cuts a longer line and runs the rest as a command of its own.
-    QByteArray batch;
-    for (const QString &command : std::as_const(commands)) {
-        const QByteArray line = RemoteText::encode(command);
-        if (line.size() > maxBatchLineBytes)
-            throw Failure(tr("Quillmere can't handle a path this long."));
-        batch += line;
-        batch += '\n';
-    }
-    if (commands.isEmpty())
-        batch = QByteArrayLiteral("\n");
-
     const QString batchPath = m_socket + QLatin1Char('-') +
                               QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
-    {
-        // A new private file that lives as long as the run: it needs no trip to the disk,
-        // which would stall the main thread behind the transfers' own writes.
-        QFile file(batchPath);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                       QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-            throw Failure(file.errorString());
-        const bool written = file.write(batch) == batch.size() && file.flush();
-        file.close();
-        if (!written) {
-            QFile::remove(batchPath);
-            throw Failure(file.errorString());
-        }
+    std::optional<QString> unwritten;
+    if (commands.size() < BatchOffThreadLines) {
+        unwritten = writtenBatch(commands, batchPath);
+    } else {
+        // A merge of a large tree is thousands of lines: made and written on the reading pool,
+        // so that the window keeps answering meanwhile.
+        QFuture<std::optional<QString>> writing = QtConcurrent::run(
+            &readingPool(), [commands, batchPath] { return writtenBatch(commands, batchPath); });
+        unwritten = co_await m_guard.awaited<std::optional<QString>>(std::move(writing));
+    }
+    if (unwritten) {
+        QFile::remove(batchPath);
+        throw Failure(*unwritten);
     }
     const RemovedAtEnd removeBatch(batchPath);
 
