@@ -130,6 +130,18 @@ double megabytesPerSecond(qint64 bytes, double milliseconds)
     return milliseconds > 0 ? double(bytes) / 1e3 / milliseconds : 0;
 }
 
+// The counters of a gigabyte moved through the queue (queued ms, the timed side) and by bare
+// sftp beside it, with the main thread's longest gap and late ticks during the queue's runs.
+void reportPair(benchmark::State &state, double queued, double bare, double gap, int late)
+{
+    state.SetIterationTime(queued / 1e3);
+    state.counters["queue_MBps"] = megabytesPerSecond(BigBytes, queued);
+    state.counters["sftp_MBps"] = megabytesPerSecond(BigBytes, bare);
+    state.counters["ratio"] = bare / queued;
+    state.counters["gap_ms"] = gap;
+    state.counters["late_ticks"] = late;
+}
+
 const char *belowTarget(bool met)
 {
     return met ? "" : "  below target";
@@ -629,12 +641,7 @@ void oneFile(benchmark::State &state)
             state.SkipWithError("a run failed");
             return;
         }
-        state.SetIterationTime(queued / 1e3);
-        state.counters["queue_MBps"] = megabytesPerSecond(BigBytes, queued);
-        state.counters["sftp_MBps"] = megabytesPerSecond(BigBytes, bare);
-        state.counters["ratio"] = bare / queued;
-        state.counters["gap_ms"] = gap;
-        state.counters["late_ticks"] = late;
+        reportPair(state, queued, bare, gap, late);
     }
 }
 
@@ -715,12 +722,7 @@ void atOnce(benchmark::State &state)
             state.SkipWithError("a run failed");
             return;
         }
-        state.SetIterationTime(queued / 1e3);
-        state.counters["queue_MBps"] = megabytesPerSecond(BigBytes, queued);
-        state.counters["sftp_MBps"] = megabytesPerSecond(BigBytes, bare);
-        state.counters["ratio"] = bare / queued;
-        state.counters["gap_ms"] = gap;
-        state.counters["late_ticks"] = late;
+        reportPair(state, queued, bare, gap, late);
     }
 }
 
@@ -1333,16 +1335,11 @@ void throughBrowser(benchmark::State &state)
             state.SkipWithError("a run failed");
             break;
         }
-        state.SetIterationTime(queued / 1e3);
-        state.counters["queue_MBps"] = megabytesPerSecond(BigBytes, queued);
-        state.counters["sftp_MBps"] = megabytesPerSecond(BigBytes, bare);
-        state.counters["ratio"] = bare / queued;
+        reportPair(state, queued, bare, gap, late);
         state.counters["listing_ms"] = listing;
         state.counters["before_ms"] = phases.started;
         state.counters["run_ratio"] = bare / (phases.done - phases.started);
         state.counters["after_ms"] = queued - phases.done;
-        state.counters["gap_ms"] = gap;
-        state.counters["late_ticks"] = late;
     }
     s->settings->set(Settings::FilesExisting, Settings::FilesExisting.fallback);
     QDir(queueFolder).removeRecursively();

@@ -3,6 +3,7 @@
 #include "files/FileBrowser.h"
 #include "files/LocalName.h"
 #include "files/LocalPaths.h"
+#include "files/RemoteOperations.h"
 #include "files/SFTPText.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
@@ -19,11 +20,6 @@
 #include <cerrno>
 
 namespace {
-
-QString lastComponent(const QString &path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
 
 QString lineBreak()
 {
@@ -74,7 +70,7 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
         add(children);
 
     for (const QString &path : paths) {
-        const QString name = lastComponent(path);
+        const QString name = RemoteOperations::lastComponent(path);
         if (!SFTP::escape(path)) {
             m_browser.setProblem(lineBreak());
             continue;
@@ -194,7 +190,7 @@ QCoro::Task<QStringList> Downloads::firstGet(QString path, StampBox box, QString
 QCoro::Task<QStringList> Downloads::resumedGet(QString path, QString staging, StampBox box,
                                                QStringList whole, QStringList rest)
 {
-    const QString partial = QDir(staging).filePath(lastComponent(path));
+    const QString partial = QDir(staging).filePath(RemoteOperations::lastComponent(path));
     if (*box) {
         const std::optional<RemoteFile> found = co_await m_guard(m_browser.stamp(path));
         if (found && found->isRegularFile()) {

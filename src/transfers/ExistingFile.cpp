@@ -1,8 +1,8 @@
 #include "transfers/ExistingFile.h"
 
 #include "files/RemoteFile.h"
+#include "files/RemoteOperations.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -14,11 +14,6 @@ bool laterByMargin(const QDateTime &later, const QDateTime &earlier, bool dayOnl
     constexpr qint64 Minute = 60 * 1000;
     constexpr qint64 Day = 86400 * 1000;
     return earlier.msecsTo(later) >= (dayOnly ? Day : Minute);
-}
-
-QString lastComponent(const QString &path)
-{
-    return QFileInfo(QDir::cleanPath(path)).fileName();
 }
 
 } // namespace
@@ -71,7 +66,7 @@ std::optional<QSet<QString>> ExistingFiles::leftOut(const QStringList &localPath
 {
     QStringList clashing;
     for (const QString &path : localPaths) {
-        if (there.contains(lastComponent(path)))
+        if (there.contains(RemoteOperations::lastComponent(path)))
             clashing.append(path);
     }
     if (clashing.isEmpty() || policy == ExistingFile::Replace)
@@ -80,7 +75,7 @@ std::optional<QSet<QString>> ExistingFiles::leftOut(const QStringList &localPath
         return std::nullopt;
     QSet<QString> left;
     for (const QString &path : std::as_const(clashing)) {
-        const QString name = lastComponent(path);
+        const QString name = RemoteOperations::lastComponent(path);
         if (QFileInfo(path).isDir() || !replaces(path, there.value(name), policy))
             left.insert(name);
     }

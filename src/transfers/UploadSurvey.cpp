@@ -1,6 +1,7 @@
 #include "transfers/UploadSurvey.h"
 
 #include "files/FileBrowser.h"
+#include "files/RemoteOperations.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -12,11 +13,6 @@ QString parentOf(const QString &path)
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString parent = slash > 0 ? path.left(slash) : QString();
     return parent.isEmpty() ? QStringLiteral("/") : parent;
-}
-
-QString lastComponent(const QString &path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 QHash<QString, RemoteFile> byName(const QList<RemoteFile> &rows)
@@ -101,7 +97,7 @@ void UploadSurvey::fill(const QString &target, const QList<QList<RemoteFile>> &l
     QHash<QString, bool> folderThere;
     for (Folder &folder : folders) {
         const RemoteFile found =
-            maps.value(parentOf(folder.path)).value(lastComponent(folder.path));
+            maps.value(parentOf(folder.path)).value(RemoteOperations::lastComponent(folder.path));
         folder.there = !found.name.isEmpty() && found.kind == RemoteFile::Kind::Folder;
         folderThere.insert(folder.path, folder.there);
     }
@@ -116,7 +112,7 @@ void UploadSurvey::fill(const QString &target, const QList<QList<RemoteFile>> &l
     leftovers.clear();
     for (File &file : files) {
         const QString parent = parentOf(file.path);
-        const QString name = lastComponent(file.path);
+        const QString name = RemoteOperations::lastComponent(file.path);
         for (const auto &[made, temporary] : temporaries.value(parent)) {
             if (!made.isEmpty() && name.startsWith(made))
                 leftovers.append(FileBrowser::joined(parent, temporary));
@@ -131,7 +127,7 @@ void UploadSurvey::fill(const QString &target, const QList<QList<RemoteFile>> &l
         const auto map = maps.constFind(parent);
         if (map == maps.constEnd())
             continue;
-        const auto found = map->constFind(lastComponent(file.path));
+        const auto found = map->constFind(RemoteOperations::lastComponent(file.path));
         if (found != map->constEnd())
             file.there = *found;
     }
@@ -152,7 +148,7 @@ UploadSurvey UploadSurvey::fromBefore(const QMap<QString, QueuedTransfer::Stamp>
     UploadSurvey survey;
     for (auto entry = before.constBegin(); entry != before.constEnd(); ++entry) {
         RemoteFile row;
-        row.name = lastComponent(entry.key());
+        row.name = RemoteOperations::lastComponent(entry.key());
         row.kind = RemoteFile::Kind::File;
         row.size = entry->size;
         row.modified = entry->modified;

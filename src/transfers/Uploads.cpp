@@ -2,6 +2,7 @@
 
 #include "files/FileBrowser.h"
 #include "files/ReadingPool.h"
+#include "files/RemoteOperations.h"
 #include "files/SFTPConnection.h"
 #include "files/SFTPListing.h"
 #include "files/SFTPText.h"
@@ -22,14 +23,6 @@
 #include <algorithm>
 
 namespace {
-
-QString lastComponent(const QString &path)
-{
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
-        trimmed.chop(1);
-    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
-}
 
 QString lineBreak()
 {
@@ -123,7 +116,8 @@ QCoro::Task<void> Uploads::uploading(QStringList localPaths, QString folder)
         co_return;
     }
     if (!listing) {
-        m_browser.setProblem(tr("Couldn't read “%1”.").arg(lastComponent(folder)));
+        m_browser.setProblem(
+            tr("Couldn't read “%1”.").arg(RemoteOperations::lastComponent(folder)));
         co_return;
     }
     const QHash<QString, RemoteFile> there = byName(*listing);
@@ -133,18 +127,17 @@ QCoro::Task<void> Uploads::uploading(QStringList localPaths, QString folder)
         upload(localPaths, folder, *left, policy, there, std::nullopt);
         co_return;
     }
-    co_await asking(std::move(localPaths), std::move(folder), there, policy);
+    co_await asking(std::move(localPaths), std::move(folder), there);
 }
 
 QCoro::Task<void> Uploads::asking(QStringList localPaths, QString folder,
-                                  QHash<QString, RemoteFile> there, ExistingFile policy)
+                                  QHash<QString, RemoteFile> there)
 {
-    Q_UNUSED(policy);
     QStringList clashes;
     QSet<QString> clashing;
     qint64 inside = 0;
     for (const QString &local : std::as_const(localPaths)) {
-        const QString name = lastComponent(local);
+        const QString name = RemoteOperations::lastComponent(local);
         if (!there.contains(name))
             continue;
         clashes.append(name);
@@ -184,13 +177,13 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
     if (!restoring) {
         QStringList going;
         for (const QString &local : localPaths) {
-            if (!skipping.contains(lastComponent(local)))
+            if (!skipping.contains(RemoteOperations::lastComponent(local)))
                 going.append(local);
         }
         upload(going, folder, there, std::nullopt);
     }
     for (const QString &local : localPaths) {
-        if (skipping.contains(lastComponent(local)) && isFolder(local))
+        if (skipping.contains(RemoteOperations::lastComponent(local)) && isFolder(local))
             merge(local, folder, choice, restoring);
     }
 }
@@ -200,7 +193,7 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
 void Uploads::merge(const QString &localPath, const QString &folder, ExistingFile choice,
                     const std::optional<QueuedTransfer> &restoring)
 {
-    const QString name = lastComponent(localPath);
+    const QString name = RemoteOperations::lastComponent(localPath);
     const QString target = FileBrowser::joined(folder, name);
     if (!SFTP::escape(localPath) || !SFTP::escape(target)) {
         m_browser.setProblem(lineBreak());
@@ -402,7 +395,7 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
             m_browser.setProblem(lineBreak());
             continue;
         }
-        const QString name = lastComponent(local);
+        const QString name = RemoteOperations::lastComponent(local);
         const QString target = FileBrowser::joined(folder, name);
         // A put over a link writes into whatever it leads to: the link itself is replaced.
         const auto existing = replacing.constFind(name);
@@ -430,7 +423,7 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
 void Uploads::plainUpload(const QString &localPath, const QString &folder,
                           const std::optional<QueuedTransfer> &restoring)
 {
-    const QString name = lastComponent(localPath);
+    const QString name = RemoteOperations::lastComponent(localPath);
     const QString target = FileBrowser::joined(folder, name);
     const bool folderItem = isFolder(localPath);
     const std::optional<QueuedTransfer::Stamp> source =
@@ -584,7 +577,8 @@ bool Uploads::replace(const RemoteFile &existing, const QString &target, const Q
     queued.size = size;
     queued.saved = std::move(saved);
     queued.stopped = stopped;
-    m_queue.enqueue(lastComponent(localPath), true, detail, whole, std::move(queued));
+    m_queue.enqueue(RemoteOperations::lastComponent(localPath), true, detail, whole,
+                    std::move(queued));
     return true;
 }
 

@@ -96,7 +96,7 @@ public:
 private:
     QCoro::Task<void> uploading(QStringList localPaths, QString folder);
     QCoro::Task<void> asking(QStringList localPaths, QString folder,
-                             QHash<QString, RemoteFile> there, ExistingFile policy);
+                             QHash<QString, RemoteFile> there);
     void merge(const QString &localPath, const QString &folder, ExistingFile choice,
                const std::optional<QueuedTransfer> &restoring);
     void plainUpload(const QString &localPath, const QString &folder,
