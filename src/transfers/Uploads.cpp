@@ -221,11 +221,7 @@ void Uploads::merge(const QString &localPath, const QString &folder, ExistingFil
         return self->resumedUpload(localPath, target, start->survey, start, choice);
     };
     options.finished = arrival(target);
-    options.cleared = [self, start] {
-        if (self && !start->temporaries.isEmpty())
-            self->m_browser.addCleanup(
-                ignoringFailure(self->m_browser.connection().run(removals(start->temporaries))));
-    };
+    options.cleared = clearing(start);
     options.saved = saving(localPath, folder, std::nullopt, SettingText::encode(choice), start);
     options.stopped = restoring.has_value();
     m_queue.enqueue(name, true, folder, std::move(plan), std::move(options));
@@ -372,6 +368,16 @@ QCoro::Task<QStringList> Uploads::resumedUpload(QString localPath, QString targe
     co_return co_await m_guard(built(std::move(make), start));
 }
 
+Transfer::Cleared Uploads::clearing(std::shared_ptr<Start> start)
+{
+    const QPointer<Uploads> self(this);
+    return [self, start] {
+        if (self && !start->temporaries.isEmpty())
+            self->m_browser.addCleanup(
+                ignoringFailure(self->m_browser.connection().run(removals(start->temporaries))));
+    };
+}
+
 QStringList Uploads::removals(const QStringList &temporaries)
 {
     QStringList lines;
@@ -481,11 +487,7 @@ void Uploads::plainUpload(const QString &localPath, const QString &folder,
                                    ExistingFile::Replace);
     };
     options.finished = arrival(target);
-    options.cleared = [self, start] {
-        if (self && !start->temporaries.isEmpty())
-            self->m_browser.addCleanup(
-                ignoringFailure(self->m_browser.connection().run(removals(start->temporaries))));
-    };
+    options.cleared = clearing(start);
     if (!folderItem) {
         const QFileInfo info(localPath);
         options.size = info.exists() ? std::optional<qint64>(info.size()) : std::nullopt;

@@ -114,6 +114,9 @@ private:
     QCoro::Task<QStringList>
     built(std::function<std::optional<UploadLines::Made>(const UploadLines &)> make,
           std::shared_ptr<Start> start);
+    // Clearing an entry removes the temporaries its last run left on the server (close()
+    // waits for that).
+    Transfer::Cleared clearing(std::shared_ptr<Start> start);
     // The lines that remove what a merge's earlier run left at temporary names.
     static QStringList removals(const QStringList &temporaries);
     QString putOptions() const;
