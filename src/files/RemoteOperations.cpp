@@ -183,12 +183,12 @@ QCoro::Task<std::optional<QString>> RemoteOperations::makeFile(QString folder, Q
     if (*exists)
         throw Refused(clash);
 
-    // The empty file is staged in the private runtime folder: a shared temporary folder
-    // would let another user put something else in its place before the upload.
-    const RuntimeDir::Result runtime = RuntimeDir::get();
-    if (runtime.path.isEmpty())
+    // The empty file is staged in our own temporary folder: a shared one would let another
+    // user put something else in its place before the upload.
+    const RuntimeDir::Result ours = RuntimeDir::temporaryFolder();
+    if (ours.path.isEmpty())
         co_return std::nullopt;
-    const QString staging = runtime.path + QStringLiteral("/Quillmere-") +
+    const QString staging = ours.path + QStringLiteral("/Quillmere-") +
                             QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     const StagingFolder removedAtEnd(staging);
     if (!QDir().mkpath(staging))

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -37,8 +38,15 @@ QString RuntimeDir::privateFolderError(const QString &path, uint uid)
 
 RuntimeDir::Result RuntimeDir::privateFolder(const QString &base, uint uid)
 {
-    const QString path = QDir(base).filePath(QStringLiteral("quillmere-%1").arg(uid));
+    return ownFolder(QDir(base).filePath(QStringLiteral("quillmere-%1").arg(uid)), uid);
+}
+
+RuntimeDir::Result RuntimeDir::ownFolder(const QString &path, uint uid)
+{
     const QByteArray native = QFile::encodeName(path);
+    const QString above = QFileInfo(path).path();
+    if (!QDir().mkpath(above))
+        return {{}, Messages::tr("Can't create the folder %1.").arg(above)};
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return {{}, Messages::tr("Can't create the folder %1: %2").arg(path, systemError())};
 
@@ -52,6 +60,16 @@ RuntimeDir::Result RuntimeDir::privateFolder(const QString &base, uint uid)
     if (QString error = privateFolderError(path, uid); !error.isEmpty())
         return {{}, error};
     return {path, {}};
+}
+
+RuntimeDir::Result RuntimeDir::temporaryFolder()
+{
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    // The variable must name an absolute path; anything else is ignored, as the base
+    // directory rules say.
+    if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    return ownFolder(cache + QStringLiteral("/Quillmere/tmp"), ::getuid());
 }
 
 RuntimeDir::Result RuntimeDir::resolve(const QString &xdgRuntimeDir, const QString &tmpBase,

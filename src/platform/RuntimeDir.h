@@ -29,6 +29,16 @@ Result privateFolder(const QString &base, uint uid);
 // whose path in the runtime folder would not fit.
 Result shortFolder();
 
+// The application's temporary folder, $XDG_CACHE_HOME/Quillmere/tmp (~/.cache when unset):
+// staging, relay and drag folders go there, never into the runtime folder (a small memory
+// file system, and they can be gigabytes) nor into a folder other users share. Made with mode
+// 0700 and refused unless it passes privateFolderError().
+Result temporaryFolder();
+
+// Makes the folder at path with mode 0700 (the folders above it as needed), makes it private
+// again when it is ours but opened up, and refuses it when it fails privateFolderError().
+Result ownFolder(const QString &path, uint uid);
+
 // Why `path` can't hold our sockets: not a real folder (a link, a file, missing), owned by
 // another user, or writable by group or others. Empty when it can.
 QString privateFolderError(const QString &path, uint uid);

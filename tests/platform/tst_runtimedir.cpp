@@ -133,6 +133,61 @@ private Q_SLOTS:
         QVERIFY2(result.error.contains(reason), qPrintable(result.error));
     }
 
+    // The temporary folder for staging goes under $XDG_CACHE_HOME (an absolute one only), is
+    // made private, and is refused when a link or another kind of item stands in its place.
+    void temporaryFolder_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("usable");
+        QTest::newRow("missing") << "missing" << true;
+        QTest::newRow("opened up") << "opened" << true;
+        QTest::newRow("link") << "link" << false;
+        QTest::newRow("file") << "file" << false;
+    }
+
+    void temporaryFolder()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, usable);
+        QTemporaryDir cache;
+        QTemporaryDir elsewhere;
+        const QString path = cache.filePath(QStringLiteral("Quillmere/tmp"));
+        QVERIFY(QDir().mkpath(cache.filePath(QStringLiteral("Quillmere"))));
+        if (kind == QLatin1String("opened")) {
+            QVERIFY(QDir().mkdir(path));
+            QVERIFY(setMode(path, 0777));
+        } else if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(elsewhere.path(), path));
+        } else if (kind == QLatin1String("file")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        const auto result = RuntimeDir::temporaryFolder();
+        qunsetenv("XDG_CACHE_HOME");
+        QCOMPARE(result.path.isEmpty(), !usable);
+        if (usable) {
+            QCOMPARE(result.path, path);
+            QCOMPARE(modeOf(path), 0700u);
+        } else {
+            QVERIFY(!result.error.isEmpty());
+            // The link's target is left as it was.
+            QCOMPARE(modeOf(elsewhere.path()), 0700u);
+        }
+    }
+
+    void temporaryFolderIgnoresARelativeCacheHome()
+    {
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CACHE_HOME", "relative/cache");
+        const auto result = RuntimeDir::temporaryFolder();
+        qputenv("HOME", oldHome);
+        qunsetenv("XDG_CACHE_HOME");
+        QCOMPARE(result.path, home.filePath(QStringLiteral(".cache/Quillmere/tmp")));
+    }
+
     void shortFolderIsPrivateUnderTmp()
     {
         const auto result = RuntimeDir::shortFolder();
