@@ -1,5 +1,6 @@
 #include "files/FileBrowser.h"
 
+#include "files/FileTransfers.h"
 #include "files/NameFilter.h"
 #include "files/SFTPConnection.h"
 #include "files/SFTPListing.h"
@@ -177,11 +178,16 @@ QCoro::Task<void> FileBrowser::start(FolderFunction folder, const Cancellation *
 
 void FileBrowser::restoreQueue()
 {
-    // Saved transfers stay saved until this browser has a transfer list to put them in;
-    // taking them now would lose them.
+    // Once per browser, even when it reconnects: a second time would find its own entries'
+    // records and add them twice.
     if (m_restored)
         return;
+    FileTransfers *queue = transfers();
+    // Saved transfers stay saved until a browser has a transfer list to put them in.
+    if (!queue)
+        return;
     m_restored = true;
+    queue->restore();
 }
 
 QCoro::Task<void> FileBrowser::reconnect()

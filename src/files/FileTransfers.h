@@ -43,6 +43,10 @@ public:
     // path, or none when it failed (nothing is left behind then).
     virtual QCoro::Task<std::optional<QString>> downloadOne(RemoteFile row, QString folder) = 0;
 
+    // Puts the transfers the browser's server had unfinished at the last quit back into the
+    // list, stopped; the browser calls it once, when it has first connected.
+    virtual QCoro::Task<void> restore() = 0;
+
     virtual Status status() const = 0;
 
 Q_SIGNALS:

@@ -304,6 +304,23 @@ QString SFTP::tempName(const QString &path)
     return joined(folder, QLatin1Char('.') + last + suffix);
 }
 
+bool SFTP::isTempName(const QString &candidate, const QString &path)
+{
+    // The name tempName would give with the tag of candidate, compared whole: the cut of a
+    // long name is the same for every tag, which has a fixed length.
+    constexpr qsizetype TagLength = 6;
+    if (candidate.size() < TagLength)
+        return false;
+    const QStringView tag = QStringView(candidate).right(TagLength);
+    for (const QChar c : tag) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')))
+            return false;
+    }
+    const QString made = tempName(path);
+    return made.size() == candidate.size() &&
+           QStringView(made).chopped(TagLength) == QStringView(candidate).chopped(TagLength);
+}
+
 QString SFTP::copyName(const QString &name, const QSet<QString> &taken)
 {
     const NameParts parts = nameParts(name);

@@ -62,6 +62,9 @@ QString destination(const Host &host);
 QString absolute(const QString &path, const QString &home);
 // A hidden temporary path beside the given remote path.
 QString tempName(const QString &path);
+// Whether candidate is a name tempName(path) can give: beside path, hidden, the item's name
+// (or the start of a long one), ".quillmere-" and six upper-case hexadecimal digits.
+bool isTempName(const QString &candidate, const QString &path);
 // The first free name of "name copy.ext", "name copy 2.ext", ...
 QString copyName(const QString &name, const QSet<QString> &taken);
 // The path of the first free local file among "name.ext", "name 2.ext", ... in folder.

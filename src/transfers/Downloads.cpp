@@ -51,6 +51,14 @@ QSet<QString> &Downloads::staging()
     return folders;
 }
 
+void Downloads::removeStaging()
+{
+    QM_ASSERT_MAIN_THREAD();
+    for (const QString &folder : std::as_const(staging()))
+        LocalPaths::removeAll(folder);
+    staging().clear();
+}
+
 void Downloads::download(const QStringList &paths, const QString &folder, bool reveal,
                          const std::optional<QueuedTransfer> &restoring)
 {

@@ -49,8 +49,11 @@ public:
     QCoro::Task<QStringList> resumedGet(QString path, QString staging, StampBox box,
                                         QStringList whole, QStringList rest);
 
-    // The staging folders that downloads still need, by their local paths.
+    // The staging folders that downloads and copies between servers still need, by their
+    // local paths.
     static QSet<QString> &staging();
+    // At quit: deletes every folder still in staging(), ignoring failures.
+    static void removeStaging();
 
 private:
     QCoro::Task<QStringList> firstGet(QString path, StampBox box, QStringList whole);

@@ -1,13 +1,19 @@
 #include "transfers/QueuedTransfer.h"
 
+#include "files/FileBrowser.h"
 #include "files/LocalPaths.h"
+#include "files/RemoteOperations.h"
+#include "files/SFTPText.h"
 #include "model/Json.h"
 #include "model/StoredList.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
+#include "platform/Text.h"
 
 #include <QJsonDocument>
 #include <QTimeZone>
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <sys/stat.h>
 
@@ -68,6 +74,26 @@ std::optional<QueuedTransfer::Stamp> QueuedTransfer::Stamp::of(const QString &lo
 bool QueuedTransfer::resumes(const std::optional<Stamp> &from) const
 {
     return !source || (from && *source == *from);
+}
+
+std::optional<QString> QueuedTransfer::ownTemp() const
+{
+    if (!temp)
+        return std::nullopt;
+    if (upload) {
+        if (SFTP::isTempName(*temp,
+                             FileBrowser::joined(remote, RemoteOperations::lastComponent(local))))
+            return temp;
+        return std::nullopt;
+    }
+    const QString prefix = local + QStringLiteral("/.quillmere-");
+    if (temp->size() != prefix.size() + 8 || !temp->startsWith(prefix))
+        return std::nullopt;
+    for (const QChar c : QStringView(*temp).mid(prefix.size())) {
+        if (!std::isxdigit(c.unicode() < 128 ? int(c.unicode()) : 0))
+            return std::nullopt;
+    }
+    return temp;
 }
 
 QList<QueuedTransfer> QueuedTransfer::load(Defaults &settings)
@@ -165,5 +191,18 @@ QueuedTransfer queuedTransferFromJson(const QJsonObject &object)
     }
     if (const auto source = optionalValue(object, QStringLiteral("source")))
         transfer.source = stampFromJson(*source, QStringLiteral("source"));
+    // Paths go into sftp lines and local deletions: only what this application writes.
+    if (transfer.host.isNull())
+        throw DecodingError(QStringLiteral("\"host\" is not a server."));
+    const auto checkPath = [](const QString &path, const QString &key) {
+        if (!path.startsWith(QLatin1Char('/')) ||
+            std::any_of(path.begin(), path.end(), Text::isLineBreak))
+            throw DecodingError(
+                QStringLiteral("\"%1\" is not an absolute path on one line.").arg(key));
+    };
+    checkPath(transfer.local, QStringLiteral("local"));
+    checkPath(transfer.remote, QStringLiteral("remote"));
+    if (transfer.temp)
+        checkPath(*transfer.temp, QStringLiteral("temp"));
     return transfer;
 }

@@ -51,6 +51,11 @@ struct QueuedTransfer {
     // Whether the transfer may go on from its partial data when its source now has the stamp
     // from: always when it began without a stamp, else only from the same stamp.
     bool resumes(const std::optional<Stamp> &from) const;
+    // temp, only when it has the form this application gives such names: a download's
+    // staging folder is `local` + "/.quillmere-" + 8 hexadecimal digits, an upload's server
+    // temporary the hidden name beside the item in `remote` (SFTP::isTempName). Anything else,
+    // a hand-edited value or another program's, is none: never deleted, never written into.
+    std::optional<QString> ownTemp() const;
 
     // The saved transfers, in their stored order; none when the key is absent. A value that
     // cannot be read is kept under "filesQueue-backup" (Defaults::keepBackup) rather than
@@ -67,5 +72,6 @@ struct QueuedTransfer {
 };
 
 QJsonObject toJson(const QueuedTransfer &transfer);
-// Throws Json::DecodingError when object is not a saved transfer.
+// Throws Json::DecodingError when object is not a saved transfer, or not one this application
+// could have saved: a null server, a relative path or a path with a line break.
 QueuedTransfer queuedTransferFromJson(const QJsonObject &object);

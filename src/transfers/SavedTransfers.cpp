@@ -3,6 +3,7 @@
 #include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
+#include "transfers/Downloads.h"
 #include "transfers/TransferQueue.h"
 
 #include <QTimer>
@@ -80,6 +81,19 @@ void SavedTransfers::restored(const QUuid &host, const QueuedTransfer &record)
     }
 }
 
+void SavedTransfers::putBack(const QUuid &host, const QueuedTransfer &taken,
+                             const QueuedTransfer &record)
+{
+    QM_ASSERT_MAIN_THREAD();
+    for (auto &[taker, records] : m_restoring) {
+        if (taker == host && records.removeOne(taken)) {
+            stored().append(record);
+            schedule();
+            return;
+        }
+    }
+}
+
 void SavedTransfers::restored(const QUuid &host)
 {
     QM_ASSERT_MAIN_THREAD();
@@ -103,6 +117,12 @@ void SavedTransfers::write()
     if (m_final)
         return;
     m_timer->stop();
+    QueuedTransfer::save(records(), m_settings);
+    m_lastWrite.start();
+}
+
+QList<QueuedTransfer> SavedTransfers::records()
+{
     QList<QueuedTransfer> records = stored();
     for (const auto &[host, taken] : std::as_const(m_restoring))
         records.append(taken);
@@ -111,12 +131,21 @@ void SavedTransfers::write()
         if (FileBrowser::panel(queue->browser().id()) == &queue->browser())
             records.append(queue->saved());
     }
-    QueuedTransfer::save(records, m_settings);
-    m_lastWrite.start();
+    return records;
 }
 
 void SavedTransfers::saveForQuit()
 {
-    write();
+    QM_ASSERT_MAIN_THREAD();
+    if (m_final)
+        return;
+    const QList<QueuedTransfer> saved = records();
+    QueuedTransfer::save(saved, m_settings);
     m_final = true;
+    m_timer->stop();
+    QSet<QString> &staging = Downloads::staging();
+    for (const QueuedTransfer &record : saved) {
+        if (!record.upload && record.temp)
+            staging.remove(*record.temp);
+    }
 }

@@ -41,12 +41,17 @@ public:
     QList<QueuedTransfer> take(const QUuid &host);
     // One record that take() gave is back in its transfer list, which keeps it from now on.
     void restored(const QUuid &host, const QueuedTransfer &record);
+    // A record that take() gave could not go back into its transfer list yet (its server
+    // folder can't be read): it is stored again, behind the others, for the next connection.
+    void putBack(const QUuid &host, const QueuedTransfer &taken, const QueuedTransfer &record);
     // The restore of host's records has ended: those it did not put back are dropped.
     void restored(const QUuid &host);
 
     // Rewrites the store now, unless saveForQuit() came first.
     void write();
-    // Writes the store one last time; from then on nothing rewrites it.
+    // Writes the store one last time; from then on nothing rewrites it. The staging folders
+    // that a saved download goes on from leave Downloads::staging(), so that the clean-up at
+    // quit keeps them. Once only: a second call does nothing.
     void saveForQuit();
     bool isFinal() const { return m_final; }
 
@@ -58,6 +63,9 @@ private:
     // Asks for a rewrite at the end of this turn, or once the spacing has passed.
     void schedule();
     QList<QueuedTransfer> &stored();
+    // What the store holds now: the stored records, those a restore has not put back yet,
+    // and every live browser's unfinished transfers.
+    QList<QueuedTransfer> records();
 
     Defaults &m_settings;
     // Loaded on first use: what earlier runs left that no browser took yet.

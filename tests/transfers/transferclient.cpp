@@ -8,8 +8,9 @@
 //
 // "start" queues the transfer at the browser's folder and, at its first progress report,
 // writes the saved transfers and prints "READY" with its process id; then it waits to be
-// killed. "resume" takes up the saved transfers of the host, resumes them and exits 0 once all
-// are done (1 with the failure on standard error otherwise).
+// killed. "resume" connects, which takes up the saved transfers of the host into the list; once
+// they are all listed, stopped, it resumes them and exits 0 when all are done (1 with the
+// failure on standard error otherwise).
 
 #include "files/FileBrowser.h"
 #include "files/SFTPConnection.h"
@@ -17,16 +18,13 @@
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Settings.h"
-#include "transfers/Downloads.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/SavedTransfers.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
-#include "transfers/Uploads.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
-#include <QFileInfo>
 #include <QTimer>
 #include <cstdio>
 #include <unistd.h>
@@ -45,32 +43,6 @@ void fail(const QString &message)
 {
     std::fprintf(stderr, "%s\n", qPrintable(message));
     QCoreApplication::exit(1);
-}
-
-QCoro::Task<void> restore(FileBrowser &browser, QList<QueuedTransfer> records)
-{
-    TransferQueue &queue = TransferQueue::of(browser);
-    for (const QueuedTransfer &record : records) {
-        if (!record.upload) {
-            queue.downloads().download({record.remote}, record.local, false, record);
-            continue;
-        }
-        const QString name = QFileInfo(record.local).fileName();
-        if (record.choice) {
-            const std::optional<ExistingFile> choice =
-                SettingText::decode<ExistingFile>(*record.choice);
-            queue.uploads().upload({record.local}, record.remote, {name},
-                                   choice.value_or(ExistingFile::Skip), {}, record);
-            continue;
-        }
-        const QString into = record.remote;
-        const std::optional<QList<RemoteFile>> rows = co_await browser.listedOrNil(into);
-        QHash<QString, RemoteFile> there;
-        for (const RemoteFile &row : rows.value_or(QList<RemoteFile>()))
-            there.insert(row.name, row);
-        queue.uploads().upload({record.local}, record.remote, there, record);
-    }
-    queue.resumeAll();
 }
 
 } // namespace
@@ -128,23 +100,34 @@ int main(int argc, char **argv)
         return app.exec();
     }
 
+    if (QueuedTransfer::load(settings).isEmpty()) {
+        fail(QStringLiteral("Nothing saved."));
+        return 1;
+    }
     QTimer::singleShot(0, &app, [&] {
-        [](FileBrowser &browser, QString folder, Defaults &settings,
-           QUuid host) -> QCoro::Task<void> {
-            co_await started(browser, folder);
-            if (browser.status() != FileBrowser::Status::ready()) {
+        [](FileBrowser &browser) -> QCoro::Task<void> {
+            // Not the saved transfer's folder: the restore must find it by its record.
+            const QString root = QStringLiteral("/");
+            co_await started(browser, root);
+            if (browser.status() != FileBrowser::Status::ready())
                 fail(browser.status().message());
-                co_return;
+        }(browser);
+    });
+    // The restore puts each record back stopped, waiting for the user's Resume.
+    bool resumed = false;
+    QObject::connect(&list, &QAbstractItemModel::rowsInserted, &app, [&] {
+        for (qsizetype row = 0; row < list.count(); ++row) {
+            if (!list.at(row).stopped) {
+                fail(QStringLiteral("A restored transfer is not stopped."));
+                return;
             }
-            const QList<QueuedTransfer> records = QueuedTransfer::take(host, settings);
-            if (records.isEmpty()) {
-                fail(QStringLiteral("Nothing saved."));
-                co_return;
-            }
-            co_await restore(browser, records);
-        }(browser, folder, settings, host.id);
+        }
+        resumed = true;
+        QMetaObject::invokeMethod(&queue, &TransferQueue::resumeAll, Qt::QueuedConnection);
     });
     QObject::connect(&list, &QAbstractItemModel::dataChanged, &app, [&] {
+        if (!resumed)
+            return;
         bool pending = false;
         for (qsizetype row = 0; row < list.count(); ++row) {
             const Transfer &entry = list.at(row);

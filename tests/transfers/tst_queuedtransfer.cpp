@@ -321,6 +321,22 @@ private Q_SLOTS:
             QStringLiteral("[%1]").arg(QString::fromUtf8(compact(dateless)));
         QTest::newRow("a stamp without its date") << text(withoutDate) << withoutDate;
         QTest::newRow("a number") << QVariant(17) << QStringLiteral("17");
+        // Records this application never writes: their paths would go into sftp lines and
+        // local deletions.
+        const auto with = [](const QString &key, const QJsonValue &value) {
+            QJsonObject changed = parsed(DownloadJson);
+            changed.insert(key, value);
+            return QStringLiteral("[%1]").arg(QString::fromUtf8(compact(changed)));
+        };
+        const QString relative = with(QStringLiteral("local"), QStringLiteral("Downloads"));
+        QTest::newRow("a relative local path") << text(relative) << relative;
+        const QString relativeTemp = with(QStringLiteral("temp"), QStringLiteral(".quillmere-1"));
+        QTest::newRow("a relative temporary name") << text(relativeTemp) << relativeTemp;
+        const QString broken = with(QStringLiteral("remote"), QStringLiteral("/var/log\nx"));
+        QTest::newRow("a line break") << text(broken) << broken;
+        const QString nullHost =
+            with(QStringLiteral("host"), QStringLiteral("00000000-0000-0000-0000-000000000000"));
+        QTest::newRow("a null server") << text(nullHost) << nullHost;
     }
     void undecodableIsKept()
     {
@@ -333,6 +349,72 @@ private Q_SLOTS:
         // Taking the queue of a server writes over the value; the backup stays.
         QVERIFY(QueuedTransfer::take(Db, next).isEmpty());
         QCOMPARE(reopen().string(QStringLiteral("filesQueue-backup")), kept);
+    }
+
+    // Only names of the form this application gives its staging folders and temporary files
+    // count as its own: a restore deletes or reuses nothing else.
+    void ownTemp_data()
+    {
+        QTest::addColumn<bool>("upload");
+        QTest::addColumn<QString>("local");
+        QTest::addColumn<QString>("remote");
+        QTest::addColumn<QString>("temp");
+        QTest::addColumn<bool>("own");
+        const QString dl = QStringLiteral("/home/me/Downloads");
+        const QString log = QStringLiteral("/var/log/syslog");
+        QTest::newRow("staging folder")
+            << false << dl << log << dl + "/.quillmere-0A1B2C3D" << true;
+        QTest::newRow("staging, lower case")
+            << false << dl << log << dl + "/.quillmere-0a1b2c3d" << true;
+        QTest::newRow("root") << false << dl << log << "/" << false;
+        QTest::newRow("the destination") << false << dl << log << dl << false;
+        QTest::newRow("home") << false << dl << log << "/home/me" << false;
+        QTest::newRow("etc") << false << dl << log << "/etc" << false;
+        QTest::newRow("nine digits") << false << dl << log << dl + "/.quillmere-0A1B2C3D4" << false;
+        QTest::newRow("not hexadecimal")
+            << false << dl << log << dl + "/.quillmere-0A1B2C3G" << false;
+        QTest::newRow("below it") << false << dl << log << dl + "/.quillmere-0A1B2C3D/x" << false;
+        QTest::newRow("another folder")
+            << false << dl << log << "/tmp/.quillmere-0A1B2C3D" << false;
+
+        const QString local = QStringLiteral("/home/me/a b.txt");
+        const QString www = QStringLiteral("/srv/www");
+        QTest::newRow("server temporary")
+            << true << local << www << "/srv/www/.a b.txt.quillmere-A1B2C3" << true;
+        QTest::newRow("server temporary in the root") << true << local << "/"
+                                                      << "/.a b.txt.quillmere-A1B2C3" << true;
+        QTest::newRow("the server file") << true << local << www << "/srv/www/a b.txt" << false;
+        QTest::newRow("another name")
+            << true << local << www << "/srv/www/.other.quillmere-A1B2C3" << false;
+        QTest::newRow("another folder on the server")
+            << true << local << www << "/srv/.a b.txt.quillmere-A1B2C3" << false;
+        QTest::newRow("server root") << true << local << www << "/" << false;
+        QTest::newRow("server etc") << true << local << www << "/etc" << false;
+        QTest::newRow("lower-case tag")
+            << true << local << www << "/srv/www/.a b.txt.quillmere-a1b2c3" << false;
+        const QString longName = QString(250, QLatin1Char('n'));
+        const QString cut = QString(255 - 1 - 17, QLatin1Char('n'));
+        QTest::newRow("a long name, cut") << true << "/home/me/" + longName << www
+                                          << "/srv/www/." + cut + ".quillmere-A1B2C3" << true;
+        QTest::newRow("a long name, cut elsewhere")
+            << true << "/home/me/" + longName << www
+            << "/srv/www/." + cut.left(200) + ".quillmere-A1B2C3" << false;
+    }
+    void ownTemp()
+    {
+        QFETCH(bool, upload);
+        QFETCH(QString, local);
+        QFETCH(QString, remote);
+        QFETCH(QString, temp);
+        QFETCH(bool, own);
+        QueuedTransfer record = download();
+        record.upload = upload;
+        record.local = local;
+        record.remote = remote;
+        record.temp = temp;
+        QCOMPARE(record.ownTemp(), own ? std::optional<QString>(temp) : std::nullopt);
+        record.temp.reset();
+        QCOMPARE(record.ownTemp(), std::nullopt);
     }
 
     void badRecordAmongGoodOnes()

@@ -4,12 +4,15 @@
 #include "model/Host.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
+#include "transfers/Downloads.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/SavedTransfers.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 
 #include <QCoroTask>
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,6 +111,62 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         keeper.write();
         QCOMPARE(stored(settings), (QList<QueuedTransfer>{elsewhere, added}));
+    }
+
+    // At quit the staging folders that saved downloads go on from leave the set that the
+    // clean-up deletes; every other one goes.
+    void quitKeepsWhatSavedDownloadsNeed()
+    {
+        TempSettings temp(TempSettings::ProductDefaults);
+        Defaults &settings = temp.defaults();
+        QTemporaryDir local;
+        const QString kept = local.filePath(QStringLiteral(".quillmere-0A1B2C3D"));
+        const QString relay = local.filePath(QStringLiteral("quillmere-relay-1A2B3C4D"));
+        const QString left = local.filePath(QStringLiteral(".quillmere-9A8B7C6D"));
+        for (const QString &folder : {kept, relay, left}) {
+            QVERIFY(QDir().mkpath(folder));
+            Downloads::staging().insert(folder);
+        }
+        SavedTransfers keeper(settings, 0);
+        Host server;
+        auto web = browser(server, settings);
+        QueuedTransfer download = record(server.id, local.path());
+        download.upload = false;
+        download.remote = QStringLiteral("/srv/big");
+        download.temp = kept;
+        keep(TransferQueue::of(*web), download);
+        keeper.saveForQuit();
+        QCOMPARE(stored(settings), QList<QueuedTransfer>{download});
+        awaitTask(web->close());
+        Downloads::removeStaging();
+        QVERIFY(QFileInfo(kept).isDir());
+        QVERIFY(!QFileInfo::exists(relay));
+        QVERIFY(!QFileInfo::exists(left));
+        QVERIFY(Downloads::staging().isEmpty());
+    }
+
+    // A record whose server folder can't be read yet goes back behind the others, for the
+    // next connection; the rest of the restore's records are dropped at its end.
+    void putBack()
+    {
+        TempSettings temp(TempSettings::ProductDefaults);
+        Defaults &settings = temp.defaults();
+        Host server;
+        const QUuid other = QUuid::createUuid();
+        const QueuedTransfer first = record(server.id, QStringLiteral("/first"));
+        const QueuedTransfer elsewhere = record(other, QStringLiteral("/elsewhere"));
+        const QueuedTransfer second = record(server.id, QStringLiteral("/second"));
+        QueuedTransfer::save({first, elsewhere, second}, settings);
+        SavedTransfers keeper(settings, 0);
+        QCOMPARE(keeper.take(server.id), (QList<QueuedTransfer>{first, second}));
+        QueuedTransfer later = first;
+        later.source = QueuedTransfer::Stamp{3, QDateTime::fromSecsSinceEpoch(7, Qt::UTC)};
+        keeper.putBack(server.id, first, later);
+        keeper.write();
+        QCOMPARE(stored(settings), (QList<QueuedTransfer>{elsewhere, later, second}));
+        keeper.restored(server.id);
+        keeper.write();
+        QCOMPARE(stored(settings), (QList<QueuedTransfer>{elsewhere, later}));
     }
 
     // A browser that closed cleared its unfinished transfers: they are no longer stored.

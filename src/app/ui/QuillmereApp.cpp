@@ -21,6 +21,7 @@
 #include "terminal/TerminalRef.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
+#include "transfers/Downloads.h"
 #include "transfers/SavedTransfers.h"
 #include "transfers/TransferQueue.h"
 #include "window/ui/TerminalWindow.h"
@@ -325,4 +326,7 @@ void QuillmereApp::runTermination()
     // masters end after anything that still talks to a server.
     TerminalRef::joinAllLogs();
     WindowFiles::endAll();
+    // After the masters: nothing writes into these folders any more. The staging folders that
+    // saved downloads go on from left the set when the transfers were saved.
+    Downloads::removeStaging();
 }

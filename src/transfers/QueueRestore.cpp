@@ -1,0 +1,134 @@
+#include "transfers/QueueRestore.h"
+
+#include "files/FileBrowser.h"
+#include "files/LocalPaths.h"
+#include "files/RemoteOperations.h"
+#include "files/SFTPConnection.h"
+#include "files/SFTPText.h"
+#include "platform/Logging.h"
+#include "platform/MainThread.h"
+#include "platform/Setting.h"
+#include "transfers/Downloads.h"
+#include "transfers/ExistingFile.h"
+#include "transfers/SavedTransfers.h"
+#include "transfers/TransferQueue.h"
+#include "transfers/Uploads.h"
+
+#include <QCoroTask>
+#include <QHash>
+
+QueueRestore::QueueRestore(FileBrowser &browser, TransferQueue &queue)
+    : QObject(&queue), m_browser(browser), m_queue(queue)
+{
+}
+
+QCoro::Task<void> QueueRestore::restore()
+{
+    QM_ASSERT_MAIN_THREAD();
+    SavedTransfers *keeper = SavedTransfers::instance();
+    if (!keeper)
+        co_return;
+    const QUuid host = m_browser.host().id;
+    const QList<QueuedTransfer> records = keeper->take(host);
+    if (records.isEmpty())
+        co_return;
+    qCInfo(lcFiles, "Restoring %lld saved transfers", qlonglong(records.size()));
+    try {
+        for (const QueuedTransfer &taken : records) {
+            if (taken.temp && !taken.ownTemp())
+                qCInfo(lcFiles) << "A saved transfer's temporary name is not ours: left alone";
+            if (!taken.upload) {
+                co_await m_guard(download(taken));
+            } else if (const std::optional<QueuedTransfer> later =
+                           co_await m_guard(upload(taken))) {
+                keeper->putBack(host, taken, *later);
+                continue;
+            }
+            // Kept by its entry from now on (or dropped with its source).
+            keeper->restored(host, taken);
+        }
+    } catch (const AwaitGuard::Gone &) {
+        // The browser went: what was not put back stays in the store.
+        co_return;
+    }
+    keeper->restored(host);
+}
+
+QCoro::Task<void> QueueRestore::download(QueuedTransfer record)
+{
+    // Another folder would be deleted or written into: the download starts over in a new one.
+    record.temp = record.ownTemp();
+    std::optional<QueuedTransfer::Stamp> current;
+    const std::optional<RemoteFile> found = co_await m_guard(m_browser.stamp(record.remote));
+    if (found && found->isRegularFile())
+        current = QueuedTransfer::Stamp{found->size, found->modified};
+    // Partial data of another version of the file would spoil the download.
+    if (record.temp && !record.resumes(current))
+        LocalPaths::removeAll(*record.temp);
+    record.source = current;
+    m_queue.downloads().download({record.remote}, record.local, false, record);
+}
+
+QCoro::Task<std::optional<QueuedTransfer>> QueueRestore::upload(QueuedTransfer record)
+{
+    const QString local = record.local;
+    const QString name = RemoteOperations::lastComponent(local);
+    // A replace whose temporary name is not ours starts over under a new one of ours: the
+    // other item is neither removed nor written into, and the server file is still never
+    // written in place.
+    bool fresh = false;
+    if (record.temp && !record.ownTemp()) {
+        record.temp = SFTP::tempName(FileBrowser::joined(record.remote, name));
+        record.started = false;
+        fresh = true;
+    }
+    const std::optional<QString> temp = record.temp ? SFTP::escape(*record.temp) : std::nullopt;
+    if (!temp)
+        record.temp.reset();
+
+    if (!LocalPaths::exists(local)) {
+        if (temp && !fresh)
+            co_await m_guard(removeRemote(*temp));
+        co_return std::nullopt;
+    }
+    if (record.choice) {
+        if (const std::optional<ExistingFile> choice =
+                SettingText::decode<ExistingFile>(*record.choice)) {
+            m_queue.uploads().upload({local}, record.remote, {name}, *choice, {}, record);
+            co_return std::nullopt;
+        }
+    }
+
+    const std::optional<QueuedTransfer::Stamp> now = QueuedTransfer::Stamp::of(local);
+    const bool resumes = record.resumes(now);
+    record.source = now;
+    if (!temp) {
+        if (!resumes)
+            record.started = false;
+        m_queue.uploads().upload({local}, record.remote, {}, record);
+        co_return std::nullopt;
+    }
+
+    const std::optional<QList<RemoteFile>> rows =
+        co_await m_guard(m_browser.listedOrNil(record.remote));
+    if (!rows)
+        co_return record;
+    QHash<QString, RemoteFile> there;
+    for (const RemoteFile &row : *rows)
+        there.insert(row.name, row);
+    const auto existing = there.constFind(name);
+    if (!fresh && !(existing != there.constEnd() && existing->isRegularFile() && resumes))
+        co_await m_guard(removeRemote(*temp));
+    m_queue.uploads().upload({local}, record.remote, there, record);
+    co_return std::nullopt;
+}
+
+QCoro::Task<void> QueueRestore::removeRemote(QString quoted)
+{
+    const QStringList lines{QStringLiteral("-rm ") + quoted};
+    try {
+        co_await m_guard(m_browser.connection().run(lines));
+    } catch (const Failure &) {
+        // Left for the server's owner: nothing of ours depends on it.
+    }
+}

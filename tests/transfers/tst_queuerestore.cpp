@@ -1,0 +1,341 @@
+#include "RemoteChangesFixture.h"
+#include "files/LocalPaths.h"
+#include "platform/Settings.h"
+#include "transfers/QueuedTransfer.h"
+#include "transfers/SavedTransfers.h"
+#include "transfers/TransferList.h"
+#include "transfers/TransferQueue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QByteArray content(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+bool write(const QString &path, const QByteArray &data)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+const QString Tag = QStringLiteral("A1B2C3");
+const QString Staging = QStringLiteral(".quillmere-0A1B2C3D");
+
+} // namespace
+
+// A browser that connects takes up the transfers its server had unfinished at the last quit:
+// each is listed again, stopped, and goes on from what it left only while its source is the
+// same; a record that can't be placed yet waits in the store. Real sshd, real files.
+class TestQueueRestore : public QObject, protected RemoteChangesFixture {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_local;
+    std::unique_ptr<SavedTransfers> m_keeper;
+    std::unique_ptr<FileBrowser> m_browser;
+    Host m_host;
+
+    Defaults &settings() { return m_settings->defaults(); }
+    TransferQueue &queue() { return TransferQueue::of(*m_browser); }
+    const TransferList &list() { return queue().transfers(); }
+    QString local(const QString &name) const { return m_local->filePath(name); }
+
+    // Stores the records as the last quit left them, then connects a browser of their server.
+    void connectWith(const QList<QueuedTransfer> &records)
+    {
+        QueuedTransfer::save(records, settings());
+        m_keeper = std::make_unique<SavedTransfers>(settings(), 0);
+        m_browser = m_sockets.browser(m_host, settings());
+        startAtWork(*m_browser, m_work);
+    }
+
+    // Resumes every restored entry and waits until all are done.
+    void resumeAll()
+    {
+        queue().resumeAll();
+        const auto ended = [this] {
+            for (qsizetype row = 0; row < list().count(); ++row) {
+                if (!list().at(row).done && !list().at(row).error)
+                    return false;
+            }
+            return list().count() > 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(ended(), 20000);
+        for (qsizetype row = 0; row < list().count(); ++row)
+            QVERIFY2(list().at(row).done,
+                     qPrintable(list().at(row).error.value_or(QStringLiteral("(no error)"))));
+    }
+
+    QueuedTransfer upload(const QString &localPath) const
+    {
+        QueuedTransfer record;
+        record.host = m_host.id;
+        record.upload = true;
+        record.local = localPath;
+        record.remote = m_work;
+        return record;
+    }
+
+    QueuedTransfer download(const QString &name) const
+    {
+        QueuedTransfer record;
+        record.host = m_host.id;
+        record.local = m_local->path();
+        record.remote = m_work + QLatin1Char('/') + name;
+        return record;
+    }
+
+    // The server's stamp of a file, as a browser reads it.
+    QueuedTransfer::Stamp serverStamp(const QString &name)
+    {
+        auto probe = m_sockets.browser(m_host, settings());
+        const QString root = QStringLiteral("/");
+        awaitTask(probe->start([root]() -> std::optional<QString> { return root; }));
+        const std::optional<RemoteFile> row =
+            awaitTask(probe->stamp(m_work + QLatin1Char('/') + name));
+        awaitTask(probe->close());
+        if (!row)
+            return {};
+        return {row->size, row->modified};
+    }
+
+    // Waits until the restore has listed count entries, all stopped.
+    bool listedStopped(qsizetype count)
+    {
+        const bool listed = QTest::qWaitFor([&] { return list().count() >= count; }, 20000);
+        if (!listed || list().count() != count)
+            return false;
+        for (qsizetype row = 0; row < count; ++row) {
+            if (!list().at(row).stopped)
+                return false;
+        }
+        return true;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TransferQueue::install();
+        startServer();
+        m_host = m_sshd.server(QStringLiteral("Fixture"));
+    }
+
+    void init()
+    {
+        resetWork();
+        m_local = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_local->isValid());
+    }
+
+    void cleanup()
+    {
+        if (m_browser)
+            awaitTask(m_browser->close());
+        m_browser.reset();
+        m_keeper.reset();
+        m_local.reset();
+    }
+
+    // An upload that was replacing a server file keeps its temporary file, and goes on from
+    // it, only while the local file is unchanged and the target is still a regular file;
+    // otherwise the temporary file goes first and the upload starts over.
+    void uploadWithTemporary_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("unchanged over a file") << false << "file" << true;
+        QTest::newRow("changed over a file") << true << "file" << false;
+        QTest::newRow("target gone") << false << "missing" << false;
+        QTest::newRow("target now a folder") << false << "folder" << false;
+    }
+    void uploadWithTemporary()
+    {
+        QFETCH(bool, changed);
+        QFETCH(QString, target);
+        QFETCH(bool, kept);
+        const QByteArray data = "0123456789";
+        QVERIFY(write(local(QStringLiteral("a.txt")), data));
+        const QString temp = QStringLiteral(".a.txt.quillmere-") + Tag;
+        remote(QStringLiteral("printf 01234 > ") + temp);
+        if (target == QLatin1String("file"))
+            remote(QStringLiteral("printf old > a.txt"));
+        else if (target == QLatin1String("folder"))
+            remote(QStringLiteral("mkdir a.txt"));
+        QueuedTransfer record = upload(local(QStringLiteral("a.txt")));
+        record.temp = m_work + QLatin1Char('/') + temp;
+        record.started = true;
+        record.source = QueuedTransfer::Stamp::of(record.local);
+        if (changed)
+            record.source->size += 1;
+
+        connectWith({record});
+        QVERIFY(listedStopped(1));
+        QCOMPARE(names().contains(temp), kept);
+        if (target == QLatin1String("folder"))
+            return;
+        resumeAll();
+        QCOMPARE(contentOf(QStringLiteral("a.txt")), QString::fromLatin1(data));
+        QVERIFY(names().filter(QStringLiteral(".quillmere-")).isEmpty());
+        // Back in the list, the record is the list's to keep; done, it is kept no more.
+        QTRY_COMPARE(QueuedTransfer::load(settings()), QList<QueuedTransfer>());
+    }
+
+    // A merge's record goes back through the policy it went through; a choice that is no
+    // policy takes the replacing road.
+    void choice_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<std::optional<QString>>("savedChoice");
+        QTest::newRow("skip") << "skip" << std::optional<QString>(QStringLiteral("skip"));
+        QTest::newRow("newer") << "newer" << std::optional<QString>(QStringLiteral("newer"));
+        QTest::newRow("not a policy") << "sometimes" << std::optional<QString>();
+    }
+    void choice()
+    {
+        QFETCH(QString, choice);
+        QFETCH(std::optional<QString>, savedChoice);
+        QVERIFY(write(local(QStringLiteral("site/index.html")), "<p>"));
+        remote(QStringLiteral("mkdir site"));
+        QueuedTransfer record = upload(local(QStringLiteral("site")));
+        record.choice = choice;
+        connectWith({record});
+        QVERIFY(listedStopped(1));
+        const QList<QueuedTransfer> saved = queue().saved();
+        QCOMPARE(saved.size(), 1);
+        QCOMPARE(saved.first().choice, savedChoice);
+        resumeAll();
+        QCOMPARE(contentOf(QStringLiteral("site/index.html")), QStringLiteral("<p>"));
+    }
+
+    // A download goes on from its partial data only while the server file has the stamp it
+    // began with; otherwise the partial data goes before it is listed again.
+    void download_data()
+    {
+        QTest::addColumn<bool>("changed");
+        QTest::newRow("unchanged") << false;
+        QTest::newRow("changed on the server") << true;
+    }
+    void download()
+    {
+        QFETCH(bool, changed);
+        remote(QStringLiteral("printf abcdefghij > big"));
+        const QString partial = local(Staging + QStringLiteral("/big"));
+        QVERIFY(write(partial, "abcde"));
+        QueuedTransfer record = download(QStringLiteral("big"));
+        record.temp = local(Staging);
+        record.source = serverStamp(QStringLiteral("big"));
+        QCOMPARE(record.source->size, 10);
+        if (changed)
+            record.source->size = 99;
+
+        connectWith({record});
+        QVERIFY(listedStopped(1));
+        QCOMPARE(QFileInfo::exists(partial), !changed);
+        resumeAll();
+        QTRY_COMPARE(content(local(QStringLiteral("big"))), QByteArray("abcdefghij"));
+        QTRY_VERIFY(!QFileInfo::exists(local(Staging)));
+    }
+
+    // A server folder that can't be read keeps the record for a later connection, with the
+    // local file's stamp of now; a local file that is gone drops its record and its
+    // temporary file on the server.
+    void notPlaced()
+    {
+        QVERIFY(write(local(QStringLiteral("a.txt")), "data"));
+        QueuedTransfer waiting = upload(local(QStringLiteral("a.txt")));
+        waiting.remote = m_work + QStringLiteral("/gone");
+        waiting.temp = waiting.remote + QStringLiteral("/.a.txt.quillmere-") + Tag;
+        const QString orphan = QStringLiteral(".b.txt.quillmere-") + Tag;
+        remote(QStringLiteral("printf xx > ") + orphan);
+        QueuedTransfer dropped = upload(local(QStringLiteral("b.txt")));
+        dropped.temp = m_work + QLatin1Char('/') + orphan;
+
+        connectWith({waiting, dropped});
+        QueuedTransfer expected = waiting;
+        expected.source = QueuedTransfer::Stamp::of(waiting.local);
+        QTRY_COMPARE_WITH_TIMEOUT(QueuedTransfer::load(settings()), QList<QueuedTransfer>{expected},
+                                  20000);
+        QTRY_VERIFY(!names().contains(orphan));
+        QCOMPARE(list().count(), 0);
+    }
+
+    // A hand-edited record whose temporary name is not one of ours deletes nothing and
+    // writes into nothing: the transfer starts over under a name of ours.
+    void foreignTemporary_data()
+    {
+        QTest::addColumn<bool>("isUpload");
+        QTest::addColumn<QString>("temp");
+        QTest::newRow("download: the destination") << false << "{l}";
+        QTest::newRow("download: home") << false << "{h}";
+        QTest::newRow("download: a staging name elsewhere") << false << "{h}/" + Staging;
+        QTest::newRow("upload: the server's root") << true << "/";
+        QTest::newRow("upload: etc") << true << "/etc";
+        QTest::newRow("upload: a server file") << true << "{w}/canary";
+        QTest::newRow("upload: the target") << true << "{w}/a.txt";
+    }
+    void foreignTemporary()
+    {
+        QFETCH(bool, isUpload);
+        QFETCH(QString, temp);
+        QTemporaryDir home;
+        QVERIFY(write(home.filePath(QStringLiteral("canary")), "home"));
+        QVERIFY(write(home.filePath(Staging + QStringLiteral("/canary")), "staging"));
+        QVERIFY(write(local(QStringLiteral("canary")), "local"));
+        remote(QStringLiteral("printf server > canary; printf old > a.txt; printf abc > big"));
+        temp.replace(QStringLiteral("{l}"), m_local->path())
+            .replace(QStringLiteral("{h}"), home.path())
+            .replace(QStringLiteral("{w}"), m_work);
+        QueuedTransfer record;
+        if (isUpload) {
+            QVERIFY(write(local(QStringLiteral("a.txt")), "new"));
+            record = upload(local(QStringLiteral("a.txt")));
+            record.started = true;
+        } else {
+            record = download(QStringLiteral("big"));
+        }
+        record.temp = temp;
+
+        connectWith({record});
+        QVERIFY(listedStopped(1));
+        resumeAll();
+        if (isUpload)
+            QCOMPARE(contentOf(QStringLiteral("a.txt")), QStringLiteral("new"));
+        else
+            QTRY_COMPARE(content(local(QStringLiteral("big"))), QByteArray("abc"));
+        QCOMPARE(content(home.filePath(QStringLiteral("canary"))), QByteArray("home"));
+        QCOMPARE(content(home.filePath(Staging + QStringLiteral("/canary"))),
+                 QByteArray("staging"));
+        QCOMPARE(content(local(QStringLiteral("canary"))), QByteArray("local"));
+        QCOMPARE(contentOf(QStringLiteral("canary")), QStringLiteral("server"));
+        QVERIFY(!m_sshd.ssh(QStringLiteral("ls /etc/hostname")).out.isEmpty());
+    }
+
+    // A browser restores once: reconnecting takes nothing again, and a second browser of the
+    // same server in the same run finds nothing to take.
+    void once()
+    {
+        remote(QStringLiteral("printf abc > big"));
+        connectWith({download(QStringLiteral("big"))});
+        QVERIFY(listedStopped(1));
+        m_browser->connection().close();
+        awaitTask(m_browser->connection().ended());
+        awaitTask(m_browser->reconnect());
+        QCOMPARE(m_browser->status(), FileBrowser::Status::ready());
+        auto second = m_sockets.browser(m_host, settings());
+        startAtWork(*second, m_work);
+        QCoreApplication::processEvents();
+        QCOMPARE(TransferQueue::of(*second).transfers().count(), 0);
+        awaitTask(second->close());
+        QCOMPARE(list().count(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestQueueRestore)
+#include "tst_queuerestore.moc"
