@@ -10,6 +10,7 @@
 #include "platform/Settings.h"
 #include "platform/Text.h"
 
+#include <QDir>
 #include <QJsonDocument>
 #include <QTimeZone>
 #include <algorithm>
@@ -86,7 +87,8 @@ std::optional<QString> QueuedTransfer::ownTemp() const
             return temp;
         return std::nullopt;
     }
-    const QString prefix = local + QStringLiteral("/.quillmere-");
+    // Made as the downloads make it, whatever slashes the folder ends with.
+    const QString prefix = QDir(local).filePath(QStringLiteral(".quillmere-"));
     if (temp->size() != prefix.size() + 8 || !temp->startsWith(prefix))
         return std::nullopt;
     for (const QChar c : QStringView(*temp).mid(prefix.size())) {

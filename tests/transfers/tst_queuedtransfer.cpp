@@ -366,6 +366,8 @@ private Q_SLOTS:
             << false << dl << log << dl + "/.quillmere-0A1B2C3D" << true;
         QTest::newRow("staging, lower case")
             << false << dl << log << dl + "/.quillmere-0a1b2c3d" << true;
+        QTest::newRow("folder with a slash at its end")
+            << false << dl + "/" << log << dl + "/.quillmere-0A1B2C3D" << true;
         QTest::newRow("root") << false << dl << log << "/" << false;
         QTest::newRow("the destination") << false << dl << log << dl << false;
         QTest::newRow("home") << false << dl << log << "/home/me" << false;

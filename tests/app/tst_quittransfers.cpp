@@ -1,0 +1,166 @@
+#include "AwaitTask.h"
+#include "PrivateBus.h"
+#include "SshdFixture.h"
+#include "TempSettings.h"
+#include "TerminalWindowsClosing.h"
+#include "app/ui/QuillmereApp.h"
+#include "files/FileBrowser.h"
+#include "files/FileTransfers.h"
+#include "files/ui/FilePanel.h"
+#include "model/Session.h"
+#include "platform/Defaults.h"
+#include "platform/Settings.h"
+#include "platform/Shell.h"
+#include "transfers/QueuedTransfer.h"
+#include "transfers/TransferList.h"
+#include "transfers/TransferQueue.h"
+#include "window/ui/TerminalWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QRegularExpression StagingName(QStringLiteral("^\\.quillmere-[0-9A-F]{8}$"));
+const QRegularExpression ServerTemporary(QStringLiteral("^\\.up\\.bin\\.quillmere-[0-9A-F]{6}$"));
+constexpr qint64 Size = 3 * 1024 * 1024;
+
+} // namespace
+
+// The unfinished transfers across a quit of the whole application: the quit saves them, ends
+// the connections and deletes the temporary folders nothing saved needs; the next start on the
+// same settings lists them again, stopped, with what they go on from still in place. Real
+// sshd, real windows offscreen.
+class TestQuitTransfers : public QObject {
+    Q_OBJECT
+    PrivateBus m_bus;
+    SshdFixture m_sshd;
+    std::unique_ptr<TempSettings> m_settings;
+    std::unique_ptr<QuillmereApp> m_app;
+    QTemporaryDir m_local;
+    QTemporaryDir m_cache;
+    Host m_host;
+    QString m_work;
+
+    Defaults &settings() { return m_settings->defaults(); }
+
+    QByteArray remote(const QString &script) const
+    {
+        return m_sshd
+            .ssh(QStringLiteral("cd ") + Shell::quoted(m_work) + QStringLiteral(" && ") + script)
+            .out;
+    }
+
+    // A window on the fixture with the server list beside the terminal, connected.
+    FileBrowser *openWindow()
+    {
+        Session s;
+        s.host = m_host;
+        s.view = QStringLiteral("both");
+        s.path = m_work;
+        TerminalWindow *window = m_app->openTerminal(s);
+        if (!window || !window->besidePanel())
+            return nullptr;
+        const QPointer<FilePanel> panel = window->besidePanel();
+        if (!QTest::qWaitFor(
+                [&] { return panel && panel->browser() && panel->browser()->path() == m_work; },
+                30000))
+            return nullptr;
+        return panel->browser();
+    }
+
+    QStringList localNames() const
+    {
+        return QDir(m_local.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_local.isValid() && m_cache.isValid());
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
+        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
+        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
+        m_sshd.usePrograms();
+        m_host = m_sshd.server(QStringLiteral("Fixture"));
+        m_work = m_sshd.workDir() + QStringLiteral("/quit");
+        m_sshd.ssh(QStringLiteral("rm -rf %1 && mkdir %1").arg(Shell::quoted(m_work)));
+        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
+        settings().set(Settings::KeepAlive, 0);
+        settings().set(Settings::IntroSeen, true);
+        settings().set(Settings::FilesExisting, QStringLiteral("replace"));
+        // Slow enough that both transfers are under way when the quit comes.
+        settings().set(Settings::FilesSpeedLimit, 800);
+    }
+
+    void cleanupTestCase()
+    {
+        closeTerminalWindows();
+        m_app.reset();
+        m_settings.reset();
+    }
+
+    void savedAcrossAQuit()
+    {
+        remote(QStringLiteral("head -c %1 /dev/urandom > down.bin; printf old > up.bin").arg(Size));
+        QFile up(m_local.filePath(QStringLiteral("source/up.bin")));
+        QVERIFY(QDir().mkpath(QFileInfo(up).path()));
+        QVERIFY(up.open(QIODevice::WriteOnly));
+        QVERIFY(up.write(QByteArray(Size, 'u')) == Size);
+        up.close();
+
+        m_app = std::make_unique<QuillmereApp>(settings());
+        FileBrowser *browser = openWindow();
+        QVERIFY(browser);
+        TransferQueue &queue = TransferQueue::of(*browser);
+        const TransferList &list = queue.transfers();
+        browser->transfers()->download({m_work + QStringLiteral("/down.bin")}, m_local.path(),
+                                       false);
+        browser->upload({up.fileName()}, m_work);
+        QTRY_COMPARE_WITH_TIMEOUT(list.count(), 2, 20000);
+        // Both have sent or fetched something: there is partial data to keep.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            list.at(0).progress.fraction > 0 && list.at(1).progress.fraction > 0, 30000);
+        const QUuid uploading = list.at(1).id;
+        QVERIFY(list.at(1).upload);
+        queue.stop(uploading);
+        QVERIFY(list.find(uploading)->stopped);
+        QVERIFY(list.at(0).isRunning());
+
+        m_app->quitNow();
+        QTRY_COMPARE(TerminalWindow::all().size(), 0);
+        const QList<QueuedTransfer> saved = QueuedTransfer::load(settings());
+        QCOMPARE(saved.size(), 2);
+        const QStringList staging = localNames().filter(StagingName);
+        QCOMPARE(staging.size(), 1);
+        QVERIFY(QFileInfo(m_local.filePath(staging.first())).isDir());
+        const QStringList temporaries = QString::fromUtf8(remote(QStringLiteral("ls -a")))
+                                            .split(QLatin1Char('\n'))
+                                            .filter(ServerTemporary);
+        QCOMPARE(temporaries.size(), 1);
+        QCOMPARE(remote(QStringLiteral("cat up.bin")), QByteArray("old"));
+
+        // The next start, on the same settings.
+        closeTerminalWindows();
+        m_app.reset();
+        m_app = std::make_unique<QuillmereApp>(settings());
+        browser = openWindow();
+        QVERIFY(browser);
+        const TransferList &again = TransferQueue::of(*browser).transfers();
+        QTRY_COMPARE_WITH_TIMEOUT(again.count(), 2, 20000);
+        QVERIFY(again.at(0).stopped && !again.at(0).upload);
+        QVERIFY(again.at(1).stopped && again.at(1).upload);
+        QCOMPARE(localNames().filter(StagingName), staging);
+        QVERIFY(QString::fromUtf8(remote(QStringLiteral("ls -a")))
+                    .split(QLatin1Char('\n'))
+                    .contains(temporaries.first()));
+    }
+};
+
+QTEST_MAIN(TestQuitTransfers)
+#include "tst_quittransfers.moc"
