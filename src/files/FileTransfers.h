@@ -21,6 +21,8 @@ public:
     struct Status {
         // Entries queued or running.
         int pending = 0;
+        // Entries stopped, waiting to be resumed (those saved at the last quit too).
+        int stopped = 0;
         // The name of the first running entry and its done part (0 to 1).
         std::optional<QString> running;
         double fraction = 0;

@@ -370,6 +370,8 @@ FileTransfers::Status TransferQueue::status() const
         } else if (entry.error) {
             // The list keeps its order: a later failed entry is a newer one.
             status.failure = entry.error;
+        } else if (entry.stopped) {
+            ++status.stopped;
         }
     }
     return status;

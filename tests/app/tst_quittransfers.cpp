@@ -155,6 +155,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(again.count(), 2, 20000);
         QVERIFY(again.at(0).stopped && !again.at(0).upload);
         QVERIFY(again.at(1).stopped && again.at(1).upload);
+        QTRY_COMPARE(browser->transfers()->status().stopped, 2);
         QCOMPARE(localNames().filter(StagingName), staging);
         QVERIFY(QString::fromUtf8(remote(QStringLiteral("ls -a")))
                     .split(QLatin1Char('\n'))

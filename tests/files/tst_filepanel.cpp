@@ -447,31 +447,36 @@ private Q_SLOTS:
     void transfersLine_data()
     {
         QTest::addColumn<int>("pending");
+        QTest::addColumn<int>("stopped");
         QTest::addColumn<QString>("running"); // empty: none
         QTest::addColumn<double>("fraction");
         QTest::addColumn<QString>("failure"); // empty: none
         QTest::addColumn<QString>("line");
-        QTest::newRow("nothing") << 0 << QString() << 0.0 << QString() << QString();
-        QTest::newRow("one waiting")
-            << 1 << QString() << 0.0 << QString() << QStringLiteral("1 transfer waiting or going");
+        QTest::newRow("nothing") << 0 << 0 << QString() << 0.0 << QString() << QString();
+        QTest::newRow("one waiting") << 1 << 0 << QString() << 0.0 << QString()
+                                     << QStringLiteral("1 transfer waiting or going");
         QTest::newRow("two, one of them running")
-            << 2 << QStringLiteral("big.iso") << 0.427 << QString()
+            << 2 << 0 << QStringLiteral("big.iso") << 0.427 << QString()
             << QStringLiteral("2 transfers waiting or going · “big.iso”, 42 % done");
         // Not done before it has ended.
         QTest::newRow("almost done")
-            << 1 << QStringLiteral("big.iso") << 0.999 << QString()
+            << 1 << 0 << QStringLiteral("big.iso") << 0.999 << QString()
             << QStringLiteral("1 transfer waiting or going · “big.iso”, 99 % done");
+        QTest::newRow("stopped ones beside a running one")
+            << 1 << 2 << QStringLiteral("a.txt") << 0.5 << QString()
+            << QStringLiteral("1 transfer waiting or going · “a.txt”, 50 % done · 2 transfers "
+                              "stopped");
         QTest::newRow("a failure alone")
-            << 0 << QString() << 0.0 << QStringLiteral("Permission denied")
+            << 0 << 0 << QString() << 0.0 << QStringLiteral("Permission denied")
             << QStringLiteral("Failed: Permission denied");
         QTest::newRow("all three")
-            << 3 << QStringLiteral("a.txt") << 0.5 << QStringLiteral("No space left on device")
+            << 3 << 0 << QStringLiteral("a.txt") << 0.5 << QStringLiteral("No space left on device")
             << QStringLiteral("3 transfers waiting or going · “a.txt”, 50 % done · Failed: No "
                               "space left on device");
         // Names from outside: a "%2" stays, a byte that is not UTF-8 shows as U+FFFD, and a
         // line break or a direction override can't break or reorder the line.
         QTest::newRow("a hostile name")
-            << 1 << QStringLiteral("<b>%2</b>\nx") + QChar(0xDCE9) + QChar(0x202E) << 0.1
+            << 1 << 0 << QStringLiteral("<b>%2</b>\nx") + QChar(0xDCE9) + QChar(0x202E) << 0.1
             << QStringLiteral("remote open(\"/a\r\nb\"): Permission denied")
             << QStringLiteral("1 transfer waiting or going · “<b>%2</b>\uFFFDx\uFFFD\uFFFD”, 10 % "
                               "done · Failed: remote open(\"/a\uFFFD\uFFFDb\"): Permission denied");
@@ -479,6 +484,7 @@ private Q_SLOTS:
     void transfersLine()
     {
         QFETCH(int, pending);
+        QFETCH(int, stopped);
         QFETCH(QString, running);
         QFETCH(double, fraction);
         QFETCH(QString, failure);
@@ -488,6 +494,7 @@ private Q_SLOTS:
         if (!running.isEmpty())
             status.running = running;
         status.fraction = fraction;
+        status.stopped = stopped;
         if (!failure.isEmpty())
             status.failure = failure;
         QCOMPARE(FilePanel::transfersLine(status), line);

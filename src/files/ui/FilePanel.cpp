@@ -545,6 +545,8 @@ QString FilePanel::transfersLine(const FileTransfers::Status &status)
         const double done = status.fraction > 0 ? std::min(status.fraction, 1.0) : 0.0;
         parts << tr("“%1”, %2 % done").arg(*status.running, QString::number(int(done * 100)));
     }
+    if (status.stopped > 0)
+        parts << tr("%n transfer(s) stopped", nullptr, status.stopped);
     if (status.failure)
         parts << tr("Failed: %1").arg(*status.failure);
     // Names come from the server and from the user's disk.

@@ -37,6 +37,13 @@
             <numerusform>%n transfers waiting or going</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n transfer(s) stopped</source>
+        <translation>
+            <numerusform>%n transfer stopped</numerusform>
+            <numerusform>%n transfers stopped</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>GeneralPane</name>
