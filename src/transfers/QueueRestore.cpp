@@ -35,6 +35,8 @@ QCoro::Task<void> QueueRestore::restore()
     qCInfo(lcFiles, "Restoring %lld saved transfers", qlonglong(records.size()));
     try {
         for (const QueuedTransfer &taken : records) {
+            if (closed())
+                co_return;
             if (taken.temp && !taken.ownTemp())
                 qCInfo(lcFiles) << "A saved transfer's temporary name is not ours: left alone";
             if (!taken.upload) {
@@ -44,6 +46,9 @@ QCoro::Task<void> QueueRestore::restore()
                 keeper->putBack(host, taken, *later);
                 continue;
             }
+            // Closed before its entry was added: the record stays stored, as the rest do.
+            if (closed())
+                co_return;
             // Kept by its entry from now on (or dropped with its source).
             keeper->restored(host, taken);
         }
@@ -66,6 +71,8 @@ QCoro::Task<void> QueueRestore::download(QueuedTransfer record)
     if (record.temp && !record.resumes(current))
         LocalPaths::removeAll(*record.temp);
     record.source = current;
+    if (closed())
+        co_return;
     m_queue.downloads().download({record.remote}, record.local, false, record);
 }
 
@@ -119,8 +126,17 @@ QCoro::Task<std::optional<QueuedTransfer>> QueueRestore::upload(QueuedTransfer r
     const auto existing = there.constFind(name);
     if (!fresh && !(existing != there.constEnd() && existing->isRegularFile() && resumes))
         co_await m_guard(removeRemote(*temp));
+    if (closed())
+        co_return std::nullopt;
     m_queue.uploads().upload({local}, record.remote, there, record);
     co_return std::nullopt;
+}
+
+bool QueueRestore::closed() const
+{
+    // A closed browser's queue clears what is added to it: a record put back then would lose
+    // its partial data and leave the store.
+    return FileBrowser::panel(m_browser.id()) != &m_browser;
 }
 
 QCoro::Task<void> QueueRestore::removeRemote(QString quoted)

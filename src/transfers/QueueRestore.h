@@ -32,6 +32,8 @@ private:
     // The record to store again for a later connection (its server folder can't be read),
     // or none.
     QCoro::Task<std::optional<QueuedTransfer>> upload(QueuedTransfer record);
+    // The browser has begun to close.
+    bool closed() const;
     // Removes a temporary file on the server; failures are ignored.
     QCoro::Task<void> removeRemote(QString quoted);
 
