@@ -43,8 +43,8 @@ private Q_SLOTS:
                                             QStringLiteral("/notes\\{1}.txt\"")});
         QCOMPARE(batches.at(1).size(), 1);
         const QString put = batches.at(1).at(0);
-        const QString staging =
-            QLatin1String("put \"") + RuntimeDir::get().path + QLatin1String("/Quillmere-");
+        const QString staging = QLatin1String("put \"") + RuntimeDir::temporaryFolder().path +
+                                QLatin1String("/Quillmere-");
         QVERIFY2(put.startsWith(staging), qPrintable(put));
         const QString temporary = put.mid(put.lastIndexOf(QLatin1Char(' ')) + 1);
         QVERIFY2(temporary.startsWith(q(QStringLiteral(".notes{1}.txt.quillmere-")).chopped(1)),
