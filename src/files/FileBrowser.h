@@ -174,8 +174,8 @@ public:
     // The browser's uploads and downloads, made on first use; none while nothing installed a
     // maker.
     FileTransfers *transfers();
-    // A download arrived at localPath: counts it and says so in the notice.
-    void addDownloaded(const QString &localPath);
+    // A download arrived at localPath: counts it and, when announced, says so in the notice.
+    void addDownloaded(const QString &localPath, bool announce = true);
     // The shown rows whose identifiers are in ids.
     QList<RemoteFile> items(const QSet<QString> &ids) const;
     QString remotePath(const RemoteFile &file) const;
