@@ -233,6 +233,8 @@ QCoro::Task<void> FileBrowser::close()
     }
     m_connection->close();
     co_await m_guard(m_connection->ended());
+    // Only now: no sftp of this browser still writes into them.
+    removeOwnDragFolders();
 }
 
 void FileBrowser::addCleanup(QCoro::Task<void> cleanup)

@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <exception>
 #include <functional>
@@ -28,6 +29,7 @@ class Defaults;
 class Failure;
 class FileTransfers;
 class SFTPConnection;
+class ServerDragData;
 class SocketRelease;
 
 namespace QCoro {
@@ -174,13 +176,30 @@ public:
     // The browser's uploads and downloads, made on first use; none while nothing installed a
     // maker.
     FileTransfers *transfers();
-    // A download arrived at localPath: counts it and says so in the notice.
-    void addDownloaded(const QString &localPath);
+    // A download arrived at localPath: counts it and, when announced, says so in the notice.
+    void addDownloaded(const QString &localPath, bool announce = true);
     // The shown rows whose identifiers are in ids.
     QList<RemoteFile> items(const QSet<QString> &ids) const;
     QString remotePath(const RemoteFile &file) const;
     // The remote folder that holds the row.
     QString folder(const RemoteFile &file) const;
+
+    // The data of a drag of these rows out of the list (the drag takes it): their paths and
+    // server items for our own panels, and their files, downloaded when a receiver asks.
+    std::unique_ptr<ServerDragData> itemProvider(const QList<RemoteFile> &rows);
+    // Downloads a dragged item at an absolute path, under the row's name, into a new drag folder
+    // of the application's temporary folder, through the transfer list but without a notice:
+    // the delivered item's local path, or none when it was refused, failed or was stopped.
+    QCoro::Task<std::optional<QString>> deliver(RemoteFile row, QString path);
+    // The drag folders this browser made; close() removes them.
+    const QStringList &dragFolders() const { return m_dragFolders; }
+    // Removes the one drag folder that holds a delivered item, given the item's local path;
+    // nothing unless that is a drag folder right inside our temporary folder.
+    static void removeDragFolder(const QString &deliveredPath);
+    // At quit: removes every item of our temporary folder whose name begins with "Quillmere-"
+    // or "quillmere-relay-" (a link itself, never what it leads to); nothing when the folder
+    // can't be listed.
+    static void removeDragFolders();
 
     // The rows of an absolute remote folder under their exact names, as the list shows them,
     // or none; reports nothing.
@@ -268,6 +287,8 @@ private:
                                std::function<std::optional<QString>()> destination);
     std::optional<QString> id(const QString &absolute) const;
     void restoreQueue();
+    // Removes the drag folders this browser made (close()).
+    void removeOwnDragFolders();
     // Announces each change of what listing() holds as listingChanged().
     void announceListing();
     void filtersChanged();
@@ -312,6 +333,7 @@ private:
     QString m_connectFailure;
     // Clean-up tasks that close() waits for.
     std::vector<QCoro::Task<void>> m_cleanups;
+    QStringList m_dragFolders;
     // Last: goes first, so that nothing of the browser is resumed into once it goes.
     AwaitGuard m_guard;
 };

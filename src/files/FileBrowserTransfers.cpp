@@ -51,11 +51,13 @@ void FileBrowser::upload(const QStringList &localPaths, const std::optional<QStr
     queue->upload(localPaths, into);
 }
 
-void FileBrowser::addDownloaded(const QString &localPath)
+void FileBrowser::addDownloaded(const QString &localPath, bool announce)
 {
     QM_ASSERT_MAIN_THREAD();
     ++m_downloaded;
     Q_EMIT downloadedChanged();
+    if (!announce)
+        return;
     const QFileInfo info(localPath);
     setNotice(
         tr("Downloaded “%1” to %2.")

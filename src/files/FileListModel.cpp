@@ -493,7 +493,7 @@ Qt::ItemFlags FileListModel::flags(const QModelIndex &index) const
 {
     if (!node(index))
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
 }
 
 void FileListModel::sort(int column, Qt::SortOrder order)

@@ -41,9 +41,11 @@ public:
     // staging folder there, under the existing-file policy; reveal shows what arrived in the
     // file manager. Returns at once.
     virtual void download(QStringList remotePaths, QString folder, bool reveal) = 0;
-    // Downloads one row of the current folder straight to a free name in folder: the local
-    // path, or none when it failed (nothing is left behind then).
-    virtual QCoro::Task<std::optional<QString>> downloadOne(RemoteFile row, QString folder) = 0;
+    // Downloads one server item (an absolute path) straight to a free name in folder, under
+    // the local name `name`: the local path, or none when it was refused, failed or was
+    // stopped (nothing is left behind then). announce says so in the browser's notice.
+    virtual QCoro::Task<std::optional<QString>> downloadOne(QString path, QString name,
+                                                            QString folder, bool announce) = 0;
 
     // Puts the transfers the browser's server had unfinished at the last quit back into the
     // list, stopped; the browser calls it once, when it has first connected.

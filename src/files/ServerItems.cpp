@@ -2,6 +2,7 @@
 
 #include "files/RemoteText.h"
 #include "platform/MainThread.h"
+#include "platform/OwnMimeData.h"
 
 #include <QMimeData>
 
@@ -27,12 +28,24 @@ std::optional<QUuid> strictUuid(QStringView text)
 
 } // namespace
 
+QByteArray SFTP::encodeServerItems(const QUuid &panel, const QStringList &paths)
+{
+    const QByteArray id = panel.toString(QUuid::WithoutBraces).toUpper().toLatin1();
+    QByteArray bytes;
+    for (const QString &path : paths) {
+        if (!bytes.isEmpty())
+            bytes.append('\0');
+        bytes.append(id + '\n' + RemoteText::encode(path));
+    }
+    return bytes;
+}
+
 QList<SFTP::ServerItem> SFTP::serverItems(const QMimeData *data)
 {
     QM_ASSERT_MAIN_THREAD();
     QList<ServerItem> items;
     const QString type = QString::fromLatin1(kServerItemType);
-    if (!data || !data->hasFormat(type))
+    if (!OwnMimeData::isOwn(data) || !data->hasFormat(type))
         return items;
     const QByteArray bytes = data->data(type);
     for (const QByteArray &item : bytes.split('\0')) {

@@ -238,25 +238,26 @@ QCoro::Task<void> Downloads::moveIntoPlace(QUuid id, QString staged, QString fol
     m_browser.addDownloaded(target);
 }
 
-QCoro::Task<std::optional<QString>> Downloads::downloadOne(RemoteFile row, QString folder)
+QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString name,
+                                                           QString folder, bool announce)
 {
     QM_ASSERT_MAIN_THREAD();
-    if (!SFTP::escape(m_browser.remotePath(row))) {
+    const std::optional<QString> remote = SFTP::escape(path);
+    if (!remote) {
         m_browser.setProblem(lineBreak());
         co_return std::nullopt;
     }
-    if (!LocalName::allowed(row.name)) {
-        m_browser.setProblem(LocalName::refusal(row.name));
+    if (!LocalName::allowed(name)) {
+        m_browser.setProblem(LocalName::refusal(name));
         co_return std::nullopt;
     }
     if (const std::optional<QString> refused = LocalPaths::makeFolder(folder)) {
         m_browser.setProblem(*refused);
         co_return std::nullopt;
     }
-    const QString target = SFTP::unused(row.name, folder);
-    const std::optional<QString> remote = SFTP::escape(m_browser.remotePath(row));
+    const QString target = SFTP::unused(name, folder);
     const std::optional<QString> into = SFTP::escape(target);
-    if (!remote || !into) {
+    if (!into) {
         m_browser.setProblem(lineBreak());
         co_return std::nullopt;
     }
@@ -267,11 +268,11 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(RemoteFile row, QStri
                                      : QString()) +
                                 QStringLiteral("-r ") + *remote + QLatin1Char(' ') + *into};
     const QString detail;
-    const bool done = co_await m_guard(m_queue.enqueue(row.name, false, detail, lines));
+    const bool done = co_await m_guard(m_queue.enqueue(name, false, detail, lines));
     if (!done) {
         LocalPaths::removeAll(target);
         co_return std::nullopt;
     }
-    m_browser.addDownloaded(target);
+    m_browser.addDownloaded(target, announce);
     co_return target;
 }

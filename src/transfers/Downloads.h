@@ -40,9 +40,11 @@ public:
     // of the record, added stopped with its staging folder.
     void download(const QStringList &paths, const QString &folder, bool reveal,
                   const std::optional<QueuedTransfer> &restoring);
-    // One row of the current folder straight to a free name in folder, without staging: the
-    // local path, or none when it failed (nothing is left behind then).
-    QCoro::Task<std::optional<QString>> downloadOne(RemoteFile row, QString folder);
+    // One server item straight to a free name in folder, under the local name `name`, without
+    // staging: the local path, or none when it was refused or failed (nothing is left behind
+    // then). announce says so in the browser's notice; it counts as downloaded either way.
+    QCoro::Task<std::optional<QString>> downloadOne(QString path, QString name, QString folder,
+                                                    bool announce);
     // The batch that goes on with a download in staging: the continuing batch while the
     // server file still has the stamp in the box, else (the partial item deleted) the whole
     // one, with the box holding the new stamp.

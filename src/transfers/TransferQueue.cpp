@@ -346,9 +346,10 @@ void TransferQueue::download(QStringList remotePaths, QString folder, bool revea
     m_downloads->download(remotePaths, folder, reveal, std::nullopt);
 }
 
-QCoro::Task<std::optional<QString>> TransferQueue::downloadOne(RemoteFile row, QString folder)
+QCoro::Task<std::optional<QString>> TransferQueue::downloadOne(QString path, QString name,
+                                                               QString folder, bool announce)
 {
-    return m_downloads->downloadOne(std::move(row), std::move(folder));
+    return m_downloads->downloadOne(std::move(path), std::move(name), std::move(folder), announce);
 }
 
 QCoro::Task<void> TransferQueue::restore()

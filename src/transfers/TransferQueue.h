@@ -67,7 +67,8 @@ public:
 
     void upload(QStringList localPaths, std::optional<QString> into) override;
     void download(QStringList remotePaths, QString folder, bool reveal) override;
-    QCoro::Task<std::optional<QString>> downloadOne(RemoteFile row, QString folder) override;
+    QCoro::Task<std::optional<QString>> downloadOne(QString path, QString name, QString folder,
+                                                    bool announce) override;
     QCoro::Task<void> restore() override;
     Status status() const override;
 

@@ -7,6 +7,7 @@
 #include "files/FileListModel.h"
 #include "files/LocalBrowser.h"
 #include "files/SFTPConnection.h"
+#include "files/ServerDragData.h"
 #include "files/ui/FilePanel.h"
 #include "kit/AppLanguage.h"
 #include "platform/Defaults.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDrag>
 #include <QDropEvent>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -43,6 +45,7 @@ class TestFilePanel : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
     BrowserSockets m_sockets;
+    QTemporaryDir m_cache;
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<FileBrowser> m_browser;
     QString m_work;
@@ -173,6 +176,9 @@ private Q_SLOTS:
             AppLanguage::install(language.defaults());
         }
         TransferQueue::install();
+        // Drag folders of this test only.
+        QVERIFY(m_cache.isValid());
+        qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
         QVERIFY(m_sockets.isValid());
         QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
         m_work = m_sshd.workDir() + QStringLiteral("/panel");
@@ -642,6 +648,60 @@ private Q_SLOTS:
         TransferQueue::of(*m_browser).clearFailed();
         QTRY_VERIFY(!p->transfersLabel()->isVisible());
         QCOMPARE(p->transfersLabel()->text(), QString());
+    }
+
+    // Our own drag of server rows dropped back on the list is not taken: its files would be
+    // downloaded only to go up to a server again.
+    void ownServerDragIgnored()
+    {
+        auto p = panelAtWork();
+        QVERIFY(p);
+        QTRY_VERIFY(p->model()->indexOf(QStringLiteral("notes.txt")).isValid());
+        const std::unique_ptr<ServerDragData> data =
+            m_browser->itemProvider(m_browser->items({QStringLiteral("notes.txt")}));
+        QCOMPARE(data->rows().size(), 1);
+
+        const Dropped dropped = dragAndDrop(*p, *data, pointOver(*p, QStringLiteral("docs")));
+        QVERIFY(!dropped.entered);
+        QVERIFY(!dropped.moved);
+        QVERIFY(!dropped.dropped);
+        QCOMPARE(TransferQueue::of(*m_browser).transfers().count(), 0);
+        QCOMPARE(m_browser->dragFolders(), QStringList());
+    }
+
+    // Pressing on a selected row and moving away drags the selected rows out, in the list's
+    // order, to be copied.
+    void dragsTheSelectedRows()
+    {
+        auto p = panelAtWork();
+        QVERIFY(p);
+        QTRY_VERIFY(p->model()->indexOf(QStringLiteral("notes.txt")).isValid());
+        QItemSelectionModel *selection = p->model()->selectionModel();
+        const QModelIndex notes = p->model()->indexOf(QStringLiteral("notes.txt"));
+        selection->select(notes, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selection->select(p->model()->indexOf(QStringLiteral("docs")),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+
+        QWidget *viewport = p->list()->viewport();
+        const QPoint from = pointOver(*p, QStringLiteral("notes.txt"));
+        QMouseEvent press(QEvent::MouseButtonPress, from, viewport->mapToGlobal(from),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &press);
+        for (const int step : {5, 60}) {
+            const QPoint to = from + QPoint(step, 0);
+            QMouseEvent move(QEvent::MouseMove, to, viewport->mapToGlobal(to), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(viewport, &move);
+        }
+        // The drag has ended (the offscreen platform drops nothing) and is deleted later.
+        const QDrag *drag = p->list()->findChild<QDrag *>();
+        QVERIFY(drag);
+        const auto *data = qobject_cast<const ServerDragData *>(drag->mimeData());
+        QVERIFY(data);
+        QCOMPARE(data->paths(), (QStringList{m_work + QStringLiteral("/docs"),
+                                             m_work + QStringLiteral("/notes.txt")}));
+        QCOMPARE(drag->supportedActions(), Qt::CopyAction);
+        QCOMPARE(TransferQueue::of(*m_browser).transfers().count(), 0);
     }
 
     // With the local list beside it, the panel names the local folder, the start one first.

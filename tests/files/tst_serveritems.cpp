@@ -1,4 +1,5 @@
 #include "files/ServerItems.h"
+#include "platform/OwnMimeData.h"
 
 #include <QMimeData>
 #include <QTest>
@@ -83,7 +84,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, data);
         QFETCH(QList<QUuid>, panels);
         QFETCH(QStringList, paths);
-        QMimeData mime;
+        OwnMimeData mime;
         mime.setData(QString::fromLatin1(SFTP::kServerItemType), data);
         // Other types beside it change nothing.
         mime.setText(QStringLiteral("/not/this"));
@@ -97,10 +98,53 @@ private Q_SLOTS:
 
     void withoutTheType()
     {
-        QMimeData mime;
+        OwnMimeData mime;
         mime.setText(item(panelA, "/srv"));
         QVERIFY(SFTP::serverItems(&mime).isEmpty());
         QVERIFY(SFTP::serverItems(nullptr).isEmpty());
+    }
+
+    // Another program can offer data under our type (X11 shows every type to everyone): it
+    // names nothing, however well-formed.
+    void anotherProgramsItems()
+    {
+        QMimeData mime;
+        mime.setData(QString::fromLatin1(SFTP::kServerItemType),
+                     joined({item(panelA, "/etc"), item(panelB, "/root")}));
+        QVERIFY(SFTP::serverItems(&mime).isEmpty());
+        QCOMPARE(SFTP::draggedServerItems(&mime, panelA), Paths());
+    }
+
+    // The writer's bytes: the identifier in its 36 upper-case characters, one line feed and the
+    // path's bytes as they are (no quoting), items apart by NUL; and the readers take them back.
+    void encodeServerItems_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("one") << QStringList{"/srv/www"}
+                             << QByteArray("6F1C2D3E-4A5B-4C6D-8E9F-0A1B2C3D4E5F\n/srv/www");
+        QTest::newRow("spaces and quotes raw")
+            << QStringList{QStringLiteral("/srv/a b/it's \"x\"")}
+            << QByteArray("6F1C2D3E-4A5B-4C6D-8E9F-0A1B2C3D4E5F\n/srv/a b/it's \"x\"");
+        QTest::newRow("UTF-8")
+            << QStringList{QStringLiteral("/srv/caf\u00e9 \u2603")}
+            << QByteArray("6F1C2D3E-4A5B-4C6D-8E9F-0A1B2C3D4E5F\n/srv/caf\xc3\xa9 \xe2\x98\x83");
+        QTest::newRow("a name that is not UTF-8 keeps its byte")
+            << QStringList{QStringLiteral("/srv/caf") + QChar(0xDCE9)}
+            << QByteArray("6F1C2D3E-4A5B-4C6D-8E9F-0A1B2C3D4E5F\n/srv/caf\xe9");
+        QTest::newRow("several") << QStringList{"/a", "/b/c"}
+                                 << QByteArray("6F1C2D3E-4A5B-4C6D-8E9F-0A1B2C3D4E5F\n/a") + '\0' +
+                                        QByteArray("6F1C2D3E-4A5B-4C6D-8E9F-0A1B2C3D4E5F\n/b/c");
+        QTest::newRow("none") << QStringList{} << QByteArray();
+    }
+    void encodeServerItems()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(SFTP::encodeServerItems(panelA, paths), bytes);
+        OwnMimeData mime;
+        mime.setData(QString::fromLatin1(SFTP::kServerItemType), bytes);
+        QCOMPARE(SFTP::draggedServerItems(&mime, panelA).value_or(QStringList()), paths);
     }
 
     void draggedServerItems_data()
@@ -118,7 +162,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, data);
         QFETCH(Paths, paths);
-        QMimeData mime;
+        OwnMimeData mime;
         mime.setData(QString::fromLatin1(SFTP::kServerItemType), data);
         QCOMPARE(SFTP::draggedServerItems(&mime, panelA), paths);
     }

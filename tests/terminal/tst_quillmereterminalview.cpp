@@ -2,6 +2,7 @@
 #include "SentBytes.h"
 #include "TempSettings.h"
 #include "platform/Defaults.h"
+#include "platform/OwnMimeData.h"
 #include "platform/RemotePaths.h"
 #include "platform/Settings.h"
 #include "terminal/BroadcastGroup.h"
@@ -148,17 +149,36 @@ private Q_SLOTS:
         QVERIFY(!prompt.screen().contains(QStringLiteral("shared")));
     }
 
+    // Remote paths dropped from our own file panel are typed quoted; text, and remote paths
+    // that another program offers under our type, are refused and type nothing.
+    void dropsTypeQuotedRemotePaths_data()
+    {
+        QTest::addColumn<bool>("own");
+        QTest::addColumn<bool>("paths");
+        QTest::newRow("plain text") << false << false;
+        QTest::newRow("another program's remote paths") << false << true;
+        QTest::newRow("our own data without remote paths") << true << false;
+    }
     void dropsTypeQuotedRemotePaths()
     {
+        QFETCH(bool, own);
+        QFETCH(bool, paths);
         CatView cat(settings());
         QTRY_VERIFY(cat.session.isRunning());
-        QMimeData plain;
-        plain.setText(QStringLiteral("/etc/passwd"));
-        QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &plain, Qt::LeftButton, {});
-        QApplication::sendEvent(&cat.view, &refused);
-        QVERIFY(!refused.isAccepted());
+        std::unique_ptr<QMimeData> refused(own ? new OwnMimeData : new QMimeData);
+        refused->setText(QStringLiteral("/etc/passwd"));
+        if (paths)
+            refused->setData(QLatin1String(RemotePaths::MimeType),
+                             RemotePaths::encode({QStringLiteral("/etc/shadow")}));
+        QDragEnterEvent notEntered(QPoint(5, 5), Qt::CopyAction, refused.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(&cat.view, &notEntered);
+        QVERIFY(!notEntered.isAccepted());
+        // Dropped all the same, it types nothing.
+        QDropEvent notDropped(QPointF(5, 5), Qt::CopyAction, refused.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(&cat.view, &notDropped);
+        QVERIFY(!notDropped.isAccepted());
 
-        QMimeData data;
+        OwnMimeData data;
         data.setData(QLatin1String(RemotePaths::MimeType),
                      RemotePaths::encode({QStringLiteral("/tmp/a b"), QStringLiteral("/srv/x")}));
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, {});
@@ -168,6 +188,8 @@ private Q_SLOTS:
         QApplication::sendEvent(&cat.view, &drop);
         QTRY_VERIFY2(cat.screen().contains(QStringLiteral("'/tmp/a b' /srv/x ")),
                      qPrintable(cat.screen()));
+        // Typed in order: what the refused drop would have typed came before.
+        QVERIFY2(!cat.screen().contains(QStringLiteral("/etc/")), qPrintable(cat.screen()));
     }
 
     void insertTypesIntoEveryView()

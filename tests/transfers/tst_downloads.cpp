@@ -671,7 +671,7 @@ private Q_SLOTS:
         if (stop)
             settings().set(Settings::FilesSpeedLimit, SlowLimit);
         QCoro::Task<std::optional<QString>> task =
-            queue().downloadOne(row(*m_browser, name), local());
+            queue().downloadOne(m_browser->remotePath(row(*m_browser, name)), name, local(), true);
         QCOMPARE(list().count(), 1);
         if (stop) {
             QVERIFY(arriving(local(name)));
@@ -727,7 +727,9 @@ private Q_SLOTS:
         QCOMPARE(list().count(), 0);
 
         m_browser->setProblem(std::nullopt);
-        QCOMPARE(awaitTask(queue().downloadOne(file, folder)), std::nullopt);
+        QCOMPARE(
+            awaitTask(queue().downloadOne(m_browser->remotePath(file), file.name, folder, true)),
+            std::nullopt);
         QCOMPARE(m_browser->problem(), std::optional<QString>(message));
         QCOMPARE(list().count(), 0);
 

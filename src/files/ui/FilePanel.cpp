@@ -4,14 +4,17 @@
 #include "files/FileListModel.h"
 #include "files/LocalBrowser.h"
 #include "files/RemoteText.h"
+#include "files/ServerDragData.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
+#include "platform/OwnMimeData.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
 #include "platform/TildePath.h"
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QDrag>
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHash>
@@ -76,10 +79,12 @@ std::optional<QString> parentFolder(const QString &path)
     return slash == 0 ? QStringLiteral("/") : trimmed.left(slash);
 }
 
-// The local files a drag carries; none when it carries anything else.
+// The local files a drag carries; none when it carries anything else. Our own drags are not
+// read here: a drag of server rows offers its files, and reading them would download them,
+// only to upload them to a server again.
 QStringList localFiles(const QMimeData *data)
 {
-    if (!data || !data->hasUrls())
+    if (!data || OwnMimeData::isOwn(data) || !data->hasUrls())
         return {};
     QStringList paths;
     const QList<QUrl> urls = data->urls();
@@ -102,6 +107,46 @@ QString oneLine(QString text)
     return text;
 }
 
+// The icon of a row of this kind; folder: a folder or a link to one.
+QIcon rowIcon(RemoteFile::Kind kind, bool folder, const QStyle *style)
+{
+    QStyle::StandardPixmap icon = QStyle::SP_FileIcon;
+    if (kind == RemoteFile::Kind::Link)
+        icon = folder ? QStyle::SP_DirLinkIcon : QStyle::SP_FileLinkIcon;
+    else if (folder)
+        icon = QStyle::SP_DirIcon;
+    return style->standardIcon(icon);
+}
+
+// The server list: a drag of its selected rows carries the data that dragged() makes.
+class ServerListView : public QTreeView {
+public:
+    ServerListView(std::function<std::unique_ptr<QMimeData>()> dragged, QWidget *parent)
+        : QTreeView(parent), m_dragged(std::move(dragged))
+    {
+    }
+
+protected:
+    void startDrag(Qt::DropActions) override
+    {
+        std::unique_ptr<QMimeData> data = m_dragged();
+        if (!data)
+            return;
+        auto *drag = new QDrag(this);
+        const QModelIndex current = currentIndex();
+        if (current.isValid())
+            drag->setPixmap(rowIcon(RemoteFile::Kind(current.data(FileListModel::KindRole).toInt()),
+                                    current.data(FileListModel::FolderRole).toBool(), style())
+                                .pixmap(32, 32));
+        drag->setMimeData(data.release());
+        // The files are downloaded copies: a receiver never moves them off the server.
+        drag->exec(Qt::CopyAction, Qt::CopyAction);
+    }
+
+private:
+    std::function<std::unique_ptr<QMimeData>()> m_dragged;
+};
+
 // The name column's icons, by the kind of row.
 class FileIconDelegate : public QStyledItemDelegate {
 public:
@@ -115,13 +160,8 @@ protected:
             return;
         const auto kind = RemoteFile::Kind(index.data(FileListModel::KindRole).toInt());
         const bool folder = index.data(FileListModel::FolderRole).toBool();
-        QStyle::StandardPixmap icon = QStyle::SP_FileIcon;
-        if (kind == RemoteFile::Kind::Link)
-            icon = folder ? QStyle::SP_DirLinkIcon : QStyle::SP_FileLinkIcon;
-        else if (folder)
-            icon = QStyle::SP_DirIcon;
         const QWidget *widget = option->widget;
-        option->icon = (widget ? widget->style() : QApplication::style())->standardIcon(icon);
+        option->icon = rowIcon(kind, folder, widget ? widget->style() : QApplication::style());
         option->features |= QStyleOptionViewItem::HasDecoration;
     }
 };
@@ -217,7 +257,7 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     statusColumn->addWidget(m_tryAgain, 0, Qt::AlignHCenter);
     statusColumn->addStretch(1);
 
-    m_list = new QTreeView(m_pages);
+    m_list = new ServerListView([this] { return draggedRows(); }, m_pages);
     m_list->setObjectName(QStringLiteral("serverList"));
     m_list->setModel(m_model);
     m_list->setSelectionModel(m_model->selectionModel());
@@ -227,6 +267,7 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     m_list->setExpandsOnDoubleClick(false);
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setDragEnabled(true);
     m_list->setSortingEnabled(true);
     m_list->header()->setSortIndicator(FileListModel::NameColumn, Qt::AscendingOrder);
     m_list->header()->setStretchLastSection(false);
@@ -570,6 +611,23 @@ void FilePanel::elideTransfers()
 {
     m_transfers->setText(m_transfers->fontMetrics().elidedText(
         m_transfersLine, Qt::ElideRight, m_transfers->contentsRect().width()));
+}
+
+std::unique_ptr<QMimeData> FilePanel::draggedRows() const
+{
+    if (!m_browser)
+        return nullptr;
+    // In the list's order, whatever order they were selected in.
+    QList<RemoteFile> rows;
+    const QItemSelectionModel *selected = m_model->selectionModel();
+    for (const RemoteFile &row : m_model->rows()) {
+        const QModelIndex index = m_model->indexOf(row.id());
+        if (selected->isRowSelected(index.row(), index.parent()))
+            rows.append(row);
+    }
+    if (rows.isEmpty())
+        return nullptr;
+    return m_browser->itemProvider(rows);
 }
 
 bool FilePanel::drop(const QMimeData *data, const QPoint &at)

@@ -28,7 +28,8 @@ class QTreeView;
 // the login (connecting, failed with "Try Again", ready) and a problem line the user can
 // dismiss, which also tells when a download has ended well, and a line about the browser's
 // transfers. Local files dropped on the list upload into the folder row they were dropped on,
-// else into the current folder; what arrived is selected once the folder is listed again.
+// else into the current folder; what arrived is selected once the folder is listed again. The
+// selected rows can be dragged out: a receiver gets them downloaded (FileBrowser::itemProvider).
 // Shown for the first time, it starts its browser in the start folder, else (with
 // "filesStart" "terminal") in the terminal's folder. Main thread only.
 class FilePanel : public QWidget {
@@ -120,8 +121,10 @@ private:
     void showTransfers();
     // Fits the transfers line to its width.
     void elideTransfers();
+    // The data of a drag of the selected rows out of the list; none without any.
+    std::unique_ptr<QMimeData> draggedRows() const;
     // Uploads what a drop at a point of the list's viewport carries; false when it carries
-    // anything but local files.
+    // anything but local files (our own drags of server rows included).
     bool drop(const QMimeData *data, const QPoint &at);
 
     Inputs m_inputs;

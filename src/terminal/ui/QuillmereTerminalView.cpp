@@ -1,6 +1,7 @@
 #include "terminal/ui/QuillmereTerminalView.h"
 
 #include "platform/Defaults.h"
+#include "platform/OwnMimeData.h"
 #include "platform/RemotePaths.h"
 #include "platform/Settings.h"
 #include "platform/Shortcuts.h"
@@ -129,7 +130,9 @@ void QuillmereTerminalView::keyPressEvent(QKeyEvent *event)
 
 void QuillmereTerminalView::dragEnterEvent(QDragEnterEvent *event)
 {
-    if (event->mimeData()->hasFormat(QLatin1String(RemotePaths::MimeType)))
+    // Another program's data under our type would type whatever it names into the shell.
+    if (OwnMimeData::isOwn(event->mimeData()) &&
+        event->mimeData()->hasFormat(QLatin1String(RemotePaths::MimeType)))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -137,6 +140,10 @@ void QuillmereTerminalView::dragEnterEvent(QDragEnterEvent *event)
 
 void QuillmereTerminalView::dropEvent(QDropEvent *event)
 {
+    if (!OwnMimeData::isOwn(event->mimeData())) {
+        event->ignore();
+        return;
+    }
     // A name with a line break would end the command line where no quote helps (csh, or any
     // program without bracketed paste): such names are not typed.
     QStringList paths;

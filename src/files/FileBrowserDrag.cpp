@@ -1,0 +1,114 @@
+#include "files/FileBrowser.h"
+#include "files/FileTransfers.h"
+#include "files/LocalPaths.h"
+#include "files/RemoteText.h"
+#include "files/ServerDragData.h"
+#include "platform/MainThread.h"
+#include "platform/RuntimeDir.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFileInfo>
+#include <filesystem>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace {
+
+constexpr QLatin1StringView DragFolderPrefix{"Quillmere-drag-"};
+
+// The names at quit: "Quillmere-" covers the drag folders and our other temporary items.
+constexpr QByteArrayView QuitPrefixes[] = {"Quillmere-", "quillmere-relay-"};
+
+// A folder the browser may remove as a drag folder: right inside our temporary folder, named
+// as one, a folder itself and not a link to one.
+bool isDragFolder(const QString &folder, const QString &temporary)
+{
+    const QFileInfo info(folder);
+    if (!info.fileName().startsWith(DragFolderPrefix) ||
+        QDir::cleanPath(info.path()) != QDir::cleanPath(temporary))
+        return false;
+    struct stat status {};
+    return ::lstat(LocalPaths::bytes(folder).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+} // namespace
+
+std::unique_ptr<ServerDragData> FileBrowser::itemProvider(const QList<RemoteFile> &rows)
+{
+    QM_ASSERT_MAIN_THREAD();
+    return std::make_unique<ServerDragData>(*this, rows);
+}
+
+QCoro::Task<std::optional<QString>> FileBrowser::deliver(RemoteFile row, QString path)
+{
+    QM_ASSERT_MAIN_THREAD();
+    FileTransfers *queue = transfers();
+    if (!queue)
+        co_return std::nullopt;
+    const RuntimeDir::Result temporary = RuntimeDir::temporaryFolder();
+    if (temporary.path.isEmpty()) {
+        setProblem(temporary.error);
+        co_return std::nullopt;
+    }
+    const QString folder = temporary.path + QLatin1Char('/') + DragFolderPrefix +
+                           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    // A folder that can't be made is reported by the download, which makes it too.
+    LocalPaths::makePrivateFolder(folder);
+    m_dragFolders.append(folder);
+    const std::optional<QString> local =
+        co_await m_guard(queue->downloadOne(std::move(path), row.name, folder, false));
+    if (!local) {
+        // Refused, failed or stopped: nothing in it to keep.
+        LocalPaths::removeAll(folder);
+        m_dragFolders.removeOne(folder);
+    }
+    co_return local;
+}
+
+void FileBrowser::removeDragFolder(const QString &deliveredPath)
+{
+    // Named by the delivered item, never by anything that could lead elsewhere.
+    if (!QDir::isAbsolutePath(deliveredPath) || QDir::cleanPath(deliveredPath) != deliveredPath)
+        return;
+    const RuntimeDir::Result temporary = RuntimeDir::temporaryFolder();
+    const QString folder = QFileInfo(deliveredPath).path();
+    if (!temporary.path.isEmpty() && isDragFolder(folder, temporary.path))
+        LocalPaths::removeAll(folder);
+}
+
+void FileBrowser::removeDragFolders()
+{
+    const RuntimeDir::Result temporary = RuntimeDir::temporaryFolder();
+    if (temporary.path.isEmpty())
+        return;
+    // All names first: a listing that fails part-way removes nothing.
+    QList<QByteArray> names;
+    std::error_code error;
+    const std::filesystem::path folder(LocalPaths::bytes(temporary.path).toStdString());
+    for (auto entry = std::filesystem::directory_iterator(folder, error);
+         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        const QByteArray name = QByteArray::fromStdString(entry->path().filename().string());
+        for (const QByteArrayView prefix : QuitPrefixes) {
+            if (name.startsWith(prefix)) {
+                names.append(name);
+                break;
+            }
+        }
+    }
+    if (error)
+        return;
+    // removeAll() takes a link away, never what it leads to.
+    for (const QByteArray &name : names)
+        LocalPaths::removeAll(temporary.path + QLatin1Char('/') + RemoteText::decode(name));
+}
+
+void FileBrowser::removeOwnDragFolders()
+{
+    const RuntimeDir::Result temporary = RuntimeDir::temporaryFolder();
+    for (const QString &folder : std::as_const(m_dragFolders)) {
+        if (!temporary.path.isEmpty() && isDragFolder(folder, temporary.path))
+            LocalPaths::removeAll(folder);
+    }
+    m_dragFolders.clear();
+}
