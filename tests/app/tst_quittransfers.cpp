@@ -9,6 +9,7 @@
 #include "files/ui/FilePanel.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
+#include "platform/RuntimeDir.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "transfers/QueuedTransfer.h"
@@ -132,6 +133,13 @@ private Q_SLOTS:
         QVERIFY(list.find(uploading)->stopped);
         QVERIFY(list.at(0).isRunning());
 
+        // What a drag left, and anything else of ours in the temporary folder, goes at quit.
+        const QString ours = RuntimeDir::temporaryFolder().path;
+        QVERIFY(!ours.isEmpty());
+        const QString dragged = ours + QStringLiteral("/Quillmere-drag-") +
+                                QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QVERIFY(QDir().mkpath(dragged + QStringLiteral("/inside")));
+
         m_app->quitNow();
         QTRY_COMPARE(TerminalWindow::all().size(), 0);
         const QList<QueuedTransfer> saved = QueuedTransfer::load(settings());
@@ -144,6 +152,7 @@ private Q_SLOTS:
                                             .filter(ServerTemporary);
         QCOMPARE(temporaries.size(), 1);
         QCOMPARE(remote(QStringLiteral("cat up.bin")), QByteArray("old"));
+        QVERIFY(!QFileInfo::exists(dragged));
 
         // The next start, on the same settings.
         closeTerminalWindows();

@@ -6,6 +6,7 @@
 #include "app/ui/ClashDialog.h"
 #include "app/ui/HostListWindow.h"
 #include "app/ui/WindowRequests.h"
+#include "files/FileBrowser.h"
 #include "files/WindowFiles.h"
 #include "kit/SettingsRequest.h"
 #include "kit/ui/WindowShow.h"
@@ -328,5 +329,6 @@ void QuillmereApp::runTermination()
     WindowFiles::endAll();
     // After the masters: nothing writes into these folders any more. The staging folders that
     // saved downloads go on from left the set when the transfers were saved.
+    FileBrowser::removeDragFolders();
     Downloads::removeStaging();
 }
