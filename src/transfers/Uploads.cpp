@@ -1,6 +1,7 @@
 #include "transfers/Uploads.h"
 
 #include "files/FileBrowser.h"
+#include "files/LocalPaths.h"
 #include "files/ReadingPool.h"
 #include "files/RemoteOperations.h"
 #include "files/SFTPConnection.h"
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QtConcurrent>
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -56,16 +58,6 @@ QCoro::Task<void> ignoringFailure(QCoro::Task<QString> run)
     }
 }
 
-QHash<QString, RemoteFile> byName(const QList<RemoteFile> &rows)
-{
-    QHash<QString, RemoteFile> map;
-    for (const RemoteFile &row : rows) {
-        if (!map.contains(row.name))
-            map.insert(row.name, row);
-    }
-    return map;
-}
-
 } // namespace
 
 std::shared_ptr<Uploads::Start>
@@ -89,7 +81,10 @@ Uploads::Uploads(FileBrowser &browser, TransferQueue &queue)
 
 bool Uploads::isFolder(const QString &localPath)
 {
-    return QFileInfo(localPath).isDir();
+    // By the path's exact bytes: a local copy of a server's item may have a name that is not
+    // UTF-8.
+    struct stat info {};
+    return ::stat(LocalPaths::bytes(localPath).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 QString Uploads::putOptions() const
@@ -120,7 +115,7 @@ QCoro::Task<void> Uploads::uploading(QStringList localPaths, QString folder)
             tr("Couldn't read “%1”.").arg(RemoteOperations::lastComponent(folder)));
         co_return;
     }
-    const QHash<QString, RemoteFile> there = byName(*listing);
+    const QHash<QString, RemoteFile> there = ExistingFiles::byName(*listing);
     const ExistingFile policy = m_browser.settings().get(Settings::FilesExisting);
     if (const std::optional<QSet<QString>> left =
             ExistingFiles::leftOut(localPaths, there, policy)) {
