@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <optional>
 
+class FileBrowser;
+
 namespace QCoro {
 template <typename T> class Task;
 }
@@ -42,6 +44,12 @@ public:
     // Downloads one row of the current folder straight to a free name in folder: the local
     // path, or none when it failed (nothing is left behind then).
     virtual QCoro::Task<std::optional<QString>> downloadOne(RemoteFile row, QString folder) = 0;
+    // Copies items of another server's browser (absolute paths there) into a server folder of
+    // this one: on the server itself when both are the same server, else each item through a
+    // local staging folder, fetched by the source's queue and sent by this one, under the
+    // existing-file policy. The task ends once the copy on the server ended or the items are
+    // queued.
+    virtual QCoro::Task<void> bring(QStringList paths, FileBrowser *source, QString folder) = 0;
 
     virtual Status status() const = 0;
 

@@ -8,6 +8,7 @@
 #include "platform/Settings.h"
 #include "transfers/Downloads.h"
 #include "transfers/QueuedTransfer.h"
+#include "transfers/Relays.h"
 #include "transfers/SavedTransfers.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferLog.h"
@@ -91,6 +92,7 @@ TransferQueue::TransferQueue(FileBrowser &browser)
     connect(&browser, &FileBrowser::closing, this, &TransferQueue::closing);
     m_uploads = new Uploads(browser, *this);
     m_downloads = new Downloads(browser, *this);
+    m_relays = new Relays(browser, *this);
     // One announcement per turn of the event loop, however many rows changed.
     const auto changed = [this] {
         if (m_statusPending)
@@ -347,6 +349,11 @@ void TransferQueue::download(QStringList remotePaths, QString folder, bool revea
 QCoro::Task<std::optional<QString>> TransferQueue::downloadOne(RemoteFile row, QString folder)
 {
     return m_downloads->downloadOne(std::move(row), std::move(folder));
+}
+
+QCoro::Task<void> TransferQueue::bring(QStringList paths, FileBrowser *source, QString folder)
+{
+    return m_relays->bring(std::move(paths), source, std::move(folder));
 }
 
 FileTransfers::Status TransferQueue::status() const

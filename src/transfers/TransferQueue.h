@@ -16,6 +16,7 @@
 
 class Downloads;
 class FileBrowser;
+class Relays;
 class TransferList;
 class TransferSlots;
 class Uploads;
@@ -67,6 +68,7 @@ public:
     void upload(QStringList localPaths, std::optional<QString> into) override;
     void download(QStringList remotePaths, QString folder, bool reveal) override;
     QCoro::Task<std::optional<QString>> downloadOne(RemoteFile row, QString folder) override;
+    QCoro::Task<void> bring(QStringList paths, FileBrowser *source, QString folder) override;
     Status status() const override;
 
     // Adds an entry that runs lines at once; the task ends true when the batch succeeded.
@@ -154,6 +156,7 @@ private:
     // Children: they go with the queue.
     Uploads *m_uploads = nullptr;
     Downloads *m_downloads = nullptr;
+    Relays *m_relays = nullptr;
     bool m_statusPending = false;
     bool m_closed = false;
     // The runs under way of each entry.

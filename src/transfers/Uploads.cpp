@@ -87,9 +87,11 @@ bool Uploads::isFolder(const QString &localPath)
     return ::stat(LocalPaths::bytes(localPath).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-QString Uploads::putOptions() const
+QString Uploads::putOptions(const Start &start) const
 {
-    return m_browser.settings().get(Settings::FilesKeepDates) ? QStringLiteral("-p ") : QString();
+    return start.keepDates.value_or(m_browser.settings().get(Settings::FilesKeepDates))
+               ? QStringLiteral("-p ")
+               : QString();
 }
 
 // Entry ----------------------------------------------------------------------------------
@@ -336,7 +338,7 @@ Uploads::built(std::function<std::optional<UploadLines::Made>(const UploadLines 
                std::shared_ptr<Start> start)
 {
     UploadLines lines;
-    lines.keepDates = m_browser.settings().get(Settings::FilesKeepDates);
+    lines.keepDates = start->keepDates.value_or(m_browser.settings().get(Settings::FilesKeepDates));
     lines.posixRename = co_await m_guard(m_browser.connection().posixRename());
     // A large tree's lines are made off the main thread. The future in a variable of its own:
     // g++ 12 may destroy a temporary of an awaited expression (the lambda here) twice.
@@ -411,7 +413,7 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
         const QString temp =
             restoring && restoring->temp ? *restoring->temp : SFTP::tempName(target);
         const std::shared_ptr<Start> start = Start::of(restoring, source);
-        const QString options = putOptions();
+        const QString options = putOptions(*start);
         const std::optional<int> mode = options.isEmpty() && existing->isRegularFile()
                                             ? SFTP::permissions(existing->mode)
                                             : std::nullopt;
@@ -424,12 +426,39 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
 void Uploads::plainUpload(const QString &localPath, const QString &folder,
                           const std::optional<QueuedTransfer> &restoring)
 {
-    const QString name = RemoteOperations::lastComponent(localPath);
-    const QString target = FileBrowser::joined(folder, name);
-    const bool folderItem = isFolder(localPath);
+    const QString target = FileBrowser::joined(folder, RemoteOperations::lastComponent(localPath));
     const std::optional<QueuedTransfer::Stamp> source =
         restoring && restoring->source ? restoring->source : QueuedTransfer::Stamp::of(localPath);
     const std::shared_ptr<Start> start = Start::of(restoring, source);
+    queuePlain(localPath, folder, start, arrival(target), clearing(start),
+               saving(localPath, folder, std::nullopt, std::nullopt, start), restoring.has_value());
+}
+
+void Uploads::plainUpload(const QString &localPath, const QString &folder,
+                          Transfer::Finished finished, Transfer::Cleared cleared)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const std::shared_ptr<Start> start =
+        Start::of(std::nullopt, QueuedTransfer::Stamp::of(localPath));
+    start->keepDates = true;
+    Transfer::Cleared own = clearing(start);
+    queuePlain(
+        localPath, folder, start, std::move(finished),
+        [cleared = std::move(cleared), own = std::move(own)] {
+            if (cleared)
+                cleared();
+            own();
+        },
+        {}, false);
+}
+
+void Uploads::queuePlain(const QString &localPath, const QString &folder,
+                         std::shared_ptr<Start> start, Transfer::Finished finished,
+                         Transfer::Cleared cleared, Transfer::Saved saved, bool stopped)
+{
+    const QString name = RemoteOperations::lastComponent(localPath);
+    const QString target = FileBrowser::joined(folder, name);
+    const bool folderItem = isFolder(localPath);
     const QPointer<Uploads> self(this);
     Transfer::Lines plan = [self, localPath, folder, target, folderItem,
                             start]() -> QCoro::Task<QStringList> {
@@ -437,7 +466,7 @@ void Uploads::plainUpload(const QString &localPath, const QString &folder,
             return nothing();
         return [](QPointer<Uploads> self, QString localPath, QString folder, QString target,
                   bool folderItem, std::shared_ptr<Start> start) -> QCoro::Task<QStringList> {
-            const QString options = self->putOptions();
+            const QString options = self->putOptions(*start);
             if (folderItem) {
                 try {
                     start->survey = co_await self->m_guard(self->survey(localPath, target));
@@ -481,14 +510,14 @@ void Uploads::plainUpload(const QString &localPath, const QString &folder,
         return self->resumedUpload(localPath, target, std::move(first), start,
                                    ExistingFile::Replace);
     };
-    options.finished = arrival(target);
-    options.cleared = clearing(start);
+    options.finished = std::move(finished);
+    options.cleared = std::move(cleared);
     if (!folderItem) {
         const QFileInfo info(localPath);
         options.size = info.exists() ? std::optional<qint64>(info.size()) : std::nullopt;
     }
-    options.saved = saving(localPath, folder, std::nullopt, std::nullopt, start);
-    options.stopped = restoring.has_value();
+    options.saved = std::move(saved);
+    options.stopped = stopped;
     m_queue.enqueue(name, true, folder, std::move(plan), std::move(options));
 }
 
