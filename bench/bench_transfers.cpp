@@ -11,6 +11,7 @@
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/PtyProcess.h"
+#include "platform/RuntimeDir.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "transfers/ExistingFile.h"
@@ -92,6 +93,14 @@
 // one transfer run, then the reload that highlights the folder. Goals: exactly one listing run
 // and one transfer run for the tree, and no gap over 16 ms between the ticks from the call
 // until the highlight. The same transfer batch run bare is shown beside it.
+//
+// Between two servers: the gigabyte copied by FileBrowser::bring() from the fixture as
+// 127.0.0.1 into a folder of the fixture as "localhost" (another destination, a second browser
+// on a master of its own): a download entry in the source's queue gets it into a staging
+// folder, then an upload entry in the target's queue puts it. Timed from the call until the
+// target highlights it, against a bare get of the file plus a bare put of that copy, each over
+// its own master; five pairs. Goal: at most 1.05 times the two bare runs. The phases are shown:
+// before the get, the get, the hand-over, the put, and after it.
 //
 // lftp speaks sftp through a program of its own choosing: sftp:connect-program is set to the
 // fixture's ssh wrapper (which passes its client configuration with -F, so the fixture's
@@ -328,6 +337,10 @@ struct Server {
     QTemporaryDir state;
     std::unique_ptr<FileBrowser> browser;
     QString socket;
+    // The same fixture as another server ("localhost", another destination) on a master of
+    // its own: the other end of a copy between two servers. Made on first use.
+    std::unique_ptr<FileBrowser> other;
+    QString otherSocket;
     QString remote;
     QString error;
     // The split files at hand and how many they are.
@@ -347,8 +360,10 @@ struct Server {
     bool prepare()
     {
         // The transfers log, which the queue writes while it is on, goes to a folder of the
-        // run's own.
+        // run's own; so does the application's temporary folder, where copies between servers
+        // stage their items, on the disk of the local files.
         qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(localPath(QStringLiteral("cache"))));
         if (!sshd.start()) {
             error = sshd.error();
             return false;
@@ -426,12 +441,37 @@ struct Server {
         return index == count - 1 ? BigBytes - each * (count - 1) : each;
     }
 
-    // sftp through the browser's master, never logging in on its own: the options
-    // SFTPConnection::run gives every batch.
-    QStringList throughMaster() const
+    Host otherServer() const
     {
+        Host host = sshd.server(QStringLiteral("Other"));
+        host.address = QStringLiteral("localhost");
+        return host;
+    }
+
+    // The browser of the other server, connected at the test folder; none when it can't be.
+    FileBrowser *second()
+    {
+        if (other)
+            return other.get();
+        otherSocket = sockets.filePath(QStringLiteral("other"));
+        other = std::make_unique<FileBrowser>(otherServer(), otherSocket, settings.defaults());
+        const QString start = remote;
+        awaitTask(other->start([start]() -> std::optional<QString> { return start; }), 120000);
+        if (other->status() != FileBrowser::Status::ready()) {
+            std::fprintf(stderr, "the other browser did not connect: %s\n",
+                         qPrintable(other->status().message()));
+            return nullptr;
+        }
+        return other.get();
+    }
+
+    // sftp through the browser's master (the other server's with second), never logging in
+    // on its own: the options SFTPConnection::run gives every batch.
+    QStringList throughMaster(bool second = false) const
+    {
+        const QString &at = second ? otherSocket : socket;
         return {QStringLiteral("-o"),
-                QStringLiteral("ControlPath=") + OpenSSH::pathOption(socket).value_or(socket),
+                QStringLiteral("ControlPath=") + OpenSSH::pathOption(at).value_or(at),
                 QStringLiteral("-o"),
                 QStringLiteral("ControlMaster=no"),
                 QStringLiteral("-o"),
@@ -467,12 +507,13 @@ QProcessEnvironment sftpEnvironment()
     return environment;
 }
 
-// Bare sftp: the batches started together, each `sftp -b` over the browser's master on a
-// pseudo terminal of the size the queue's runs get (so that "progress" shows the same
-// meter). The milliseconds from the first start to the last end, or a negative number when
-// one failed.
-double bareBatches(const Server &s, const QList<QStringList> &batches)
+// Bare sftp: the batches started together, each `sftp -b` over the browser's master (the
+// other server's with second) on a pseudo terminal of the size the queue's runs get (so that
+// "progress" shows the same meter). The milliseconds from the first start to the last end,
+// or a negative number when one failed.
+double bareBatches(const Server &s, const QList<QStringList> &batches, bool second = false)
 {
+    const QString destination = SFTP::destination(second ? s.otherServer() : s.sshd.server());
     QTemporaryDir dir(s.sockets.filePath(QStringLiteral("bare-XXXXXX")));
     const QProcessEnvironment environment = sftpEnvironment();
     std::vector<QStringList> arguments;
@@ -483,9 +524,9 @@ double bareBatches(const Server &s, const QList<QStringList> &batches)
             return -1;
         for (const QString &line : batches.at(index))
             file.write(RemoteText::encode(line) + '\n');
-        arguments.push_back(s.throughMaster() + QStringList{QStringLiteral("-b"), path,
-                                                            QStringLiteral("--"),
-                                                            SFTP::destination(s.sshd.server())});
+        arguments.push_back(s.throughMaster(second) + QStringList{QStringLiteral("-b"), path,
+                                                                  QStringLiteral("--"),
+                                                                  destination});
     }
     std::vector<std::unique_ptr<PtyProcess>> runs;
     std::vector<QByteArray> outputs(batches.size());
@@ -1514,6 +1555,197 @@ void merge(benchmark::State &state)
     QDir(folder).removeRecursively();
 }
 
+// Between two servers ------------------------------------------------------------------------
+
+constexpr double RelayGoal = 1.05;
+
+// The relay folders in the application's temporary folder.
+QStringList relayFolders()
+{
+    const QDir temporary(RuntimeDir::temporaryFolder().path);
+    return temporary.entryList({QStringLiteral("quillmere-relay-*")},
+                               QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// When the relay's two entries began and ended, in milliseconds of the run's timer.
+struct RelayPhases {
+    double fetchStarted = -1;
+    double fetched = -1;
+    double sendStarted = -1;
+    double sent = -1;
+};
+
+// The event loop runs until the target highlights name, following both lists. It stops early
+// when an entry fails or a problem line is set. The milliseconds of timer then, or a negative
+// number.
+double relayed(FileBrowser &source, FileBrowser &target, const QString &name,
+               const QElapsedTimer &timer, RelayPhases &phases)
+{
+    const TransferList &fetches = TransferQueue::of(source).transfers();
+    const TransferList &sends = TransferQueue::of(target).transfers();
+    QEventLoop loop;
+    double at = -1;
+    std::optional<QString> failure;
+    const auto check = [&] {
+        if (at >= 0 || failure)
+            return;
+        const auto mark = [&](const TransferList &list, double &started, double &done) {
+            for (qsizetype row = 0; row < list.count(); ++row) {
+                const Transfer &entry = list.at(row);
+                if ((entry.started || entry.done) && started < 0)
+                    started = ms(timer);
+                if (entry.done && done < 0)
+                    done = ms(timer);
+                if (entry.error && !failure)
+                    failure = entry.error;
+            }
+        };
+        mark(fetches, phases.fetchStarted, phases.fetched);
+        mark(sends, phases.sendStarted, phases.sent);
+        if (target.highlighted() == QStringList{name})
+            at = ms(timer);
+        else if (!failure)
+            failure = target.problem() ? target.problem() : source.problem();
+        if (at >= 0 || failure)
+            loop.quit();
+    };
+    std::vector<QMetaObject::Connection> connections;
+    for (FileBrowser *browser : {&source, &target}) {
+        connections.push_back(QObject::connect(browser, &FileBrowser::highlightedChanged, check));
+        connections.push_back(QObject::connect(browser, &FileBrowser::problemChanged, check));
+    }
+    for (const TransferList *list : {&fetches, &sends}) {
+        connections.push_back(QObject::connect(list, &QAbstractItemModel::dataChanged, check));
+        connections.push_back(QObject::connect(list, &QAbstractItemModel::rowsInserted, check));
+    }
+    QTimer::singleShot(RunTimeoutMs, &loop, [&] {
+        failure = QStringLiteral("no end within the time allowed");
+        loop.quit();
+    });
+    check();
+    if (at < 0 && !failure)
+        loop.exec();
+    for (const QMetaObject::Connection &connection : connections)
+        QObject::disconnect(connection);
+    if (failure)
+        std::fprintf(stderr, "relay: %s\n", qPrintable(*failure));
+    return failure ? -1 : at;
+}
+
+// The gigabyte brought by FileBrowser::bring() from the fixture as 127.0.0.1 (the browser
+// above) into a folder of the fixture as "localhost" (a second browser, on a master of its
+// own): the source's queue gets it into a staging folder in the application's temporary
+// folder, and once it is there the target's queue puts it into the folder. Timed from the
+// call until the target highlights what arrived, against a bare get of the file over the
+// first master plus a bare put of the copy it made over the second; five pairs, paired and
+// warmed up as above. Goal: at most 1.05 times the two bare runs.
+void relay(benchmark::State &state)
+{
+    Server *s = server();
+    FileBrowser *target = s ? s->second() : nullptr;
+    if (!target) {
+        state.SkipWithError("no fixture server");
+        return;
+    }
+    FileBrowser &source = *s->browser;
+    s->settings->set(Settings::FilesSimultaneous, qint64(2));
+    s->settings->set(Settings::FilesExisting, ExistingFile::Ask);
+    const QString name = QFileInfo(s->remoteBig()).fileName();
+    const QString queueFolder = s->remotePath(QStringLiteral("relay-queue"));
+    const QString bareFolder = s->remotePath(QStringLiteral("relay-bare"));
+    const QString queueTarget = queueFolder + QLatin1Char('/') + name;
+    const QString bareTarget = bareFolder + QLatin1Char('/') + name;
+    const QString bareCopy = s->localPath(QStringLiteral("relay-bare"));
+    // The source shows the file, as when its row is copied; the target the folder it goes to.
+    if (!emptyFolder(*s, queueFolder, true) || !emptyFolder(*s, bareFolder, true) ||
+        awaitTask(source.open(s->remote, false, false), 60000) != std::optional<bool>(true) ||
+        awaitTask(target->open(queueFolder, false, false), 60000) != std::optional<bool>(true)) {
+        state.SkipWithError("the folders could not be made or shown");
+        return;
+    }
+    const QStringList bareGet = getLines(s->remoteBig(), bareCopy);
+    const QStringList barePut = putLines(bareCopy, bareTarget);
+    // Both bare runs, the put of what the get made; the milliseconds of each, or negative.
+    const auto bareRuns = [&]() -> std::pair<double, double> {
+        const double got = bareBatches(*s, {bareGet});
+        const double put = got >= 0 ? bareBatches(*s, {barePut}, true) : -1;
+        return {got, put};
+    };
+    if (bareRuns().second < 0) {
+        state.SkipWithError("a run failed");
+        return;
+    }
+    QFile::remove(bareCopy);
+    QFile::remove(bareTarget);
+    static int run = 0;
+    for (auto _ : state) {
+        const bool queueFirst = run++ % 2 == 0;
+        double queued = -1;
+        std::pair<double, double> bare{-1, -1};
+        double gap = 0;
+        int late = 0;
+        RelayPhases phases;
+        for (const bool viaQueue : {queueFirst, !queueFirst}) {
+            if (viaQueue) {
+                target->setHighlighted({});
+                target->setProblem(std::nullopt);
+                source.setProblem(std::nullopt);
+                Ticks ticks;
+                QElapsedTimer timer;
+                timer.start();
+                target->bring({s->remoteBig()}, &source, queueFolder);
+                queued = relayed(source, *target, name, timer, phases);
+                gap = ticks.longest();
+                late = ticks.late();
+                // The staging folder goes off the main thread while the list is shown again.
+                QElapsedTimer removing;
+                removing.start();
+                while (!relayFolders().isEmpty() && removing.elapsed() < 60000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                for (FileBrowser *browser : {&source, target}) {
+                    TransferQueue::of(*browser).clearDone();
+                    TransferQueue::of(*browser).clearFailed();
+                }
+            } else {
+                // The same ticks beside the bare runs, as with the other cases.
+                const Ticks alike;
+                bare = bareRuns();
+            }
+            // The file whole, and nothing beside it: no temporary, no staging folder.
+            const QString &arrived = viaQueue ? queueTarget : bareTarget;
+            const QString folder = viaQueue ? queueFolder : bareFolder;
+            const bool whole = sizeOf(arrived) == BigBytes &&
+                               entriesOf(folder) == QStringList{name} && relayFolders().isEmpty();
+            if (!whole)
+                std::fprintf(stderr, "%s: %s; staging: %s\n", viaQueue ? "relay" : "bare sftp",
+                             qPrintable(entriesOf(folder).join(QLatin1Char(' '))),
+                             qPrintable(relayFolders().join(QLatin1Char(' '))));
+            QFile::remove(arrived);
+            QFile::remove(bareCopy);
+            if (!whole) {
+                queued = -1;
+                break;
+            }
+        }
+        if (queued < 0 || bare.first < 0 || bare.second < 0) {
+            state.SkipWithError("a run failed");
+            break;
+        }
+        reportPair(state, queued, bare.first + bare.second, gap, late);
+        state.counters["get_ms"] = bare.first;
+        state.counters["put_ms"] = bare.second;
+        state.counters["relay_ms"] = queued;
+        state.counters["before_ms"] = phases.fetchStarted;
+        state.counters["fetch_ms"] = phases.fetched - phases.fetchStarted;
+        state.counters["handover_ms"] = phases.sendStarted - phases.fetched;
+        state.counters["send_ms"] = phases.sent - phases.sendStarted;
+        state.counters["after_ms"] = queued - phases.sent;
+    }
+    s->settings->set(Settings::FilesExisting, Settings::FilesExisting.fallback);
+    QDir(queueFolder).removeRecursively();
+    QDir(bareFolder).removeRecursively();
+}
+
 // The summary ----------------------------------------------------------------------------
 
 const char *direction(int download)
@@ -1740,6 +1972,44 @@ struct Summary {
                     "(goal: at most %.0f ms)%s; %d tick(s) late by more than that\n",
                     gap, BusyGoalMs, belowTarget(gap <= BusyGoalMs), lateOf(name));
     }
+    void relay()
+    {
+        const std::string name = "Relay/";
+        const std::vector<double> relays = values(name, "relay_ms");
+        if (relays.empty())
+            return;
+        const std::vector<double> gets = values(name, "get_ms");
+        const std::vector<double> puts = values(name, "put_ms");
+        const std::vector<double> before = values(name, "before_ms");
+        const std::vector<double> fetches = values(name, "fetch_ms");
+        const std::vector<double> handovers = values(name, "handover_ms");
+        const std::vector<double> sends = values(name, "send_ms");
+        const std::vector<double> after = values(name, "after_ms");
+        const std::vector<double> gaps = values(name, "gap_ms");
+        std::printf("1 GiB copied between two servers (the fixture as 127.0.0.1 and as localhost), "
+                    "from the call of bring() until the target highlights it, against a bare get "
+                    "plus a bare put:\n");
+        std::vector<double> ratios;
+        for (size_t pair = 0; pair < relays.size(); ++pair) {
+            ratios.push_back(relays[pair] / (gets[pair] + puts[pair]));
+            std::printf("  pair %zu: relay %.0f ms, bare get %.0f + put %.0f = %.0f ms, relay / "
+                        "bare %.3f (before the get %.0f ms, get %.0f ms, hand-over %.0f ms, put "
+                        "%.0f ms, after it %.0f ms); longest gap %.1f ms\n",
+                        pair + 1, relays[pair], gets[pair], puts[pair], gets[pair] + puts[pair],
+                        ratios.back(), before[pair], fetches[pair], handovers[pair], sends[pair],
+                        after[pair], gaps[pair]);
+        }
+        const double bare = median(gets) + median(puts);
+        const double ratio = median(relays) / bare;
+        std::printf("  median: relay %.0f ms, bare get %.0f + put %.0f = %.0f ms, relay / bare "
+                    "%.3f (median of the pairs' ratios %.3f; goal at most %.2f)%s\n",
+                    median(relays), median(gets), median(puts), bare, ratio, median(ratios),
+                    RelayGoal, belowTarget(ratio <= RelayGoal));
+        const double gap = gapOf(name);
+        std::printf("  longest gap between 1 ms ticks during the relays: %.1f ms (goal: at most "
+                    "%.0f ms)%s; %d tick(s) late by more than that\n",
+                    gap, BusyGoalMs, belowTarget(gap <= BusyGoalMs), lateOf(name));
+    }
 };
 
 } // namespace
@@ -1785,6 +2055,8 @@ BENCHMARK(throughBrowser)
     ->Repetitions(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(relay)->Name("Relay")->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 BENCHMARK(merge)
     ->Name("Merge")
     ->ArgName("policy")
@@ -1836,10 +2108,13 @@ int main(int argc, char **argv)
         summary.throughBrowser(kind);
     for (const int policy : {0, 1})
         summary.merge(policy);
+    summary.relay();
     std::printf("Longest gap between 1 ms ticks on the main thread in all the queue's runs: "
                 "%.1f ms (goal: at most %.0f ms)%s\n",
                 summary.longestGap, BusyGoalMs, belowTarget(summary.longestGap <= BusyGoalMs));
     if (made) {
+        if (made->other)
+            awaitTask(made->other->close());
         awaitTask(made->browser->close());
         made.reset();
     }

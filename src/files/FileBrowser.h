@@ -168,6 +168,9 @@ public:
     void download(const QList<RemoteFile> &rows, const QString &folder, bool reveal);
     // Uploads local items into a server folder, none: the current one (transfers()->upload).
     void upload(const QStringList &localPaths, const std::optional<QString> &into = std::nullopt);
+    // Copies items of another browser's server (absolute paths there) into a folder of this
+    // one (transfers()->bring); returns at once.
+    void bring(const QStringList &paths, FileBrowser *source, const QString &folder);
 
     // Makes the uploads and downloads of a browser: the transfer queue, which lives above
     // this library, installs it at start.

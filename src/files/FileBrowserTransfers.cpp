@@ -4,6 +4,7 @@
 #include "platform/MainThread.h"
 #include "platform/TildePath.h"
 
+#include <QCoroTask>
 #include <QFileInfo>
 
 namespace {
@@ -49,6 +50,16 @@ void FileBrowser::upload(const QStringList &localPaths, const std::optional<QStr
     if (localPaths.isEmpty() || !queue)
         return;
     queue->upload(localPaths, into);
+}
+
+void FileBrowser::bring(const QStringList &paths, FileBrowser *source, const QString &folder)
+{
+    QM_ASSERT_MAIN_THREAD();
+    FileTransfers *queue = transfers();
+    Q_ASSERT(queue);
+    if (!source || !queue)
+        return;
+    queue->bring(paths, source, folder);
 }
 
 void FileBrowser::addDownloaded(const QString &localPath, bool announce)

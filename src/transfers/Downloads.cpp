@@ -3,6 +3,7 @@
 #include "files/FileBrowser.h"
 #include "files/LocalName.h"
 #include "files/LocalPaths.h"
+#include "files/ReadingPool.h"
 #include "files/RemoteOperations.h"
 #include "files/SFTPText.h"
 #include "platform/Defaults.h"
@@ -13,10 +14,12 @@
 #include "transfers/ExistingFile.h"
 #include "transfers/TransferQueue.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QDir>
 #include <QHash>
 #include <QPointer>
+#include <QtConcurrent>
 #include <cerrno>
 
 namespace {
@@ -59,12 +62,8 @@ void Downloads::removeStaging()
     staging().clear();
 }
 
-void Downloads::download(const QStringList &paths, const QString &folder, bool reveal,
-                         const std::optional<QueuedTransfer> &restoring)
+QHash<QString, RemoteFile> Downloads::shown() const
 {
-    QM_ASSERT_MAIN_THREAD();
-    const ExistingFile policy = m_browser.settings().get(Settings::FilesExisting);
-    // The shown rows by their full paths: their sizes and stamps.
     QHash<QString, RemoteFile> rows;
     const auto add = [this, &rows](const QList<RemoteFile> &list) {
         for (const RemoteFile &row : list) {
@@ -76,6 +75,32 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
     add(m_browser.files());
     for (const QList<RemoteFile> &children : m_browser.children())
         add(children);
+    return rows;
+}
+
+void Downloads::unstage(const QString &folder)
+{
+    LocalPaths::removeAll(folder);
+    staging().remove(folder);
+}
+
+QCoro::Task<void> Downloads::unstaged(QString folder)
+{
+    // The future in a variable of its own: g++ 12 may destroy a temporary of an awaited
+    // expression (the lambda here) twice.
+    QFuture<void> removing =
+        QtConcurrent::run(&readingPool(), [folder] { LocalPaths::removeAll(folder); });
+    co_await removing;
+    staging().remove(folder);
+}
+
+void Downloads::download(const QStringList &paths, const QString &folder, bool reveal,
+                         const std::optional<QueuedTransfer> &restoring)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const ExistingFile policy = m_browser.settings().get(Settings::FilesExisting);
+    // Their sizes and stamps.
+    const QHash<QString, RemoteFile> rows = shown();
 
     for (const QString &path : paths) {
         const QString name = RemoteOperations::lastComponent(path);
@@ -148,10 +173,7 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
                       self->m_browser.settings().get(Settings::FilesKeepDates));
             return self->resumedGet(path, stagingFolder, box, whole, rest);
         };
-        options.cleared = [stagingFolder] {
-            LocalPaths::removeAll(stagingFolder);
-            staging().remove(stagingFolder);
-        };
+        options.cleared = [stagingFolder] { unstage(stagingFolder); };
         options.saved = [self, folder, path, stagingFolder, replacing,
                          box]() -> std::optional<QueuedTransfer> {
             if (!self)
@@ -233,8 +255,7 @@ QCoro::Task<void> Downloads::moveIntoPlace(QUuid id, QString staged, QString fol
     }
     if (reveal)
         FileManager::reveal({target});
-    LocalPaths::removeAll(stagingFolder);
-    staging().remove(stagingFolder);
+    unstage(stagingFolder);
     m_browser.addDownloaded(target);
 }
 

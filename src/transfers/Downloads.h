@@ -4,6 +4,7 @@
 #include "platform/AwaitGuard.h"
 #include "transfers/QueuedTransfer.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -45,6 +46,12 @@ public:
     // then). announce says so in the browser's notice; it counts as downloaded either way.
     QCoro::Task<std::optional<QString>> downloadOne(QString path, QString name, QString folder,
                                                     bool announce);
+    // The rows the browser shows (its folder and the expanded subfolders) by their full
+    // paths; of a path shown twice, the first row.
+    QHash<QString, RemoteFile> shown() const;
+    // The first batch of a download, whole: before it runs, the box takes the server file's
+    // stamp when it has none yet, which the partial data of a stopped run will belong to.
+    QCoro::Task<QStringList> firstGet(QString path, StampBox box, QStringList whole);
     // The batch that goes on with a download in staging: the continuing batch while the
     // server file still has the stamp in the box, else (the partial item deleted) the whole
     // one, with the box holding the new stamp.
@@ -56,9 +63,14 @@ public:
     static QSet<QString> &staging();
     // At quit: deletes every folder still in staging(), ignoring failures.
     static void removeStaging();
+    // Removes a staging folder that is no longer needed, with everything in it (errors are
+    // ignored), and takes it out of staging().
+    static void unstage(const QString &folder);
+    // The same off the main thread, for a folder that may hold a whole item: the system takes
+    // a while to free a large file. It stays in staging() until it is gone.
+    static QCoro::Task<void> unstaged(QString folder);
 
 private:
-    QCoro::Task<QStringList> firstGet(QString path, StampBox box, QStringList whole);
     QCoro::Task<void> moveIntoPlace(QUuid id, QString staged, QString folder, QString name,
                                     std::shared_ptr<bool> replacing, bool reveal,
                                     QString stagingFolder);

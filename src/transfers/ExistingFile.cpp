@@ -35,6 +35,17 @@ QString ExistingFiles::title(ExistingFile policy)
     return {};
 }
 
+QHash<QString, RemoteFile> ExistingFiles::byName(const QList<RemoteFile> &listing)
+{
+    QHash<QString, RemoteFile> map;
+    map.reserve(listing.size());
+    for (const RemoteFile &row : listing) {
+        if (!map.contains(row.name))
+            map.insert(row.name, row);
+    }
+    return map;
+}
+
 bool ExistingFiles::replaces(const std::optional<QueuedTransfer::Stamp> &local,
                              const RemoteFile &entry, ExistingFile policy)
 {

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,10 @@ class ExistingFiles {
 public:
     // The policy as a picker shows it (storedTexts(ExistingFile{}) lists them in order).
     static QString title(ExistingFile policy);
+
+    // A destination folder's entries by name, as the decisions here take them; of a name
+    // listed twice, the first entry.
+    static QHash<QString, RemoteFile> byName(const QList<RemoteFile> &listing);
 
     // Upload: whether a local file goes over the server's entry of the same path. Never over
     // a folder, a link or anything else that is not a regular file. A local file whose stamp

@@ -9,6 +9,7 @@
 #include "transfers/Downloads.h"
 #include "transfers/QueueRestore.h"
 #include "transfers/QueuedTransfer.h"
+#include "transfers/Relays.h"
 #include "transfers/SavedTransfers.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferLog.h"
@@ -93,6 +94,7 @@ TransferQueue::TransferQueue(FileBrowser &browser)
     m_uploads = new Uploads(browser, *this);
     m_downloads = new Downloads(browser, *this);
     m_restore = new QueueRestore(browser, *this);
+    m_relays = new Relays(browser, *this);
     // One announcement per turn of the event loop, however many rows changed.
     const auto changed = [this] {
         if (m_statusPending)
@@ -355,6 +357,11 @@ QCoro::Task<std::optional<QString>> TransferQueue::downloadOne(QString path, QSt
 QCoro::Task<void> TransferQueue::restore()
 {
     return m_restore->restore();
+}
+
+QCoro::Task<void> TransferQueue::bring(QStringList paths, FileBrowser *source, QString folder)
+{
+    return m_relays->bring(std::move(paths), source, std::move(folder));
 }
 
 FileTransfers::Status TransferQueue::status() const

@@ -17,6 +17,7 @@
 class Downloads;
 class QueueRestore;
 class FileBrowser;
+class Relays;
 class TransferList;
 class TransferSlots;
 class Uploads;
@@ -70,6 +71,7 @@ public:
     QCoro::Task<std::optional<QString>> downloadOne(QString path, QString name, QString folder,
                                                     bool announce) override;
     QCoro::Task<void> restore() override;
+    QCoro::Task<void> bring(QStringList paths, FileBrowser *source, QString folder) override;
     Status status() const override;
 
     // Adds an entry that runs lines at once; the task ends true when the batch succeeded.
@@ -158,6 +160,7 @@ private:
     Uploads *m_uploads = nullptr;
     Downloads *m_downloads = nullptr;
     QueueRestore *m_restore = nullptr;
+    Relays *m_relays = nullptr;
     bool m_statusPending = false;
     bool m_closed = false;
     // The runs under way of each entry.

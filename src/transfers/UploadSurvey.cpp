@@ -1,10 +1,14 @@
 #include "transfers/UploadSurvey.h"
 
 #include "files/FileBrowser.h"
+#include "files/LocalPaths.h"
 #include "files/RemoteOperations.h"
+#include "files/RemoteText.h"
+#include "transfers/ExistingFile.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -13,17 +17,6 @@ QString parentOf(const QString &path)
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString parent = slash > 0 ? path.left(slash) : QString();
     return parent.isEmpty() ? QStringLiteral("/") : parent;
-}
-
-QHash<QString, RemoteFile> byName(const QList<RemoteFile> &rows)
-{
-    QHash<QString, RemoteFile> map;
-    map.reserve(rows.size());
-    for (const RemoteFile &row : rows) {
-        if (!map.contains(row.name))
-            map.insert(row.name, row);
-    }
-    return map;
 }
 
 // The name a temporary was made for, as far as the temporary kept it (a long name is cut):
@@ -44,34 +37,62 @@ std::optional<QString> temporaryOf(const QString &name)
     return name.mid(1, name.size() - TagSize - 1);
 }
 
+QDateTime modified(const struct stat &info)
+{
+    return QDateTime::fromMSecsSinceEpoch(
+        qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000, Qt::UTC);
+}
+
+// Adds what the local folder holds below target, each folder before what it holds. Names go
+// by their exact bytes: one that is not UTF-8 is carried as RemoteText carries it, so that the
+// lines name the very file (the system's names can't all be Qt's).
+void walkFolder(UploadSurvey &survey, const QString &folder, const QString &target)
+{
+    QList<QByteArray> names;
+    if (DIR *dir = ::opendir(LocalPaths::bytes(folder).constData())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names.append(name);
+        }
+        ::closedir(dir);
+    }
+    for (const QByteArray &name : std::as_const(names)) {
+        const QString decoded = RemoteText::decode(name);
+        const QString local = folder + QLatin1Char('/') + decoded;
+        struct stat info {};
+        // A link is never followed, nor sent.
+        if (::lstat(LocalPaths::bytes(local).constData(), &info) != 0 || S_ISLNK(info.st_mode))
+            continue;
+        const QString path = FileBrowser::joined(target, decoded);
+        if (S_ISDIR(info.st_mode)) {
+            survey.folders.append({path, false});
+            walkFolder(survey, local, path);
+        } else {
+            survey.files.append({path, local, qint64(info.st_size), modified(info), std::nullopt});
+        }
+    }
+}
+
 } // namespace
 
 UploadSurvey UploadSurvey::walk(const QString &localPath, const QString &target)
 {
     UploadSurvey survey;
-    const QFileInfo item(localPath);
+    const QString root = QFileInfo(localPath).absoluteFilePath();
+    struct stat item {};
     // A link to a folder given at the top is the user's choice: its folder is uploaded.
-    if (!item.isDir()) {
-        survey.files.append({target, localPath, item.exists() ? item.size() : 0,
-                             item.lastModified().toUTC(), std::nullopt});
+    if (::stat(LocalPaths::bytes(root).constData(), &item) != 0) {
+        survey.files.append({target, localPath, 0, QDateTime(), std::nullopt});
+        return survey;
+    }
+    if (!S_ISDIR(item.st_mode)) {
+        survey.files.append(
+            {target, localPath, qint64(item.st_size), modified(item), std::nullopt});
         return survey;
     }
     survey.folders.append({target, false});
-    const QString root = item.absoluteFilePath();
-    QDirIterator walker(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-    while (walker.hasNext()) {
-        walker.next();
-        const QFileInfo entry = walker.fileInfo();
-        if (entry.isSymLink())
-            continue;
-        const QString path = FileBrowser::joined(target, entry.filePath().mid(root.size() + 1));
-        if (entry.isDir())
-            survey.folders.append({path, false});
-        else
-            survey.files.append(
-                {path, entry.filePath(), entry.size(), entry.lastModified().toUTC(), std::nullopt});
-    }
+    walkFolder(survey, root, target);
     return survey;
 }
 
@@ -91,7 +112,7 @@ void UploadSurvey::fill(const QString &target, const QList<QList<RemoteFile>> &l
     maps.reserve(paths.size());
     for (qsizetype i = 0; i < paths.size(); ++i) {
         if (!maps.contains(paths.at(i)))
-            maps.insert(paths.at(i), byName(listings.value(i)));
+            maps.insert(paths.at(i), ExistingFiles::byName(listings.value(i)));
     }
     // "ls" of a path that is a file lists that file: only a folder's own listing counts.
     QHash<QString, bool> folderThere;

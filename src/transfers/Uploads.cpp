@@ -1,6 +1,7 @@
 #include "transfers/Uploads.h"
 
 #include "files/FileBrowser.h"
+#include "files/LocalPaths.h"
 #include "files/ReadingPool.h"
 #include "files/RemoteOperations.h"
 #include "files/SFTPConnection.h"
@@ -21,6 +22,7 @@
 #include <QPointer>
 #include <QtConcurrent>
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 
@@ -56,16 +58,6 @@ QCoro::Task<void> ignoringFailure(QCoro::Task<QString> run)
     }
 }
 
-QHash<QString, RemoteFile> byName(const QList<RemoteFile> &rows)
-{
-    QHash<QString, RemoteFile> map;
-    for (const RemoteFile &row : rows) {
-        if (!map.contains(row.name))
-            map.insert(row.name, row);
-    }
-    return map;
-}
-
 } // namespace
 
 std::shared_ptr<Uploads::Start>
@@ -89,12 +81,17 @@ Uploads::Uploads(FileBrowser &browser, TransferQueue &queue)
 
 bool Uploads::isFolder(const QString &localPath)
 {
-    return QFileInfo(localPath).isDir();
+    // By the path's exact bytes: a local copy of a server's item may have a name that is not
+    // UTF-8.
+    struct stat info {};
+    return ::stat(LocalPaths::bytes(localPath).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-QString Uploads::putOptions() const
+QString Uploads::putOptions(const Start &start) const
 {
-    return m_browser.settings().get(Settings::FilesKeepDates) ? QStringLiteral("-p ") : QString();
+    return start.keepDates.value_or(m_browser.settings().get(Settings::FilesKeepDates))
+               ? QStringLiteral("-p ")
+               : QString();
 }
 
 // Entry ----------------------------------------------------------------------------------
@@ -120,7 +117,7 @@ QCoro::Task<void> Uploads::uploading(QStringList localPaths, QString folder)
             tr("Couldn't read “%1”.").arg(RemoteOperations::lastComponent(folder)));
         co_return;
     }
-    const QHash<QString, RemoteFile> there = byName(*listing);
+    const QHash<QString, RemoteFile> there = ExistingFiles::byName(*listing);
     const ExistingFile policy = m_browser.settings().get(Settings::FilesExisting);
     if (const std::optional<QSet<QString>> left =
             ExistingFiles::leftOut(localPaths, there, policy)) {
@@ -341,7 +338,7 @@ Uploads::built(std::function<std::optional<UploadLines::Made>(const UploadLines 
                std::shared_ptr<Start> start)
 {
     UploadLines lines;
-    lines.keepDates = m_browser.settings().get(Settings::FilesKeepDates);
+    lines.keepDates = start->keepDates.value_or(m_browser.settings().get(Settings::FilesKeepDates));
     lines.posixRename = co_await m_guard(m_browser.connection().posixRename());
     // A large tree's lines are made off the main thread. The future in a variable of its own:
     // g++ 12 may destroy a temporary of an awaited expression (the lambda here) twice.
@@ -416,7 +413,7 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
         const QString temp =
             restoring && restoring->temp ? *restoring->temp : SFTP::tempName(target);
         const std::shared_ptr<Start> start = Start::of(restoring, source);
-        const QString options = putOptions();
+        const QString options = putOptions(*start);
         const std::optional<int> mode = options.isEmpty() && existing->isRegularFile()
                                             ? SFTP::permissions(existing->mode)
                                             : std::nullopt;
@@ -429,12 +426,39 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
 void Uploads::plainUpload(const QString &localPath, const QString &folder,
                           const std::optional<QueuedTransfer> &restoring)
 {
-    const QString name = RemoteOperations::lastComponent(localPath);
-    const QString target = FileBrowser::joined(folder, name);
-    const bool folderItem = isFolder(localPath);
+    const QString target = FileBrowser::joined(folder, RemoteOperations::lastComponent(localPath));
     const std::optional<QueuedTransfer::Stamp> source =
         restoring && restoring->source ? restoring->source : QueuedTransfer::Stamp::of(localPath);
     const std::shared_ptr<Start> start = Start::of(restoring, source);
+    queuePlain(localPath, folder, start, arrival(target), clearing(start),
+               saving(localPath, folder, std::nullopt, std::nullopt, start), restoring.has_value());
+}
+
+void Uploads::plainUpload(const QString &localPath, const QString &folder,
+                          Transfer::Finished finished, Transfer::Cleared cleared)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const std::shared_ptr<Start> start =
+        Start::of(std::nullopt, QueuedTransfer::Stamp::of(localPath));
+    start->keepDates = true;
+    Transfer::Cleared own = clearing(start);
+    queuePlain(
+        localPath, folder, start, std::move(finished),
+        [cleared = std::move(cleared), own = std::move(own)] {
+            if (cleared)
+                cleared();
+            own();
+        },
+        {}, false);
+}
+
+void Uploads::queuePlain(const QString &localPath, const QString &folder,
+                         std::shared_ptr<Start> start, Transfer::Finished finished,
+                         Transfer::Cleared cleared, Transfer::Saved saved, bool stopped)
+{
+    const QString name = RemoteOperations::lastComponent(localPath);
+    const QString target = FileBrowser::joined(folder, name);
+    const bool folderItem = isFolder(localPath);
     const QPointer<Uploads> self(this);
     Transfer::Lines plan = [self, localPath, folder, target, folderItem,
                             start]() -> QCoro::Task<QStringList> {
@@ -442,7 +466,7 @@ void Uploads::plainUpload(const QString &localPath, const QString &folder,
             return nothing();
         return [](QPointer<Uploads> self, QString localPath, QString folder, QString target,
                   bool folderItem, std::shared_ptr<Start> start) -> QCoro::Task<QStringList> {
-            const QString options = self->putOptions();
+            const QString options = self->putOptions(*start);
             if (folderItem) {
                 try {
                     start->survey = co_await self->m_guard(self->survey(localPath, target));
@@ -486,14 +510,14 @@ void Uploads::plainUpload(const QString &localPath, const QString &folder,
         return self->resumedUpload(localPath, target, std::move(first), start,
                                    ExistingFile::Replace);
     };
-    options.finished = arrival(target);
-    options.cleared = clearing(start);
+    options.finished = std::move(finished);
+    options.cleared = std::move(cleared);
     if (!folderItem) {
         const QFileInfo info(localPath);
         options.size = info.exists() ? std::optional<qint64>(info.size()) : std::nullopt;
     }
-    options.saved = saving(localPath, folder, std::nullopt, std::nullopt, start);
-    options.stopped = restoring.has_value();
+    options.saved = std::move(saved);
+    options.stopped = stopped;
     m_queue.enqueue(name, true, folder, std::move(plan), std::move(options));
 }
 

@@ -46,6 +46,9 @@ public:
         // The hidden temporary names a merge's batch renames into place; what is left of them
         // after a run that did not end well is removed before a resume and when cleared.
         QStringList temporaries;
+        // Whether "-p " carries the local times and mode; none: "filesKeepDates" decides at
+        // each run.
+        std::optional<bool> keepDates;
 
         // A start record for an upload being restored from record, or a new one.
         static std::shared_ptr<Start> of(const std::optional<QueuedTransfer> &record,
@@ -68,6 +71,12 @@ public:
     void upload(const QStringList &localPaths, const QString &folder,
                 const QHash<QString, RemoteFile> &replacing,
                 const std::optional<QueuedTransfer> &restoring);
+    // A plain upload of a local item into folder that no record keeps, with "-p ": a file or a
+    // new folder by "put -r", a folder the server has merged into it, every file over an
+    // existing one through a temporary name. finished follows success; cleared runs before the
+    // entry's own clearing (the temporaries of a merge).
+    void plainUpload(const QString &localPath, const QString &folder, Transfer::Finished finished,
+                     Transfer::Cleared cleared);
     // Queues a safe replace of the server file existing at target by the local file, which
     // takes its owner and group when it is a regular file; false (with the problem line set)
     // when a path can't go into a batch line.
@@ -101,6 +110,9 @@ private:
                const std::optional<QueuedTransfer> &restoring);
     void plainUpload(const QString &localPath, const QString &folder,
                      const std::optional<QueuedTransfer> &restoring);
+    void queuePlain(const QString &localPath, const QString &folder, std::shared_ptr<Start> start,
+                    Transfer::Finished finished, Transfer::Cleared cleared, Transfer::Saved saved,
+                    bool stopped);
     // The replacement of a server file by a local one, with the old file's numbers.
     QCoro::Task<Replacement> replacement(RemoteFile existing, QString put, QString temp,
                                          QString target, std::optional<int> mode);
@@ -119,7 +131,7 @@ private:
     Transfer::Cleared clearing(std::shared_ptr<Start> start);
     // The lines that remove what a merge's earlier run left at temporary names.
     static QStringList removals(const QStringList &temporaries);
-    QString putOptions() const;
+    QString putOptions(const Start &start) const;
     Transfer::Finished arrival(const QString &target);
     Transfer::Saved saving(const QString &localPath, const QString &folder,
                            std::optional<QString> temp, std::optional<QString> choice,

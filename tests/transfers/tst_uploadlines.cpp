@@ -1,4 +1,5 @@
 #include "files/RemoteFile.h"
+#include "files/RemoteText.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/UploadLines.h"
 #include "transfers/UploadSurvey.h"
@@ -10,6 +11,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fstream>
 
 using OptionalRow = std::optional<RemoteFile>;
 using OptionalFile = std::optional<UploadSurvey::File>;
@@ -344,7 +346,8 @@ private Q_SLOTS:
     }
 
     // The walk lists hidden items and follows no link: a link to a file or to a folder is left
-    // out with everything behind it. Each folder comes before what it holds.
+    // out with everything behind it. Each folder comes before what it holds. A name that is
+    // not UTF-8 is listed by its exact bytes (as RemoteText carries them).
     void walk()
     {
         QTemporaryDir dir;
@@ -360,6 +363,12 @@ private Q_SLOTS:
         QVERIFY(QFile::link(root + QStringLiteral("/sub"), root + QStringLiteral("/to-folder")));
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside")),
                             root + QStringLiteral("/sub/to-outside")));
+        const QByteArray odd("odd\xffname");
+        {
+            std::ofstream file((QFile::encodeName(root) + "/sub/" + odd).toStdString());
+            file << "odd";
+            QVERIFY(bool(file));
+        }
 
         const UploadSurvey walked = UploadSurvey::walk(root, Target);
         QStringList folders;
@@ -383,14 +392,18 @@ private Q_SLOTS:
         for (const UploadSurvey::File &file : walked.files) {
             QVERIFY(!file.there);
             QCOMPARE(file.local, root + file.path.mid(Target.size()));
-            QCOMPARE(file.size, QFileInfo(file.local).size());
-            QCOMPARE(file.modified, QFileInfo(file.local).lastModified().toUTC());
+            const std::optional<QueuedTransfer::Stamp> stamp =
+                QueuedTransfer::Stamp::of(file.local);
+            QVERIFY2(stamp, qPrintable(file.local));
+            QCOMPARE(file.size, stamp->size);
+            QCOMPARE(file.modified, stamp->modified);
             files.append(file.path.mid(Target.size() + 1));
         }
         files.sort();
         QCOMPARE(files, (QStringList{QStringLiteral(".dots/d"), QStringLiteral(".hidden"),
                                      QStringLiteral("a.txt"), QStringLiteral("sub/b"),
-                                     QStringLiteral("sub/deeper/c")}));
+                                     QStringLiteral("sub/deeper/c"),
+                                     QStringLiteral("sub/") + RemoteText::decode(odd)}));
 
         const UploadSurvey one =
             UploadSurvey::walk(root + QStringLiteral("/sub/b"), QStringLiteral("/srv/b"));

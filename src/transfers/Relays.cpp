@@ -1,0 +1,227 @@
+#include "transfers/Relays.h"
+
+#include "files/FileBrowser.h"
+#include "files/LocalName.h"
+#include "files/LocalPaths.h"
+#include "files/RemoteOperations.h"
+#include "files/SFTPText.h"
+#include "model/Host.h"
+#include "platform/Defaults.h"
+#include "platform/MainThread.h"
+#include "platform/RuntimeDir.h"
+#include "platform/Settings.h"
+#include "transfers/ClashQuestion.h"
+#include "transfers/Downloads.h"
+#include "transfers/ExistingFile.h"
+#include "transfers/QueuedTransfer.h"
+#include "transfers/TransferQueue.h"
+#include "transfers/Uploads.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QUuid>
+#include <memory>
+
+namespace {
+
+QString lineBreak()
+{
+    return Relays::tr("Quillmere can't open names with a line break.");
+}
+
+QString newStagingName()
+{
+    return QString(Relays::StagingPrefix) +
+           QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
+}
+
+QCoro::Task<QStringList> given(QStringList lines)
+{
+    co_return lines;
+}
+
+QCoro::Task<void> nothing()
+{
+    co_return;
+}
+
+} // namespace
+
+Relays::Relays(FileBrowser &browser, TransferQueue &queue)
+    : QObject(&queue), m_browser(browser), m_queue(queue)
+{
+}
+
+QCoro::Task<void> Relays::bring(QStringList paths, FileBrowser *from, QString folder)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const QPointer<FileBrowser> source(from);
+    if (!source)
+        co_return;
+    const Host &here = m_browser.host();
+    const Host &there = source->host();
+    if (here.destination() == there.destination() && here.port == there.port) {
+        try {
+            co_await m_guard(m_browser.copy(std::move(paths), std::move(folder)));
+        } catch (const AwaitGuard::Gone &) {
+        }
+        co_return;
+    }
+
+    std::optional<QList<RemoteFile>> listing;
+    try {
+        listing = co_await m_guard(m_browser.listedOrNil(folder));
+    } catch (const AwaitGuard::Gone &) {
+        co_return;
+    }
+    if (!listing) {
+        m_browser.setProblem(
+            tr("Couldn't read “%1”.").arg(RemoteOperations::lastComponent(folder)));
+        co_return;
+    }
+    // Gone meanwhile: nothing is left to copy from.
+    if (!source)
+        co_return;
+    const QHash<QString, RemoteFile> existing = ExistingFiles::byName(*listing);
+    QStringList clashes;
+    QStringList absent;
+    for (const QString &path : std::as_const(paths)) {
+        const QString name = RemoteOperations::lastComponent(path);
+        if (existing.contains(name))
+            clashes.append(name);
+        else
+            absent.append(path);
+    }
+    // "newer" and "size" have nothing here to compare a server's item with: they ask too.
+    const ExistingFile policy = m_browser.settings().get(Settings::FilesExisting);
+    if (clashes.isEmpty() || policy == ExistingFile::Replace) {
+        relay(paths, *source, folder, existing);
+        co_return;
+    }
+    if (policy == ExistingFile::Skip) {
+        relay(absent, *source, folder, existing);
+        co_return;
+    }
+    const QPointer<Relays> self(this);
+    ClashQuestion::ask(ClashQuestion::of(clashes, 0), [self, source, paths, absent, folder,
+                                                       existing](ClashQuestion::Answer answer) {
+        if (!self || !source)
+            return;
+        if (answer == ClashQuestion::Answer::Replace)
+            self->relay(paths, *source, folder, existing);
+        else if (answer == ClashQuestion::Answer::Skip)
+            self->relay(absent, *source, folder, {});
+    });
+}
+
+void Relays::relay(const QStringList &paths, FileBrowser &source, const QString &folder,
+                   const QHash<QString, RemoteFile> &replacing)
+{
+    QM_ASSERT_MAIN_THREAD();
+    TransferQueue &from = TransferQueue::of(source);
+    // Both sides weakly: an entry never keeps a closed browser's parts alive.
+    const QPointer<Downloads> fetcher(&from.downloads());
+    const QPointer<Relays> self(this);
+    const Host &host = m_browser.host();
+    const QString server = host.name.isEmpty() ? host.address : host.name;
+    // The stamps of the rows the source shows: what a stopped download goes on from, with no
+    // trip to the server before it starts.
+    const QHash<QString, RemoteFile> shown = from.downloads().shown();
+    for (const QString &path : paths) {
+        const QString name = RemoteOperations::lastComponent(path);
+        const std::optional<QString> remote = SFTP::escape(path);
+        if (!remote || !SFTP::escape(folder)) {
+            m_browser.setProblem(lineBreak());
+            continue;
+        }
+        // The staged copy is a local item of the server's name.
+        if (!LocalName::allowed(name)) {
+            m_browser.setProblem(LocalName::refusal(name));
+            continue;
+        }
+        const RuntimeDir::Result temporary = RuntimeDir::temporaryFolder();
+        if (temporary.path.isEmpty()) {
+            m_browser.setProblem(temporary.error);
+            continue;
+        }
+        const QString staging = QDir(temporary.path).filePath(newStagingName());
+        const QString staged = QDir(staging).filePath(name);
+        const std::optional<QString> into = SFTP::escape(staging);
+        if (!into || !SFTP::escape(staged)) {
+            m_browser.setProblem(lineBreak());
+            continue;
+        }
+        if (const std::optional<QString> refused = LocalPaths::makePrivateFolder(staging)) {
+            m_browser.setProblem(*refused);
+            continue;
+        }
+        Downloads::staging().insert(staging);
+
+        const QString arguments = QStringLiteral("-r -p ") + *remote + QLatin1Char(' ') + *into;
+        const QStringList whole{QStringLiteral("progress"), QStringLiteral("get ") + arguments};
+        const QStringList rest{QStringLiteral("progress"), QStringLiteral("get -a ") + arguments};
+        const Downloads::StampBox box = std::make_shared<std::optional<QueuedTransfer::Stamp>>();
+        if (const auto row = shown.constFind(path); row != shown.cend() && row->isRegularFile())
+            *box = QueuedTransfer::Stamp{row->size, row->modified};
+        const std::optional<RemoteFile> existing =
+            replacing.contains(name) ? std::optional<RemoteFile>(replacing.value(name))
+                                     : std::nullopt;
+
+        TransferQueue::Options options;
+        options.resume = [fetcher, path, staging, box, whole, rest] {
+            if (!fetcher)
+                return given(whole);
+            return fetcher->resumedGet(path, staging, box, whole, rest);
+        };
+        options.finished = [self, staged, staging, folder, existing] {
+            if (!self)
+                return Downloads::unstaged(staging);
+            self->handOver(staged, staging, folder, existing);
+            return nothing();
+        };
+        options.cleared = [staging] { Downloads::unstaged(staging); };
+        Transfer::Lines plan = [fetcher, path, box, whole] {
+            if (!fetcher)
+                return given(whole);
+            return fetcher->firstGet(path, box, whole);
+        };
+        from.enqueue(name, false, server, std::move(plan), std::move(options));
+    }
+}
+
+void Relays::handOver(const QString &staged, const QString &staging, const QString &folder,
+                      const std::optional<RemoteFile> &existing)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const QString target = FileBrowser::joined(folder, RemoteOperations::lastComponent(staged));
+    const QPointer<Relays> self(this);
+    Transfer::Finished finished = [self, staging, target] {
+        if (!self)
+            return Downloads::unstaged(staging);
+        return self->arrived(staging, target);
+    };
+    Transfer::Cleared cleared = [staging] { Downloads::unstaged(staging); };
+    // A put over a link would write into whatever it leads to: the link itself is replaced,
+    // and nothing of it taken over.
+    const std::optional<QueuedTransfer::Stamp> stamp = QueuedTransfer::Stamp::of(staged);
+    if (stamp && existing &&
+        (existing->isRegularFile() || existing->kind == RemoteFile::Kind::Link)) {
+        const std::optional<int> mode =
+            existing->isRegularFile() ? SFTP::permissions(existing->mode) : std::nullopt;
+        // The staged copy's stamp lets a resume append to what reached the temporary name.
+        if (!m_queue.uploads().replace(
+                *existing, target, staged, QStringLiteral("-p "), mode, SFTP::tempName(target),
+                Uploads::Start::of(std::nullopt, stamp), folder, std::move(finished),
+                std::move(cleared), std::nullopt, {}, false))
+            Downloads::unstaged(staging);
+        return;
+    }
+    m_queue.uploads().plainUpload(staged, folder, std::move(finished), std::move(cleared));
+}
+
+QCoro::Task<void> Relays::arrived(QString staging, QString path)
+{
+    // The staging folder goes at once, while the list is shown again.
+    Downloads::unstaged(staging);
+    co_await m_guard(m_queue.uploads().arrived(path));
+}
