@@ -56,11 +56,11 @@ class TestQuitTransfers : public QObject {
             .out;
     }
 
-    // A window on the fixture with the server list beside the terminal, connected.
-    FileBrowser *openWindow()
+    // A window on the server with its list beside the terminal, connected.
+    FileBrowser *openWindow(const Host &host)
     {
         Session s;
-        s.host = m_host;
+        s.host = host;
         s.view = QStringLiteral("both");
         s.path = m_work;
         TerminalWindow *window = m_app->openTerminal(s);
@@ -108,7 +108,9 @@ private Q_SLOTS:
 
     void savedAcrossAQuit()
     {
-        remote(QStringLiteral("head -c %1 /dev/urandom > down.bin; printf old > up.bin").arg(Size));
+        remote(QStringLiteral("head -c %1 /dev/urandom > down.bin; printf old > up.bin; "
+                              "head -c %1 /dev/urandom > relayed.bin; mkdir into")
+                   .arg(Size));
         QFile up(m_local.filePath(QStringLiteral("source/up.bin")));
         QVERIFY(QDir().mkpath(QFileInfo(up).path()));
         QVERIFY(up.open(QIODevice::WriteOnly));
@@ -116,7 +118,7 @@ private Q_SLOTS:
         up.close();
 
         m_app = std::make_unique<QuillmereApp>(settings());
-        FileBrowser *browser = openWindow();
+        FileBrowser *browser = openWindow(m_host);
         QVERIFY(browser);
         TransferQueue &queue = TransferQueue::of(*browser);
         const TransferList &list = queue.transfers();
@@ -133,9 +135,26 @@ private Q_SLOTS:
         QVERIFY(list.find(uploading)->stopped);
         QVERIFY(list.at(0).isRunning());
 
-        // What a drag left, and anything else of ours in the temporary folder, goes at quit.
+        // A copy to the same fixture reached under another name: a relay through a staging
+        // folder of ours, never saved.
+        Host other = m_host;
+        other.id = QUuid::createUuid();
+        other.name = QStringLiteral("Other");
+        other.address = QStringLiteral("localhost");
+        FileBrowser *target = openWindow(other);
+        QVERIFY(target);
+        const QStringList relayed{m_work + QStringLiteral("/relayed.bin")};
+        const QString into = m_work + QStringLiteral("/into");
+        target->bring(relayed, browser, into);
+        QTRY_COMPARE_WITH_TIMEOUT(list.count(), 3, 20000);
         const QString ours = RuntimeDir::temporaryFolder().path;
         QVERIFY(!ours.isEmpty());
+        const QStringList relays = QDir(ours)
+                                       .entryList(QDir::Dirs | QDir::NoDotAndDotDot)
+                                       .filter(QStringLiteral("quillmere-relay-"));
+        QCOMPARE(relays.size(), 1);
+
+        // What a drag left, and anything else of ours in the temporary folder, goes at quit.
         const QString dragged = ours + QStringLiteral("/Quillmere-drag-") +
                                 QUuid::createUuid().toString(QUuid::WithoutBraces);
         QVERIFY(QDir().mkpath(dragged + QStringLiteral("/inside")));
@@ -153,12 +172,14 @@ private Q_SLOTS:
         QCOMPARE(temporaries.size(), 1);
         QCOMPARE(remote(QStringLiteral("cat up.bin")), QByteArray("old"));
         QVERIFY(!QFileInfo::exists(dragged));
+        QVERIFY(!QFileInfo::exists(QDir(ours).filePath(relays.first())));
+        QCOMPARE(remote(QStringLiteral("ls -A into")), QByteArray());
 
         // The next start, on the same settings.
         closeTerminalWindows();
         m_app.reset();
         m_app = std::make_unique<QuillmereApp>(settings());
-        browser = openWindow();
+        browser = openWindow(m_host);
         QVERIFY(browser);
         const TransferList &again = TransferQueue::of(*browser).transfers();
         QTRY_COMPARE_WITH_TIMEOUT(again.count(), 2, 20000);
