@@ -581,8 +581,11 @@ private Q_SLOTS:
         QTest::keyClick(pane->terminalView(), Qt::Key_F, Qt::ControlModifier);
         QVERIFY(!pane->findBar() || !pane->findBar()->isVisible());
 
-        // The terminal's own Find opens the pane's find bar, with the keyboard in its field.
+        // The terminal's own Find opens the pane's find bar, with the keyboard in its field;
+        // the file panel is not asked to filter.
+        QSignalSpy filter(&NotificationHub::instance(), &NotificationHub::filterFiles);
         QTest::keyClick(pane->terminalView(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(filter.size(), 0);
         QVERIFY(pane->findBar());
         QVERIFY(pane->findBar()->isVisible());
         QCOMPARE(QApplication::focusWidget(), pane->findBar()->field());
