@@ -68,21 +68,18 @@ QCoro::Task<void> Relays::bring(QStringList paths, FileBrowser *from, QString fo
         co_return;
     }
 
-    std::optional<QList<RemoteFile>> listing;
+    std::optional<QHash<QString, RemoteFile>> listed;
     try {
-        listing = co_await m_guard(m_browser.listedOrNil(folder));
+        listed = co_await m_guard(m_queue.uploads().target(folder));
     } catch (const AwaitGuard::Gone &) {
         co_return;
     }
-    if (!listing) {
-        m_browser.setProblem(
-            tr("Couldn't read “%1”.").arg(RemoteOperations::lastComponent(folder)));
+    if (!listed)
         co_return;
-    }
     // Gone meanwhile: nothing is left to copy from.
     if (!source)
         co_return;
-    const QHash<QString, RemoteFile> existing = ExistingFiles::byName(*listing);
+    const QHash<QString, RemoteFile> existing = *listed;
     QStringList clashes;
     QStringList absent;
     for (const QString &path : std::as_const(paths)) {

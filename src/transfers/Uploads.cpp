@@ -104,20 +104,29 @@ void Uploads::upload(QStringList localPaths, std::optional<QString> into)
     uploading(std::move(localPaths), into.value_or(m_browser.path()));
 }
 
-QCoro::Task<void> Uploads::uploading(QStringList localPaths, QString folder)
+QCoro::Task<std::optional<QHash<QString, RemoteFile>>> Uploads::target(QString folder)
 {
-    std::optional<QList<RemoteFile>> listing;
-    try {
-        listing = co_await m_guard(m_browser.listedOrNil(folder));
-    } catch (const AwaitGuard::Gone &) {
-        co_return;
-    }
+    const std::optional<QList<RemoteFile>> listing =
+        co_await m_guard(m_browser.listedOrNil(folder));
     if (!listing) {
         m_browser.setProblem(
             tr("Couldn't read “%1”.").arg(RemoteOperations::lastComponent(folder)));
+        co_return std::nullopt;
+    }
+    co_return ExistingFiles::byName(*listing);
+}
+
+QCoro::Task<void> Uploads::uploading(QStringList localPaths, QString folder)
+{
+    std::optional<QHash<QString, RemoteFile>> listed;
+    try {
+        listed = co_await m_guard(target(folder));
+    } catch (const AwaitGuard::Gone &) {
         co_return;
     }
-    const QHash<QString, RemoteFile> there = ExistingFiles::byName(*listing);
+    if (!listed)
+        co_return;
+    const QHash<QString, RemoteFile> &there = *listed;
     const ExistingFile policy = m_browser.settings().get(Settings::FilesExisting);
     if (const std::optional<QSet<QString>> left =
             ExistingFiles::leftOut(localPaths, there, policy)) {

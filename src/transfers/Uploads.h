@@ -86,6 +86,10 @@ public:
                  Transfer::Cleared cleared, std::optional<qint64> size, Transfer::Saved saved,
                  bool stopped);
 
+    // The entries of a server folder that items go into, by name; none, with the problem line
+    // saying so, when the folder can't be read.
+    QCoro::Task<std::optional<QHash<QString, RemoteFile>>> target(QString folder);
+
     // The local item against the server at target: one listing batch for all its folders.
     QCoro::Task<UploadSurvey> survey(QString localPath, QString target);
     // The lines of a merge's first run: the missing folders and the files the policy sends.

@@ -95,8 +95,9 @@ private Q_SLOTS:
         settings().set(Settings::KeepAlive, 0);
         settings().set(Settings::IntroSeen, true);
         settings().set(Settings::FilesExisting, QStringLiteral("replace"));
-        // Slow enough that both transfers are under way when the quit comes.
-        settings().set(Settings::FilesSpeedLimit, 800);
+        // Slow enough (kilobytes a second, shared) that both transfers are under way when the
+        // quit comes.
+        settings().set(Settings::FilesSpeedLimit, 64);
     }
 
     void cleanupTestCase()

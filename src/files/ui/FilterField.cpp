@@ -1,5 +1,6 @@
 #include "files/ui/FilterField.h"
 
+#include "kit/ui/ScaledFont.h"
 #include "kit/ui/Symbols.h"
 
 #include <QCheckBox>
@@ -24,13 +25,9 @@ constexpr qreal SmallScale = 0.85;
 // The line's background: the text colour, faintly.
 constexpr qreal BackgroundAlpha = 0.05;
 
-QFont smallFont(QFont font)
+QFont smallFont(const QFont &font)
 {
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * SmallScale);
-    else
-        font.setPixelSize(qRound(font.pixelSize() * SmallScale));
-    return font;
+    return scaledFont(font, SmallScale);
 }
 
 bool isPlainKey(const QKeyEvent *event)

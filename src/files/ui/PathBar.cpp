@@ -1,6 +1,7 @@
 #include "files/ui/PathBar.h"
 
 #include "kit/ui/HeadElidedLabel.h"
+#include "kit/ui/ScaledFont.h"
 #include "kit/ui/Symbols.h"
 
 #include <QEvent>
@@ -21,12 +22,9 @@ constexpr int ControlSpacing = 6;
 // The title's font against the surroundings'.
 constexpr qreal CaptionScale = 0.85;
 
-QFont captionFont(QFont font)
+QFont captionFont(const QFont &base)
 {
-    if (font.pointSizeF() > 0)
-        font.setPointSizeF(font.pointSizeF() * CaptionScale);
-    else
-        font.setPixelSize(qRound(font.pixelSize() * CaptionScale));
+    QFont font = scaledFont(base, CaptionScale);
     font.setBold(true);
     return font;
 }
