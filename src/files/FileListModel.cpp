@@ -541,6 +541,9 @@ QString FileListModel::dateText(const RemoteFile &file)
 
 QString FileListModel::kindText(const RemoteFile &file)
 {
+    // A local link to a folder lists as a folder.
+    if (file.folderLink)
+        return tr("Link to Folder");
     switch (file.kind) {
     case RemoteFile::Kind::Folder:
         return tr("Folder");

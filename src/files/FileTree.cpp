@@ -5,11 +5,7 @@
 
 #include <algorithm>
 
-namespace {
-
-// A text folded for a loose match: case-folded, decomposed, and without the combining marks
-// that carry its diacritics.
-QString folded(const QString &text)
+QString FileTree::folded(const QString &text)
 {
     const QString decomposed = text.toCaseFolded().normalized(QString::NormalizationForm_D);
     QString out;
@@ -20,6 +16,8 @@ QString folded(const QString &text)
     }
     return out;
 }
+
+namespace {
 
 bool isFolderLike(const RemoteFile &file)
 {
@@ -55,7 +53,8 @@ struct Outline {
                 if (const auto inside = children.constFind(file->id()); inside != children.cend())
                     level(*inside, below);
             }
-            if (filtering && below.isEmpty() && !folded(file->name).contains(foldedFilter))
+            if (filtering && below.isEmpty() &&
+                !FileTree::folded(file->name).contains(foldedFilter))
                 continue;
             out.append(file);
             out.append(below);

@@ -30,6 +30,11 @@ QList<const RemoteFile *> outline(const QList<RemoteFile> &files,
                                   const QSet<QString> &opened, const QString &filter,
                                   bool showHidden, bool foldersFirst, const SortOrder &sortOrder);
 
+// A text folded for a loose match: case-folded, decomposed, and without the combining marks
+// that carry its diacritics. A name contains a filter in the loose sense when its folded form
+// contains the filter's.
+QString folded(const QString &text);
+
 // `opened` after the folder `id` is collapsed: without `id` and without every folder
 // expanded inside it.
 QSet<QString> closing(const QString &id, const QSet<QString> &opened);

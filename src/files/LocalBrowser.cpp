@@ -1,165 +1,473 @@
 #include "files/LocalBrowser.h"
 
 #include "files/FileTree.h"
+#include "files/FolderMap.h"
+#include "files/LocalPaths.h"
+#include "files/NameFilter.h"
 #include "files/ReadingPool.h"
-#include "files/SFTPText.h"
 #include "platform/MainThread.h"
+#include "platform/NotificationHub.h"
 
+#include <QCoroFuture>
+#include <QCoroTask>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
-#include <QFutureWatcher>
-#include <QMetaObject>
-#include <QTimeZone>
+#include <QFileSystemWatcher>
+#include <QFuture>
+#include <QPromise>
+#include <QStandardPaths>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <sys/stat.h>
+
+// The shown folder and its expanded folders: opening, listing, watching and the history.
+
+struct LocalBrowser::Read {
+    QList<RemoteFile> rows;
+    std::optional<QString> failure;
+    // The rows equal the previous ones the reading was given.
+    bool same = false;
+    QList<RemoteFile> previous;
+};
 
 namespace {
 
-// The row of a directory entry as the item itself says (a link is not followed, except to
-// tell whether it leads to a folder); none when it has gone meanwhile.
-std::optional<RemoteFile> entry(const QString &path, const QString &name, const QString &parent)
+QStringList sortedIds(const QSet<QString> &ids)
 {
-    struct stat item {};
-    if (::lstat(QFile::encodeName(path).constData(), &item) != 0)
-        return std::nullopt;
-    RemoteFile row;
-    row.name = name;
-    row.parent = parent;
-    const bool folder = S_ISDIR(item.st_mode);
-    const bool link = S_ISLNK(item.st_mode);
-    row.kind = folder ? RemoteFile::Kind::Folder
-               : link ? RemoteFile::Kind::Link
-                      : RemoteFile::Kind::File;
-    if (link) {
-        struct stat target {};
-        row.folderLink =
-            ::stat(QFile::encodeName(path).constData(), &target) == 0 && S_ISDIR(target.st_mode);
-    }
-    row.size = qint64(item.st_size);
-    row.modified = QDateTime::fromSecsSinceEpoch(qint64(item.st_mtim.tv_sec), QTimeZone::utc());
-    row.mode = SFTP::mode(folder, link, int(item.st_mode & 07777));
-    // As the server's rows give them: numbers, never looked up.
-    row.owner = QString::number(item.st_uid);
-    row.group = QString::number(item.st_gid);
-    return row;
+    QStringList sorted(ids.cbegin(), ids.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+}
+
+// An absolute path without "." and ".." components or a trailing "/"; a relative one is
+// taken below base.
+QString absoluteClean(const QString &path, const QString &base)
+{
+    if (path.isEmpty())
+        return path;
+    return QDir::cleanPath(path.startsWith(QLatin1Char('/')) ? path
+                                                             : base + QLatin1Char('/') + path);
+}
+
+bool isFolder(const QString &path)
+{
+    struct stat info {};
+    return ::stat(LocalPaths::bytes(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 } // namespace
 
-LocalBrowser::LocalBrowser(const QString &folder, QObject *parent)
-    : FileSource(parent), m_folder(folder)
+LocalBrowser::LocalBrowser(const QString &folder, const Defaults &settings, QObject *parent)
+    : FileSource(parent), m_settings(settings),
+      m_folder(absoluteClean(folder, QDir::currentPath())), m_watcher(new QFileSystemWatcher(this)),
+      m_changeTimer(new QTimer(this))
 {
     QM_ASSERT_MAIN_THREAD();
-    schedule();
+    m_changeTimer->setSingleShot(true);
+    m_changeTimer->setInterval(ChangeDelayMs);
+    connect(m_changeTimer, &QTimer::timeout, this, [this] {
+        // One listing per changed folder, however many changes it reported.
+        relist(std::exchange(m_changes, {}));
+    });
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
+            &LocalBrowser::directoryChanged);
+    connect(&NotificationHub::instance(), &NotificationHub::nameFiltersChanged, this,
+            &LocalBrowser::reload);
+    for (auto signal : {&LocalBrowser::folderChanged, &LocalBrowser::filesChanged,
+                        &LocalBrowser::openedChanged, &LocalBrowser::childrenChanged})
+        connect(this, signal, this, &FileSource::listingChanged);
+    start();
+}
+
+LocalBrowser::~LocalBrowser() = default;
+
+QCoro::Task<void> LocalBrowser::start()
+{
+    const quint64 opening = m_opening;
+    const QString folder = m_folder;
+    QFuture<QString> finding = QtConcurrent::run(&localFilesPool(), [folder] {
+        const QStringList candidates{
+            folder, QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+            QDir::homePath()};
+        for (const QString &candidate : candidates) {
+            if (!candidate.isEmpty() && isFolder(candidate))
+                return candidate;
+        }
+        return folder;
+    });
+    const QString found = co_await m_guard.awaited<QString>(std::move(finding));
+    // The user went elsewhere meanwhile.
+    if (opening != m_opening)
+        co_return;
+    co_await open(found, false);
+}
+
+QString LocalBrowser::cleaned(const QString &folder) const
+{
+    return absoluteClean(folder, m_folder);
 }
 
 void LocalBrowser::setFolder(const QString &folder)
 {
-    if (folder == m_folder)
-        return;
-    m_folder = folder;
-    ++m_asked;
-    Q_EMIT folderChanged();
-    schedule();
+    open(folder, true);
 }
 
-void LocalBrowser::schedule()
+// Published state ---------------------------------------------------------------------------
+
+void LocalBrowser::setProblem(const std::optional<QString> &problem)
 {
-    if (m_scheduled)
+    if (problem == m_problem)
         return;
-    m_scheduled = true;
-    QMetaObject::invokeMethod(this, &LocalBrowser::refresh, Qt::QueuedConnection);
+    m_problem = problem;
+    Q_EMIT problemChanged();
 }
 
-void LocalBrowser::refresh()
+void LocalBrowser::setHighlighted(const QStringList &ids)
 {
-    m_scheduled = false;
-    list(QString());
-    if (m_listing.folder != m_folder)
+    if (ids == m_highlighted)
         return;
-    for (const QString &id : std::as_const(m_listing.expanded))
-        list(id);
+    m_highlighted = ids;
+    Q_EMIT highlightedChanged();
+}
+
+void LocalBrowser::setFiles(const QList<RemoteFile> &files)
+{
+    m_files = files;
+    Q_EMIT filesChanged();
+}
+
+void LocalBrowser::setOpened(const QSet<QString> &opened)
+{
+    if (opened == m_opened)
+        return;
+    m_opened = opened;
+    Q_EMIT openedChanged();
+}
+
+void LocalBrowser::setChildren(const QHash<QString, QList<RemoteFile>> &children)
+{
+    m_children = children;
+    Q_EMIT childrenChanged();
+}
+
+void LocalBrowser::startLoading()
+{
+    if (m_loading++ == 0)
+        Q_EMIT loadingChanged();
+}
+
+void LocalBrowser::endLoading()
+{
+    if (--m_loading == 0)
+        Q_EMIT loadingChanged();
+}
+
+QSet<QString> LocalBrowser::watched() const
+{
+    QSet<QString> ids;
+    for (auto it = m_watched.cbegin(); it != m_watched.cend(); ++it)
+        ids.insert(it.key());
+    return ids;
 }
 
 FileListing LocalBrowser::listing() const
 {
-    return m_listing;
+    return FileListing{m_folder, m_files, m_children, m_opened};
 }
 
 void LocalBrowser::setExpanded(const RemoteFile &folder, bool expanded)
 {
-    if (folder.kind != RemoteFile::Kind::Folder && !folder.folderLink)
+    if (m_opened.contains(folder.id()) != expanded)
+        toggle(folder);
+}
+
+QList<RemoteFile> LocalBrowser::items(const QSet<QString> &ids) const
+{
+    QList<RemoteFile> found;
+    for (const RemoteFile &row : m_files) {
+        if (ids.contains(row.id()))
+            found.append(row);
+    }
+    for (const QString &folder : sortedIds(m_opened)) {
+        for (const RemoteFile &row : m_children.value(folder)) {
+            if (ids.contains(row.id()))
+                found.append(row);
+        }
+    }
+    return found;
+}
+
+QString LocalBrowser::place(const QString &id) const
+{
+    const QStringList pieces = id.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString path = m_folder;
+    for (const QString &piece : pieces)
+        path += (path.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + piece;
+    return path;
+}
+
+// Reading -----------------------------------------------------------------------------------
+
+QCoro::Task<LocalBrowser::Read> LocalBrowser::reading(QString path, QString parent,
+                                                      QList<RemoteFile> previous)
+{
+    const QStringList patterns = NameFilter::activePatterns(m_settings);
+    QFuture<Read> read = QtConcurrent::run(
+        &localFilesPool(), [path, parent, patterns, previous = std::move(previous)]() mutable {
+            Read result;
+            try {
+                result.rows = NameFilter::kept(LocalBrowser::read(path, parent), patterns);
+            } catch (const Failure &failure) {
+                result.failure = failure.message();
+                return result;
+            }
+            // Compared here: a large folder that did not change costs the main thread nothing.
+            result.same = result.rows == previous;
+            result.previous = std::move(previous);
+            return result;
+        });
+    co_return co_await m_guard.awaited<Read>(std::move(read));
+}
+
+QCoro::Task<std::optional<bool>> LocalBrowser::open(QString folder, bool remembered)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const quint64 opening = ++m_opening;
+    const quint64 ticket = ++m_readings;
+    const QString path = cleaned(folder);
+    const QString asked = FolderMap::way(path, m_folder, m_asked);
+    startLoading();
+    const Read read = co_await reading(path, QString(), m_files);
+    endLoading();
+    if (opening != m_opening)
+        co_return std::nullopt;
+    if (read.failure) {
+        setProblem(read.failure);
+        co_return false;
+    }
+    setProblem(std::nullopt);
+    m_asked = asked;
+    if (path != m_folder) {
+        if (remembered)
+            m_history.left(m_folder);
+        m_taken.clear();
+        // All of the new folder's state first, then the news of it.
+        const bool expanded = !m_opened.isEmpty();
+        const bool children = !m_children.isEmpty();
+        m_opened.clear();
+        m_children.clear();
+        m_folder = path;
+        m_files = read.rows;
+        if (expanded)
+            Q_EMIT openedChanged();
+        if (children)
+            Q_EMIT childrenChanged();
+        Q_EMIT folderChanged();
+        Q_EMIT filesChanged();
+    } else if (m_taken.value(QString()) < ticket &&
+               (!read.same || !m_files.isSharedWith(read.previous))) {
+        setFiles(read.rows);
+    }
+    if (m_taken.value(QString()) < ticket)
+        m_taken.insert(QString(), ticket);
+    rewatch();
+    co_return true;
+}
+
+QCoro::Task<bool> LocalBrowser::list()
+{
+    const QString folder = m_folder;
+    const quint64 ticket = ++m_readings;
+    startLoading();
+    const Read read = co_await reading(folder, QString(), m_files);
+    endLoading();
+    // Another folder is shown now, or a later reading was taken in.
+    if (folder != m_folder || m_taken.value(QString()) > ticket)
+        co_return false;
+    if (read.failure) {
+        setProblem(read.failure);
+        co_return false;
+    }
+    m_taken.insert(QString(), ticket);
+    if (!read.same || !m_files.isSharedWith(read.previous))
+        setFiles(read.rows);
+    co_return true;
+}
+
+QCoro::Task<void> LocalBrowser::load(QString id)
+{
+    const QString folder = m_folder;
+    const quint64 ticket = ++m_readings;
+    const QList<RemoteFile> previous = m_children.value(id);
+    const Read read = co_await reading(place(id), id, previous);
+    if (folder != m_folder || !m_opened.contains(id) || m_taken.value(id) > ticket)
+        co_return;
+    if (read.failure) {
+        // An expanded folder that can't be read (any more) simply collapses.
+        close(id);
+        co_return;
+    }
+    m_taken.insert(id, ticket);
+    const auto current = m_children.constFind(id);
+    if (current != m_children.cend() && read.same && current->isSharedWith(read.previous))
+        co_return;
+    QHash<QString, QList<RemoteFile>> children = m_children;
+    children.insert(id, read.rows);
+    setChildren(children);
+}
+
+void LocalBrowser::toggle(const RemoteFile &row)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (row.kind != RemoteFile::Kind::Folder && !row.folderLink)
         return;
-    const QString id = folder.id();
-    if (m_listing.expanded.contains(id) == expanded)
+    const QString id = row.id();
+    if (m_opened.contains(id)) {
+        close(id);
         return;
-    if (expanded) {
-        m_listing.expanded.insert(id);
-        list(id);
-    } else {
-        collapse(id);
     }
-    Q_EMIT listingChanged();
+    QSet<QString> opened = m_opened;
+    opened.insert(id);
+    setOpened(opened);
+    load(id);
+    watch(id);
 }
 
-void LocalBrowser::collapse(const QString &id)
+void LocalBrowser::close(const QString &id)
 {
-    m_listing.expanded = FileTree::closing(id, m_listing.expanded);
-    for (auto it = m_listing.children.begin(); it != m_listing.children.end();) {
-        if (m_listing.expanded.contains(it.key()))
-            ++it;
-        else
-            it = m_listing.children.erase(it);
+    const QSet<QString> left = FileTree::closing(id, m_opened);
+    const QSet<QString> gone = m_opened - left;
+    setOpened(left);
+    QHash<QString, QList<RemoteFile>> children;
+    for (auto it = m_children.cbegin(); it != m_children.cend(); ++it) {
+        if (left.contains(it.key()))
+            children.insert(it.key(), it.value());
+    }
+    if (children.size() != m_children.size())
+        setChildren(children);
+    for (const QString &closed : gone) {
+        unwatch(closed);
+        m_taken.remove(closed);
     }
 }
 
-void LocalBrowser::list(const QString &id)
+void LocalBrowser::reload()
 {
-    const QString folder = id.isEmpty() ? m_folder : m_listing.folder;
-    const QString path = id.isEmpty() ? folder : QDir(folder).filePath(id);
-    const quint64 asked = m_asked;
-    auto *watcher = new QFutureWatcher<std::optional<QList<RemoteFile>>>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, asked, id, folder] {
-        watcher->deleteLater();
-        // A folder asked for later has the last word.
-        if (asked == m_asked)
-            taken(id, folder, watcher->result());
-    });
-    watcher->setFuture(QtConcurrent::run(&readingPool(), [path, id] { return read(path, id); }));
+    QSet<QString> ids = m_opened;
+    ids.insert(QString());
+    relist(ids);
 }
 
-void LocalBrowser::taken(const QString &id, const QString &folder,
-                         std::optional<QList<RemoteFile>> rows)
+QFuture<void> LocalBrowser::relist(const QSet<QString> &ids)
 {
-    if (id.isEmpty()) {
-        if (folder != m_listing.folder)
-            m_listing = FileListing{folder, {}, {}, {}};
-        m_listing.rows = rows.value_or(QList<RemoteFile>());
-    } else if (folder != m_listing.folder || !m_listing.expanded.contains(id)) {
+    m_pending.unite(ids);
+    if (!m_nextRelisting) {
+        m_nextRelisting = std::make_shared<QPromise<void>>();
+        m_nextRelisting->start();
+    }
+    QFuture<void> done = m_nextRelisting->future();
+    if (!m_relisting)
+        relisting();
+    return done;
+}
+
+QCoro::Task<void> LocalBrowser::relisting()
+{
+    // One listing at a time: what changes meanwhile waits for the next round.
+    m_relisting = true;
+    while (!m_pending.isEmpty()) {
+        const QSet<QString> ids = std::exchange(m_pending, {});
+        const std::shared_ptr<QPromise<void>> round = std::exchange(m_nextRelisting, nullptr);
+        if (ids.contains(QString()))
+            co_await list();
+        // A folder comes before the folders inside it, so that one that has gone collapses
+        // them before they are read.
+        for (const QString &id : sortedIds(ids)) {
+            if (!id.isEmpty() && m_opened.contains(id))
+                co_await load(id);
+        }
+        round->finish();
+    }
+    m_relisting = false;
+}
+
+QCoro::Task<void> LocalBrowser::reloaded()
+{
+    QSet<QString> ids = m_opened;
+    ids.insert(QString());
+    co_await m_guard.awaited<void>(relist(ids));
+}
+
+// Watching ----------------------------------------------------------------------------------
+
+void LocalBrowser::watch(const QString &id)
+{
+    unwatch(id);
+    const QString path = place(id);
+    // Qt names a path by its UTF-8: a folder whose name is not would be watched under the
+    // name of another.
+    if (QFile::encodeName(path) != LocalPaths::bytes(path))
         return;
-    } else if (!rows) {
-        // Gone or unreadable: it can't stay expanded.
-        collapse(id);
-    } else {
-        m_listing.children.insert(id, *rows);
-    }
-    Q_EMIT listingChanged();
+    const bool shared = std::find(m_watched.cbegin(), m_watched.cend(), path) != m_watched.cend();
+    // A folder the system refuses (its watch limit reached) is not watched.
+    if (!shared && !m_watcher->addPath(path))
+        return;
+    m_watched.insert(id, path);
 }
 
-std::optional<QList<RemoteFile>> LocalBrowser::read(const QString &folder, const QString &parent)
+void LocalBrowser::unwatch(const QString &id)
 {
-    const QFileInfo info(folder);
-    if (!info.isDir() || !info.isReadable() || !info.isExecutable())
-        return std::nullopt;
-    QList<RemoteFile> rows;
-    QDirIterator items(folder,
-                       QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (items.hasNext()) {
-        const QString path = items.next();
-        if (std::optional<RemoteFile> row = entry(path, items.fileName(), parent))
-            rows.append(std::move(*row));
+    const auto found = m_watched.constFind(id);
+    if (found == m_watched.cend())
+        return;
+    const QString path = *found;
+    m_watched.erase(found);
+    if (std::find(m_watched.cbegin(), m_watched.cend(), path) == m_watched.cend())
+        m_watcher->removePath(path);
+}
+
+void LocalBrowser::rewatch()
+{
+    const QStringList ids = m_watched.keys();
+    for (const QString &id : ids)
+        unwatch(id);
+    watch(QString());
+    for (const QString &id : sortedIds(m_opened))
+        watch(id);
+}
+
+void LocalBrowser::directoryChanged(const QString &path)
+{
+    for (auto it = m_watched.cbegin(); it != m_watched.cend(); ++it) {
+        if (it.value() == path)
+            changed(it.key());
     }
-    return rows;
+}
+
+void LocalBrowser::changed(const QString &id)
+{
+    if (m_changes.contains(id))
+        return;
+    m_changes.insert(id);
+    if (m_changes.size() == 1)
+        m_changeTimer->start();
+}
+
+// History -----------------------------------------------------------------------------------
+
+void LocalBrowser::go(bool back)
+{
+    navigate(back);
+}
+
+QCoro::Task<void> LocalBrowser::navigate(bool back)
+{
+    FolderHistory<QString> history = m_history;
+    const std::optional<QString> target = back ? history.back(m_folder) : history.forward(m_folder);
+    if (!target)
+        co_return;
+    const std::optional<bool> opened = co_await open(*target, false);
+    if (opened == true)
+        m_history = history;
 }

@@ -22,6 +22,11 @@ std::optional<QString> makeFolder(const QString &path);
 // Moves an item to a path that must be free: never replaces anything. EEXIST when the path is
 // taken, 0 when moved, else the system's error number.
 int moveToFree(const QString &from, const QString &to);
+// Copies the item at from to the free path to: a folder with everything in it, a link as a
+// link (never what it leads to), a file with its content, each with its mode and
+// modification time. Never replaces anything: a path that is taken fails. A copy that fails
+// leaves nothing of itself behind. None when copied, else the message.
+std::optional<QString> copy(const QString &from, const QString &to);
 // Moves the item to the trash; false, with the item left where it is, when the trash can't
 // take it.
 bool moveToTrash(const QString &path);

@@ -49,25 +49,29 @@ bool matches(const QString &pattern, const QString &path)
     return false;
 }
 
-QList<RemoteFile> shown(const QList<RemoteFile> &rows, const Defaults &settings)
+QList<RemoteFile> kept(const QList<RemoteFile> &rows, const QStringList &patterns)
 {
-    const QStringList active = activePatterns(settings);
-    if (active.isEmpty())
+    if (patterns.isEmpty())
         return rows;
-    QList<RemoteFile> kept;
-    kept.reserve(rows.size());
+    QList<RemoteFile> out;
+    out.reserve(rows.size());
     for (const RemoteFile &row : rows) {
         bool hidden = false;
-        for (const QString &pattern : active) {
+        for (const QString &pattern : patterns) {
             if (matches(pattern, row.name)) {
                 hidden = true;
                 break;
             }
         }
         if (!hidden)
-            kept.append(row);
+            out.append(row);
     }
-    return kept;
+    return out;
+}
+
+QList<RemoteFile> shown(const QList<RemoteFile> &rows, const Defaults &settings)
+{
+    return kept(rows, activePatterns(settings));
 }
 
 } // namespace NameFilter

@@ -16,6 +16,9 @@ namespace NameFilter {
 // and there is a pattern; otherwise the rows unchanged. Only patterns without "/" apply; the
 // order of the kept rows stays.
 QList<RemoteFile> shown(const QList<RemoteFile> &rows, const Defaults &settings);
+// The rows without those whose name matches one of the patterns (activePatterns() of the
+// settings): for work off the main thread, where the settings are not read.
+QList<RemoteFile> kept(const QList<RemoteFile> &rows, const QStringList &patterns);
 // The patterns of a filter text: split at commas and line breaks, trimmed, trailing "/"
 // removed, empty items dropped.
 QStringList patterns(const QString &text);

@@ -12,3 +12,13 @@ QThreadPool &readingPool()
     }();
     return *pool;
 }
+
+QThreadPool &localFilesPool()
+{
+    static QThreadPool *pool = [] {
+        auto *callers = new QThreadPool;
+        callers->setMaxThreadCount(16);
+        return callers;
+    }();
+    return *pool;
+}

@@ -153,9 +153,12 @@ LocalBrowser &WindowFiles::local()
 {
     QM_ASSERT_MAIN_THREAD();
     if (!m_local) {
-        const QString stored = m_settings.find(Settings::FilesDownloadFolder).value_or(QString());
+        // The stored folder, else the registered one (the desktop's download folder); home
+        // when there is neither.
+        const QVariant value = m_settings.value(QString(Settings::FilesDownloadFolder.key));
+        const QString stored = value.typeId() == QMetaType::QString ? value.toString() : QString();
         const QString folder = stored.isEmpty() ? QDir::homePath() : TildePath::expand(stored);
-        m_local = std::make_unique<LocalBrowser>(folder);
+        m_local = std::make_unique<LocalBrowser>(folder, m_settings);
     }
     return *m_local;
 }

@@ -58,8 +58,9 @@ public:
     // The window's browsers by server record.
     QList<FileBrowser *> browsers() const;
 
-    // The local browser, made on first use in the folder under "filesDownloadFolder" ("~"
-    // is the home folder), or in the home folder when none is stored.
+    // The local browser, made on first use in the folder under "filesDownloadFolder" as
+    // stored or registered ("~" is the home folder), or in the home folder when there is no
+    // text under it; a folder that is missing gives way (see LocalBrowser).
     LocalBrowser &local();
     ListPair &pair() { return *m_pair; }
 

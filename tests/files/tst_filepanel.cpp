@@ -708,7 +708,7 @@ private Q_SLOTS:
     void localFolder()
     {
         QTemporaryDir local;
-        LocalBrowser browser(QDir::homePath());
+        LocalBrowser browser(QDir::homePath(), settings());
         FilePanel::Inputs inputs;
         inputs.local = &browser;
         inputs.showLocal = true;
@@ -717,11 +717,12 @@ private Q_SLOTS:
         auto p = panel(std::move(inputs));
         QVERIFY(p->localLabel());
         p->show();
-        QCOMPARE(browser.folder(), local.path());
+        // The local folder changes once it has been listed.
+        QTRY_COMPARE(browser.folder(), local.path());
         QVERIFY(p->localLabel()->text().contains(local.path()));
         QCOMPARE(p->localLabel()->textFormat(), Qt::PlainText);
         browser.setFolder(QStringLiteral("/tmp"));
-        QVERIFY(p->localLabel()->text().endsWith(QStringLiteral("/tmp")));
+        QTRY_VERIFY(p->localLabel()->text().endsWith(QStringLiteral("/tmp")));
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, 15000);
 
         FilePanel::Inputs serverOnly;

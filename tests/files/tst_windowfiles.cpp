@@ -15,7 +15,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <signal.h>
@@ -283,34 +285,103 @@ private Q_SLOTS:
 
     // The local side and the list pair ------------------------------------------------------
 
+    // The first folder under a home of the test's own: the stored folder, else the registered
+    // one (the desktop's download folder), else home; a missing one gives way to the desktop's
+    // download folder, then to home. folder() names the first one at once.
     void theLocalBrowsersFirstFolder_data()
     {
         QTest::addColumn<std::optional<QString>>("stored");
-        QTest::addColumn<QString>("folder");
-        const QString home = QDir::homePath();
-        QTest::newRow("unset: home") << std::optional<QString>() << home;
-        QTest::newRow("below home") << std::optional<QString>(QStringLiteral("~/x")) << home + "/x";
-        QTest::newRow("home itself") << std::optional<QString>(QStringLiteral("~")) << home;
-        QTest::newRow("absolute") << std::optional<QString>(QStringLiteral("/srv/files"))
-                                  << QStringLiteral("/srv/files");
-        QTest::newRow("empty: home") << std::optional<QString>(QString()) << home;
+        // Folders made in the home folder.
+        QTest::addColumn<QStringList>("made");
+        // The desktop's download folder in user-dirs.dirs; none: its default, ~/Downloads.
+        QTest::addColumn<QString>("desktopDownloads");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("shown");
+        const std::optional<QString> unset;
+        const QStringList downloads{QStringLiteral("Downloads")};
+        QTest::newRow("unset: the download folder")
+            << unset << downloads << QString() << "~/Downloads"
+            << "~/Downloads";
+        QTest::newRow("unset, the desktop's own download folder")
+            << unset << QStringList{"Fetched"} << "Fetched"
+            << "~/Fetched"
+            << "~/Fetched";
+        QTest::newRow("unset, no download folder: home")
+            << unset << QStringList() << QString() << "~/Downloads"
+            << "~";
+        QTest::newRow("below home") << std::optional<QString>(QStringLiteral("~/x"))
+                                    << QStringList{"x"} << QString() << "~/x"
+                                    << "~/x";
+        QTest::newRow("missing: the download folder")
+            << std::optional<QString>(QStringLiteral("~/gone")) << downloads << QString()
+            << "~/gone"
+            << "~/Downloads";
+        QTest::newRow("missing, the desktop's own download folder")
+            << std::optional<QString>(QStringLiteral("~/Downloads")) << QStringList{"Fetched"}
+            << "Fetched"
+            << "~/Downloads"
+            << "~/Fetched";
+        QTest::newRow("missing, no download folder: home")
+            << std::optional<QString>(QStringLiteral("~/gone")) << QStringList() << QString()
+            << "~/gone"
+            << "~";
+        QTest::newRow("home itself")
+            << std::optional<QString>(QStringLiteral("~")) << downloads << QString() << "~"
+            << "~";
+        QTest::newRow("empty: home")
+            << std::optional<QString>(QString()) << downloads << QString() << "~"
+            << "~";
     }
 
     void theLocalBrowsersFirstFolder()
     {
         QFETCH(std::optional<QString>, stored);
-        QFETCH(QString, folder);
+        QFETCH(QStringList, made);
+        QFETCH(QString, desktopDownloads);
+        QFETCH(QString, first);
+        QFETCH(QString, shown);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        for (const QString &folder : std::as_const(made))
+            QVERIFY(QDir(home.path()).mkpath(folder));
+        const QByteArray realHome = qgetenv("HOME");
+        const QByteArray realConfig = qgetenv("XDG_CONFIG_HOME");
+        const auto restore = qScopeGuard([&] {
+            qputenv("HOME", realHome);
+            if (realConfig.isNull())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", realConfig);
+        });
+        qputenv("HOME", QFile::encodeName(home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+        if (!desktopDownloads.isEmpty()) {
+            QVERIFY(QDir(home.path()).mkpath(QStringLiteral(".config")));
+            QFile dirs(home.filePath(QStringLiteral(".config/user-dirs.dirs")));
+            QVERIFY(dirs.open(QIODevice::WriteOnly));
+            dirs.write("XDG_DOWNLOAD_DIR=\"$HOME/" + desktopDownloads.toUtf8() + "\"\n");
+        }
+        // The defaults are registered as at launch, on this home.
+        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
         if (stored)
             m_settings->defaults().set(Settings::FilesDownloadFolder, *stored);
+        const auto path = [&home](const QString &tilde) {
+            return QDir::cleanPath(home.path() + tilde.mid(1));
+        };
+
         WindowFiles files(settings());
         LocalBrowser &local = files.local();
-        QCOMPARE(local.folder(), folder);
+        QCOMPARE(local.folder(), path(first));
+        QTRY_COMPARE(local.folder(), path(shown));
+        QTRY_VERIFY(local.watched().contains(QString()));
+        QCOMPARE(local.problem(), std::nullopt);
+        QVERIFY(local.history().earlier.isEmpty());
 
         // Made once: a later change of the setting or of its folder stays with it.
         m_settings->defaults().set(Settings::FilesDownloadFolder, QStringLiteral("/elsewhere"));
         QSignalSpy changed(&local, &LocalBrowser::folderChanged);
         local.setFolder(QStringLiteral("/tmp"));
-        QCOMPARE(changed.count(), 1);
+        QTRY_COMPARE(changed.count(), 1);
         QCOMPARE(&files.local(), &local);
         QCOMPARE(files.local().folder(), QStringLiteral("/tmp"));
     }

@@ -1,0 +1,178 @@
+#include "AwaitTask.h"
+#include "BenchSummary.h"
+#include "files/LocalBrowser.h"
+#include "platform/Defaults.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+// The local list's opening of a large folder: LocalBrowser::open of a folder of 100,000
+// entries (one in ten a folder, one in a hundred a link), from the call to the rows in the
+// browser, while a 1 ms timer ticks on the main thread (the longest gap between two ticks is
+// the longest time the window would not answer); and LocalBrowser::read of the same folder,
+// the reading alone as it runs off the main thread. Reported, with no goal.
+namespace {
+
+constexpr int Entries = 100000;
+
+double ms(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+struct Folder {
+    QTemporaryDir dir;
+    QString large;
+    QString small;
+    std::unique_ptr<Defaults> settings;
+};
+
+// Made on first use, removed at the end of main().
+std::unique_ptr<Folder> made;
+
+Folder &folder()
+{
+    if (!made) {
+        auto f = std::make_unique<Folder>();
+        f->large = f->dir.filePath(QStringLiteral("large"));
+        f->small = f->dir.filePath(QStringLiteral("small"));
+        QDir(f->dir.path()).mkdir(QStringLiteral("large"));
+        QDir(f->dir.path()).mkdir(QStringLiteral("small"));
+        const QByteArray base = QFile::encodeName(f->large) + '/';
+        for (int i = 0; i < Entries; ++i) {
+            const QByteArray path = base + "entry-" + QByteArray::number(i).rightJustified(6, '0');
+            if (i % 10 == 0) {
+                ::mkdir(path.constData(), 0755);
+            } else if (i % 100 == 1) {
+                ::symlink("entry-000000", path.constData());
+            } else {
+                const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+                if (fd >= 0) {
+                    [[maybe_unused]] const ssize_t written = ::write(fd, "x", size_t(i % 2));
+                    ::close(fd);
+                }
+            }
+        }
+        f->settings = std::make_unique<Defaults>(f->dir.filePath(QStringLiteral("settings.ini")));
+        made = std::move(f);
+    }
+    return *made;
+}
+
+// The longest time between two ticks of a 1 ms timer on the main thread while it runs.
+class Ticks {
+public:
+    Ticks()
+    {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, ms(m_since));
+            m_since.start();
+        });
+        m_since.start();
+        m_timer.start();
+    }
+    double longest() const { return std::max(m_longest, ms(m_since)); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    double m_longest = 0;
+};
+
+void opening(benchmark::State &state)
+{
+    Folder &f = folder();
+    LocalBrowser browser(f.small, *f.settings);
+    for (auto _ : state) {
+        if (awaitTask(browser.open(f.small, false)) != true) {
+            state.SkipWithError("the small folder can't be opened");
+            return;
+        }
+        QElapsedTimer timer;
+        Ticks ticks;
+        timer.start();
+        const std::optional<bool> opened = awaitTask(browser.open(f.large, false), 120000);
+        const double taken = ms(timer);
+        const double gap = ticks.longest();
+        if (opened != true) {
+            state.SkipWithError("the large folder can't be opened");
+            return;
+        }
+        state.SetIterationTime(taken / 1e3);
+        state.counters["open_ms"] = taken;
+        state.counters["gap_ms"] = gap;
+        state.counters["rows"] = double(browser.files().size());
+    }
+}
+
+void reading(benchmark::State &state)
+{
+    Folder &f = folder();
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        // Kept past the timing: freeing the rows is not part of reading them.
+        const QList<RemoteFile> rows = LocalBrowser::read(f.large);
+        const double taken = ms(timer);
+        state.SetIterationTime(taken / 1e3);
+        state.counters["read_ms"] = taken;
+        state.counters["rows"] = double(rows.size());
+    }
+}
+
+double lowest(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+} // namespace
+
+BENCHMARK(opening)
+    ->Name("Open100000")
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(reading)
+    ->Name("Read100000")
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    initializeBenchmarks(argc, argv);
+    BenchSummary summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+
+    const auto figure = [&summary](const std::string &name, const std::string &counter) {
+        const std::vector<double> values = summary.values(name, counter);
+        return std::pair<double, double>(lowest(values), median(values));
+    };
+    const auto [open, openMedian] = figure("Open100000/", "open_ms");
+    const auto [gap, gapMedian] = figure("Open100000/", "gap_ms");
+    const auto [read, readMedian] = figure("Read100000/", "read_ms");
+    std::printf("\nEach figure: best / median of the runs.\n"
+                "LocalBrowser::open of %d local entries %.1f / %.1f ms, longest gap between 1 ms "
+                "ticks on the main thread %.1f / %.1f ms, worst %.1f ms; LocalBrowser::read of "
+                "them alone %.1f / %.1f ms\n",
+                Entries, open, openMedian, gap, gapMedian, summary.best("Open100000/", "gap_ms"),
+                read, readMedian);
+    made.reset();
+    return 0;
+}
