@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "BusyPool.h"
 #include "ModelRows.h"
 #include "ModelSignals.h"
 #include "TempSettings.h"
@@ -318,21 +319,12 @@ private Q_SLOTS:
     {
         // Every thread of the pool busy: both readings wait, so that the first can't land
         // before the second open starts.
-        QThreadPool &pool = localFilesPool();
-        // Shared: a thread may still be leaving acquire() when the test has ended.
-        const auto busy = std::make_shared<QSemaphore>();
-        const auto free = std::make_shared<QSemaphore>();
-        for (int i = 0; i < pool.maxThreadCount(); ++i)
-            pool.start([busy, free] {
-                busy->release();
-                free->acquire();
-            });
-        busy->acquire(pool.maxThreadCount());
+        BusyPool busy(localFilesPool());
         QCoro::Task<std::optional<bool>> first =
             m_browser->open(path(QStringLiteral("docs")), true);
         QCoro::Task<std::optional<bool>> second =
             m_browser->open(path(QStringLiteral("docs/deeper")), true);
-        free->release(pool.maxThreadCount());
+        busy.release();
         QCOMPARE(awaitTask(std::move(first)), std::nullopt);
         QCOMPARE(awaitTask(std::move(second)), std::optional<bool>(true));
         QCOMPARE(m_browser->folder(), path(QStringLiteral("docs/deeper")));

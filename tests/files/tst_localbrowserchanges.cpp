@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "BusyPool.h"
 #include "TempSettings.h"
 #include "Unprivileged.h"
 #include "files/LocalBrowser.h"
@@ -600,17 +601,7 @@ private Q_SLOTS:
 
         // Every thread of the pool busy: the walk can't have ended when the search is
         // cancelled, and the search ends without waiting for it.
-        QThreadPool &pool = localFilesPool();
-        // Shared: a thread may still be leaving acquire() when the test has ended.
-        const auto busy = std::make_shared<QSemaphore>();
-        const auto free = std::make_shared<QSemaphore>();
-        for (int i = 0; i < pool.maxThreadCount(); ++i)
-            pool.start([busy, free] {
-                busy->release();
-                free->acquire();
-            });
-        busy->acquire(pool.maxThreadCount());
-        const auto freed = qScopeGuard([&] { free->release(pool.maxThreadCount()); });
+        const BusyPool busy(localFilesPool());
         Cancellation cancellation;
         QCoro::Task<QList<RemoteFile>> searching =
             LocalBrowser::search(QStringLiteral("m"), tree.path(), false, {}, &cancellation);
