@@ -27,6 +27,7 @@
 #include <QCoroTask>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -100,22 +101,18 @@ int main(int argc, char **argv)
         return app.exec();
     }
 
-    if (QueuedTransfer::load(settings).isEmpty()) {
+    const qsizetype saved = QueuedTransfer::load(settings).size();
+    if (saved == 0) {
         fail(QStringLiteral("Nothing saved."));
         return 1;
     }
-    QTimer::singleShot(0, &app, [&] {
-        [](FileBrowser &browser) -> QCoro::Task<void> {
-            // Not the saved transfer's folder: the restore must find it by its record.
-            const QString root = QStringLiteral("/");
-            co_await started(browser, root);
-            if (browser.status() != FileBrowser::Status::ready())
-                fail(browser.status().message());
-        }(browser);
-    });
-    // The restore puts each record back stopped, waiting for the user's Resume.
+    // The restore puts each record back stopped, waiting for the user's Resume, which comes
+    // once the browser has also shown its first folder, as a user's would.
+    bool shown = false;
     bool resumed = false;
-    QObject::connect(&list, &QAbstractItemModel::rowsInserted, &app, [&] {
+    const auto resume = [&] {
+        if (resumed || !shown || list.count() < saved)
+            return;
         for (qsizetype row = 0; row < list.count(); ++row) {
             if (!list.at(row).stopped) {
                 fail(QStringLiteral("A restored transfer is not stopped."));
@@ -123,8 +120,22 @@ int main(int argc, char **argv)
             }
         }
         resumed = true;
-        QMetaObject::invokeMethod(&queue, &TransferQueue::resumeAll, Qt::QueuedConnection);
+        queue.resumeAll();
+    };
+    QTimer::singleShot(0, &app, [&] {
+        [](FileBrowser &browser, bool &shown, std::function<void()> resume) -> QCoro::Task<void> {
+            // Not the saved transfer's folder: the restore must find it by its record.
+            const QString root = QStringLiteral("/");
+            co_await started(browser, root);
+            if (browser.status() != FileBrowser::Status::ready()) {
+                fail(browser.status().message());
+                co_return;
+            }
+            shown = true;
+            resume();
+        }(browser, shown, resume);
     });
+    QObject::connect(&list, &QAbstractItemModel::rowsInserted, &app, resume);
     QObject::connect(&list, &QAbstractItemModel::dataChanged, &app, [&] {
         if (!resumed)
             return;
