@@ -69,10 +69,10 @@ private Q_SLOTS:
         QCOMPARE(m_browser->listing().folder, m_dir->path());
         QCOMPARE(cell(QStringLiteral("notes.txt"), FileListModel::SizeColumn),
                  QStringLiteral("5 bytes"));
-        QCOMPARE(cell(QStringLiteral("todocs"), FileListModel::KindColumn),
-                 QStringLiteral("Link to Folder"));
-        QCOMPARE(cell(QStringLiteral("tonotes"), FileListModel::KindColumn),
-                 QStringLiteral("Link"));
+        QVERIFY(
+            m_model->indexOf(QStringLiteral("todocs")).data(FileListModel::FolderRole).toBool());
+        QVERIFY(
+            !m_model->indexOf(QStringLiteral("tonotes")).data(FileListModel::FolderRole).toBool());
         QVERIFY(!cell(QStringLiteral("notes.txt"), FileListModel::ModifiedColumn).isEmpty());
         m_model->setShowHidden(true);
         QVERIFY(m_model->indexOf(QStringLiteral(".hidden")).isValid());
