@@ -2,6 +2,7 @@
 
 #include "files/FileSource.h"
 #include "files/FileTree.h"
+#include "files/SFTPText.h"
 #include "platform/MainThread.h"
 #include "platform/Text.h"
 
@@ -446,12 +447,20 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
                                                                       : sizeText(f.size);
         case ModifiedColumn:
             return dateText(f);
-        case KindColumn:
-            return kindText(f);
+        case PermissionsColumn:
+            return f.permissions();
+        case OwnerColumn:
+            return f.owner;
+        case GroupColumn:
+            return f.group;
         }
         return {};
     case Qt::ToolTipRole:
-        return index.column() == NameColumn ? QVariant(Text::literalToolTip(f.name)) : QVariant();
+        if (index.column() == NameColumn)
+            return Text::literalToolTip(f.name);
+        if (index.column() == PermissionsColumn)
+            return octalText(f);
+        return {};
     case Qt::TextAlignmentRole:
         if (index.column() == SizeColumn)
             return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -463,10 +472,18 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
     case FolderRole:
         return f.kind == RemoteFile::Kind::Folder || f.folderLink;
     case RawRole:
-        if (index.column() == SizeColumn)
+        switch (index.column()) {
+        case SizeColumn:
             return f.size;
-        if (index.column() == ModifiedColumn)
+        case ModifiedColumn:
             return f.modified;
+        case PermissionsColumn:
+            return f.permissions();
+        case OwnerColumn:
+            return f.owner;
+        case GroupColumn:
+            return f.group;
+        }
         return f.name;
     }
     return {};
@@ -482,9 +499,13 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
     case SizeColumn:
         return tr("Size");
     case ModifiedColumn:
-        return tr("Date Modified");
-    case KindColumn:
-        return tr("Kind");
+        return tr("Modified");
+    case PermissionsColumn:
+        return tr("Permissions");
+    case OwnerColumn:
+        return tr("Owner");
+    case GroupColumn:
+        return tr("Group");
     }
     return {};
 }
@@ -498,29 +519,29 @@ Qt::ItemFlags FileListModel::flags(const QModelIndex &index) const
 
 void FileListModel::sort(int column, Qt::SortOrder order)
 {
-    SortOrder::Field field;
-    switch (column) {
-    case NameColumn:
-        field = SortOrder::Field::Name;
-        break;
-    case SizeColumn:
-        field = SortOrder::Field::Size;
-        break;
-    case ModifiedColumn:
-        field = SortOrder::Field::Modified;
-        break;
-    default:
+    if (column < 0 || column >= ColumnCount)
         return;
-    }
+    setSortOrder(sortedBy(m_sortOrder, column, order));
+}
+
+SortOrder FileListModel::sortedBy(const SortOrder &before, int column, Qt::SortOrder order)
+{
+    static constexpr SortOrder::Field fields[ColumnCount] = {
+        SortOrder::Field::Name,        SortOrder::Field::Size,  SortOrder::Field::Modified,
+        SortOrder::Field::Permissions, SortOrder::Field::Owner, SortOrder::Field::Group};
+    const SortOrder::Field field = fields[column];
     QList<SortOrder::Key> keys{{field, order}};
-    // Ties are broken by name, so rows of one size or date keep a stable order.
-    if (field != SortOrder::Field::Name)
-        keys.append({SortOrder::Field::Name, Qt::AscendingOrder});
-    setSortOrder(SortOrder(keys));
+    for (const SortOrder::Key &key : before.keys()) {
+        if (key.field != field)
+            keys.append(key);
+    }
+    return SortOrder(keys);
 }
 
 QString FileListModel::sizeText(qint64 bytes)
 {
+    if (bytes == 0)
+        return tr("Zero bytes");
     if (bytes == 1)
         return tr("1 byte");
     if (bytes < 1000)
@@ -539,18 +560,8 @@ QString FileListModel::dateText(const RemoteFile &file)
     return locale.toString(local, withoutSeconds(locale.dateTimeFormat(QLocale::ShortFormat)));
 }
 
-QString FileListModel::kindText(const RemoteFile &file)
+QString FileListModel::octalText(const RemoteFile &file)
 {
-    // A local link to a folder lists as a folder.
-    if (file.folderLink)
-        return tr("Link to Folder");
-    switch (file.kind) {
-    case RemoteFile::Kind::Folder:
-        return tr("Folder");
-    case RemoteFile::Kind::Link:
-        return file.folderLink ? tr("Link to Folder") : tr("Link");
-    case RemoteFile::Kind::File:
-        break;
-    }
-    return tr("File");
+    const std::optional<int> bits = SFTP::permissions(file.mode);
+    return bits ? QString::number(*bits, 8) : QString();
 }

@@ -15,14 +15,25 @@ class QItemSelectionModel;
 
 // A file list of either side as a tree: the source's rows in outline order (hidden files,
 // folders first, sort order and filter applied), each expanded folder holding the rows listed
-// inside it. Columns: name, size, date modified, kind. The changes of one listing are gathered
+// inside it. The changes of one listing are gathered
 // into one update on the next event-loop turn, which inserts, removes and changes only the rows
 // that differ (a new order moves the rows, a new folder resets the list), so that the selection
 // and the expanded folders stay with their rows. Main thread only.
+//
+// Columns: name, size, modified, permissions, owner, group; their ids in the saved layout are
+// FileColumns::ids(), in this order.
 class FileListModel : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum Column { NameColumn, SizeColumn, ModifiedColumn, KindColumn, ColumnCount };
+    enum Column {
+        NameColumn,
+        SizeColumn,
+        ModifiedColumn,
+        PermissionsColumn,
+        OwnerColumn,
+        GroupColumn,
+        ColumnCount
+    };
     enum Role {
         // The row's identifier (a path relative to the source's folder).
         IdRole = Qt::UserRole + 1,
@@ -78,16 +89,22 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
-    // Name, size and date sort; the kind column has no order of its own.
+    // Makes the column the first sort key, in that direction; the keys before stay behind it
+    // and break its ties.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+    // The order after sorting by the column: it first, the earlier keys after it.
+    static SortOrder sortedBy(const SortOrder &before, int column, Qt::SortOrder order);
 
-    // A byte count in the units people read: "512 bytes", "1.5 KB", "3.2 MB".
+    // A byte count in SI units as people read them: "Zero bytes", "1 byte", "512 bytes",
+    // "1.5 kB", "3.2 MB".
     static QString sizeText(qint64 bytes);
     // A listed date in the locale's short form: day and time to the minute (listings give no
     // seconds), the day alone for a row listed with a year, nothing for a date that could not
     // be read.
     static QString dateText(const RemoteFile &file);
-    static QString kindText(const RemoteFile &file);
+    // The permission bits of the row's mode in base 8 ("755", "4755"); empty when the mode
+    // gives none.
+    static QString octalText(const RemoteFile &file);
 
 Q_SIGNALS:
     // A row was expanded or collapsed at the source; a view shows it so.

@@ -191,6 +191,12 @@ inline constexpr Setting<QByteArray> Favorites{"favorites",
 // The unfinished uploads and downloads to take up again, as a JSON list (QueuedTransfer).
 inline constexpr Setting<QByteArray> FilesQueue{"filesQueue",
                                                 QT_TRANSLATE_NOOP("Settings", "Saved transfers")};
+// The column layouts of the local and the server file lists (FileColumns): JSON of our own;
+// absent or unreadable, the default columns.
+inline constexpr Setting<QByteArray> FilesColumnsMac{
+    "filesColumnsMac", QT_TRANSLATE_NOOP("Settings", "Local list columns")};
+inline constexpr Setting<QByteArray> FilesColumnsServer{
+    "filesColumnsServer", QT_TRANSLATE_NOOP("Settings", "Server list columns")};
 // The speed limit that the running transfers share, in KB (1024 bytes) a second; below 1, or
 // absent, there is none.
 inline constexpr Setting<qint64> FilesSpeedLimit{

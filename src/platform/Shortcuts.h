@@ -64,6 +64,9 @@ inline const QKeySequence Delete{Qt::Key_Delete};
 inline const QKeySequence Find{Qt::CTRL | Qt::Key_F};
 inline const QKeySequence FindNext{Qt::Key_F3};
 inline const QKeySequence FindPrevious{Qt::SHIFT | Qt::Key_F3};
+// Back and forward in a file list's folder history (QKeySequence::Back and Forward here).
+inline const QKeySequence Back{Qt::ALT | Qt::Key_Left};
+inline const QKeySequence Forward{Qt::ALT | Qt::Key_Right};
 
 // Whether keys is one of the shortcuts above (every one of them is listed here).
 inline bool isShortcut(const QKeySequence &keys)
@@ -98,6 +101,8 @@ inline bool isShortcut(const QKeySequence &keys)
                                        ShowTerminalAndFiles,
                                        CompareFolders,
                                        BrowseTogether,
+                                       Back,
+                                       Forward,
                                        TerminalSelectAll,
                                        TerminalFind,
                                        TerminalFindNext,

@@ -114,10 +114,11 @@ private Q_SLOTS:
         QCOMPARE(cell(QStringLiteral("big.bin"), FileListModel::SizeColumn),
                  FileListModel::sizeText(2500));
         QCOMPARE(cell(QStringLiteral("sub"), FileListModel::SizeColumn), QString());
-        QCOMPARE(cell(QStringLiteral("sub"), FileListModel::KindColumn), QStringLiteral("Folder"));
-        QCOMPARE(cell(QStringLiteral("tosub"), FileListModel::KindColumn),
-                 QStringLiteral("Link to Folder"));
-        QCOMPARE(cell(QStringLiteral("toa"), FileListModel::KindColumn), QStringLiteral("Link"));
+        QCOMPARE(cell(QStringLiteral("sub"), FileListModel::PermissionsColumn).size(), 9);
+        QCOMPARE(cell(QStringLiteral("a.txt"), FileListModel::OwnerColumn),
+                 m_model->file(m_model->indexOf(QStringLiteral("a.txt"))).owner);
+        QCOMPARE(m_model->headerData(FileListModel::ModifiedColumn, Qt::Horizontal).toString(),
+                 QStringLiteral("Modified"));
         QVERIFY(!cell(QStringLiteral("a.txt"), FileListModel::ModifiedColumn).isEmpty());
         // Folders can be expanded before their rows are there; files can't.
         QVERIFY(m_model->hasChildren(m_model->indexOf(QStringLiteral("sub"))));
@@ -169,8 +170,9 @@ private Q_SLOTS:
             << false << false << QString() << int(FileListModel::SizeColumn)
             << int(Qt::DescendingOrder)
             << QStringList{"sub", "big.bin", "toa", "a.txt", "tosub", "Zed"};
-        QTest::newRow("kind has no order: name stays")
-            << false << false << QString() << int(FileListModel::KindColumn)
+        // All rows have one owner: the earlier key, name, breaks the ties.
+        QTest::newRow("owner, then name")
+            << false << false << QString() << int(FileListModel::OwnerColumn)
             << int(Qt::DescendingOrder)
             << QStringList{"Zed", "a.txt", "big.bin", "sub", "toa", "tosub"};
     }
@@ -352,7 +354,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<qint64>("bytes");
         QTest::addColumn<QString>("text");
-        QTest::newRow("none") << qint64(0) << "0 bytes";
+        QTest::newRow("none") << qint64(0) << "Zero bytes";
         QTest::newRow("one") << qint64(1) << "1 byte";
         QTest::newRow("under a kilobyte") << qint64(999) << "999 bytes";
         QTest::newRow("kilobytes") << qint64(1500) << "1.5 kB";

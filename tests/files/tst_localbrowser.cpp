@@ -112,10 +112,10 @@ private Q_SLOTS:
         QCOMPARE(m_browser->folder(), m_dir->path());
         QCOMPARE(cell(QStringLiteral("notes.txt"), FileListModel::SizeColumn),
                  QStringLiteral("5 bytes"));
-        QCOMPARE(cell(QStringLiteral("todocs"), FileListModel::KindColumn),
-                 QStringLiteral("Link to Folder"));
-        QCOMPARE(cell(QStringLiteral("tonotes"), FileListModel::KindColumn),
-                 QStringLiteral("Link"));
+        QVERIFY(
+            m_model->indexOf(QStringLiteral("todocs")).data(FileListModel::FolderRole).toBool());
+        QVERIFY(
+            !m_model->indexOf(QStringLiteral("tonotes")).data(FileListModel::FolderRole).toBool());
         QVERIFY(!cell(QStringLiteral("notes.txt"), FileListModel::ModifiedColumn).isEmpty());
         // Hidden files are rows; the list shows them when asked to.
         QVERIFY(ids(m_browser->files()).contains(QStringLiteral(".hidden")));

@@ -35,7 +35,6 @@ namespace {
 
 constexpr int SizeWidth = 90;
 constexpr int DateWidth = 150;
-constexpr int KindWidth = 110;
 
 // The start of each browser, shared by the panels that show it: a panel that goes away does
 // not stop a login another panel of the same browser is waiting for.
@@ -274,7 +273,10 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     m_list->header()->setSectionResizeMode(FileListModel::NameColumn, QHeaderView::Stretch);
     m_list->header()->resizeSection(FileListModel::SizeColumn, SizeWidth);
     m_list->header()->resizeSection(FileListModel::ModifiedColumn, DateWidth);
-    m_list->header()->resizeSection(FileListModel::KindColumn, KindWidth);
+    // The default layout: permissions, owner and group until the user shows them.
+    for (int hidden :
+         {FileListModel::PermissionsColumn, FileListModel::OwnerColumn, FileListModel::GroupColumn})
+        m_list->header()->setSectionHidden(hidden, true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_pages->addWidget(m_statusPage);
     m_pages->addWidget(m_list);

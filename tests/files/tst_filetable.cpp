@@ -1,0 +1,150 @@
+#include "files/FileColumns.h"
+#include "files/FileListModel.h"
+#include "files/LocalBrowser.h"
+#include "files/ui/FileTable.h"
+#include "platform/Shortcuts.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+// The file table over a real local folder, offscreen: its keys, its header menu and the column
+// layout it saves.
+class TestFileTable : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<LocalBrowser> m_browser;
+    std::unique_ptr<FileListModel> m_model;
+    std::unique_ptr<FileTable> m_table;
+
+    void select(const QString &id)
+    {
+        m_table->selectionModel()->select(m_model->indexOf(id),
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+
+    QStringList shownColumns() const
+    {
+        QStringList ids;
+        for (int visual = 0; visual < m_table->header()->count(); ++visual) {
+            const int logical = m_table->header()->logicalIndex(visual);
+            if (!m_table->header()->isSectionHidden(logical))
+                ids.append(FileColumns::ids().at(logical));
+        }
+        return ids;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_dir->isValid());
+        QVERIFY(QDir(m_dir->path()).mkpath(QStringLiteral("docs")));
+        QFile notes(m_dir->filePath(QStringLiteral("notes.txt")));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.close();
+        m_browser = std::make_unique<LocalBrowser>(m_dir->path());
+        m_model = std::make_unique<FileListModel>(m_browser.get());
+        m_table = std::make_unique<FileTable>(m_model.get());
+        m_table->resize(500, 300);
+        m_table->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_table.get()));
+        QTRY_COMPARE(m_model->rowCount(), 2);
+        m_table->setFocus();
+    }
+
+    void cleanup()
+    {
+        m_table.reset();
+        m_model.reset();
+        m_browser.reset();
+        m_dir.reset();
+    }
+
+    // Back and forward are the platform's keys; other modifiers, or a Delete with nothing
+    // selected, go on to the table.
+    void keys_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("effect");
+        QTest::newRow("back") << "" << int(Qt::Key_Left) << int(Qt::AltModifier) << "back";
+        QTest::newRow("forward") << "" << int(Qt::Key_Right) << int(Qt::AltModifier) << "forward";
+        QTest::newRow("shift is not back")
+            << "" << int(Qt::Key_Left) << int(Qt::AltModifier | Qt::ShiftModifier) << "";
+        QTest::newRow("delete") << "notes.txt" << int(Qt::Key_Delete) << 0 << "delete";
+        QTest::newRow("backspace") << "notes.txt" << int(Qt::Key_Backspace) << 0 << "delete";
+        QTest::newRow("delete, nothing selected") << "" << int(Qt::Key_Delete) << 0 << "";
+        QTest::newRow("space") << "docs" << int(Qt::Key_Space) << 0 << "preview";
+    }
+    void keys()
+    {
+        QFETCH(QString, selected);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, effect);
+        if (!selected.isEmpty())
+            select(selected);
+        QSignalSpy go(m_table.get(), &FileTable::go);
+        QSignalSpy deleted(m_table.get(), &FileTable::deleteRows);
+        QSignalSpy previewed(m_table.get(), &FileTable::previewRows);
+        QTest::keyClick(m_table.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QStringList effects;
+        for (const QList<QVariant> &call : std::as_const(go))
+            effects.append(call.at(0).toBool() ? QStringLiteral("back")
+                                               : QStringLiteral("forward"));
+        for (const QList<QVariant> &call : std::as_const(deleted)) {
+            QCOMPARE(call.at(0).value<QSet<QString>>(), QSet<QString>{selected});
+            effects.append(QStringLiteral("delete"));
+        }
+        if (!previewed.isEmpty())
+            effects.append(QStringLiteral("preview"));
+        QCOMPARE(effects.join(QLatin1Char(',')), effect);
+    }
+
+    // A new user sees Name, Size and Modified; the header menu shows and hides the others,
+    // and each change is saved, reading back the same.
+    void headerMenuColumns()
+    {
+        QCOMPARE(shownColumns(), (QStringList{"name", "size", "modified"}));
+        QSignalSpy saved(m_table.get(), &FileTable::columnsChanged);
+        QMenu *menu = m_table->headerMenu();
+        Q_EMIT menu->aboutToShow();
+        QStringList titles;
+        QAction *permissions = nullptr;
+        for (QAction *action : menu->actions()) {
+            titles.append(action->text());
+            if (action->text() == QStringLiteral("Permissions"))
+                permissions = action;
+        }
+        QCOMPARE(titles, (QStringList{"Size", "Modified", "Permissions", "Owner", "Group"}));
+        QVERIFY(permissions && !permissions->isChecked());
+        permissions->trigger();
+        QCOMPARE(shownColumns(), (QStringList{"name", "size", "modified", "permissions"}));
+        QVERIFY(!saved.isEmpty());
+        const QByteArray layout = saved.last().at(0).toByteArray();
+        QVERIFY(FileColumns::permissions(layout));
+
+        // Moved and read back by another table.
+        m_table->header()->moveSection(1, 0);
+        const QByteArray moved = m_table->columns();
+        FileTable other(m_model.get());
+        other.setColumns(moved);
+        QCOMPARE(other.header()->logicalIndex(0), int(FileListModel::SizeColumn));
+        QVERIFY(!other.header()->isSectionHidden(FileListModel::PermissionsColumn));
+
+        permissions->trigger();
+        QVERIFY(!FileColumns::permissions(m_table->columns()));
+        QCOMPARE(shownColumns(), (QStringList{"size", "name", "modified"}));
+    }
+};
+
+QTEST_MAIN(TestFileTable)
+#include "tst_filetable.moc"
