@@ -1,3 +1,4 @@
+#include "TempSettings.h"
 #include "files/FileColumns.h"
 #include "files/FileListModel.h"
 #include "files/LocalBrowser.h"
@@ -19,6 +20,7 @@
 class TestFileTable : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<LocalBrowser> m_browser;
     std::unique_ptr<FileListModel> m_model;
     std::unique_ptr<FileTable> m_table;
@@ -49,7 +51,8 @@ private Q_SLOTS:
         QFile notes(m_dir->filePath(QStringLiteral("notes.txt")));
         QVERIFY(notes.open(QIODevice::WriteOnly));
         notes.close();
-        m_browser = std::make_unique<LocalBrowser>(m_dir->path());
+        m_settings = std::make_unique<TempSettings>();
+        m_browser = std::make_unique<LocalBrowser>(m_dir->path(), m_settings->defaults());
         m_model = std::make_unique<FileListModel>(m_browser.get());
         m_table = std::make_unique<FileTable>(m_model.get());
         m_table->resize(500, 300);
@@ -64,6 +67,7 @@ private Q_SLOTS:
         m_table.reset();
         m_model.reset();
         m_browser.reset();
+        m_settings.reset();
         m_dir.reset();
     }
 
