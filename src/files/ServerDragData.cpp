@@ -19,8 +19,8 @@
 namespace {
 
 // Downloads the rows, as many at a time as the transfer list lets run, and answers the local
-// paths of those that arrived, in the rows' order. Touches no drag data: the drag may end, and its data go,
-// before the files have arrived.
+// paths of those that arrived, in the rows' order. Touches no drag data: the drag may end, and its
+// data go, before the files have arrived.
 QCoro::Task<void> deliverAll(QPointer<FileBrowser> browser, QList<RemoteFile> rows,
                              QStringList paths, std::shared_ptr<QPromise<QStringList>> answer)
 {
