@@ -1146,6 +1146,26 @@ const char *throughName(int kind)
                                                       "download through staging"};
     return Names.at(size_t(kind));
 }
+// Runs loop until check, called once now and then by the connections, sets at or failure, or
+// until RunTimeoutMs pass; then drops the connections and prints a failure under label. The
+// time at the end, or -1.
+template <typename Connections>
+double awaitEnd(QEventLoop &loop, const std::function<void()> &check, const double &at,
+                std::optional<QString> &failure, const Connections &connections, const char *label)
+{
+    QTimer::singleShot(RunTimeoutMs, &loop, [&] {
+        failure = QStringLiteral("no end within the time allowed");
+        loop.quit();
+    });
+    check();
+    if (at < 0 && !failure)
+        loop.exec();
+    for (const QMetaObject::Connection &connection : connections)
+        QObject::disconnect(connection);
+    if (failure)
+        std::fprintf(stderr, "%s: %s\n", label, qPrintable(*failure));
+    return failure ? -1 : at;
+}
 
 // When the first entry's run began and when every entry was done, in milliseconds of the
 // run's timer: what the browser does before, the runs, and what it does after.
@@ -1195,18 +1215,7 @@ double waitUntil(const Server &s, const QElapsedTimer &timer, const std::functio
         QObject::connect(&browser, &FileBrowser::problemChanged, check),
         QObject::connect(&list, &QAbstractItemModel::dataChanged, check),
         QObject::connect(&list, &QAbstractItemModel::rowsInserted, check)};
-    QTimer::singleShot(RunTimeoutMs, &loop, [&] {
-        failure = QStringLiteral("no end within the time allowed");
-        loop.quit();
-    });
-    check();
-    if (at < 0 && !failure)
-        loop.exec();
-    for (const QMetaObject::Connection &connection : connections)
-        QObject::disconnect(connection);
-    if (failure)
-        std::fprintf(stderr, "browser: %s\n", qPrintable(*failure));
-    return failure ? -1 : at;
+    return awaitEnd(loop, check, at, failure, connections, "browser");
 }
 
 // The names in a folder, hidden ones too.
@@ -1618,18 +1627,7 @@ double relayed(FileBrowser &source, FileBrowser &target, const QString &name,
         connections.push_back(QObject::connect(list, &QAbstractItemModel::dataChanged, check));
         connections.push_back(QObject::connect(list, &QAbstractItemModel::rowsInserted, check));
     }
-    QTimer::singleShot(RunTimeoutMs, &loop, [&] {
-        failure = QStringLiteral("no end within the time allowed");
-        loop.quit();
-    });
-    check();
-    if (at < 0 && !failure)
-        loop.exec();
-    for (const QMetaObject::Connection &connection : connections)
-        QObject::disconnect(connection);
-    if (failure)
-        std::fprintf(stderr, "relay: %s\n", qPrintable(*failure));
-    return failure ? -1 : at;
+    return awaitEnd(loop, check, at, failure, connections, "relay");
 }
 
 // The gigabyte brought by FileBrowser::bring() from the fixture as 127.0.0.1 (the browser
