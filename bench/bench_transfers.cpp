@@ -1146,6 +1146,7 @@ const char *throughName(int kind)
                                                       "download through staging"};
     return Names.at(size_t(kind));
 }
+
 // Runs loop until check, called once now and then by the connections, sets at or failure, or
 // until RunTimeoutMs pass; then drops the connections and prints a failure under label. The
 // time at the end, or -1.

@@ -114,6 +114,30 @@ protected:
         return result;
     }
 
+    // The batches that moved files, oldest first.
+    QList<QStringList> transferBatches() const
+    {
+        QList<QStringList> found;
+        for (const QStringList &batch : m_sshd.batches(RemoteText::decode)) {
+            if (batch.value(0) == QLatin1String("progress"))
+                found.append(batch);
+        }
+        return found;
+    }
+
+    // The sftp lines that fetched something.
+    QStringList getLines() const
+    {
+        QStringList found;
+        for (const QStringList &batch : m_sshd.batches(RemoteText::decode)) {
+            for (const QString &line : batch) {
+                if (line.startsWith(QStringLiteral("get ")))
+                    found.append(line);
+            }
+        }
+        return found;
+    }
+
     // The batches that hold a line starting with the word.
     QList<QStringList> batchesWith(const QString &word) const
     {

@@ -163,19 +163,6 @@ class TestDownloads : public QObject, protected RemoteChangesFixture {
         return found.size() == 1 ? found.first() : QString();
     }
 
-    // The sftp lines that fetched something.
-    QStringList getLines() const
-    {
-        QStringList found;
-        for (const QStringList &batch : m_sshd.batches(RemoteText::decode)) {
-            for (const QString &line : batch) {
-                if (line.startsWith(QStringLiteral("get ")))
-                    found.append(line);
-            }
-        }
-        return found;
-    }
-
     // Waits until sftp has written some of the item at path: its batch is under way.
     static bool arriving(const QString &path)
     {

@@ -96,19 +96,6 @@ class TestDragOut : public QObject, protected RemoteChangesFixture {
         return found;
     }
 
-    // The sftp lines that fetched something.
-    QStringList getLines() const
-    {
-        QStringList found;
-        for (const QStringList &batch : m_sshd.batches(RemoteText::decode)) {
-            for (const QString &line : batch) {
-                if (line.startsWith(QStringLiteral("get ")))
-                    found.append(line);
-            }
-        }
-        return found;
-    }
-
     // What a receiver of the drag gets as its files: their local paths.
     static QStringList receivedFiles(const QMimeData &data)
     {

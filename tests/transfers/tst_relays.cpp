@@ -121,16 +121,6 @@ class TestRelays : public QObject, protected RemoteChangesFixture {
         }
     }
 
-    // The batches that moved files, oldest first.
-    QList<QStringList> transferBatches() const
-    {
-        QList<QStringList> found;
-        for (const QStringList &batch : m_sshd.batches(RemoteText::decode)) {
-            if (batch.value(0) == QLatin1String("progress"))
-                found.append(batch);
-        }
-        return found;
-    }
     // The lines as a pattern: {w} is the test's folder, {c} the application's temporary
     // folder; {r} the tag of a relay folder and {t} that of a hidden name beside a file, each
     // the same tag every time.

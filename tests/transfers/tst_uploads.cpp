@@ -95,17 +95,6 @@ class TestUploads : public QObject, protected RemoteChangesFixture {
         }
     }
 
-    // The batches that moved files, oldest first.
-    QList<QStringList> transferBatches() const
-    {
-        QList<QStringList> found;
-        for (const QStringList &batch : m_sshd.batches(RemoteText::decode)) {
-            if (batch.value(0) == QLatin1String("progress"))
-                found.append(batch);
-        }
-        return found;
-    }
-
     // The lines as a pattern: {w} is the test's folder, {l} the local one; {t} is the tag of
     // a hidden name beside a file, the same tag each time.
     QString pattern(const QStringList &lines) const
