@@ -10,6 +10,7 @@
 #include "files/FileBrowser.h"
 #include "files/FileListModel.h"
 #include "files/ui/FilePanel.h"
+#include "files/ui/FileTable.h"
 #include "kit/ui/IntroWindow.h"
 #include "kit/updates/ui/Updates.h"
 #include "model/HostStore.h"

@@ -4,11 +4,13 @@
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
+#include "files/FileColumns.h"
 #include "files/FileListModel.h"
 #include "files/LocalBrowser.h"
 #include "files/SFTPConnection.h"
 #include "files/ServerDragData.h"
 #include "files/ui/FilePanel.h"
+#include "files/ui/FileTable.h"
 #include "kit/AppLanguage.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
@@ -18,13 +20,16 @@
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDrag>
 #include <QDropEvent>
 #include <QFile>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -360,6 +365,25 @@ private Q_SLOTS:
                                   QStringLiteral("src")}));
         settings().set(Settings::FilesHiddenServer, false);
         QVERIFY(!p->model()->showsHidden());
+
+        // The columns the user shows or hides are the server lists' saved layout, and a
+        // layout saved elsewhere (another window's list) shows here.
+        QHeaderView *header = p->list()->header();
+        QVERIFY(header->isSectionHidden(FileListModel::OwnerColumn));
+        const QList<QAction *> entries = p->list()->headerMenu()->actions();
+        const auto owner = std::find_if(entries.begin(), entries.end(), [](QAction *a) {
+            return a->data().toInt() == FileListModel::OwnerColumn;
+        });
+        QVERIFY(owner != entries.end());
+        (*owner)->trigger();
+        QVERIFY(!header->isSectionHidden(FileListModel::OwnerColumn));
+        QVERIFY(FileColumns::decoded(settings().get(Settings::FilesColumnsServer)));
+        QVERIFY(!FileColumns::layout(settings().get(Settings::FilesColumnsServer))
+                     .isHidden(QStringLiteral("owner")));
+        settings().set(Settings::FilesColumnsServer,
+                       FileColumns::withPermissions(QByteArray(), true));
+        QVERIFY(header->isSectionHidden(FileListModel::OwnerColumn));
+        QVERIFY(!header->isSectionHidden(FileListModel::PermissionsColumn));
     }
 
     // A folder gone on the server: the problem line with sftp's message, dismissed by its

@@ -1,10 +1,12 @@
 #include "files/ui/FilePanel.h"
 
 #include "files/FileBrowser.h"
+#include "files/FileColumns.h"
 #include "files/FileListModel.h"
 #include "files/LocalBrowser.h"
 #include "files/RemoteText.h"
 #include "files/ServerDragData.h"
+#include "files/ui/FileTable.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "platform/OwnMimeData.h"
@@ -14,7 +16,6 @@
 
 #include <QApplication>
 #include <QCoroTask>
-#include <QDrag>
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHash>
@@ -25,16 +26,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace {
-
-constexpr int SizeWidth = 90;
-constexpr int DateWidth = 150;
 
 // The start of each browser, shared by the panels that show it: a panel that goes away does
 // not stop a login another panel of the same browser is waiting for.
@@ -105,65 +102,6 @@ QString oneLine(QString text)
     }
     return text;
 }
-
-// The icon of a row of this kind; folder: a folder or a link to one.
-QIcon rowIcon(RemoteFile::Kind kind, bool folder, const QStyle *style)
-{
-    QStyle::StandardPixmap icon = QStyle::SP_FileIcon;
-    if (kind == RemoteFile::Kind::Link)
-        icon = folder ? QStyle::SP_DirLinkIcon : QStyle::SP_FileLinkIcon;
-    else if (folder)
-        icon = QStyle::SP_DirIcon;
-    return style->standardIcon(icon);
-}
-
-// The server list: a drag of its selected rows carries the data that dragged() makes.
-class ServerListView : public QTreeView {
-public:
-    ServerListView(std::function<std::unique_ptr<QMimeData>()> dragged, QWidget *parent)
-        : QTreeView(parent), m_dragged(std::move(dragged))
-    {
-    }
-
-protected:
-    void startDrag(Qt::DropActions) override
-    {
-        std::unique_ptr<QMimeData> data = m_dragged();
-        if (!data)
-            return;
-        auto *drag = new QDrag(this);
-        const QModelIndex current = currentIndex();
-        if (current.isValid())
-            drag->setPixmap(rowIcon(RemoteFile::Kind(current.data(FileListModel::KindRole).toInt()),
-                                    current.data(FileListModel::FolderRole).toBool(), style())
-                                .pixmap(32, 32));
-        drag->setMimeData(data.release());
-        // The files are downloaded copies: a receiver never moves them off the server.
-        drag->exec(Qt::CopyAction, Qt::CopyAction);
-    }
-
-private:
-    std::function<std::unique_ptr<QMimeData>()> m_dragged;
-};
-
-// The name column's icons, by the kind of row.
-class FileIconDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        if (index.column() != FileListModel::NameColumn)
-            return;
-        const auto kind = RemoteFile::Kind(index.data(FileListModel::KindRole).toInt());
-        const bool folder = index.data(FileListModel::FolderRole).toBool();
-        const QWidget *widget = option->widget;
-        option->icon = rowIcon(kind, folder, widget ? widget->style() : QApplication::style());
-        option->features |= QStyleOptionViewItem::HasDecoration;
-    }
-};
 
 QToolButton *toolButton(QStyle::StandardPixmap icon, const QString &tip, QWidget *parent)
 {
@@ -256,27 +194,23 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     statusColumn->addWidget(m_tryAgain, 0, Qt::AlignHCenter);
     statusColumn->addStretch(1);
 
-    m_list = new ServerListView([this] { return draggedRows(); }, m_pages);
+    m_list = new FileTable(m_model, m_pages);
     m_list->setObjectName(QStringLiteral("serverList"));
-    m_list->setModel(m_model);
-    m_list->setSelectionModel(m_model->selectionModel());
-    m_list->setItemDelegate(new FileIconDelegate(m_list));
-    m_list->setUniformRowHeights(true);
-    m_list->setAlternatingRowColors(true);
-    m_list->setExpandsOnDoubleClick(false);
-    m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setDragEnabled(true);
-    m_list->setSortingEnabled(true);
-    m_list->header()->setSortIndicator(FileListModel::NameColumn, Qt::AscendingOrder);
-    m_list->header()->setStretchLastSection(false);
-    m_list->header()->setSectionResizeMode(FileListModel::NameColumn, QHeaderView::Stretch);
-    m_list->header()->resizeSection(FileListModel::SizeColumn, SizeWidth);
-    m_list->header()->resizeSection(FileListModel::ModifiedColumn, DateWidth);
-    // The default layout: permissions, owner and group until the user shows them.
-    for (int hidden :
-         {FileListModel::PermissionsColumn, FileListModel::OwnerColumn, FileListModel::GroupColumn})
-        m_list->header()->setSectionHidden(hidden, true);
+    m_list->setDragProvider([this](const QList<RemoteFile> &rows) -> std::unique_ptr<QMimeData> {
+        if (!m_browser)
+            return nullptr;
+        return m_browser->itemProvider(rows);
+    });
+    m_list->setColumns(settings.get(Settings::FilesColumnsServer));
+    settings.onChange(Settings::FilesColumnsServer, this,
+                      [this] { m_list->setColumns(m_settings.get(Settings::FilesColumnsServer)); });
+    connect(m_list, &FileTable::columnsChanged, this, [this](const QByteArray &layout) {
+        FileColumns::store(m_settings, Settings::FilesColumnsServer, layout);
+    });
+    connect(m_list, &FileTable::go, this, [this](bool back) {
+        if (m_browser)
+            m_browser->go(back);
+    });
     m_list->setFrameShape(QFrame::NoFrame);
     m_pages->addWidget(m_statusPage);
     m_pages->addWidget(m_list);
@@ -613,23 +547,6 @@ void FilePanel::elideTransfers()
 {
     m_transfers->setText(m_transfers->fontMetrics().elidedText(
         m_transfersLine, Qt::ElideRight, m_transfers->contentsRect().width()));
-}
-
-std::unique_ptr<QMimeData> FilePanel::draggedRows() const
-{
-    if (!m_browser)
-        return nullptr;
-    // In the list's order, whatever order they were selected in.
-    QList<RemoteFile> rows;
-    const QItemSelectionModel *selected = m_model->selectionModel();
-    for (const RemoteFile &row : m_model->rows()) {
-        const QModelIndex index = m_model->indexOf(row.id());
-        if (selected->isRowSelected(index.row(), index.parent()))
-            rows.append(row);
-    }
-    if (rows.isEmpty())
-        return nullptr;
-    return m_browser->itemProvider(rows);
 }
 
 bool FilePanel::drop(const QMimeData *data, const QPoint &at)

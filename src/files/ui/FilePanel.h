@@ -13,6 +13,7 @@ class Cancellation;
 class Defaults;
 class FileBrowser;
 class FileListModel;
+class FileTable;
 class ListPair;
 class LocalBrowser;
 class QLabel;
@@ -21,7 +22,6 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
-class QTreeView;
 
 // The file panel of one server in a terminal window: the server's folder as a list (a tree
 // of expandable folders), with Back, Forward, Up and Refresh, the current path, the state of
@@ -67,7 +67,7 @@ public:
     std::optional<QString> firstFolder() const;
 
     FileListModel *model() const { return m_model; }
-    QTreeView *list() const { return m_list; }
+    FileTable *list() const { return m_list; }
     QToolButton *backButton() const { return m_back; }
     QToolButton *forwardButton() const { return m_forward; }
     QToolButton *upButton() const { return m_up; }
@@ -121,8 +121,6 @@ private:
     void showTransfers();
     // Fits the transfers line to its width.
     void elideTransfers();
-    // The data of a drag of the selected rows out of the list; none without any.
-    std::unique_ptr<QMimeData> draggedRows() const;
     // Uploads what a drop at a point of the list's viewport carries; false when it carries
     // anything but local files (our own drags of server rows included).
     bool drop(const QMimeData *data, const QPoint &at);
@@ -148,7 +146,7 @@ private:
     QWidget *m_statusPage;
     QLabel *m_statusText;
     QPushButton *m_tryAgain;
-    QTreeView *m_list;
+    FileTable *m_list;
     QWidget *m_problemBar;
     QLabel *m_problemIcon;
     QLabel *m_problemText;

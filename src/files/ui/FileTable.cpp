@@ -7,14 +7,54 @@
 #include "platform/Shortcuts.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDrag>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+namespace {
+
+// The icon of a row, by its kind: a folder, a link to one, another link, a file.
+QIcon rowIcon(const RemoteFile &row, const QStyle *style)
+{
+    QStyle::StandardPixmap icon = QStyle::SP_FileIcon;
+    if (row.kind == RemoteFile::Kind::Link)
+        icon = row.folderLink ? QStyle::SP_DirLinkIcon : QStyle::SP_FileLinkIcon;
+    else if (row.kind == RemoteFile::Kind::Folder)
+        icon = QStyle::SP_DirIcon;
+    return style->standardIcon(icon);
+}
+
+// The name column's icons.
+class FileIconDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto *model = qobject_cast<const FileListModel *>(index.model());
+        if (index.column() != FileListModel::NameColumn || !model)
+            return;
+        const QWidget *widget = option->widget;
+        option->icon =
+            rowIcon(model->file(index), widget ? widget->style() : QApplication::style());
+        option->features |= QStyleOptionViewItem::HasDecoration;
+    }
+};
+
+} // namespace
 
 FileTable::FileTable(FileListModel *model, QWidget *parent) : QTreeView(parent), m_model(model)
 {
     setModel(model);
+    setItemDelegate(new FileIconDelegate(this));
     setSelectionModel(model->selectionModel());
     setUniformRowHeights(true);
     setAlternatingRowColors(true);
@@ -138,6 +178,33 @@ QStringList FileTable::draggedIds() const
             ids.append(row.id());
     }
     return ids;
+}
+
+void FileTable::setDragProvider(DragProvider provider)
+{
+    m_dragProvider = std::move(provider);
+    setDragEnabled(bool(m_dragProvider));
+}
+
+void FileTable::startDrag(Qt::DropActions)
+{
+    if (!m_dragProvider)
+        return;
+    QList<RemoteFile> rows;
+    for (const QString &id : draggedIds())
+        rows.append(m_model->file(m_model->indexOf(id)));
+    if (rows.isEmpty())
+        return;
+    std::unique_ptr<QMimeData> data = m_dragProvider(rows);
+    if (!data)
+        return;
+    auto *drag = new QDrag(this);
+    const QModelIndex current = currentIndex();
+    if (current.isValid())
+        drag->setPixmap(rowIcon(m_model->file(current), style()).pixmap(32, 32));
+    drag->setMimeData(data.release());
+    // What is dragged out is a copy: a receiver never moves a file off its list.
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
 void FileTable::keyPressEvent(QKeyEvent *event)

@@ -6,8 +6,12 @@
 #include <QSet>
 #include <QString>
 #include <QTreeView>
+#include <functional>
+#include <memory>
 
 class FileListModel;
+class QMimeData;
+struct RemoteFile;
 
 // The one table of a file list, over the list's model: it draws the indent and the chevrons,
 // names with their icons, link badges and compare marks, and the other five columns. It keeps
@@ -32,6 +36,11 @@ public:
     // The selected rows minus those whose folder is selected too: what a drag carries.
     QStringList draggedIds() const;
 
+    // What a drag of rows carries: the owner makes it from the dragged rows, in the list's
+    // order; none (or no provider) and nothing is dragged.
+    using DragProvider = std::function<std::unique_ptr<QMimeData>(const QList<RemoteFile> &)>;
+    void setDragProvider(DragProvider provider);
+
     // The header's menu: a checkable entry per column that can be hidden.
     QMenu *headerMenu();
 
@@ -45,6 +54,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void startDrag(Qt::DropActions supported) override;
 
 private:
     void applyColumns();
@@ -56,4 +66,5 @@ private:
     // Set while the layout is being applied: the header's signals then are not the user's.
     bool m_applying = false;
     QMenu *m_headerMenu = nullptr;
+    DragProvider m_dragProvider;
 };
