@@ -124,6 +124,9 @@ private Q_SLOTS:
         QStringList titles;
         QAction *permissions = nullptr;
         for (QAction *action : menu->actions()) {
+            // The column entries; the fit commands follow them.
+            if (!action->isCheckable())
+                continue;
             titles.append(action->text());
             if (action->text() == QStringLiteral("Permissions"))
                 permissions = action;

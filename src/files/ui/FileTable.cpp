@@ -4,11 +4,15 @@
 #include "files/FileListModel.h"
 #include "files/FileSource.h"
 #include "files/TableRows.h"
+#include "files/ui/ColumnFit.h"
+#include "files/ui/MouseNavigation.h"
+#include "files/ui/WidestText.h"
 #include "platform/Shortcuts.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDrag>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -51,6 +55,21 @@ protected:
 
 } // namespace
 
+namespace {
+
+// Column widths in pixels, by column.
+constexpr int Ideal[FileListModel::ColumnCount] = {130, 64, 110, 72, 64, 64};
+constexpr int Least[FileListModel::ColumnCount] = {100, 50, 70, 64, 44, 44};
+
+// The indent of each level of the name column, and the room of its icon and chevron, as the
+// content width of a name counts them.
+constexpr int LevelIndent = 16;
+constexpr int NameRoom = 40;
+// The room of a compare mark after a name.
+constexpr int MarkRoom = 18;
+
+} // namespace
+
 FileTable::FileTable(FileListModel *model, QWidget *parent) : QTreeView(parent), m_model(model)
 {
     setModel(model);
@@ -72,6 +91,22 @@ FileTable::FileTable(FileListModel *model, QWidget *parent) : QTreeView(parent),
     connect(header(), &QHeaderView::sectionMoved, this, &FileTable::saveColumns);
     connect(header(), &QHeaderView::sectionResized, this, &FileTable::saveColumns);
     applyColumns();
+
+    // A double-click on a column's edge fits it to what the column filter measures; Qt's own
+    // fit to the cells drawn must not act as well when the filter leaves the click alone.
+    disconnect(header(), &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
+    MouseNavigation::watch(this);
+    ColumnFit::watch(this);
+    EmptySpaceMenu::watch(this);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &FileTable::fitOnce);
+    connect(model, &QAbstractItemModel::modelReset, this, &FileTable::fitOnce);
+}
+
+FileTable::~FileTable()
+{
+    MouseNavigation::remove(m_menuId);
+    ColumnFit::remove(m_menuId);
+    EmptySpaceMenu::remove(m_menuId);
 }
 
 void FileTable::setColumns(const QByteArray &layout)
@@ -84,8 +119,6 @@ void FileTable::setColumns(const QByteArray &layout)
 
 void FileTable::applyColumns()
 {
-    static constexpr int Ideal[FileListModel::ColumnCount] = {130, 64, 110, 72, 64, 64};
-    static constexpr int Least[FileListModel::ColumnCount] = {100, 50, 70, 64, 44, 44};
     const FileColumns::Layout layout = FileColumns::layout(m_columns);
     const QStringList &ids = FileColumns::ids();
     m_applying = true;
@@ -140,6 +173,7 @@ QMenu *FileTable::headerMenu()
                 saveColumns();
             });
         }
+        ColumnFit::addFitEntries(m_headerMenu, m_menuId);
         connect(m_headerMenu, &QMenu::aboutToShow, this, [this] {
             m_applying = true;
             for (QAction *action : m_headerMenu->actions()) {
@@ -150,6 +184,113 @@ QMenu *FileTable::headerMenu()
         });
     }
     return m_headerMenu;
+}
+
+void FileTable::setEmptyMenu(EmptySpaceMenu::Items items)
+{
+    m_emptyMenu = std::move(items);
+    EmptySpaceMenu::set(m_menuId, window(), this, m_emptyMenu);
+}
+
+bool FileTable::event(QEvent *event)
+{
+    switch (event->type()) {
+    // A table moved into another window shows again there.
+    case QEvent::Show:
+    case QEvent::ParentChange:
+        registerEvents();
+        fitOnce();
+        break;
+    case QEvent::Resize:
+        fitOnce();
+        break;
+    default:
+        break;
+    }
+    return QTreeView::event(event);
+}
+
+void FileTable::registerEvents()
+{
+    QWidget *frame = window();
+    MouseNavigation::set(m_menuId, frame, this, [this](bool back) { Q_EMIT go(back); });
+    ColumnFit::set(
+        m_menuId, frame, this, [this](const QString &title) { return idealWidth(title); },
+        QList<int>(std::begin(Least), std::end(Least)));
+    EmptySpaceMenu::set(m_menuId, frame, this, m_emptyMenu);
+}
+
+void FileTable::fitOnce()
+{
+    if (m_fitted || m_model->rowCount() == 0 || !isVisible() || viewport()->size().isEmpty())
+        return;
+    m_fitted = true;
+    // Once the layout that showed the table has settled.
+    QMetaObject::invokeMethod(
+        this, [id = m_menuId] { ColumnFit::fitToWindow(id); }, Qt::QueuedConnection);
+}
+
+std::optional<int> FileTable::idealWidth(const QString &title) const
+{
+    int column = 0;
+    while (column < FileListModel::ColumnCount &&
+           m_model->headerData(column, Qt::Horizontal).toString() != title)
+        ++column;
+    if (column == FileListModel::ColumnCount)
+        return std::nullopt;
+    const QList<RemoteFile> rows = m_model->rows();
+    QFont font = this->font();
+    if (column == FileListModel::PermissionsColumn) {
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        font.setPointSizeF(
+            QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont).pointSizeF() + 1);
+    }
+    WidestText widest(font, this);
+    if (column == FileListModel::NameColumn) {
+        for (const RemoteFile &row : rows)
+            widest.add(row.name, row.depth() * LevelIndent + NameRoom +
+                                     (m_marks.contains(row.id()) ? MarkRoom : 0));
+        return widest.widest();
+    }
+    // Sizes, dates, owners and groups repeat: each value is put into words and measured once.
+    QSet<qint64> sizes;
+    // Dates by whether the listing gave only the day.
+    QSet<QDateTime> dates[2];
+    QSet<QString> texts;
+    for (const RemoteFile &row : rows) {
+        switch (column) {
+        case FileListModel::SizeColumn:
+            // A folder's size cell is empty.
+            if (row.kind != RemoteFile::Kind::Folder && !row.folderLink)
+                sizes.insert(row.size);
+            break;
+        case FileListModel::ModifiedColumn:
+            dates[row.dayOnly].insert(row.modified);
+            break;
+        case FileListModel::PermissionsColumn:
+            texts.insert(row.permissions());
+            break;
+        case FileListModel::OwnerColumn:
+            texts.insert(row.owner);
+            break;
+        case FileListModel::GroupColumn:
+            texts.insert(row.group);
+            break;
+        }
+    }
+    for (const qint64 size : std::as_const(sizes))
+        texts.insert(FileListModel::sizeText(size));
+    for (const bool dayOnly : {false, true}) {
+        RemoteFile dated;
+        dated.dayOnly = dayOnly;
+        for (const QDateTime &date : std::as_const(dates[dayOnly])) {
+            dated.modified = date;
+            texts.insert(FileListModel::dateText(dated));
+        }
+    }
+    for (const QString &text : std::as_const(texts))
+        widest.add(text);
+    return widest.widest();
 }
 
 void FileTable::setMarks(const ListCompare::Marks &marks)

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "files/ListCompare.h"
+#include "files/ui/EmptySpaceMenu.h"
 
 #include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <QTreeView>
+#include <QUuid>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class FileListModel;
 class QMimeData;
@@ -21,6 +24,7 @@ class FileTable : public QTreeView {
     Q_OBJECT
 public:
     explicit FileTable(FileListModel *model, QWidget *parent = nullptr);
+    ~FileTable() override;
 
     FileListModel *fileModel() const { return m_model; }
 
@@ -41,8 +45,18 @@ public:
     using DragProvider = std::function<std::unique_ptr<QMimeData>(const QList<RemoteFile> &)>;
     void setDragProvider(DragProvider provider);
 
-    // The header's menu: a checkable entry per column that can be hidden.
+    // The header's menu: a checkable entry per column that can be hidden, then the two
+    // commands that fit the columns.
     QMenu *headerMenu();
+
+    // This table's key in the registries of its mouse buttons, column fitting and empty-space
+    // menu.
+    QUuid menuId() const { return m_menuId; }
+    // The width the content of the column with this header title wants, measured over the
+    // rows; 0 without rows, none for a title that is not one of the columns'.
+    std::optional<int> idealWidth(const QString &title) const;
+    // The menu of a right-click below or beside the rows.
+    void setEmptyMenu(EmptySpaceMenu::Items items);
 
 Q_SIGNALS:
     // The user moved, hid, showed or resized a column: the layout to save.
@@ -53,12 +67,18 @@ Q_SIGNALS:
     void previewRows(const QSet<QString> &ids);
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void startDrag(Qt::DropActions supported) override;
 
 private:
     void applyColumns();
     void saveColumns();
+    // Gives the table's current window and payloads to the filters behind its mouse buttons,
+    // column fitting and empty-space menu.
+    void registerEvents();
+    // Fits the columns to the table's width the first time it shows rows.
+    void fitOnce();
 
     FileListModel *m_model;
     QByteArray m_columns;
@@ -67,4 +87,8 @@ private:
     bool m_applying = false;
     QMenu *m_headerMenu = nullptr;
     DragProvider m_dragProvider;
+    const QUuid m_menuId = QUuid::createUuid();
+    // The columns were fitted to the width once; later listings keep the user's widths.
+    bool m_fitted = false;
+    EmptySpaceMenu::Items m_emptyMenu;
 };

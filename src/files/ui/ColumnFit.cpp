@@ -1,0 +1,232 @@
+#include "files/ui/ColumnFit.h"
+
+#include "files/ColumnWidths.h"
+#include "files/ui/ActionMenuItem.h"
+#include "platform/MainThread.h"
+
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTreeView>
+#include <cmath>
+
+namespace {
+
+// How near to a column's right edge, on either side, a double-click fits that column.
+constexpr int EdgeReach = 4;
+// Room beside the widest content: the cell's margins.
+constexpr int ContentMargin = 8;
+// Qt's headers put no space between their sections.
+constexpr int ColumnSpacing = 0;
+
+// The shown columns of a header by logical index, in the order they show.
+QList<int> shownColumns(const QHeaderView &header)
+{
+    QList<int> columns;
+    for (int visual = 0; visual < header.count(); ++visual) {
+        const int logical = header.logicalIndex(visual);
+        if (!header.isSectionHidden(logical))
+            columns.append(logical);
+    }
+    return columns;
+}
+
+QTreeView *tableOf(const QHeaderView *header)
+{
+    return header ? qobject_cast<QTreeView *>(header->parentWidget()) : nullptr;
+}
+
+} // namespace
+
+QHash<QUuid, ColumnFit::Entry> &ColumnFit::entries()
+{
+    static QHash<QUuid, Entry> all;
+    return all;
+}
+
+ColumnFit *ColumnFit::instance()
+{
+    static QPointer<ColumnFit> filter;
+    if (!filter)
+        filter = new ColumnFit(QCoreApplication::instance());
+    return filter;
+}
+
+void ColumnFit::set(const QUuid &id, QWidget *window, QTreeView *view, Measure measure,
+                    QList<int> least)
+{
+    QM_ASSERT_MAIN_THREAD();
+    entries().insert(id, Entry{TableSpot{window, view}, std::move(measure), std::move(least)});
+    instance();
+}
+
+void ColumnFit::remove(const QUuid &id)
+{
+    QM_ASSERT_MAIN_THREAD();
+    entries().remove(id);
+}
+
+void ColumnFit::watch(QTreeView *table)
+{
+    table->header()->viewport()->installEventFilter(instance());
+}
+
+QHeaderView *ColumnFit::headerOf(QObject *watched)
+{
+    auto *header = qobject_cast<QHeaderView *>(watched->parent());
+    if (!header || header->viewport() != watched || !tableOf(header))
+        return nullptr;
+    return header;
+}
+
+bool ColumnFit::eventFilter(QObject *watched, QEvent *event)
+{
+    QHeaderView *header = headerOf(watched);
+    if (!header)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        m_menuShownOn.clear();
+        const auto &press = *static_cast<const QMouseEvent *>(event);
+        const bool control = press.modifiers().testFlag(Qt::ControlModifier);
+        if (press.button() == Qt::RightButton || (press.button() == Qt::LeftButton && control))
+            return menu(header, press);
+        if (event->type() == QEvent::MouseButtonDblClick && press.button() == Qt::LeftButton)
+            return fit(header, press);
+        return false;
+    }
+    case QEvent::ContextMenu:
+        if (static_cast<const QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Mouse &&
+            m_menuShownOn == watched) {
+            m_menuShownOn.clear();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool ColumnFit::menu(QHeaderView *header, const QMouseEvent &press)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const QPoint at = press.position().toPoint();
+    if (!TableSpots::find(entries(), header->viewport(), at))
+        return false;
+    // A header without a menu of its own gets none from here.
+    if (header->contextMenuPolicy() != Qt::CustomContextMenu)
+        return false;
+    m_menuShownOn = header->viewport();
+    Q_EMIT header->customContextMenuRequested(header->viewport()->mapTo(header, at));
+    return true;
+}
+
+bool ColumnFit::fit(QHeaderView *header, const QMouseEvent &click)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const QPoint at = click.position().toPoint();
+    const std::optional<Entry> entry = TableSpots::find(entries(), header->viewport(), at);
+    if (!entry)
+        return false;
+    for (const int logical : shownColumns(*header)) {
+        const int edge = header->sectionViewportPosition(logical) + header->sectionSize(logical);
+        if (std::abs(edge - at.x()) > EdgeReach)
+            continue;
+        const std::optional<int> wanted = contentWidth(*entry, *header, logical);
+        if (!wanted)
+            return false;
+        header->resizeSection(logical,
+                              int(ColumnWidths::clamped(*wanted, least(*entry, *header, logical),
+                                                        header->maximumSectionSize())));
+        return true;
+    }
+    return false;
+}
+
+std::optional<int> ColumnFit::contentWidth(const Entry &entry, const QHeaderView &header,
+                                           int logical)
+{
+    if (!entry.measure)
+        return std::nullopt;
+    const QString title = header.model()->headerData(logical, header.orientation()).toString();
+    const std::optional<int> measured = entry.measure(title);
+    if (!measured)
+        return std::nullopt;
+    return std::max(*measured, header.sectionSizeHint(logical)) + ColumnSpacing + ContentMargin;
+}
+
+int ColumnFit::least(const Entry &entry, const QHeaderView &header, int logical)
+{
+    return std::max(entry.least.value(logical, 0), header.minimumSectionSize());
+}
+
+void ColumnFit::fitContents(const QUuid &id)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const auto found = entries().constFind(id);
+    if (found == entries().cend())
+        return;
+    const Entry entry = *found;
+    if (auto *table = qobject_cast<QTreeView *>(entry.spot.view.data()))
+        fitContents(*table, entry);
+}
+
+void ColumnFit::fitContents(QTreeView &table, const Entry &entry)
+{
+    QHeaderView &header = *table.header();
+    for (const int logical : shownColumns(header)) {
+        const std::optional<int> wanted = contentWidth(entry, header, logical);
+        if (wanted)
+            header.resizeSection(logical,
+                                 int(ColumnWidths::clamped(*wanted, least(entry, header, logical),
+                                                           header.maximumSectionSize())));
+    }
+}
+
+void ColumnFit::fitToWindow(const QUuid &id)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const auto found = entries().constFind(id);
+    if (found == entries().cend())
+        return;
+    const Entry entry = *found;
+    if (!entry.spot.window || entry.spot.area().isNull())
+        return;
+    if (auto *table = qobject_cast<QTreeView *>(entry.spot.view.data()))
+        fitToWindow(*table, entry);
+}
+
+void ColumnFit::fitToWindow(QTreeView &table, const Entry &entry)
+{
+    QHeaderView &header = *table.header();
+    const QList<int> columns = shownColumns(header);
+    if (columns.isEmpty())
+        return;
+    const double available = table.viewport()->width();
+    const double inset = header.sectionPosition(columns.first());
+    QList<double> wanted;
+    QList<double> leastWidths;
+    QList<double> most;
+    for (const int logical : columns) {
+        wanted.append(contentWidth(entry, header, logical).value_or(header.sectionSize(logical)));
+        leastWidths.append(least(entry, header, logical));
+        most.append(header.maximumSectionSize());
+    }
+    const double target =
+        ColumnWidths::windowTarget(available, inset, ColumnSpacing, int(columns.size()));
+    const QList<double> widths = ColumnWidths::fitted(wanted, leastWidths, most, target);
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        header.resizeSection(columns.at(i), int(std::floor(widths.at(i))));
+}
+
+void ColumnFit::addFitEntries(QMenu *menu, const QUuid &id)
+{
+    menu->addSeparator();
+    menu->addAction(new ActionMenuItem(
+        tr("Size Columns to Fit Their Contents"), [id] { fitContents(id); }, menu));
+    menu->addAction(new ActionMenuItem(
+        tr("Size Columns to Fit the Window"), [id] { fitToWindow(id); }, menu));
+}

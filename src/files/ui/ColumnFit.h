@@ -1,0 +1,73 @@
+#pragma once
+
+#include "files/ui/TableSpot.h"
+
+#include <QList>
+#include <QObject>
+#include <functional>
+#include <optional>
+
+class QHeaderView;
+class QMenu;
+class QMouseEvent;
+class QTreeView;
+
+// Fitting a file table's columns: to their contents, from the header's menu or with a
+// double-click on a column's right edge, and to the width of the table, from the header's
+// menu or once when a table first shows rows. One filter serves every table: each table
+// registers its entry under its own identifier and has the filter watch its header. Main
+// thread only.
+class ColumnFit : public QObject {
+    Q_OBJECT
+public:
+    // The width the content of the column with this header title wants, or none when the
+    // table cannot tell.
+    using Measure = std::function<std::optional<int>(const QString &title)>;
+    struct Entry {
+        TableSpot spot;
+        Measure measure;
+        // The least width of each column by its logical index; a column not listed may go
+        // down to the header's minimum.
+        QList<int> least;
+    };
+
+    // Registers the table under `id`, replacing an earlier entry with that key.
+    static void set(const QUuid &id, QWidget *window, QTreeView *view, Measure measure,
+                    QList<int> least);
+    // Drops the entry under `id`: the table is going away.
+    static void remove(const QUuid &id);
+    // Has the filter watch the table's header.
+    static void watch(QTreeView *table);
+    // The one filter, made on first use.
+    static ColumnFit *instance();
+
+    // Fits the shown columns of the table registered under `id` to its width: they share it
+    // in proportion to what their contents want, none below its least width.
+    static void fitToWindow(const QUuid &id);
+    // Sets each shown column of the table registered under `id` to the width its content
+    // wants; a column whose content width is unknown keeps its width.
+    static void fitContents(const QUuid &id);
+    // Adds a separator and the two fit commands for the table registered under `id`.
+    static void addFitEntries(QMenu *menu, const QUuid &id);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    using QObject::QObject;
+    static QHash<QUuid, Entry> &entries();
+    // The header whose viewport received an event, and its table; none for other widgets.
+    static QHeaderView *headerOf(QObject *watched);
+    // Asks the header for its own menu: handled when it has one and belongs to a table.
+    bool menu(QHeaderView *header, const QMouseEvent &press);
+    // Fits the column whose right edge lies within 4 pixels of a double-click.
+    static bool fit(QHeaderView *header, const QMouseEvent &click);
+    static std::optional<int> contentWidth(const Entry &entry, const QHeaderView &header,
+                                           int logical);
+    static int least(const Entry &entry, const QHeaderView &header, int logical);
+    static void fitContents(QTreeView &table, const Entry &entry);
+    static void fitToWindow(QTreeView &table, const Entry &entry);
+
+    // The header whose menu a right press just showed: the context-menu event that the same
+    // press brings next must not show it again.
+    QPointer<QObject> m_menuShownOn;
+};

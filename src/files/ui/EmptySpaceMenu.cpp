@@ -1,0 +1,91 @@
+#include "files/ui/EmptySpaceMenu.h"
+
+#include "files/ui/ActionMenuItem.h"
+#include "platform/MainThread.h"
+
+#include <QAbstractItemView>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QMouseEvent>
+
+QHash<QUuid, EmptySpaceMenu::Entry> &EmptySpaceMenu::entries()
+{
+    static QHash<QUuid, Entry> all;
+    return all;
+}
+
+EmptySpaceMenu *EmptySpaceMenu::instance()
+{
+    static QPointer<EmptySpaceMenu> filter;
+    if (!filter)
+        filter = new EmptySpaceMenu(QCoreApplication::instance());
+    return filter;
+}
+
+void EmptySpaceMenu::set(const QUuid &id, QWidget *window, QAbstractItemView *view, Items items)
+{
+    QM_ASSERT_MAIN_THREAD();
+    entries().insert(id, Entry{TableSpot{window, view}, std::move(items)});
+    instance();
+}
+
+void EmptySpaceMenu::remove(const QUuid &id)
+{
+    QM_ASSERT_MAIN_THREAD();
+    entries().remove(id);
+}
+
+void EmptySpaceMenu::watch(QAbstractItemView *table)
+{
+    table->viewport()->installEventFilter(instance());
+}
+
+bool EmptySpaceMenu::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!watched->isWidgetType())
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        m_menuShownOn.clear();
+        const auto &press = *static_cast<const QMouseEvent *>(event);
+        if (press.button() != Qt::RightButton)
+            return false;
+        return show(static_cast<QWidget *>(watched), press);
+    }
+    case QEvent::ContextMenu:
+        if (static_cast<const QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Mouse &&
+            m_menuShownOn == watched) {
+            m_menuShownOn.clear();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool EmptySpaceMenu::show(QWidget *receiver, const QMouseEvent &press)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const QPoint at = press.position().toPoint();
+    const std::optional<Entry> entry = TableSpots::find(entries(), receiver, at);
+    if (!entry)
+        return false;
+    // Only the rows' own area, and there only where no row is: a click on a row is the row
+    // menu's.
+    auto *table = qobject_cast<QAbstractItemView *>(receiver->parentWidget());
+    if (!table || table->viewport() != receiver || table->indexAt(at).isValid())
+        return false;
+    // Nothing to offer: the click goes on as if no menu were registered.
+    if (entry->items.isEmpty())
+        return false;
+    auto *menu = new QMenu(table);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const auto &[title, action] : entry->items)
+        menu->addAction(new ActionMenuItem(title, action, menu));
+    m_menuShownOn = receiver;
+    menu->popup(press.globalPosition().toPoint());
+    return true;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "files/ui/TableSpot.h"
+
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <functional>
+
+class QAbstractItemView;
+class QMouseEvent;
+
+// The menu of a right-click on a file table's empty space, below or beside its rows. One
+// filter serves every table: each table registers its entry under its own identifier and has
+// the filter watch its rows. A right-click on a row is left to the table's own row menu. Main
+// thread only.
+class EmptySpaceMenu : public QObject {
+    Q_OBJECT
+public:
+    // Titles and what choosing each does, in menu order.
+    using Items = QList<QPair<QString, std::function<void()>>>;
+    struct Entry {
+        TableSpot spot;
+        Items items;
+    };
+
+    // Registers the table under `id`, replacing an earlier entry with that key.
+    static void set(const QUuid &id, QWidget *window, QAbstractItemView *view, Items items);
+    // Drops the entry under `id`: the table is going away.
+    static void remove(const QUuid &id);
+    // Has the filter watch the table's rows. Its header is left alone: a click there is the
+    // column menu's.
+    static void watch(QAbstractItemView *table);
+    // The one filter, made on first use.
+    static EmptySpaceMenu *instance();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    using QObject::QObject;
+    static QHash<QUuid, Entry> &entries();
+    // Shows the menu when the press fell on a table's empty space.
+    bool show(QWidget *receiver, const QMouseEvent &press);
+
+    // The rows whose menu a right press just showed: the context-menu event that the same
+    // press brings next is not for the row menu.
+    QPointer<QObject> m_menuShownOn;
+};

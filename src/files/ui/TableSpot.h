@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QHash>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QUuid>
+#include <QWidget>
+#include <optional>
+
+// Where a registered table sits, for the filters that give file tables their mouse buttons,
+// column fitting and empty-space menu: the window it was registered with, held weakly so
+// that the entries of a closed window never match again, and the table itself. Its area is
+// read when an event comes rather than kept: a table gets no event of its own when a widget
+// around it moves within the window.
+struct TableSpot {
+    QPointer<QWidget> window;
+    QPointer<QWidget> view;
+
+    // The table's frame in its window's coordinates (origin top left); empty when the table
+    // or the window is gone, or the table now sits in another window.
+    QRect area() const;
+    // Whether the point of `frame` (in its coordinates) falls into this table's area.
+    bool contains(const QWidget *frame, const QPoint &at) const;
+};
+
+namespace TableSpots {
+
+// The registered entry whose table holds the point of the widget that received an event (in
+// that widget's coordinates); none when no live entry of that window covers it. Areas of one
+// window are not expected to overlap. A copy: acting on it may change the registry.
+template <typename Entry>
+std::optional<Entry> find(const QHash<QUuid, Entry> &entries, const QWidget *receiver,
+                          const QPoint &position)
+{
+    if (!receiver)
+        return std::nullopt;
+    const QWidget *frame = receiver->window();
+    const QPoint at = receiver->mapTo(frame, position);
+    for (const Entry &entry : entries) {
+        if (entry.spot.contains(frame, at))
+            return entry;
+    }
+    return std::nullopt;
+}
+
+} // namespace TableSpots

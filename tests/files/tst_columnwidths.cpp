@@ -1,0 +1,96 @@
+#include "files/ColumnWidths.h"
+
+#include <QTest>
+
+// Sharing a width among columns: in proportion to what each wants, never below a column's
+// least width, cut to its most afterwards.
+class TestColumnWidths : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void fitted_data()
+    {
+        QTest::addColumn<QList<double>>("wanted");
+        QTest::addColumn<QList<double>>("least");
+        QTest::addColumn<QList<double>>("most");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<QList<double>>("widths");
+        const double none = 1e9;
+        QTest::newRow("first held at its least")
+            << QList<double>{100, 300} << QList<double>{50, 50} << QList<double>{none, none}
+            << 200.0 << QList<double>{50, 150};
+        QTest::newRow("a larger least, the rest for the other")
+            << QList<double>{100, 300} << QList<double>{80, 50} << QList<double>{none, none}
+            << 200.0 << QList<double>{80, 120};
+        QTest::newRow("cut to the most afterwards")
+            << QList<double>{100, 300} << QList<double>{50, 50} << QList<double>{none, 120} << 200.0
+            << QList<double>{50, 120};
+        QTest::newRow("room for all: in proportion")
+            << QList<double>{100, 300} << QList<double>{50, 50} << QList<double>{none, none}
+            << 800.0 << QList<double>{200, 600};
+        // The first pass pins the second, which leaves the third below its least in the next.
+        QTest::newRow("pinned one after another")
+            << QList<double>{300, 100, 100} << QList<double>{100, 50, 70}
+            << QList<double>{none, none, none} << 200.0 << QList<double>{100, 50, 70};
+        QTest::newRow("least widths over the total")
+            << QList<double>{10, 10} << QList<double>{100, 100} << QList<double>{none, none}
+            << 150.0 << QList<double>{100, 100};
+        QTest::newRow("nothing wanted: unchanged")
+            << QList<double>{0, 0} << QList<double>{50, 50} << QList<double>{none, none} << 200.0
+            << QList<double>{0, 0};
+        QTest::newRow("no columns")
+            << QList<double>{} << QList<double>{} << QList<double>{} << 200.0 << QList<double>{};
+    }
+    void fitted()
+    {
+        QFETCH(QList<double>, wanted);
+        QFETCH(QList<double>, least);
+        QFETCH(QList<double>, most);
+        QFETCH(double, total);
+        QFETCH(QList<double>, widths);
+        QCOMPARE(ColumnWidths::fitted(wanted, least, most, total), widths);
+    }
+
+    void clamped_data()
+    {
+        QTest::addColumn<double>("wanted");
+        QTest::addColumn<double>("least");
+        QTest::addColumn<double>("most");
+        QTest::addColumn<double>("width");
+        QTest::newRow("as wanted") << 80.0 << 50.0 << 200.0 << 80.0;
+        QTest::newRow("below its least") << 20.0 << 50.0 << 200.0 << 50.0;
+        QTest::newRow("above its most") << 300.0 << 50.0 << 200.0 << 200.0;
+    }
+    void clamped()
+    {
+        QFETCH(double, wanted);
+        QFETCH(double, least);
+        QFETCH(double, most);
+        QFETCH(double, width);
+        QCOMPARE(ColumnWidths::clamped(wanted, least, most), width);
+    }
+
+    void windowTarget_data()
+    {
+        QTest::addColumn<double>("available");
+        QTest::addColumn<double>("inset");
+        QTest::addColumn<double>("spacing");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<double>("target");
+        QTest::newRow("no inset or spacing") << 501.0 << 0.0 << 0.0 << 3 << 500.0;
+        QTest::newRow("inset on both sides, spacing per column")
+            << 500.0 << 8.0 << 3.0 << 3 << 474.0;
+        QTest::newRow("rounded down first") << 500.75 << 0.0 << 0.0 << 2 << 499.0;
+    }
+    void windowTarget()
+    {
+        QFETCH(double, available);
+        QFETCH(double, inset);
+        QFETCH(double, spacing);
+        QFETCH(int, count);
+        QFETCH(double, target);
+        QCOMPARE(ColumnWidths::windowTarget(available, inset, spacing, count), target);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestColumnWidths)
+#include "tst_columnwidths.moc"
