@@ -138,6 +138,16 @@
     </message>
 </context>
 <context>
+    <name>PermissionsSheet</name>
+    <message numerus="yes">
+        <source>Permissions of %n items</source>
+        <translation>
+            <numerusform>Permissions of %n item</numerusform>
+            <numerusform>Permissions of %n items</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>QuitQuestions</name>
     <message numerus="yes">
         <source>%n files have changes that aren&apos;t saved.</source>
