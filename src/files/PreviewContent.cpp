@@ -11,6 +11,8 @@
 #include <QMimeDatabase>
 #include <QStringDecoder>
 #include <QtConcurrent/QtConcurrentRun>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +51,24 @@ QByteArray formatHint(const QString &path)
 {
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
     return QImageReader::supportedImageFormats().contains(suffix) ? suffix : QByteArray();
+}
+
+// The text with a line break after every lineLimit characters of a line, never inside a
+// character outside the basic plane.
+QString brokenLines(const QString &text)
+{
+    QString lines;
+    lines.reserve(text.size() + text.size() / PreviewContent::lineLimit);
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        if (run >= PreviewContent::lineLimit && c != QLatin1Char('\n') && !c.isLowSurrogate()) {
+            lines.append(QLatin1Char('\n'));
+            run = 0;
+        }
+        lines.append(c);
+        run = c == QLatin1Char('\n') ? 0 : run + 1;
+    }
+    return lines;
 }
 
 } // namespace
@@ -125,7 +145,7 @@ PreviewPage page(const QString &path)
     page.kind = PreviewPage::Kind::Text;
     // A character cut by the limit stays in the decoder and is not shown half.
     QStringDecoder decoder(QStringDecoder::Utf8);
-    page.text = decoder.decode(head);
+    page.text = brokenLines(decoder.decode(head));
     page.cut = cut;
     describe(page, path, type);
     return page;
@@ -146,8 +166,13 @@ QString elidedName(const QString &name, qsizetype length)
     const QString shown = shownName(name);
     if (shown.size() <= length || length < 3)
         return shown;
-    const qsizetype tail = (length - 1) / 3;
-    const qsizetype head = length - 1 - tail;
+    qsizetype tail = (length - 1) / 3;
+    qsizetype head = length - 1 - tail;
+    // Never half of a character outside the basic plane.
+    if (shown.at(head - 1).isHighSurrogate())
+        --head;
+    if (shown.at(shown.size() - tail).isLowSurrogate())
+        --tail;
     return shown.left(head) + QChar(0x2026) + shown.right(tail);
 }
 

@@ -19,7 +19,9 @@ struct PreviewPage {
     // Image: the picture at its own size.
     QImage image;
     // Text: the head of the file, decoded as UTF-8 (U+FFFD for what is not), without a
-    // character cut at the end; cut says whether the file goes on past it.
+    // character cut at the end; cut says whether the file goes on past it. A line longer than
+    // lineLimit is broken into lines of that length: a text view lays out a line whole, and
+    // a megabyte on one line (minified code, a log without breaks) would hold it for a minute.
     QString text;
     bool cut = false;
     // Information: why the picture or text is not shown (empty when the type simply has no
@@ -39,6 +41,8 @@ namespace PreviewContent {
 
 // How much of a text file is read and shown.
 inline constexpr qint64 textLimit = 1024 * 1024;
+// The longest line shown as one.
+inline constexpr qsizetype lineLimit = 4096;
 // A NUL within this many first bytes makes a file binary.
 inline constexpr qint64 binaryProbe = 8 * 1024;
 

@@ -161,14 +161,25 @@ private Q_SLOTS:
         QTest::newRow("short") << QByteArray("a\xff"
                                              "b\n")
                                << QStringLiteral("a\uFFFDb\n") << false;
-        QTest::newRow("exactly the limit")
-            << QByteArray(limit, 'x') << QString(limit, u'x') << false;
+        // Lines of 64 bytes, 16384 of them.
+        const QByteArray lines = QByteArray(63, 'x').append('\n').repeated(limit / 64);
+        QTest::newRow("exactly the limit") << lines << QString::fromLatin1(lines) << false;
         QTest::newRow("past the limit, a character across it")
-            << QByteArray(limit - 1, 'x') + QByteArray("é and more") << QString(limit - 1, u'x')
-            << true;
+            << lines.left(limit - 1) + QByteArray("é and more")
+            << QString::fromLatin1(lines.left(limit - 1)) << true;
+        const qsizetype longest = PreviewContent::lineLimit;
+        QTest::newRow("a line too long to lay out")
+            << QByteArray(longest * 2 + 5, 'y') + QByteArray("\nshort\n")
+            << QString(longest, u'y') + u'\n' + QString(longest, u'y') + u'\n' + QString(5, u'y') +
+                   QStringLiteral("\nshort\n")
+            << false;
+        QTest::newRow("broken beside a character, not inside it")
+            << QByteArray(longest - 1, 'y') + QByteArray("\xF0\x9F\x98\x80z")
+            << QString(longest - 1, u'y') + QStringLiteral("\U0001F600\nz") << false;
         QTest::newRow("a NUL past the probe is text")
-            << QByteArray(PreviewContent::binaryProbe, 'x') + QByteArray("\0y", 2)
-            << QString(PreviewContent::binaryProbe, u'x') + QChar(0) + u'y' << false;
+            << lines.left(PreviewContent::binaryProbe) + QByteArray("\0y", 2)
+            << QString::fromLatin1(lines.left(PreviewContent::binaryProbe)) + QChar(0) + u'y'
+            << false;
     }
 
     void textHead()
@@ -195,6 +206,8 @@ private Q_SLOTS:
         QTest::newRow("controls go") << "evil\x1b[31m\u202Etxt.exe\n" << 80 << "evil[31mtxt.exe";
         QTest::newRow("long, cut in the middle")
             << "abcdefghijklmnopqrstuvwxyz.tar.gz" << 12 << QStringLiteral("abcdefgh\u2026.gz");
+        QTest::newRow("never half a character") << QStringLiteral("abcdefg\U0001F600xyz\U0001F600z")
+                                                << 12 << QStringLiteral("abcdefg\u2026\U0001F600z");
     }
 
     void names()

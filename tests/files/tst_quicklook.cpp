@@ -277,6 +277,25 @@ private Q_SLOTS:
         QCOMPARE(QuickLook::shared().urls(), m_three);
     }
 
+    // Only the head of a long text is read, and the page says so. (A megabyte on one line
+    // once held the view for a minute.)
+    void longTextIsCut_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("short") << qint64(100) << false;
+        QTest::newRow("longer than what is read") << PreviewContent::textLimit + 10 << true;
+    }
+
+    void longTextIsCut()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, cut);
+        QVERIFY(showAndWait({write(m_dir, QStringLiteral("long.txt"), QByteArray(size, 'x'))}));
+        QCOMPARE(window()->shownKind(), PreviewPage::Kind::Text);
+        QCOMPARE(window()->findChild<QLabel *>(QStringLiteral("cutNote"))->isVisible(), cut);
+    }
+
     // A picture is made smaller to fit, never larger.
     void pictureFits_data()
     {

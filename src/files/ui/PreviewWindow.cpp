@@ -87,13 +87,23 @@ PreviewWindow::PreviewWindow(QWidget *parent) : QWidget(parent, Qt::Tool)
     m_picture->setObjectName(QStringLiteral("picture"));
     m_pages->addWidget(m_picture);
 
-    m_text = new QPlainTextEdit(m_pages);
+    m_textPage = new QWidget(m_pages);
+    auto *textLayout = new QVBoxLayout(m_textPage);
+    textLayout->setContentsMargins(0, 0, 0, 0);
+    textLayout->setSpacing(0);
+    m_text = new QPlainTextEdit(m_textPage);
     m_text->setObjectName(QStringLiteral("text"));
     m_text->setReadOnly(true);
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_text->setFocusPolicy(Qt::ClickFocus);
     m_text->installEventFilter(this);
-    m_pages->addWidget(m_text);
+    m_cutNote = plainLabel(m_textPage);
+    m_cutNote->setObjectName(QStringLiteral("cutNote"));
+    m_cutNote->setContentsMargins(8, 4, 8, 4);
+    m_cutNote->setText(tr("Only the beginning of this file is shown."));
+    textLayout->addWidget(m_text, 1);
+    textLayout->addWidget(m_cutNote);
+    m_pages->addWidget(m_textPage);
 
     m_information = new QWidget(m_pages);
     m_information->setObjectName(QStringLiteral("information"));
@@ -195,7 +205,8 @@ void PreviewWindow::present(const PreviewPage &page)
         break;
     case PreviewPage::Kind::Text:
         m_text->setPlainText(page.text);
-        m_pages->setCurrentWidget(m_text);
+        m_cutNote->setVisible(page.cut);
+        m_pages->setCurrentWidget(m_textPage);
         break;
     case PreviewPage::Kind::Information: {
         const QIcon fallback = style()->standardIcon(QStyle::SP_FileIcon);

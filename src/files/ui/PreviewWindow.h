@@ -59,7 +59,9 @@ private:
     QStackedWidget *m_pages;
     QWidget *m_waiting;
     PictureView *m_picture;
+    QWidget *m_textPage;
     QPlainTextEdit *m_text;
+    QLabel *m_cutNote;
     QWidget *m_information;
     QLabel *m_icon;
     HeadElidedLabel *m_name;
