@@ -63,6 +63,19 @@ inline bool isInvisibleControl(char32_t c)
            (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
 }
 
+// The text without the invisible controls above (line breaks and tabs among them), as a name
+// shown on one line.
+inline QString withoutInvisibleControls(const QString &text)
+{
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
+        if (!isInvisibleControl(c.unicode()))
+            kept.append(c);
+    }
+    return kept;
+}
+
 // Splits at every character the predicate accepts, dropping empty pieces.
 template <typename Predicate> QStringList splitBy(const QString &text, Predicate separator)
 {

@@ -108,6 +108,7 @@ private Q_SLOTS:
                                  "power",
                                  "terminal",
                                  "folder",
+                                 "chevron.left",
                                  "chevron.right",
                                  "arrow.turn.down.right",
                                  "exclamationmark.triangle.fill",

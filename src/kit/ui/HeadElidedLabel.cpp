@@ -19,6 +19,12 @@ void HeadElidedLabel::setFullText(const QString &text)
     updateGeometry();
 }
 
+void HeadElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    m_mode = mode;
+    elide();
+}
+
 QSize HeadElidedLabel::minimumSizeHint() const
 {
     return {0, QLabel::minimumSizeHint().height()};
@@ -45,5 +51,5 @@ void HeadElidedLabel::elide()
         if (Text::isLineBreak(c) || Text::isInvisibleControl(c.unicode()))
             c = QChar(QChar::ReplacementCharacter);
     }
-    setText(fontMetrics().elidedText(line, Qt::ElideLeft, contentsRect().width()));
+    setText(fontMetrics().elidedText(line, m_mode, contentsRect().width()));
 }

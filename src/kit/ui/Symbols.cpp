@@ -70,6 +70,7 @@ const QHash<QString, QString> &table()
             {"speaker.slash", "audio-volume-muted-symbolic"},
             {"chevron.down", "pan-down-symbolic"},
             {"chevron.up", "pan-up-symbolic"},
+            {"chevron.left", "pan-start-symbolic"},
             {"chevron.right", "pan-end-symbolic"},
             {"textformat.size.smaller", "zoom-out-symbolic"},
             {"textformat.size.larger", "zoom-in-symbolic"},
