@@ -63,6 +63,18 @@ inline bool isInvisibleControl(char32_t c)
            (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
 }
 
+// The text as one line of plain text: a line break would break it and a direction override
+// would reorder what follows, so each such character shows as a replacement mark, and the line
+// still shows that something is there.
+inline QString oneLine(QString text)
+{
+    for (QChar &c : text) {
+        if (isLineBreak(c) || isInvisibleControl(c.unicode()))
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
 // Splits at every character the predicate accepts, dropping empty pieces.
 template <typename Predicate> QStringList splitBy(const QString &text, Predicate separator)
 {

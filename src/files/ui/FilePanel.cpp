@@ -95,17 +95,6 @@ QStringList localFiles(const QMimeData *data)
     return paths;
 }
 
-// The text as one line: a line break would break it and a direction override would reorder
-// what follows, so each such character shows as a replacement mark.
-QString oneLine(QString text)
-{
-    for (QChar &c : text) {
-        if (Text::isLineBreak(c) || Text::isInvisibleControl(c.unicode()))
-            c = QChar(QChar::ReplacementCharacter);
-    }
-    return text;
-}
-
 // The icon of a row of this kind; folder: a folder or a link to one.
 QIcon rowIcon(RemoteFile::Kind kind, bool folder, const QStyle *style)
 {
@@ -593,7 +582,7 @@ QString FilePanel::transfersLine(const FileTransfers::Status &status)
     if (status.failure)
         parts << tr("Failed: %1").arg(*status.failure);
     // Names come from the server and from the user's disk.
-    return oneLine(RemoteText::shown(parts.join(QStringLiteral(" · "))));
+    return Text::oneLine(RemoteText::shown(parts.join(QStringLiteral(" · "))));
 }
 
 void FilePanel::showTransfers()
