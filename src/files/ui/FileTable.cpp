@@ -4,6 +4,8 @@
 #include "files/FileListModel.h"
 #include "files/FileSource.h"
 #include "files/TableRows.h"
+#include "files/ui/EmptyPlaceholder.h"
+#include "files/ui/FileCellDelegate.h"
 #include "platform/Shortcuts.h"
 
 #include <QAction>
@@ -22,6 +24,9 @@ FileTable::FileTable(FileListModel *model, QWidget *parent) : QTreeView(parent),
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setTextElideMode(Qt::ElideMiddle);
+    setIndentation(16);
+    setItemDelegate(new FileCellDelegate(this));
+    m_placeholder = new EmptyPlaceholder(this, model);
     setSortingEnabled(true);
     header()->setSortIndicator(FileListModel::NameColumn, Qt::AscendingOrder);
     header()->setSectionsMovable(true);
@@ -118,6 +123,16 @@ void FileTable::setMarks(const ListCompare::Marks &marks)
         return;
     m_marks = marks;
     viewport()->update();
+}
+
+bool FileTable::isLoading() const
+{
+    return m_placeholder->loading();
+}
+
+void FileTable::setLoading(bool loading)
+{
+    m_placeholder->setLoading(loading);
 }
 
 QSet<QString> FileTable::selectedIds() const

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTreeView>
 
+class EmptyPlaceholder;
 class FileListModel;
 
 // The one table of a file list, over the list's model: it draws the indent and the chevrons,
@@ -26,6 +27,10 @@ public:
 
     const ListCompare::Marks &marks() const { return m_marks; }
     void setMarks(const ListCompare::Marks &marks);
+
+    // A listing is under way: an empty table shows no "Empty Folder" yet.
+    bool isLoading() const;
+    void setLoading(bool loading);
 
     // The identifiers of the selected rows.
     QSet<QString> selectedIds() const;
@@ -56,4 +61,5 @@ private:
     // Set while the layout is being applied: the header's signals then are not the user's.
     bool m_applying = false;
     QMenu *m_headerMenu = nullptr;
+    EmptyPlaceholder *m_placeholder;
 };
