@@ -7,6 +7,7 @@
 #include "files/ui/EmptyPlaceholder.h"
 #include "files/ui/FileCellDelegate.h"
 #include "files/ui/FileTable.h"
+#include "files/ui/SlowLoginHint.h"
 #include "kit/ui/Symbols.h"
 #include "platform/Text.h"
 
@@ -19,8 +20,10 @@
 #include <QToolTip>
 #include <memory>
 
+using namespace std::chrono_literals;
+
 // The cells of the file table over a real local folder, offscreen: the name cell (icon by kind,
-// middle elision, compare mark) and the placeholder of an empty table.
+// middle elision, compare mark), the placeholder of an empty table and the slow-login hint.
 class TestFileNameCell : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -325,6 +328,25 @@ private Q_SLOTS:
         QVERIFY(title.contains(QStringLiteral("end”")));
         QVERIFY(title.contains(QChar(0x2026)));
         QVERIFY(title.size() < filter.size());
+    }
+
+    // The hint is invisible at first and fades in once its wait is over.
+    void hintWaits()
+    {
+        SlowLoginHint hint;
+        hint.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&hint));
+        QCoreApplication::processEvents();
+        QVERIFY(!hint.shown());
+        QCOMPARE(hint.opacity(), 0.0);
+    }
+    void hintFadesIn()
+    {
+        SlowLoginHint hint(nullptr, 20ms);
+        QCOMPARE(hint.opacity(), 0.0);
+        hint.show();
+        QTRY_VERIFY(hint.shown());
+        QTRY_COMPARE(hint.opacity(), 1.0);
     }
 };
 
