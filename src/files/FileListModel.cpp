@@ -97,6 +97,7 @@ void FileListModel::setFilter(const QString &filter)
         return;
     m_filter = filter;
     update();
+    Q_EMIT filterChanged(m_filter);
 }
 
 void FileListModel::setSortOrder(const SortOrder &order)
@@ -460,6 +461,11 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
             return Text::literalToolTip(f.name);
         if (index.column() == PermissionsColumn)
             return octalText(f);
+        return {};
+    case Qt::AccessibleDescriptionRole:
+        // What the folder's disclosure button does.
+        if (index.column() == NameColumn && (f.kind == RemoteFile::Kind::Folder || f.folderLink))
+            return m_expanded.contains(n->id) ? tr("Close Folder") : tr("Open Folder");
         return {};
     case Qt::TextAlignmentRole:
         if (index.column() == SizeColumn)

@@ -109,6 +109,8 @@ public:
 Q_SIGNALS:
     // A row was expanded or collapsed at the source; a view shows it so.
     void expansionChanged(const QModelIndex &index, bool expanded);
+    // The filter text changed (the rows follow, when any differ).
+    void filterChanged(const QString &filter);
 
 private:
     struct Node;

@@ -76,6 +76,18 @@ inline QString withoutInvisibleControls(const QString &text)
     return kept;
 }
 
+// The text as one line of plain text: a line break would break it and a direction override
+// would reorder what follows, so each such character shows as a replacement mark, and the line
+// still shows that something is there.
+inline QString oneLine(QString text)
+{
+    for (QChar &c : text) {
+        if (isLineBreak(c) || isInvisibleControl(c.unicode()))
+            c = QChar(QChar::ReplacementCharacter);
+    }
+    return text;
+}
+
 // Splits at every character the predicate accepts, dropping empty pieces.
 template <typename Predicate> QStringList splitBy(const QString &text, Predicate separator)
 {

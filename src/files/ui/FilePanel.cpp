@@ -92,17 +92,6 @@ QStringList localFiles(const QMimeData *data)
     return paths;
 }
 
-// The text as one line: a line break would break it and a direction override would reorder
-// what follows, so each such character shows as a replacement mark.
-QString oneLine(QString text)
-{
-    for (QChar &c : text) {
-        if (Text::isLineBreak(c) || Text::isInvisibleControl(c.unicode()))
-            c = QChar(QChar::ReplacementCharacter);
-    }
-    return text;
-}
-
 QToolButton *toolButton(QStyle::StandardPixmap icon, const QString &tip, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
@@ -527,7 +516,7 @@ QString FilePanel::transfersLine(const FileTransfers::Status &status)
     if (status.failure)
         parts << tr("Failed: %1").arg(*status.failure);
     // Names come from the server and from the user's disk.
-    return oneLine(RemoteText::shown(parts.join(QStringLiteral(" · "))));
+    return Text::oneLine(RemoteText::shown(parts.join(QStringLiteral(" · "))));
 }
 
 void FilePanel::showTransfers()

@@ -3,14 +3,18 @@
 #include "files/FileColumns.h"
 #include "files/FileListModel.h"
 #include "files/FileSource.h"
+#include "files/RowSymbol.h"
 #include "files/TableRows.h"
 #include "files/ui/ColumnFit.h"
+#include "files/ui/CompareMark.h"
+#include "files/ui/EmptyPlaceholder.h"
+#include "files/ui/FileCellDelegate.h"
 #include "files/ui/MouseNavigation.h"
 #include "files/ui/WidestText.h"
+#include "kit/ui/Symbols.h"
 #include "platform/Shortcuts.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QDrag>
 #include <QFontDatabase>
 #include <QHeaderView>
@@ -18,42 +22,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QStyle>
-#include <QStyledItemDelegate>
-
-namespace {
-
-// The icon of a row, by its kind: a folder, a link to one, another link, a file.
-QIcon rowIcon(const RemoteFile &row, const QStyle *style)
-{
-    QStyle::StandardPixmap icon = QStyle::SP_FileIcon;
-    if (row.kind == RemoteFile::Kind::Link)
-        icon = row.folderLink ? QStyle::SP_DirLinkIcon : QStyle::SP_FileLinkIcon;
-    else if (row.kind == RemoteFile::Kind::Folder)
-        icon = QStyle::SP_DirIcon;
-    return style->standardIcon(icon);
-}
-
-// The name column's icons.
-class FileIconDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        const auto *model = qobject_cast<const FileListModel *>(index.model());
-        if (index.column() != FileListModel::NameColumn || !model)
-            return;
-        const QWidget *widget = option->widget;
-        option->icon =
-            rowIcon(model->file(index), widget ? widget->style() : QApplication::style());
-        option->features |= QStyleOptionViewItem::HasDecoration;
-    }
-};
-
-} // namespace
 
 namespace {
 
@@ -65,15 +33,12 @@ constexpr int Least[FileListModel::ColumnCount] = {100, 50, 70, 64, 44, 44};
 // content width of a name counts them.
 constexpr int LevelIndent = 16;
 constexpr int NameRoom = 40;
-// The room of a compare mark after a name.
-constexpr int MarkRoom = 18;
 
 } // namespace
 
 FileTable::FileTable(FileListModel *model, QWidget *parent) : QTreeView(parent), m_model(model)
 {
     setModel(model);
-    setItemDelegate(new FileIconDelegate(this));
     setSelectionModel(model->selectionModel());
     setUniformRowHeights(true);
     setAlternatingRowColors(true);
@@ -81,6 +46,9 @@ FileTable::FileTable(FileListModel *model, QWidget *parent) : QTreeView(parent),
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setTextElideMode(Qt::ElideMiddle);
+    setIndentation(LevelIndent);
+    setItemDelegate(new FileCellDelegate(this));
+    m_placeholder = new EmptyPlaceholder(this, model);
     setSortingEnabled(true);
     header()->setSortIndicator(FileListModel::NameColumn, Qt::AscendingOrder);
     header()->setSectionsMovable(true);
@@ -249,7 +217,7 @@ std::optional<int> FileTable::idealWidth(const QString &title) const
     if (column == FileListModel::NameColumn) {
         for (const RemoteFile &row : rows)
             widest.add(row.name, row.depth() * LevelIndent + NameRoom +
-                                     (m_marks.contains(row.id()) ? MarkRoom : 0));
+                                     (m_marks.contains(row.id()) ? CompareMark::Width : 0));
         return widest.widest();
     }
     // Sizes, dates, owners and groups repeat: each value is put into words and measured once.
@@ -301,6 +269,16 @@ void FileTable::setMarks(const ListCompare::Marks &marks)
     viewport()->update();
 }
 
+bool FileTable::isLoading() const
+{
+    return m_placeholder->loading();
+}
+
+void FileTable::setLoading(bool loading)
+{
+    m_placeholder->setLoading(loading);
+}
+
 QSet<QString> FileTable::selectedIds() const
 {
     QSet<QString> ids;
@@ -342,7 +320,9 @@ void FileTable::startDrag(Qt::DropActions)
     auto *drag = new QDrag(this);
     const QModelIndex current = currentIndex();
     if (current.isValid())
-        drag->setPixmap(rowIcon(m_model->file(current), style()).pixmap(32, 32));
+        drag->setPixmap(Symbols::icon(RowSymbol::of(m_model->file(current)).symbol,
+                                      palette().color(QPalette::Text))
+                            .pixmap(32, 32));
     drag->setMimeData(data.release());
     // What is dragged out is a copy: a receiver never moves a file off its list.
     drag->exec(Qt::CopyAction, Qt::CopyAction);

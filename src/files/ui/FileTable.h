@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class EmptyPlaceholder;
 class FileListModel;
 class QMimeData;
 struct RemoteFile;
@@ -34,6 +35,10 @@ public:
 
     const ListCompare::Marks &marks() const { return m_marks; }
     void setMarks(const ListCompare::Marks &marks);
+
+    // A listing is under way: an empty table shows no "Empty Folder" yet.
+    bool isLoading() const;
+    void setLoading(bool loading);
 
     // The identifiers of the selected rows.
     QSet<QString> selectedIds() const;
@@ -91,4 +96,5 @@ private:
     // The columns were fitted to the width once; later listings keep the user's widths.
     bool m_fitted = false;
     EmptySpaceMenu::Items m_emptyMenu;
+    EmptyPlaceholder *m_placeholder;
 };

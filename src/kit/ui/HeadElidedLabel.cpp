@@ -43,13 +43,5 @@ void HeadElidedLabel::resizeEvent(QResizeEvent *event)
 
 void HeadElidedLabel::elide()
 {
-    // A line break would break the single line, and a direction override would reorder what
-    // follows: each such character shows as a replacement mark, so that the line still shows
-    // that something is there.
-    QString line = m_text;
-    for (QChar &c : line) {
-        if (Text::isLineBreak(c) || Text::isInvisibleControl(c.unicode()))
-            c = QChar(QChar::ReplacementCharacter);
-    }
-    setText(fontMetrics().elidedText(line, m_mode, contentsRect().width()));
+    setText(fontMetrics().elidedText(Text::oneLine(m_text), m_mode, contentsRect().width()));
 }

@@ -13,3 +13,10 @@ inline QFont scaledFont(QFont font, qreal scale)
         font.setPixelSize(qRound(font.pixelSize() * scale));
     return font;
 }
+
+// The callout size beside `font`: a little smaller than body text (12 against 13), for a hint
+// under a control or a column of codes.
+inline QFont calloutFont(const QFont &font)
+{
+    return scaledFont(font, 12.0 / 13.0);
+}
