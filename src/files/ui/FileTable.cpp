@@ -7,10 +7,12 @@
 #include "platform/Shortcuts.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 
 FileTable::FileTable(FileListModel *model, QWidget *parent) : QTreeView(parent), m_model(model)
 {
@@ -32,6 +34,30 @@ FileTable::FileTable(FileListModel *model, QWidget *parent) : QTreeView(parent),
     connect(header(), &QHeaderView::sectionMoved, this, &FileTable::saveColumns);
     connect(header(), &QHeaderView::sectionResized, this, &FileTable::saveColumns);
     applyColumns();
+    // The tree shows the folders its list has open, and asks the list to open or close the
+    // ones the user opens or closes here.
+    connect(model, &FileListModel::expansionChanged, this,
+            [this](const QModelIndex &index, bool expanded) {
+                m_followingList = true;
+                setExpanded(index, expanded);
+                m_followingList = false;
+            });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex &index) {
+        if (!m_followingList)
+            m_model->setExpanded(index, true);
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
+        if (!m_followingList)
+            m_model->setExpanded(index, false);
+    });
+    // A list another view has shown may have folders open already.
+    m_followingList = true;
+    for (const RemoteFile &row : model->rows()) {
+        const QModelIndex index = model->indexOf(row.id());
+        if (model->isExpanded(index))
+            expand(index);
+    }
+    m_followingList = false;
 }
 
 void FileTable::setColumns(const QByteArray &layout)
@@ -150,6 +176,8 @@ void FileTable::keyPressEvent(QKeyEvent *event)
     }
     const QSet<QString> selection = selectedIds();
     const int key = event->key();
+    const QKeySequence pressed = Shortcuts::pressed(event);
+    const bool plain = pressed == QKeySequence(key);
     if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !selection.isEmpty()) {
         Q_EMIT deleteRows(selection);
         event->accept();
@@ -160,5 +188,134 @@ void FileTable::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain && !selection.isEmpty()) {
+        Q_EMIT primaryRows(selection);
+        event->accept();
+        return;
+    }
+    // The tree view's own Copy would put the current name on the clipboard: the table copies
+    // rows, or nothing.
+    if (pressed == Shortcuts::EditCopy) {
+        if (!selection.isEmpty())
+            Q_EMIT copyRows(selection);
+        event->accept();
+        return;
+    }
+    if (pressed == Shortcuts::EditPaste) {
+        Q_EMIT paste();
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Right || key == Qt::Key_Left) && plain &&
+        arrowKey(key == Qt::Key_Right, selection)) {
+        event->accept();
+        return;
+    }
     QTreeView::keyPressEvent(event);
+}
+
+bool FileTable::event(QEvent *event)
+{
+    // Copy and Paste act on the focused list's rows, before a window's shortcut with the same
+    // keys takes them.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const QKeySequence pressed = Shortcuts::pressed(static_cast<QKeyEvent *>(event));
+        if ((pressed == Shortcuts::EditCopy && !selectedIds().isEmpty()) ||
+            pressed == Shortcuts::EditPaste) {
+            event->accept();
+            return true;
+        }
+    }
+    return QTreeView::event(event);
+}
+
+bool FileTable::arrowKey(bool right, const QSet<QString> &selection)
+{
+    if (selection.size() != 1)
+        return false;
+    const QModelIndex row = m_model->indexOf(*selection.cbegin());
+    if (!row.isValid())
+        return false;
+    const bool expanded = m_model->isExpanded(row);
+    if (right) {
+        // A file, or a folder open already: taken, and nothing happens.
+        if (row.data(FileListModel::FolderRole).toBool() && !expanded)
+            m_model->setExpanded(row, true);
+        return true;
+    }
+    if (expanded) {
+        m_model->setExpanded(row, false);
+        return true;
+    }
+    const QModelIndex folder = row.parent();
+    if (folder.isValid()) {
+        selectionModel()->setCurrentIndex(folder, QItemSelectionModel::ClearAndSelect |
+                                                      QItemSelectionModel::Rows);
+        scrollTo(folder);
+    }
+    return true;
+}
+
+QSet<QString> FileTable::concerned(const QModelIndex &row) const
+{
+    if (selectionModel()->isRowSelected(row.row(), row.parent()))
+        return selectedIds();
+    return {row.siblingAtColumn(FileListModel::NameColumn).data(FileListModel::IdRole).toString()};
+}
+
+void FileTable::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    const QModelIndex row = indexAt(at);
+    // A double-click on the chevron opens and closes the folder as two clicks do.
+    const int tree = columnViewportPosition(FileListModel::NameColumn);
+    const bool onChevron =
+        row.isValid() && at.x() >= tree &&
+        at.x() < visualRect(row.siblingAtColumn(FileListModel::NameColumn)).left();
+    if (event->button() == Qt::LeftButton && row.isValid() && !onChevron) {
+        Q_EMIT primaryRows(concerned(row));
+        event->accept();
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void FileTable::contextMenuEvent(QContextMenuEvent *event)
+{
+    QModelIndex row;
+    QPoint at = event->pos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // The menu key: the rows at the keyboard's place.
+        row = currentIndex();
+        at = visualRect(row).center();
+    } else {
+        row = indexAt(at);
+    }
+    // Empty space has a menu of its own, which is not the rows'.
+    if (!row.isValid()) {
+        event->ignore();
+        return;
+    }
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    Q_EMIT rowMenu(menu, concerned(row));
+    event->accept();
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(viewport()->mapToGlobal(at));
+}
+
+std::optional<FileDrop::Hit> FileTable::folderAt(const QPoint &at) const
+{
+    if (!viewport()->rect().contains(at))
+        return std::nullopt;
+    // A row is its whole line: beside its cells is still the row, as for a drop.
+    const QModelIndex row =
+        indexAt(QPoint(columnViewportPosition(FileListModel::NameColumn), at.y()));
+    if (!row.isValid() || !row.data(FileListModel::FolderRole).toBool())
+        return std::nullopt;
+    const QModelIndex name = row.siblingAtColumn(FileListModel::NameColumn);
+    return FileDrop::Hit{m_model->file(name), QPersistentModelIndex(name)};
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "files/FileDrop.h"
 #include "files/ListCompare.h"
 
 #include <QByteArray>
 #include <QSet>
 #include <QString>
 #include <QTreeView>
+#include <optional>
 
 class FileListModel;
 
@@ -35,6 +37,11 @@ public:
     // The header's menu: a checkable entry per column that can be hidden.
     QMenu *headerMenu();
 
+    // The folder row (a folder or a link to a folder) under a point of the viewport, with its
+    // index: what a drop there goes into. None over a file row, below the last row and
+    // outside the viewport.
+    std::optional<FileDrop::Hit> folderAt(const QPoint &at) const;
+
 Q_SIGNALS:
     // The user moved, hid, showed or resized a column: the layout to save.
     void columnsChanged(const QByteArray &layout);
@@ -42,13 +49,29 @@ Q_SIGNALS:
     void go(bool back);
     void deleteRows(const QSet<QString> &ids);
     void previewRows(const QSet<QString> &ids);
+    // Return, or a double-click on a row: the rows' primary action (open a folder, a file).
+    void primaryRows(const QSet<QString> &ids);
+    // The Copy and Paste keys while the table has the focus.
+    void copyRows(const QSet<QString> &ids);
+    void paste();
+    // A right-click on rows: the owner fills the menu for these rows (connected directly);
+    // a menu left empty is not shown.
+    void rowMenu(QMenu *menu, const QSet<QString> &ids);
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void applyColumns();
     void saveColumns();
+    // The rows an action on this row concerns: the whole selection when the row is selected,
+    // else the row alone.
+    QSet<QString> concerned(const QModelIndex &row) const;
+    // Right (open) or Left (close, or up to the folder): whether the table took the key.
+    bool arrowKey(bool right, const QSet<QString> &selection);
 
     FileListModel *m_model;
     QByteArray m_columns;
@@ -56,4 +79,6 @@ private:
     // Set while the layout is being applied: the header's signals then are not the user's.
     bool m_applying = false;
     QMenu *m_headerMenu = nullptr;
+    // Set while the tree opens or closes a folder because its list did.
+    bool m_followingList = false;
 };
