@@ -1,20 +1,26 @@
 #include "files/ui/FileTable.h"
 
 #include "files/FileColumns.h"
+#include "files/FileDropDelegate.h"
 #include "files/FileListModel.h"
 #include "files/FileSource.h"
+#include "files/RowMark.h"
 #include "files/TableRows.h"
 #include "platform/Shortcuts.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <utility>
 
-FileTable::FileTable(FileListModel *model, QWidget *parent) : QTreeView(parent), m_model(model)
+FileTable::FileTable(FileListModel *model, QWidget *parent)
+    : QTreeView(parent), m_model(model), m_rowMark(new RowMark(this))
 {
     setModel(model);
     setSelectionModel(model->selectionModel());
@@ -34,6 +40,8 @@ FileTable::FileTable(FileListModel *model, QWidget *parent) : QTreeView(parent),
     connect(header(), &QHeaderView::sectionMoved, this, &FileTable::saveColumns);
     connect(header(), &QHeaderView::sectionResized, this, &FileTable::saveColumns);
     applyColumns();
+    connect(m_rowMark, &RowMark::changed, viewport(), qOverload<>(&QWidget::update));
+
     // The tree shows the folders its list has open, and asks the list to open or close the
     // ones the user opens or closes here.
     connect(model, &FileListModel::expansionChanged, this,
@@ -318,4 +326,112 @@ std::optional<FileDrop::Hit> FileTable::folderAt(const QPoint &at) const
         return std::nullopt;
     const QModelIndex name = row.siblingAtColumn(FileListModel::NameColumn);
     return FileDrop::Hit{m_model->file(name), QPersistentModelIndex(name)};
+}
+
+void FileTable::setFileDrop(FileDrop drop)
+{
+    delete std::exchange(m_drop, nullptr);
+    m_rowMark->set(QModelIndex());
+    m_drop = new FileDropDelegate(
+        std::move(drop), [this](const QPoint &at) { return folderAt(at); }, m_rowMark, this);
+    viewport()->setAcceptDrops(true);
+}
+
+void FileTable::scrollForDrag(const QPoint &at)
+{
+    const QRect inner = viewport()->rect().adjusted(autoScrollMargin(), autoScrollMargin(),
+                                                    -autoScrollMargin(), -autoScrollMargin());
+    if (hasAutoScroll() && !inner.contains(at))
+        startAutoScroll();
+}
+
+void FileTable::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!m_drop) {
+        QTreeView::dragEnterEvent(event);
+        return;
+    }
+    if (!m_drop->validate(event->mimeData())) {
+        m_drop->exit();
+        event->ignore();
+        return;
+    }
+    // Taken even where no drop is possible at first: an ignored enter would keep the moves
+    // over the folder rows from arriving.
+    const Qt::DropAction op =
+        m_drop->update(event->mimeData(), event->position().toPoint(), event->possibleActions());
+    event->setDropAction(op);
+    event->accept();
+}
+
+void FileTable::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!m_drop) {
+        QTreeView::dragMoveEvent(event);
+        return;
+    }
+    if (!m_drop->validate(event->mimeData())) {
+        m_drop->exit();
+        event->ignore();
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    const Qt::DropAction op = m_drop->update(event->mimeData(), at, event->possibleActions());
+    scrollForDrag(at);
+    if (op == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(op);
+    event->accept();
+}
+
+void FileTable::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    if (!m_drop) {
+        QTreeView::dragLeaveEvent(event);
+        return;
+    }
+    stopAutoScroll();
+    m_drop->exit();
+    event->accept();
+}
+
+void FileTable::dropEvent(QDropEvent *event)
+{
+    if (!m_drop) {
+        QTreeView::dropEvent(event);
+        return;
+    }
+    stopAutoScroll();
+    Qt::DropAction done = Qt::IgnoreAction;
+    if (m_drop->validate(event->mimeData()))
+        done = m_drop->perform(event->mimeData(), event->position().toPoint(),
+                               event->possibleActions());
+    else
+        m_drop->exit();
+    if (done == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(done);
+    event->accept();
+}
+
+void FileTable::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                        const QModelIndex &index) const
+{
+    QTreeView::drawRow(painter, option, index);
+    const QPersistentModelIndex marked = m_rowMark->row();
+    if (!marked.isValid() || marked != index.siblingAtColumn(FileListModel::NameColumn))
+        return;
+    // The drop target: a frame around the whole line.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(QRectF(0, option.rect.top(), viewport()->width(), option.rect.height())
+                                 .adjusted(1, 1, -1, -1),
+                             4, 4);
+    painter->restore();
 }

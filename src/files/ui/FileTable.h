@@ -9,7 +9,9 @@
 #include <QTreeView>
 #include <optional>
 
+class FileDropDelegate;
 class FileListModel;
+class RowMark;
 
 // The one table of a file list, over the list's model: it draws the indent and the chevrons,
 // names with their icons, link badges and compare marks, and the other five columns. It keeps
@@ -42,6 +44,15 @@ public:
     // outside the viewport.
     std::optional<FileDrop::Hit> folderAt(const QPoint &at) const;
 
+    // Drags over the list follow these rules from now on: a drop onto the list or onto one of
+    // its folder rows, that row drawn as the target. Without them the table takes drags as a
+    // plain tree view does.
+    void setFileDrop(FileDrop drop);
+    // The drop targeting while rules are set (its target and active state), else null.
+    FileDropDelegate *fileDrop() const { return m_drop; }
+    // The row drawn as the target of a drop.
+    RowMark *rowMark() const { return m_rowMark; }
+
 Q_SIGNALS:
     // The user moved, hid, showed or resized a column: the layout to save.
     void columnsChanged(const QByteArray &layout);
@@ -63,6 +74,12 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                 const QModelIndex &index) const override;
 
 private:
     void applyColumns();
@@ -72,6 +89,8 @@ private:
     QSet<QString> concerned(const QModelIndex &row) const;
     // Right (open) or Left (close, or up to the folder): whether the table took the key.
     bool arrowKey(bool right, const QSet<QString> &selection);
+    // Follows a drag near the viewport's edges by scrolling.
+    void scrollForDrag(const QPoint &at);
 
     FileListModel *m_model;
     QByteArray m_columns;
@@ -79,6 +98,8 @@ private:
     // Set while the layout is being applied: the header's signals then are not the user's.
     bool m_applying = false;
     QMenu *m_headerMenu = nullptr;
+    FileDropDelegate *m_drop = nullptr;
+    RowMark *m_rowMark;
     // Set while the tree opens or closes a folder because its list did.
     bool m_followingList = false;
 };
