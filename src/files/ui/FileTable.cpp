@@ -228,7 +228,7 @@ bool FileTable::event(QEvent *event)
     // keys takes them.
     if (event->type() == QEvent::ShortcutOverride) {
         const QKeySequence pressed = Shortcuts::pressed(static_cast<QKeyEvent *>(event));
-        if ((pressed == Shortcuts::EditCopy && !selectedIds().isEmpty()) ||
+        if ((pressed == Shortcuts::EditCopy && selectionModel()->hasSelection()) ||
             pressed == Shortcuts::EditPaste) {
             event->accept();
             return true;
