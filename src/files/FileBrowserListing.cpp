@@ -230,7 +230,7 @@ QCoro::Task<void> FileBrowser::navigate(bool back)
 
 void FileBrowser::toggle(const RemoteFile &file)
 {
-    if (file.kind != RemoteFile::Kind::Folder && !file.folderLink)
+    if (!file.leadsToFolder())
         return;
     const QString id = file.id();
     if (m_opened.contains(id)) {

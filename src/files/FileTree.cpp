@@ -19,11 +19,6 @@ QString FileTree::folded(const QString &text)
 
 namespace {
 
-bool isFolderLike(const RemoteFile &file)
-{
-    return file.kind == RemoteFile::Kind::Folder || file.folderLink;
-}
-
 struct Outline {
     const QHash<QString, QList<RemoteFile>> &children;
     const QSet<QString> &opened;
@@ -45,7 +40,7 @@ struct Outline {
         sortOrder.sort(shown);
         if (foldersFirst)
             std::stable_partition(shown.begin(), shown.end(),
-                                  [](const RemoteFile *file) { return isFolderLike(*file); });
+                                  [](const RemoteFile *file) { return file->leadsToFolder(); });
 
         for (const RemoteFile *file : std::as_const(shown)) {
             QList<const RemoteFile *> below;

@@ -320,7 +320,7 @@ QCoro::Task<void> LocalBrowser::load(QString id)
 void LocalBrowser::toggle(const RemoteFile &row)
 {
     QM_ASSERT_MAIN_THREAD();
-    if (row.kind != RemoteFile::Kind::Folder && !row.folderLink)
+    if (!row.leadsToFolder())
         return;
     const QString id = row.id();
     if (m_opened.contains(id)) {

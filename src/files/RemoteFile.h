@@ -31,6 +31,8 @@ struct RemoteFile {
     QString id() const { return parent.isEmpty() ? name : parent + QLatin1Char('/') + name; }
     // The number of non-empty components of `parent`.
     int depth() const;
+    // A folder, or a link to one: it can be opened and listed.
+    bool leadsToFolder() const { return kind == Kind::Folder || folderLink; }
     // `mode` without its type character.
     QString permissions() const { return mode.mid(1); }
     // A file whose mode says it is a plain file (or says nothing): not a folder, a link, a

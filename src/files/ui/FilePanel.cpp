@@ -258,18 +258,18 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
         else
             m_browser->setNotice(std::nullopt);
     });
-    connect(m_list, &QTreeView::activated, this, &FilePanel::activate);
-    connect(m_list, &QTreeView::expanded, this,
-            [this](const QModelIndex &index) { expandedChanged(index, true); });
-    connect(m_list, &QTreeView::collapsed, this,
-            [this](const QModelIndex &index) { expandedChanged(index, false); });
-    connect(m_model, &FileListModel::expansionChanged, this, &FilePanel::showExpansion);
-    // A browser another panel has shown may have folders expanded already.
-    for (const RemoteFile &row : m_model->rows()) {
-        const QModelIndex index = m_model->indexOf(row.id());
-        if (m_model->isExpanded(index))
-            showExpansion(index, true);
-    }
+    connect(m_list, &FileTable::primaryRows, this, [this](const QSet<QString> &ids) {
+        // One row opens (a folder) or takes its double-click action (a file); of several,
+        // each file does, since several folders cannot all be the one shown.
+        if (ids.size() == 1) {
+            activate(m_model->indexOf(*ids.begin()));
+            return;
+        }
+        for (const RemoteFile &row : m_model->rows()) {
+            if (ids.contains(row.id()) && !row.leadsToFolder())
+                activate(m_model->indexOf(row.id()));
+        }
+    });
 
     if (m_browser) {
         connect(m_browser, &FileBrowser::statusChanged, this, &FilePanel::showStatus);
@@ -459,22 +459,6 @@ void FilePanel::showListSettings()
 {
     m_model->setShowHidden(m_settings.get(Settings::FilesHiddenServer));
     m_model->setFoldersFirst(m_settings.get(Settings::FilesFoldersFirstServer));
-}
-
-void FilePanel::showExpansion(const QModelIndex &index, bool expanded)
-{
-    m_syncing = true;
-    if (expanded)
-        m_list->expand(index);
-    else
-        m_list->collapse(index);
-    m_syncing = false;
-}
-
-void FilePanel::expandedChanged(const QModelIndex &index, bool expanded)
-{
-    if (!m_syncing)
-        m_model->setExpanded(index, expanded);
 }
 
 void FilePanel::showHighlighted()

@@ -113,9 +113,6 @@ private:
     void showLocal();
     // Feeds the list the server side's hidden-files and folders-first settings.
     void showListSettings();
-    // Shows a row expanded or collapsed as its browser has it.
-    void showExpansion(const QModelIndex &index, bool expanded);
-    void expandedChanged(const QModelIndex &index, bool expanded);
     // Selects the rows the browser highlights.
     void showHighlighted();
     void showTransfers();
@@ -131,8 +128,6 @@ private:
     bool m_started = false;
     // Shared by every panel that started the same browser; cancelled when the last goes.
     std::shared_ptr<Cancellation> m_startCancellation;
-    // The view is being brought in line with the browser's expanded folders.
-    bool m_syncing = false;
 
     FileListModel *m_model;
     QToolButton *m_back;

@@ -1,8 +1,10 @@
 #include "files/ui/FileTable.h"
 
 #include "files/FileColumns.h"
+#include "files/FileDropDelegate.h"
 #include "files/FileListModel.h"
 #include "files/FileSource.h"
+#include "files/RowMark.h"
 #include "files/RowSymbol.h"
 #include "files/TableRows.h"
 #include "files/ui/ColumnFit.h"
@@ -15,13 +17,18 @@
 #include "platform/Shortcuts.h"
 
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDrag>
+#include <QDropEvent>
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <utility>
 
 namespace {
 
@@ -36,7 +43,8 @@ constexpr int NameRoom = 40;
 
 } // namespace
 
-FileTable::FileTable(FileListModel *model, QWidget *parent) : QTreeView(parent), m_model(model)
+FileTable::FileTable(FileListModel *model, QWidget *parent)
+    : QTreeView(parent), m_model(model), m_rowMark(new RowMark(this))
 {
     setModel(model);
     setSelectionModel(model->selectionModel());
@@ -59,6 +67,32 @@ FileTable::FileTable(FileListModel *model, QWidget *parent) : QTreeView(parent),
     connect(header(), &QHeaderView::sectionMoved, this, &FileTable::saveColumns);
     connect(header(), &QHeaderView::sectionResized, this, &FileTable::saveColumns);
     applyColumns();
+    connect(m_rowMark, &RowMark::changed, viewport(), qOverload<>(&QWidget::update));
+
+    // The tree shows the folders its list has open, and asks the list to open or close the
+    // ones the user opens or closes here.
+    connect(model, &FileListModel::expansionChanged, this,
+            [this](const QModelIndex &index, bool expanded) {
+                m_followingList = true;
+                setExpanded(index, expanded);
+                m_followingList = false;
+            });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex &index) {
+        if (!m_followingList)
+            m_model->setExpanded(index, true);
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex &index) {
+        if (!m_followingList)
+            m_model->setExpanded(index, false);
+    });
+    // A list another view has shown may have folders open already.
+    m_followingList = true;
+    for (const RemoteFile &row : model->rows()) {
+        const QModelIndex index = model->indexOf(row.id());
+        if (model->isExpanded(index))
+            expand(index);
+    }
+    m_followingList = false;
 
     // A double-click on a column's edge fits it to what the column filter measures; Qt's own
     // fit to the cells drawn must not act as well when the filter leaves the click alone.
@@ -172,6 +206,17 @@ bool FileTable::event(QEvent *event)
     case QEvent::Resize:
         fitOnce();
         break;
+    case QEvent::ShortcutOverride: {
+        // Copy and Paste act on the focused list's rows, before a window's shortcut with the
+        // same keys takes them.
+        const QKeySequence pressed = Shortcuts::pressed(static_cast<QKeyEvent *>(event));
+        if ((pressed == Shortcuts::EditCopy && selectionModel()->hasSelection()) ||
+            pressed == Shortcuts::EditPaste) {
+            event->accept();
+            return true;
+        }
+        break;
+    }
     default:
         break;
     }
@@ -229,7 +274,7 @@ std::optional<int> FileTable::idealWidth(const QString &title) const
         switch (column) {
         case FileListModel::SizeColumn:
             // A folder's size cell is empty.
-            if (row.kind != RemoteFile::Kind::Folder && !row.folderLink)
+            if (!row.leadsToFolder())
                 sizes.insert(row.size);
             break;
         case FileListModel::ModifiedColumn:
@@ -338,6 +383,8 @@ void FileTable::keyPressEvent(QKeyEvent *event)
     }
     const QSet<QString> selection = selectedIds();
     const int key = event->key();
+    const QKeySequence pressed = Shortcuts::pressed(event);
+    const bool plain = pressed == QKeySequence(key);
     if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !selection.isEmpty()) {
         Q_EMIT deleteRows(selection);
         event->accept();
@@ -348,5 +395,227 @@ void FileTable::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain && !selection.isEmpty()) {
+        Q_EMIT primaryRows(selection);
+        event->accept();
+        return;
+    }
+    // The tree view's own Copy would put the current name on the clipboard: the table copies
+    // rows, or nothing.
+    if (pressed == Shortcuts::EditCopy) {
+        if (!selection.isEmpty())
+            Q_EMIT copyRows(selection);
+        event->accept();
+        return;
+    }
+    if (pressed == Shortcuts::EditPaste) {
+        Q_EMIT paste();
+        event->accept();
+        return;
+    }
+    if ((key == Qt::Key_Right || key == Qt::Key_Left) && plain &&
+        arrowKey(key == Qt::Key_Right, selection)) {
+        event->accept();
+        return;
+    }
     QTreeView::keyPressEvent(event);
+}
+
+bool FileTable::arrowKey(bool right, const QSet<QString> &selection)
+{
+    if (selection.size() != 1)
+        return false;
+    const QModelIndex row = m_model->indexOf(*selection.cbegin());
+    if (!row.isValid())
+        return false;
+    const bool expanded = m_model->isExpanded(row);
+    if (right) {
+        // A file, or a folder open already: taken, and nothing happens.
+        if (row.data(FileListModel::FolderRole).toBool() && !expanded)
+            m_model->setExpanded(row, true);
+        return true;
+    }
+    if (expanded) {
+        m_model->setExpanded(row, false);
+        return true;
+    }
+    const QModelIndex folder = row.parent();
+    if (folder.isValid()) {
+        selectionModel()->setCurrentIndex(folder, QItemSelectionModel::ClearAndSelect |
+                                                      QItemSelectionModel::Rows);
+        scrollTo(folder);
+    }
+    return true;
+}
+
+QSet<QString> FileTable::concerned(const QModelIndex &row) const
+{
+    if (selectionModel()->isRowSelected(row.row(), row.parent()))
+        return selectedIds();
+    return {row.siblingAtColumn(FileListModel::NameColumn).data(FileListModel::IdRole).toString()};
+}
+
+void FileTable::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const QPoint at = event->position().toPoint();
+    const QModelIndex row = indexAt(at);
+    // A double-click on the chevron opens and closes the folder as two clicks do.
+    const int tree = columnViewportPosition(FileListModel::NameColumn);
+    const bool onChevron =
+        row.isValid() && at.x() >= tree &&
+        at.x() < visualRect(row.siblingAtColumn(FileListModel::NameColumn)).left();
+    if (event->button() == Qt::LeftButton && row.isValid() && !onChevron) {
+        Q_EMIT primaryRows(concerned(row));
+        event->accept();
+        return;
+    }
+    QTreeView::mouseDoubleClickEvent(event);
+}
+
+void FileTable::contextMenuEvent(QContextMenuEvent *event)
+{
+    QModelIndex row;
+    QPoint at = event->pos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        // The menu key: the rows at the keyboard's place.
+        row = currentIndex();
+        at = visualRect(row).center();
+    } else {
+        row = indexAt(at);
+    }
+    // Empty space has a menu of its own, which is not the rows'.
+    if (!row.isValid()) {
+        event->ignore();
+        return;
+    }
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    Q_EMIT rowMenu(menu, concerned(row));
+    event->accept();
+    if (menu->isEmpty()) {
+        delete menu;
+        return;
+    }
+    menu->popup(viewport()->mapToGlobal(at));
+}
+
+std::optional<FileDrop::Hit> FileTable::folderAt(const QPoint &at) const
+{
+    if (!viewport()->rect().contains(at))
+        return std::nullopt;
+    // A row is its whole line: beside its cells is still the row, as for a drop.
+    const QModelIndex row =
+        indexAt(QPoint(columnViewportPosition(FileListModel::NameColumn), at.y()));
+    if (!row.isValid() || !row.data(FileListModel::FolderRole).toBool())
+        return std::nullopt;
+    const QModelIndex name = row.siblingAtColumn(FileListModel::NameColumn);
+    return FileDrop::Hit{m_model->file(name), QPersistentModelIndex(name)};
+}
+
+void FileTable::setFileDrop(FileDrop drop)
+{
+    delete std::exchange(m_drop, nullptr);
+    m_rowMark->set(QModelIndex());
+    m_drop = new FileDropDelegate(
+        std::move(drop), [this](const QPoint &at) { return folderAt(at); }, m_rowMark, this);
+    viewport()->setAcceptDrops(true);
+}
+
+void FileTable::scrollForDrag(const QPoint &at)
+{
+    const QRect inner = viewport()->rect().adjusted(autoScrollMargin(), autoScrollMargin(),
+                                                    -autoScrollMargin(), -autoScrollMargin());
+    if (hasAutoScroll() && !inner.contains(at))
+        startAutoScroll();
+}
+
+void FileTable::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!m_drop) {
+        QTreeView::dragEnterEvent(event);
+        return;
+    }
+    if (!m_drop->validate(event->mimeData())) {
+        m_drop->exit();
+        event->ignore();
+        return;
+    }
+    // Taken even where no drop is possible at first: an ignored enter would keep the moves
+    // over the folder rows from arriving.
+    const Qt::DropAction op =
+        m_drop->update(event->mimeData(), event->position().toPoint(), event->possibleActions());
+    event->setDropAction(op);
+    event->accept();
+}
+
+void FileTable::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!m_drop) {
+        QTreeView::dragMoveEvent(event);
+        return;
+    }
+    if (!m_drop->validate(event->mimeData())) {
+        m_drop->exit();
+        event->ignore();
+        return;
+    }
+    const QPoint at = event->position().toPoint();
+    const Qt::DropAction op = m_drop->update(event->mimeData(), at, event->possibleActions());
+    scrollForDrag(at);
+    if (op == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(op);
+    event->accept();
+}
+
+void FileTable::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    if (!m_drop) {
+        QTreeView::dragLeaveEvent(event);
+        return;
+    }
+    stopAutoScroll();
+    m_drop->exit();
+    event->accept();
+}
+
+void FileTable::dropEvent(QDropEvent *event)
+{
+    if (!m_drop) {
+        QTreeView::dropEvent(event);
+        return;
+    }
+    stopAutoScroll();
+    Qt::DropAction done = Qt::IgnoreAction;
+    if (m_drop->validate(event->mimeData()))
+        done = m_drop->perform(event->mimeData(), event->position().toPoint(),
+                               event->possibleActions());
+    else
+        m_drop->exit();
+    if (done == Qt::IgnoreAction) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(done);
+    event->accept();
+}
+
+void FileTable::drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                        const QModelIndex &index) const
+{
+    QTreeView::drawRow(painter, option, index);
+    const QPersistentModelIndex marked = m_rowMark->row();
+    if (!marked.isValid() || marked != index.siblingAtColumn(FileListModel::NameColumn))
+        return;
+    // The drop target: a frame around the whole line.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRoundedRect(QRectF(0, option.rect.top(), viewport()->width(), option.rect.height())
+                                 .adjusted(1, 1, -1, -1),
+                             4, 4);
+    painter->restore();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/FileDrop.h"
 #include "files/ListCompare.h"
 #include "files/ui/EmptySpaceMenu.h"
 
@@ -13,8 +14,10 @@
 #include <optional>
 
 class EmptyPlaceholder;
+class FileDropDelegate;
 class FileListModel;
 class QMimeData;
+class RowMark;
 struct RemoteFile;
 
 // The one table of a file list, over the list's model: it draws the indent and the chevrons,
@@ -62,6 +65,19 @@ public:
     std::optional<int> idealWidth(const QString &title) const;
     // The menu of a right-click below or beside the rows.
     void setEmptyMenu(EmptySpaceMenu::Items items);
+    // The folder row (a folder or a link to a folder) under a point of the viewport, with its
+    // index: what a drop there goes into. None over a file row, below the last row and
+    // outside the viewport.
+    std::optional<FileDrop::Hit> folderAt(const QPoint &at) const;
+
+    // Drags over the list follow these rules from now on: a drop onto the list or onto one of
+    // its folder rows, that row drawn as the target. Without them the table takes drags as a
+    // plain tree view does.
+    void setFileDrop(FileDrop drop);
+    // The drop targeting while rules are set (its target and active state), else null.
+    FileDropDelegate *fileDrop() const { return m_drop; }
+    // The row drawn as the target of a drop.
+    RowMark *rowMark() const { return m_rowMark; }
 
 Q_SIGNALS:
     // The user moved, hid, showed or resized a column: the layout to save.
@@ -70,11 +86,27 @@ Q_SIGNALS:
     void go(bool back);
     void deleteRows(const QSet<QString> &ids);
     void previewRows(const QSet<QString> &ids);
+    // Return, or a double-click on a row: the rows' primary action (open a folder, a file).
+    void primaryRows(const QSet<QString> &ids);
+    // The Copy and Paste keys while the table has the focus.
+    void copyRows(const QSet<QString> &ids);
+    void paste();
+    // A right-click on rows: the owner fills the menu for these rows (connected directly);
+    // a menu left empty is not shown.
+    void rowMenu(QMenu *menu, const QSet<QString> &ids);
 
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void startDrag(Qt::DropActions supported) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void drawRow(QPainter *painter, const QStyleOptionViewItem &option,
+                 const QModelIndex &index) const override;
 
 private:
     void applyColumns();
@@ -84,6 +116,13 @@ private:
     void registerEvents();
     // Fits the columns to the table's width the first time it shows rows.
     void fitOnce();
+    // The rows an action on this row concerns: the whole selection when the row is selected,
+    // else the row alone.
+    QSet<QString> concerned(const QModelIndex &row) const;
+    // Right (open) or Left (close, or up to the folder): whether the table took the key.
+    bool arrowKey(bool right, const QSet<QString> &selection);
+    // Follows a drag near the viewport's edges by scrolling.
+    void scrollForDrag(const QPoint &at);
 
     FileListModel *m_model;
     QByteArray m_columns;
@@ -97,4 +136,8 @@ private:
     bool m_fitted = false;
     EmptySpaceMenu::Items m_emptyMenu;
     EmptyPlaceholder *m_placeholder;
+    FileDropDelegate *m_drop = nullptr;
+    RowMark *m_rowMark;
+    // Set while the tree opens or closes a folder because its list did.
+    bool m_followingList = false;
 };

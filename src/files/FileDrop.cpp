@@ -1,0 +1,14 @@
+#include "files/FileDrop.h"
+
+#include <QMimeData>
+
+bool FileDrop::accepts(const QMimeData *data) const
+{
+    if (!data)
+        return false;
+    for (const QString &type : types) {
+        if (data->hasFormat(type))
+            return true;
+    }
+    return false;
+}
