@@ -9,6 +9,7 @@
 #include "files/LocalBrowser.h"
 #include "files/SFTPConnection.h"
 #include "files/ServerDragData.h"
+#include "files/ui/EmptyPlaceholder.h"
 #include "files/ui/FilePanel.h"
 #include "files/ui/FileTable.h"
 #include "kit/AppLanguage.h"
@@ -328,6 +329,18 @@ private Q_SLOTS:
         QTest::mouseClick(p->upButton(), Qt::LeftButton);
         QTRY_COMPARE(m_browser->path(), m_work);
         QTRY_VERIFY(p->backButton()->isEnabled());
+
+        // An empty folder says so once it is listed; the table's Back key leaves it.
+        QTRY_VERIFY(p->model()->indexOf(QStringLiteral("src")).isValid());
+        doubleClick(*p, QStringLiteral("src"));
+        QTRY_COMPARE(m_browser->path(), m_work + QStringLiteral("/src"));
+        const auto *empty = p->list()->findChild<EmptyPlaceholder *>();
+        QVERIFY(empty);
+        QTRY_VERIFY(empty->isVisible());
+        QCOMPARE(empty->title(), QStringLiteral("Empty Folder"));
+        QTest::keyClick(p->list(), Qt::Key_Left, Qt::AltModifier);
+        QTRY_COMPARE(m_browser->path(), m_work);
+        QTRY_VERIFY(!empty->isVisible());
     }
 
     // The arrow of a folder row lists the folder in place; the browser knows it expanded.

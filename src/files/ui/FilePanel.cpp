@@ -278,6 +278,8 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
         connect(m_browser, &FileBrowser::noticeChanged, this, &FilePanel::showProblem);
         connect(m_browser, &FileBrowser::loadingChanged, this, [this] {
             m_busy->setVisible(m_browser && m_browser->loading());
+            // An empty list is not called empty while its listing is under way.
+            m_list->setLoading(m_browser && m_browser->loading());
             // Back and Forward take their new history once the opening has answered.
             QMetaObject::invokeMethod(this, &FilePanel::showHistory, Qt::QueuedConnection);
         });
@@ -287,6 +289,7 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
         if (FileTransfers *transfers = m_browser->transfers())
             connect(transfers, &FileTransfers::statusChanged, this, &FilePanel::showTransfers);
     }
+    m_list->setLoading(m_browser && m_browser->loading());
     showStatus();
     showPath();
     showProblem();
