@@ -4,7 +4,6 @@
 #include "files/ui/ActionMenuItem.h"
 #include "platform/MainThread.h"
 
-#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QMenu>
@@ -99,12 +98,7 @@ bool ColumnFit::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     case QEvent::ContextMenu:
-        if (static_cast<const QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Mouse &&
-            m_menuShownOn == watched) {
-            m_menuShownOn.clear();
-            return true;
-        }
-        return false;
+        return TableSpots::takeMenuEcho(m_menuShownOn, watched, event);
     default:
         return false;
     }

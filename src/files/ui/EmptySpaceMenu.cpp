@@ -4,7 +4,6 @@
 #include "platform/MainThread.h"
 
 #include <QAbstractItemView>
-#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMouseEvent>
@@ -55,12 +54,7 @@ bool EmptySpaceMenu::eventFilter(QObject *watched, QEvent *event)
         return show(static_cast<QWidget *>(watched), press);
     }
     case QEvent::ContextMenu:
-        if (static_cast<const QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Mouse &&
-            m_menuShownOn == watched) {
-            m_menuShownOn.clear();
-            return true;
-        }
-        return false;
+        return TableSpots::takeMenuEcho(m_menuShownOn, watched, event);
     default:
         return false;
     }

@@ -1,5 +1,7 @@
 #include "files/ui/TableSpot.h"
 
+#include <QContextMenuEvent>
+
 QRect TableSpot::area() const
 {
     if (!window || !view || view->window() != window)
@@ -11,4 +13,15 @@ bool TableSpot::contains(const QWidget *frame, const QPoint &at) const
 {
     // QRect::contains takes the right and bottom edges as outside, as areas do.
     return frame && frame == window && area().contains(at);
+}
+
+bool TableSpots::takeMenuEcho(QPointer<QObject> &shownOn, const QObject *watched,
+                              const QEvent *event)
+{
+    if (event->type() != QEvent::ContextMenu ||
+        static_cast<const QContextMenuEvent *>(event)->reason() != QContextMenuEvent::Mouse ||
+        !shownOn || shownOn != watched)
+        return false;
+    shownOn.clear();
+    return true;
 }

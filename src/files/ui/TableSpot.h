@@ -26,6 +26,10 @@ struct TableSpot {
 
 namespace TableSpots {
 
+// A right press that showed a menu on `watched` brings a mouse context-menu event next: true
+// (and forgotten) for that event, which must not show a menu again.
+bool takeMenuEcho(QPointer<QObject> &shownOn, const QObject *watched, const QEvent *event);
+
 // The registered entry whose table holds the point of the widget that received an event (in
 // that widget's coordinates); none when no live entry of that window covers it. Areas of one
 // window are not expected to overlap. A copy: acting on it may change the registry.
