@@ -328,7 +328,7 @@ void acting(benchmark::State &state)
             const QMetaObject::Connection done = QObject::connect(
                 &t.model, &QAbstractItemModel::layoutChanged, [&sorted] { sorted = true; });
             // As a click on the header does.
-            Q_EMIT t.view.header()->sectionClicked(FileListModel::SizeColumn);
+            t.view.header()->setSortIndicator(FileListModel::SizeColumn, Qt::DescendingOrder);
             shown = waitUntil([&sorted] { return sorted; }) && t.shows(all);
             QObject::disconnect(done);
             break;
