@@ -85,6 +85,7 @@ void FileListModel::setShowHidden(bool shown)
     if (shown == m_showHidden)
         return;
     m_showHidden = shown;
+    m_inputsChanged = true;
     compute();
 }
 
@@ -93,6 +94,7 @@ void FileListModel::setFoldersFirst(bool first)
     if (first == m_foldersFirst)
         return;
     m_foldersFirst = first;
+    m_inputsChanged = true;
     compute();
 }
 
@@ -101,6 +103,7 @@ void FileListModel::setFilter(const QString &filter)
     if (filter == m_filter)
         return;
     m_filter = filter;
+    m_inputsChanged = true;
     compute();
 }
 
@@ -109,6 +112,7 @@ void FileListModel::setSortOrder(const SortOrder &order)
     if (order == m_sortOrder)
         return;
     m_sortOrder = order;
+    m_inputsChanged = true;
     compute();
 }
 
@@ -155,6 +159,7 @@ void FileListModel::update()
     FileListing listing;
     if (m_source)
         listing = m_source->listing();
+    m_inputsChanged = false;
     const bool reset = listing.folder != m_folder;
     // Never outdated: nothing else runs on this thread meanwhile.
     const std::atomic<quint64> now{generation};
@@ -180,7 +185,10 @@ void FileListModel::compute()
         m_latest = std::make_shared<std::atomic<quint64>>(generation);
     m_latest->store(generation);
     m_computing = true;
-    const bool reset = listing.folder != m_folder;
+    // Another filter or order of a large listing changes most rows and their order: a new
+    // tree made off the main thread, swapped in with the selection kept, costs the main thread
+    // far less than changing the rows there.
+    const bool reset = listing.folder != m_folder || m_inputsChanged;
     // The computation holds copies of what it reads (the listing's rows are shared, not
     // copied): it touches nothing of this model, which may be gone when it ends.
     land(QtConcurrent::run(&readingPool(),
@@ -250,13 +258,19 @@ FileListModel::prepared(FileListing listing, const QString &filter, bool showHid
 void FileListModel::apply(std::shared_ptr<Prepared> prepared)
 {
     const bool reset = prepared->reset;
+    m_inputsChanged = false;
     if (reset) {
+        // The same folder in another order or filter keeps its selected rows.
+        const bool kept = prepared->listing.folder == m_folder;
+        const Selected selected = kept ? this->selected() : Selected();
         beginResetModel();
         // The old rows go with the result.
         std::swap(m_root, prepared->root);
         std::swap(m_byId, prepared->byId);
         m_folder = prepared->listing.folder;
         endResetModel();
+        if (kept)
+            reselect(selected);
     } else {
         sync(m_root.get(), prepared->levels);
     }
@@ -502,6 +516,55 @@ void FileListModel::relaid(Node *parent, const QModelIndex &at,
     if (gone.size() >= size_t(m_backgroundRows))
         readingPool().start([rows = std::make_shared<std::vector<std::unique_ptr<Node>>>(
                                  std::move(gone))]() mutable { rows.reset(); });
+}
+
+FileListModel::Selected FileListModel::selected() const
+{
+    Selected selected;
+    const QItemSelection selection = m_selection->selection();
+    for (const QItemSelectionRange &range : selection) {
+        const Node *parent = range.parent().isValid() ? node(range.parent()) : m_root.get();
+        if (!parent)
+            continue;
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (size_t(row) < parent->children.size())
+                selected.ids.append(parent->children[size_t(row)]->id);
+        }
+    }
+    const QModelIndex current = m_selection->currentIndex();
+    if (const Node *n = node(current)) {
+        selected.current = n->id;
+        selected.column = current.column();
+    }
+    return selected;
+}
+
+void FileListModel::reselect(const Selected &selected)
+{
+    std::vector<const Node *> nodes;
+    nodes.reserve(size_t(selected.ids.size()));
+    for (const QString &id : selected.ids) {
+        if (const Node *n = m_byId.value(id))
+            nodes.push_back(n);
+    }
+    // Neighbouring rows of one folder as one range.
+    std::sort(nodes.begin(), nodes.end(), [](const Node *a, const Node *b) {
+        return a->parent != b->parent ? a->parent < b->parent : a->row < b->row;
+    });
+    QItemSelection selection;
+    for (size_t first = 0; first < nodes.size();) {
+        size_t last = first;
+        while (last + 1 < nodes.size() && nodes[last + 1]->parent == nodes[first]->parent &&
+               nodes[last + 1]->row <= nodes[last]->row + 1)
+            ++last;
+        selection.append(
+            QItemSelectionRange(indexOf(nodes[first]), indexOf(nodes[last], ColumnCount - 1)));
+        first = last + 1;
+    }
+    if (!selection.isEmpty())
+        m_selection->select(selection, QItemSelectionModel::Select);
+    if (const Node *n = m_byId.value(selected.current))
+        m_selection->setCurrentIndex(indexOf(n, selected.column), QItemSelectionModel::NoUpdate);
 }
 
 void FileListModel::changed(const QList<const RemoteFile *> &wanted,

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -23,9 +24,10 @@ template <typename T> class QFuture;
 // into one update on the next event-loop turn, which inserts, removes and changes only the rows
 // that differ (a new order moves the rows, a new folder resets the list), so that the selection
 // and the expanded folders stay with their rows. A large listing is ordered, filtered and, for a
-// new folder, built into rows off the main thread; only the latest of those computations lands,
-// and the main thread then only swaps the rows in or changes those that differ. Main thread
-// only.
+// new folder or another filter or order, built into rows off the main thread; only the latest
+// of those computations lands, and the main thread then only swaps the rows in (keeping the
+// selected rows and the expanded folders of the same folder) or changes those that differ.
+// Main thread only.
 //
 // Columns: name, size, modified, permissions, owner, group; their ids in the saved layout are
 // FileColumns::ids(), in this order.
@@ -170,6 +172,14 @@ private:
     // differ.
     void changed(const QList<const RemoteFile *> &wanted, const std::vector<Node *> &found);
     void forget(const Node &node);
+    // The selected rows and the current one, by identifier, to select again in a new tree.
+    struct Selected {
+        QStringList ids;
+        QString current;
+        int column = 0;
+    };
+    Selected selected() const;
+    void reselect(const Selected &selected);
     static void renumber(Node &parent, size_t from = 0);
 
     QPointer<FileSource> m_source;
@@ -184,6 +194,8 @@ private:
     QSet<QString> m_expanded;
     bool m_scheduled = false;
     bool m_computing = false;
+    // The filter, the order, hidden rows or folders first changed since rows last landed.
+    bool m_inputsChanged = false;
     qsizetype m_backgroundRows = BackgroundRows;
     // The computation whose rows may land; read by the running ones, so that those outdated
     // stop early.

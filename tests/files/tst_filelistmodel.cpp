@@ -441,18 +441,26 @@ private Q_SLOTS:
         QVERIFY(m_browser->listing().rows.size() > 0);
     }
 
-    // A large folder changes in place off the main thread as a small one does: the selected
-    // rows stay selected and the expanded ones expanded, whether many rows went between the
-    // others or the order changed.
-    void largeInPlaceUpdate_data()
+    // A large folder changes off the main thread: a listing that changed changes the rows in
+    // place, as in a small one; another order or filter swaps in a new tree at once. Either
+    // way the selected rows that stay shown stay selected, the current row stays current and
+    // the expanded folders expanded.
+    void largeUpdate_data()
     {
-        QTest::addColumn<bool>("removing");
-        QTest::newRow("every other row gone") << true;
-        QTest::newRow("another order") << false;
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("resets");
+        QTest::addColumn<QStringList>("selected");
+        const QStringList all{"n00010", "n00011-b", "Zed", "sub/inner.txt"};
+        QTest::newRow("every other row gone")
+            << "remove" << 0 << QStringList{"n00010", "Zed", "sub/inner.txt"};
+        QTest::newRow("another order") << "sort" << 1 << all;
+        QTest::newRow("filtered") << "filter" << 1 << QStringList{"n00010", "n00011-b"};
     }
-    void largeInPlaceUpdate()
+    void largeUpdate()
     {
-        QFETCH(bool, removing);
+        QFETCH(QString, change);
+        QFETCH(int, resets);
+        QFETCH(QStringList, selected);
         const int pairs = int(FileListModel::BackgroundRows);
         // n00001, n00001-b, n00002, ...
         const QString make = QStringLiteral("cd ") + Shell::quoted(m_work) +
@@ -467,28 +475,47 @@ private Q_SLOTS:
         QVERIFY(m_model->isExpanded(m_model->indexOf(QStringLiteral("sub"))));
         select({QStringLiteral("Zed"), QStringLiteral("sub/inner.txt"), QStringLiteral("n00010"),
                 QStringLiteral("n00011-b")});
+        m_model->selectionModel()->setCurrentIndex(m_model->indexOf(QStringLiteral("n00010")),
+                                                   QItemSelectionModel::NoUpdate);
 
         const ModelSignals counted(*m_model);
-        if (removing) {
+        QSignalSpy expansion(m_model.get(), &FileListModel::expansionChanged);
+        if (change == QLatin1String("remove")) {
             const QString remove = QStringLiteral("cd %1 && rm -f n*-b").arg(Shell::quoted(m_work));
             QCOMPARE(m_sshd.ssh(remove).exitCode, 0);
             m_browser->refresh();
             QTRY_COMPARE(m_model->rowCount(), 6 + pairs);
-        } else {
+        } else if (change == QLatin1String("sort")) {
             m_model->sort(FileListModel::NameColumn, Qt::DescendingOrder);
+            QVERIFY(m_model->isUpdating());
+        } else {
+            m_model->setFilter(QStringLiteral("1"));
             QVERIFY(m_model->isUpdating());
         }
         QTRY_VERIFY(!m_model->isUpdating());
-        QCOMPARE(counted.resets, 0);
-        QCOMPARE(m_model->rowCount(m_model->indexOf(QStringLiteral("sub"))), 2);
-        QVERIFY(m_model->isExpanded(m_model->indexOf(QStringLiteral("sub"))));
-        const QStringList kept{"n00010", "Zed", "sub/inner.txt"};
-        QStringList shown = selected();
+        QCOMPARE(counted.resets, resets);
+        QStringList shown = this->selected();
         shown.sort();
-        QStringList wanted = removing ? kept : kept + QStringList{"n00011-b"};
-        wanted.sort();
-        QCOMPARE(shown, wanted);
-        if (!removing)
+        selected.sort();
+        QCOMPARE(shown, selected);
+        QCOMPARE(m_model->selectionModel()->currentIndex(),
+                 m_model->indexOf(QStringLiteral("n00010")));
+        if (change == QLatin1String("filter")) {
+            QVERIFY(!m_model->indexOf(QStringLiteral("sub")).isValid());
+            // Shown again, the folder is still expanded, and views are told so.
+            m_model->setFilter(QString());
+            QTRY_VERIFY(!m_model->isUpdating());
+            QCOMPARE(m_model->rowCount(), 6 + 2 * pairs);
+        }
+        const QModelIndex sub = m_model->indexOf(QStringLiteral("sub"));
+        QCOMPARE(m_model->rowCount(sub), 2);
+        QVERIFY(m_model->isExpanded(sub));
+        if (resets > 0) {
+            QVERIFY(!expansion.isEmpty());
+            QCOMPARE(expansion.last().at(0).value<QModelIndex>(), sub);
+            QCOMPARE(expansion.last().at(1).toBool(), true);
+        }
+        if (change == QLatin1String("sort"))
             QCOMPARE(names().mid(0, 3), (QStringList{"tosub", "sub", "toa"}));
     }
 
