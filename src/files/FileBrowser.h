@@ -285,6 +285,8 @@ private:
     static std::optional<QString> listingProblem(const RemoteOperations::Checked &listed,
                                                  const QString &folder);
     QCoro::Task<void> load(QString id);
+    // The rows without those the user's name filters hide, matched off the main thread.
+    QCoro::Task<QList<RemoteFile>> shown(QList<RemoteFile> rows);
     QCoro::Task<void> navigate(bool back);
     QCoro::Task<void> activate(RemoteFile file, QString remote,
                                std::function<std::optional<QString>()> destination);

@@ -60,7 +60,7 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
     } catch (const Failure &) {
         failed = std::current_exception();
     }
-    const std::optional<FolderNames> known = co_await m_guard(std::move(names));
+    std::optional<FolderNames> known = co_await m_guard(std::move(names));
     if (failed) {
         setLoading(false);
         if (ticket != m_opening)
@@ -81,8 +81,10 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
     QFuture<Read> reading = QtConcurrent::run(&readingPool(), [output, commands] {
         return Read{SFTP::listings(output, commands), SFTP::workingDirectory(output)};
     });
-    const Read read = co_await m_guard.awaited<Read>(std::move(reading));
-    const QList<SFTP::Listing> &listings = read.listings;
+    Read read = co_await m_guard.awaited<Read>(std::move(reading));
+    SFTP::Listing listing = read.listings.value(2);
+    // The parsed rows go once checked: on the reading pool, as they were made.
+    freedOffThread(std::exchange(read.listings, {}));
     // sftp prints the folder's path as it prints names: the path asked for is the one reached
     // when it prints alike, whatever the printing reads back as. A printed path that may read
     // back as another folder's (a link led elsewhere) is not taken either: the path asked for
@@ -93,8 +95,9 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
     const QString reached =
         printedIsSure && SFTP::rendered(*printed) != SFTP::rendered(folder) ? *printed : folder;
     const RemoteOperations::Checked listed =
-        co_await m_guard(m_operations->checked(listings.value(2), reached, known));
+        co_await m_guard(m_operations->checked(std::move(listing), reached, std::move(known)));
     const QList<RemoteFile> &rows = listed.rows;
+    const QList<RemoteFile> shown = co_await this->shown(rows);
     if (ticket != m_opening) {
         setLoading(false);
         co_return std::nullopt;
@@ -114,7 +117,7 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
     }
     setPath(reached);
     m_listed = rows;
-    setFiles(NameFilter::shown(m_listed, m_settings));
+    setFiles(shown);
     setProblem(listingProblem(listed, reached));
 
     // A folder sorts before the folders inside it, so a parent is listed (and, when it has
@@ -161,7 +164,7 @@ QCoro::Task<void> FileBrowser::load(QString id)
     } catch (const Failure &) {
         failed = true;
     }
-    const std::optional<FolderNames> known = co_await m_guard(std::move(names));
+    std::optional<FolderNames> known = co_await m_guard(std::move(names));
     if (failed) {
         if (m_path == base)
             collapse(id);
@@ -171,18 +174,32 @@ QCoro::Task<void> FileBrowser::load(QString id)
         &readingPool(), [output, commands] { return SFTP::listings(output, commands).value(1); });
     SFTP::Listing listing = co_await m_guard.awaited<SFTP::Listing>(std::move(reading));
     RemoteOperations::Checked listed =
-        co_await m_guard(m_operations->checked(std::move(listing), subfolder, known));
+        co_await m_guard(m_operations->checked(std::move(listing), subfolder, std::move(known)));
+    QList<RemoteFile> &rows = listed.rows;
+    for (RemoteFile &row : rows)
+        row.parent = id;
+    const QList<RemoteFile> shown = co_await this->shown(rows);
     if (!m_opened.contains(id) || m_path != base)
         co_return;
     if (const std::optional<QString> problem = listingProblem(listed, subfolder))
         setProblem(problem);
-    QList<RemoteFile> &rows = listed.rows;
-    for (RemoteFile &row : rows)
-        row.parent = id;
     m_listedChildren.insert(id, rows);
     QHash<QString, QList<RemoteFile>> children = m_children;
-    children.insert(id, NameFilter::shown(rows, m_settings));
+    children.insert(id, shown);
     setChildren(children);
+}
+
+QCoro::Task<QList<RemoteFile>> FileBrowser::shown(QList<RemoteFile> rows)
+{
+    const QStringList patterns = NameFilter::activePatterns(m_settings);
+    if (patterns.isEmpty())
+        co_return rows;
+    // Matching each of a large folder's names against the patterns takes a while.
+    QFuture<QList<RemoteFile>> keeping =
+        QtConcurrent::run(&readingPool(), [rows = std::move(rows), patterns] {
+            return NameFilter::kept(rows, patterns);
+        });
+    co_return co_await m_guard.awaited<QList<RemoteFile>>(std::move(keeping));
 }
 
 void FileBrowser::collapse(const QString &id)

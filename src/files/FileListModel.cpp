@@ -2,14 +2,19 @@
 
 #include "files/FileSource.h"
 #include "files/FileTree.h"
+#include "files/ReadingPool.h"
 #include "files/SFTPText.h"
 #include "platform/MainThread.h"
 #include "platform/Text.h"
 
+#include <QCoroFuture>
+#include <QCoroTask>
 #include <QItemSelectionModel>
 #include <QLocale>
 #include <QMetaObject>
 #include <QStringList>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <iterator>
 #include <utility>
 
@@ -70,7 +75,7 @@ FileListModel::FileListModel(FileSource *source, QObject *parent)
         connect(source, &FileSource::listingChanged, this, &FileListModel::schedule);
         connect(source, &QObject::destroyed, this, &FileListModel::update);
     }
-    update();
+    compute();
 }
 
 FileListModel::~FileListModel() = default;
@@ -80,7 +85,8 @@ void FileListModel::setShowHidden(bool shown)
     if (shown == m_showHidden)
         return;
     m_showHidden = shown;
-    update();
+    m_inputsChanged = true;
+    compute();
 }
 
 void FileListModel::setFoldersFirst(bool first)
@@ -88,7 +94,8 @@ void FileListModel::setFoldersFirst(bool first)
     if (first == m_foldersFirst)
         return;
     m_foldersFirst = first;
-    update();
+    m_inputsChanged = true;
+    compute();
 }
 
 void FileListModel::setFilter(const QString &filter)
@@ -96,7 +103,8 @@ void FileListModel::setFilter(const QString &filter)
     if (filter == m_filter)
         return;
     m_filter = filter;
-    update();
+    m_inputsChanged = true;
+    compute();
     Q_EMIT filterChanged(m_filter);
 }
 
@@ -105,7 +113,8 @@ void FileListModel::setSortOrder(const SortOrder &order)
     if (order == m_sortOrder)
         return;
     m_sortOrder = order;
-    update();
+    m_inputsChanged = true;
+    compute();
 }
 
 bool FileListModel::isExpanded(const QModelIndex &index) const
@@ -126,51 +135,153 @@ void FileListModel::schedule()
     if (m_scheduled)
         return;
     m_scheduled = true;
-    QMetaObject::invokeMethod(this, &FileListModel::update, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &FileListModel::compute, Qt::QueuedConnection);
 }
 
+struct FileListModel::Prepared {
+    quint64 generation = 0;
+    // The rows that levels point into, and the expanded folders to show.
+    FileListing listing;
+    bool reset = false;
+    // For another folder: the new tree and its rows by identifier.
+    std::unique_ptr<Node> root;
+    ById byId;
+    // For the same folder: the wanted rows of each level.
+    Levels levels;
+};
+
 void FileListModel::update()
+{
+    m_scheduled = false;
+    m_computing = false;
+    const quint64 generation = ++m_generation;
+    if (m_latest)
+        m_latest->store(generation);
+    FileListing listing;
+    if (m_source)
+        listing = m_source->listing();
+    m_inputsChanged = false;
+    const bool reset = listing.folder != m_folder;
+    // Never outdated: nothing else runs on this thread meanwhile.
+    const std::atomic<quint64> now{generation};
+    apply(prepared(std::move(listing), m_filter, m_showHidden, m_foldersFirst, m_sortOrder, reset,
+                   generation, now));
+}
+
+void FileListModel::compute()
 {
     m_scheduled = false;
     FileListing listing;
     if (m_source)
         listing = m_source->listing();
-    // Rows of the listing, which stays until the end: each row is copied once, into its node.
-    const QList<const RemoteFile *> outline =
-        FileTree::outline(listing.rows, listing.children, listing.expanded, m_filter, m_showHidden,
-                          m_foldersFirst, m_sortOrder);
-    const bool reset = listing.folder != m_folder;
+    qsizetype rows = listing.rows.size();
+    for (const QList<RemoteFile> &inside : std::as_const(listing.children))
+        rows += inside.size();
+    if (rows < m_backgroundRows) {
+        update();
+        return;
+    }
+    const quint64 generation = ++m_generation;
+    if (!m_latest)
+        m_latest = std::make_shared<std::atomic<quint64>>(generation);
+    m_latest->store(generation);
+    m_computing = true;
+    // Another filter or order of a large listing changes most rows and their order: a new
+    // tree made off the main thread, swapped in with the selection kept, costs the main thread
+    // far less than changing the rows there.
+    const bool reset = listing.folder != m_folder || m_inputsChanged;
+    // The computation holds copies of what it reads (the listing's rows are shared, not
+    // copied): it touches nothing of this model, which may be gone when it ends.
+    land(QtConcurrent::run(&readingPool(),
+                           [listing = std::move(listing), filter = m_filter, hidden = m_showHidden,
+                            first = m_foldersFirst, order = m_sortOrder, reset, generation,
+                            latest = m_latest]() mutable {
+                               return prepared(std::move(listing), filter, hidden, first, order,
+                                               reset, generation, *latest);
+                           }));
+}
+
+QCoro::Task<void> FileListModel::land(QFuture<std::shared_ptr<Prepared>> computing)
+{
+    std::shared_ptr<Prepared> result;
+    try {
+        result = co_await m_guard.awaited<std::shared_ptr<Prepared>>(std::move(computing));
+    } catch (const AwaitGuard::Gone &) {
+        co_return;
+    }
+    if (!result || result->generation != m_generation)
+        co_return;
+    m_computing = false;
+    apply(std::move(result));
+}
+
+std::shared_ptr<FileListModel::Prepared>
+FileListModel::prepared(FileListing listing, const QString &filter, bool showHidden,
+                        bool foldersFirst, const SortOrder &sortOrder, bool reset,
+                        quint64 generation, const std::atomic<quint64> &latest)
+{
+    auto result = std::make_shared<Prepared>();
+    result->generation = generation;
+    result->listing = std::move(listing);
+    result->reset = reset;
+    const FileListing &from = result->listing;
+    // Rows of the listing, which the result keeps: each row is copied once, into its node.
+    const QList<const RemoteFile *> outline = FileTree::outline(
+        from.rows, from.children, from.expanded, filter, showHidden, foldersFirst, sortOrder);
+    if (latest.load() != generation)
+        return nullptr;
     if (reset) {
-        beginResetModel();
-        m_byId.clear();
-        m_root->children.clear();
-        m_folder = listing.folder;
-        m_byId.reserve(outline.size());
+        result->root = std::make_unique<Node>();
+        ById &byId = result->byId;
+        byId.reserve(outline.size());
         // The outline lists every expanded folder right before its own rows: the folder a
         // row belongs to is the last one made under its identifier.
         for (const RemoteFile *row : outline) {
-            Node *parent = row->parent.isEmpty() ? m_root.get() : m_byId.value(row->parent);
+            Node *parent = row->parent.isEmpty() ? result->root.get() : byId.value(row->parent);
             if (parent)
-                parent->children.push_back(made(parent, *row));
+                parent->children.push_back(made(parent, *row, byId));
         }
+        return result;
+    }
+    QList<const RemoteFile *> *level = nullptr;
+    QString levelId;
+    for (const RemoteFile *row : outline) {
+        // A folder's rows come in runs, between the rows of its expanded subfolders.
+        if (!level || row->parent != levelId) {
+            levelId = row->parent;
+            level = &result->levels[levelId];
+        }
+        level->append(row);
+    }
+    return result;
+}
+
+void FileListModel::apply(std::shared_ptr<Prepared> prepared)
+{
+    const bool reset = prepared->reset;
+    m_inputsChanged = false;
+    if (reset) {
+        // The same folder in another order or filter keeps its selected rows.
+        const bool kept = prepared->listing.folder == m_folder;
+        const Selected selected = kept ? this->selected() : Selected();
+        beginResetModel();
+        // The old rows go with the result.
+        std::swap(m_root, prepared->root);
+        std::swap(m_byId, prepared->byId);
+        m_folder = prepared->listing.folder;
         endResetModel();
+        if (kept)
+            reselect(selected);
     } else {
-        Levels levels;
-        QList<const RemoteFile *> *level = nullptr;
-        QString levelId;
-        for (const RemoteFile *row : outline) {
-            // A folder's rows come in runs, between the rows of its expanded subfolders.
-            if (!level || row->parent != levelId) {
-                levelId = row->parent;
-                level = &levels[levelId];
-            }
-            level->append(row);
-        }
-        sync(m_root.get(), levels);
+        sync(m_root.get(), prepared->levels);
     }
 
     // The view follows the source's expanded folders, parents first.
-    const QSet<QString> was = std::exchange(m_expanded, listing.expanded);
+    const QSet<QString> was = std::exchange(m_expanded, prepared->listing.expanded);
+    // Freeing a large folder's rows takes as long as making them: not on this thread.
+    if (prepared->root && prepared->root->children.size() >= size_t(m_backgroundRows))
+        readingPool().start([gone = std::move(prepared)]() mutable { gone.reset(); });
+    prepared.reset();
     QStringList opened;
     for (const QString &id : std::as_const(m_expanded)) {
         if (reset || !was.contains(id))
@@ -191,21 +302,21 @@ void FileListModel::update()
     }
 }
 
-std::unique_ptr<FileListModel::Node> FileListModel::made(Node *parent, RemoteFile row)
+std::unique_ptr<FileListModel::Node> FileListModel::made(Node *parent, RemoteFile row, ById &byId)
 {
     auto made = std::make_unique<Node>();
     made->id = row.id();
     made->file = std::move(row);
     made->parent = parent;
     made->row = int(parent->children.size());
-    m_byId.insert(made->id, made.get());
+    byId.insert(made->id, made.get());
     return made;
 }
 
 std::unique_ptr<FileListModel::Node> FileListModel::made(Node *parent, RemoteFile row,
                                                          Levels &levels)
 {
-    std::unique_ptr<Node> made = this->made(parent, std::move(row));
+    std::unique_ptr<Node> made = this->made(parent, std::move(row), m_byId);
     if (levels.isEmpty())
         return made;
     const auto below = levels.find(made->id);
@@ -235,6 +346,29 @@ void FileListModel::sync(Node *parent, Levels &levels)
         }
     }
 
+    // Each run of rows removed or inserted costs the views, and this model, a pass over the
+    // rows after it: a filter typed into a large folder makes thousands of runs, which are
+    // cheaper as one new layout of the level.
+    qsizetype runs = 0;
+    for (size_t i = 0; i < children.size() && runs <= ManyRuns; ++i) {
+        if (!children[i]->kept && (i == 0 || children[i - 1]->kept))
+            ++runs;
+    }
+    for (size_t i = 0; i < found.size() && runs <= ManyRuns; ++i) {
+        if (!found[i] && (i == 0 || found[i - 1]))
+            ++runs;
+    }
+    if (runs > ManyRuns) {
+        relaid(parent, at, wanted, found, levels);
+        changed(wanted, found);
+        for (Node *node : found) {
+            if (node &&
+                (!node->children.empty() || (!levels.isEmpty() && levels.contains(node->id))))
+                sync(node, levels);
+        }
+        return;
+    }
+
     // Gone: removed in runs, from the end, so the earlier rows keep their positions.
     for (qsizetype last = qsizetype(children.size()) - 1; last >= 0;) {
         if (children[size_t(last)]->kept) {
@@ -260,13 +394,7 @@ void FileListModel::sync(Node *parent, Levels &levels)
         child->kept = false;
 
     // Changed in place.
-    for (qsizetype i = 0; i < wanted.size(); ++i) {
-        Node *node = found[size_t(i)];
-        if (!node || node->file == *wanted.at(i))
-            continue;
-        node->file = *wanted.at(i);
-        Q_EMIT dataChanged(indexOf(node), indexOf(node, ColumnCount - 1));
-    }
+    changed(wanted, found);
 
     // A new order of the rows that stay (a re-sort, or a sort key of a row changed).
     bool ordered = true;
@@ -329,6 +457,137 @@ void FileListModel::sync(Node *parent, Levels &levels)
     for (Node *node : found) {
         if (node && (!node->children.empty() || (!levels.isEmpty() && levels.contains(node->id))))
             sync(node, levels);
+    }
+}
+
+void FileListModel::relaid(Node *parent, const QModelIndex &at,
+                           const QList<const RemoteFile *> &wanted,
+                           const std::vector<Node *> &found, Levels &levels)
+{
+    std::vector<std::unique_ptr<Node>> &children = parent->children;
+    QList<QPersistentModelIndex> parents;
+    if (at.isValid())
+        parents.append(QPersistentModelIndex(at));
+    Q_EMIT layoutAboutToBeChanged(parents);
+    const QModelIndexList before = persistentIndexList();
+
+    std::vector<std::unique_ptr<Node>> next;
+    next.reserve(size_t(wanted.size()));
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        Node *node = found[size_t(i)];
+        if (node) {
+            node->kept = false;
+            next.push_back(std::move(children[size_t(node->row)]));
+        } else {
+            next.push_back(made(parent, *wanted.at(i), levels));
+        }
+    }
+    // What is left of the old rows has gone.
+    std::vector<std::unique_ptr<Node>> gone;
+    for (std::unique_ptr<Node> &node : children) {
+        if (node)
+            gone.push_back(std::move(node));
+    }
+    children = std::move(next);
+    renumber(*parent);
+
+    // The rows that went, and those inside them, leave the views' indexes; the others follow
+    // their rows.
+    QSet<const Node *> left;
+    if (!before.isEmpty()) {
+        const auto walk = [&left](const auto &self, const Node &node) -> void {
+            left.insert(&node);
+            for (const std::unique_ptr<Node> &child : node.children)
+                self(self, *child);
+        };
+        for (const std::unique_ptr<Node> &node : gone)
+            walk(walk, *node);
+    }
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex &index : before) {
+        const Node *node = this->node(index);
+        after.append(node && !left.contains(node) ? indexOf(node, index.column()) : QModelIndex());
+    }
+    changePersistentIndexList(before, after);
+    for (const std::unique_ptr<Node> &node : gone)
+        forget(*node);
+    Q_EMIT layoutChanged(parents);
+    // Freeing many rows takes as long as making them: not on this thread.
+    if (gone.size() >= size_t(m_backgroundRows))
+        readingPool().start([rows = std::make_shared<std::vector<std::unique_ptr<Node>>>(
+                                 std::move(gone))]() mutable { rows.reset(); });
+}
+
+FileListModel::Selected FileListModel::selected() const
+{
+    Selected selected;
+    const QItemSelection selection = m_selection->selection();
+    for (const QItemSelectionRange &range : selection) {
+        const Node *parent = range.parent().isValid() ? node(range.parent()) : m_root.get();
+        if (!parent)
+            continue;
+        for (int row = range.top(); row <= range.bottom(); ++row) {
+            if (size_t(row) < parent->children.size())
+                selected.ids.append(parent->children[size_t(row)]->id);
+        }
+    }
+    const QModelIndex current = m_selection->currentIndex();
+    if (const Node *n = node(current)) {
+        selected.current = n->id;
+        selected.column = current.column();
+    }
+    return selected;
+}
+
+void FileListModel::reselect(const Selected &selected)
+{
+    std::vector<const Node *> nodes;
+    nodes.reserve(size_t(selected.ids.size()));
+    for (const QString &id : selected.ids) {
+        if (const Node *n = m_byId.value(id))
+            nodes.push_back(n);
+    }
+    // Neighbouring rows of one folder as one range.
+    std::sort(nodes.begin(), nodes.end(), [](const Node *a, const Node *b) {
+        return a->parent != b->parent ? a->parent < b->parent : a->row < b->row;
+    });
+    QItemSelection selection;
+    for (size_t first = 0; first < nodes.size();) {
+        size_t last = first;
+        while (last + 1 < nodes.size() && nodes[last + 1]->parent == nodes[first]->parent &&
+               nodes[last + 1]->row <= nodes[last]->row + 1)
+            ++last;
+        selection.append(
+            QItemSelectionRange(indexOf(nodes[first]), indexOf(nodes[last], ColumnCount - 1)));
+        first = last + 1;
+    }
+    if (!selection.isEmpty())
+        m_selection->select(selection, QItemSelectionModel::Select);
+    if (const Node *n = m_byId.value(selected.current))
+        m_selection->setCurrentIndex(indexOf(n, selected.column), QItemSelectionModel::NoUpdate);
+}
+
+void FileListModel::changed(const QList<const RemoteFile *> &wanted,
+                            const std::vector<Node *> &found)
+{
+    // Told in runs of neighbouring rows: a refresh may change every row's date.
+    std::vector<Node *> changed;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        Node *node = found[size_t(i)];
+        if (!node || node->file == *wanted.at(i))
+            continue;
+        node->file = *wanted.at(i);
+        changed.push_back(node);
+    }
+    std::sort(changed.begin(), changed.end(),
+              [](const Node *a, const Node *b) { return a->row < b->row; });
+    for (size_t first = 0; first < changed.size();) {
+        size_t last = first;
+        while (last + 1 < changed.size() && changed[last + 1]->row == changed[last]->row + 1)
+            ++last;
+        Q_EMIT dataChanged(indexOf(changed[first]), indexOf(changed[last], ColumnCount - 1));
+        first = last + 1;
     }
 }
 
@@ -429,7 +688,7 @@ bool FileListModel::hasChildren(const QModelIndex &parent) const
     if (!n || parent.column() != 0)
         return false;
     // A folder that is not expanded yet has rows to show once it is.
-    return !n->children.empty() || n->file.kind == RemoteFile::Kind::Folder || n->file.folderLink;
+    return !n->children.empty() || n->file.leadsToFolder();
 }
 
 QVariant FileListModel::data(const QModelIndex &index, int role) const
@@ -444,8 +703,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
         case NameColumn:
             return f.name;
         case SizeColumn:
-            return f.kind == RemoteFile::Kind::Folder || f.folderLink ? QString()
-                                                                      : sizeText(f.size);
+            return f.leadsToFolder() ? QString() : sizeText(f.size);
         case ModifiedColumn:
             return dateText(f);
         case PermissionsColumn:
@@ -464,7 +722,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::AccessibleDescriptionRole:
         // What the folder's disclosure button does.
-        if (index.column() == NameColumn && (f.kind == RemoteFile::Kind::Folder || f.folderLink))
+        if (index.column() == NameColumn && f.leadsToFolder())
             return m_expanded.contains(n->id) ? tr("Close Folder") : tr("Open Folder");
         return {};
     case Qt::TextAlignmentRole:
@@ -476,7 +734,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
     case KindRole:
         return int(f.kind);
     case FolderRole:
-        return f.kind == RemoteFile::Kind::Folder || f.folderLink;
+        return f.leadsToFolder();
     case RawRole:
         switch (index.column()) {
         case SizeColumn:

@@ -2,23 +2,32 @@
 
 #include "files/RemoteFile.h"
 #include "files/SortOrder.h"
+#include "platform/AwaitGuard.h"
 
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <QStringList>
+#include <atomic>
 #include <memory>
 #include <vector>
 
 class FileSource;
+struct FileListing;
 class QItemSelectionModel;
+template <typename T> class QFuture;
 
 // A file list of either side as a tree: the source's rows in outline order (hidden files,
 // folders first, sort order and filter applied), each expanded folder holding the rows listed
 // inside it. The changes of one listing are gathered
 // into one update on the next event-loop turn, which inserts, removes and changes only the rows
 // that differ (a new order moves the rows, a new folder resets the list), so that the selection
-// and the expanded folders stay with their rows. Main thread only.
+// and the expanded folders stay with their rows. A large listing is ordered, filtered and, for a
+// new folder or another filter or order, built into rows off the main thread; only the latest
+// of those computations lands, and the main thread then only swaps the rows in (keeping the
+// selected rows and the expanded folders of the same folder) or changes those that differ.
+// Main thread only.
 //
 // Columns: name, size, modified, permissions, owner, group; their ids in the saved layout are
 // FileColumns::ids(), in this order.
@@ -77,8 +86,21 @@ public:
     // Every row in outline order.
     QList<RemoteFile> rows() const;
 
-    // Reads the source now instead of with the next event-loop turn.
+    // Reads the source and computes its rows now, on this thread, instead of with the next
+    // event-loop turn (or off the main thread for a large listing); a computation still running
+    // is outdated by it.
     void update();
+    // Whether rows are still to come: the source's change waits for the next event-loop turn or
+    // its rows are being computed off the main thread.
+    bool isUpdating() const { return m_scheduled || m_computing; }
+    // Listings of at least this many rows, those of expanded folders counted, are computed off
+    // the main thread; smaller ones at once, so that small lists change without delay.
+    static constexpr qsizetype BackgroundRows = 3000;
+    // More runs of rows removed and inserted at one level than this change it as one new
+    // layout instead.
+    static constexpr qsizetype ManyRuns = 64;
+    qsizetype backgroundRows() const { return m_backgroundRows; }
+    void setBackgroundRows(qsizetype rows) { m_backgroundRows = rows; }
 
     QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
     QModelIndex parent(const QModelIndex &child) const override;
@@ -114,21 +136,52 @@ Q_SIGNALS:
 
 private:
     struct Node;
+    struct Prepared;
     // The shown rows of each level by the identifier of their folder row ("" for the top),
     // pointing into the source's listing.
     using Levels = QHash<QString, QList<const RemoteFile *>>;
+    using ById = QHash<QString, Node *>;
 
     void schedule();
+    // Reads the source and computes its rows: at once when they are few, else off the main
+    // thread.
+    void compute();
+    // The rows of the listing as this model's inputs order them: a new tree when the listing
+    // is of another folder, else the wanted rows of each level. Touches no member: it runs on
+    // any thread. Gives up (returns nothing) once `latest` has moved past `generation`.
+    static std::shared_ptr<Prepared> prepared(FileListing listing, const QString &filter,
+                                              bool showHidden, bool foldersFirst,
+                                              const SortOrder &sortOrder, bool reset,
+                                              quint64 generation,
+                                              const std::atomic<quint64> &latest);
+    // Shows the rows of the computation once it ends, unless a later one was asked for.
+    QCoro::Task<void> land(QFuture<std::shared_ptr<Prepared>> computing);
+    // Shows the computed rows: swaps the tree in, or changes the rows that differ.
+    void apply(std::shared_ptr<Prepared> prepared);
     Node *node(const QModelIndex &index) const;
     QModelIndex indexOf(const Node *node, int column = 0) const;
     // Makes the row as parent's next one, and finds it by its identifier.
-    std::unique_ptr<Node> made(Node *parent, RemoteFile row);
+    static std::unique_ptr<Node> made(Node *parent, RemoteFile row, ById &byId);
     // Makes the row, with the rows listed inside it taken from levels.
     std::unique_ptr<Node> made(Node *parent, RemoteFile row, Levels &levels);
     // Brings the rows under parent in line with the wanted ones: removes, changes, orders and
     // inserts, then does the same one level down.
     void sync(Node *parent, Levels &levels);
+    // The level's rows made the wanted ones as one new layout.
+    void relaid(Node *parent, const QModelIndex &at, const QList<const RemoteFile *> &wanted,
+                const std::vector<Node *> &found, Levels &levels);
+    // The rows that stay take the wanted rows' values; the views are told of those that
+    // differ.
+    void changed(const QList<const RemoteFile *> &wanted, const std::vector<Node *> &found);
     void forget(const Node &node);
+    // The selected rows and the current one, by identifier, to select again in a new tree.
+    struct Selected {
+        QStringList ids;
+        QString current;
+        int column = 0;
+    };
+    Selected selected() const;
+    void reselect(const Selected &selected);
     static void renumber(Node &parent, size_t from = 0);
 
     QPointer<FileSource> m_source;
@@ -142,4 +195,14 @@ private:
     QString m_folder;
     QSet<QString> m_expanded;
     bool m_scheduled = false;
+    bool m_computing = false;
+    // The filter, the order, hidden rows or folders first changed since rows last landed.
+    bool m_inputsChanged = false;
+    qsizetype m_backgroundRows = BackgroundRows;
+    // The computation whose rows may land; read by the running ones, so that those outdated
+    // stop early.
+    quint64 m_generation = 0;
+    std::shared_ptr<std::atomic<quint64>> m_latest;
+    // Last: goes first.
+    AwaitGuard m_guard;
 };

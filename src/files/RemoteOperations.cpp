@@ -394,7 +394,10 @@ RemoteOperations::checked(SFTP::Listing listing, QString folder, std::optional<F
 {
     Checked result;
     result.rows = std::move(listing.files);
-    const AmbiguousNames ambiguous(result.rows, folder);
+    // Looking at each of a large folder's names takes a while: not on the main thread.
+    QFuture<AmbiguousNames> finding = QtConcurrent::run(
+        &readingPool(), [rows = result.rows, folder] { return AmbiguousNames(rows, folder); });
+    const AmbiguousNames ambiguous = co_await m_guard.awaited<AmbiguousNames>(std::move(finding));
     if (!ambiguous.isEmpty()) {
         try {
             const QString output = co_await m_guard(m_connection.run(ambiguous.commands()));

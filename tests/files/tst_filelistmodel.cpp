@@ -6,16 +6,49 @@
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
 #include "files/FileListModel.h"
+#include "files/ReadingPool.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QItemSelectionModel>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <memory>
+
+// Keeps every thread of the reading pool busy until released, so that the rows computed there
+// wait: what the model does meanwhile can be seen.
+class HeldPool {
+public:
+    HeldPool()
+    {
+        const int threads = readingPool().maxThreadCount();
+        for (int i = 0; i < threads; ++i) {
+            readingPool().start([this] {
+                m_started.release();
+                m_release.acquire();
+            });
+        }
+        m_started.acquire(threads);
+    }
+    ~HeldPool() { release(); }
+    void release()
+    {
+        if (!m_released)
+            m_release.release(readingPool().maxThreadCount());
+        m_released = true;
+    }
+
+private:
+    QSemaphore m_started;
+    QSemaphore m_release;
+    bool m_released = false;
+};
 
 // The file list's model over a real browser on the fixture's sshd: the rows of a folder,
 // expanded folders as branches, hidden files, folders first, the filter and the sort; every
@@ -327,6 +360,163 @@ private Q_SLOTS:
         QCOMPARE(expansion.at(0).at(0).value<QModelIndex>(), m_model->indexOf("sub"));
         QCOMPARE(expansion.at(0).at(1).toBool(), false);
         QCOMPARE(selected(), QStringList{QStringLiteral("Zed")});
+    }
+
+    // A large folder's rows are computed off the main thread; of changes made quickly one
+    // after the other, only the last one's rows ever show.
+    void latestComputationWins()
+    {
+        m_model->setBackgroundRows(0);
+        QStringList seen;
+        const auto look = [this, &seen] { seen.append(names().join(QLatin1Char(','))); };
+        connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this, look);
+        connect(m_model.get(), &QAbstractItemModel::layoutChanged, this, look);
+        connect(m_model.get(), &QAbstractItemModel::modelReset, this, look);
+        HeldPool held;
+        m_model->setFilter(QStringLiteral("T"));
+        QVERIFY(m_model->isUpdating());
+        // Not there yet: the main thread only started the computation.
+        QCOMPARE(names().size(), 6);
+        m_model->sort(FileListModel::SizeColumn, Qt::DescendingOrder);
+        m_model->setFilter(QStringLiteral("a"));
+        held.release();
+        QTRY_VERIFY(!m_model->isUpdating());
+        disconnect(m_model.get(), nullptr, this, nullptr);
+        QCOMPARE(names(), (QStringList{"toa", "a.txt"}));
+        // The rows of the first two never showed.
+        QVERIFY2(!seen.contains(QStringLiteral("tosub,a.txt,toa")), qPrintable(seen.join('|')));
+        QVERIFY2(!seen.contains(QStringLiteral("tosub,toa,a.txt")), qPrintable(seen.join('|')));
+    }
+
+    // update() computes at once, outdating a computation still running.
+    void updateComputesAtOnce()
+    {
+        m_model->setBackgroundRows(0);
+        HeldPool held;
+        m_model->setFilter(QStringLiteral("T"));
+        QVERIFY(m_model->isUpdating());
+        m_model->update();
+        QVERIFY(!m_model->isUpdating());
+        QCOMPARE(names(), (QStringList{"tosub", "a.txt", "toa"}));
+        const ModelSignals counted(*m_model);
+        m_model->setFilter(QString());
+        m_model->update();
+        QCOMPARE(names().size(), 6);
+        held.release();
+        readingPool().waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(names().size(), 6);
+        QCOMPARE(counted.inserted, 3);
+        QCOMPARE(counted.removed + counted.layouts + counted.resets, 0);
+    }
+
+    // A model that goes while its rows are being computed is not reached by them.
+    void modelGoneWhileComputing_data()
+    {
+        QTest::addColumn<bool>("newFolder");
+        QTest::newRow("same folder") << false;
+        QTest::newRow("another folder") << true;
+    }
+    void modelGoneWhileComputing()
+    {
+        QFETCH(bool, newFolder);
+        m_model->setBackgroundRows(0);
+        if (newFolder) {
+            QCOMPARE(awaitTask(m_browser->open(m_work + QStringLiteral("/sub"), false, true)),
+                     true);
+        }
+        HeldPool held;
+        if (newFolder)
+            QCoreApplication::processEvents();
+        else
+            m_model->setFilter(QStringLiteral("T"));
+        QVERIFY(m_model->isUpdating());
+        m_tester.reset();
+        m_model.reset();
+        held.release();
+        readingPool().waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QVERIFY(m_browser->listing().rows.size() > 0);
+    }
+
+    // A large folder changes off the main thread: a listing that changed changes the rows in
+    // place, as in a small one; another order or filter swaps in a new tree at once. Either
+    // way the selected rows that stay shown stay selected, the current row stays current and
+    // the expanded folders expanded.
+    void largeUpdate_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("resets");
+        QTest::addColumn<QStringList>("selected");
+        const QStringList all{"n00010", "n00011-b", "Zed", "sub/inner.txt"};
+        QTest::newRow("every other row gone")
+            << "remove" << 0 << QStringList{"n00010", "Zed", "sub/inner.txt"};
+        QTest::newRow("another order") << "sort" << 1 << all;
+        QTest::newRow("filtered") << "filter" << 1 << QStringList{"n00010", "n00011-b"};
+    }
+    void largeUpdate()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, resets);
+        QFETCH(QStringList, selected);
+        const int pairs = int(FileListModel::BackgroundRows);
+        // n00001, n00001-b, n00002, ...
+        const QString make = QStringLiteral("cd ") + Shell::quoted(m_work) +
+                             QStringLiteral(" && seq -f 'n%05g' ") + QString::number(pairs) +
+                             QStringLiteral(" | sed 'p;s/$/-b/' | xargs touch");
+        QCOMPARE(m_sshd.ssh(make).exitCode, 0);
+        m_model->setExpanded(m_model->indexOf(QStringLiteral("sub")), true);
+        QTRY_VERIFY(m_model->indexOf(QStringLiteral("sub/deeper")).isValid());
+        m_browser->refresh();
+        QTRY_COMPARE(m_model->rowCount(), 6 + 2 * pairs);
+        QTRY_VERIFY(!m_model->isUpdating());
+        QVERIFY(m_model->isExpanded(m_model->indexOf(QStringLiteral("sub"))));
+        select({QStringLiteral("Zed"), QStringLiteral("sub/inner.txt"), QStringLiteral("n00010"),
+                QStringLiteral("n00011-b")});
+        m_model->selectionModel()->setCurrentIndex(m_model->indexOf(QStringLiteral("n00010")),
+                                                   QItemSelectionModel::NoUpdate);
+
+        const ModelSignals counted(*m_model);
+        QSignalSpy expansion(m_model.get(), &FileListModel::expansionChanged);
+        if (change == QLatin1String("remove")) {
+            const QString remove = QStringLiteral("cd %1 && rm -f n*-b").arg(Shell::quoted(m_work));
+            QCOMPARE(m_sshd.ssh(remove).exitCode, 0);
+            m_browser->refresh();
+            QTRY_COMPARE(m_model->rowCount(), 6 + pairs);
+        } else if (change == QLatin1String("sort")) {
+            m_model->sort(FileListModel::NameColumn, Qt::DescendingOrder);
+            QVERIFY(m_model->isUpdating());
+        } else {
+            m_model->setFilter(QStringLiteral("1"));
+            QVERIFY(m_model->isUpdating());
+        }
+        QTRY_VERIFY(!m_model->isUpdating());
+        QCOMPARE(counted.resets, resets);
+        QStringList shown = this->selected();
+        shown.sort();
+        selected.sort();
+        QCOMPARE(shown, selected);
+        QCOMPARE(m_model->selectionModel()->currentIndex(),
+                 m_model->indexOf(QStringLiteral("n00010")));
+        if (change == QLatin1String("filter")) {
+            QVERIFY(!m_model->indexOf(QStringLiteral("sub")).isValid());
+            // Shown again, the folder is still expanded, and views are told so.
+            m_model->setFilter(QString());
+            QTRY_VERIFY(!m_model->isUpdating());
+            QCOMPARE(m_model->rowCount(), 6 + 2 * pairs);
+        }
+        const QModelIndex sub = m_model->indexOf(QStringLiteral("sub"));
+        QCOMPARE(m_model->rowCount(sub), 2);
+        QVERIFY(m_model->isExpanded(sub));
+        if (resets > 0) {
+            QVERIFY(!expansion.isEmpty());
+            QCOMPARE(expansion.last().at(0).value<QModelIndex>(), sub);
+            QCOMPARE(expansion.last().at(1).toBool(), true);
+        }
+        if (change == QLatin1String("sort"))
+            QCOMPARE(names().mid(0, 3), (QStringList{"tosub", "sub", "toa"}));
     }
 
     // Another folder is another list: one reset, nothing selected.

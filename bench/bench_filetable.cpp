@@ -1,0 +1,519 @@
+#include "AwaitTask.h"
+#include "BenchSummary.h"
+#include "ProcessRun.h"
+#include "SshdFixture.h"
+#include "files/FileBrowser.h"
+#include "files/FileListModel.h"
+#include "files/LocalBrowser.h"
+#include "files/SFTPText.h"
+#include "files/ui/FileTable.h"
+#include "platform/Defaults.h"
+#include "platform/OpenSSH.h"
+#include "platform/PtyProcess.h"
+#include "platform/Settings.h"
+#include "platform/Shell.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QHeaderView>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+// The file table with a folder of 100,000 entries (one in ten a folder, one in a hundred a
+// link), offscreen.
+//
+// Opening: FileBrowser::open of the folder on the fixture's sshd until its rows are in the
+// table's model and the table is laid out, against the same sftp batch (cd, pwd, ls -lan) run
+// bare on a pseudo terminal over the same master, pair by pair in the same run (their order
+// alternates). Goal: the opening at most 1.2 times the bare batch.
+//
+// Re-sorting: a click on the Size header until the table shows the new order. Printed.
+//
+// The local list: LocalBrowser::open of 100,000 local entries until the rows are in the
+// table's model and the table is laid out. Printed.
+//
+// Meanwhile a 1 ms timer ticks on the main thread: the longest gap between two ticks is the
+// longest time the window would not answer, during the opening, a fit of the columns to their
+// contents and a filter keystroke. Goal: at most 16 ms.
+namespace {
+
+constexpr int Entries = 100000;
+constexpr int TimeoutMs = 120000;
+
+double ms(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The longest time between two ticks of a 1 ms timer on the main thread while it lives.
+class Ticks {
+public:
+    Ticks()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, ms(m_since));
+            m_since.start();
+        });
+        m_since.start();
+        m_timer.start();
+    }
+    double longest() const { return std::max(m_longest, ms(m_since)); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    double m_longest = 0;
+};
+
+// Runs the event loop until done() holds; false when it did not in time.
+bool waitUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > TimeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+// The table laid out for its rows and drawn once, as a window shows it.
+void layOut(FileTable &table)
+{
+    // indexAt runs the layout the view has pending.
+    table.indexAt(QPoint(1, 1));
+    table.viewport()->repaint();
+}
+
+// A table over a model of a source, offscreen and shown.
+struct Table {
+    FileListModel model;
+    FileTable view;
+
+    explicit Table(FileSource *source) : model(source), view(&model)
+    {
+        view.resize(1000, 700);
+        view.show();
+    }
+
+    // The model holds the rows, in the order and with the filter asked for, and the table
+    // shows them.
+    bool shows(qsizetype rows)
+    {
+        if (!waitUntil([this, rows] { return model.rowCount() == rows && !model.isUpdating(); }))
+            return false;
+        layOut(view);
+        return true;
+    }
+};
+
+// The fixture's server with the large folder and a small one, a browser on it and its table.
+struct Server {
+    SshdFixture sshd;
+    QTemporaryDir sockets{QStringLiteral("/tmp/qm-bench-XXXXXX")};
+    QTemporaryDir settingsFolder;
+    std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<FileBrowser> browser;
+    std::unique_ptr<Table> table;
+    QString socket;
+    QString error;
+
+    QString large() const { return sshd.workDir() + QStringLiteral("/large"); }
+    QString small() const { return sshd.workDir() + QStringLiteral("/small"); }
+
+    bool prepare()
+    {
+        if (!sshd.start()) {
+            error = sshd.error();
+            return false;
+        }
+        sshd.usePrograms();
+        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+        // Made once per run, by one remote script.
+        const QString script =
+            QStringLiteral("rm -rf %1 %2 && mkdir -p %1 %2 && touch %2/one && cd %1 && perl -e '"
+                           "for my $i (0 .. %3 - 1) { my $n = sprintf(\"entry-%06d\", $i);"
+                           " if ($i % 10 == 0) { mkdir($n) or die }"
+                           " elsif ($i % 100 == 1) { symlink(\"entry-000000\", $n) or die }"
+                           " else { open(my $f, \">\", $n) or die; print $f \"x\" x ($i % 7);"
+                           " close($f) } }'")
+                .arg(Shell::quoted(large()), Shell::quoted(small()))
+                .arg(Entries);
+        const ProcessRun run = sshd.ssh(script, {}, TimeoutMs);
+        if (run.exitCode != 0) {
+            error = QStringLiteral("the folders could not be made: ") + QString::fromUtf8(run.err);
+            return false;
+        }
+        defaults =
+            std::make_unique<Defaults>(settingsFolder.filePath(QStringLiteral("settings.ini")));
+        Settings::registerDefaults(*defaults);
+        socket = sockets.filePath(QStringLiteral("files"));
+        browser =
+            std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Bench")), socket, *defaults);
+        table = std::make_unique<Table>(browser.get());
+        const QString start = small();
+        awaitTask(browser->start([start]() -> std::optional<QString> { return start; }), TimeoutMs);
+        if (browser->status() != FileBrowser::Status::ready() || !table->shows(1)) {
+            error = QStringLiteral("the browser did not list the small folder: %1")
+                        .arg(browser->status().message());
+            return false;
+        }
+        return true;
+    }
+
+    // sftp through the browser's master, never logging in on its own.
+    QStringList throughMaster() const
+    {
+        return {QStringLiteral("-o"),
+                QStringLiteral("ControlPath=") + OpenSSH::pathOption(socket).value_or(socket),
+                QStringLiteral("-o"),
+                QStringLiteral("ControlMaster=no"),
+                QStringLiteral("-o"),
+                QStringLiteral("ProxyCommand=false")};
+    }
+};
+
+std::unique_ptr<Server> made;
+
+Server *server()
+{
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        made = std::make_unique<Server>();
+        if (!made->prepare()) {
+            std::fprintf(stderr, "The fixture server is not ready: %s\n", qPrintable(made->error));
+            made.reset();
+        }
+    }
+    return made.get();
+}
+
+// The browser's batch run bare: sftp on a 24 x 200 pseudo terminal, its output gathered.
+// Returns the milliseconds from start to end, or a negative number when it failed.
+double bareBatch(const Server &s, const QString &folder)
+{
+    QTemporaryDir dir;
+    const QString batchPath = dir.filePath(QStringLiteral("batch"));
+    {
+        QFile batch(batchPath);
+        if (!batch.open(QIODevice::WriteOnly))
+            return -1;
+        batch.write("cd " + SFTP::escape(folder).value_or(folder).toUtf8() + "\npwd\nls -lan\n");
+    }
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LC_ALL"));
+    environment.insert(QStringLiteral("LC_CTYPE"), QStringLiteral("C.UTF-8"));
+    QStringList arguments = s.throughMaster();
+    arguments << QStringLiteral("-b") << batchPath << QStringLiteral("--")
+              << SFTP::destination(s.sshd.server());
+
+    qsizetype lines = 0;
+    int status = -1;
+    QEventLoop loop;
+    PtyProcess sftp;
+    QObject::connect(&sftp, &PtyProcess::output,
+                     [&lines](const QByteArray &piece) { lines += piece.count('\n'); });
+    QObject::connect(&sftp, &PtyProcess::finished, &loop, [&](int code, PtyProcess::ExitStatus) {
+        status = code;
+        loop.quit();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    if (!sftp.start(OpenSSH::sftp(), arguments, environment, 24, 200))
+        return -1;
+    loop.exec();
+    const double taken = ms(timer);
+    return status == 0 && lines >= Entries ? taken : -1;
+}
+
+// FileBrowser::open of the large folder until the table shows its rows, from the small one.
+double tableOpen(Server &s, double *gap)
+{
+    if (awaitTask(s.browser->open(s.small(), false, true), TimeoutMs) != true ||
+        !s.table->shows(1)) {
+        std::fprintf(stderr, "The small folder did not show: %d rows\n", s.table->model.rowCount());
+        return -1;
+    }
+    QElapsedTimer timer;
+    const Ticks ticks;
+    timer.start();
+    const std::optional<bool> opened =
+        awaitTask(s.browser->open(s.large(), false, true), TimeoutMs);
+    if (opened != true) {
+        std::fprintf(stderr, "The opening answered %s: %s\n",
+                     opened ? "false" : "nothing",
+                     qPrintable(s.browser->problem().value_or(s.browser->status().message())));
+        return -1;
+    }
+    if (!s.table->shows(s.browser->files().size())) {
+        std::fprintf(stderr, "The table shows %d rows of %lld\n", s.table->model.rowCount(),
+                     qlonglong(s.browser->files().size()));
+        return -1;
+    }
+    const double taken = ms(timer);
+    *gap = ticks.longest();
+    if (s.table->model.rowCount() < Entries / 2)
+        std::fprintf(stderr, "The table shows only %d rows\n", s.table->model.rowCount());
+    return s.table->model.rowCount() >= Entries / 2 ? taken : -1;
+}
+
+void opening(benchmark::State &state)
+{
+    Server *s = server();
+    if (!s) {
+        state.SkipWithError("no fixture server");
+        return;
+    }
+    static int run = 0;
+    for (auto _ : state) {
+        double bare = 0;
+        double open = 0;
+        double gap = 0;
+        // Alternating, so that a busy moment of the machine does not always hit one of them.
+        if (run++ % 2 == 0) {
+            bare = bareBatch(*s, s->large());
+            open = tableOpen(*s, &gap);
+        } else {
+            open = tableOpen(*s, &gap);
+            bare = bareBatch(*s, s->large());
+        }
+        if (bare < 0 || open < 0) {
+            std::fprintf(stderr, "A run failed: the bare batch %s, the opening %s\n",
+                         bare < 0 ? "failed" : "ran", open < 0 ? "failed" : "ran");
+            state.SkipWithError("a run failed");
+            return;
+        }
+        state.SetIterationTime(open / 1e3);
+        state.counters["open_ms"] = open;
+        state.counters["bare_ms"] = bare;
+        state.counters["ratio"] = open / bare;
+        state.counters["gap_ms"] = gap;
+        state.counters["rows"] = double(s->table->model.rowCount());
+    }
+}
+
+// With the large folder open: a click on the Size header (range 0: 1) or a fit of the columns
+// (2) or a filter keystroke (3), until the table shows the result.
+void acting(benchmark::State &state)
+{
+    Server *s = server();
+    if (!s) {
+        state.SkipWithError("no fixture server");
+        return;
+    }
+    Table &t = *s->table;
+    if (s->browser->path() != s->large() &&
+        (awaitTask(s->browser->open(s->large(), false, true), TimeoutMs) != true ||
+         !t.shows(s->browser->files().size()))) {
+        state.SkipWithError("the large folder did not open");
+        return;
+    }
+    const qsizetype all = s->browser->files().size();
+    const int action = int(state.range(0));
+    for (auto _ : state) {
+        t.view.sortByColumn(FileListModel::NameColumn, Qt::AscendingOrder);
+        t.model.setFilter(QString());
+        if (!t.shows(all)) {
+            state.SkipWithError("the table did not come back");
+            return;
+        }
+        QElapsedTimer timer;
+        const Ticks ticks;
+        timer.start();
+        bool shown = false;
+        switch (action) {
+        case 1: {
+            // As a click on the header does; the new order is being made at once.
+            t.view.header()->setSortIndicator(FileListModel::SizeColumn, Qt::DescendingOrder);
+            shown = t.model.isUpdating() && t.shows(all);
+            break;
+        }
+        case 2:
+            t.view.header()->resizeSections(QHeaderView::ResizeToContents);
+            layOut(t.view);
+            shown = true;
+            break;
+        default: {
+            // One character: most names hold a "1".
+            t.model.setFilter(QStringLiteral("1"));
+            shown = waitUntil([&t] { return !t.model.isUpdating(); });
+            layOut(t.view);
+            shown = shown && t.model.rowCount() < all;
+            break;
+        }
+        }
+        const double taken = ms(timer);
+        const double gap = ticks.longest();
+        if (!shown) {
+            state.SkipWithError("the table did not show the result");
+            return;
+        }
+        state.SetIterationTime(taken / 1e3);
+        state.counters["ms"] = taken;
+        state.counters["gap_ms"] = gap;
+    }
+}
+
+// A local folder of 100,000 entries, made on first use.
+struct LocalFolder {
+    QTemporaryDir dir;
+    QString large;
+    QString small;
+    std::unique_ptr<Defaults> settings;
+};
+
+std::unique_ptr<LocalFolder> local;
+
+LocalFolder &localFolder()
+{
+    if (!local) {
+        auto f = std::make_unique<LocalFolder>();
+        f->large = f->dir.filePath(QStringLiteral("large"));
+        f->small = f->dir.filePath(QStringLiteral("small"));
+        QDir(f->dir.path()).mkdir(QStringLiteral("large"));
+        QDir(f->dir.path()).mkdir(QStringLiteral("small"));
+        const QByteArray base = QFile::encodeName(f->large) + '/';
+        for (int i = 0; i < Entries; ++i) {
+            const QByteArray path = base + "entry-" + QByteArray::number(i).rightJustified(6, '0');
+            if (i % 10 == 0) {
+                ::mkdir(path.constData(), 0755);
+            } else if (i % 100 == 1) {
+                ::symlink("entry-000000", path.constData());
+            } else {
+                const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
+                if (fd >= 0)
+                    ::close(fd);
+            }
+        }
+        f->settings = std::make_unique<Defaults>(f->dir.filePath(QStringLiteral("settings.ini")));
+        local = std::move(f);
+    }
+    return *local;
+}
+
+void localOpening(benchmark::State &state)
+{
+    LocalFolder &f = localFolder();
+    LocalBrowser browser(f.small, *f.settings);
+    Table table(&browser);
+    for (auto _ : state) {
+        if (awaitTask(browser.open(f.small, false)) != true || !table.shows(0)) {
+            state.SkipWithError("the small folder can't be opened");
+            return;
+        }
+        QElapsedTimer timer;
+        const Ticks ticks;
+        timer.start();
+        const std::optional<bool> opened = awaitTask(browser.open(f.large, false), TimeoutMs);
+        if (opened != true || !table.shows(browser.files().size())) {
+            state.SkipWithError("the large folder can't be opened");
+            return;
+        }
+        const double taken = ms(timer);
+        state.SetIterationTime(taken / 1e3);
+        state.counters["open_ms"] = taken;
+        state.counters["gap_ms"] = ticks.longest();
+        state.counters["rows"] = double(table.model.rowCount());
+    }
+}
+
+double lowest(const std::vector<double> &values)
+{
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+} // namespace
+
+BENCHMARK(opening)->Name("Open")->Iterations(1)->Repetitions(8)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(acting)
+    ->Name("Act")
+    ->ArgName("action")
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Iterations(1)
+    ->Repetitions(8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(localOpening)
+    ->Name("LocalOpen")
+    ->Iterations(1)
+    ->Repetitions(6)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    initializeBenchmarks(argc, argv);
+    BenchSummary summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+
+    const auto figure = [&summary](const std::string &name, const std::string &counter) {
+        const std::vector<double> values = summary.values(name, counter);
+        return std::pair<double, double>(lowest(values), median(values));
+    };
+    std::printf("\nEach figure: best / median of the runs, and the worst gap.\n");
+    if (!summary.values("Open/", "open_ms").empty()) {
+        const auto [open, openMedian] = figure("Open/", "open_ms");
+        const auto [bare, bareMedian] = figure("Open/", "bare_ms");
+        const auto [ratio, ratioMedian] = figure("Open/", "ratio");
+        const auto [gap, gapMedian] = figure("Open/", "gap_ms");
+        std::printf("%d entries on the server: FileBrowser::open to the rows in the laid-out "
+                    "table %.1f / %.1f ms; bare sftp batch on a pty %.1f / %.1f ms; open / bare "
+                    "%.2f / %.2f (goal: at most 1.20); longest gap between 1 ms ticks %.1f / "
+                    "%.1f ms, worst %.1f ms (goal: at most 16 ms)\n",
+                    Entries, open, openMedian, bare, bareMedian, ratio, ratioMedian, gap, gapMedian,
+                    summary.best("Open/", "gap_ms"));
+    }
+    const char *actions[] = {"", "a click on the Size header (re-sort)",
+                             "a fit of the columns to their contents", "a filter keystroke"};
+    for (const int action : {1, 2, 3}) {
+        const std::string name = "Act/action:" + std::to_string(action);
+        if (summary.values(name, "ms").empty())
+            continue;
+        const auto [taken, takenMedian] = figure(name, "ms");
+        const auto [gap, gapMedian] = figure(name, "gap_ms");
+        std::printf("%d entries, %s: %.1f / %.1f ms to the table showing it; longest gap "
+                    "between 1 ms ticks %.1f / %.1f ms, worst %.1f ms (goal: at most 16 ms)\n",
+                    Entries, actions[action], taken, takenMedian, gap, gapMedian,
+                    summary.best(name, "gap_ms"));
+    }
+    if (!summary.values("LocalOpen/", "open_ms").empty()) {
+        const auto [open, openMedian] = figure("LocalOpen/", "open_ms");
+        const auto [gap, gapMedian] = figure("LocalOpen/", "gap_ms");
+        std::printf("LocalBrowser::open of %d local entries to the rows in the laid-out table "
+                    "%.1f / %.1f ms; longest gap between 1 ms ticks %.1f / %.1f ms, worst %.1f "
+                    "ms\n",
+                    Entries, open, openMedian, gap, gapMedian,
+                    summary.best("LocalOpen/", "gap_ms"));
+    }
+    if (made) {
+        made->table.reset();
+        awaitTask(made->browser->close());
+        made.reset();
+    }
+    local.reset();
+    benchmark::Shutdown();
+    return 0;
+}
