@@ -108,6 +108,15 @@ void FileListModel::setFilter(const QString &filter)
     Q_EMIT filterChanged(m_filter);
 }
 
+void FileListModel::setResults(std::optional<QList<RemoteFile>> results)
+{
+    if (results == m_results)
+        return;
+    m_results = std::move(results);
+    m_inputsChanged = true;
+    compute();
+}
+
 void FileListModel::setSortOrder(const SortOrder &order)
 {
     if (order == m_sortOrder)
@@ -126,7 +135,7 @@ bool FileListModel::isExpanded(const QModelIndex &index) const
 void FileListModel::setExpanded(const QModelIndex &index, bool expanded)
 {
     const Node *n = node(index);
-    if (n && m_source && m_expanded.contains(n->id) != expanded)
+    if (n && m_source && !m_flat && m_expanded.contains(n->id) != expanded)
         m_source->setExpanded(n->file, expanded);
 }
 
@@ -143,12 +152,28 @@ struct FileListModel::Prepared {
     // The rows that levels point into, and the expanded folders to show.
     FileListing listing;
     bool reset = false;
+    // The rows are search results.
+    bool flat = false;
     // For another folder: the new tree and its rows by identifier.
     std::unique_ptr<Node> root;
     ById byId;
     // For the same folder: the wanted rows of each level.
     Levels levels;
 };
+
+FileListing FileListModel::shownListing() const
+{
+    FileListing listing;
+    if (m_source)
+        listing = m_source->listing();
+    if (m_results) {
+        // The results stand in for the folder's rows; nothing is expanded among them.
+        listing.rows = *m_results;
+        listing.children.clear();
+        listing.expanded.clear();
+    }
+    return listing;
+}
 
 void FileListModel::update()
 {
@@ -157,23 +182,21 @@ void FileListModel::update()
     const quint64 generation = ++m_generation;
     if (m_latest)
         m_latest->store(generation);
-    FileListing listing;
-    if (m_source)
-        listing = m_source->listing();
+    FileListing listing = shownListing();
     m_inputsChanged = false;
-    const bool reset = listing.folder != m_folder;
+    const bool flat = m_results.has_value();
+    // Search results, or the folder after them, are a new list.
+    const bool reset = listing.folder != m_folder || flat || m_flat;
     // Never outdated: nothing else runs on this thread meanwhile.
     const std::atomic<quint64> now{generation};
-    apply(prepared(std::move(listing), m_filter, m_showHidden, m_foldersFirst, m_sortOrder, reset,
-                   generation, now));
+    apply(prepared(std::move(listing), m_filter, m_showHidden, m_foldersFirst, m_sortOrder, flat,
+                   reset, generation, now));
 }
 
 void FileListModel::compute()
 {
     m_scheduled = false;
-    FileListing listing;
-    if (m_source)
-        listing = m_source->listing();
+    FileListing listing = shownListing();
     qsizetype rows = listing.rows.size();
     for (const QList<RemoteFile> &inside : std::as_const(listing.children))
         rows += inside.size();
@@ -189,15 +212,16 @@ void FileListModel::compute()
     // Another filter or order of a large listing changes most rows and their order: a new
     // tree made off the main thread, swapped in with the selection kept, costs the main thread
     // far less than changing the rows there.
-    const bool reset = listing.folder != m_folder || m_inputsChanged;
+    const bool flat = m_results.has_value();
+    const bool reset = listing.folder != m_folder || m_inputsChanged || flat || m_flat;
     // The computation holds copies of what it reads (the listing's rows are shared, not
     // copied): it touches nothing of this model, which may be gone when it ends.
     land(QtConcurrent::run(&readingPool(),
                            [listing = std::move(listing), filter = m_filter, hidden = m_showHidden,
-                            first = m_foldersFirst, order = m_sortOrder, reset, generation,
+                            first = m_foldersFirst, order = m_sortOrder, flat, reset, generation,
                             latest = m_latest]() mutable {
                                return prepared(std::move(listing), filter, hidden, first, order,
-                                               reset, generation, *latest);
+                                               flat, reset, generation, *latest);
                            }));
 }
 
@@ -217,17 +241,20 @@ QCoro::Task<void> FileListModel::land(QFuture<std::shared_ptr<Prepared>> computi
 
 std::shared_ptr<FileListModel::Prepared>
 FileListModel::prepared(FileListing listing, const QString &filter, bool showHidden,
-                        bool foldersFirst, const SortOrder &sortOrder, bool reset,
+                        bool foldersFirst, const SortOrder &sortOrder, bool flat, bool reset,
                         quint64 generation, const std::atomic<quint64> &latest)
 {
     auto result = std::make_shared<Prepared>();
     result->generation = generation;
     result->listing = std::move(listing);
     result->reset = reset;
+    result->flat = flat;
     const FileListing &from = result->listing;
     // Rows of the listing, which the result keeps: each row is copied once, into its node.
-    const QList<const RemoteFile *> outline = FileTree::outline(
-        from.rows, from.children, from.expanded, filter, showHidden, foldersFirst, sortOrder);
+    const QList<const RemoteFile *> outline =
+        flat ? FileTree::flat(from.rows, showHidden, sortOrder)
+             : FileTree::outline(from.rows, from.children, from.expanded, filter, showHidden,
+                                 foldersFirst, sortOrder);
     if (latest.load() != generation)
         return nullptr;
     if (reset) {
@@ -237,7 +264,8 @@ FileListModel::prepared(FileListing listing, const QString &filter, bool showHid
         // The outline lists every expanded folder right before its own rows: the folder a
         // row belongs to is the last one made under its identifier.
         for (const RemoteFile *row : outline) {
-            Node *parent = row->parent.isEmpty() ? result->root.get() : byId.value(row->parent);
+            Node *parent =
+                row->parent.isEmpty() || flat ? result->root.get() : byId.value(row->parent);
             if (parent)
                 parent->children.push_back(made(parent, *row, byId));
         }
@@ -260,6 +288,7 @@ void FileListModel::apply(std::shared_ptr<Prepared> prepared)
 {
     const bool reset = prepared->reset;
     m_inputsChanged = false;
+    m_flat = prepared->flat;
     if (reset) {
         // The same folder in another order or filter keeps its selected rows.
         const bool kept = prepared->listing.folder == m_folder;
@@ -688,7 +717,8 @@ bool FileListModel::hasChildren(const QModelIndex &parent) const
     if (!n || parent.column() != 0)
         return false;
     // A folder that is not expanded yet has rows to show once it is.
-    return !n->children.empty() || n->file.leadsToFolder();
+    // Search results list nothing inside their rows.
+    return !n->children.empty() || (!m_flat && n->file.leadsToFolder());
 }
 
 QVariant FileListModel::data(const QModelIndex &index, int role) const
@@ -701,7 +731,8 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
         switch (index.column()) {
         case NameColumn:
-            return f.name;
+            // A search result is named by its place under the folder.
+            return m_flat ? n->id : f.name;
         case SizeColumn:
             return f.leadsToFolder() ? QString() : sizeText(f.size);
         case ModifiedColumn:
@@ -722,7 +753,7 @@ QVariant FileListModel::data(const QModelIndex &index, int role) const
         return {};
     case Qt::AccessibleDescriptionRole:
         // What the folder's disclosure button does.
-        if (index.column() == NameColumn && f.leadsToFolder())
+        if (index.column() == NameColumn && !m_flat && f.leadsToFolder())
             return m_expanded.contains(n->id) ? tr("Close Folder") : tr("Open Folder");
         return {};
     case Qt::TextAlignmentRole:

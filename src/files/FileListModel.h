@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class FileSource;
@@ -70,6 +71,11 @@ public:
     void setFilter(const QString &filter);
     const SortOrder &sortOrder() const { return m_sortOrder; }
     void setSortOrder(const SortOrder &order);
+    // Search results in place of the folder: a flat list, hidden names dropped unless shown,
+    // sorted, with no filter, folders first or rows listed inside; none: the folder again.
+    const std::optional<QList<RemoteFile>> &results() const { return m_results; }
+    void setResults(std::optional<QList<RemoteFile>> results);
+    bool showsResults() const { return m_results.has_value(); }
 
     // The rows selected in the list, kept with their rows while the listing changes; views
     // of this list share it.
@@ -143,6 +149,8 @@ private:
     using ById = QHash<QString, Node *>;
 
     void schedule();
+    // What the rows are made of: the source's listing, or the search results in its rows.
+    FileListing shownListing() const;
     // Reads the source and computes its rows: at once when they are few, else off the main
     // thread.
     void compute();
@@ -151,7 +159,7 @@ private:
     // any thread. Gives up (returns nothing) once `latest` has moved past `generation`.
     static std::shared_ptr<Prepared> prepared(FileListing listing, const QString &filter,
                                               bool showHidden, bool foldersFirst,
-                                              const SortOrder &sortOrder, bool reset,
+                                              const SortOrder &sortOrder, bool flat, bool reset,
                                               quint64 generation,
                                               const std::atomic<quint64> &latest);
     // Shows the rows of the computation once it ends, unless a later one was asked for.
@@ -189,6 +197,9 @@ private:
     bool m_foldersFirst = true;
     QString m_filter;
     SortOrder m_sortOrder = SortOrder::byName();
+    std::optional<QList<RemoteFile>> m_results;
+    // The rows shown are search results, not the folder's outline.
+    bool m_flat = false;
     QItemSelectionModel *m_selection;
     std::unique_ptr<Node> m_root;
     QHash<QString, Node *> m_byId;

@@ -134,3 +134,16 @@ QStringList FileTree::outermost(const QStringList &paths)
     }
     return result;
 }
+
+QList<const RemoteFile *> FileTree::flat(const QList<RemoteFile> &results, bool showHidden,
+                                         const SortOrder &sortOrder)
+{
+    QList<const RemoteFile *> kept;
+    kept.reserve(results.size());
+    for (const RemoteFile &file : results) {
+        if (showHidden || !file.name.startsWith(QLatin1Char('.')))
+            kept.append(&file);
+    }
+    sortOrder.sort(kept);
+    return kept;
+}

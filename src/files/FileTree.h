@@ -25,6 +25,10 @@ QList<RemoteFile> rows(const QList<RemoteFile> &files,
                        bool foldersFirst, const SortOrder &sortOrder);
 // The same rows, pointing into `files` and `children`: valid while those are neither changed
 // nor gone. Nothing is copied, which for a large folder is most of the work.
+// Search results as a flat list: names that begin with "." dropped unless showHidden, sorted;
+// no filter, no folders first, nothing listed inside a row.
+QList<const RemoteFile *> flat(const QList<RemoteFile> &results, bool showHidden,
+                               const SortOrder &sortOrder);
 QList<const RemoteFile *> outline(const QList<RemoteFile> &files,
                                   const QHash<QString, QList<RemoteFile>> &children,
                                   const QSet<QString> &opened, const QString &filter,

@@ -7,13 +7,13 @@ QList<RemoteFile> TableRows::shown(const RowInput &input)
     if (!input.results)
         return FileTree::rows(input.files, input.children, input.opened, input.filter,
                               input.showHidden, input.foldersFirst, input.sortOrder);
-    QList<RemoteFile> kept;
-    kept.reserve(input.results->size());
-    for (const RemoteFile &file : *input.results) {
-        if (input.showHidden || !file.name.startsWith(QLatin1Char('.')))
-            kept.append(file);
-    }
-    return input.sortOrder.sorted(std::move(kept));
+    QList<RemoteFile> rows;
+    const QList<const RemoteFile *> kept =
+        FileTree::flat(*input.results, input.showHidden, input.sortOrder);
+    rows.reserve(kept.size());
+    for (const RemoteFile *file : kept)
+        rows.append(*file);
+    return rows;
 }
 
 bool TableRows::narrowsSelection(const RowInput &before, const RowInput &after)

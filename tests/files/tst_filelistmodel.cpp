@@ -531,6 +531,51 @@ private Q_SLOTS:
         QCOMPARE(selected(), QStringList());
     }
 
+    // Search results stand in for the folder: flat, named by their place under it, hidden
+    // names dropped, sorted without folders first, nothing to expand; then the folder again,
+    // with its expanded folder. Computed at once and off the main thread alike.
+    void searchResults_data()
+    {
+        QTest::addColumn<qsizetype>("background");
+        QTest::newRow("at once") << FileListModel::BackgroundRows;
+        QTest::newRow("off the main thread") << qsizetype(0);
+    }
+    void searchResults()
+    {
+        QFETCH(qsizetype, background);
+        m_model->setBackgroundRows(background);
+        m_browser->toggle(m_model->file(m_model->indexOf(QStringLiteral("sub"))));
+        QTRY_COMPARE(m_model->rowCount(m_model->indexOf(QStringLiteral("sub"))), 2);
+
+        auto found = [](const QString &parent, const QString &name, RemoteFile::Kind kind) {
+            RemoteFile row;
+            row.parent = parent;
+            row.name = name;
+            row.kind = kind;
+            return row;
+        };
+        const QList<RemoteFile> results{
+            found(QStringLiteral("sub"), QStringLiteral("inner.txt"), RemoteFile::Kind::File),
+            found(QStringLiteral("sub"), QStringLiteral("deeper"), RemoteFile::Kind::Folder),
+            found(QStringLiteral("sub"), QStringLiteral(".hidden"), RemoteFile::Kind::File),
+            found(QString(), QStringLiteral("Zed"), RemoteFile::Kind::File)};
+        m_model->setResults(results);
+        QTRY_COMPARE(names(), (QStringList{QStringLiteral("Zed"), QStringLiteral("sub/deeper"),
+                                           QStringLiteral("sub/inner.txt")}));
+        QVERIFY(m_model->showsResults());
+        const QModelIndex deeper = m_model->indexOf(QStringLiteral("sub/deeper"));
+        QVERIFY(deeper.isValid());
+        QCOMPARE(deeper.parent(), QModelIndex());
+        QVERIFY(!m_model->hasChildren(deeper));
+
+        m_model->setResults(std::nullopt);
+        QTRY_COMPARE(names(), (QStringList{QStringLiteral("sub"), QStringLiteral("tosub"),
+                                           QStringLiteral("Zed"), QStringLiteral("a.txt"),
+                                           QStringLiteral("big.bin"), QStringLiteral("toa")}));
+        QTRY_COMPARE(m_model->rowCount(m_model->indexOf(QStringLiteral("sub"))), 2);
+        QVERIFY(m_model->isExpanded(m_model->indexOf(QStringLiteral("sub"))));
+    }
+
     // Closing the browser's window takes the rows away with it.
     void browserGone()
     {

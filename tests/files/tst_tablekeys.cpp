@@ -198,6 +198,37 @@ private Q_SLOTS:
         QVERIFY(!local.browser->opened().contains(QStringLiteral("docs")));
     }
 
+    // Search results have nothing to open or leave: the arrows go on to the tree, and their
+    // names, titled by place, are measured without compare marks.
+    void searchResultsPassArrowsOn()
+    {
+        LocalTable local;
+        local.make();
+        if (QTest::currentTestFailed())
+            return;
+        const QString name =
+            local.model->headerData(FileListModel::NameColumn, Qt::Horizontal).toString();
+        local.open(QStringLiteral("docs"));
+        QList<RemoteFile> results{
+            local.model->file(local.model->indexOf(QStringLiteral("docs"))),
+            local.model->file(local.model->indexOf(QStringLiteral("docs/inner.txt")))};
+        local.model->setResults(results);
+        QTRY_VERIFY(local.model->showsResults() && local.model->rowCount() == 2);
+        const QModelIndex inner = local.model->indexOf(QStringLiteral("docs/inner.txt"));
+        QCOMPARE(inner.parent(), QModelIndex());
+        QCOMPARE(inner.data().toString(), QStringLiteral("docs/inner.txt"));
+        const std::optional<int> plain = local.table->idealWidth(name);
+        local.table->setMarks({{QStringLiteral("docs/inner.txt"), ListCompare::Mark::Newer}});
+        QCOMPARE(local.table->idealWidth(name), plain);
+
+        local.select({QStringLiteral("docs")});
+        // Left would close the folder the browser has open, were these its rows.
+        QTest::keyClick(local.table.get(), Qt::Key_Left);
+        QTest::keyClick(local.table.get(), Qt::Key_Right);
+        QVERIFY(local.browser->opened().contains(QStringLiteral("docs")));
+        QVERIFY(!local.table->isExpanded(local.model->indexOf(QStringLiteral("docs"))));
+    }
+
     // Copy and Paste belong to the focused table even when its window has items with the same
     // keys; Copy with nothing to copy is left to the window.
     void copyAndPasteBeforeWindowKeys_data()

@@ -78,8 +78,9 @@ QFont FileCellDelegate::permissionsFont(const QFont &base)
 
 std::optional<ListCompare::Mark> FileCellDelegate::mark(const QModelIndex &index) const
 {
+    // Search results are not compared.
     const ListCompare::Marks &marks = m_table->marks();
-    if (marks.isEmpty())
+    if (marks.isEmpty() || m_table->fileModel()->showsResults())
         return std::nullopt;
     const auto found = marks.constFind(index.data(FileListModel::IdRole).toString());
     if (found == marks.cend())

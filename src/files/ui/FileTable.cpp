@@ -260,9 +260,15 @@ std::optional<int> FileTable::idealWidth(const QString &title) const
     }
     WidestText widest(font, this);
     if (column == FileListModel::NameColumn) {
-        for (const RemoteFile &row : rows)
-            widest.add(row.name, row.depth() * LevelIndent + NameRoom +
-                                     (m_marks.contains(row.id()) ? CompareMark::Width : 0));
+        // Search results: named by their identifier, not indented, not compared.
+        const bool results = m_model->showsResults();
+        for (const RemoteFile &row : rows) {
+            if (results)
+                widest.add(row.id(), NameRoom);
+            else
+                widest.add(row.name, row.depth() * LevelIndent + NameRoom +
+                                         (m_marks.contains(row.id()) ? CompareMark::Width : 0));
+        }
         return widest.widest();
     }
     // Sizes, dates, owners and groups repeat: each value is put into words and measured once.
@@ -423,7 +429,8 @@ void FileTable::keyPressEvent(QKeyEvent *event)
 
 bool FileTable::arrowKey(bool right, const QSet<QString> &selection)
 {
-    if (selection.size() != 1)
+    // Search results have no folders to open or leave.
+    if (selection.size() != 1 || m_model->showsResults())
         return false;
     const QModelIndex row = m_model->indexOf(*selection.cbegin());
     if (!row.isValid())
