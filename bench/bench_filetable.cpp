@@ -257,8 +257,7 @@ double tableOpen(Server &s, double *gap)
     const std::optional<bool> opened =
         awaitTask(s.browser->open(s.large(), false, true), TimeoutMs);
     if (opened != true) {
-        std::fprintf(stderr, "The opening answered %s: %s\n",
-                     opened ? "false" : "nothing",
+        std::fprintf(stderr, "The opening answered %s: %s\n", opened ? "false" : "nothing",
                      qPrintable(s.browser->problem().value_or(s.browser->status().message())));
         return -1;
     }
