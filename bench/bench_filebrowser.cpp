@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "BareSftp.h"
 #include "BenchSummary.h"
 #include "ModelSignals.h"
 #include "ProcessRun.h"
@@ -346,15 +347,7 @@ struct Server {
     }
 
     // ssh and sftp through the browser's master, never logging in on their own.
-    QStringList throughMaster() const
-    {
-        return {QStringLiteral("-o"),
-                QStringLiteral("ControlPath=") + OpenSSH::pathOption(socket).value_or(socket),
-                QStringLiteral("-o"),
-                QStringLiteral("ControlMaster=no"),
-                QStringLiteral("-o"),
-                QStringLiteral("ProxyCommand=false")};
-    }
+    QStringList throughMaster() const { return BareSftp::throughMaster(socket); }
 };
 
 std::unique_ptr<Server> made;
@@ -373,44 +366,14 @@ Server *server()
     return made.get();
 }
 
-// The browser's batch run bare: sftp on a 24 x 200 pseudo terminal, its output gathered.
-// Returns the milliseconds from start to end, or a negative number when it failed.
+// The browser's batch run bare: the milliseconds it took, or a negative number when it failed.
 double bareBatch(const Server &s, const QString &folder, qsizetype *bytes)
 {
-    QTemporaryDir dir;
-    const QString batchPath = dir.filePath(QStringLiteral("batch"));
-    {
-        QFile batch(batchPath);
-        if (!batch.open(QIODevice::WriteOnly))
-            return -1;
-        batch.write("cd " + SFTP::escape(folder).value_or(folder).toUtf8() + "\npwd\nls -lan\n");
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("LC_ALL"));
-    environment.insert(QStringLiteral("LC_CTYPE"), QStringLiteral("C.UTF-8"));
-    environment.insert(QStringLiteral("LC_TIME"), QStringLiteral("C"));
-    QStringList arguments = s.throughMaster();
-    arguments << QStringLiteral("-b") << batchPath << QStringLiteral("--")
-              << SFTP::destination(s.sshd.server());
-
     QByteArray output;
-    int status = -1;
-    QEventLoop loop;
-    PtyProcess sftp;
-    QObject::connect(&sftp, &PtyProcess::output,
-                     [&output](const QByteArray &piece) { output += piece; });
-    QObject::connect(&sftp, &PtyProcess::finished, &loop, [&](int code, PtyProcess::ExitStatus) {
-        status = code;
-        loop.quit();
-    });
-    QElapsedTimer timer;
-    timer.start();
-    if (!sftp.start(OpenSSH::sftp(), arguments, environment, 24, 200))
-        return -1;
-    loop.exec();
-    const double taken = ms(timer);
+    const double taken =
+        BareSftp::listing(s.throughMaster(), SFTP::destination(s.sshd.server()), folder, &output);
     *bytes = output.size();
-    return status == 0 ? taken : -1;
+    return taken;
 }
 
 // The names shell run bare: the script the browser starts beside its listing, which prints

@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "BareSftp.h"
 #include "BenchSummary.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
@@ -178,15 +179,7 @@ struct Server {
     }
 
     // sftp through the browser's master, never logging in on its own.
-    QStringList throughMaster() const
-    {
-        return {QStringLiteral("-o"),
-                QStringLiteral("ControlPath=") + OpenSSH::pathOption(socket).value_or(socket),
-                QStringLiteral("-o"),
-                QStringLiteral("ControlMaster=no"),
-                QStringLiteral("-o"),
-                QStringLiteral("ProxyCommand=false")};
-    }
+    QStringList throughMaster() const { return BareSftp::throughMaster(socket); }
 };
 
 std::unique_ptr<Server> made;
@@ -205,42 +198,14 @@ Server *server()
     return made.get();
 }
 
-// The browser's batch run bare: sftp on a 24 x 200 pseudo terminal, its output gathered.
-// Returns the milliseconds from start to end, or a negative number when it failed.
+// The browser's batch run bare, to be set against its open: the milliseconds it took, or a
+// negative number when it failed or listed too few entries.
 double bareBatch(const Server &s, const QString &folder)
 {
-    QTemporaryDir dir;
-    const QString batchPath = dir.filePath(QStringLiteral("batch"));
-    {
-        QFile batch(batchPath);
-        if (!batch.open(QIODevice::WriteOnly))
-            return -1;
-        batch.write("cd " + SFTP::escape(folder).value_or(folder).toUtf8() + "\npwd\nls -lan\n");
-    }
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("LC_ALL"));
-    environment.insert(QStringLiteral("LC_CTYPE"), QStringLiteral("C.UTF-8"));
-    QStringList arguments = s.throughMaster();
-    arguments << QStringLiteral("-b") << batchPath << QStringLiteral("--")
-              << SFTP::destination(s.sshd.server());
-
-    qsizetype lines = 0;
-    int status = -1;
-    QEventLoop loop;
-    PtyProcess sftp;
-    QObject::connect(&sftp, &PtyProcess::output,
-                     [&lines](const QByteArray &piece) { lines += piece.count('\n'); });
-    QObject::connect(&sftp, &PtyProcess::finished, &loop, [&](int code, PtyProcess::ExitStatus) {
-        status = code;
-        loop.quit();
-    });
-    QElapsedTimer timer;
-    timer.start();
-    if (!sftp.start(OpenSSH::sftp(), arguments, environment, 24, 200))
-        return -1;
-    loop.exec();
-    const double taken = ms(timer);
-    return status == 0 && lines >= Entries ? taken : -1;
+    QByteArray output;
+    const double taken =
+        BareSftp::listing(s.throughMaster(), SFTP::destination(s.sshd.server()), folder, &output);
+    return output.count('\n') >= Entries ? taken : -1;
 }
 
 // FileBrowser::open of the large folder until the table shows its rows, from the small one.

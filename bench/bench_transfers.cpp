@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "BareSftp.h"
 #include "BenchSummary.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
@@ -469,15 +470,7 @@ struct Server {
     // on its own: the options SFTPConnection::run gives every batch.
     QStringList throughMaster(bool second = false) const
     {
-        const QString &at = second ? otherSocket : socket;
-        return {QStringLiteral("-o"),
-                QStringLiteral("ControlPath=") + OpenSSH::pathOption(at).value_or(at),
-                QStringLiteral("-o"),
-                QStringLiteral("ControlMaster=no"),
-                QStringLiteral("-o"),
-                QStringLiteral("ProxyCommand=false"),
-                QStringLiteral("-o"),
-                QStringLiteral("RemoteCommand=none")};
+        return BareSftp::throughMaster(second ? otherSocket : socket);
     }
 };
 
