@@ -1,6 +1,8 @@
 #include "AwaitTask.h"
 #include "BareSftp.h"
 #include "BenchSummary.h"
+#include "LargeLocalFolder.h"
+#include "MainThreadTicks.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "files/FileBrowser.h"
@@ -58,28 +60,6 @@ double ms(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
 }
-
-// The longest time between two ticks of a 1 ms timer on the main thread while it lives.
-class Ticks {
-public:
-    Ticks()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, ms(m_since));
-            m_since.start();
-        });
-        m_since.start();
-        m_timer.start();
-    }
-    double longest() const { return std::max(m_longest, ms(m_since)); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    double m_longest = 0;
-};
 
 // Runs the event loop until done() holds; false when it did not in time.
 bool waitUntil(const std::function<bool()> &done)
@@ -217,7 +197,7 @@ double tableOpen(Server &s, double *gap)
         return -1;
     }
     QElapsedTimer timer;
-    const Ticks ticks;
+    const MainThreadTicks ticks;
     timer.start();
     const std::optional<bool> opened =
         awaitTask(s.browser->open(s.large(), false, true), TimeoutMs);
@@ -299,7 +279,7 @@ void acting(benchmark::State &state)
             return;
         }
         QElapsedTimer timer;
-        const Ticks ticks;
+        const MainThreadTicks ticks;
         timer.start();
         bool shown = false;
         switch (action) {
@@ -335,46 +315,9 @@ void acting(benchmark::State &state)
     }
 }
 
-// A local folder of 100,000 entries, made on first use.
-struct LocalFolder {
-    QTemporaryDir dir;
-    QString large;
-    QString small;
-    std::unique_ptr<Defaults> settings;
-};
-
-std::unique_ptr<LocalFolder> local;
-
-LocalFolder &localFolder()
-{
-    if (!local) {
-        auto f = std::make_unique<LocalFolder>();
-        f->large = f->dir.filePath(QStringLiteral("large"));
-        f->small = f->dir.filePath(QStringLiteral("small"));
-        QDir(f->dir.path()).mkdir(QStringLiteral("large"));
-        QDir(f->dir.path()).mkdir(QStringLiteral("small"));
-        const QByteArray base = QFile::encodeName(f->large) + '/';
-        for (int i = 0; i < Entries; ++i) {
-            const QByteArray path = base + "entry-" + QByteArray::number(i).rightJustified(6, '0');
-            if (i % 10 == 0) {
-                ::mkdir(path.constData(), 0755);
-            } else if (i % 100 == 1) {
-                ::symlink("entry-000000", path.constData());
-            } else {
-                const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
-                if (fd >= 0)
-                    ::close(fd);
-            }
-        }
-        f->settings = std::make_unique<Defaults>(f->dir.filePath(QStringLiteral("settings.ini")));
-        local = std::move(f);
-    }
-    return *local;
-}
-
 void localOpening(benchmark::State &state)
 {
-    LocalFolder &f = localFolder();
+    LargeLocalFolder &f = LargeLocalFolder::shared();
     LocalBrowser browser(f.small, *f.settings);
     Table table(&browser);
     for (auto _ : state) {
@@ -383,7 +326,7 @@ void localOpening(benchmark::State &state)
             return;
         }
         QElapsedTimer timer;
-        const Ticks ticks;
+        const MainThreadTicks ticks;
         timer.start();
         const std::optional<bool> opened = awaitTask(browser.open(f.large, false), TimeoutMs);
         if (opened != true || !table.shows(browser.files().size())) {
@@ -477,7 +420,7 @@ int main(int argc, char **argv)
         awaitTask(made->browser->close());
         made.reset();
     }
-    local.reset();
+    LargeLocalFolder::release();
     benchmark::Shutdown();
     return 0;
 }

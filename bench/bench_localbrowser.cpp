@@ -1,5 +1,7 @@
 #include "AwaitTask.h"
 #include "BenchSummary.h"
+#include "LargeLocalFolder.h"
+#include "MainThreadTicks.h"
 #include "files/LocalBrowser.h"
 #include "platform/Defaults.h"
 
@@ -25,76 +27,16 @@
 // the reading alone as it runs off the main thread. Reported, with no goal.
 namespace {
 
-constexpr int Entries = 100000;
+constexpr int Entries = LargeLocalFolder::Entries;
 
 double ms(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-struct Folder {
-    QTemporaryDir dir;
-    QString large;
-    QString small;
-    std::unique_ptr<Defaults> settings;
-};
-
-// Made on first use, removed at the end of main().
-std::unique_ptr<Folder> made;
-
-Folder &folder()
-{
-    if (!made) {
-        auto f = std::make_unique<Folder>();
-        f->large = f->dir.filePath(QStringLiteral("large"));
-        f->small = f->dir.filePath(QStringLiteral("small"));
-        QDir(f->dir.path()).mkdir(QStringLiteral("large"));
-        QDir(f->dir.path()).mkdir(QStringLiteral("small"));
-        const QByteArray base = QFile::encodeName(f->large) + '/';
-        for (int i = 0; i < Entries; ++i) {
-            const QByteArray path = base + "entry-" + QByteArray::number(i).rightJustified(6, '0');
-            if (i % 10 == 0) {
-                ::mkdir(path.constData(), 0755);
-            } else if (i % 100 == 1) {
-                ::symlink("entry-000000", path.constData());
-            } else {
-                const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
-                if (fd >= 0) {
-                    [[maybe_unused]] const ssize_t written = ::write(fd, "x", size_t(i % 2));
-                    ::close(fd);
-                }
-            }
-        }
-        f->settings = std::make_unique<Defaults>(f->dir.filePath(QStringLiteral("settings.ini")));
-        made = std::move(f);
-    }
-    return *made;
-}
-
-// The longest time between two ticks of a 1 ms timer on the main thread while it runs.
-class Ticks {
-public:
-    Ticks()
-    {
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, ms(m_since));
-            m_since.start();
-        });
-        m_since.start();
-        m_timer.start();
-    }
-    double longest() const { return std::max(m_longest, ms(m_since)); }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    double m_longest = 0;
-};
-
 void opening(benchmark::State &state)
 {
-    Folder &f = folder();
+    LargeLocalFolder &f = LargeLocalFolder::shared();
     LocalBrowser browser(f.small, *f.settings);
     for (auto _ : state) {
         if (awaitTask(browser.open(f.small, false)) != true) {
@@ -102,7 +44,7 @@ void opening(benchmark::State &state)
             return;
         }
         QElapsedTimer timer;
-        Ticks ticks;
+        MainThreadTicks ticks;
         timer.start();
         const std::optional<bool> opened = awaitTask(browser.open(f.large, false), 120000);
         const double taken = ms(timer);
@@ -120,7 +62,7 @@ void opening(benchmark::State &state)
 
 void reading(benchmark::State &state)
 {
-    Folder &f = folder();
+    LargeLocalFolder &f = LargeLocalFolder::shared();
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -173,6 +115,6 @@ int main(int argc, char **argv)
                 "them alone %.1f / %.1f ms\n",
                 Entries, open, openMedian, gap, gapMedian, summary.best("Open100000/", "gap_ms"),
                 read, readMedian);
-    made.reset();
+    LargeLocalFolder::release();
     return 0;
 }
