@@ -665,14 +665,19 @@ QList<RemoteFile> FileListModel::rows() const
 {
     QList<RemoteFile> list;
     list.reserve(m_byId.size());
-    const auto walk = [&list](const auto &self, const Node &parent) -> void {
+    forEachRow([&list](const RemoteFile &row) { list.append(row); });
+    return list;
+}
+
+void FileListModel::forEachRow(const std::function<void(const RemoteFile &)> &visit) const
+{
+    const auto walk = [&visit](const auto &self, const Node &parent) -> void {
         for (const std::unique_ptr<Node> &child : parent.children) {
-            list.append(child->file);
+            visit(child->file);
             self(self, *child);
         }
     };
     walk(walk, *m_root);
-    return list;
 }
 
 QModelIndex FileListModel::index(int row, int column, const QModelIndex &parent) const

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -91,6 +92,8 @@ public:
     QModelIndex indexOf(const QString &id) const;
     // Every row in outline order.
     QList<RemoteFile> rows() const;
+    // Calls visit with every row in outline order, copying none.
+    void forEachRow(const std::function<void(const RemoteFile &)> &visit) const;
 
     // Reads the source and computes its rows now, on this thread, instead of with the next
     // event-loop turn (or off the main thread for a large listing); a computation still running

@@ -251,7 +251,6 @@ std::optional<int> FileTable::idealWidth(const QString &title) const
         ++column;
     if (column == FileListModel::ColumnCount)
         return std::nullopt;
-    const QList<RemoteFile> rows = m_model->rows();
     QFont font = this->font();
     if (column == FileListModel::PermissionsColumn) {
         font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -262,13 +261,13 @@ std::optional<int> FileTable::idealWidth(const QString &title) const
     if (column == FileListModel::NameColumn) {
         // Search results: named by their identifier, not indented, not compared.
         const bool results = m_model->showsResults();
-        for (const RemoteFile &row : rows) {
+        m_model->forEachRow([&](const RemoteFile &row) {
             if (results)
                 widest.add(row.id(), NameRoom);
             else
                 widest.add(row.name, row.depth() * LevelIndent + NameRoom +
                                          (m_marks.contains(row.id()) ? CompareMark::Width : 0));
-        }
+        });
         return widest.widest();
     }
     // Sizes, dates, owners and groups repeat: each value is put into words and measured once.
@@ -276,7 +275,7 @@ std::optional<int> FileTable::idealWidth(const QString &title) const
     // Dates by whether the listing gave only the day.
     QSet<QDateTime> dates[2];
     QSet<QString> texts;
-    for (const RemoteFile &row : rows) {
+    m_model->forEachRow([&](const RemoteFile &row) {
         switch (column) {
         case FileListModel::SizeColumn:
             // A folder's size cell is empty.
@@ -296,7 +295,7 @@ std::optional<int> FileTable::idealWidth(const QString &title) const
             texts.insert(row.group);
             break;
         }
-    }
+    });
     for (const qint64 size : std::as_const(sizes))
         texts.insert(FileListModel::sizeText(size));
     for (const bool dayOnly : {false, true}) {
