@@ -386,30 +386,37 @@ void FileTable::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    const QSet<QString> selection = selectedIds();
+    // The selected identifiers, gathered only for the keys that act on them: a key held down
+    // over a large selection must not gather them at every repeat.
+    std::optional<QSet<QString>> gathered;
+    const auto selection = [&]() -> const QSet<QString> & {
+        if (!gathered)
+            gathered = selectedIds();
+        return *gathered;
+    };
     const int key = event->key();
     const QKeySequence pressed = Shortcuts::pressed(event);
     const bool plain = pressed == QKeySequence(key);
-    if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !selection.isEmpty()) {
-        Q_EMIT deleteRows(selection);
+    if ((key == Qt::Key_Delete || key == Qt::Key_Backspace) && !selection().isEmpty()) {
+        Q_EMIT deleteRows(selection());
         event->accept();
         return;
     }
-    if (key == Qt::Key_Space && event->modifiers() == Qt::NoModifier && !selection.isEmpty()) {
-        Q_EMIT previewRows(selection);
+    if (key == Qt::Key_Space && event->modifiers() == Qt::NoModifier && !selection().isEmpty()) {
+        Q_EMIT previewRows(selection());
         event->accept();
         return;
     }
-    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain && !selection.isEmpty()) {
-        Q_EMIT primaryRows(selection);
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain && !selection().isEmpty()) {
+        Q_EMIT primaryRows(selection());
         event->accept();
         return;
     }
     // The tree view's own Copy would put the current name on the clipboard: the table copies
     // rows, or nothing.
     if (pressed == Shortcuts::EditCopy) {
-        if (!selection.isEmpty())
-            Q_EMIT copyRows(selection);
+        if (!selection().isEmpty())
+            Q_EMIT copyRows(selection());
         event->accept();
         return;
     }
@@ -419,7 +426,7 @@ void FileTable::keyPressEvent(QKeyEvent *event)
         return;
     }
     if ((key == Qt::Key_Right || key == Qt::Key_Left) && plain &&
-        arrowKey(key == Qt::Key_Right, selection)) {
+        arrowKey(key == Qt::Key_Right, selection())) {
         event->accept();
         return;
     }
