@@ -27,26 +27,31 @@ class HeldPool {
 public:
     HeldPool()
     {
+        // The tasks hold the semaphores they wait on: a task woken by release() may still be
+        // inside acquire() when this goes, and must not wait on a later holder's semaphore.
         const int threads = readingPool().maxThreadCount();
         for (int i = 0; i < threads; ++i) {
-            readingPool().start([this] {
-                m_started.release();
-                m_release.acquire();
+            readingPool().start([state = m_state] {
+                state->started.release();
+                state->release.acquire();
             });
         }
-        m_started.acquire(threads);
+        m_state->started.acquire(threads);
     }
     ~HeldPool() { release(); }
     void release()
     {
         if (!m_released)
-            m_release.release(readingPool().maxThreadCount());
+            m_state->release.release(readingPool().maxThreadCount());
         m_released = true;
     }
 
 private:
-    QSemaphore m_started;
-    QSemaphore m_release;
+    struct State {
+        QSemaphore started;
+        QSemaphore release;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
     bool m_released = false;
 };
 
