@@ -130,8 +130,10 @@ inline constexpr Setting<WindowShows> FilesOpenWith{
     "filesOpenWith", QT_TRANSLATE_NOOP("Settings", "New windows show"), WindowShows::Terminal};
 inline constexpr Setting<FilesPlace> FilesSide{
     "filesSide", QT_TRANSLATE_NOOP("Settings", "Files beside the terminal"), FilesPlace::Right};
+// A text that names no place counts as "off" everywhere, so that nothing goes to a list that
+// is not shown.
 inline constexpr Setting<LocalFiles> FilesLocal{
-    "filesLocal", QT_TRANSLATE_NOOP("Settings", "Local files"), LocalFiles::Side};
+    "filesLocal", QT_TRANSLATE_NOOP("Settings", "Local files"), LocalFiles::Side, LocalFiles::Off};
 // Only "terminal" starts in the terminal's folder; any other text starts in the home folder.
 inline constexpr Setting<FilesStartIn> FilesStart{
     "filesStart", QT_TRANSLATE_NOOP("Settings", "Server files start in"), FilesStartIn::Terminal,
@@ -231,6 +233,9 @@ inline constexpr Setting<QString> CollapsedGroups{
 // "Compare Folders" flips it.
 inline constexpr Setting<bool> FilesCompare{"filesCompare",
                                             QT_TRANSLATE_NOOP("Settings", "Compare folders")};
+// The transfers drawer of the file panels is open.
+inline constexpr Setting<bool> TransfersOpen{"transfersOpen",
+                                             QT_TRANSLATE_NOOP("Settings", "Transfers shown")};
 // The updater's automatic checks and their interval in seconds (Updater), and when it last
 // looked (ISO 8601 date and time).
 inline constexpr Setting<bool> UpdaterAutomaticChecks{

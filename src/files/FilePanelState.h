@@ -1,0 +1,160 @@
+#pragma once
+
+#include "files/PanelInputs.h"
+#include "files/PanelSide.h"
+#include "files/RemoteFile.h"
+#include "files/SyncRequest.h"
+#include "platform/AwaitGuard.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QUrl>
+#include <memory>
+#include <optional>
+
+class Cancellation;
+class Defaults;
+class FileBrowser;
+class FileListModel;
+class LocalBrowser;
+class PanelCoupling;
+class PanelMarks;
+class PanelSearch;
+class QModelIndex;
+class QTimer;
+namespace Settings {
+enum class LocalFiles;
+}
+
+// What one file panel holds and how it reacts, without a window: its lists' models, where the
+// local list goes, the start of its browser, which list has the keyboard focus, each list's
+// filter line and subfolder search, the window-wide requests to filter and to synchronize,
+// the rows and local URLs of a selection, the server preview, and the reactions to its
+// lists' changes: a list whose rows get selected takes the focus, a new folder closes its
+// list's filter line and is passed on to the other list while they browse together, a
+// closed filter line ends its search, changed server rows search again, and the rows a list
+// highlights are selected. The panel's widgets show it and report to it. Main thread only.
+class FilePanelState : public QObject {
+    Q_OBJECT
+public:
+    using Side = PanelSide;
+
+    // Turns server rows into local copies for the preview window; none is set until previews
+    // of server files can be fetched.
+    using PreviewFetch = QCoro::Task<QList<QUrl>> (*)(FileBrowser &browser, QList<RemoteFile> rows);
+    static void setPreviewFetch(PreviewFetch fetch);
+
+    FilePanelState(PanelInputs inputs, Defaults &settings, QObject *parent = nullptr);
+    ~FilePanelState() override;
+
+    const PanelInputs &inputs() const { return m_inputs; }
+    // The server list's browser; none once it has gone.
+    FileBrowser *browser() const;
+    // The window's local list; none for a panel that may not show it.
+    LocalBrowser *local() const;
+    FileListModel *serverModel() const { return m_serverModel; }
+    // None for a panel that may not show the local list.
+    FileListModel *macModel() const { return m_macModel; }
+    PanelCoupling &coupling() const { return *m_coupling; }
+    PanelMarks &marks() const { return *m_marks; }
+    PanelSearch &search() const { return *m_search; }
+
+    // Where the local list goes: "filesLocal" for a panel that may show it, else off.
+    Settings::LocalFiles placement() const;
+    bool localShown() const;
+
+    // The folder the server list opens first: the start folder, else the terminal's under
+    // "filesStart" "terminal", else none (the home folder).
+    std::optional<QString> firstFolder() const;
+    // The panel appeared: the session's local folder opens (once per local list), the browser
+    // starts (once), and after a moment the server list takes the focus unless a list has it.
+    void start();
+    // Starts the browser again after a failed login.
+    void tryAgain();
+
+    // The list with the keyboard focus, as the widgets report it.
+    std::optional<Side> focus() const { return m_focus; }
+    void setFocus(std::optional<Side> focus);
+
+    // A list's filter line: none while closed, else its text (possibly empty).
+    std::optional<QString> filter(Side side) const;
+    void setFilter(Side side, const std::optional<QString> &filter);
+    // Typed text: taken only while the line is open.
+    void typeFilter(Side side, const QString &text);
+    // The filter line searches subfolders.
+    bool deep(Side side) const;
+    void setDeep(Side side, bool deep);
+    // Return in the filter line: a subfolder search with deep on, else the list takes the
+    // focus.
+    void filterDone(Side side);
+    // The filter line's close button or Escape.
+    void closeFilter(Side side);
+    // Find in the menu bar for window: opens the filter line of the focused list, keeping its
+    // text, when window is this panel's own.
+    void filterRequested(QObject *window);
+    // "Synchronize…" for window: asks for the synchronize sheet when window is this panel's
+    // own, the panel is no second server's, and the browser is ready in a folder.
+    void syncRequested(QObject *window);
+    const std::optional<SyncRequest> &syncing() const { return m_syncing; }
+    void setSyncing(const std::optional<SyncRequest> &request);
+
+    // The selected rows' identifiers of a list.
+    QSet<QString> selection(Side side) const;
+    // The rows of a list's identifiers: its search results' first, in their order, then its
+    // folder's; with all false only the outermost of them.
+    QList<RemoteFile> serverItems(const QSet<QString> &ids, bool all) const;
+    QList<RemoteFile> macItems(const QSet<QString> &ids, bool all) const;
+    // The rows without those inside another of them (by identifier) unless all.
+    static QList<RemoteFile> outermost(const QList<RemoteFile> &rows, bool all);
+    // The local files of local rows.
+    QList<QUrl> urls(const QSet<QString> &ids, bool all) const;
+    // The same, for opening: the system has no aliases to resolve, and links stay links for
+    // the previewer to follow.
+    QList<QUrl> targets(const QSet<QString> &ids, bool all) const;
+    // Fetches local copies of server rows and offers them (previewReady) unless a newer
+    // preview began meanwhile.
+    void previewServer(const QList<RemoteFile> &rows);
+
+Q_SIGNALS:
+    void placementChanged();
+    // The list of side should take the keyboard focus.
+    void focusRequested(Side side);
+    void filterChanged(Side side);
+    void deepChanged(Side side);
+    void syncingChanged();
+    // Rows of side were selected (the preview window may want to show them).
+    void selected(Side side);
+    // Rows a list highlighted were selected: current is the first of them.
+    void highlightedSelected(Side side, const QModelIndex &current);
+    // Local copies of the latest server preview.
+    void previewReady(const QList<QUrl> &urls);
+
+private:
+    void react();
+    void selectHighlighted(Side side);
+    QCoro::Task<void> preview(QList<RemoteFile> rows, quint64 generation);
+    void startBrowser();
+
+    PanelInputs m_inputs;
+    Defaults &m_settings;
+    QPointer<FileBrowser> m_browser;
+    FileListModel *m_serverModel;
+    FileListModel *m_macModel = nullptr;
+    PanelCoupling *m_coupling;
+    PanelMarks *m_marks;
+    PanelSearch *m_search;
+    std::optional<Side> m_focus;
+    std::optional<QString> m_serverFilter;
+    std::optional<QString> m_macFilter;
+    bool m_serverDeep = false;
+    bool m_macDeep = false;
+    std::optional<SyncRequest> m_syncing;
+    QTimer *m_focusTimer;
+    // Shared by every panel that started the same browser; cancelled when the last goes.
+    std::shared_ptr<Cancellation> m_startCancellation;
+    quint64 m_previews = 0;
+    // Last: goes first.
+    AwaitGuard m_guard;
+};

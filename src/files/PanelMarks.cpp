@@ -1,0 +1,138 @@
+#include "files/PanelMarks.h"
+
+#include "files/FileBrowser.h"
+#include "files/ListPair.h"
+#include "files/LocalBrowser.h"
+#include "files/PanelCoupling.h"
+#include "files/ReadingPool.h"
+#include "platform/Defaults.h"
+#include "platform/Settings.h"
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+PanelMarks::PanelMarks(FileBrowser *browser, LocalBrowser *local, FileBrowser *beside,
+                       ListPair *pair, const PanelCoupling &coupling, const Defaults &settings,
+                       QObject *parent)
+    : QObject(parent), m_browser(browser), m_local(local), m_beside(beside), m_pair(pair),
+      m_coupling(coupling), m_settings(settings), m_refresh(new QTimer(this))
+{
+    m_refresh->setSingleShot(true);
+    m_refresh->setInterval(0);
+    connect(m_refresh, &QTimer::timeout, this, &PanelMarks::refresh);
+    watch(m_browser);
+    watch(m_beside);
+    if (m_local) {
+        connect(m_local, &LocalBrowser::filesChanged, this, &PanelMarks::schedule);
+        connect(m_local, &LocalBrowser::childrenChanged, this, &PanelMarks::schedule);
+    }
+    if (m_pair)
+        connect(m_pair, &ListPair::sentChanged, this, &PanelMarks::schedule);
+    settings.onChange({Settings::FilesCompare, Settings::FilesLocal}, this, [this] { schedule(); });
+    schedule();
+}
+
+PanelMarks::~PanelMarks() = default;
+
+void PanelMarks::watch(QObject *list)
+{
+    auto *browser = qobject_cast<FileBrowser *>(list);
+    if (!browser)
+        return;
+    connect(browser, &FileBrowser::filesChanged, this, &PanelMarks::schedule);
+    connect(browser, &FileBrowser::childrenChanged, this, &PanelMarks::schedule);
+    connect(browser, &FileBrowser::statusChanged, this, &PanelMarks::schedule);
+    connect(browser, &FileBrowser::loadingChanged, this, &PanelMarks::schedule);
+    connect(browser, &QObject::destroyed, this, &PanelMarks::schedule);
+}
+
+std::optional<PanelMarks::CompareInput> PanelMarks::compareInput() const
+{
+    if (!m_settings.get(Settings::FilesCompare) || !m_browser)
+        return std::nullopt;
+    if (m_pair && !m_pair->sent().isEmpty())
+        return std::nullopt;
+    if (m_browser->status() != FileBrowser::Status::ready() || m_browser->loading())
+        return std::nullopt;
+    CompareInput input;
+    input.files = m_browser->files();
+    input.children = m_browser->children();
+    if (m_coupling.localShown()) {
+        input.mac = true;
+        input.other = m_local->files();
+        input.otherChildren = m_local->children();
+        return input;
+    }
+    if (m_beside && m_beside->status() == FileBrowser::Status::ready() && !m_beside->loading()) {
+        input.mac = false;
+        input.other = m_beside->files();
+        input.otherChildren = m_beside->children();
+        return input;
+    }
+    return std::nullopt;
+}
+
+void PanelMarks::schedule()
+{
+    m_refresh->start();
+}
+
+void PanelMarks::refresh()
+{
+    std::optional<CompareInput> input = compareInput();
+    // Lists that did not change share their rows with the last input: the comparison ends at
+    // their first element.
+    if (m_started && input == m_input)
+        return;
+    updateMarks(std::move(input));
+}
+
+void PanelMarks::updateMarks(std::optional<CompareInput> input)
+{
+    m_started = true;
+    m_input = input;
+    const quint64 generation = ++m_generation;
+    if (!input) {
+        m_computing = false;
+        land({});
+        return;
+    }
+    m_computing = true;
+    compute(std::move(*input), generation);
+}
+
+QCoro::Task<void> PanelMarks::compute(CompareInput input, quint64 generation)
+{
+    QFuture<Result> computing = QtConcurrent::run(&readingPool(), [input = std::move(input)] {
+        Result result;
+        result.server = ListCompare::marks(input.files, input.children, true, input.other,
+                                           input.otherChildren, !input.mac);
+        if (input.mac) {
+            result.mac = ListCompare::marks(input.other, input.otherChildren, false, input.files,
+                                            input.children, true);
+        }
+        return result;
+    });
+    Result result;
+    try {
+        result = co_await m_guard.awaited<Result>(std::move(computing));
+    } catch (const AwaitGuard::Gone &) {
+        co_return;
+    }
+    if (generation != m_generation)
+        co_return;
+    m_computing = false;
+    land(std::move(result));
+}
+
+void PanelMarks::land(Result result)
+{
+    if (result.server == m_serverMarks && result.mac == m_macMarks)
+        return;
+    // The old sets may be large: they are let go of off the main thread.
+    freedOffThread(std::make_pair(std::exchange(m_serverMarks, std::move(result.server)),
+                                  std::exchange(m_macMarks, std::move(result.mac))));
+    Q_EMIT marksChanged();
+}
