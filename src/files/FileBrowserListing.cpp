@@ -97,6 +97,11 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
     const RemoteOperations::Checked listed =
         co_await m_guard(m_operations->checked(std::move(listing), reached, std::move(known)));
     const QList<RemoteFile> &rows = listed.rows;
+    // Overtaken (or closing: the settings the filter reads may be gone with the window).
+    if (ticket != m_opening) {
+        setLoading(false);
+        co_return std::nullopt;
+    }
     const QList<RemoteFile> shown = co_await this->shown(rows);
     if (ticket != m_opening) {
         setLoading(false);

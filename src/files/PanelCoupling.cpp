@@ -34,6 +34,7 @@ PanelCoupling::PanelCoupling(Lists lists, const Defaults &settings, QObject *par
 {
     connect(m_focused, &FocusedLists::toggleTogetherRequested, this,
             &PanelCoupling::toggleTogether);
+    connect(m_focused, &FocusedLists::togetherChanged, this, &PanelCoupling::focusedListsChanged);
     if (m_pair)
         connect(m_pair, &ListPair::basesChanged, this,
                 [this] { m_focused->setTogether(together()); });

@@ -57,7 +57,8 @@ public:
     static QString missingText(const QString &folder);
 
 Q_SIGNALS:
-    // focusedLists() came or went (the local list was shown or hidden).
+    // focusedLists() came or went (the local list was shown or hidden), or its together
+    // changed.
     void focusedListsChanged();
 
 private:

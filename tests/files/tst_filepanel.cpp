@@ -12,7 +12,10 @@
 #include "files/ui/EmptyPlaceholder.h"
 #include "files/ui/FilePanel.h"
 #include "files/ui/FileTable.h"
+#include "files/ui/LocalColumn.h"
+#include "files/ui/PathBar.h"
 #include "kit/AppLanguage.h"
+#include "kit/ui/Split.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Settings.h"
@@ -741,9 +744,25 @@ private Q_SLOTS:
         QCOMPARE(TransferQueue::of(*m_browser).transfers().count(), 0);
     }
 
-    // With the local list beside it, the panel names the local folder, the start one first.
-    void localFolder()
+    // With the local list beside it, the panel shows the local folder, the start one first,
+    // beside or above the server list as "filesLocal" says; "off" (or a text naming no
+    // place) shows the server list alone, and so does a panel that may not show it.
+    void localColumn_data()
     {
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<int>("minimumWidth");
+        QTest::newRow("side") << "side" << int(Qt::Horizontal) << 460;
+        QTest::newRow("above") << "above" << int(Qt::Vertical) << 240;
+        QTest::newRow("off") << "off" << 0 << 240;
+        QTest::newRow("unknown") << "left" << 0 << 240;
+    }
+    void localColumn()
+    {
+        QFETCH(QString, place);
+        QFETCH(int, orientation);
+        QFETCH(int, minimumWidth);
+        settings().set(QStringLiteral("filesLocal"), place);
         QTemporaryDir local;
         LocalBrowser browser(QDir::homePath(), settings());
         FilePanel::Inputs inputs;
@@ -752,19 +771,38 @@ private Q_SLOTS:
         inputs.startLocalFolder = local.path();
         inputs.startFolder = m_work;
         auto p = panel(std::move(inputs));
-        QVERIFY(p->localLabel());
+        p->resize(700, 500);
         p->show();
         // The local folder changes once it has been listed.
         QTRY_COMPARE(browser.folder(), local.path());
-        QVERIFY(p->localLabel()->text().contains(local.path()));
-        QCOMPARE(p->localLabel()->textFormat(), Qt::PlainText);
-        browser.setFolder(QStringLiteral("/tmp"));
-        QTRY_VERIFY(p->localLabel()->text().endsWith(QStringLiteral("/tmp")));
+        QCOMPARE(p->minimumWidth(), minimumWidth);
+        if (orientation == 0) {
+            QVERIFY(!p->split());
+            QVERIFY(!p->localColumn()->isVisible());
+        } else {
+            QVERIFY(p->split());
+            QCOMPARE(p->split()->sidePart(), p->localColumn());
+            QCOMPARE(p->split()->mainPart(), p->serverColumn());
+            QCOMPARE(p->split()->first(), p->localColumn());
+            QVERIFY(p->localColumn()->isVisible());
+            QCOMPARE(p->localColumn()->pathBar()->path(), local.path());
+            browser.setFolder(QStringLiteral("/tmp"));
+            QTRY_COMPARE(p->localColumn()->pathBar()->path(), QStringLiteral("/tmp"));
+        }
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, 15000);
+
+        // The place changes while the panel shows.
+        settings().set(QStringLiteral("filesLocal"), QStringLiteral("side"));
+        QVERIFY(p->split());
+        QVERIFY(p->localColumn()->isVisible());
+        QCOMPARE(p->minimumWidth(), 460);
 
         FilePanel::Inputs serverOnly;
         serverOnly.local = &browser;
-        QVERIFY(!panel(std::move(serverOnly))->localLabel());
+        auto alone = panel(std::move(serverOnly));
+        QVERIFY(!alone->localColumn());
+        QVERIFY(!alone->split());
+        QCOMPARE(alone->minimumWidth(), 240);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "app/ui/QuickOpenWindow.h"
 #include "app/ui/QuillmereApp.h"
 #include "app/ui/QuillmereIntro.h"
+#include "files/FocusedLists.h"
 #include "kit/SettingsPane.h"
 #include "kit/SettingsRequest.h"
 #include "kit/ui/EditTarget.h"
@@ -405,6 +406,10 @@ MenuInputs QuillmereCommands::inputs(const QWidget *window) const
         in.panes = focused->panes;
         in.broadcasting = focused->broadcasting;
         in.view = viewModeText(focused->view);
+        if (focused->fileLists) {
+            in.fileLists = true;
+            in.together = focused->fileLists->together();
+        }
     }
     if (window) {
         for (const auto &[command, action] : editItems()) {
@@ -490,7 +495,9 @@ void QuillmereCommands::perform(QWidget *window, MenuCommand command, bool check
         settings.set(Settings::FilesCompare, !settings.get(Settings::FilesCompare));
         break;
     case C::BrowseTogether:
-        // Enabled only while two file lists are focused, which publish their own action.
+        // Enabled only while the window's file panel shows two lists.
+        if (focused && focused->fileLists)
+            focused->fileLists->toggleTogether();
         break;
     case C::SplitSideBySide:
     case C::SplitTopAndBottom:

@@ -3,12 +3,21 @@
 #include "files/FileBrowser.h"
 #include "files/FileColumns.h"
 #include "files/FileListModel.h"
+#include "files/FilePanelState.h"
 #include "files/LocalBrowser.h"
+#include "files/PanelMarks.h"
 #include "files/RemoteText.h"
 #include "files/ServerDragData.h"
 #include "files/ui/FileTable.h"
-#include "platform/Cancellation.h"
+#include "files/ui/FilterField.h"
+#include "files/ui/FilterLine.h"
+#include "files/ui/LocalColumn.h"
+#include "files/ui/ProblemLine.h"
+#include "files/ui/QuickLook.h"
+#include "kit/ui/SchemePalette.h"
+#include "kit/ui/Split.h"
 #include "platform/Defaults.h"
+#include "platform/NotificationHub.h"
 #include "platform/OwnMimeData.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
@@ -32,28 +41,6 @@
 #include <algorithm>
 
 namespace {
-
-// The start of each browser, shared by the panels that show it: a panel that goes away does
-// not stop a login another panel of the same browser is waiting for.
-QHash<QUuid, std::weak_ptr<Cancellation>> &startCancellations()
-{
-    static QHash<QUuid, std::weak_ptr<Cancellation>> table;
-    return table;
-}
-
-QList<FilePanel *> &livePanels()
-{
-    static QList<FilePanel *> panels;
-    return panels;
-}
-
-QCoro::Task<void> startBrowser(QPointer<FileBrowser> browser,
-                               std::function<std::optional<QString>()> folder,
-                               std::shared_ptr<Cancellation> cancellation)
-{
-    if (browser)
-        co_await browser->startOnce(std::move(folder), cancellation.get());
-}
 
 QCoro::Task<void> openFolder(QPointer<FileBrowser> browser, QString folder)
 {
@@ -104,34 +91,79 @@ QToolButton *toolButton(QStyle::StandardPixmap icon, const QString &tip, QWidget
 } // namespace
 
 FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
-    : QWidget(parent), m_inputs(std::move(inputs)), m_settings(settings),
-      m_browser(m_inputs.browser), m_model(new FileListModel(m_inputs.browser, this))
+    : QWidget(parent), m_settings(settings),
+      m_state(new FilePanelState(std::move(inputs), settings, this)), m_browser(m_state->browser()),
+      m_model(m_state->serverModel()), m_layout(new QVBoxLayout(this))
 {
-    showListSettings();
-    settings.onChange({Settings::FilesHiddenServer, Settings::FilesFoldersFirstServer}, this,
-                      [this] { showListSettings(); });
-    livePanels().append(this);
     setObjectName(QStringLiteral("filePanel"));
     setAutoFillBackground(true);
-    setBackgroundRole(QPalette::Base);
+    setBackgroundRole(QPalette::Window);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_appDark = SchemePalette::isDark(palette());
+    m_serverColumn = buildServerColumn();
+    if (m_state->local())
+        m_localColumn = new LocalColumn(*m_state, settings, this);
+    layColumns();
+    connect(m_state, &FilePanelState::placementChanged, this, &FilePanel::layColumns);
+    connect(m_state, &FilePanelState::focusRequested, this, [this](FilePanelState::Side side) {
+        if (side == FilePanelState::Side::Mac && m_localColumn && m_localColumn->isVisible())
+            m_localColumn->table()->setFocus(Qt::OtherFocusReason);
+        else if (side == FilePanelState::Side::Server && m_list->isVisible())
+            m_list->setFocus(Qt::OtherFocusReason);
+    });
+    m_list->installEventFilter(this);
+    if (m_localColumn)
+        m_localColumn->table()->installEventFilter(this);
+    connect(m_state, &FilePanelState::highlightedSelected, this,
+            [this](FilePanelState::Side side, const QModelIndex &current) {
+                if (side == FilePanelState::Side::Server)
+                    m_list->scrollTo(current);
+            });
+    connect(&m_state->marks(), &PanelMarks::marksChanged, this,
+            [this] { m_list->setMarks(m_state->marks().serverMarks()); });
+    m_list->setMarks(m_state->marks().serverMarks());
+    // Find in the menu bar opens the focused list's filter line, in this panel's own window.
+    connect(&NotificationHub::instance(), &NotificationHub::filterFiles, m_state,
+            &FilePanelState::filterRequested);
 
-    auto *column = new QVBoxLayout(this);
+    // Space previews the selected rows; while the preview window shows, it follows the
+    // selection. Server rows are previewed through local copies, the latest selection only.
+    connect(m_list, &FileTable::previewRows, this, [this](const QSet<QString> &ids) {
+        if (QuickLook::shared().isShown())
+            QuickLook::toggle({});
+        else
+            m_state->previewServer(m_state->serverItems(ids, true));
+    });
+    if (m_localColumn) {
+        connect(
+            m_localColumn->table(), &FileTable::previewRows, this,
+            [this](const QSet<QString> &ids) { QuickLook::toggle(m_state->targets(ids, true)); });
+    }
+    connect(m_state, &FilePanelState::selected, this, [this](FilePanelState::Side side) {
+        if (!QuickLook::shared().isShown())
+            return;
+        if (side == FilePanelState::Side::Server)
+            m_state->previewServer(m_state->serverItems(m_state->selection(side), true));
+        else
+            QuickLook::show(m_state->targets(m_state->selection(side), true));
+    });
+    connect(m_state, &FilePanelState::previewReady, this,
+            [](const QList<QUrl> &urls) { QuickLook::show(urls); });
+}
+
+QWidget *FilePanel::buildServerColumn()
+{
+    auto *serverColumn = new QWidget(this);
+    serverColumn->setObjectName(QStringLiteral("serverColumn"));
+    auto *column = new QVBoxLayout(serverColumn);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-
-    if (m_inputs.showLocal && m_inputs.local) {
-        // The local folder, until the local list takes this place.
-        m_local = new QLabel(this);
-        m_local->setObjectName(QStringLiteral("localFolder"));
-        m_local->setTextFormat(Qt::PlainText);
-        m_local->setContentsMargins(8, 4, 8, 4);
-        m_local->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        column->addWidget(m_local);
-        connect(m_inputs.local, &LocalBrowser::folderChanged, this, &FilePanel::showLocal);
-    }
+    Defaults &settings = m_settings;
+    const Inputs &inputs = m_state->inputs();
 
     // The toolbar row: navigation, the path, a busy sign.
-    auto *bar = new QWidget(this);
+    auto *bar = new QWidget(serverColumn);
     bar->setObjectName(QStringLiteral("filePanelBar"));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(4, 2, 4, 2);
@@ -157,7 +189,7 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     row->addSpacing(4);
     row->addWidget(m_path, 1);
     row->addWidget(m_busy);
-    if (m_inputs.secondServer) {
+    if (inputs.secondServer) {
         auto *again = new QToolButton(bar);
         again->setObjectName(QStringLiteral("showLocalAgain"));
         again->setText(tr("Show This Computer Here Again"));
@@ -166,9 +198,10 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
         row->addWidget(again);
     }
     column->addWidget(bar);
+    column->addWidget(filterLine(*m_state, PanelSide::Server, serverColumn));
 
     // The list, or the state of the login in its place.
-    m_pages = new QStackedWidget(this);
+    m_pages = new QStackedWidget(serverColumn);
     m_statusPage = new QWidget(m_pages);
     auto *statusColumn = new QVBoxLayout(m_statusPage);
     statusColumn->addStretch(1);
@@ -206,24 +239,11 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     column->addWidget(m_pages, 1);
 
     // The problem line under the list, which also says how the last download ended.
-    m_problemBar = new QWidget(this);
-    m_problemBar->setObjectName(QStringLiteral("problemBar"));
-    auto *problemRow = new QHBoxLayout(m_problemBar);
-    problemRow->setContentsMargins(8, 2, 2, 2);
-    m_problemText = new QLabel(m_problemBar);
-    m_problemText->setTextFormat(Qt::PlainText);
-    m_problemText->setWordWrap(true);
-    m_problemText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_dismissProblem = toolButton(QStyle::SP_DialogCloseButton, tr("Dismiss"), m_problemBar);
-    m_problemIcon = new QLabel(m_problemBar);
-    problemRow->addWidget(m_problemIcon);
-    problemRow->addWidget(m_problemText, 1);
-    problemRow->addWidget(m_dismissProblem);
-    m_problemBar->hide();
-    column->addWidget(m_problemBar);
+    m_problem = new ProblemLine(serverColumn);
+    column->addWidget(m_problem);
 
     // The transfers line at the bottom, cut to the panel's width.
-    m_transfers = new QLabel(this);
+    m_transfers = new QLabel(serverColumn);
     m_transfers->setObjectName(QStringLiteral("transfersLine"));
     m_transfers->setTextFormat(Qt::PlainText);
     m_transfers->setContentsMargins(8, 2, 8, 2);
@@ -249,8 +269,8 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
         if (m_browser)
             m_browser->refresh();
     });
-    connect(m_tryAgain, &QPushButton::clicked, this, &FilePanel::tryAgain);
-    connect(m_dismissProblem, &QToolButton::clicked, this, [this] {
+    connect(m_tryAgain, &QPushButton::clicked, m_state, &FilePanelState::tryAgain);
+    connect(m_problem, &ProblemLine::dismissed, this, [this] {
         if (!m_browser)
             return;
         if (m_browser->problem())
@@ -283,7 +303,6 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
             // Back and Forward take their new history once the opening has answered.
             QMetaObject::invokeMethod(this, &FilePanel::showHistory, Qt::QueuedConnection);
         });
-        connect(m_browser, &FileBrowser::highlightedChanged, this, &FilePanel::showHighlighted);
         connect(m_browser, &QObject::destroyed, this, &FilePanel::showStatus);
         connect(m_browser, &QObject::destroyed, this, &FilePanel::showTransfers);
         if (FileTransfers *transfers = m_browser->transfers())
@@ -294,21 +313,75 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     showPath();
     showProblem();
     showHistory();
-    showLocal();
     showTransfers();
+    return serverColumn;
 }
 
-FilePanel::~FilePanel()
+FilePanel::~FilePanel() = default;
+
+const FilePanel::Inputs &FilePanel::inputs() const
 {
-    livePanels().removeAll(this);
-    if (!m_startCancellation)
-        return;
-    // The login goes on while another panel shows the same browser.
-    for (const FilePanel *other : livePanels()) {
-        if (other->m_startCancellation == m_startCancellation)
-            return;
+    return m_state->inputs();
+}
+
+QLabel *FilePanel::problemLabel() const
+{
+    return m_problem->textLabel();
+}
+
+QToolButton *FilePanel::dismissProblemButton() const
+{
+    return m_problem->dismissButton();
+}
+
+QWidget *FilePanel::problemBar() const
+{
+    return m_problem;
+}
+
+void FilePanel::layColumns()
+{
+    const Settings::LocalFiles place =
+        m_localColumn ? m_state->placement() : Settings::LocalFiles::Off;
+    // The columns leave the split before it goes.
+    m_layout->removeWidget(m_serverColumn);
+    if (m_split) {
+        m_serverColumn->setParent(this);
+        m_localColumn->setParent(this);
+        delete m_split;
+        m_split = nullptr;
     }
-    m_startCancellation->cancel();
+    if (place == Settings::LocalFiles::Side || place == Settings::LocalFiles::Above) {
+        const bool side = place == Settings::LocalFiles::Side;
+        m_split = new Split(side ? Qt::Horizontal : Qt::Vertical, m_localColumn, m_serverColumn,
+                            side ? 220 : 140, side ? 240 : 160, m_settings,
+                            Settings::FilesLocalShare, 0.5, this);
+        m_localColumn->show();
+        m_serverColumn->show();
+        m_layout->addWidget(m_split);
+        m_split->show();
+        setMinimumWidth(side ? 460 : 240);
+    } else {
+        if (m_localColumn)
+            m_localColumn->hide();
+        m_layout->addWidget(m_serverColumn);
+        m_serverColumn->show();
+        setMinimumWidth(240);
+    }
+    updateGeometry();
+}
+
+QSize FilePanel::sizeHint() const
+{
+    const bool side = m_split && m_state->placement() == Settings::LocalFiles::Side;
+    return {side ? 640 : 320, QWidget::sizeHint().height()};
+}
+
+void FilePanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        m_appDark = SchemePalette::isDark(palette());
 }
 
 FileBrowser *FilePanel::browser() const
@@ -316,51 +389,13 @@ FileBrowser *FilePanel::browser() const
     return m_browser;
 }
 
-std::optional<QString> FilePanel::firstFolder() const
-{
-    if (m_inputs.startFolder)
-        return m_inputs.startFolder;
-    if (m_settings.get(Settings::FilesStart) == Settings::FilesStartIn::Terminal &&
-        m_inputs.terminalFolder)
-        return m_inputs.terminalFolder();
-    return std::nullopt;
-}
-
 void FilePanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_started)
-        start();
-}
-
-void FilePanel::start()
-{
-    m_started = true;
-    if (m_inputs.local && m_inputs.startLocalFolder)
-        m_inputs.local->setFolder(TildePath::expand(*m_inputs.startLocalFolder));
-    if (!m_browser)
-        return;
-    std::weak_ptr<Cancellation> &shared = startCancellations()[m_browser->id()];
-    std::shared_ptr<Cancellation> cancellation = shared.lock();
-    if (!cancellation || cancellation->isCancelled()) {
-        cancellation = std::make_shared<Cancellation>();
-        shared = cancellation;
+    if (!m_started) {
+        m_started = true;
+        m_state->start();
     }
-    m_startCancellation = cancellation;
-    const QPointer<FilePanel> self(this);
-    startBrowser(
-        m_browser,
-        [self]() -> std::optional<QString> { return self ? self->firstFolder() : std::nullopt; },
-        cancellation);
-}
-
-void FilePanel::tryAgain()
-{
-    if (!m_browser)
-        return;
-    const QPointer<FilePanel> self(this);
-    m_browser->start(
-        [self]() -> std::optional<QString> { return self ? self->firstFolder() : std::nullopt; });
 }
 
 void FilePanel::goUp()
@@ -441,51 +476,9 @@ void FilePanel::showProblem()
     // A notice shows only while there is no problem to show.
     const std::optional<QString> notice =
         m_browser && !problem ? m_browser->notice() : std::optional<QString>();
-    m_problemText->setText(problem.value_or(notice.value_or(QString())));
-    m_problemIcon->setPixmap(style()
-                                 ->standardIcon(problem ? QStyle::SP_MessageBoxWarning
-                                                        : QStyle::SP_MessageBoxInformation)
-                                 .pixmap(16, 16));
-    m_problemBar->setVisible(problem || notice);
-}
-
-void FilePanel::showLocal()
-{
-    if (!m_local || !m_inputs.local)
-        return;
-    const QString folder = m_inputs.local->folder();
-    m_local->setText(tr("Local: %1").arg(TildePath::abbreviate(folder)));
-    m_local->setToolTip(Text::literalToolTip(folder));
-}
-
-void FilePanel::showListSettings()
-{
-    m_model->setShowHidden(m_settings.get(Settings::FilesHiddenServer));
-    m_model->setFoldersFirst(m_settings.get(Settings::FilesFoldersFirstServer));
-}
-
-void FilePanel::showHighlighted()
-{
-    if (!m_browser)
-        return;
-    // The rows come with the listing announced just before.
-    m_model->update();
-    QItemSelection selection;
-    QModelIndex first;
-    for (const QString &id : m_browser->highlighted()) {
-        const QModelIndex index = m_model->indexOf(id);
-        if (!index.isValid())
-            continue;
-        selection.select(index, index);
-        if (!first.isValid())
-            first = index;
-    }
-    QItemSelectionModel *selected = m_model->selectionModel();
-    selected->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    if (first.isValid()) {
-        selected->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-        m_list->scrollTo(first);
-    }
+    m_problem->setLine(problem ? problem : notice, problem
+                                                       ? QStringLiteral("exclamationmark.triangle")
+                                                       : QStringLiteral("checkmark.circle"));
 }
 
 QString FilePanel::transfersLine(const FileTransfers::Status &status)
@@ -544,6 +537,19 @@ bool FilePanel::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_transfers && event->type() == QEvent::Resize) {
         elideTransfers();
         return false;
+    }
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        const bool local = m_localColumn && watched == m_localColumn->table();
+        if (local || watched == m_list) {
+            // A menu or another window taking the keyboard for a while leaves the list
+            // focused; anywhere else in the window it is not.
+            const auto reason = static_cast<QFocusEvent *>(event)->reason();
+            if (event->type() == QEvent::FocusIn)
+                m_state->setFocus(local ? FilePanelState::Side::Mac : FilePanelState::Side::Server);
+            else if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
+                m_state->setFocus(std::nullopt);
+        }
+        return QWidget::eventFilter(watched, event);
     }
     if (watched != m_list->viewport())
         return QWidget::eventFilter(watched, event);

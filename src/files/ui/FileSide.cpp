@@ -1,6 +1,8 @@
 #include "files/ui/FileSide.h"
 
+#include "files/FilePanelState.h"
 #include "files/ListPair.h"
+#include "files/PanelCoupling.h"
 #include "files/WindowFiles.h"
 #include "files/ui/FilePanel.h"
 #include "kit/ui/Split.h"
@@ -57,6 +59,9 @@ void FileSide::setServers(const Host &server, const std::optional<Host> &second)
     m_secondPanel = secondPanel;
     m_split = split;
     m_layout->addWidget(content);
+    PanelCoupling &coupling = panel->state().coupling();
+    connect(&coupling, &PanelCoupling::focusedListsChanged, this, &FileSide::listsChanged);
+    Q_EMIT listsChanged();
 }
 
 void FileSide::clear()
@@ -68,6 +73,7 @@ void FileSide::clear()
     m_split = nullptr;
     m_server.reset();
     m_second.reset();
+    Q_EMIT listsChanged();
 }
 
 FilePanel *FileSide::serverPanel(const Host &host, bool local, FileBrowser *beside)
@@ -85,6 +91,7 @@ FilePanel *FileSide::serverPanel(const Host &host, bool local, FileBrowser *besi
         inputs.startLocalFolder = m_inputs.startLocalFolder;
     }
     inputs.beside = beside;
+    inputs.window = m_inputs.window;
     auto *panel = new FilePanel(std::move(inputs), m_settings);
     if (local)
         connect(panel, &FilePanel::showServerInstead, this, &FileSide::showServerInstead);
@@ -101,6 +108,7 @@ FilePanel *FileSide::besideServerPanel(const Host &host, FileBrowser *beside)
     inputs.terminalFolder = []() -> std::optional<QString> { return std::nullopt; };
     inputs.secondServer = true;
     inputs.beside = beside;
+    inputs.window = m_inputs.window;
     auto *panel = new FilePanel(std::move(inputs), m_settings);
     connect(panel, &FilePanel::showLocalAgain, this, &FileSide::giveBackToLocal);
     return panel;

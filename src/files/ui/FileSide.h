@@ -35,6 +35,8 @@ public:
         std::function<std::optional<QString>()> terminalFolder;
         // The terminal's user name, or none, for a panel made now.
         std::function<std::optional<QString>()> terminalUser;
+        // The window, as window-wide requests name it.
+        QObject *window = nullptr;
     };
 
     FileSide(Kind kind, WindowFiles &files, Defaults &settings, Inputs inputs,
@@ -63,6 +65,8 @@ Q_SIGNALS:
     // The second server's panel gave its place back to the local list: the lists' pairing
     // is forgotten and the second server's browser closed.
     void showLocalAgain();
+    // What the panel offers the menu bar (FocusedLists) came, went or changed.
+    void listsChanged();
 
 private:
     FilePanel *serverPanel(const Host &host, bool local, FileBrowser *beside);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+class FocusedLists;
 class TerminalRef;
 class TerminalWindow;
 
@@ -30,6 +31,8 @@ struct FocusedTerminal {
     void setView(ViewMode view) const;
 
     QPointer<TerminalWindow> window;
+    // The window's two file lists, while its file panel shows a list beside the server's.
+    QPointer<FocusedLists> fileLists;
 };
 
 // The focused terminal of the moment: the current tab of the active terminal frame, with a

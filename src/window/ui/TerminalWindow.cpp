@@ -1,5 +1,8 @@
 #include "window/ui/TerminalWindow.h"
 
+#include "files/FilePanelState.h"
+#include "files/FocusedLists.h"
+#include "files/PanelCoupling.h"
 #include "files/TerminalRecognition.h"
 #include "files/WindowFiles.h"
 #include "files/ui/FilePanel.h"
@@ -259,6 +262,8 @@ FocusedTerminal TerminalWindow::focusedTerminal()
     focused.broadcasting = m_panes->broadcast();
     focused.view = m_state->view();
     focused.window = this;
+    if (m_fileLayer && m_state->view() == ViewMode::Files && m_fileLayer->panel())
+        focused.fileLists = m_fileLayer->panel()->state().coupling().focusedLists();
     return focused;
 }
 
@@ -352,6 +357,7 @@ void TerminalWindow::placeLayers()
                     [this](const Host &server) { m_state->setBesideServer(server); });
             connect(m_fileLayer, &FileSide::showLocalAgain, m_state,
                     [this] { m_state->setBesideServer(std::nullopt); });
+            connect(m_fileLayer, &FileSide::listsChanged, this, &TerminalWindow::published);
             updateFileSides();
             m_stack->addWidget(m_fileLayer);
         }
@@ -398,6 +404,7 @@ FileSide *TerminalWindow::newFileSide(bool besideTerminal)
     inputs.terminalUser = [self]() -> std::optional<QString> {
         return self ? self->terminalUser() : std::nullopt;
     };
+    inputs.window = this;
     return new FileSide(besideTerminal ? FileSide::Kind::BesideTerminal
                                        : FileSide::Kind::InPlaceOfTerminal,
                         *m_files, m_settings, std::move(inputs));

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QToolButton;
+
+// The line under a file list's header that says what went wrong (or, for the server list,
+// how the last download ended): a symbol, the text as plain text, and a button that dismisses
+// it. Hidden while there is nothing to say. Main thread only.
+class ProblemLine : public QWidget {
+    Q_OBJECT
+public:
+    explicit ProblemLine(QWidget *parent = nullptr);
+
+    // Shows text with the symbol (a name of the symbol map); none hides the line.
+    void setLine(const std::optional<QString> &text, const QString &symbol);
+    QString text() const;
+    QLabel *textLabel() const { return m_text; }
+    QToolButton *dismissButton() const { return m_dismiss; }
+
+Q_SIGNALS:
+    void dismissed();
+
+private:
+    QLabel *m_symbol;
+    QLabel *m_text;
+    QToolButton *m_dismiss;
+};
