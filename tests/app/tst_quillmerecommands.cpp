@@ -7,6 +7,10 @@
 #include "app/ui/QuillmereApp.h"
 #include "app/ui/QuillmereCommands.h"
 #include "app/ui/ServerListView.h"
+#include "files/FilePanelState.h"
+#include "files/PanelCoupling.h"
+#include "files/ui/FilePanel.h"
+#include "files/ui/FileSide.h"
 #include "kit/SettingsRequest.h"
 #include "kit/ui/IntroWindow.h"
 #include "kit/updates/ui/Updates.h"
@@ -305,6 +309,50 @@ private Q_SLOTS:
             item(frame, C::Synchronize)->trigger();
             QCOMPARE(syncs, QList<QObject *>({terminal}));
         }
+    }
+
+    // "Compare Folders" and "Browse Together" are for a window whose file panel shows two
+    // lists: the local list beside the server's while "filesLocal" places it.
+    void fileListItems_data()
+    {
+        QTest::addColumn<QString>("view");
+        QTest::addColumn<QString>("place");
+        QTest::addColumn<bool>("lists");
+        QTest::newRow("files, local beside") << "files"
+                                             << "side" << true;
+        QTest::newRow("files, local above") << "files"
+                                            << "above" << true;
+        QTest::newRow("files, local off") << "files"
+                                          << "off" << false;
+        QTest::newRow("files, unknown place") << "files"
+                                              << "below" << false;
+        QTest::newRow("terminal and files") << "both"
+                                            << "side" << false;
+    }
+    void fileListItems()
+    {
+        QFETCH(QString, view);
+        QFETCH(QString, place);
+        QFETCH(bool, lists);
+        settings().set(QStringLiteral("filesLocal"), place);
+        TerminalWindow *terminal = openTerminal(view);
+        QVERIFY(terminal);
+        TerminalFrame *frame = frameOf(terminal);
+        QCOMPARE(item(frame, C::CompareFolders)->isEnabled(), lists);
+        QCOMPARE(item(frame, C::BrowseTogether)->isEnabled(), lists);
+        QVERIFY(!item(frame, C::BrowseTogether)->isChecked());
+        if (!lists)
+            return;
+        item(frame, C::CompareFolders)->trigger();
+        QVERIFY(settings().get(Settings::FilesCompare));
+        QVERIFY(item(frame, C::CompareFolders)->isChecked());
+        // The server list shows no folder yet: nothing to browse together.
+        item(frame, C::BrowseTogether)->trigger();
+        QVERIFY(!terminal->fileLayer()->panel()->state().coupling().together());
+        QVERIFY(!item(frame, C::BrowseTogether)->isChecked());
+        // The place changes while the window shows.
+        settings().set(QStringLiteral("filesLocal"), QStringLiteral("off"));
+        QTRY_VERIFY(!item(frame, C::BrowseTogether)->isEnabled());
     }
 
     void synchronizeWaitsForAFilePanel()
