@@ -157,17 +157,30 @@ bool FilePanelState::localShown() const
 void FilePanelState::react()
 {
     auto selectionChanged = [this](Side side) {
-        if (!selection(side).isEmpty())
-            Q_EMIT focusRequested(side);
-        if (!selection(side).isEmpty())
-            Q_EMIT selected(side);
+        // Rows that a new listing or filter took away move the selection without anyone
+        // choosing anything: the keyboard stays where it is (in the filter line, say).
+        if (m_settling.contains(side) || selection(side).isEmpty())
+            return;
+        Q_EMIT focusRequested(side);
+        Q_EMIT selected(side);
     };
-    connect(m_serverModel->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [selectionChanged] { selectionChanged(Side::Server); });
-    if (m_macModel) {
-        connect(m_macModel->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-                [selectionChanged] { selectionChanged(Side::Mac); });
-    }
+    auto watch = [this, selectionChanged](FileListModel *model, Side side) {
+        auto settling = [this, side] {
+            if (m_settling.contains(side))
+                return;
+            m_settling.insert(side);
+            QTimer::singleShot(0, this, [this, side] { m_settling.remove(side); });
+        };
+        connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, settling);
+        connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, settling);
+        connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, settling);
+        connect(model, &QAbstractItemModel::modelAboutToBeReset, this, settling);
+        connect(model->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+                [selectionChanged, side] { selectionChanged(side); });
+    };
+    watch(m_serverModel, Side::Server);
+    if (m_macModel)
+        watch(m_macModel, Side::Mac);
     auto settingsChanged = [this] {
         m_serverModel->setShowHidden(m_settings.get(Settings::FilesHiddenServer));
         m_serverModel->setFoldersFirst(m_settings.get(Settings::FilesFoldersFirstServer));
@@ -442,6 +455,8 @@ void FilePanelState::selectHighlighted(Side side)
             first = index;
     }
     QItemSelectionModel *selected = model->selectionModel();
+    // Chosen by the list's last operation: as if the user had chosen them.
+    m_settling.remove(side);
     selected->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (first.isValid()) {
         selected->setCurrentIndex(first, QItemSelectionModel::NoUpdate);

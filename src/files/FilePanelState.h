@@ -151,6 +151,8 @@ private:
     bool m_serverDeep = false;
     bool m_macDeep = false;
     std::optional<SyncRequest> m_syncing;
+    // Lists whose rows changed in this turn of the event loop.
+    QSet<Side> m_settling;
     QTimer *m_focusTimer;
     // Shared by every panel that started the same browser; cancelled when the last goes.
     std::shared_ptr<Cancellation> m_startCancellation;

@@ -6,12 +6,14 @@
 #include "files/FileBrowser.h"
 #include "files/FileColumns.h"
 #include "files/FileListModel.h"
+#include "files/FilePanelState.h"
 #include "files/LocalBrowser.h"
 #include "files/SFTPConnection.h"
 #include "files/ServerDragData.h"
 #include "files/ui/EmptyPlaceholder.h"
 #include "files/ui/FilePanel.h"
 #include "files/ui/FileTable.h"
+#include "files/ui/FilterField.h"
 #include "files/ui/LocalColumn.h"
 #include "files/ui/PathBar.h"
 #include "kit/AppLanguage.h"
@@ -33,6 +35,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -803,6 +806,57 @@ private Q_SLOTS:
         QVERIFY(!alone->localColumn());
         QVERIFY(!alone->split());
         QCOMPARE(alone->minimumWidth(), 240);
+    }
+
+    // Typing in a list's filter line filters its rows and keeps the keyboard in the line,
+    // while the model keeps the selected row selected; a row the user selects takes the
+    // focus to its list.
+    void filterLineKeepsTheKeyboard()
+    {
+        QTemporaryDir local;
+        QVERIFY(QDir(local.path()).mkdir(QStringLiteral("css")));
+        QVERIFY(QDir(local.path()).mkdir(QStringLiteral("img")));
+        for (const char *name : {"index.html", "only-local.txt"}) {
+            QFile file(local.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        LocalBrowser browser(local.path(), settings());
+        FilePanel::Inputs inputs;
+        inputs.local = &browser;
+        inputs.showLocal = true;
+        inputs.startFolder = m_work;
+        auto p = panel(std::move(inputs));
+        p->resize(800, 500);
+        p->show();
+        QVERIFY(QTest::qWaitForWindowActive(p.get()));
+        FileListModel *model = p->state().macModel();
+        QTRY_COMPARE(model->rowCount(), 4);
+        FileTable *table = p->localColumn()->table();
+        table->setFocus();
+        QTRY_VERIFY(table->hasFocus());
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(model->indexOf(QStringLiteral("index.html"))).center());
+        QCOMPARE(p->state().selection(PanelSide::Mac), QSet<QString>{"index.html"});
+        p->state().filterRequested(nullptr);
+        QVERIFY(!p->state().filter(PanelSide::Mac));
+
+        p->state().setFilter(PanelSide::Mac, QString());
+        auto *line = p->localColumn()->findChild<FilterField *>();
+        QVERIFY(line);
+        QTRY_VERIFY(line->field()->hasFocus());
+        QTest::keyClicks(line->field(), QStringLiteral("in"));
+        QCOMPARE(line->text(), QStringLiteral("in"));
+        QCOMPARE(p->state().filter(PanelSide::Mac), QStringLiteral("in"));
+        QTRY_COMPARE(model->rowCount(), 1);
+        QVERIFY(line->field()->hasFocus());
+
+        // The user's own choice of a row, later, brings the keyboard to the list.
+        model->selectionModel()->clearSelection();
+        QCoreApplication::processEvents();
+        QVERIFY(line->field()->hasFocus());
+        model->selectionModel()->select(model->index(0, 0), QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
+        QTRY_VERIFY(table->hasFocus());
     }
 };
 
