@@ -7,6 +7,7 @@
 #include <optional>
 
 class FileBrowser;
+class HostStore;
 class ListPair;
 class LocalBrowser;
 
@@ -29,6 +30,9 @@ struct PanelInputs {
     bool secondServer = false;
     // The browser of the other server list in the same window, or none.
     FileBrowser *beside = nullptr;
+    // The application's servers and favourite folders; none in a panel that keeps no
+    // favourites.
+    HostStore *store = nullptr;
     // The window the panel is in, as window-wide requests name it; none when not known.
     QPointer<QObject> window;
 };

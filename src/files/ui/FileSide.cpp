@@ -92,6 +92,7 @@ FilePanel *FileSide::serverPanel(const Host &host, bool local, FileBrowser *besi
     }
     inputs.beside = beside;
     inputs.window = m_inputs.window;
+    inputs.store = m_inputs.store;
     auto *panel = new FilePanel(std::move(inputs), m_settings);
     if (local)
         connect(panel, &FilePanel::showServerInstead, this, &FileSide::showServerInstead);
@@ -109,6 +110,7 @@ FilePanel *FileSide::besideServerPanel(const Host &host, FileBrowser *beside)
     inputs.secondServer = true;
     inputs.beside = beside;
     inputs.window = m_inputs.window;
+    inputs.store = m_inputs.store;
     auto *panel = new FilePanel(std::move(inputs), m_settings);
     connect(panel, &FilePanel::showLocalAgain, this, &FileSide::giveBackToLocal);
     return panel;

@@ -10,6 +10,7 @@
 class Defaults;
 class FileBrowser;
 class FilePanel;
+class HostStore;
 class QVBoxLayout;
 class Split;
 class WindowFiles;
@@ -37,6 +38,8 @@ public:
         std::function<std::optional<QString>()> terminalUser;
         // The window, as window-wide requests name it.
         QObject *window = nullptr;
+        // The application's servers and favourite folders.
+        HostStore *store = nullptr;
     };
 
     FileSide(Kind kind, WindowFiles &files, Defaults &settings, Inputs inputs,

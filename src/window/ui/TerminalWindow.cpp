@@ -405,6 +405,7 @@ FileSide *TerminalWindow::newFileSide(bool besideTerminal)
         return self ? self->terminalUser() : std::nullopt;
     };
     inputs.window = this;
+    inputs.store = &m_store;
     return new FileSide(besideTerminal ? FileSide::Kind::BesideTerminal
                                        : FileSide::Kind::InPlaceOfTerminal,
                         *m_files, m_settings, std::move(inputs));
