@@ -68,8 +68,9 @@ public:
     // The folder the server list opens first: the start folder, else the terminal's under
     // "filesStart" "terminal", else none (the home folder).
     std::optional<QString> firstFolder() const;
-    // The panel appeared: the session's local folder opens (once per local list), the browser
-    // starts (once), and after a moment the server list takes the focus unless a list has it.
+    // The panel appeared (each time it does): the session's local folder opens (once per
+    // local list), the browser starts (once), and after a moment the server list takes the
+    // focus unless a list has it.
     void start();
     // Starts the browser again after a failed login.
     void tryAgain();

@@ -392,10 +392,9 @@ FileBrowser *FilePanel::browser() const
 void FilePanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (!m_started) {
-        m_started = true;
+    // Each time it appears: the state starts what must start once only once.
+    if (!event->spontaneous())
         m_state->start();
-    }
 }
 
 void FilePanel::goUp()

@@ -116,7 +116,6 @@ private:
     Defaults &m_settings;
     FilePanelState *m_state;
     QPointer<FileBrowser> m_browser;
-    bool m_started = false;
     bool m_appDark = false;
 
     FileListModel *m_model;
