@@ -136,8 +136,8 @@ private Q_SLOTS:
         m_sshd.usePrograms();
         OpenSSH::setAskpass(QStringLiteral("/bin/false"));
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        const QString script = QStringLiteral("rm -rf %1 && mkdir -p %1/deep && cd %1 && "
-                                              "touch a.txt b.txt c.txt deep/needle.txt")
+        const QString script = QStringLiteral("rm -rf %1 && mkdir -p %1/deep/inner && cd %1 && "
+                                              "touch a.txt b.txt c.txt deep/inner/needle.txt")
                                    .arg(Shell::quoted(m_work));
         QCOMPARE(m_sshd.ssh(script).exitCode, 0);
         m_browser = m_sockets.browser(m_sshd, settings());
@@ -148,9 +148,10 @@ private Q_SLOTS:
         m_localDir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_localDir->isValid());
         QVERIFY(QDir().mkpath(localPath(QStringLiteral("box"))));
-        QVERIFY(QDir().mkpath(localPath(QStringLiteral("deep"))));
-        for (const QString &name : {QStringLiteral("box/inner.txt"),
-                                    QStringLiteral("deep/needle.txt"), QStringLiteral("x.txt")}) {
+        QVERIFY(QDir().mkpath(localPath(QStringLiteral("deep/inner"))));
+        for (const QString &name :
+             {QStringLiteral("box/inner.txt"), QStringLiteral("deep/inner/needle.txt"),
+              QStringLiteral("x.txt")}) {
             QFile file(localPath(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
@@ -322,14 +323,14 @@ private Q_SLOTS:
         const PanelSide side = server ? PanelSide::Server : PanelSide::Mac;
         QVERIFY(searched(side, QStringLiteral("needle")));
         const std::optional<QList<RemoteFile>> found = m_state->search().results(side);
-        QCOMPARE(names(found), QStringList{QStringLiteral("deep/needle.txt")});
+        QCOMPARE(names(found), QStringList{QStringLiteral("deep/inner/needle.txt")});
         const int before = m_state->search().searches(side);
 
         m_requests->setName(QStringLiteral("needles.txt"));
         m_requests->commitName({QUuid::createUuid(), server, found->first(), true});
         QTRY_VERIFY_WITH_TIMEOUT(m_state->search().searches(side) > before, 15000);
         QTRY_COMPARE_WITH_TIMEOUT(names(m_state->search().results(side)),
-                                  QStringList{QStringLiteral("deep/needles.txt")}, 15000);
+                                  QStringList{QStringLiteral("deep/inner/needles.txt")}, 15000);
     }
 
     // The delete alert names one row or counts several; Delete deletes them on the server,
