@@ -44,7 +44,8 @@ public:
         friend bool operator==(const PermissionsRequest &, const PermissionsRequest &) = default;
     };
 
-    // Favourites go to store; with none they do nothing.
+    // Favourites go to store; with none they do nothing. The panel outlives its requests
+    // (they are its children): work that ends later reports to the panel.
     PanelRequests(FilePanelState &panel, Defaults &settings, HostStore *store,
                   QObject *parent = nullptr);
     ~PanelRequests() override;
