@@ -121,6 +121,16 @@
     </message>
 </context>
 <context>
+    <name>PanelRequests</name>
+    <message numerus="yes">
+        <source>Delete %n item(s) from the server?</source>
+        <translation>
+            <numerusform>Delete %n item from the server?</numerusform>
+            <numerusform>Delete %n items from the server?</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>PasteText</name>
     <message numerus="yes">
         <source>%n terminals</source>
