@@ -6,12 +6,14 @@
 #include "files/FilePanelState.h"
 #include "files/LocalBrowser.h"
 #include "files/PanelMarks.h"
+#include "files/PanelRequests.h"
 #include "files/RemoteText.h"
 #include "files/ServerDragData.h"
 #include "files/ui/FileTable.h"
 #include "files/ui/FilterField.h"
 #include "files/ui/FilterLine.h"
 #include "files/ui/LocalColumn.h"
+#include "files/ui/PanelDialogs.h"
 #include "files/ui/ProblemLine.h"
 #include "files/ui/QuickLook.h"
 #include "kit/ui/SchemePalette.h"
@@ -126,6 +128,14 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     // Find in the menu bar opens the focused list's filter line, in this panel's own window.
     connect(&NotificationHub::instance(), &NotificationHub::filterFiles, m_state,
             &FilePanelState::filterRequested);
+    // The names, confirmations and sheets the panel asks for. "Synchronize…" is answered (and
+    // so enabled in the menu bar) only where the synchronize sheet can be opened.
+    m_requests = new PanelRequests(*m_state, settings, m_state->inputs().store, this);
+    m_dialogs = new PanelDialogs(*m_requests, this);
+    if (PanelDialogs::canSync()) {
+        connect(&NotificationHub::instance(), &NotificationHub::syncFiles, m_state,
+                &FilePanelState::syncRequested);
+    }
 
     // Space previews the selected rows; while the preview window shows, it follows the
     // selection. Server rows are previewed through local copies, the latest selection only.

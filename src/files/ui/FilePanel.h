@@ -15,6 +15,8 @@ class FileBrowser;
 class FileListModel;
 class FilePanelState;
 class FileTable;
+class PanelDialogs;
+class PanelRequests;
 class LocalColumn;
 class ProblemLine;
 class Split;
@@ -49,6 +51,9 @@ public:
     FileBrowser *browser() const;
     const Inputs &inputs() const;
     FilePanelState &state() const { return *m_state; }
+    // The names, confirmations and sheets the panel asks for, and their dialogs.
+    PanelRequests &requests() const { return *m_requests; }
+    PanelDialogs &dialogs() const { return *m_dialogs; }
 
     FileListModel *model() const { return m_model; }
     FileTable *list() const { return m_list; }
@@ -115,6 +120,8 @@ private:
 
     Defaults &m_settings;
     FilePanelState *m_state;
+    PanelRequests *m_requests;
+    PanelDialogs *m_dialogs;
     QPointer<FileBrowser> m_browser;
     bool m_appDark = false;
 

@@ -113,6 +113,11 @@ void PanelDialogs::setSyncSheet(SyncSheetOpener opener)
     syncSheetOpener() = std::move(opener);
 }
 
+bool PanelDialogs::canSync()
+{
+    return bool(syncSheetOpener());
+}
+
 PanelDialogs::PanelDialogs(PanelRequests &requests, QWidget *panel)
     : QObject(panel), m_requests(requests), m_panel(panel)
 {

@@ -25,6 +25,8 @@ public:
     using SyncSheetOpener = std::function<QDialog *(PanelRequests &requests,
                                                     const SyncRequest &request, QWidget *parent)>;
     static void setSyncSheet(SyncSheetOpener opener);
+    // A synchronize sheet can be opened: the panels answer "Synchronize…" only then.
+    static bool canSync();
 
     PanelDialogs(PanelRequests &requests, QWidget *panel);
     ~PanelDialogs() override;
