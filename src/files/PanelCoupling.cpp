@@ -38,7 +38,7 @@ PanelCoupling::PanelCoupling(Lists lists, const Defaults &settings, QObject *par
         connect(m_pair, &ListPair::basesChanged, this,
                 [this] { m_focused->setTogether(together()); });
     settings.onChange(Settings::FilesLocal, this, [this] { offer(); });
-    m_offered = m_showLocal ? localShown() : m_beside != nullptr;
+    m_offered = focusedLists() != nullptr;
     m_focused->setTogether(together());
 }
 

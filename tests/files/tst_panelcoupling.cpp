@@ -379,18 +379,41 @@ private Q_SLOTS:
         QVERIFY(m_pair->together(m_browser.get(), beside));
     }
 
-    // Hiding the local list takes the offer away; showing it again brings it back.
+    // Hiding the local list takes the offer away and showing it brings it back; beside a
+    // second server the offer stays whatever the local list does, and nothing is announced.
+    void offerFollowsPlacement_data()
+    {
+        QTest::addColumn<bool>("withSecond");
+        QTest::addColumn<QString>("placement");
+        QTest::addColumn<QList<bool>>("offered");
+        QTest::newRow("local list") << false << "side" << QList<bool>{true, false, true};
+        QTest::newRow("second server") << true << "side" << QList<bool>{true, true, true};
+        QTest::newRow("second server, local off") << true << "off" << QList<bool>{true, true, true};
+    }
+
     void offerFollowsPlacement()
     {
-        FilePanelState &state = panel(m_browser.get(), true, nullptr);
+        QFETCH(bool, withSecond);
+        QFETCH(QString, placement);
+        QFETCH(QList<bool>, offered);
+        settings().set(QStringLiteral("filesLocal"), placement);
+        if (withSecond)
+            m_second = serverAt(remote(QStringLiteral("mirror")));
+        FilePanelState &state = panel(m_browser.get(), true, m_second.get());
         QSignalSpy changes(&state.coupling(), &PanelCoupling::focusedListsChanged);
-        QVERIFY(state.coupling().focusedLists());
-        settings().set(Settings::FilesLocal, Settings::LocalFiles::Off);
-        QCOMPARE(changes.size(), 1);
-        QVERIFY(!state.coupling().focusedLists());
-        settings().set(Settings::FilesLocal, Settings::LocalFiles::Above);
-        QCOMPARE(changes.size(), 2);
-        QVERIFY(state.coupling().focusedLists());
+        QList<bool> seen{state.coupling().focusedLists() != nullptr};
+        int announced = 0;
+        for (const Settings::LocalFiles then :
+             {Settings::LocalFiles::Off, Settings::LocalFiles::Above}) {
+            settings().set(Settings::FilesLocal, then);
+            const bool now = state.coupling().focusedLists() != nullptr;
+            if (now != seen.last())
+                ++announced;
+            seen.append(now);
+        }
+        QCOMPARE(seen, offered);
+        // Announced exactly when the offer came or went.
+        QCOMPARE(changes.size(), announced);
     }
 };
 
