@@ -204,9 +204,23 @@ private Q_SLOTS:
         m_settings.reset();
     }
 
-    // The marks follow "filesCompare": none while it is off, both lists' while it is on.
+    // The marks follow "filesCompare": none while it is off, both lists' while it is on; a
+    // local list that is not shown ("filesLocal" off, or naming no known place) has none.
+    void marksOfBothLists_data()
+    {
+        QTest::addColumn<QString>("placement");
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("beside") << "side" << true;
+        QTest::newRow("above") << "above" << true;
+        QTest::newRow("off") << "off" << false;
+        QTest::newRow("unknown placement") << "below" << false;
+    }
+
     void marksOfBothLists()
     {
+        QFETCH(QString, placement);
+        QFETCH(bool, marked);
+        settings().set(QStringLiteral("filesLocal"), placement);
         FilePanelState &state = panel(m_browser.get(), true, nullptr);
         PanelMarks &marks = state.marks();
         QTRY_VERIFY(!marks.isComputing());
@@ -215,6 +229,14 @@ private Q_SLOTS:
 
         QSignalSpy changes(&marks, &PanelMarks::marksChanged);
         settings().set(Settings::FilesCompare, true);
+        QCOMPARE(marks.compareInput().has_value(), marked);
+        if (!marked) {
+            QTRY_VERIFY(!marks.isComputing());
+            QVERIFY(marks.serverMarks().isEmpty());
+            QVERIFY(marks.macMarks().isEmpty());
+            QCOMPARE(changes.size(), 0);
+            return;
+        }
         QTRY_COMPARE(shown(marks.serverMarks()), shown(serverExpected()));
         QCOMPARE(shown(marks.macMarks()), shown(localExpected()));
         // Both sets land in one change.

@@ -267,19 +267,23 @@ private Q_SLOTS:
             QCOMPARE(focus.at(0).at(0).value<Side>(), side);
     }
 
-    // A download that lands in a local folder reloads the local list at once.
+    // A download that lands in a local folder reloads the local list. A file written over in
+    // place is a change its folder's watch does not report: only the reload shows it.
     void downloadReloadsLocal()
     {
         FilePanelState &state = panel();
         QTRY_COMPARE(state.macModel()->rowCount(), 2);
-        QFile arrived(localPath(QStringLiteral("site/arrived.txt")));
-        QVERIFY(arrived.open(QIODevice::WriteOnly));
-        arrived.close();
-        QSignalSpy loading(m_local.get(), &LocalBrowser::loadingChanged);
-        m_browser->addDownloaded(arrived.fileName(), false);
-        QVERIFY(m_local->loading());
-        QCOMPARE(loading.size(), 1);
-        QTRY_COMPARE(state.macModel()->rowCount(), 3);
+        const auto sizeOfApple = [this] {
+            const QList<RemoteFile> rows = m_local->items({QStringLiteral("apple.txt")});
+            return rows.isEmpty() ? qint64(-1) : rows.first().size;
+        };
+        QCOMPARE(sizeOfApple(), 0);
+        QFile apple(localPath(QStringLiteral("site/apple.txt")));
+        QVERIFY(apple.open(QIODevice::WriteOnly | QIODevice::Append));
+        QCOMPARE(apple.write("12345"), 5);
+        apple.close();
+        m_browser->addDownloaded(apple.fileName(), false);
+        QTRY_COMPARE(sizeOfApple(), 5);
     }
 
     // The session's local folder opens when a panel of the local list first starts; a later
