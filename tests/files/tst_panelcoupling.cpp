@@ -237,16 +237,21 @@ private Q_SLOTS:
     }
 
     // A folder the other list lacks ends browsing together and says so in that list; the list
-    // that moved stays where it went.
+    // that moved stays where it went. A folder whose name the server list refuses (a line
+    // break) ends it too, and the server list keeps saying why it refused.
     void missingFolderEndsIt_data()
     {
         QTest::addColumn<bool>("fromServer");
         QTest::addColumn<QString>("opened");
         QTest::addColumn<QString>("missing");
+        QTest::addColumn<QString>("problem");
         QTest::newRow("no local js") << true << "www/js"
-                                     << "site/js";
+                                     << "site/js" << QString();
         QTest::newRow("no server drafts") << false << "site/drafts"
-                                          << "www/drafts";
+                                          << "www/drafts" << QString();
+        QTest::newRow("line break") << false << "site/two\nlines"
+                                    << "www/two\nlines"
+                                    << "Quillmere can't open names with a line break.";
     }
 
     void missingFolderEndsIt()
@@ -254,6 +259,9 @@ private Q_SLOTS:
         QFETCH(bool, fromServer);
         QFETCH(QString, opened);
         QFETCH(QString, missing);
+        QFETCH(QString, problem);
+        if (!fromServer)
+            QVERIFY(QDir(m_localRoot->path()).mkpath(opened));
         FilePanelState &state = coupledWithLocal();
         QSignalSpy offered(state.coupling().focusedLists(), &FocusedLists::togetherChanged);
 
@@ -265,7 +273,9 @@ private Q_SLOTS:
             QVERIFY(!m_browser->problem());
         } else {
             QVERIFY(this->opened(*m_local, localPath(opened)));
-            QTRY_COMPARE(m_browser->problem(), PanelCoupling::missingText(remote(missing)));
+            QTRY_VERIFY(m_browser->problem());
+            QCOMPARE(*m_browser->problem(),
+                     problem.isEmpty() ? PanelCoupling::missingText(remote(missing)) : problem);
             QCOMPARE(m_local->folder(), localPath(opened));
             QCOMPARE(m_browser->path(), remote(QStringLiteral("www")));
             QVERIFY(!m_local->problem());
