@@ -181,21 +181,40 @@ private Q_SLOTS:
         m_settings.reset();
     }
 
-    // A new server folder closes the server's filter line, which drops its deep flag and its
-    // results; the local side keeps its own.
+    // A list's new folder closes its filter line, which drops its deep flag and its results;
+    // the other list keeps its own.
+    void newFolderClosesFilter_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("server list")
+            << true << "needle" << QStringList{"css/needle.css", "needle.txt"};
+        QTest::newRow("local list")
+            << false << "apple" << QStringList{"apple.txt", "deep/apple.md"};
+    }
+
     void newFolderClosesFilter()
     {
+        QFETCH(bool, server);
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
         FilePanelState &state = panel();
-        searched(state, Side::Server, QStringLiteral("needle"));
-        QCOMPARE(names(state.search().results(Side::Server)),
-                 (QStringList{QStringLiteral("css/needle.css"), QStringLiteral("needle.txt")}));
-        state.setFilter(Side::Mac, QStringLiteral("app"));
+        const Side side = server ? Side::Server : Side::Mac;
+        const Side other = server ? Side::Mac : Side::Server;
+        searched(state, side, text);
+        QCOMPARE(names(state.search().results(side)), found);
+        state.setFilter(other, QStringLiteral("kept"));
 
-        QVERIFY(awaitTask(m_browser->open(remote(QStringLiteral("other")), false, true)) == true);
-        QCOMPARE(state.filter(Side::Server), std::nullopt);
-        QVERIFY(!state.deep(Side::Server));
-        QVERIFY(!state.search().results(Side::Server));
-        QCOMPARE(state.filter(Side::Mac), QStringLiteral("app"));
+        if (server)
+            QVERIFY(awaitTask(m_browser->open(remote(QStringLiteral("other")), false, true)) ==
+                    true);
+        else
+            QVERIFY(awaitTask(m_local->open(localPath(QStringLiteral("site/deep")), true)) == true);
+        QCOMPARE(state.filter(side), std::nullopt);
+        QVERIFY(!state.deep(side));
+        QVERIFY(!state.search().results(side));
+        QCOMPARE(state.filter(other), QStringLiteral("kept"));
     }
 
     // Switching deep search off drops its results but keeps the filter line and its text.
@@ -265,6 +284,38 @@ private Q_SLOTS:
         QCOMPARE(highlightedSpy.size(), selected.isEmpty() ? 0 : 1);
         if (!selected.isEmpty())
             QCOMPARE(focus.at(0).at(0).value<Side>(), side);
+    }
+
+    // The rows of a selection while search results are shown: the folder's own rows, then
+    // the results' rows, without those inside another selected folder unless all are wanted.
+    void rowsOfASelection_data()
+    {
+        QTest::addColumn<QStringList>("ids");
+        QTest::addColumn<bool>("all");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("outermost") << QStringList{"css/needle.css", "css", "needle.txt"} << false
+                                   << QStringList{"css", "needle.txt"};
+        QTest::newRow("all") << QStringList{"css/needle.css", "css", "needle.txt"} << true
+                             << QStringList{"css", "css/needle.css", "needle.txt"};
+        QTest::newRow("a result alone")
+            << QStringList{"css/needle.css"} << false << QStringList{"css/needle.css"};
+        QTest::newRow("unknown") << QStringList{"nowhere"} << true << QStringList();
+    }
+
+    void rowsOfASelection()
+    {
+        QFETCH(QStringList, ids);
+        QFETCH(bool, all);
+        QFETCH(QStringList, rows);
+        FilePanelState &state = panel();
+        searched(state, Side::Server, QStringLiteral("needle"));
+        QStringList got;
+        for (const RemoteFile &row :
+             state.serverItems(QSet<QString>(ids.cbegin(), ids.cend()), all))
+            got.append(row.id());
+        // The results come in the server's order.
+        got.sort();
+        QCOMPARE(got, rows);
     }
 
     // A download that lands in a local folder reloads the local list. A file written over in
