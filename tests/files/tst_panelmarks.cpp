@@ -14,6 +14,7 @@
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -365,7 +366,11 @@ private Q_SLOTS:
             QCOMPARE(shown(marks.serverMarks()), shown(serverExpected()));
         }
         QTRY_VERIFY(!marks.isComputing());
-        QTRY_COMPARE(changes.size(), 1);
+        // Both computations are over and their sets delivered.
+        readingPool().waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(changes.size(), 1);
         QCOMPARE(shown(marks.serverMarks()),
                  QStringLiteral("differs.txt: only, newer.txt: newer, server-only.txt: only"));
         QCOMPARE(shown(marks.macMarks()), QStringLiteral("local-only.txt: only"));
