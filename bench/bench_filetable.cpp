@@ -7,7 +7,10 @@
 #include "SshdFixture.h"
 #include "files/FileBrowser.h"
 #include "files/FileListModel.h"
+#include "files/ListPair.h"
 #include "files/LocalBrowser.h"
+#include "files/PanelCoupling.h"
+#include "files/PanelMarks.h"
 #include "files/SFTPText.h"
 #include "files/ui/FileTable.h"
 #include "platform/Defaults.h"
@@ -47,6 +50,10 @@
 //
 // The local list: LocalBrowser::open of 100,000 local entries until the rows are in the
 // table's model and the table is laid out. Printed.
+//
+// Compare marks: with the server's large folder beside the local one and "filesCompare"
+// switched on, the marks of both lists computed off the main thread until they are in, in one
+// change. Printed.
 //
 // Meanwhile a 1 ms timer ticks on the main thread: the longest gap between two ticks is the
 // longest time the window would not answer, during the opening, a fit of the columns to their
@@ -341,6 +348,63 @@ void localOpening(benchmark::State &state)
     }
 }
 
+// The server's large folder beside a local one of as many entries; "filesCompare" off, then
+// on, until both lists' marks have landed.
+void comparing(benchmark::State &state)
+{
+    Server *s = server();
+    if (!s) {
+        state.SkipWithError("no fixture server");
+        return;
+    }
+    if (s->browser->path() != s->large() &&
+        awaitTask(s->browser->open(s->large(), false, true), TimeoutMs) != true) {
+        state.SkipWithError("the large folder did not open");
+        return;
+    }
+    LargeLocalFolder &f = LargeLocalFolder::shared();
+    LocalBrowser local(f.large, *f.settings);
+    if (!waitUntil([&local] { return !local.loading() && local.files().size() >= Entries / 2; })) {
+        state.SkipWithError("the local folder did not open");
+        return;
+    }
+    Defaults &settings = *s->defaults;
+    settings.set(Settings::FilesCompare, false);
+    ListPair pair;
+    PanelCoupling coupling({s->browser.get(), &local, &pair, true, nullptr}, settings);
+    PanelMarks marks(s->browser.get(), &local, nullptr, &pair, coupling, settings);
+    int changes = 0;
+    QObject::connect(&marks, &PanelMarks::marksChanged, [&changes] { ++changes; });
+    for (auto _ : state) {
+        settings.set(Settings::FilesCompare, false);
+        if (!waitUntil(
+                [&marks] { return marks.serverMarks().isEmpty() && !marks.isComputing(); })) {
+            state.SkipWithError("the marks did not go");
+            return;
+        }
+        changes = 0;
+        QElapsedTimer timer;
+        const MainThreadTicks ticks;
+        timer.start();
+        settings.set(Settings::FilesCompare, true);
+        const bool landed =
+            waitUntil([&marks] { return !marks.serverMarks().isEmpty() && !marks.isComputing(); });
+        const double taken = ms(timer);
+        if (!landed || changes != 1) {
+            std::fprintf(stderr, "The marks %s in %d changes\n", landed ? "landed" : "did not land",
+                         changes);
+            state.SkipWithError("the marks did not land in one change");
+            return;
+        }
+        state.SetIterationTime(taken / 1e3);
+        state.counters["ms"] = taken;
+        state.counters["gap_ms"] = ticks.longest();
+        state.counters["server_marks"] = double(marks.serverMarks().size());
+        state.counters["local_marks"] = double(marks.macMarks().size());
+    }
+    settings.set(Settings::FilesCompare, false);
+}
+
 double lowest(const std::vector<double> &values)
 {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
@@ -360,6 +424,8 @@ BENCHMARK(acting)
     ->Repetitions(8)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(comparing)->Name("Compare")->Iterations(1)->Repetitions(6)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 BENCHMARK(localOpening)
     ->Name("LocalOpen")
     ->Iterations(1)
@@ -414,6 +480,15 @@ int main(int argc, char **argv)
                     "ms\n",
                     Entries, open, openMedian, gap, gapMedian,
                     summary.best("LocalOpen/", "gap_ms"));
+    }
+    if (!summary.values("Compare/", "ms").empty()) {
+        const auto [taken, takenMedian] = figure("Compare/", "ms");
+        const auto [gap, gapMedian] = figure("Compare/", "gap_ms");
+        std::printf("Compare marks of %d server entries against %d local ones, computed off the "
+                    "main thread and applied in one change: %.1f / %.1f ms; longest gap between "
+                    "1 ms ticks %.1f / %.1f ms, worst %.1f ms (goal: at most 16 ms)\n",
+                    Entries, LargeLocalFolder::Entries, taken, takenMedian, gap, gapMedian,
+                    summary.best("Compare/", "gap_ms"));
     }
     if (made) {
         made->table.reset();

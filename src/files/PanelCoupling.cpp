@@ -4,6 +4,7 @@
 #include "files/FocusedLists.h"
 #include "files/ListPair.h"
 #include "files/LocalBrowser.h"
+#include "files/SFTPText.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
 
@@ -25,6 +26,14 @@ QCoro::Task<std::optional<bool>> openLocal(QPointer<LocalBrowser> local, QString
     co_return co_await local->open(std::move(folder), true);
 }
 
+// Says in a server list that it cannot follow into folder, unless the list refused the name
+// itself: its own message says why, where "no folder here" would not be true.
+void cannotFollow(FileBrowser *browser, const QString &folder)
+{
+    if (browser && SFTP::escape(folder))
+        browser->setProblem(PanelCoupling::missingText(folder));
+}
+
 } // namespace
 
 PanelCoupling::PanelCoupling(Lists lists, const Defaults &settings, QObject *parent)
@@ -39,7 +48,7 @@ PanelCoupling::PanelCoupling(Lists lists, const Defaults &settings, QObject *par
         connect(m_pair, &ListPair::basesChanged, this,
                 [this] { m_focused->setTogether(together()); });
     settings.onChange(Settings::FilesLocal, this, [this] { offer(); });
-    m_offered = m_showLocal ? localShown() : m_beside != nullptr;
+    m_offered = focusedLists() != nullptr;
     m_focused->setTogether(together());
 }
 
@@ -133,10 +142,7 @@ void PanelCoupling::serverMoved()
         m_browser.data(), asked, beside.data(),
         [beside] { return beside ? beside->path() : QString(); },
         [beside](QString folder) { return openServer(beside, std::move(folder)); },
-        [beside](const QString &folder) {
-            if (beside)
-                beside->setProblem(missingText(folder));
-        });
+        [beside](const QString &folder) { cannotFollow(beside, folder); });
 }
 
 void PanelCoupling::macMoved()
@@ -148,8 +154,5 @@ void PanelCoupling::macMoved()
         m_local.data(), m_local->asked(), browser.data(),
         [browser] { return browser ? browser->path() : QString(); },
         [browser](QString folder) { return openServer(browser, std::move(folder)); },
-        [browser](const QString &folder) {
-            if (browser)
-                browser->setProblem(missingText(folder));
-        });
+        [browser](const QString &folder) { cannotFollow(browser, folder); });
 }
