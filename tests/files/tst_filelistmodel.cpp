@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "BusyPool.h"
 #include "ModelRows.h"
 #include "ModelSignals.h"
 #include "ProcessRun.h"
@@ -20,40 +21,6 @@
 #include <QTest>
 #include <QThreadPool>
 #include <memory>
-
-// Keeps every thread of the reading pool busy until released, so that the rows computed there
-// wait: what the model does meanwhile can be seen.
-class HeldPool {
-public:
-    HeldPool()
-    {
-        // The tasks hold the semaphores they wait on: a task woken by release() may still be
-        // inside acquire() when this goes, and must not wait on a later holder's semaphore.
-        const int threads = readingPool().maxThreadCount();
-        for (int i = 0; i < threads; ++i) {
-            readingPool().start([state = m_state] {
-                state->started.release();
-                state->release.acquire();
-            });
-        }
-        m_state->started.acquire(threads);
-    }
-    ~HeldPool() { release(); }
-    void release()
-    {
-        if (!m_released)
-            m_state->release.release(readingPool().maxThreadCount());
-        m_released = true;
-    }
-
-private:
-    struct State {
-        QSemaphore started;
-        QSemaphore release;
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-    bool m_released = false;
-};
 
 // The file list's model over a real browser on the fixture's sshd: the rows of a folder,
 // expanded folders as branches, hidden files, folders first, the filter and the sort; every
@@ -377,7 +344,7 @@ private Q_SLOTS:
         connect(m_model.get(), &QAbstractItemModel::rowsRemoved, this, look);
         connect(m_model.get(), &QAbstractItemModel::layoutChanged, this, look);
         connect(m_model.get(), &QAbstractItemModel::modelReset, this, look);
-        HeldPool held;
+        BusyPool held(readingPool());
         m_model->setFilter(QStringLiteral("T"));
         QVERIFY(m_model->isUpdating());
         // Not there yet: the main thread only started the computation.
@@ -397,7 +364,7 @@ private Q_SLOTS:
     void updateComputesAtOnce()
     {
         m_model->setBackgroundRows(0);
-        HeldPool held;
+        BusyPool held(readingPool());
         m_model->setFilter(QStringLiteral("T"));
         QVERIFY(m_model->isUpdating());
         m_model->update();
@@ -431,7 +398,7 @@ private Q_SLOTS:
             QCOMPARE(awaitTask(m_browser->open(m_work + QStringLiteral("/sub"), false, true)),
                      true);
         }
-        HeldPool held;
+        BusyPool held(readingPool());
         if (newFolder)
             QCoreApplication::processEvents();
         else

@@ -1,5 +1,6 @@
 #include "AwaitTask.h"
 #include "BrowserSockets.h"
+#include "BusyPool.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
@@ -20,42 +21,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-
-namespace {
-
-// Keeps every thread of the local lists' pool busy until released: a local list asked to
-// open a folder meanwhile gets no answer until then.
-class HeldLocalPool {
-public:
-    HeldLocalPool()
-    {
-        const int threads = localFilesPool().maxThreadCount();
-        for (int i = 0; i < threads; ++i) {
-            localFilesPool().start([state = m_state] {
-                state->started.release();
-                state->release.acquire();
-            });
-        }
-        m_state->started.acquire(threads);
-    }
-    ~HeldLocalPool() { release(); }
-    void release()
-    {
-        if (!m_released)
-            m_state->release.release(localFilesPool().maxThreadCount());
-        m_released = true;
-    }
-
-private:
-    struct State {
-        QSemaphore started;
-        QSemaphore release;
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-    bool m_released = false;
-};
-
-} // namespace
 
 // Two lists of a file panel browsing together, on the fixture's sshd and a temporary local
 // folder: a folder opened in one list opens the corresponding folder in the other, below and
@@ -293,7 +258,7 @@ private Q_SLOTS:
     {
         FilePanelState &state = coupledWithLocal();
         {
-            HeldLocalPool held;
+            BusyPool held(localFilesPool());
             // The local list is asked for site/js, which it lacks, and cannot answer yet.
             QVERIFY(opened(*m_browser, remote(QStringLiteral("www/js"))));
             QCOMPARE(m_pair->sends(), 1);

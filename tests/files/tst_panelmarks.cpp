@@ -1,5 +1,6 @@
 #include "AwaitTask.h"
 #include "BrowserSockets.h"
+#include "BusyPool.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
@@ -28,38 +29,6 @@ using Mark = ListCompare::Mark;
 using Marks = ListCompare::Marks;
 
 namespace {
-
-// Keeps every thread of pool busy until released, so that work given to it waits.
-class HeldPool {
-public:
-    explicit HeldPool(QThreadPool &pool) : m_pool(pool)
-    {
-        const int threads = pool.maxThreadCount();
-        for (int i = 0; i < threads; ++i) {
-            pool.start([state = m_state] {
-                state->started.release();
-                state->release.acquire();
-            });
-        }
-        m_state->started.acquire(threads);
-    }
-    ~HeldPool() { release(); }
-    void release()
-    {
-        if (!m_released)
-            m_state->release.release(m_pool.maxThreadCount());
-        m_released = true;
-    }
-
-private:
-    struct State {
-        QSemaphore started;
-        QSemaphore release;
-    };
-    QThreadPool &m_pool;
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-    bool m_released = false;
-};
 
 // One moment for every file that is not meant to differ, another days later: the server lists
 // dates this old by the day only.
@@ -296,7 +265,7 @@ private Q_SLOTS:
         QVERIFY(state.coupling().together());
         QTRY_COMPARE(shown(marks.serverMarks()), shown(serverExpected()));
         {
-            HeldPool held(localFilesPool());
+            BusyPool held(localFilesPool());
             QVERIFY(awaitTask(m_browser->open(remote(QStringLiteral("www/sub")), false, true)) ==
                     true);
             QVERIFY(!m_browser->loading());
@@ -359,7 +328,7 @@ private Q_SLOTS:
 
         QSignalSpy changes(&marks, &PanelMarks::marksChanged);
         {
-            HeldPool held(readingPool());
+            BusyPool held(readingPool());
             marks.updateMarks(before);
             marks.updateMarks(later);
             QVERIFY(marks.isComputing());

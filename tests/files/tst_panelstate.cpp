@@ -1,5 +1,6 @@
 #include "AwaitTask.h"
 #include "BrowserSockets.h"
+#include "BusyPool.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
@@ -28,37 +29,6 @@
 using Side = PanelSide;
 
 namespace {
-
-// Keeps every thread of the local lists' pool busy until released, so that local work waits.
-class HeldLocalPool {
-public:
-    HeldLocalPool()
-    {
-        const int threads = localFilesPool().maxThreadCount();
-        for (int i = 0; i < threads; ++i) {
-            localFilesPool().start([state = m_state] {
-                state->started.release();
-                state->release.acquire();
-            });
-        }
-        m_state->started.acquire(threads);
-    }
-    ~HeldLocalPool() { release(); }
-    void release()
-    {
-        if (!m_released)
-            m_state->release.release(localFilesPool().maxThreadCount());
-        m_released = true;
-    }
-
-private:
-    struct State {
-        QSemaphore started;
-        QSemaphore release;
-    };
-    std::shared_ptr<State> m_state = std::make_shared<State>();
-    bool m_released = false;
-};
 
 QStringList names(const std::optional<QList<RemoteFile>> &rows)
 {
@@ -130,8 +100,10 @@ class TestPanelState : public QObject {
     {
         state.setFilter(side, text);
         state.setDeep(side, true);
+        const int before = state.search().searches(side);
         state.filterDone(side);
-        QVERIFY(state.search().searching(side));
+        // A local walk may be over before the search returns: it started, that is all.
+        QCOMPARE(state.search().searches(side), before + 1);
         QTRY_VERIFY(!state.search().searching(side));
         QVERIFY(state.search().results(side));
     }
@@ -524,7 +496,7 @@ private Q_SLOTS:
         state.setDeep(Side::Mac, true);
         QSignalSpy results(&state.search(), &PanelSearch::resultsChanged);
         {
-            HeldLocalPool held;
+            BusyPool held(localFilesPool());
             state.filterDone(Side::Mac);
             // The second search is asked for hidden names too.
             settings().set(Settings::FilesHiddenLocal, true);
