@@ -210,6 +210,7 @@ void FilePanelState::react()
         });
         connect(m_browser, &FileBrowser::highlightedChanged, this,
                 [this] { selectHighlighted(Side::Server); });
+        connect(m_browser, &FileBrowser::userChanged, this, &FilePanelState::userNoticeChanged);
     }
     if (LocalBrowser *shown = local()) {
         connect(shown, &LocalBrowser::folderChanged, this, [this] {
@@ -462,6 +463,30 @@ void FilePanelState::selectHighlighted(Side side)
         selected->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
         Q_EMIT highlightedSelected(side, first);
     }
+}
+
+std::optional<QString> FilePanelState::userNotice() const
+{
+    const std::optional<QString> &terminal = m_inputs.terminalUser;
+    if (m_userNoticeDismissed || !terminal || terminal->isEmpty() || !m_browser)
+        return std::nullopt;
+    const std::optional<QString> files = m_browser->user();
+    if (!files || *files == *terminal)
+        return std::nullopt;
+    if (*terminal == QLatin1String("root")) {
+        return tr("The terminal is root, the files are %1's. For root's files, turn on Files as "
+                  "root in this server's settings.")
+            .arg(*files);
+    }
+    return tr("The terminal is %1, the files are %2's.").arg(*terminal, *files);
+}
+
+void FilePanelState::dismissUserNotice()
+{
+    if (m_userNoticeDismissed)
+        return;
+    m_userNoticeDismissed = true;
+    Q_EMIT userNoticeChanged();
 }
 
 void FilePanelState::previewServer(const QList<RemoteFile> &rows)

@@ -114,6 +114,11 @@ public:
     // The same, for opening: the system has no aliases to resolve, and links stay links for
     // the previewer to follow.
     QList<QUrl> targets(const QSet<QString> &ids, bool all) const;
+    // The line saying that the terminal and the files are another user's; none while they
+    // agree, while either is unknown, or once dismissed (for the panel's life).
+    std::optional<QString> userNotice() const;
+    void dismissUserNotice();
+
     // Fetches local copies of server rows and offers them (previewReady) unless a newer
     // preview began meanwhile.
     void previewServer(const QList<RemoteFile> &rows);
@@ -129,6 +134,7 @@ Q_SIGNALS:
     void selected(Side side);
     // Rows a list highlighted were selected: current is the first of them.
     void highlightedSelected(Side side, const QModelIndex &current);
+    void userNoticeChanged();
     // Local copies of the latest server preview.
     void previewReady(const QList<QUrl> &urls);
 
@@ -152,6 +158,7 @@ private:
     bool m_serverDeep = false;
     bool m_macDeep = false;
     std::optional<SyncRequest> m_syncing;
+    bool m_userNoticeDismissed = false;
     // Lists whose rows changed in this turn of the event loop.
     QSet<Side> m_settling;
     QTimer *m_focusTimer;

@@ -16,7 +16,9 @@
 #include "files/ui/FilterField.h"
 #include "files/ui/LocalColumn.h"
 #include "files/ui/PathBar.h"
+#include "files/ui/ServerHeader.h"
 #include "kit/AppLanguage.h"
+#include "kit/ui/HeadElidedLabel.h"
 #include "kit/ui/Split.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
@@ -234,11 +236,10 @@ private Q_SLOTS:
         QTRY_COMPARE(shownNames(*p), (QStringList{QStringLiteral("docs"), QStringLiteral("src"),
                                                   QStringLiteral("notes.txt")}));
         QVERIFY(p->list()->isVisible());
-        QCOMPARE(p->pathLabel()->text(), m_work);
-        QCOMPARE(p->pathLabel()->textFormat(), Qt::PlainText);
-        QVERIFY(!p->backButton()->isEnabled());
-        QVERIFY(!p->forwardButton()->isEnabled());
-        QVERIFY(p->upButton()->isEnabled());
+        QCOMPARE(p->header()->pathBar()->path(), m_work);
+        QCOMPARE(p->header()->pathBar()->titleLabel()->fullText(), QStringLiteral("Fixture"));
+        QVERIFY(p->header()->pathBar()->controlsEnabled());
+        QVERIFY(p->header()->pathBar()->upButton()->isEnabled());
         QVERIFY(!p->problemBar()->isVisible());
         const QModelIndex notes = p->model()->indexOf(QStringLiteral("notes.txt"));
         QCOMPARE(notes.siblingAtColumn(FileListModel::SizeColumn).data().toString(),
@@ -267,7 +268,7 @@ private Q_SLOTS:
             return document.toPlainText();
         };
         QCOMPARE(shown(p->list()->model()->index(0, 0).data(Qt::ToolTipRole).toString()), name);
-        QCOMPARE(shown(p->pathLabel()->toolTip()), folder);
+        QCOMPARE(p->header()->pathBar()->pathField()->text(), folder);
     }
 
     void startRule_data()
@@ -292,11 +293,7 @@ private Q_SLOTS:
         if (startFolder)
             inputs.startFolder = m_work;
         const QString docs = m_work + QStringLiteral("/docs");
-        int asked = 0;
-        inputs.terminalFolder = [&]() -> std::optional<QString> {
-            ++asked;
-            return docs;
-        };
+        inputs.terminalFolder = [docs]() -> std::optional<QString> { return docs; };
         auto p = panel(std::move(inputs));
         p->show();
         const QString folder = expected == QLatin1String("work")   ? m_work
@@ -304,7 +301,8 @@ private Q_SLOTS:
                                                                    : m_sshd.home();
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), folder, 15000);
         QTRY_VERIFY(!m_browser->loading());
-        QCOMPARE(asked > 0, expected == QLatin1String("docs"));
+        // The header offers the terminal's folder, whichever folder the list started in.
+        QVERIFY(p->header()->terminalButton()->isEnabled());
     }
 
     // A double-click opens a folder; Back, Forward and Up move between folders.
@@ -318,23 +316,22 @@ private Q_SLOTS:
         QTRY_COMPARE(m_browser->path(), docs);
         QTRY_COMPARE(shownNames(*p), (QStringList{QStringLiteral("inner"), QStringLiteral("a.md"),
                                                   QStringLiteral("b.md")}));
-        QCOMPARE(p->pathLabel()->text(), docs);
-        QTRY_VERIFY(p->backButton()->isEnabled());
-        QVERIFY(!p->forwardButton()->isEnabled());
+        QCOMPARE(p->header()->pathBar()->path(), docs);
+        QTRY_VERIFY(!m_browser->history().earlier.isEmpty());
 
-        QTest::mouseClick(p->backButton(), Qt::LeftButton);
+        // Back and Forward are the table's keys.
+        p->list()->setFocus();
+        QTest::keyClick(p->list(), Qt::Key_Left, Qt::AltModifier);
         QTRY_COMPARE(m_browser->path(), m_work);
-        QTRY_VERIFY(p->forwardButton()->isEnabled());
-        QVERIFY(!p->backButton()->isEnabled());
+        QTRY_VERIFY(!m_browser->history().later.isEmpty());
         QTRY_VERIFY(p->model()->indexOf(QStringLiteral("notes.txt")).isValid());
 
-        QTest::mouseClick(p->forwardButton(), Qt::LeftButton);
+        QTest::keyClick(p->list(), Qt::Key_Right, Qt::AltModifier);
         QTRY_COMPARE(m_browser->path(), docs);
-        QTRY_VERIFY(!p->forwardButton()->isEnabled());
+        QTRY_VERIFY(m_browser->history().later.isEmpty());
 
-        QTest::mouseClick(p->upButton(), Qt::LeftButton);
+        QTest::mouseClick(p->header()->pathBar()->upButton(), Qt::LeftButton);
         QTRY_COMPARE(m_browser->path(), m_work);
-        QTRY_VERIFY(p->backButton()->isEnabled());
 
         // An empty folder says so once it is listed; the table's Back key leaves it.
         QTRY_VERIFY(p->model()->indexOf(QStringLiteral("src")).isValid());

@@ -9,6 +9,7 @@
 #include "files/WindowFiles.h"
 #include "files/ui/FilePanel.h"
 #include "files/ui/FileSide.h"
+#include "files/ui/ServerHeader.h"
 #include "kit/ui/Split.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
@@ -29,6 +30,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMenu>
 #include <QMoveEvent>
 #include <QTabWidget>
 #include <QTest>
@@ -353,9 +355,16 @@ private Q_SLOTS:
         w->windowFiles().pair().setSent({right});
         const QUuid secondId = left->browser()->id();
         QVERIFY(FileBrowser::panels().contains(secondId));
-        auto *again = left->findChild<QToolButton *>(QStringLiteral("showLocalAgain"));
+        // The More menu of the second server's list.
+        QMenu menu;
+        left->header()->fillMore(&menu);
+        QAction *again = nullptr;
+        for (QAction *item : menu.actions()) {
+            if (item->text() == QLatin1String("Show This Computer Here Again"))
+                again = item;
+        }
         QVERIFY(again);
-        again->click();
+        again->trigger();
         QCOMPARE(w->state().besideServer(), std::nullopt);
         QVERIFY(w->windowFiles().pair().bases().isEmpty());
         QVERIFY(w->windowFiles().pair().sent().isEmpty());

@@ -5,6 +5,7 @@
 #include "files/FileListModel.h"
 #include "files/FilePanelState.h"
 #include "files/LocalBrowser.h"
+#include "files/PanelFavorites.h"
 #include "files/PanelMarks.h"
 #include "files/PanelRequests.h"
 #include "files/RemoteText.h"
@@ -16,6 +17,8 @@
 #include "files/ui/PanelDialogs.h"
 #include "files/ui/ProblemLine.h"
 #include "files/ui/QuickLook.h"
+#include "files/ui/ServerHeader.h"
+#include "files/ui/UploadDialog.h"
 #include "kit/ui/SchemePalette.h"
 #include "kit/ui/Split.h"
 #include "platform/Defaults.h"
@@ -27,7 +30,9 @@
 
 #include <QApplication>
 #include <QCoroTask>
+#include <QDir>
 #include <QDropEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QHeaderView>
@@ -43,26 +48,6 @@
 #include <algorithm>
 
 namespace {
-
-QCoro::Task<void> openFolder(QPointer<FileBrowser> browser, QString folder)
-{
-    if (browser)
-        co_await browser->open(std::move(folder), false, true);
-}
-
-// The folder holding path; none for the root.
-std::optional<QString> parentFolder(const QString &path)
-{
-    if (path.isEmpty() || path == QLatin1String("/"))
-        return std::nullopt;
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
-        trimmed.chop(1);
-    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return std::nullopt;
-    return slash == 0 ? QStringLiteral("/") : trimmed.left(slash);
-}
 
 // The local files a drag carries; none when it carries anything else. Our own drags are not
 // read here: a drag of server rows offers its files, and reading them would download them,
@@ -81,15 +66,6 @@ QStringList localFiles(const QMimeData *data)
     return paths;
 }
 
-QToolButton *toolButton(QStyle::StandardPixmap icon, const QString &tip, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setIcon(parent->style()->standardIcon(icon));
-    button->setToolTip(tip);
-    button->setAutoRaise(true);
-    return button;
-}
-
 } // namespace
 
 FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
@@ -103,6 +79,7 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
     m_appDark = SchemePalette::isDark(palette());
+    m_requests = new PanelRequests(*m_state, settings, m_state->inputs().store, this);
     m_serverColumn = buildServerColumn();
     if (m_state->local())
         m_localColumn = new LocalColumn(*m_state, settings, this);
@@ -130,7 +107,6 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
             &FilePanelState::filterRequested);
     // The names, confirmations and sheets the panel asks for. "Synchronize…" is answered (and
     // so enabled in the menu bar) only where the synchronize sheet can be opened.
-    m_requests = new PanelRequests(*m_state, settings, m_state->inputs().store, this);
     m_dialogs = new PanelDialogs(*m_requests, this);
     if (PanelDialogs::canSync()) {
         connect(&NotificationHub::instance(), &NotificationHub::syncFiles, m_state,
@@ -172,42 +148,25 @@ QWidget *FilePanel::buildServerColumn()
     Defaults &settings = m_settings;
     const Inputs &inputs = m_state->inputs();
 
-    // The toolbar row: navigation, the path, a busy sign.
-    auto *bar = new QWidget(serverColumn);
-    bar->setObjectName(QStringLiteral("filePanelBar"));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->setSpacing(2);
-    m_back = toolButton(QStyle::SP_ArrowBack, tr("Back"), bar);
-    m_forward = toolButton(QStyle::SP_ArrowForward, tr("Forward"), bar);
-    m_up = toolButton(QStyle::SP_ArrowUp, tr("Enclosing Folder"), bar);
-    m_refresh = toolButton(QStyle::SP_BrowserReload, tr("Refresh"), bar);
-    m_path = new QLabel(bar);
-    m_path->setObjectName(QStringLiteral("filePath"));
-    m_path->setTextFormat(Qt::PlainText);
-    m_path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    m_busy = new QProgressBar(bar);
-    m_busy->setRange(0, 0);
-    m_busy->setTextVisible(false);
-    m_busy->setFixedSize(48, 8);
-    m_busy->hide();
-    row->addWidget(m_back);
-    row->addWidget(m_forward);
-    row->addWidget(m_up);
-    row->addWidget(m_refresh);
-    row->addSpacing(4);
-    row->addWidget(m_path, 1);
-    row->addWidget(m_busy);
-    if (inputs.secondServer) {
-        auto *again = new QToolButton(bar);
-        again->setObjectName(QStringLiteral("showLocalAgain"));
-        again->setText(tr("Show This Computer Here Again"));
-        again->setAutoRaise(true);
-        connect(again, &QToolButton::clicked, this, &FilePanel::showLocalAgain);
-        row->addWidget(again);
-    }
-    column->addWidget(bar);
+    // The header: the path bar with its buttons and menus; then the lines under it.
+    m_favorites = new PanelFavorites(*m_state, *m_requests, inputs.store, this);
+    m_header = new ServerHeader(*m_state, *m_requests, *m_favorites, settings, serverColumn);
+    connect(m_header, &ServerHeader::showLocalAgainRequested, this, &FilePanel::showLocalAgain);
+    connect(m_header, &ServerHeader::uploadRequested, this, &FilePanel::chooseUploads);
+    column->addWidget(m_header);
+    // The problem line under the header, which also says how the last download ended.
+    m_problem = new ProblemLine(serverColumn);
+    column->addWidget(m_problem);
+    m_userNotice = new ProblemLine(serverColumn);
+    m_userNotice->setObjectName(QStringLiteral("userNotice"));
+    column->addWidget(m_userNotice);
+    connect(m_userNotice, &ProblemLine::dismissed, m_state, &FilePanelState::dismissUserNotice);
+    connect(m_state, &FilePanelState::userNoticeChanged, this, [this] {
+        m_userNotice->setLine(m_state->userNotice(),
+                              QStringLiteral("person.crop.circle.badge.exclamationmark"));
+    });
+    m_userNotice->setLine(m_state->userNotice(),
+                          QStringLiteral("person.crop.circle.badge.exclamationmark"));
     column->addWidget(filterLine(*m_state, PanelSide::Server, serverColumn));
 
     // The list, or the state of the login in its place.
@@ -244,13 +203,13 @@ QWidget *FilePanel::buildServerColumn()
             m_browser->go(back);
     });
     m_list->setFrameShape(QFrame::NoFrame);
+    m_fade = new QGraphicsOpacityEffect(m_list);
+    m_fade->setOpacity(0.6);
+    m_fade->setEnabled(false);
+    m_list->setGraphicsEffect(m_fade);
     m_pages->addWidget(m_statusPage);
     m_pages->addWidget(m_list);
     column->addWidget(m_pages, 1);
-
-    // The problem line under the list, which also says how the last download ended.
-    m_problem = new ProblemLine(serverColumn);
-    column->addWidget(m_problem);
 
     // The transfers line at the bottom, cut to the panel's width.
     m_transfers = new QLabel(serverColumn);
@@ -266,19 +225,6 @@ QWidget *FilePanel::buildServerColumn()
     m_list->viewport()->setAcceptDrops(true);
     m_list->viewport()->installEventFilter(this);
 
-    connect(m_back, &QToolButton::clicked, this, [this] {
-        if (m_browser)
-            m_browser->go(true);
-    });
-    connect(m_forward, &QToolButton::clicked, this, [this] {
-        if (m_browser)
-            m_browser->go(false);
-    });
-    connect(m_up, &QToolButton::clicked, this, &FilePanel::goUp);
-    connect(m_refresh, &QToolButton::clicked, this, [this] {
-        if (m_browser)
-            m_browser->refresh();
-    });
     connect(m_tryAgain, &QPushButton::clicked, m_state, &FilePanelState::tryAgain);
     connect(m_problem, &ProblemLine::dismissed, this, [this] {
         if (!m_browser)
@@ -303,26 +249,17 @@ QWidget *FilePanel::buildServerColumn()
 
     if (m_browser) {
         connect(m_browser, &FileBrowser::statusChanged, this, &FilePanel::showStatus);
-        connect(m_browser, &FileBrowser::pathChanged, this, &FilePanel::showPath);
         connect(m_browser, &FileBrowser::problemChanged, this, &FilePanel::showProblem);
         connect(m_browser, &FileBrowser::noticeChanged, this, &FilePanel::showProblem);
-        connect(m_browser, &FileBrowser::loadingChanged, this, [this] {
-            m_busy->setVisible(m_browser && m_browser->loading());
-            // An empty list is not called empty while its listing is under way.
-            m_list->setLoading(m_browser && m_browser->loading());
-            // Back and Forward take their new history once the opening has answered.
-            QMetaObject::invokeMethod(this, &FilePanel::showHistory, Qt::QueuedConnection);
-        });
+        connect(m_browser, &FileBrowser::loadingChanged, this, &FilePanel::showLoading);
         connect(m_browser, &QObject::destroyed, this, &FilePanel::showStatus);
         connect(m_browser, &QObject::destroyed, this, &FilePanel::showTransfers);
         if (FileTransfers *transfers = m_browser->transfers())
             connect(transfers, &FileTransfers::statusChanged, this, &FilePanel::showTransfers);
     }
-    m_list->setLoading(m_browser && m_browser->loading());
+    showLoading();
     showStatus();
-    showPath();
     showProblem();
-    showHistory();
     showTransfers();
     return serverColumn;
 }
@@ -332,6 +269,11 @@ FilePanel::~FilePanel() = default;
 const FilePanel::Inputs &FilePanel::inputs() const
 {
     return m_state->inputs();
+}
+
+QToolButton *FilePanel::refreshButton() const
+{
+    return m_header->refreshButton();
 }
 
 QLabel *FilePanel::problemLabel() const
@@ -407,12 +349,18 @@ void FilePanel::showEvent(QShowEvent *event)
         m_state->start();
 }
 
-void FilePanel::goUp()
+void FilePanel::chooseUploads()
 {
-    if (!m_browser)
-        return;
-    if (const std::optional<QString> up = parentFolder(m_browser->path()))
-        openFolder(m_browser, *up);
+    LocalBrowser *local = m_state->inputs().local;
+    auto *dialog = new UploadDialog(local ? local->folder() : QDir::homePath(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] {
+        // Into the folder shown when the choice is made.
+        if (m_browser && !dialog->chosen().isEmpty())
+            m_browser->upload(dialog->chosen());
+    });
+    dialog->open();
 }
 
 void FilePanel::activate(const QModelIndex &index)
@@ -455,27 +403,15 @@ void FilePanel::showStatus()
         m_pages->setCurrentWidget(m_statusPage);
         break;
     }
-    const bool ready = status.kind() == FileBrowser::Status::Kind::Ready;
-    m_refresh->setEnabled(ready);
-    showPath();
-    showHistory();
 }
 
-void FilePanel::showPath()
+void FilePanel::showLoading()
 {
-    const QString path = m_browser ? m_browser->path() : QString();
-    m_path->setText(path);
-    m_path->setToolTip(Text::literalToolTip(path));
-    const bool ready = m_browser && m_browser->status() == FileBrowser::Status::ready();
-    m_up->setEnabled(ready && parentFolder(path).has_value());
-    showHistory();
-}
-
-void FilePanel::showHistory()
-{
-    const bool ready = m_browser && m_browser->status() == FileBrowser::Status::ready();
-    m_back->setEnabled(ready && !m_browser->history().earlier.isEmpty());
-    m_forward->setEnabled(ready && !m_browser->history().later.isEmpty());
+    const bool loading = m_browser && m_browser->loading();
+    // An empty list is not called empty while its listing is under way; the rows shown fade
+    // while the new ones come.
+    m_list->setLoading(loading);
+    m_fade->setEnabled(loading);
 }
 
 void FilePanel::showProblem()

@@ -16,6 +16,9 @@ class FileListModel;
 class FilePanelState;
 class FileTable;
 class PanelDialogs;
+class PanelFavorites;
+class QGraphicsOpacityEffect;
+class ServerHeader;
 class PanelRequests;
 class LocalColumn;
 class ProblemLine;
@@ -57,11 +60,12 @@ public:
 
     FileListModel *model() const { return m_model; }
     FileTable *list() const { return m_list; }
-    QToolButton *backButton() const { return m_back; }
-    QToolButton *forwardButton() const { return m_forward; }
-    QToolButton *upButton() const { return m_up; }
-    QToolButton *refreshButton() const { return m_refresh; }
-    QLabel *pathLabel() const { return m_path; }
+    // The server list's header: its path bar, buttons and menus.
+    ServerHeader *header() const { return m_header; }
+    PanelFavorites &favorites() const { return *m_favorites; }
+    QToolButton *refreshButton() const;
+    // The line saying that the terminal and the files are another user's.
+    ProblemLine *userNotice() const { return m_userNotice; }
     QLabel *statusLabel() const { return m_statusText; }
     QPushButton *tryAgainButton() const { return m_tryAgain; }
     // The line under the list: a problem, else the last download's notice.
@@ -86,6 +90,8 @@ public:
     // The primary action on a row of the list: a folder opens, a file downloads (as
     // "filesDoubleClick" asks).
     void activate(const QModelIndex &index);
+    // Asks for local files and folders and uploads them into the shown folder.
+    void chooseUploads();
 
 Q_SIGNALS:
     // Asks to show server in place of the local list (a panel with showLocal).
@@ -106,11 +112,9 @@ private:
     QWidget *buildServerColumn();
     // Puts the columns where the local list's place says.
     void layColumns();
-    void goUp();
     void showStatus();
-    void showPath();
     void showProblem();
-    void showHistory();
+    void showLoading();
     void showTransfers();
     // Fits the transfers line to its width.
     void elideTransfers();
@@ -130,12 +134,10 @@ private:
     QWidget *m_serverColumn = nullptr;
     LocalColumn *m_localColumn = nullptr;
     Split *m_split = nullptr;
-    QToolButton *m_back;
-    QToolButton *m_forward;
-    QToolButton *m_up;
-    QToolButton *m_refresh;
-    QLabel *m_path;
-    QProgressBar *m_busy;
+    PanelFavorites *m_favorites = nullptr;
+    ServerHeader *m_header = nullptr;
+    ProblemLine *m_userNotice = nullptr;
+    QGraphicsOpacityEffect *m_fade = nullptr;
     QStackedWidget *m_pages;
     QWidget *m_statusPage;
     QLabel *m_statusText;

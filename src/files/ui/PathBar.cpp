@@ -168,3 +168,8 @@ void PathBar::showSymbol()
     m_symbol->setPixmap(Symbols::icon(m_symbolName, palette().color(QPalette::PlaceholderText))
                             .pixmap(QSize(side, side), devicePixelRatioF()));
 }
+
+void PathBar::setTitle(const QString &title)
+{
+    m_title->setFullText(title);
+}

@@ -31,6 +31,8 @@ public:
     QString path() const { return m_path; }
     // Enables or disables the row of controls, the caller's with it; the title stays readable.
     void setControlsEnabled(bool enabled);
+    // The title over the path, as given when the bar was made until changed.
+    void setTitle(const QString &title);
     bool controlsEnabled() const;
 
     HeadElidedLabel *titleLabel() const { return m_title; }

@@ -1,0 +1,302 @@
+#include "files/ui/ServerHeader.h"
+
+#include "files/FileBrowser.h"
+#include "files/FileColumns.h"
+#include "files/FilePanelState.h"
+#include "files/LocalBrowser.h"
+#include "files/PanelCoupling.h"
+#include "files/PanelFavorites.h"
+#include "files/PanelRequests.h"
+#include "files/SFTPText.h"
+#include "files/ui/PanelDialogs.h"
+#include "files/ui/PathBar.h"
+#include "kit/SettingsRequest.h"
+#include "kit/ui/SymbolMenu.h"
+#include "kit/ui/Symbols.h"
+#include "model/HostStore.h"
+#include "platform/Defaults.h"
+#include "platform/Settings.h"
+#include "platform/Shortcuts.h"
+
+#include <QAction>
+#include <QCoroTask>
+#include <QMenu>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace {
+
+QCoro::Task<void> openFolder(QPointer<FileBrowser> browser, QString folder)
+{
+    if (browser)
+        co_await browser->open(std::move(folder), false, true);
+}
+
+QAction *toggle(const QString &title, bool on, std::function<void(bool)> set, QObject *parent)
+{
+    auto *item = new QAction(SymbolMenu::literal(title), parent);
+    item->setCheckable(true);
+    item->setChecked(on);
+    QObject::connect(item, &QAction::toggled, item,
+                     [set = std::move(set)](bool checked) { set(checked); });
+    return item;
+}
+
+} // namespace
+
+ServerHeader::ServerHeader(FilePanelState &state, PanelRequests &requests,
+                           PanelFavorites &favorites, Defaults &settings, QWidget *parent)
+    : QWidget(parent), m_state(state), m_requests(requests), m_favoritesOf(favorites),
+      m_settings(settings),
+      m_bar(new PathBar(
+          QString(), QStringLiteral("server.rack"),
+          [this] {
+              m_terminal = button(QStringLiteral("terminal"), tr("Go to the Terminal's Folder"),
+                                  tr("Go to the Terminal's Folder"));
+              m_terminal->setObjectName(QStringLiteral("terminalFolder"));
+              return QList<QWidget *>{m_terminal};
+          },
+          [this] {
+              m_favorites = button(QStringLiteral("star"), tr("Favorites"), tr("Favorites"));
+              m_favorites->setObjectName(QStringLiteral("favorites"));
+              m_refresh = button(QStringLiteral("arrow.clockwise"), tr("Refresh"), tr("Refresh"));
+              m_filter =
+                  button(QStringLiteral("line.3.horizontal.decrease.circle"), tr("Filter"),
+                         tr("Filter (%1)").arg(Shortcuts::Find.toString(QKeySequence::NativeText)));
+              m_together =
+                  button(QStringLiteral("link.circle.fill"), tr("Browse Together"),
+                         tr("Browsing together with the list beside this one: click to stop"));
+              m_more = button(QStringLiteral("ellipsis.circle"), tr("More"), tr("More"));
+              m_more->setObjectName(QStringLiteral("more"));
+              return QList<QWidget *>{m_favorites, m_refresh, m_filter, m_together, m_more};
+          },
+          this))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_bar);
+
+    for (QToolButton *menuButton : {m_favorites, m_more}) {
+        auto *menu = new QMenu(menuButton);
+        menuButton->setMenu(menu);
+        menuButton->setPopupMode(QToolButton::InstantPopup);
+        menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+        menuButton->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    connect(m_favorites->menu(), &QMenu::aboutToShow, this,
+            [this] { fillFavorites(m_favorites->menu()); });
+    connect(m_more->menu(), &QMenu::aboutToShow, this, [this] { fillMore(m_more->menu()); });
+
+    FileBrowser *browser = state.browser();
+    connect(m_bar, &PathBar::up, this, [this] {
+        if (FileBrowser *shown = m_state.browser())
+            open(enclosing(shown->path()));
+    });
+    connect(m_bar, &PathBar::go, this, [this](const QString &typed) {
+        if (FileBrowser *shown = m_state.browser(); shown && !typed.trimmed().isEmpty())
+            open(SFTP::absolute(typed.trimmed(), shown->home()));
+    });
+    connect(m_terminal, &QToolButton::clicked, this, [this] {
+        // Asked again: the terminal may have moved since the header was drawn.
+        const auto &folder = m_state.inputs().terminalFolder;
+        const std::optional<QString> answer = folder ? folder() : std::nullopt;
+        if (FileBrowser *shown = m_state.browser(); answer && shown)
+            open(SFTP::absolute(*answer, shown->home()));
+    });
+    connect(m_refresh, &QToolButton::clicked, this, [this] {
+        if (FileBrowser *shown = m_state.browser())
+            shown->refresh();
+    });
+    connect(m_filter, &QToolButton::clicked, this, [this] {
+        const auto side = FilePanelState::Side::Server;
+        m_state.setFilter(side,
+                          m_state.filter(side) ? std::nullopt : std::optional<QString>(QString()));
+    });
+    connect(m_together, &QToolButton::clicked, &m_state.coupling(), &PanelCoupling::toggleTogether);
+    connect(&state.coupling(), &PanelCoupling::focusedListsChanged, this, &ServerHeader::show);
+    connect(&state, &FilePanelState::filterChanged, this, &ServerHeader::show);
+    if (browser) {
+        connect(browser, &FileBrowser::pathChanged, this, &ServerHeader::show);
+        connect(browser, &FileBrowser::statusChanged, this, &ServerHeader::show);
+    }
+    if (HostStore *store = state.inputs().store)
+        connect(store, &HostStore::favoritesChanged, this, &ServerHeader::showFavoritesLabel);
+    show();
+}
+
+QToolButton *ServerHeader::button(const QString &symbol, const QString &text, const QString &tip)
+{
+    auto *made = new QToolButton;
+    made->setIcon(Symbols::icon(symbol));
+    made->setText(text);
+    made->setToolTip(tip);
+    made->setAccessibleName(text);
+    made->setAutoRaise(true);
+    return made;
+}
+
+QString ServerHeader::enclosing(const QString &path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : trimmed.left(slash);
+}
+
+void ServerHeader::open(const QString &folder)
+{
+    openFolder(m_state.browser(), folder);
+}
+
+void ServerHeader::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    show();
+}
+
+void ServerHeader::show()
+{
+    FileBrowser *browser = m_state.browser();
+    if (browser) {
+        const Host &host = browser->host();
+        m_bar->setTitle(host.name.isEmpty() ? host.address : host.name);
+        m_bar->setPath(browser->path());
+    }
+    m_bar->setControlsEnabled(browser && browser->status() == FileBrowser::Status::ready());
+    const auto &folder = m_state.inputs().terminalFolder;
+    m_terminal->setEnabled(folder && folder().has_value());
+    const bool filtering = m_state.filter(FilePanelState::Side::Server).has_value();
+    m_filter->setIcon(Symbols::icon(filtering
+                                        ? QStringLiteral("line.3.horizontal.decrease.circle.fill")
+                                        : QStringLiteral("line.3.horizontal.decrease.circle")));
+    m_together->setVisible(m_state.coupling().together());
+    showFavoritesLabel();
+}
+
+void ServerHeader::showFavoritesLabel()
+{
+    // Kept in its colour: a favourite's star is yellow, not the text's colour.
+    m_favorites->setIcon(m_favoritesOf.isFavorite()
+                             ? Symbols::icon(QStringLiteral("star.fill"), QColor(0xff, 0xcc, 0x00))
+                             : Symbols::icon(QStringLiteral("star")));
+}
+
+void ServerHeader::fillFavorites(QMenu *menu)
+{
+    menu->clear();
+    const QList<Favorite> favorites = m_favoritesOf.favorites();
+    for (const Favorite &favorite : favorites) {
+        QAction *item = SymbolMenu::item(
+            favorite.name, std::nullopt, {}, [this, favorite] { m_favoritesOf.open(favorite); },
+            menu);
+        item->setEnabled(!m_favoritesOf.isShown(favorite));
+        menu->addAction(item);
+    }
+    if (!favorites.isEmpty())
+        menu->addSeparator();
+    FileBrowser *browser = m_state.browser();
+    if (m_favoritesOf.isFavorite()) {
+        menu->addAction(SymbolMenu::item(
+            tr("Remove This Folder from Favorites"), std::nullopt, {},
+            [this] { m_favoritesOf.removeCurrent(); }, menu));
+    } else {
+        QAction *add = SymbolMenu::item(
+            tr("Add This Folder to Favorites…"), std::nullopt, {},
+            [this] { m_favoritesOf.requestAdd(); }, menu);
+        add->setEnabled(browser && !browser->path().isEmpty());
+        menu->addAction(add);
+    }
+}
+
+void ServerHeader::fillMore(QMenu *menu)
+{
+    menu->clear();
+    using Side = FilePanelState::Side;
+    FileBrowser *browser = m_state.browser();
+    const PanelInputs &inputs = m_state.inputs();
+    auto newItem = [this](bool folder) {
+        PanelRequests::Naming naming;
+        naming.id = QUuid::createUuid();
+        naming.server = true;
+        naming.folder = folder;
+        m_requests.setName(QString());
+        m_requests.setNaming(naming);
+    };
+    menu->addAction(SymbolMenu::item(
+        tr("New Folder…"), std::nullopt, {}, [newItem] { newItem(true); }, menu));
+    menu->addAction(SymbolMenu::item(
+        tr("New File…"), std::nullopt, {}, [newItem] { newItem(false); }, menu));
+    menu->addSeparator();
+    menu->addAction(SymbolMenu::item(
+        tr("Upload…"), std::nullopt, {}, [this] { Q_EMIT uploadRequested(); }, menu));
+    QAction *download = SymbolMenu::item(
+        m_settings.get(Settings::FilesAskWhere) ? tr("Download…") : tr("Download"), std::nullopt,
+        {}, [this] { Q_EMIT downloadRequested(); }, menu);
+    download->setEnabled(!m_state.selection(Side::Server).isEmpty());
+    menu->addAction(download);
+    QAction *sync = SymbolMenu::item(
+        tr("Synchronize…"), std::nullopt, {},
+        [this] { m_state.syncRequested(m_state.inputs().window); }, menu);
+    sync->setEnabled(PanelDialogs::canSync() && browser &&
+                     browser->status() == FileBrowser::Status::ready() &&
+                     !browser->path().isEmpty());
+    menu->addAction(sync);
+    menu->addSeparator();
+    Defaults &settings = m_settings;
+    menu->addAction(toggle(
+        tr("Show Transfers"), settings.get(Settings::TransfersOpen),
+        [&settings](bool on) { settings.set(Settings::TransfersOpen, on); }, menu));
+    if (inputs.secondServer) {
+        menu->addAction(SymbolMenu::item(
+            tr("Show This Computer Here Again"), std::nullopt, {},
+            [this] { Q_EMIT showLocalAgainRequested(); }, menu));
+    }
+    if (!inputs.showLocal) {
+        const bool left = settings.get(Settings::FilesSide) == Settings::FilesPlace::Left;
+        menu->addAction(SymbolMenu::item(
+            left ? tr("Move Files to the Right") : tr("Move Files to the Left"), std::nullopt, {},
+            [&settings, left] {
+                settings.set(Settings::FilesSide,
+                             left ? Settings::FilesPlace::Right : Settings::FilesPlace::Left);
+            },
+            menu));
+        menu->addSeparator();
+    }
+    // The view entries.
+    menu->addAction(toggle(
+        tr("Show Hidden Files"), settings.get(Settings::FilesHiddenServer),
+        [&settings](bool on) { settings.set(Settings::FilesHiddenServer, on); }, menu));
+    menu->addAction(toggle(
+        tr("Folders First"), settings.get(Settings::FilesFoldersFirstServer),
+        [&settings](bool on) { settings.set(Settings::FilesFoldersFirstServer, on); }, menu));
+    menu->addAction(toggle(
+        tr("Show Permissions"),
+        FileColumns::permissions(settings.get(Settings::FilesColumnsServer)),
+        [&settings](bool on) {
+            FileColumns::store(
+                settings, Settings::FilesColumnsServer,
+                FileColumns::withPermissions(settings.get(Settings::FilesColumnsServer), on));
+        },
+        menu));
+    PanelCoupling &coupling = m_state.coupling();
+    if (coupling.besideList()) {
+        menu->addSeparator();
+        menu->addAction(toggle(
+            tr("Compare Folders"), settings.get(Settings::FilesCompare),
+            [&settings](bool on) { settings.set(Settings::FilesCompare, on); }, menu));
+        QAction *together = toggle(
+            tr("Browse Together"), coupling.together(),
+            [&coupling](bool) { coupling.toggleTogether(); }, menu);
+        together->setEnabled(browser && !browser->path().isEmpty() &&
+                             !coupling.besidePath().isEmpty());
+        menu->addAction(together);
+    }
+    menu->addSeparator();
+    QAction *fileSettings = SymbolMenu::item(
+        tr("File Settings…"), std::nullopt, {},
+        [&settings] { SettingsRequest::instance().open(settings, SettingsPane::Files); }, menu);
+    fileSettings->setEnabled(SettingsRequest::instance().answered());
+    menu->addAction(fileSettings);
+}
