@@ -82,6 +82,17 @@ bool UploadLines::line(Made &made, Send how, const UploadSurvey::File &file) con
     return true;
 }
 
+bool UploadLines::leftovers(Made &made, const UploadSurvey &survey)
+{
+    for (const QString &leftover : survey.leftovers) {
+        const std::optional<QString> path = SFTP::escape(leftover);
+        if (!path)
+            return false;
+        made.lines.append(QStringLiteral("-rm ") + *path);
+    }
+    return true;
+}
+
 bool UploadLines::folders(Made &made, const UploadSurvey &survey)
 {
     for (const UploadSurvey::Folder &folder : survey.folders) {
@@ -99,8 +110,10 @@ std::optional<UploadLines::Made> UploadLines::merge(const UploadSurvey &survey,
                                                     ExistingFile choice) const
 {
     Made made;
-    made.lines.reserve(survey.folders.size() + survey.files.size() + 1);
+    made.lines.reserve(survey.leftovers.size() + survey.folders.size() + survey.files.size() + 1);
     made.lines.append(QStringLiteral("progress"));
+    if (removesLeftovers && !leftovers(made, survey))
+        return std::nullopt;
     if (!folders(made, survey))
         return std::nullopt;
     for (const UploadSurvey::File &file : survey.files) {
@@ -127,13 +140,7 @@ std::optional<UploadLines::Made> UploadLines::resumed(const UploadSurvey &fresh,
     made.lines.append(QStringLiteral("progress"));
     // What the cut-off run left at temporary names goes first: the files beside them are
     // still whole, and are replaced anew.
-    for (const QString &leftover : fresh.leftovers) {
-        const std::optional<QString> path = SFTP::escape(leftover);
-        if (!path)
-            return std::nullopt;
-        made.lines.append(QStringLiteral("-rm ") + *path);
-    }
-    if (!folders(made, fresh))
+    if (!leftovers(made, fresh) || !folders(made, fresh))
         return std::nullopt;
     for (const UploadSurvey::File &file : fresh.files) {
         const UploadSurvey::File *then = earlier.value(file.path);

@@ -16,6 +16,10 @@ struct UploadLines {
     bool keepDates = true;
     // The server's rename replaces a target (else the old file moves aside first).
     bool posixRename = true;
+    // The upload goes on from a saved record, whose run may have been cut off before the
+    // record said its batch had begun: a first batch removes the temporaries left beside the
+    // files too, as a resumed one does.
+    bool removesLeftovers = false;
 
     // The lines, and the temporary names they rename into place; none when a path holds a
     // line break.
@@ -24,8 +28,9 @@ struct UploadLines {
         QStringList temporaries;
     };
 
-    // A merge's first batch: "progress", the missing folders, and every file that has no
-    // server entry or whose entry the policy lets it replace (a link only under Replace).
+    // A merge's first batch: "progress", the temporaries left beside the files when
+    // removesLeftovers, the missing folders, and every file that has no server entry or whose
+    // entry the policy lets it replace (a link only under Replace).
     std::optional<Made> merge(const UploadSurvey &survey, ExistingFile choice) const;
     // The batch that finishes an interrupted merge, given a fresh survey and the first one:
     // the temporaries a cut-off run left beside the files go first; a file the first survey left
@@ -41,6 +46,8 @@ private:
     static Send chosen(const std::optional<RemoteFile> &there,
                        const std::optional<QueuedTransfer::Stamp> &local, ExistingFile choice);
     bool line(Made &made, Send how, const UploadSurvey::File &file) const;
+    // The "-rm" lines of the survey's leftovers; false when a path holds a line break.
+    static bool leftovers(Made &made, const UploadSurvey &survey);
     // The "mkdir" lines of the folders the server lacks; false when a path holds a line break.
     static bool folders(Made &made, const UploadSurvey &survey);
 };

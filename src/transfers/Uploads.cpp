@@ -67,6 +67,7 @@ Uploads::Start::of(const std::optional<QueuedTransfer> &record,
     auto start = std::make_shared<Start>();
     start->source = source;
     if (record) {
+        start->restored = true;
         start->started = record->started;
         if (record->before)
             start->survey = UploadSurvey::fromBefore(*record->before);
@@ -349,6 +350,7 @@ Uploads::built(std::function<std::optional<UploadLines::Made>(const UploadLines 
     UploadLines lines;
     lines.keepDates = start->keepDates.value_or(m_browser.settings().get(Settings::FilesKeepDates));
     lines.posixRename = co_await m_guard(m_browser.connection().posixRename());
+    lines.removesLeftovers = start->restored;
     // A large tree's lines are made off the main thread. The future in a variable of its own:
     // g++ 12 may destroy a temporary of an awaited expression (the lambda here) twice.
     QFuture<std::optional<UploadLines::Made>> making =

@@ -41,6 +41,9 @@ public:
         std::optional<UploadSurvey> survey;
         // The entry's first batch has been built.
         bool started = false;
+        // The upload goes on from a saved record: a run cut off before the record was next
+        // written may have left temporaries it does not name.
+        bool restored = false;
         // The local item's stamp when the upload began.
         std::optional<QueuedTransfer::Stamp> source;
         // The hidden temporary names a merge's batch renames into place; what is left of them

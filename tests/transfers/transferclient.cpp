@@ -1,16 +1,20 @@
 // A small program with one server browser and its transfer queue, for the tests that kill a
 // program in the middle of a transfer. It reads what to do from its arguments:
 //
-//   transferclient start <settings> <socket> <host id> <port> <ssh> <sftp> <folder> upload <local>
-//   transferclient start <settings> <socket> <host id> <port> <ssh> <sftp> <folder> download
-//   <remote> <local folder> transferclient resume <settings> <socket> <host id> <port> <ssh> <sftp>
-//   <folder>
+//   transferclient start <settings> <socket> <host id> <port> <ssh> <sftp> <folder>
+//       upload <local>
+//   transferclient start <settings> <socket> <host id> <port> <ssh> <sftp> <folder>
+//       download <remote> <local folder>
+//   transferclient resume <settings> <socket> <host id> <port> <ssh> <sftp> <folder>
 //
 // "start" queues the transfer at the browser's folder and, at its first progress report,
 // writes the saved transfers and prints "READY" with its process id; then it waits to be
-// killed. "resume" connects, which takes up the saved transfers of the host into the list; once
-// they are all listed, stopped, it resumes them and exits 0 when all are done (1 with the
-// failure on standard error otherwise).
+// killed. "run" does the same but leaves the saved transfers as the queue itself last wrote
+// them, as a crash in the middle of a batch finds them. Either flushes the settings file
+// before "READY": what the killed program leaves on disk is then exactly that record.
+// "resume" connects, which takes up the saved transfers of the host into the list; once they
+// are all listed, stopped, it resumes them and exits 0 when all are done (1 with the failure
+// on standard error otherwise).
 
 #include "files/FileBrowser.h"
 #include "files/SFTPConnection.h"
@@ -73,14 +77,19 @@ int main(int argc, char **argv)
     TransferQueue &queue = TransferQueue::of(browser);
     const TransferList &list = queue.transfers();
 
-    if (mode == QLatin1String("start")) {
+    if (mode == QLatin1String("start") || mode == QLatin1String("run")) {
         bool announced = false;
+        const bool writes = mode == QLatin1String("start");
         QObject::connect(&list, &QAbstractItemModel::dataChanged, &app, [&] {
             for (qsizetype row = 0; row < list.count() && !announced; ++row) {
                 if (list.at(row).progress == SFTP::Progress())
                     continue;
                 announced = true;
-                keeper.write();
+                if (writes)
+                    keeper.write();
+                // The settings are otherwise written at the next turn of the loop, which a kill
+                // right after "READY" may never let come.
+                settings.sync();
                 std::printf("READY %lld\n", qlonglong(::getpid()));
                 std::fflush(stdout);
             }

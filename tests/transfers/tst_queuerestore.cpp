@@ -214,6 +214,39 @@ private Q_SLOTS:
         QCOMPARE(contentOf(QStringLiteral("site/index.html")), QStringLiteral("<p>"));
     }
 
+    // A folder upload onto a server folder replaces each file through a hidden temporary
+    // beside it. A program killed meanwhile leaves that temporary behind, and its record
+    // need not name it, nor even say that the batch had begun: whatever the record says, the
+    // resumed upload removes it, and the file is replaced.
+    void mergeLeftover_data()
+    {
+        QTest::addColumn<std::optional<QString>>("choice");
+        QTest::addColumn<bool>("started");
+        QTest::newRow("merge, saved before its batch")
+            << std::optional<QString>(QStringLiteral("size")) << false;
+        QTest::newRow("merge, saved in its batch")
+            << std::optional<QString>(QStringLiteral("size")) << true;
+        QTest::newRow("folder upload, saved before its batch") << std::optional<QString>() << false;
+        QTest::newRow("folder upload, saved in its batch") << std::optional<QString>() << true;
+    }
+    void mergeLeftover()
+    {
+        QFETCH(std::optional<QString>, choice);
+        QFETCH(bool, started);
+        QVERIFY(write(local(QStringLiteral("site/index.html")), "<p>new</p>"));
+        const QString temp = QStringLiteral("site/.index.html.quillmere-") + Tag;
+        remote(QStringLiteral("mkdir site && printf old > site/index.html && printf 01234 > ") +
+               temp);
+        QueuedTransfer record = upload(local(QStringLiteral("site")));
+        record.choice = choice;
+        record.started = started;
+        connectWith({record});
+        QVERIFY(listedStopped(1));
+        resumeAll();
+        QCOMPARE(contentOf(QStringLiteral("site/index.html")), QStringLiteral("<p>new</p>"));
+        QCOMPARE(names(QStringLiteral("site")), QStringList{QStringLiteral("index.html")});
+    }
+
     // A download goes on from its partial data only while the server file has the stamp it
     // began with; otherwise the partial data goes before it is listed again.
     void download_data()

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <algorithm>
 #include <csignal>
 
 // Transfers cut off the hard way: the server dies with its connections, or the program that
@@ -179,19 +180,25 @@ private Q_SLOTS:
     void killed_data()
     {
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<bool>("program");
+        // How the program is killed: none for the server, else the client's mode: "start"
+        // saves the transfers at the first progress report, "run" leaves them as the queue
+        // last saved them on its own, when the batch began.
+        QTest::addColumn<QString>("client");
         for (const char *kind : {"new upload", "safe replace", "merge", "download"}) {
-            QTest::addRow("%s, server killed", kind) << QString::fromLatin1(kind) << false;
-            QTest::addRow("%s, program killed", kind) << QString::fromLatin1(kind) << true;
+            const QString name = QString::fromLatin1(kind);
+            QTest::addRow("%s, server killed", kind) << name << QString();
+            QTest::addRow("%s, program killed", kind) << name << QStringLiteral("start");
+            QTest::addRow("%s, program killed, saved as the batch began", kind)
+                << name << QStringLiteral("run");
         }
     }
     void killed()
     {
         QFETCH(QString, kind);
-        QFETCH(bool, program);
+        QFETCH(QString, client);
         const Setup setup = prepare(kind);
 
-        if (!program) {
+        if (client.isEmpty()) {
             m_browser = browser(m_sshd);
             startAtWork(*m_browser, m_work);
             TransferQueue &queue = TransferQueue::of(*m_browser);
@@ -217,23 +224,32 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(list.find(id)->done, 60000);
         } else {
             const QString socket = m_sockets.next();
-            QStringList arguments = clientArguments(QStringLiteral("start"), socket);
+            QStringList arguments = clientArguments(client, socket);
             if (setup.upload)
                 arguments << QStringLiteral("upload") << setup.localItem;
             else
                 arguments << QStringLiteral("download") << setup.remoteItem << setup.destination;
             m_settings->reopen();
-            QProcess client;
-            client.start(QStringLiteral(TRANSFER_CLIENT), arguments);
-            QVERIFY(client.waitForStarted());
-            QTRY_VERIFY_WITH_TIMEOUT(client.canReadLine() || client.state() == QProcess::NotRunning,
-                                     30000);
-            const QByteArray ready = client.readLine();
-            QVERIFY2(ready.startsWith("READY"), client.readAllStandardError().constData());
+            QProcess program;
+            program.start(QStringLiteral(TRANSFER_CLIENT), arguments);
+            QVERIFY(program.waitForStarted());
+            QTRY_VERIFY_WITH_TIMEOUT(
+                program.canReadLine() || program.state() == QProcess::NotRunning, 30000);
+            const QByteArray ready = program.readLine();
+            QVERIFY2(ready.startsWith("READY"), program.readAllStandardError().constData());
             QCOMPARE(QueuedTransfer::load(m_settings->reopen()).size(), 1);
+            // The meter runs once the server opened the file it writes: where an old file is
+            // replaced, the hidden temporary beside it is there before the kill.
+            if (setup.upload && !setup.oldSha.isEmpty()) {
+                const QStringList there = names(QFileInfo(setup.result).path());
+                QVERIFY2(std::any_of(
+                             there.cbegin(), there.cend(),
+                             [](const QString &name) { return name.startsWith(QLatin1Char('.')); }),
+                         qPrintable(there.join(QLatin1Char(' '))));
+            }
 
-            ::kill(pid_t(client.processId()), SIGKILL);
-            QVERIFY(client.waitForFinished(10000));
+            ::kill(pid_t(program.processId()), SIGKILL);
+            QVERIFY(program.waitForFinished(10000));
             // No sftp of the killed program goes on writing.
             QTRY_COMPARE_WITH_TIMEOUT(sftpOf(socket), QStringList(), 10000);
             checkOldIntact(setup);
