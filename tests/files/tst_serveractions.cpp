@@ -578,6 +578,22 @@ private Q_SLOTS:
         menu.actions().first()->trigger();
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  m_work + QStringLiteral("/a.txt\n") + m_work + QStringLiteral("/b.txt"));
+
+        // A right-click on one file: its menu from the actions, the editing entries disabled
+        // until editing lands, "Edit With" as a submenu.
+        QMenu rows;
+        Q_EMIT table.rowMenu(&rows, {QStringLiteral("a.txt")});
+        QStringList titles;
+        for (QAction *action : rows.actions()) {
+            if (action->isSeparator())
+                continue;
+            titles.append(action->text() +
+                          (action->isEnabled() ? QString() : QStringLiteral(" (off)")) +
+                          (action->menu() ? QStringLiteral(" >") : QString()));
+        }
+        QCOMPARE(titles.mid(0, 4), (QStringList{"Edit in Quillmere (off)", "Edit With (off) >",
+                                                "Quick Look", "Download"}));
+        QCOMPARE(titles.last(), QStringLiteral("Delete…"));
     }
 };
 
