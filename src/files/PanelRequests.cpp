@@ -116,6 +116,13 @@ void PanelRequests::confirmDelete()
         deleted(rows);
 }
 
+void PanelRequests::deleteNow(const QList<RemoteFile> &rows)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (!rows.isEmpty())
+        deleted(rows);
+}
+
 QCoro::Task<void> PanelRequests::deleted(QList<RemoteFile> rows)
 {
     FileBrowser *browser = m_panel.browser();

@@ -78,6 +78,9 @@ public:
     // Deletes the rows held now on the server, then searches the server list again when it
     // shows search results. Nothing is pending any more.
     void confirmDelete();
+    // Deletes rows on the server at once, without asking, then searches again as
+    // confirmDelete() does.
+    void deleteNow(const QList<RemoteFile> &rows);
     // Stores the pending favourite under the proposed name, with the local list's folder
     // (even while that list is hidden) or with none. Nothing is pending any more.
     void addFavorite(bool withLocal);
