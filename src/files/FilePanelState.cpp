@@ -113,7 +113,7 @@ FilePanelState::FilePanelState(PanelInputs inputs, Defaults &settings, QObject *
     m_focusTimer->setInterval(FocusDelayMs);
     connect(m_focusTimer, &QTimer::timeout, this, [this] {
         if (!m_focus)
-            Q_EMIT focusRequested(Side::Server);
+            Q_EMIT focusSettled();
     });
     settings.onChange(Settings::FilesLocal, this, [this] { Q_EMIT placementChanged(); });
     react();

@@ -127,6 +127,9 @@ Q_SIGNALS:
     void placementChanged();
     // The list of side should take the keyboard focus.
     void focusRequested(Side side);
+    // A moment after the panel appeared no list has the focus: the server list takes it
+    // unless the keyboard is busy elsewhere in the window (a terminal beside the panel).
+    void focusSettled();
     void filterChanged(Side side);
     void deepChanged(Side side);
     void syncingChanged();

@@ -390,12 +390,8 @@ std::optional<QString> ServerActions::downloadDestination()
             return std::nullopt;
         folder = *answer;
     }
-    if (!QFileInfo(folder).isDir()) {
-        if (FileBrowser *browser = m_panel.browser())
-            browser->setProblem(
-                tr("The download folder “%1” doesn't exist.").arg(TildePath::abbreviate(folder)));
-        return std::nullopt;
-    }
+    // A folder that is not there yet is made by the download, as the desktop's download
+    // folder would be.
     return folder;
 }
 

@@ -109,7 +109,7 @@ public:
     // The local folder downloads go to: the local list's folder while it is shown, else
     // "filesDownloadFolder" ("~" expanded; an empty or relative one below the home folder).
     // With "filesAskWhere" the user chooses, starting there (folderWanted()). None when the
-    // user cancelled, or when the folder does not exist (the problem line says so).
+    // user cancelled; a folder not there yet is made by the download.
     std::optional<QString> downloadDestination();
 
     // The answer of a receiver of folderWanted(), given before it returns; none cancels.

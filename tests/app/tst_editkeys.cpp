@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -215,6 +216,12 @@ private Q_SLOTS:
 
         const QKeyCombination combination = keys[0];
         QTest::keyClick(widget, combination.key(), combination.keyboardModifiers());
+        QCoreApplication::processEvents();
+        // Delete on a server row asks first; the question is answered no.
+        for (QMessageBox *question : widget->window()->findChildren<QMessageBox *>()) {
+            if (question->isVisible())
+                question->reject();
+        }
         QCoreApplication::processEvents();
 
         // At most one item acted, once.

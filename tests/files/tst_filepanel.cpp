@@ -17,6 +17,7 @@
 #include "files/ui/LocalColumn.h"
 #include "files/ui/PathBar.h"
 #include "files/ui/ServerHeader.h"
+#include "files/ui/ServerOverlay.h"
 #include "kit/AppLanguage.h"
 #include "kit/ui/HeadElidedLabel.h"
 #include "kit/ui/Split.h"
@@ -229,7 +230,7 @@ private Q_SLOTS:
         auto p = panel(std::move(inputs));
         QCOMPARE(m_browser->status(), FileBrowser::Status::connecting());
         QVERIFY(!m_browser->connection().isRunning());
-        QCOMPARE(p->statusLabel()->text(), QStringLiteral("Connecting to Fixture…"));
+        QCOMPARE(p->overlay()->title(), QStringLiteral("Connecting to Fixture…"));
 
         p->show();
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, 15000);
@@ -474,18 +475,19 @@ private Q_SLOTS:
         QTest::mouseClick(p->refreshButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->status().kind(), FileBrowser::Status::Kind::Failed,
                                   15000);
-        QVERIFY(p->tryAgainButton()->isVisible());
-        QVERIFY(!p->list()->isVisible());
-        QCOMPARE(p->tryAgainButton()->text(), QStringLiteral("Try Again"));
-        QCOMPARE(p->statusLabel()->text(), m_browser->status().message());
-        QVERIFY(!p->statusLabel()->text().isEmpty());
+        ServerOverlay *overlay = p->overlay();
+        QVERIFY(overlay->isVisible());
+        QVERIFY(overlay->tryAgainButton()->isVisible());
+        QCOMPARE(overlay->title(), QStringLiteral("Can't Show Files"));
+        QCOMPARE(overlay->description(), m_browser->status().message());
+        QVERIFY(!overlay->description().isEmpty());
 
         QVERIFY2(m_sshd.start(port), qPrintable(m_sshd.error()));
-        QTest::mouseClick(p->tryAgainButton(), Qt::LeftButton);
+        QTest::mouseClick(overlay->tryAgainButton(), Qt::LeftButton);
         QCOMPARE(m_browser->status(), FileBrowser::Status::connecting());
-        QVERIFY(!p->tryAgainButton()->isVisible());
+        QVERIFY(!overlay->tryAgainButton()->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->status(), FileBrowser::Status::ready(), 15000);
-        QTRY_VERIFY(p->list()->isVisible());
+        QTRY_VERIFY(!overlay->isVisible());
         QTRY_COMPARE(m_browser->path(), m_work);
         QTRY_VERIFY(p->model()->indexOf(QStringLiteral("notes.txt")).isValid());
     }

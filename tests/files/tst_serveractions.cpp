@@ -524,7 +524,7 @@ private Q_SLOTS:
     }
 
     // Where downloads go: the local list's folder while shown, else the setting read below
-    // the home folder; a missing folder says so and is not made.
+    // the home folder; a missing folder is the answer too (the download makes it).
     void downloadDestination_data()
     {
         QTest::addColumn<QString>("setting");
@@ -535,7 +535,7 @@ private Q_SLOTS:
         QTest::newRow("empty") << "" << false << "%1/home" << false;
         QTest::newRow("relative") << "saved" << false << "%1/home/saved" << false;
         QTest::newRow("tilde") << "~/saved" << false << "%1/home/saved" << false;
-        QTest::newRow("missing") << "%1/nowhere" << false << QString() << true;
+        QTest::newRow("missing") << "%1/nowhere" << false << "%1/nowhere" << false;
         QTest::newRow("local list shown") << "%1/nowhere" << true << "%1/local" << false;
     }
     void downloadDestination()

@@ -9,6 +9,7 @@
 #include "files/PanelMarks.h"
 #include "files/PanelRequests.h"
 #include "files/RemoteText.h"
+#include "files/ServerActions.h"
 #include "files/ServerDragData.h"
 #include "files/ui/FileTable.h"
 #include "files/ui/FilterField.h"
@@ -18,6 +19,8 @@
 #include "files/ui/ProblemLine.h"
 #include "files/ui/QuickLook.h"
 #include "files/ui/ServerHeader.h"
+#include "files/ui/ServerMenus.h"
+#include "files/ui/ServerOverlay.h"
 #include "files/ui/UploadDialog.h"
 #include "kit/ui/SchemePalette.h"
 #include "kit/ui/Split.h"
@@ -89,6 +92,12 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
         if (side == FilePanelState::Side::Mac && m_localColumn && m_localColumn->isVisible())
             m_localColumn->table()->setFocus(Qt::OtherFocusReason);
         else if (side == FilePanelState::Side::Server && m_list->isVisible())
+            m_list->setFocus(Qt::OtherFocusReason);
+    });
+    connect(m_state, &FilePanelState::focusSettled, this, [this] {
+        QWidget *focused = QApplication::focusWidget();
+        const bool elsewhere = focused && focused->window() == window() && !isAncestorOf(focused);
+        if (!elsewhere && m_list->isVisible())
             m_list->setFocus(Qt::OtherFocusReason);
     });
     m_list->installEventFilter(this);
@@ -169,23 +178,8 @@ QWidget *FilePanel::buildServerColumn()
                           QStringLiteral("person.crop.circle.badge.exclamationmark"));
     column->addWidget(filterLine(*m_state, PanelSide::Server, serverColumn));
 
-    // The list, or the state of the login in its place.
-    m_pages = new QStackedWidget(serverColumn);
-    m_statusPage = new QWidget(m_pages);
-    auto *statusColumn = new QVBoxLayout(m_statusPage);
-    statusColumn->addStretch(1);
-    m_statusText = new QLabel(m_statusPage);
-    m_statusText->setObjectName(QStringLiteral("fileStatus"));
-    m_statusText->setTextFormat(Qt::PlainText);
-    m_statusText->setWordWrap(true);
-    m_statusText->setAlignment(Qt::AlignCenter);
-    m_statusText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_tryAgain = new QPushButton(tr("Try Again"), m_statusPage);
-    statusColumn->addWidget(m_statusText);
-    statusColumn->addWidget(m_tryAgain, 0, Qt::AlignHCenter);
-    statusColumn->addStretch(1);
-
-    m_list = new FileTable(m_model, m_pages);
+    // The list, with the state of the login over it while it is not ready.
+    m_list = new FileTable(m_model, serverColumn);
     m_list->setObjectName(QStringLiteral("serverList"));
     m_list->setDragProvider([this](const QList<RemoteFile> &rows) -> std::unique_ptr<QMimeData> {
         if (!m_browser)
@@ -207,9 +201,19 @@ QWidget *FilePanel::buildServerColumn()
     m_fade->setOpacity(0.6);
     m_fade->setEnabled(false);
     m_list->setGraphicsEffect(m_fade);
-    m_pages->addWidget(m_statusPage);
-    m_pages->addWidget(m_list);
-    column->addWidget(m_pages, 1);
+    column->addWidget(m_list, 1);
+    const QPointer<FilePanelState> state(m_state);
+    m_overlay = new ServerOverlay(
+        m_browser, inputs.store,
+        [state]() -> std::optional<QString> { return state ? state->firstFolder() : std::nullopt; },
+        m_list);
+
+    // The rows' menus, keys and actions.
+    m_actions = new ServerActions(*m_state, *m_requests, settings, this);
+    new ServerMenus(*m_actions, m_list);
+    connect(m_actions, &ServerActions::uploadsWanted, this, &FilePanel::chooseUploads);
+    connect(m_header, &ServerHeader::downloadRequested, this,
+            [this] { m_actions->download(m_state->selection(FilePanelState::Side::Server)); });
 
     // The transfers line at the bottom, cut to the panel's width.
     m_transfers = new QLabel(serverColumn);
@@ -225,7 +229,6 @@ QWidget *FilePanel::buildServerColumn()
     m_list->viewport()->setAcceptDrops(true);
     m_list->viewport()->installEventFilter(this);
 
-    connect(m_tryAgain, &QPushButton::clicked, m_state, &FilePanelState::tryAgain);
     connect(m_problem, &ProblemLine::dismissed, this, [this] {
         if (!m_browser)
             return;
@@ -234,31 +237,15 @@ QWidget *FilePanel::buildServerColumn()
         else
             m_browser->setNotice(std::nullopt);
     });
-    connect(m_list, &FileTable::primaryRows, this, [this](const QSet<QString> &ids) {
-        // One row opens (a folder) or takes its double-click action (a file); of several,
-        // each file does, since several folders cannot all be the one shown.
-        if (ids.size() == 1) {
-            activate(m_model->indexOf(*ids.begin()));
-            return;
-        }
-        for (const RemoteFile &row : m_model->rows()) {
-            if (ids.contains(row.id()) && !row.leadsToFolder())
-                activate(m_model->indexOf(row.id()));
-        }
-    });
-
     if (m_browser) {
-        connect(m_browser, &FileBrowser::statusChanged, this, &FilePanel::showStatus);
         connect(m_browser, &FileBrowser::problemChanged, this, &FilePanel::showProblem);
         connect(m_browser, &FileBrowser::noticeChanged, this, &FilePanel::showProblem);
         connect(m_browser, &FileBrowser::loadingChanged, this, &FilePanel::showLoading);
-        connect(m_browser, &QObject::destroyed, this, &FilePanel::showStatus);
         connect(m_browser, &QObject::destroyed, this, &FilePanel::showTransfers);
         if (FileTransfers *transfers = m_browser->transfers())
             connect(transfers, &FileTransfers::statusChanged, this, &FilePanel::showTransfers);
     }
     showLoading();
-    showStatus();
     showProblem();
     showTransfers();
     return serverColumn;
@@ -361,48 +348,6 @@ void FilePanel::chooseUploads()
             m_browser->upload(dialog->chosen());
     });
     dialog->open();
-}
-
-void FilePanel::activate(const QModelIndex &index)
-{
-    if (!m_browser || !index.isValid())
-        return;
-    const RemoteFile file = m_model->file(index);
-    Defaults *settings = &m_settings;
-    m_browser->open(file, [settings]() -> std::optional<QString> {
-        if (settings->get(Settings::FilesDoubleClick) != Settings::DoubleClick::Download)
-            return std::nullopt;
-        return TildePath::expand(settings->get(Settings::FilesDownloadFolder));
-    });
-}
-
-void FilePanel::showStatus()
-{
-    if (!m_browser) {
-        m_statusText->setText(tr("The connection has closed."));
-        m_tryAgain->hide();
-        m_pages->setCurrentWidget(m_statusPage);
-        return;
-    }
-    const FileBrowser::Status status = m_browser->status();
-    switch (status.kind()) {
-    case FileBrowser::Status::Kind::Ready:
-        m_pages->setCurrentWidget(m_list);
-        break;
-    case FileBrowser::Status::Kind::Connecting: {
-        const Host &server = m_browser->host();
-        m_statusText->setText(
-            tr("Connecting to %1…").arg(server.name.isEmpty() ? server.address : server.name));
-        m_tryAgain->hide();
-        m_pages->setCurrentWidget(m_statusPage);
-        break;
-    }
-    case FileBrowser::Status::Kind::Failed:
-        m_statusText->setText(status.message());
-        m_tryAgain->show();
-        m_pages->setCurrentWidget(m_statusPage);
-        break;
-    }
 }
 
 void FilePanel::showLoading()

@@ -18,7 +18,9 @@ class FileTable;
 class PanelDialogs;
 class PanelFavorites;
 class QGraphicsOpacityEffect;
+class ServerActions;
 class ServerHeader;
+class ServerOverlay;
 class PanelRequests;
 class LocalColumn;
 class ProblemLine;
@@ -66,8 +68,9 @@ public:
     QToolButton *refreshButton() const;
     // The line saying that the terminal and the files are another user's.
     ProblemLine *userNotice() const { return m_userNotice; }
-    QLabel *statusLabel() const { return m_statusText; }
-    QPushButton *tryAgainButton() const { return m_tryAgain; }
+    // The state of the login over the list while it is not ready.
+    ServerOverlay *overlay() const { return m_overlay; }
+    ServerActions &actions() const { return *m_actions; }
     // The line under the list: a problem, else the last download's notice.
     QLabel *problemLabel() const;
     QToolButton *dismissProblemButton() const;
@@ -87,9 +90,6 @@ public:
     // part, and the newest failure; empty when there is nothing to say.
     static QString transfersLine(const FileTransfers::Status &status);
 
-    // The primary action on a row of the list: a folder opens, a file downloads (as
-    // "filesDoubleClick" asks).
-    void activate(const QModelIndex &index);
     // Asks for local files and folders and uploads them into the shown folder.
     void chooseUploads();
 
@@ -112,7 +112,6 @@ private:
     QWidget *buildServerColumn();
     // Puts the columns where the local list's place says.
     void layColumns();
-    void showStatus();
     void showProblem();
     void showLoading();
     void showTransfers();
@@ -138,10 +137,8 @@ private:
     ServerHeader *m_header = nullptr;
     ProblemLine *m_userNotice = nullptr;
     QGraphicsOpacityEffect *m_fade = nullptr;
-    QStackedWidget *m_pages;
-    QWidget *m_statusPage;
-    QLabel *m_statusText;
-    QPushButton *m_tryAgain;
+    ServerOverlay *m_overlay = nullptr;
+    ServerActions *m_actions = nullptr;
     FileTable *m_list;
     ProblemLine *m_problem;
     QLabel *m_transfers;
