@@ -1,5 +1,6 @@
 #include "RemoteChangesFixture.h"
 #include "files/SFTPText.h"
+#include "files/ui/TransfersViews.h"
 #include "platform/Settings.h"
 #include "transfers/TransferClassList.h"
 #include "transfers/TransferList.h"
@@ -155,8 +156,13 @@ private Q_SLOTS:
 
         QWidget column;
         column.resize(500, 600);
-        auto *drawer = new TransfersDrawer(queue(), settings(), &column);
-        auto *button = new TransfersButton(drawer->state(), &column);
+        // As a file panel makes them.
+        TransfersDrawer::install();
+        const TransfersViews::Made views = TransfersViews::make(*m_browser, settings(), &column);
+        auto *drawer = qobject_cast<TransfersDrawer *>(views.drawer);
+        auto *button = qobject_cast<TransfersButton *>(views.button);
+        QVERIFY(drawer && button);
+        QCOMPARE(drawer->parentWidget(), &column);
         for (const Transfer::Class each :
              {Transfer::Class::Pending, Transfer::Class::Failed, Transfer::Class::Done})
             new QAbstractItemModelTester(&drawer->state().entries(each),

@@ -1,9 +1,11 @@
 #include "transfers/ui/TransfersDrawer.h"
 
+#include "files/ui/TransfersViews.h"
 #include "transfers/TransferClassList.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/ui/TransferRow.h"
+#include "transfers/ui/TransfersButton.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -176,6 +178,15 @@ TransfersDrawer::TransfersDrawer(const TransferList &list, TransferQueue &queue,
 }
 
 TransfersDrawer::~TransfersDrawer() = default;
+
+void TransfersDrawer::install()
+{
+    TransfersViews::setMaker([](FileBrowser &browser, Defaults &settings, QWidget *column) {
+        auto *drawer = new TransfersDrawer(TransferQueue::of(browser), settings, column);
+        drawer->setColumn(column);
+        return TransfersViews::Made{drawer, new TransfersButton(drawer->state(), column)};
+    });
+}
 
 void TransfersDrawer::setColumn(QWidget *column)
 {

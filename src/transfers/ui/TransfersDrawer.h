@@ -32,6 +32,9 @@ public:
                     QWidget *parent = nullptr);
     ~TransfersDrawer() override;
 
+    // Makes the file panels' transfers views (TransfersViews) these drawers and their buttons.
+    static void install();
+
     TransfersDrawerState &state() const { return *m_state; }
     // The widget whose height bounds a drag of the handle; the parent unless set.
     void setColumn(QWidget *column);
