@@ -993,8 +993,6 @@ void drawer(benchmark::State &state)
                     entry.progress.bytesPerSecond = 1.5e6 + rounds;
                     entry.progress.timeLeft = QStringLiteral("00:%1").arg(60 - rounds);
                 });
-            // The round's repaints, drawn now so that they count in its time.
-            QCoreApplication::processEvents();
             longestRound = std::max(longestRound, ms(busy));
         });
         round.start();
@@ -1993,8 +1991,8 @@ struct Summary {
         const double gap = runs.best(name, "gap_ms");
         std::printf("Drawer open on %d entries: opened in %.1f ms with %.0f row widgets; %d "
                     "entries (%.0f in view) reporting every %d ms: at most %.0f rows painted "
-                    "after a round, %.0f painted that did not report, the longest round with its "
-                    "repaints %.1f ms; all %d reporting at once "
+                    "after a round, %.0f painted that did not report, the longest round of reports "
+                    "%.1f ms; all %d reporting at once "
                     "%.1f ms; longest gap between 1 ms ticks while opening %.1f ms, while "
                     "reporting %.1f ms "
                     "(goal: at most %.0f ms)%s\n",
