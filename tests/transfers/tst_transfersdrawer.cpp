@@ -208,6 +208,7 @@ private Q_SLOTS:
             QVERIFY(drawer->emptyLabel()->isVisible());
             QCOMPARE(drawer->emptyLabel()->text(), drawer->state().emptyText(each));
             QTRY_VERIFY(drawer->rows().isEmpty());
+            QTRY_VERIFY(drawer->listView()->viewport()->findChildren<TransferRow *>().isEmpty());
         }
     }
 
