@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -163,6 +164,8 @@ private Q_SLOTS:
         auto *button = qobject_cast<TransfersButton *>(views.button);
         QVERIFY(drawer && button);
         QCOMPARE(drawer->parentWidget(), &column);
+        const QPointer<QWidget> madeDrawer = views.drawer;
+        const QPointer<QAbstractButton> madeButton = views.button;
         for (const Transfer::Class each :
              {Transfer::Class::Pending, Transfer::Class::Failed, Transfer::Class::Done})
             new QAbstractItemModelTester(&drawer->state().entries(each),
@@ -210,6 +213,11 @@ private Q_SLOTS:
             QTRY_VERIFY(drawer->rows().isEmpty());
             QTRY_VERIFY(drawer->listView()->viewport()->findChildren<TransferRow *>().isEmpty());
         }
+
+        // They read the queue's list, so they go with its browser.
+        awaitTask(m_browser->close());
+        m_browser.reset();
+        QVERIFY(!madeDrawer && !madeButton);
     }
 
     // Each tab's buttons act on its list through the queue, and are disabled when they have

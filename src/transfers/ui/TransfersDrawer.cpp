@@ -182,9 +182,14 @@ TransfersDrawer::~TransfersDrawer() = default;
 void TransfersDrawer::install()
 {
     TransfersViews::setMaker([](FileBrowser &browser, Defaults &settings, QWidget *column) {
-        auto *drawer = new TransfersDrawer(TransferQueue::of(browser), settings, column);
+        TransferQueue &queue = TransferQueue::of(browser);
+        auto *drawer = new TransfersDrawer(queue, settings, column);
         drawer->setColumn(column);
-        return TransfersViews::Made{drawer, new TransfersButton(drawer->state(), column)};
+        auto *button = new TransfersButton(drawer->state(), column);
+        // Both read the queue's list: they go with it, the button with the drawer's state.
+        QObject::connect(&queue, &QObject::destroyed, drawer, [drawer] { delete drawer; });
+        QObject::connect(drawer, &QObject::destroyed, button, [button] { delete button; });
+        return TransfersViews::Made{drawer, button};
     });
 }
 
