@@ -66,6 +66,8 @@ TransfersDrawer::TransfersDrawer(const TransferList &list, TransferQueue &queue,
     : QWidget(parent), m_state(new TransfersDrawerState(list, queue, settings, this))
 {
     setObjectName(QStringLiteral("transfersDrawer"));
+    // As high as its parts, never stretched by the column.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
