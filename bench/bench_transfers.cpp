@@ -19,7 +19,11 @@
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/TransferSlots.h"
+#include "transfers/TransfersDrawerState.h"
+#include "transfers/ui/TransferRow.h"
+#include "transfers/ui/TransfersDrawer.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -36,6 +40,7 @@
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <array>
 #include <benchmark/benchmark.h>
@@ -109,6 +114,12 @@
 // user with an empty password ("-u user,"), so that lftp never asks for one. Each lftp
 // connection is a login of its own: lftp cannot use the browser's master. When lftp is
 // missing the program installs it (`apt-get install -y lftp`, as root, like the fixture).
+//
+// The drawer: the transfers drawer open on a list of 10,000 entries, the newest shown, while
+// 12 of them (6 in view, 6 at the far end of the list) report progress every 0.25 s for 3 s.
+// The rows painted after each round are counted: each report repaints its own row and no
+// other, and a row out of view costs nothing. Also the drawer's opening, and one round in
+// which every entry reports at once. Goal: no gap over 16 ms between the ticks.
 //
 // Needs root (the sshd fixture does) and 4 GiB free in the temporary folder and in the test
 // user's home; with less it says why and does nothing. The server's copies of local files
@@ -864,6 +875,149 @@ void controls(benchmark::State &state)
         state.counters["settle_ms"] = settled;
         state.counters["gap_ms"] = gap;
         state.counters["late_ticks"] = ticks.late();
+    }
+}
+
+// The drawer ------------------------------------------------------------------------------
+
+constexpr int DrawerEntries = 10000;
+constexpr int DrawerReporting = 6;
+constexpr int DrawerRoundMs = 250;
+constexpr int DrawerRounds = 12;
+
+// Counts the row widgets that paint: a paint of a row or of anything in it counts its row.
+class RowPaints : public QObject {
+public:
+    RowPaints() { qApp->installEventFilter(this); }
+    ~RowPaints() override { qApp->removeEventFilter(this); }
+    QSet<const TransferRow *> take() { return std::exchange(m_rows, {}); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            for (auto *widget = static_cast<QWidget *>(watched); widget;
+                 widget = widget->parentWidget()) {
+                if (auto *row = qobject_cast<TransferRow *>(widget)) {
+                    m_rows.insert(row);
+                    break;
+                }
+            }
+        }
+        return false;
+    }
+
+private:
+    QSet<const TransferRow *> m_rows;
+};
+
+void drawer(benchmark::State &state)
+{
+    Server *s = server();
+    if (!s) {
+        state.SkipWithError("no fixture server");
+        return;
+    }
+    for (auto _ : state) {
+        // A list of its own, filled as the queue fills it, under the drawer that the queue's
+        // controls act through.
+        TransferList list;
+        QList<QUuid> reporting;
+        for (int index = 0; index < DrawerEntries; ++index) {
+            Transfer entry;
+            entry.name = QStringLiteral("file-%1.tar.gz").arg(index);
+            entry.upload = index % 2 == 0;
+            entry.detail = QStringLiteral("/srv/incoming");
+            const bool runs = index < DrawerReporting || index >= DrawerEntries - DrawerReporting;
+            entry.started = runs;
+            if (runs)
+                reporting.append(entry.id);
+            list.append(std::move(entry));
+        }
+        s->settings->set(Settings::TransfersOpen, false);
+        QWidget window;
+        window.resize(520, 640);
+        auto *layout = new QVBoxLayout(&window);
+        layout->addStretch(1);
+        auto *drawer = new TransfersDrawer(list, s->queue(), s->settings.defaults(), &window);
+        layout->addWidget(drawer);
+        window.show();
+        QCoreApplication::processEvents();
+
+        Ticks ticks;
+        QElapsedTimer opening;
+        opening.start();
+        drawer->state().setOpen(true);
+        while (drawer->rows().isEmpty() && opening.elapsed() < RunTimeoutMs)
+            QCoreApplication::processEvents();
+        const double opened = ms(opening);
+        const qsizetype placed = drawer->rows().size();
+        QCoreApplication::processEvents();
+        const double openGap = ticks.longest();
+
+        Ticks roundTicks;
+        RowPaints paints;
+        int rounds = 0;
+        int mostPainted = 0;
+        int strays = 0;
+        QSet<QUuid> inView;
+        for (const TransferRow *row : drawer->rows())
+            inView.insert(row->entry().data(TransferList::IdRole).toUuid());
+        double longestRound = 0;
+        int reportingInView = 0;
+        for (const QUuid &id : std::as_const(reporting))
+            reportingInView += inView.contains(id) ? 1 : 0;
+        QEventLoop loop;
+        QTimer round;
+        round.setInterval(DrawerRoundMs);
+        QObject::connect(&round, &QTimer::timeout, [&] {
+            // What the last round painted.
+            const QSet<const TransferRow *> painted = paints.take();
+            if (rounds > 0) {
+                mostPainted = std::max(mostPainted, int(painted.size()));
+                for (const TransferRow *row : painted) {
+                    const QUuid id = row->entry().data(TransferList::IdRole).toUuid();
+                    strays += inView.contains(id) && reporting.contains(id) ? 0 : 1;
+                }
+            }
+            if (rounds == DrawerRounds) {
+                loop.quit();
+                return;
+            }
+            ++rounds;
+            QElapsedTimer busy;
+            busy.start();
+            for (const QUuid &id : std::as_const(reporting))
+                list.change(id, [rounds](Transfer &entry) {
+                    entry.progress.fraction = double(rounds) / DrawerRounds;
+                    entry.progress.bytesPerSecond = 1.5e6 + rounds;
+                    entry.progress.timeLeft = QStringLiteral("00:%1").arg(60 - rounds);
+                });
+            longestRound = std::max(longestRound, ms(busy));
+        });
+        round.start();
+        loop.exec();
+        const double gap = roundTicks.longest();
+
+        // Every entry reports in one go.
+        QElapsedTimer all;
+        all.start();
+        for (const QUuid &id : list.ids())
+            list.change(id, [](Transfer &entry) { entry.progress.fraction = 0.5; });
+        QCoreApplication::processEvents();
+        const double allAtOnce = ms(all);
+
+        state.SetIterationTime(opened / 1e3);
+        state.counters["open_ms"] = opened;
+        state.counters["rows_placed"] = double(placed);
+        state.counters["reporting_in_view"] = double(reportingInView);
+        state.counters["most_rows_painted"] = double(mostPainted);
+        state.counters["stray_paints"] = double(strays);
+        state.counters["all_report_ms"] = allAtOnce;
+        state.counters["open_gap_ms"] = openGap;
+        state.counters["round_ms"] = longestRound;
+        state.counters["gap_ms"] = gap;
+        state.counters["late_ticks"] = roundTicks.late();
     }
 }
 
@@ -1829,6 +1983,27 @@ struct Summary {
         }
     }
 
+    void drawer()
+    {
+        const std::string name = "Drawer/";
+        if (values(name, "open_ms").empty())
+            return;
+        const double gap = runs.best(name, "gap_ms");
+        std::printf("Drawer open on %d entries: opened in %.1f ms with %.0f row widgets; %d "
+                    "entries (%.0f in view) reporting every %d ms: at most %.0f rows painted "
+                    "after a round, %.0f painted that did not report, the longest round of reports "
+                    "%.1f ms; all %d reporting at once "
+                    "%.1f ms; longest gap between 1 ms ticks while opening %.1f ms, while "
+                    "reporting %.1f ms "
+                    "(goal: at most %.0f ms)%s\n",
+                    DrawerEntries, runs.best(name, "open_ms"), runs.best(name, "rows_placed"),
+                    2 * DrawerReporting, runs.best(name, "reporting_in_view"), DrawerRoundMs,
+                    runs.best(name, "most_rows_painted"), runs.best(name, "stray_paints"),
+                    runs.best(name, "round_ms"), DrawerEntries, runs.best(name, "all_report_ms"),
+                    runs.best(name, "open_gap_ms"), gap, BusyGoalMs,
+                    belowTarget(std::max(gap, runs.best(name, "open_gap_ms")) <= BusyGoalMs));
+    }
+
     void controls()
     {
         static const std::array<const char *, 3> Names = {"stopAll", "clearFailed", "clearDone"};
@@ -2047,6 +2222,7 @@ BENCHMARK(throughBrowser)
     ->Repetitions(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(drawer)->Name("Drawer")->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(relay)->Name("Relay")->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(
     benchmark::kMillisecond);
 BENCHMARK(merge)
@@ -2061,7 +2237,10 @@ BENCHMARK(merge)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication application(argc, argv);
+    // The drawer's measurement draws its widgets offscreen unless a display is asked for.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     // A line for every transfer that starts and ends would bury the figures.
     QLoggingCategory::setFilterRules(QStringLiteral("app.quillmere.*.info=false"));
     const QString home = [] {
@@ -2101,6 +2280,7 @@ int main(int argc, char **argv)
     for (const int policy : {0, 1})
         summary.merge(policy);
     summary.relay();
+    summary.drawer();
     std::printf("Longest gap between 1 ms ticks on the main thread in all the queue's runs: "
                 "%.1f ms (goal: at most %.0f ms)%s\n",
                 summary.longestGap, BusyGoalMs, belowTarget(summary.longestGap <= BusyGoalMs));

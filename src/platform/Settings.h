@@ -236,6 +236,11 @@ inline constexpr Setting<bool> FilesCompare{"filesCompare",
 // The transfers drawer of the file panels is open.
 inline constexpr Setting<bool> TransfersOpen{"transfersOpen",
                                              QT_TRANSLATE_NOOP("Settings", "Transfers shown")};
+// The height of the transfers drawer's list, in pixels; read through TransfersDrawerState,
+// which takes a text that is not a number as the default and a height below the least as the
+// least.
+inline constexpr Setting<double> TransfersHeight{
+    "transfersHeight", QT_TRANSLATE_NOOP("Settings", "Transfers height"), 170.0};
 // The updater's automatic checks and their interval in seconds (Updater), and when it last
 // looked (ISO 8601 date and time).
 inline constexpr Setting<bool> UpdaterAutomaticChecks{

@@ -25,6 +25,7 @@
 #include "transfers/Downloads.h"
 #include "transfers/SavedTransfers.h"
 #include "transfers/TransferQueue.h"
+#include "transfers/ui/TransfersDrawer.h"
 #include "window/ui/TerminalWindow.h"
 
 #include <QApplication>
@@ -51,6 +52,8 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
     QApplication::setQuitOnLastWindowClosed(false);
     // Every server browser's uploads and downloads go through its transfer queue.
     TransferQueue::install();
+    // The file panels show them in a drawer with a button in the server list's header.
+    TransfersDrawer::install();
     // Names already taken at the destination are asked about in the application's dialog.
     ClashDialog::install();
     connect(&m_settings, &Defaults::writeFailed, this, &QuillmereApp::warnUnsaved);

@@ -1,0 +1,332 @@
+#include "RemoteChangesFixture.h"
+#include "files/SFTPText.h"
+#include "files/ui/TransfersViews.h"
+#include "platform/Settings.h"
+#include "transfers/TransferClassList.h"
+#include "transfers/TransferList.h"
+#include "transfers/TransferQueue.h"
+#include "transfers/TransfersDrawerState.h"
+#include "transfers/ui/TransferRow.h"
+#include "transfers/ui/TransfersButton.h"
+#include "transfers/ui/TransfersDrawer.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLabel>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+
+// The transfers drawer and the header's badge over a real transfer queue on a real sshd:
+// slow entries are downloads of a large file under a small speed limit, held for as long as a
+// test needs them; the tests wait on the list's signals, never on the clock.
+class TestTransfersDrawer : public QObject, protected RemoteChangesFixture {
+    Q_OBJECT
+
+    using Bulk = TransfersDrawerState::Bulk;
+    enum class Made { Going, Done, Failed, Stopped, StoppedForGood };
+
+    QTemporaryDir m_local;
+    QTemporaryDir m_state;
+    std::unique_ptr<FileBrowser> m_browser;
+
+    Defaults &settings() { return m_settings->defaults(); }
+    TransferQueue &queue() { return TransferQueue::of(*m_browser); }
+    const TransferList &list() { return queue().transfers(); }
+
+    QStringList download(const QString &name, const QString &local) const
+    {
+        return {QStringLiteral("progress"),
+                QStringLiteral("get ") + *SFTP::escape(m_work + QLatin1Char('/') + name) +
+                    QLatin1Char(' ') + *SFTP::escape(m_local.filePath(local))};
+    }
+    static QCoro::Task<QStringList> lines(QStringList given) { co_return given; }
+    static Transfer::Lines linesOf(const QStringList &given)
+    {
+        return [given] { return lines(given); };
+    }
+
+    // Two entries of a kind, named "<kind>-1" and "<kind>-2", in that order.
+    void make(Made made)
+    {
+        for (int each = 1; each <= 2; ++each) {
+            const QString name = QStringLiteral("entry-%1").arg(each);
+            TransferQueue::Options options;
+            QString file = QStringLiteral("big");
+            switch (made) {
+            case Made::Going:
+                options.resume = linesOf(download(file, name));
+                break;
+            case Made::Done:
+                file = QStringLiteral("small");
+                break;
+            case Made::Failed:
+                file = QStringLiteral("missing");
+                options.resume = linesOf(download(file, name));
+                break;
+            case Made::Stopped:
+                options.resume = linesOf(download(file, name));
+                options.stopped = true;
+                break;
+            case Made::StoppedForGood:
+                options.stopped = true;
+                break;
+            }
+            queue().enqueue(name, false, QStringLiteral("/to/here"), linesOf(download(file, name)),
+                            std::move(options));
+        }
+        switch (made) {
+        case Made::Going:
+            // One holds the only slot, the other waits for it.
+            QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isRunning(), 15000);
+            QVERIFY(list().at(1).isPending() && !list().at(1).started);
+            break;
+        case Made::Done:
+            QTRY_VERIFY_WITH_TIMEOUT(list().at(0).done && list().at(1).done, 15000);
+            break;
+        case Made::Failed:
+            QTRY_VERIFY_WITH_TIMEOUT(list().at(0).error && list().at(1).error, 15000);
+            break;
+        case Made::Stopped:
+        case Made::StoppedForGood:
+            QVERIFY(list().at(0).stopped && list().at(1).stopped);
+            break;
+        }
+    }
+
+    static QStringList names(const QList<TransferRow *> &rows)
+    {
+        QStringList found;
+        for (TransferRow *row : rows)
+            found << row->entry().data(TransferList::NameRole).toString();
+        return found;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
+        startServer();
+    }
+    void init()
+    {
+        resetWork();
+        settings().set(Settings::FilesLogTransfers, false);
+        settings().set(Settings::FilesSimultaneous, qint64(1));
+        // 4 MB at 64 KB a second: a minute, far longer than any test waits.
+        settings().set(Settings::FilesSpeedLimit, qint64(64));
+        settings().set(Settings::TransfersOpen, false);
+        settings().remove(Settings::TransfersHeight);
+        remote(QStringLiteral("head -c 4000000 /dev/urandom > big && printf small > small"));
+        m_browser = browser(m_sshd);
+        startAtWork(*m_browser, m_work);
+    }
+    void cleanup()
+    {
+        if (m_browser)
+            awaitTask(m_browser->close());
+        m_browser.reset();
+    }
+
+    // Each kind of entry lands in its own list, newest first, counted on its tab; only waiting
+    // and going ones are counted on the badge, and the closed drawer sums up the waiting,
+    // going and failed ones.
+    void listsAndBadge_data()
+    {
+        QTest::addColumn<Made>("made");
+        QTest::addColumn<Transfer::Class>("kind");
+        QTest::addColumn<QString>("badge");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("waiting and going") << Made::Going << Transfer::Class::Pending
+                                           << QStringLiteral("2") << QStringLiteral("Waiting…");
+        QTest::newRow("done") << Made::Done << Transfer::Class::Done << QString()
+                              << QStringLiteral("Downloaded ");
+        QTest::newRow("failed") << Made::Failed << Transfer::Class::Failed << QString()
+                                << QStringLiteral("Failed");
+        QTest::newRow("stopped") << Made::Stopped << Transfer::Class::Failed << QString()
+                                 << QStringLiteral("Stopped");
+    }
+    void listsAndBadge()
+    {
+        QFETCH(Made, made);
+        QFETCH(Transfer::Class, kind);
+        QFETCH(QString, badge);
+        QFETCH(QString, status);
+
+        QWidget column;
+        column.resize(500, 600);
+        // As a file panel makes them.
+        TransfersDrawer::install();
+        const TransfersViews::Made views = TransfersViews::make(*m_browser, settings(), &column);
+        auto *drawer = qobject_cast<TransfersDrawer *>(views.drawer);
+        auto *button = qobject_cast<TransfersButton *>(views.button);
+        QVERIFY(drawer && button);
+        QCOMPARE(drawer->parentWidget(), &column);
+        const QPointer<QWidget> madeDrawer = views.drawer;
+        const QPointer<QAbstractButton> madeButton = views.button;
+        for (const Transfer::Class each :
+             {Transfer::Class::Pending, Transfer::Class::Failed, Transfer::Class::Done})
+            new QAbstractItemModelTester(&drawer->state().entries(each),
+                                         QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                         drawer);
+        drawer->resize(500, 400);
+        column.show();
+        make(made);
+
+        QCOMPARE(button->badge()->isVisible(), !badge.isEmpty());
+        QCOMPARE(button->badge()->text(), badge);
+        for (const Transfer::Class each :
+             {Transfer::Class::Pending, Transfer::Class::Failed, Transfer::Class::Done})
+            QCOMPARE(drawer->tabButton(each)->text().section(QLatin1Char(' '), 1),
+                     QString::number(each == kind ? 2 : 0));
+
+        // Closed: the waiting, going and failed ones, oldest first; nothing for done ones.
+        QVERIFY(!drawer->listView()->isVisible());
+        const bool summed = kind != Transfer::Class::Done;
+        QCOMPARE(drawer->summaryView()->isVisible(), summed);
+        QCOMPARE(names(drawer->summaryRows()),
+                 summed ? QStringList({QStringLiteral("entry-1"), QStringLiteral("entry-2")})
+                        : QStringList());
+
+        // Open on the entries' tab: newest first, each with its own row widget and status.
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(settings().get(Settings::TransfersOpen));
+        QVERIFY(button->isChecked());
+        QVERIFY(!drawer->summaryView()->isVisible());
+        drawer->tabButton(kind)->click();
+        QCOMPARE(drawer->state().tab(), kind);
+        QTRY_COMPARE(names(drawer->rows()),
+                     QStringList({QStringLiteral("entry-2"), QStringLiteral("entry-1")}));
+        QVERIFY(!drawer->emptyLabel()->isVisible());
+        const QString newest = drawer->rows().at(0)->statusLabel()->text();
+        QVERIFY2(newest.startsWith(status), qPrintable(newest));
+        // The other tabs are empty and say so.
+        for (const Transfer::Class each :
+             {Transfer::Class::Pending, Transfer::Class::Failed, Transfer::Class::Done}) {
+            if (each == kind)
+                continue;
+            drawer->tabButton(each)->click();
+            QVERIFY(drawer->emptyLabel()->isVisible());
+            QCOMPARE(drawer->emptyLabel()->text(), drawer->state().emptyText(each));
+            QTRY_VERIFY(drawer->rows().isEmpty());
+            QTRY_VERIFY(drawer->listView()->viewport()->findChildren<TransferRow *>().isEmpty());
+        }
+
+        // They read the queue's list, so they go with its browser.
+        awaitTask(m_browser->close());
+        m_browser.reset();
+        QVERIFY(!madeDrawer && !madeButton);
+    }
+
+    // Each tab's buttons act on its list through the queue, and are disabled when they have
+    // nothing to act on.
+    void bulkButtons_data()
+    {
+        QTest::addColumn<Made>("made");
+        QTest::addColumn<Transfer::Class>("tab");
+        QTest::addColumn<Bulk>("bulk");
+        QTest::addColumn<bool>("enabled");
+        // What the list holds afterwards, by class: pending, failed, done.
+        QTest::addColumn<QList<int>>("after");
+        QTest::newRow("stop all") << Made::Going << Transfer::Class::Pending << Bulk::StopAll
+                                  << true << QList<int>{0, 1, 0};
+        QTest::newRow("retry all") << Made::Stopped << Transfer::Class::Failed << Bulk::RetryAll
+                                   << true << QList<int>{2, 0, 0};
+        QTest::newRow("retry all, none resumable")
+            << Made::StoppedForGood << Transfer::Class::Failed << Bulk::RetryAll << false
+            << QList<int>{0, 2, 0};
+        QTest::newRow("clear failed") << Made::Failed << Transfer::Class::Failed << Bulk::Clear
+                                      << true << QList<int>{0, 0, 0};
+        QTest::newRow("clear done")
+            << Made::Done << Transfer::Class::Done << Bulk::Clear << true << QList<int>{0, 0, 0};
+        QTest::newRow("clear done, none done") << Made::Stopped << Transfer::Class::Done
+                                               << Bulk::Clear << false << QList<int>{0, 2, 0};
+    }
+    void bulkButtons()
+    {
+        QFETCH(Made, made);
+        QFETCH(Transfer::Class, tab);
+        QFETCH(Bulk, bulk);
+        QFETCH(bool, enabled);
+        QFETCH(QList<int>, after);
+
+        settings().set(Settings::TransfersOpen, true);
+        TransfersDrawer drawer(queue(), settings());
+        drawer.show();
+        make(made);
+        drawer.tabButton(tab)->click();
+        QPushButton *button = drawer.bulkButton(bulk);
+        QVERIFY(button->isVisible());
+        QCOMPARE(button->isEnabled(), enabled);
+        QTest::mouseClick(button, Qt::LeftButton);
+        const auto count = [&](Transfer::Class kind) {
+            return drawer.state().entries(kind).count();
+        };
+        QTRY_COMPARE((QList<int>{count(Transfer::Class::Pending), count(Transfer::Class::Failed),
+                                 count(Transfer::Class::Done)}),
+                     after);
+        if (enabled)
+            QTRY_VERIFY(!button->isEnabled() || tab != drawer.state().tab());
+    }
+
+    // The stored height: a text that is not a number counts as the default, a height below the
+    // least as the least; a drag upwards makes the list taller, within what the column
+    // leaves, and only its end stores the height.
+    void height_data()
+    {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("moved");
+        QTest::addColumn<int>("dragged");
+        QTest::newRow("absent") << QVariant() << 170 << 500 << -20 << 190;
+        QTest::newRow("not a number")
+            << QVariant(QStringLiteral("tall")) << 170 << 500 << 10 << 160;
+        QTest::newRow("below the least") << QVariant(QStringLiteral("50")) << 80 << 500 << 30 << 80;
+        QTest::newRow("far up in a 500 column") << QVariant(200.0) << 200 << 500 << -1000 << 300;
+        QTest::newRow("up in a 250 column") << QVariant(200.0) << 200 << 250 << -100 << 80;
+        QTest::newRow("down in a 250 column") << QVariant(200.0) << 200 << 250 << 100 << 80;
+    }
+    void height()
+    {
+        QFETCH(QVariant, stored);
+        QFETCH(int, shown);
+        QFETCH(int, column);
+        QFETCH(int, moved);
+        QFETCH(int, dragged);
+
+        if (stored.isValid())
+            settings().set(QString(Settings::TransfersHeight), stored);
+        settings().set(Settings::TransfersOpen, true);
+        QWidget frame;
+        frame.resize(400, column);
+        auto *drawer = new TransfersDrawer(queue(), settings(), &frame);
+        frame.show();
+        QCOMPARE(drawer->listView()->height(), shown);
+
+        // A press and a release without a move keep the height as it was.
+        QWidget *handle = drawer->handle();
+        const QPoint at = handle->rect().center();
+        const auto send = [handle](QEvent::Type type, QPoint where, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, where, handle->mapToGlobal(where), Qt::LeftButton, buttons,
+                              Qt::NoModifier);
+            QApplication::sendEvent(handle, &event);
+        };
+        send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, at, Qt::NoButton);
+        QCOMPARE(settings().object(Settings::TransfersHeight), stored);
+
+        send(QEvent::MouseButtonPress, at, Qt::LeftButton);
+        send(QEvent::MouseMove, at + QPoint(0, moved), Qt::LeftButton);
+        QCOMPARE(drawer->listView()->height(), dragged);
+        QCOMPARE(settings().object(Settings::TransfersHeight), stored);
+        send(QEvent::MouseButtonRelease, at + QPoint(0, moved), Qt::NoButton);
+        QCOMPARE(settings().object(Settings::TransfersHeight).toDouble(), double(dragged));
+        QCOMPARE(drawer->listView()->height(), dragged);
+    }
+};
+
+QTEST_MAIN(TestTransfersDrawer)
+#include "tst_transfersdrawer.moc"
