@@ -21,6 +21,7 @@
 #include "files/ui/ServerHeader.h"
 #include "files/ui/ServerMenus.h"
 #include "files/ui/ServerOverlay.h"
+#include "files/ui/TransfersViews.h"
 #include "files/ui/UploadDialog.h"
 #include "kit/ui/SchemePalette.h"
 #include "kit/ui/Split.h"
@@ -225,6 +226,18 @@ QWidget *FilePanel::buildServerColumn()
     m_transfers->hide();
     column->addWidget(m_transfers);
 
+    // The transfers drawer and the header's Transfers button, where the transfer queue makes
+    // them; the line above stands in for them where it does not.
+    if (m_browser) {
+        const TransfersViews::Made made = TransfersViews::make(*m_browser, settings, serverColumn);
+        if (made.drawer) {
+            m_drawer = made.drawer;
+            column->addWidget(made.drawer);
+        }
+        if (made.button)
+            m_header->setTransfersButton(made.button);
+    }
+
     // Local files from a file manager.
     m_list->viewport()->setAcceptDrops(true);
     m_list->viewport()->installEventFilter(this);
@@ -392,7 +405,7 @@ QString FilePanel::transfersLine(const FileTransfers::Status &status)
 void FilePanel::showTransfers()
 {
     FileTransfers *transfers = m_browser ? m_browser->transfers() : nullptr;
-    m_transfersLine = transfers ? transfersLine(transfers->status()) : QString();
+    m_transfersLine = transfers && !m_drawer ? transfersLine(transfers->status()) : QString();
     m_transfers->setToolTip(Text::literalToolTip(m_transfersLine));
     const bool appears = !m_transfersLine.isEmpty() && m_transfers->isHidden();
     m_transfers->setVisible(!m_transfersLine.isEmpty());

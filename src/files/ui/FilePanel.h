@@ -84,8 +84,11 @@ public:
     Split *split() const { return m_split; }
     // Whether the panel uses its dark colours: the application's palette is dark.
     bool appDark() const { return m_appDark; }
-    // The line about the transfers, at the bottom: hidden while none waits, goes or failed.
+    // The line about the transfers, at the bottom, where there is no drawer: hidden while none
+    // waits, goes or failed.
     QLabel *transfersLabel() const { return m_transfers; }
+    // The transfers drawer; none where the transfer queue makes none.
+    QWidget *drawer() const { return m_drawer; }
     // What that line says: how many transfers wait or go, the running one's name and done
     // part, and the newest failure; empty when there is nothing to say.
     static QString transfersLine(const FileTransfers::Status &status);
@@ -142,6 +145,8 @@ private:
     FileTable *m_list;
     ProblemLine *m_problem;
     QLabel *m_transfers;
+    // The transfers drawer, where the transfer queue makes one.
+    QPointer<QWidget> m_drawer;
     // The whole line, before it is cut to fit.
     QString m_transfersLine;
 };

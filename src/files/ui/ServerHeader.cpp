@@ -18,7 +18,9 @@
 #include "platform/Settings.h"
 #include "platform/Shortcuts.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QBoxLayout>
 #include <QCoroTask>
 #include <QMenu>
 #include <QToolButton>
@@ -123,6 +125,15 @@ ServerHeader::ServerHeader(FilePanelState &state, PanelRequests &requests,
     if (HostStore *store = state.inputs().store)
         connect(store, &HostStore::favoritesChanged, this, &ServerHeader::showFavoritesLabel);
     show();
+}
+
+void ServerHeader::setTransfersButton(QAbstractButton *button)
+{
+    m_transfers = button;
+    auto *row = qobject_cast<QBoxLayout *>(m_bar->controlRow()->layout());
+    if (!row)
+        return;
+    row->insertWidget(row->indexOf(m_more), button);
 }
 
 QToolButton *ServerHeader::button(const QString &symbol, const QString &text, const QString &tip)

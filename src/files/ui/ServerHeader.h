@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class Defaults;
+class QAbstractButton;
 class FilePanelState;
 class PanelFavorites;
 class PanelRequests;
@@ -30,6 +31,10 @@ public:
     QToolButton *filterButton() const { return m_filter; }
     QToolButton *togetherButton() const { return m_together; }
     QToolButton *moreButton() const { return m_more; }
+
+    // Puts the Transfers button (made by the transfer queue) before the More menu.
+    void setTransfersButton(QAbstractButton *button);
+    QAbstractButton *transfersButton() const { return m_transfers; }
 
     // The menus as they would open now.
     void fillFavorites(QMenu *menu);
@@ -62,5 +67,6 @@ private:
     QToolButton *m_filter = nullptr;
     QToolButton *m_together = nullptr;
     QToolButton *m_more = nullptr;
+    QAbstractButton *m_transfers = nullptr;
     PathBar *m_bar;
 };
