@@ -371,7 +371,10 @@ private Q_SLOTS:
 
         WindowFiles files(settings());
         LocalBrowser &local = files.local();
-        QCOMPARE(local.folder(), path(first));
+        // A missing first folder may give way before the browser is even returned: the check
+        // that it is missing can end at once on a quick pool thread.
+        if (first == shown)
+            QCOMPARE(local.folder(), path(first));
         QTRY_COMPARE(local.folder(), path(shown));
         QTRY_VERIFY(local.watched().contains(QString()));
         QCOMPARE(local.problem(), std::nullopt);
