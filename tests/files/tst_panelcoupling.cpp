@@ -50,13 +50,6 @@ class TestPanelCoupling : public QObject {
         return name.isEmpty() ? m_localRoot->path() : m_localRoot->filePath(name);
     }
 
-    std::unique_ptr<FileBrowser> serverAt(const QString &folder)
-    {
-        auto browser = m_sockets.browser(m_sshd, settings());
-        awaitTask(browser->start([folder]() -> std::optional<QString> { return folder; }));
-        return browser;
-    }
-
     FilePanelState &panel(FileBrowser *browser, bool showLocal, FileBrowser *beside)
     {
         PanelInputs inputs;
@@ -111,7 +104,7 @@ private Q_SLOTS:
         for (const char *folder : {"site/css", "site/img", "site/drafts"})
             QVERIFY(QDir(m_localRoot->path()).mkpath(QString::fromLatin1(folder)));
         m_pair = std::make_unique<ListPair>();
-        m_browser = serverAt(remote(QStringLiteral("www")));
+        m_browser = m_sockets.started(m_sshd, settings(), remote(QStringLiteral("www")));
         QCOMPARE(m_browser->path(), remote(QStringLiteral("www")));
         m_local = std::make_unique<LocalBrowser>(localPath(QStringLiteral("site")), settings());
         QTRY_COMPARE(m_local->asked(), localPath(QStringLiteral("site")));
@@ -276,7 +269,7 @@ private Q_SLOTS:
     // the second follows the first and the first follows the second.
     void secondServerBeside()
     {
-        m_second = serverAt(remote(QStringLiteral("mirror")));
+        m_second = m_sockets.started(m_sshd, settings(), remote(QStringLiteral("mirror")));
         FilePanelState &first = panel(m_browser.get(), false, m_second.get());
         FilePanelState &second = panel(m_second.get(), false, m_browser.get());
         QCOMPARE(first.coupling().besideList(), m_second.get());
@@ -327,7 +320,7 @@ private Q_SLOTS:
         QFETCH(bool, offered);
         settings().set(QStringLiteral("filesLocal"), placement);
         if (withSecond)
-            m_second = serverAt(remote(QStringLiteral("mirror")));
+            m_second = m_sockets.started(m_sshd, settings(), remote(QStringLiteral("mirror")));
         FilePanelState &state = panel(m_browser.get(), showLocal, m_second.get());
         PanelCoupling &coupling = state.coupling();
 
@@ -373,7 +366,7 @@ private Q_SLOTS:
         QFETCH(QList<bool>, offered);
         settings().set(QStringLiteral("filesLocal"), placement);
         if (withSecond)
-            m_second = serverAt(remote(QStringLiteral("mirror")));
+            m_second = m_sockets.started(m_sshd, settings(), remote(QStringLiteral("mirror")));
         FilePanelState &state = panel(m_browser.get(), true, m_second.get());
         QSignalSpy changes(&state.coupling(), &PanelCoupling::focusedListsChanged);
         QList<bool> seen{state.coupling().focusedLists() != nullptr};

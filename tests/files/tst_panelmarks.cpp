@@ -85,13 +85,6 @@ class TestPanelMarks : public QObject {
     QString remote(const QString &name) const { return m_remoteRoot + QLatin1Char('/') + name; }
     QString localPath(const QString &name) const { return m_localRoot->filePath(name); }
 
-    std::unique_ptr<FileBrowser> serverAt(const QString &folder)
-    {
-        auto browser = m_sockets.browser(m_sshd, settings());
-        awaitTask(browser->start([folder]() -> std::optional<QString> { return folder; }));
-        return browser;
-    }
-
     FilePanelState &panel(FileBrowser *browser, bool showLocal, FileBrowser *beside)
     {
         PanelInputs inputs;
@@ -154,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(writeLocal(localPath(QStringLiteral("site/local-only.txt")), "x", Then));
         QVERIFY(writeLocal(localPath(QStringLiteral("site/sub/same.txt")), "abc", Then));
         m_pair = std::make_unique<ListPair>();
-        m_browser = serverAt(remote(QStringLiteral("www")));
+        m_browser = m_sockets.started(m_sshd, settings(), remote(QStringLiteral("www")));
         QCOMPARE(m_browser->path(), remote(QStringLiteral("www")));
         m_local = std::make_unique<LocalBrowser>(localPath(QStringLiteral("site")), settings());
         QTRY_COMPARE(m_local->files().size(), 5);
@@ -286,7 +279,7 @@ private Q_SLOTS:
     void secondServerBeside()
     {
         settings().set(Settings::FilesCompare, true);
-        m_second = serverAt(remote(QStringLiteral("mirror")));
+        m_second = m_sockets.started(m_sshd, settings(), remote(QStringLiteral("mirror")));
         FilePanelState &first = panel(m_browser.get(), false, m_second.get());
         FilePanelState &second = panel(m_second.get(), false, m_browser.get());
         QTRY_COMPARE(shown(first.marks().serverMarks()),

@@ -76,13 +76,6 @@ class TestPanelState : public QObject {
     QString remote(const QString &name) const { return m_remoteRoot + QLatin1Char('/') + name; }
     QString localPath(const QString &name) const { return m_localRoot->filePath(name); }
 
-    std::unique_ptr<FileBrowser> serverAt(const QString &folder)
-    {
-        auto browser = m_sockets.browser(m_sshd, settings());
-        awaitTask(browser->start([folder]() -> std::optional<QString> { return folder; }));
-        return browser;
-    }
-
     FilePanelState &panel(PanelInputs inputs = {})
     {
         if (!inputs.browser)
@@ -135,7 +128,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         m_pair = std::make_unique<ListPair>();
-        m_browser = serverAt(remote(QStringLiteral("www")));
+        m_browser = m_sockets.started(m_sshd, settings(), remote(QStringLiteral("www")));
         QCOMPARE(m_browser->path(), remote(QStringLiteral("www")));
         m_local = std::make_unique<LocalBrowser>(localPath(QStringLiteral("site")), settings());
         QTRY_COMPARE(m_local->asked(), localPath(QStringLiteral("site")));

@@ -95,13 +95,6 @@ class TestServerActions : public QObject {
                            [&](const RemoteFile &row) { return row.name == name; });
     }
 
-    std::unique_ptr<FileBrowser> started(const Host &host, const QString &folder)
-    {
-        auto browser = m_sockets.browser(host, settings());
-        awaitTask(browser->start([folder]() -> std::optional<QString> { return folder; }));
-        return browser;
-    }
-
     // A panel's state, requests and actions over browser, all owned by m_owner.
     ServerActions *actionsOf(FileBrowser *browser, bool showLocal = false,
                              LocalBrowser *local = nullptr)
@@ -161,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(m_localDir->isValid());
         QVERIFY(QDir().mkpath(localPath(QStringLiteral("downloads"))));
         settings().set(Settings::FilesDownloadFolder, localPath(QStringLiteral("downloads")));
-        m_browser = started(m_sshd.server(QStringLiteral("Fixture")), m_work);
+        m_browser = m_sockets.started(m_sshd, settings(), m_work);
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, 15000);
         QTRY_COMPARE(m_browser->files().size(), 5);
         m_owner = std::make_unique<QObject>();
@@ -329,7 +322,8 @@ private Q_SLOTS:
     {
         Host other = m_sshd.server(QStringLiteral("Target"));
         other.address = QStringLiteral("localhost");
-        std::unique_ptr<FileBrowser> target = started(other, m_work + QStringLiteral("/other"));
+        std::unique_ptr<FileBrowser> target =
+            m_sockets.started(other, settings(), m_work + QStringLiteral("/other"));
         QTRY_COMPARE_WITH_TIMEOUT(target->path(), m_work + QStringLiteral("/other"), 15000);
         ServerActions *targetActions = actionsOf(target.get());
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AwaitTask.h"
 #include "SshdFixture.h"
 #include "files/FileBrowser.h"
 
@@ -26,6 +27,21 @@ public:
     std::unique_ptr<FileBrowser> browser(const SshdFixture &sshd, const Defaults &settings)
     {
         return browser(sshd.server(QStringLiteral("Fixture")), settings);
+    }
+
+    // The same browsers, logged in and showing folder (as far as the login and the listing
+    // went: a test checks what it needs).
+    std::unique_ptr<FileBrowser> started(const Host &host, const Defaults &settings,
+                                         const QString &folder)
+    {
+        auto made = browser(host, settings);
+        awaitTask(made->start([folder]() -> std::optional<QString> { return folder; }));
+        return made;
+    }
+    std::unique_ptr<FileBrowser> started(const SshdFixture &sshd, const Defaults &settings,
+                                         const QString &folder)
+    {
+        return started(sshd.server(QStringLiteral("Fixture")), settings, folder);
     }
 
 private:
