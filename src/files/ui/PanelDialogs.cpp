@@ -4,6 +4,7 @@
 #include "files/FilePanelState.h"
 #include "files/PanelRequests.h"
 #include "files/ui/PermissionsSheet.h"
+#include "kit/ui/PromptHeading.h"
 #include "platform/MainThread.h"
 #include "platform/ui/OutsideText.h"
 
@@ -53,20 +54,8 @@ QDialog *namePrompt(const QString &title, const QString &message, const QString 
     column->setSpacing(Spacing);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto *heading = new QLabel(title, dialog);
-    heading->setObjectName(QStringLiteral("title"));
-    heading->setTextFormat(Qt::PlainText);
-    QFont headline = heading->font();
-    headline.setBold(true);
-    heading->setFont(headline);
-    column->addWidget(heading);
-
-    auto *text = new QLabel(message, dialog);
-    text->setObjectName(QStringLiteral("message"));
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
+    QLabel *text = addPromptHeading(column, title, message, dialog);
     text->setMinimumWidth(Width - 2 * Margin);
-    column->addWidget(text);
 
     auto *row = new QHBoxLayout;
     auto *label = new QLabel(PanelDialogs::tr("Name"), dialog);

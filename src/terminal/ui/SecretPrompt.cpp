@@ -1,5 +1,7 @@
 #include "terminal/ui/SecretPrompt.h"
 
+#include "kit/ui/PromptHeading.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,20 +24,8 @@ SecretPrompt::SecretPrompt(const QString &title, const QString &message, QWidget
     column->setSpacing(Spacing);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto *heading = new QLabel(title, this);
-    heading->setObjectName(QStringLiteral("title"));
-    heading->setTextFormat(Qt::PlainText);
-    QFont headline = heading->font();
-    headline.setBold(true);
-    heading->setFont(headline);
-    column->addWidget(heading);
-
-    auto *text = new QLabel(message, this);
-    text->setObjectName(QStringLiteral("message"));
-    text->setTextFormat(Qt::PlainText);
-    text->setWordWrap(true);
+    QLabel *text = addPromptHeading(column, title, message, this);
     text->setForegroundRole(QPalette::PlaceholderText);
-    column->addWidget(text);
 
     m_text = new QLineEdit(this);
     m_text->setEchoMode(QLineEdit::Password);
