@@ -7,8 +7,6 @@
 #include <QTest>
 #include <memory>
 
-Q_DECLARE_METATYPE(SecurityFailure::Code)
-
 // The keyring's refusals, from a real keyring (gnome-keyring-daemon on the private session bus
 // of the test run) and from a bus that is not there: each with its code and the store's own
 // message.
@@ -30,44 +28,44 @@ private Q_SLOTS:
 
     void cleanup() { m_keyring.reset(); }
 
-    void refusals_data()
+private:
+    std::optional<SecurityFailure> refusal()
     {
-        QTest::addColumn<bool>("locked");
-        QTest::addColumn<QByteArray>("bus");
-        QTest::addColumn<SecurityFailure::Code>("code");
-        QTest::addColumn<QString>("message");
-        // The unlock prompt cannot be answered here, so the item stays locked.
-        QTest::newRow("item stays locked") << true << QByteArray() << SecurityFailure::Code::Locked
-                                           << "Cannot get secret of a locked object";
-        QTest::newRow("no session bus")
-            << false << QByteArray("no-bus") << SecurityFailure::Code::Unavailable
-            << "Could not connect: No such file or directory";
-    }
-
-    void refusals()
-    {
-        QFETCH(bool, locked);
-        QFETCH(QByteArray, bus);
-        QFETCH(SecurityFailure::Code, code);
-        QFETCH(QString, message);
-        QCOMPARE(awaitTask(Keyring::lookup(QStringLiteral("service"), QStringLiteral("x"))),
-                 std::optional<QByteArray>("s3cret"));
-        if (locked)
-            QVERIFY2(m_keyring->lock(), qPrintable(m_keyring->error()));
-        const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
-        if (!bus.isEmpty())
-            qputenv("DBUS_SESSION_BUS_ADDRESS",
-                    "unix:path=" + QFile::encodeName(m_empty.path()) + '/' + bus);
-        std::optional<SecurityFailure> refusal;
         try {
             awaitTask(Keyring::lookup(QStringLiteral("service"), QStringLiteral("x")));
         } catch (const SecurityFailure &failure) {
-            refusal = failure;
+            return failure;
         }
+        return std::nullopt;
+    }
+
+private Q_SLOTS:
+    // First, before any lookup: GLib shares one session bus connection in a process for as
+    // long as anything still holds it, so once a lookup has connected, a later one may reuse
+    // that connection whatever the bus address says by then.
+    void noSessionBus()
+    {
+        const QByteArray address = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("DBUS_SESSION_BUS_ADDRESS",
+                "unix:path=" + QFile::encodeName(m_empty.path()) + "/no-bus");
+        const std::optional<SecurityFailure> failure = refusal();
         qputenv("DBUS_SESSION_BUS_ADDRESS", address);
-        QVERIFY(refusal);
-        QCOMPARE(refusal->code(), code);
-        QCOMPARE(refusal->message(), message);
+        QVERIFY(failure);
+        QCOMPARE(failure->code(), SecurityFailure::Code::Unavailable);
+        QCOMPARE(failure->message(),
+                 QStringLiteral("Could not connect: No such file or directory"));
+    }
+
+    // The unlock prompt cannot be answered here, so the item stays locked.
+    void itemStaysLocked()
+    {
+        QCOMPARE(awaitTask(Keyring::lookup(QStringLiteral("service"), QStringLiteral("x"))),
+                 std::optional<QByteArray>("s3cret"));
+        QVERIFY2(m_keyring->lock(), qPrintable(m_keyring->error()));
+        const std::optional<SecurityFailure> failure = refusal();
+        QVERIFY(failure);
+        QCOMPARE(failure->code(), SecurityFailure::Code::Locked);
+        QCOMPARE(failure->message(), QStringLiteral("Cannot get secret of a locked object"));
     }
 };
 
