@@ -135,6 +135,9 @@ class TestFilePanel : public QObject {
         bool entered = false;
         bool moved = false;
         bool dropped = false;
+        // The accent border over the column while the drag hovered, and once it dropped.
+        bool bordered = false;
+        bool borderAfter = false;
         // What the drop answers the file manager.
         Qt::DropAction action = Qt::IgnoreAction;
     };
@@ -152,9 +155,12 @@ class TestFilePanel : public QObject {
         QDragMoveEvent move(at, offered, &data, Qt::LeftButton, modifiers);
         QApplication::sendEvent(viewport, &move);
         result.moved = move.isAccepted() && move.dropAction() == Qt::CopyAction;
+        const QWidget *border = p.findChild<QWidget *>(QStringLiteral("dropBorder"));
+        result.bordered = border && border->isVisible();
         QDropEvent drop(at, offered, &data, Qt::LeftButton, modifiers);
         QApplication::sendEvent(viewport, &drop);
         result.dropped = drop.isAccepted();
+        result.borderAfter = border && border->isVisible();
         result.action = drop.dropAction();
         return result;
     }
@@ -549,9 +555,10 @@ private Q_SLOTS:
     }
 
     // Local files dropped on the list go to the server: onto a folder row into that folder,
-    // anywhere else into the current folder. The file manager is told they were copied, also
-    // when it asked to move them. The transfers line counts them while they go; once they
-    // have arrived it is gone, and the list, listed again, selects what arrived here.
+    // anywhere else into the current folder, the column bordered while the drag hovers there.
+    // The file manager is told they were copied, also when it asked to move them. The
+    // transfers line counts them while they go; once they have arrived it is gone, and the
+    // list, listed again, selects what arrived here.
     void dropUploads_data()
     {
         QTest::addColumn<QString>("onto"); // a row, or empty space
@@ -594,6 +601,9 @@ private Q_SLOTS:
         QVERIFY(dropped.moved);
         QVERIFY(dropped.dropped);
         QCOMPARE(dropped.action, Qt::CopyAction);
+        // Over a folder row the row is marked instead.
+        QCOMPARE(dropped.bordered, into.isEmpty());
+        QVERIFY(!dropped.borderAfter);
 
         // Until nothing waits or goes.
         QTRY_VERIFY_WITH_TIMEOUT(!lines.isEmpty() && lines.last().isEmpty(), 15000);
@@ -647,6 +657,7 @@ private Q_SLOTS:
         QVERIFY(!dropped.entered);
         QVERIFY(!dropped.moved);
         QVERIFY(!dropped.dropped);
+        QVERIFY(!dropped.bordered);
 
         // A drop that is taken after it: once it has arrived, it is all that went.
         std::unique_ptr<QMimeData> taken(files({paths.last()}));
@@ -707,6 +718,7 @@ private Q_SLOTS:
         QVERIFY(!dropped.entered);
         QVERIFY(!dropped.moved);
         QVERIFY(!dropped.dropped);
+        QVERIFY(!dropped.bordered);
         QCOMPARE(TransferQueue::of(*m_browser).transfers().count(), 0);
         QCOMPARE(m_browser->dragFolders(), QStringList());
     }

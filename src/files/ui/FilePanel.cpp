@@ -11,6 +11,8 @@
 #include "files/RemoteText.h"
 #include "files/ServerActions.h"
 #include "files/ServerDragData.h"
+#include "files/ui/DropBorder.h"
+#include "files/ui/DropBorder.h"
 #include "files/ui/FileTable.h"
 #include "files/ui/FilterField.h"
 #include "files/ui/FilterLine.h"
@@ -238,9 +240,10 @@ QWidget *FilePanel::buildServerColumn()
             m_header->setTransfersButton(made.button);
     }
 
-    // Local files from a file manager.
-    m_list->viewport()->setAcceptDrops(true);
-    m_list->viewport()->installEventFilter(this);
+    // Local files from a file manager upload into the folder row they are dropped on, else
+    // into the folder shown; the border marks a drop onto the list itself.
+    m_list->setFileDrop(serverDrop());
+    (new DropBorder(serverColumn))->follow(m_list->fileDrop());
 
     connect(m_problem, &ProblemLine::dismissed, this, [this] {
         if (!m_browser)
@@ -421,18 +424,28 @@ void FilePanel::elideTransfers()
         m_transfersLine, Qt::ElideRight, m_transfers->contentsRect().width()));
 }
 
-bool FilePanel::drop(const QMimeData *data, const QPoint &at)
+FileDrop FilePanel::serverDrop()
 {
-    const QStringList paths = localFiles(data);
-    if (paths.isEmpty() || !m_browser || !m_browser->transfers())
-        return false;
-    // Onto a folder row (or a link to a folder): into it; anywhere else: the current folder.
-    std::optional<QString> into;
-    const QModelIndex index = m_list->indexAt(at);
-    if (index.isValid() && index.data(FileListModel::FolderRole).toBool())
-        into = m_browser->remotePath(m_model->file(index));
-    m_browser->upload(paths, into);
-    return true;
+    const QPointer<FilePanel> panel(this);
+    const auto taken = [panel](const QMimeData *data) {
+        return panel && panel->m_browser && panel->m_browser->transfers() &&
+               !localFiles(data).isEmpty();
+    };
+    FileDrop drop;
+    drop.types = {QStringLiteral("text/uri-list")};
+    // A file manager offers copy, move and link: an upload copies.
+    drop.operation = [taken](const QMimeData *data, const std::optional<RemoteFile> &) {
+        return taken(data) ? Qt::CopyAction : Qt::IgnoreAction;
+    };
+    drop.perform = [panel, taken](const QMimeData *data, const std::optional<RemoteFile> &into) {
+        if (!taken(data))
+            return false;
+        FileBrowser *browser = panel->m_browser;
+        browser->upload(localFiles(data),
+                        into ? std::optional<QString>(browser->remotePath(*into)) : std::nullopt);
+        return true;
+    };
+    return drop;
 }
 
 bool FilePanel::eventFilter(QObject *watched, QEvent *event)
@@ -452,38 +465,6 @@ bool FilePanel::eventFilter(QObject *watched, QEvent *event)
             else if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
                 m_state->setFocus(std::nullopt);
         }
-        return QWidget::eventFilter(watched, event);
     }
-    if (watched != m_list->viewport())
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        // An enter is a move too. A file manager offers copy, move and link: an upload copies.
-        auto *drag = static_cast<QDragMoveEvent *>(event);
-        if ((drag->possibleActions() & Qt::CopyAction) && m_browser &&
-            !localFiles(drag->mimeData()).isEmpty()) {
-            drag->setDropAction(Qt::CopyAction);
-            drag->accept();
-        } else {
-            drag->ignore();
-        }
-        return true;
-    }
-    case QEvent::DragLeave:
-        return true;
-    case QEvent::Drop: {
-        auto *dropped = static_cast<QDropEvent *>(event);
-        if ((dropped->possibleActions() & Qt::CopyAction) &&
-            drop(dropped->mimeData(), dropped->position().toPoint())) {
-            dropped->setDropAction(Qt::CopyAction);
-            dropped->accept();
-        } else {
-            dropped->ignore();
-        }
-        return true;
-    }
-    default:
-        return QWidget::eventFilter(watched, event);
-    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/FileDrop.h"
 #include "files/FileTransfers.h"
 #include "files/PanelInputs.h"
 #include "model/Host.h"
@@ -108,7 +109,7 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
-    // Drops on the list; the transfers line's width; which list has the focus.
+    // The transfers line's width; which list has the focus.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -120,9 +121,9 @@ private:
     void showTransfers();
     // Fits the transfers line to its width.
     void elideTransfers();
-    // Uploads what a drop at a point of the list's viewport carries; false when it carries
-    // anything but local files (our own drags of server rows included).
-    bool drop(const QMimeData *data, const QPoint &at);
+    // The server list's drops: local files upload into the folder row they land on, else into
+    // the folder shown; anything else (our own drags of server rows included) is refused.
+    FileDrop serverDrop();
 
     Defaults &m_settings;
     FilePanelState *m_state;
