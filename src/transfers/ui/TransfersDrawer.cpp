@@ -97,6 +97,8 @@ TransfersDrawer::TransfersDrawer(const TransferList &list, TransferQueue &queue,
     for (const Transfer::Class tab : Tabs) {
         auto *button = new QToolButton(m_open);
         button->setCheckable(true);
+        // Flat until chosen: the chosen tab alone shows its frame.
+        button->setAutoRaise(true);
         button->setObjectName(QStringLiteral("transfersTab%1").arg(int(tab)));
         tabs->addButton(button, int(tab));
         segments->addWidget(button);
