@@ -93,6 +93,11 @@ void FilePanelState::setPreviewFetch(PreviewFetch fetch)
     previewFetch() = fetch;
 }
 
+bool FilePanelState::canPreview()
+{
+    return previewFetch() != nullptr;
+}
+
 FilePanelState::FilePanelState(PanelInputs inputs, Defaults &settings, QObject *parent)
     : QObject(parent), m_inputs(std::move(inputs)), m_settings(settings),
       m_browser(m_inputs.browser), m_serverModel(new FileListModel(m_inputs.browser, this)),

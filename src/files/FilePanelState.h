@@ -45,6 +45,7 @@ public:
     // of server files can be fetched.
     using PreviewFetch = QCoro::Task<QList<QUrl>> (*)(FileBrowser &browser, QList<RemoteFile> rows);
     static void setPreviewFetch(PreviewFetch fetch);
+    static bool canPreview();
 
     FilePanelState(PanelInputs inputs, Defaults &settings, QObject *parent = nullptr);
     ~FilePanelState() override;

@@ -74,7 +74,7 @@ QList<ServerActions::Entry> ServerActions::rowEntries(const QList<RemoteFile> &r
     }
     if (std::any_of(rows.begin(), rows.end(),
                     [](const RemoteFile &row) { return row.kind != RemoteFile::Kind::Folder; }))
-        entries.append(entry(Command::QuickLook, tr("Quick Look")));
+        entries.append(entry(Command::QuickLook, tr("Quick Look"), context.previews));
     entries.append(entry(Command::Download, context.askWhere ? tr("Download…") : tr("Download")));
     entries.append(separator());
     if (one)
@@ -104,6 +104,7 @@ QList<ServerActions::Entry> ServerActions::rowEntries(const QSet<QString> &ids) 
     const HostStore *store = m_panel.inputs().store;
     const FileBrowser *browser = m_panel.browser();
     context.favorites = store && browser;
+    context.previews = FilePanelState::canPreview();
     if (context.favorites && rows.size() == 1)
         context.favorite = store->isFavorite(browser->remotePath(rows.first()), browser->host().id);
     return rowEntries(rows, context);

@@ -66,6 +66,8 @@ public:
         // The panel keeps favourites, and whether the one row's folder is one of them.
         bool favorites = false;
         bool favorite = false;
+        // Server files can be fetched for the preview window.
+        bool previews = true;
     };
 
     ServerActions(FilePanelState &panel, PanelRequests &requests, Defaults &settings,

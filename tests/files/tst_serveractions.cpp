@@ -297,6 +297,21 @@ private Q_SLOTS:
         QCOMPARE(shown, titles);
     }
 
+    // Until server files can be fetched for the preview window, Quick Look is there but off.
+    void quickLookWaitsForPreviews()
+    {
+        ServerActions::MenuContext context;
+        context.previews = false;
+        const QList<ServerActions::Entry> entries =
+            ServerActions::rowEntries({row("f", RemoteFile::Kind::File)}, context);
+        const auto quickLook =
+            std::find_if(entries.begin(), entries.end(), [](const ServerActions::Entry &entry) {
+                return entry.command == ServerActions::Command::QuickLook;
+            });
+        QVERIFY(quickLook != entries.end());
+        QVERIFY(!quickLook->enabled);
+    }
+
     // Copy then Paste in one list copies the rows into the shown folder under "copy" names;
     // the clipboard's text is the full paths.
     void copyAndPasteInOneList()
@@ -573,8 +588,9 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  m_work + QStringLiteral("/a.txt\n") + m_work + QStringLiteral("/b.txt"));
 
-        // A right-click on one file: its menu from the actions, the editing entries disabled
-        // until editing lands, "Edit With" as a submenu.
+        // A right-click on one file: its menu from the actions, the editing entries and Quick
+        // Look disabled until server files can be edited and previewed, "Edit With" as a
+        // submenu.
         QMenu rows;
         Q_EMIT table.rowMenu(&rows, {QStringLiteral("a.txt")});
         QStringList titles;
@@ -586,7 +602,7 @@ private Q_SLOTS:
                           (action->menu() ? QStringLiteral(" >") : QString()));
         }
         QCOMPARE(titles.mid(0, 4), (QStringList{"Edit in Quillmere (off)", "Edit With (off) >",
-                                                "Quick Look", "Download"}));
+                                                "Quick Look (off)", "Download"}));
         QCOMPARE(titles.last(), QStringLiteral("Delete…"));
     }
 };
