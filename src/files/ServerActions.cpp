@@ -2,6 +2,7 @@
 
 #include "files/FileBrowser.h"
 #include "files/FilePanelState.h"
+#include "files/LocalFiles.h"
 #include "files/LocalBrowser.h"
 #include "files/PanelRequests.h"
 #include "files/RemoteText.h"
@@ -293,10 +294,7 @@ void ServerActions::pasteOnServer(const QMimeData *data)
         return;
     }
     QStringList local;
-    for (const QUrl &url : data->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        const QString path = url.toLocalFile();
+    for (const QString &path : LocalFiles::read(data)) {
         if (QFileInfo::exists(path))
             local.append(path);
     }
