@@ -243,7 +243,8 @@ QString TransfersDrawerState::status(const QModelIndex &entry)
     if (!entry.data(TransferList::StartedRole).toBool())
         return tr("Waiting…");
     const double fraction = entry.data(TransferList::FractionRole).toDouble();
-    QStringList parts{QLocale().toString(std::lround(fraction * 100)) + QLatin1Char('%')};
+    const QLocale locale;
+    QStringList parts{locale.toString(std::lround(fraction * 100)) + locale.percent()};
     const QVariant speed = entry.data(TransferList::BytesPerSecondRole);
     if (speed.isValid())
         parts << tr("%1/s").arg(FileListModel::sizeText(qint64(speed.toDouble())));
