@@ -2,17 +2,35 @@
 
 #include "kit/ui/Symbols.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The symbol's colour: the desktop's warning orange.
+const QColor Orange(0xff, 0x95, 0x00);
+
+} // namespace
 
 ProblemLine::ProblemLine(QWidget *parent)
     : QWidget(parent), m_symbol(new QLabel(this)), m_text(new QLabel(this)),
       m_dismiss(new QToolButton(this))
 {
     setObjectName(QStringLiteral("problemBar"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 2, 2, 2);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(8, 8, 8, 8);
+    column->addLayout(row);
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    divider->setForegroundRole(QPalette::Mid);
+    column->addWidget(divider);
     // Names in it come from servers and disks: never markup.
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
@@ -21,17 +39,26 @@ ProblemLine::ProblemLine(QWidget *parent)
     m_dismiss->setToolTip(tr("Dismiss"));
     m_dismiss->setAccessibleName(tr("Dismiss"));
     m_dismiss->setAutoRaise(true);
-    row->addWidget(m_symbol);
-    row->addWidget(m_text, 1);
-    row->addWidget(m_dismiss);
+    // A long text wraps below; the symbol and the button stay level with its first line.
+    row->addWidget(m_symbol, 0, Qt::AlignTop);
+    row->addWidget(m_text, 1, Qt::AlignTop);
+    row->addWidget(m_dismiss, 0, Qt::AlignTop);
     connect(m_dismiss, &QToolButton::clicked, this, &ProblemLine::dismissed);
     hide();
 }
 
 void ProblemLine::setLine(const std::optional<QString> &text, const QString &symbol)
 {
-    m_text->setText(text.value_or(QString()));
-    m_symbol->setPixmap(Symbols::icon(symbol).pixmap(16, 16));
+    QString shown = text.value_or(QString());
+    if (shown.size() > MaxLength) {
+        // Not between the halves of a surrogate pair.
+        qsizetype cut = MaxLength;
+        if (shown.at(cut - 1).isHighSurrogate())
+            --cut;
+        shown = shown.left(cut) + QStringLiteral("…");
+    }
+    m_text->setText(shown);
+    m_symbol->setPixmap(Symbols::icon(symbol, Orange).pixmap(16, 16));
     setVisible(text.has_value());
 }
 

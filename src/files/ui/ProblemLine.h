@@ -12,12 +12,16 @@ class QToolButton;
 class ProblemLine : public QWidget {
     Q_OBJECT
 public:
+    // Longer texts (a server's error can be anything) are cut there and end in "…".
+    static constexpr qsizetype MaxLength = 1000;
+
     explicit ProblemLine(QWidget *parent = nullptr);
 
-    // Shows text with the symbol (a name of the symbol map); none hides the line.
+    // Shows text with the symbol (a name of the symbol map) in orange; none hides the line.
     void setLine(const std::optional<QString> &text, const QString &symbol);
     QString text() const;
     QLabel *textLabel() const { return m_text; }
+    QLabel *symbolLabel() const { return m_symbol; }
     QToolButton *dismissButton() const { return m_dismiss; }
 
 Q_SIGNALS:
