@@ -44,14 +44,22 @@ bool PanelFavorites::isFavorite() const
 
 bool PanelFavorites::isShown(const Favorite &favorite) const
 {
-    FileBrowser *browser = m_panel.browser();
-    if (!browser || favorite.path != browser->path())
+    const FileBrowser *browser = m_panel.browser();
+    const LocalBrowser *local = m_panel.inputs().local;
+    return browser &&
+           changesNothing(favorite, browser->path(),
+                          local ? std::optional<QString>(local->folder()) : std::nullopt);
+}
+
+bool PanelFavorites::changesNothing(const Favorite &favorite, const QString &serverPath,
+                                    const std::optional<QString> &localFolder)
+{
+    if (serverPath.isEmpty() || favorite.path != serverPath)
         return false;
     if (!favorite.local)
         return true;
-    LocalBrowser *local = m_panel.inputs().local;
-    return local &&
-           QDir::cleanPath(TildePath::expand(*favorite.local)) == QDir::cleanPath(local->folder());
+    return localFolder &&
+           QDir::cleanPath(TildePath::expand(*favorite.local)) == QDir::cleanPath(*localFolder);
 }
 
 void PanelFavorites::open(const Favorite &favorite)

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QObject>
+#include <optional>
 
 class FilePanelState;
 class HostStore;
@@ -28,6 +29,11 @@ public:
     bool isFavorite() const;
     // Choosing it would change nothing: both its folders are shown already.
     bool isShown(const Favorite &favorite) const;
+    // The same, given the folder the server list shows (empty: none) and the local list's
+    // folder (none without a local list): the server path is the same, and the favourite has no
+    // local folder or its local folder ("~" expanded, cleaned) is the one shown.
+    static bool changesNothing(const Favorite &favorite, const QString &serverPath,
+                               const std::optional<QString> &localFolder);
     void open(const Favorite &favorite);
     // Asks for the name of the shown folder as a new favourite.
     void requestAdd();
