@@ -12,10 +12,12 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -108,6 +110,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
+        // Uploads reach the queue as a file panel's do.
+        TransferQueue::install();
         startServer();
     }
     void init()
@@ -269,6 +273,79 @@ private Q_SLOTS:
                      after);
         if (enabled)
             QTRY_VERIFY(!button->isEnabled() || tab != drawer.state().tab());
+    }
+
+    // Three uploads with one slot: the badge counts them all while one goes with its progress
+    // bar; Stop sends it to Failed and Resume back to the queue, where it ends done like the
+    // others. Progress touches only the going row. The drawer of another window opens and
+    // closes with this one.
+    void stopAndResumeOneOfThree()
+    {
+        // 300 KB at 64 KB a second: about five seconds each.
+        QStringList paths;
+        for (int each = 1; each <= 3; ++each) {
+            const QString path = m_local.filePath(QStringLiteral("up-%1").arg(each));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(300 * 1000, char('a' + each)));
+            paths << path;
+        }
+        QWidget window;
+        QWidget other;
+        TransfersDrawer::install();
+        const TransfersViews::Made views = TransfersViews::make(*m_browser, settings(), &window);
+        const TransfersViews::Made others = TransfersViews::make(*m_browser, settings(), &other);
+        auto *drawer = qobject_cast<TransfersDrawer *>(views.drawer);
+        auto *button = qobject_cast<TransfersButton *>(views.button);
+        auto *otherDrawer = qobject_cast<TransfersDrawer *>(others.drawer);
+        QVERIFY(drawer && button && otherDrawer);
+        window.resize(500, 600);
+        drawer->resize(500, 400);
+        otherDrawer->resize(500, 400);
+        window.show();
+        other.show();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(drawer->listView()->isVisible());
+        QTRY_VERIFY(otherDrawer->listView()->isVisible());
+
+        QList<QPair<int, int>> changed;
+        connect(&list(), &QAbstractItemModel::dataChanged, drawer,
+                [&changed](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                    changed.append({topLeft.row(), bottomRight.row()});
+                });
+        m_browser->upload(paths);
+        QTRY_VERIFY_WITH_TIMEOUT(list().count() == 3 && list().at(0).isRunning(), 15000);
+        QCOMPARE(button->badge()->text(), QStringLiteral("3"));
+        // Newest first: the going one is the last row.
+        QTRY_COMPARE(drawer->rows().size(), 3);
+        TransferRow *going = drawer->rows().at(2);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            going->progressBar()->isVisible() && going->progressBar()->value() > 0, 15000);
+        QVERIFY(!drawer->rows().at(0)->progressBar()->isVisible());
+        for (const auto &[top, bottom] : std::as_const(changed))
+            QCOMPARE(top, bottom);
+
+        QCOMPARE(going->stopButton()->toolTip(), QStringLiteral("Stop"));
+        QTest::mouseClick(going->stopButton(), Qt::LeftButton);
+        QTRY_COMPARE(drawer->state().entries(Transfer::Class::Failed).count(), 1);
+        drawer->tabButton(Transfer::Class::Failed)->click();
+        QTRY_COMPARE(drawer->rows().size(), 1);
+        TransferRow *stopped = drawer->rows().at(0);
+        QCOMPARE(stopped->statusLabel()->text(), QStringLiteral("Stopped"));
+        QVERIFY(stopped->resumeButton()->isVisible());
+        QCOMPARE(stopped->stopButton()->toolTip(), QStringLiteral("Dismiss"));
+        QTest::mouseClick(stopped->resumeButton(), Qt::LeftButton);
+        QTRY_COMPARE(drawer->state().entries(Transfer::Class::Failed).count(), 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(drawer->state().entries(Transfer::Class::Done).count(), 3, 60000);
+        QVERIFY(!button->badge()->isVisible());
+        for (int each = 1; each <= 3; ++each)
+            QCOMPARE(remote(QStringLiteral("wc -c < up-%1").arg(each)).trimmed(),
+                     QByteArray("300000"));
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!drawer->listView()->isVisible());
+        QTRY_VERIFY(!otherDrawer->listView()->isVisible());
     }
 
     // The stored height: a text that is not a number counts as the default, a height below the

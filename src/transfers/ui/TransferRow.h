@@ -25,6 +25,7 @@ public:
     static int rowHeight(const QWidget *styled);
 
     QLabel *statusLabel() const { return m_status; }
+    QProgressBar *progressBar() const { return m_progress; }
     QToolButton *resumeButton() const { return m_resume; }
     QToolButton *stopButton() const { return m_stop; }
 
