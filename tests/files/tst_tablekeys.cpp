@@ -1,4 +1,5 @@
 #include "LocalTable.h"
+#include "kit/ui/EditTarget.h"
 
 #include <QAction>
 #include <QApplication>
@@ -7,6 +8,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QSignalSpy>
+
+Q_DECLARE_METATYPE(EditTarget::Action)
 
 // The file table's keys, double-clicks and row menu over a real local folder, offscreen: which
 // rows each concerns, and which keys the table takes and which it leaves to the tree view.
@@ -270,6 +273,55 @@ private Q_SLOTS:
         QCOMPARE(byTable == 1 ? QStringLiteral("table") : QStringLiteral("window"), taker);
         local.table->removeAction(&copy);
         local.table->removeAction(&paste);
+    }
+
+    // The menu bar's Edit items reach the focused table as its keys do: Copy and Delete of the
+    // selected rows (off without a selection), Paste, Select All; Cut, Undo and Redo are off.
+    void editMenu_data()
+    {
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<EditTarget::Action>("action");
+        QTest::addColumn<bool>("available");
+        QTest::addColumn<QString>("asked"); // signal: rows
+        using A = EditTarget::Action;
+        QTest::newRow("copy") << "docs,notes.txt" << A::Copy << true << "copy:docs,notes.txt";
+        QTest::newRow("copy, nothing selected") << "" << A::Copy << false << "";
+        QTest::newRow("delete") << "notes.txt" << A::Delete << true << "delete:notes.txt";
+        QTest::newRow("delete, nothing selected") << "" << A::Delete << false << "";
+        QTest::newRow("paste") << "" << A::Paste << true << "paste:";
+        QTest::newRow("cut") << "notes.txt" << A::Cut << false << "";
+        QTest::newRow("undo") << "notes.txt" << A::Undo << false << "";
+    }
+    void editMenu()
+    {
+        QFETCH(QString, selected);
+        QFETCH(EditTarget::Action, action);
+        QFETCH(bool, available);
+        QFETCH(QString, asked);
+        LocalTable local;
+        local.make();
+        if (QTest::currentTestFailed())
+            return;
+        local.select(split(selected));
+        QStringList seen;
+        const auto record = [&seen](const QString &what, const QSet<QString> &ids) {
+            QStringList sorted(ids.begin(), ids.end());
+            sorted.sort();
+            seen << what + QLatin1Char(':') + sorted.join(QLatin1Char(','));
+        };
+        FileTable *table = local.table.get();
+        connect(table, &FileTable::copyRows, table,
+                [&](const QSet<QString> &ids) { record(QStringLiteral("copy"), ids); });
+        connect(table, &FileTable::deleteRows, table,
+                [&](const QSet<QString> &ids) { record(QStringLiteral("delete"), ids); });
+        connect(table, &FileTable::paste, table, [&] { record(QStringLiteral("paste"), {}); });
+        QCOMPARE(EditTarget::available(table, action), available);
+        EditTarget::perform(table, action);
+        QCOMPARE(seen, asked.isEmpty() ? QStringList() : QStringList{asked});
+
+        QVERIFY(EditTarget::available(table, EditTarget::Action::SelectAll));
+        EditTarget::perform(table, EditTarget::Action::SelectAll);
+        QVERIFY(table->selectedIds().contains(QStringLiteral("notes.txt")));
     }
 
     // A double-click on a row is its primary action, for the rows chosen as for the menu: the

@@ -433,6 +433,46 @@ void FileTable::keyPressEvent(QKeyEvent *event)
     QTreeView::keyPressEvent(event);
 }
 
+bool FileTable::canEdit(Action action) const
+{
+    switch (action) {
+    case Action::Copy:
+    case Action::Delete:
+        return selectionModel() && selectionModel()->hasSelection();
+    case Action::Paste:
+        return true;
+    case Action::SelectAll:
+        return model() && model()->rowCount() > 0;
+    case Action::Undo:
+    case Action::Redo:
+    case Action::Cut:
+        return false;
+    }
+    return false;
+}
+
+void FileTable::edit(Action action)
+{
+    switch (action) {
+    case Action::Copy:
+        Q_EMIT copyRows(selectedIds());
+        break;
+    case Action::Paste:
+        Q_EMIT paste();
+        break;
+    case Action::Delete:
+        Q_EMIT deleteRows(selectedIds());
+        break;
+    case Action::SelectAll:
+        selectAll();
+        break;
+    case Action::Undo:
+    case Action::Redo:
+    case Action::Cut:
+        break;
+    }
+}
+
 bool FileTable::arrowKey(bool right, const QSet<QString> &selection)
 {
     // Search results have no folders to open or leave.

@@ -3,6 +3,7 @@
 #include "files/FileDrop.h"
 #include "files/ListCompare.h"
 #include "files/ui/EmptySpaceMenu.h"
+#include "kit/ui/EditTarget.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -24,7 +25,7 @@ struct RemoteFile;
 // names with their icons, link badges and compare marks, and the other five columns. It keeps
 // only view state (the column layout it was given, the compare marks); every action on files is
 // asked for with a signal carrying the row identifiers concerned. Main thread only.
-class FileTable : public QTreeView {
+class FileTable : public QTreeView, public EditTarget {
     Q_OBJECT
 public:
     explicit FileTable(FileListModel *model, QWidget *parent = nullptr);
@@ -78,6 +79,11 @@ public:
     FileDropDelegate *fileDrop() const { return m_drop; }
     // The row drawn as the target of a drop.
     RowMark *rowMark() const { return m_rowMark; }
+
+    // The menu bar's Copy, Paste and Delete act as the keys do; Select All selects every row.
+    bool canEdit(Action action) const override;
+    void edit(Action action) override;
+    using QTreeView::edit;
 
 Q_SIGNALS:
     // The user moved, hid, showed or resized a column: the layout to save.
