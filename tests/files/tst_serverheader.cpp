@@ -243,6 +243,31 @@ private Q_SLOTS:
         QTRY_VERIFY(!p->header()->togetherButton()->isVisibleTo(p.get()));
     }
 
+    // While the lists browse together, a favourite whose local folder is gone ends browsing
+    // together, still opens its server folder, and the server list says why.
+    void favoriteWithLocalFolderGone()
+    {
+        FilePanel::Inputs inputs;
+        inputs.showLocal = true;
+        auto p = panel(std::move(inputs));
+        QVERIFY(p);
+        QTRY_COMPARE(m_local->folder(), m_localDir.path());
+        p->state().coupling().toggleTogether();
+        QVERIFY(p->state().coupling().together());
+        m_store->addFavorite(m_work + QStringLiteral("/a"), QStringLiteral("gone"),
+                             m_localDir.filePath(QStringLiteral("gone")), m_browser->host().id);
+        QMenu menu;
+        p->header()->fillFavorites(&menu);
+        QAction *gone = entry(menu, QStringLiteral("gone"));
+        QVERIFY(gone && gone->isEnabled());
+        gone->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->problem(),
+                                  std::optional<QString>(PanelFavorites::bothSidesText()), 15000);
+        QCOMPARE(m_browser->path(), m_work + QStringLiteral("/a"));
+        QVERIFY(!p->state().coupling().together());
+        QCOMPARE(m_local->folder(), m_localDir.path());
+    }
+
     // The favourites: the shown folder added under its default name, the star, the entry that
     // would change nothing disabled, and removing it again.
     void favorites()
