@@ -8,7 +8,7 @@
 
 ProblemLine::ProblemLine(QWidget *parent)
     : QWidget(parent), m_symbol(new QLabel(this)), m_text(new QLabel(this)),
-      m_dismiss(new QToolButton(this))
+      m_offer(new QToolButton(this)), m_dismiss(new QToolButton(this))
 {
     setObjectName(QStringLiteral("problemBar"));
     auto *row = new QHBoxLayout(this);
@@ -22,8 +22,15 @@ ProblemLine::ProblemLine(QWidget *parent)
     m_dismiss->setAccessibleName(tr("Dismiss"));
     m_dismiss->setAutoRaise(true);
     row->addWidget(m_symbol);
+    m_offer->setObjectName(QStringLiteral("problemOffer"));
+    m_offer->hide();
     row->addWidget(m_text, 1);
+    row->addWidget(m_offer);
     row->addWidget(m_dismiss);
+    connect(m_offer, &QToolButton::clicked, this, [this] {
+        if (m_act)
+            m_act();
+    });
     connect(m_dismiss, &QToolButton::clicked, this, &ProblemLine::dismissed);
     hide();
 }
@@ -32,7 +39,17 @@ void ProblemLine::setLine(const std::optional<QString> &text, const QString &sym
 {
     m_text->setText(text.value_or(QString()));
     m_symbol->setPixmap(Symbols::icon(symbol).pixmap(16, 16));
+    m_act = nullptr;
+    m_offer->hide();
     setVisible(text.has_value());
+}
+
+void ProblemLine::setOffer(const QString &title, std::function<void()> act)
+{
+    m_offer->setText(title);
+    m_offer->setAccessibleName(title);
+    m_act = std::move(act);
+    m_offer->show();
 }
 
 QString ProblemLine::text() const
