@@ -645,6 +645,21 @@ private Q_SLOTS:
         QVERIFY(entry(rowMenu, QStringLiteral("Move to Trash")));
         QVERIFY(entry(rowMenu, QStringLiteral("Upload"))->isEnabled());
 
+        // A program is not opened: the problem line says why and offers to show it.
+        QVERIFY(write(path(QStringLiteral("run.sh")), "#!/bin/sh\n"));
+        QVERIFY(QFile::setPermissions(path(QStringLiteral("run.sh")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QTRY_VERIFY(model->indexOf(QStringLiteral("run.sh")).isValid());
+        QVERIFY(!column->problemLine()->offerButton()->isVisibleTo(column));
+        column->actions().openLocal({QStringLiteral("run.sh")});
+        QVERIFY(column->problemLine()->isVisibleTo(column));
+        QVERIFY(column->problemLine()->text().contains(QStringLiteral("run.sh")));
+        QVERIFY(column->problemLine()->offerButton()->isVisibleTo(column));
+        QCOMPARE(column->problemLine()->offerButton()->text(),
+                 QStringLiteral("Show in File Manager"));
+        QTest::mouseClick(column->problemLine()->dismissButton(), Qt::LeftButton);
+        QCOMPARE(m_local->problem(), std::nullopt);
+
         // Home Folder opens the home folder in the list.
         column->homeButton()->click();
         QTRY_COMPARE(m_local->folder(), QDir::homePath());
