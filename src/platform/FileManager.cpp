@@ -138,6 +138,21 @@ std::optional<QString> FileManager::open(const QString &path)
                       Text::withoutInvisibleControls(QFileInfo(path).fileName()));
 }
 
+std::optional<QString> FileManager::openFolder(const QString &path)
+{
+    Q_ASSERT(isMainThread());
+    const QFileInfo info(path);
+    const QString name = Text::withoutInvisibleControls(info.fileName());
+    if (!info.isDir())
+        return translated(QT_TRANSLATE_NOOP("FileManager", "“%1” is not a folder."), name);
+    const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
+    const bool handed = opener() ? opener()(url) : QDesktopServices::openUrl(url);
+    if (handed)
+        return std::nullopt;
+    return translated(QT_TRANSLATE_NOOP("FileManager", "No file manager is set up to show “%1”."),
+                      name);
+}
+
 FileManager::OpenerOverride::OpenerOverride(Opener replacement)
     : m_previous(std::exchange(opener(), std::move(replacement)))
 {

@@ -27,6 +27,11 @@ std::optional<QString> openRefusal(const QString &path);
 // refusal, or that no handler took it), or nothing when it was handed over. Main thread.
 std::optional<QString> open(const QString &path);
 
+// Opens the local folder in the desktop's handler for folders (the file manager), through the
+// same hand-over as open(). Returns why nothing was opened (not a folder, or no handler took
+// it), or nothing when it was handed over. Main thread.
+std::optional<QString> openFolder(const QString &path);
+
 // What hands a file: address to the desktop; true when a handler took it.
 using Opener = std::function<bool(const QUrl &)>;
 

@@ -87,8 +87,11 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     m_appDark = SchemePalette::isDark(palette());
     m_requests = new PanelRequests(*m_state, settings, m_state->inputs().store, this);
     m_serverColumn = buildServerColumn();
-    if (m_state->local())
-        m_localColumn = new LocalColumn(*m_state, settings, this);
+    if (m_state->local()) {
+        m_localColumn = new LocalColumn(*m_state, *m_requests, settings, this);
+        connect(m_localColumn, &LocalColumn::showServerInstead, this,
+                &FilePanel::showServerInstead);
+    }
     layColumns();
     connect(m_state, &FilePanelState::placementChanged, this, &FilePanel::layColumns);
     connect(m_state, &FilePanelState::focusRequested, this, [this](FilePanelState::Side side) {

@@ -3,26 +3,53 @@
 #include "files/FileColumns.h"
 #include "files/FileListModel.h"
 #include "files/FilePanelState.h"
+#include "files/LocalActions.h"
 #include "files/LocalBrowser.h"
 #include "files/PanelMarks.h"
 #include "files/ui/FileTable.h"
 #include "files/ui/FilterField.h"
 #include "files/ui/FilterLine.h"
+#include "files/ui/LocalMenus.h"
 #include "files/ui/PathBar.h"
 #include "files/ui/ProblemLine.h"
+#include "kit/ui/Symbols.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
 #include "platform/Settings.h"
+#include "platform/Shortcuts.h"
 #include "platform/TildePath.h"
 
 #include <QCoroTask>
 #include <QDir>
+#include <QMenu>
+#include <QToolButton>
 #include <QVBoxLayout>
 
-LocalColumn::LocalColumn(FilePanelState &state, Defaults &settings, QWidget *parent)
+LocalColumn::LocalColumn(FilePanelState &state, PanelRequests &requests, Defaults &settings,
+                         QWidget *parent)
     : QWidget(parent), m_state(state), m_settings(settings),
-      m_bar(new PathBar(tr("Local"), QStringLiteral("laptopcomputer"), {}, {}, this)),
-      m_problem(new ProblemLine(this)), m_table(new FileTable(state.macModel(), this))
+      m_bar(new PathBar(
+          tr("Local"), QStringLiteral("laptopcomputer"),
+          [this] {
+              m_home = button(QStringLiteral("house"), tr("Home Folder"), tr("Home Folder"));
+              m_home->setObjectName(QStringLiteral("homeFolder"));
+              return QList<QWidget *>{m_home};
+          },
+          [this] {
+              m_reveal = button(QStringLiteral("folder"), tr("Show in File Manager"),
+                                tr("Show in File Manager"));
+              m_reveal->setObjectName(QStringLiteral("showInFileManager"));
+              m_filter =
+                  button(QStringLiteral("line.3.horizontal.decrease.circle"), tr("Filter"),
+                         tr("Filter (%1)").arg(Shortcuts::Find.toString(QKeySequence::NativeText)));
+              m_more = button(QStringLiteral("ellipsis.circle"), tr("More"), tr("More"));
+              m_more->setObjectName(QStringLiteral("more"));
+              return QList<QWidget *>{m_reveal, m_filter, m_more};
+          },
+          this)),
+      m_problem(new ProblemLine(this)), m_table(new FileTable(state.macModel(), this)),
+      m_actions(new LocalActions(state, requests, this)),
+      m_menus(new LocalMenus(*m_actions, state, requests, settings, m_table))
 {
     setObjectName(QStringLiteral("localColumn"));
     m_table->setObjectName(QStringLiteral("localList"));
@@ -31,8 +58,8 @@ LocalColumn::LocalColumn(FilePanelState &state, Defaults &settings, QWidget *par
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_bar);
-    column->addWidget(filterLine(state, PanelSide::Mac, this));
     column->addWidget(m_problem);
+    column->addWidget(filterLine(state, PanelSide::Mac, this));
     column->addWidget(m_table, 1);
 
     LocalBrowser *local = state.local();
@@ -59,7 +86,31 @@ LocalColumn::LocalColumn(FilePanelState &state, Defaults &settings, QWidget *par
         FileColumns::store(m_settings, Settings::FilesColumnsMac, layout);
     });
     connect(m_table, &FileTable::go, local, [local](bool back) { local->go(back); });
-    connect(m_table, &FileTable::primaryRows, this, &LocalColumn::activate);
+    connect(m_home, &QToolButton::clicked, this, [this] { open(QDir::homePath()); });
+    connect(m_reveal, &QToolButton::clicked, this,
+            [local] { FileManager::reveal({local->folder()}); });
+    connect(m_filter, &QToolButton::clicked, this, [this] {
+        const auto side = FilePanelState::Side::Mac;
+        m_state.setFilter(side,
+                          m_state.filter(side) ? std::nullopt : std::optional<QString>(QString()));
+    });
+    connect(&state, &FilePanelState::filterChanged, this, [this](FilePanelState::Side side) {
+        if (side == FilePanelState::Side::Mac)
+            showFilter();
+    });
+    auto *more = new QMenu(m_more);
+    m_more->setMenu(more);
+    m_more->setPopupMode(QToolButton::InstantPopup);
+    m_more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
+    m_more->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(more, &QMenu::aboutToShow, this, [this, more] { m_menus->fillMore(more); });
+    connect(m_menus, &LocalMenus::showServerInstead, this, &LocalColumn::showServerInstead);
+    // A file that was not opened can still be shown where it is.
+    connect(m_actions, &LocalActions::refused, this, [this](const QString &path) {
+        if (m_state.local()->problem())
+            m_problem->setOffer(tr("Show in File Manager"),
+                                [path] { FileManager::reveal({path}); });
+    });
     connect(&state.marks(), &PanelMarks::marksChanged, this,
             [this] { m_table->setMarks(m_state.marks().macMarks()); });
     connect(&state, &FilePanelState::highlightedSelected, this,
@@ -71,6 +122,25 @@ LocalColumn::LocalColumn(FilePanelState &state, Defaults &settings, QWidget *par
     m_table->setMarks(state.marks().macMarks());
     showFolder();
     showProblem();
+    showFilter();
+}
+
+QToolButton *LocalColumn::button(const QString &symbol, const QString &text, const QString &tip)
+{
+    auto *made = new QToolButton;
+    made->setIcon(Symbols::icon(symbol));
+    made->setText(text);
+    made->setToolTip(tip);
+    made->setAccessibleName(text);
+    made->setAutoRaise(true);
+    return made;
+}
+
+void LocalColumn::showFilter()
+{
+    m_filter->setIcon(Symbols::icon(m_state.filter(FilePanelState::Side::Mac)
+                                        ? QStringLiteral("line.3.horizontal.decrease.circle.fill")
+                                        : QStringLiteral("line.3.horizontal.decrease.circle")));
 }
 
 QString LocalColumn::typedFolder(const QString &typed, const QString &folder)
@@ -86,29 +156,11 @@ void LocalColumn::showFolder()
 
 void LocalColumn::showProblem()
 {
-    m_problem->setLine(m_state.local()->problem(), QStringLiteral("exclamationmark.triangle"));
+    m_problem->setLine(m_state.local()->problem(), QStringLiteral("exclamationmark.triangle.fill"));
 }
 
 void LocalColumn::open(const QString &folder)
 {
     // The list says in its problem line when the folder can't be opened.
     m_state.local()->open(folder, true);
-}
-
-void LocalColumn::activate(const QSet<QString> &ids)
-{
-    LocalBrowser *local = m_state.local();
-    const QList<RemoteFile> rows = m_state.macItems(ids, true);
-    const QList<QUrl> urls = m_state.urls(ids, true);
-    // One folder opens in the list; files open as documents.
-    for (qsizetype i = 0; i < rows.size() && i < urls.size(); ++i) {
-        const QString path = urls.at(i).toLocalFile();
-        if (rows.at(i).leadsToFolder()) {
-            if (ids.size() == 1)
-                open(path);
-            continue;
-        }
-        if (const std::optional<QString> refused = FileManager::open(path))
-            local->setProblem(*refused);
-    }
 }

@@ -17,7 +17,7 @@ const QColor Orange(0xff, 0x95, 0x00);
 
 ProblemLine::ProblemLine(QWidget *parent)
     : QWidget(parent), m_symbol(new QLabel(this)), m_text(new QLabel(this)),
-      m_dismiss(new QToolButton(this))
+      m_offer(new QToolButton(this)), m_dismiss(new QToolButton(this))
 {
     setObjectName(QStringLiteral("problemBar"));
     auto *column = new QVBoxLayout(this);
@@ -39,10 +39,17 @@ ProblemLine::ProblemLine(QWidget *parent)
     m_dismiss->setToolTip(tr("Dismiss"));
     m_dismiss->setAccessibleName(tr("Dismiss"));
     m_dismiss->setAutoRaise(true);
-    // A long text wraps below; the symbol and the button stay level with its first line.
+    m_offer->setObjectName(QStringLiteral("problemOffer"));
+    m_offer->hide();
+    // A long text wraps below; the symbol and the buttons stay level with its first line.
     row->addWidget(m_symbol, 0, Qt::AlignTop);
     row->addWidget(m_text, 1, Qt::AlignTop);
+    row->addWidget(m_offer, 0, Qt::AlignTop);
     row->addWidget(m_dismiss, 0, Qt::AlignTop);
+    connect(m_offer, &QToolButton::clicked, this, [this] {
+        if (m_act)
+            m_act();
+    });
     connect(m_dismiss, &QToolButton::clicked, this, &ProblemLine::dismissed);
     hide();
 }
@@ -59,7 +66,17 @@ void ProblemLine::setLine(const std::optional<QString> &text, const QString &sym
     }
     m_text->setText(shown);
     m_symbol->setPixmap(Symbols::icon(symbol, Orange).pixmap(16, 16));
+    m_act = nullptr;
+    m_offer->hide();
     setVisible(text.has_value());
+}
+
+void ProblemLine::setOffer(const QString &title, std::function<void()> act)
+{
+    m_offer->setText(title);
+    m_offer->setAccessibleName(title);
+    m_act = std::move(act);
+    m_offer->show();
 }
 
 QString ProblemLine::text() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -17,8 +18,12 @@ public:
 
     explicit ProblemLine(QWidget *parent = nullptr);
 
-    // Shows text with the symbol (a name of the symbol map) in orange; none hides the line.
+    // Shows text with the symbol (a name of the symbol map) in orange; none hides the line. A
+    // new line drops the offer of the one before.
     void setLine(const std::optional<QString> &text, const QString &symbol);
+    // A button after the text that does what the line suggests, until the next line.
+    void setOffer(const QString &title, std::function<void()> act);
+    QToolButton *offerButton() const { return m_offer; }
     QString text() const;
     QLabel *textLabel() const { return m_text; }
     QLabel *symbolLabel() const { return m_symbol; }
@@ -30,5 +35,7 @@ Q_SIGNALS:
 private:
     QLabel *m_symbol;
     QLabel *m_text;
+    QToolButton *m_offer;
     QToolButton *m_dismiss;
+    std::function<void()> m_act;
 };

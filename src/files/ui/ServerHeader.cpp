@@ -1,16 +1,15 @@
 #include "files/ui/ServerHeader.h"
 
 #include "files/FileBrowser.h"
-#include "files/FileColumns.h"
 #include "files/FilePanelState.h"
 #include "files/LocalBrowser.h"
 #include "files/PanelCoupling.h"
 #include "files/PanelFavorites.h"
 #include "files/PanelRequests.h"
 #include "files/SFTPText.h"
+#include "files/ui/ListMenus.h"
 #include "files/ui/PanelDialogs.h"
 #include "files/ui/PathBar.h"
-#include "kit/SettingsRequest.h"
 #include "kit/ui/SymbolMenu.h"
 #include "kit/ui/Symbols.h"
 #include "model/HostStore.h"
@@ -24,7 +23,6 @@
 #include <QCoroTask>
 #include <QMenu>
 #include <QToolButton>
-#include <QUuid>
 #include <QVBoxLayout>
 
 namespace {
@@ -227,18 +225,7 @@ void ServerHeader::fillMore(QMenu *menu)
     using Side = FilePanelState::Side;
     FileBrowser *browser = m_state.browser();
     const PanelInputs &inputs = m_state.inputs();
-    auto newItem = [this](bool folder) {
-        PanelRequests::Naming naming;
-        naming.id = QUuid::createUuid();
-        naming.server = true;
-        naming.folder = folder;
-        m_requests.setName(QString());
-        m_requests.setNaming(naming);
-    };
-    menu->addAction(SymbolMenu::item(
-        tr("New Folder…"), std::nullopt, {}, [newItem] { newItem(true); }, menu));
-    menu->addAction(SymbolMenu::item(
-        tr("New File…"), std::nullopt, {}, [newItem] { newItem(false); }, menu));
+    ListMenus::addNewItems(menu, m_requests, true);
     menu->addSeparator();
     menu->addAction(SymbolMenu::item(
         tr("Upload…"), std::nullopt, {}, [this] { Q_EMIT uploadRequested(); }, menu));
@@ -275,39 +262,5 @@ void ServerHeader::fillMore(QMenu *menu)
             menu));
         menu->addSeparator();
     }
-    // The view entries.
-    menu->addAction(toggle(
-        tr("Show Hidden Files"), settings.get(Settings::FilesHiddenServer),
-        [&settings](bool on) { settings.set(Settings::FilesHiddenServer, on); }, menu));
-    menu->addAction(toggle(
-        tr("Folders First"), settings.get(Settings::FilesFoldersFirstServer),
-        [&settings](bool on) { settings.set(Settings::FilesFoldersFirstServer, on); }, menu));
-    menu->addAction(toggle(
-        tr("Show Permissions"),
-        FileColumns::permissions(settings.get(Settings::FilesColumnsServer)),
-        [&settings](bool on) {
-            FileColumns::store(
-                settings, Settings::FilesColumnsServer,
-                FileColumns::withPermissions(settings.get(Settings::FilesColumnsServer), on));
-        },
-        menu));
-    PanelCoupling &coupling = m_state.coupling();
-    if (coupling.besideList()) {
-        menu->addSeparator();
-        menu->addAction(toggle(
-            tr("Compare Folders"), settings.get(Settings::FilesCompare),
-            [&settings](bool on) { settings.set(Settings::FilesCompare, on); }, menu));
-        QAction *together = toggle(
-            tr("Browse Together"), coupling.together(),
-            [&coupling](bool) { coupling.toggleTogether(); }, menu);
-        together->setEnabled(browser && !browser->path().isEmpty() &&
-                             !coupling.besidePath().isEmpty());
-        menu->addAction(together);
-    }
-    menu->addSeparator();
-    QAction *fileSettings = SymbolMenu::item(
-        tr("File Settings…"), std::nullopt, {},
-        [&settings] { SettingsRequest::instance().open(settings, SettingsPane::Files); }, menu);
-    fileSettings->setEnabled(SettingsRequest::instance().answered());
-    menu->addAction(fileSettings);
+    ListMenus::addViewToggles(menu, m_state, settings, ListMenus::serverKeys());
 }

@@ -1,0 +1,105 @@
+#include "files/ui/ListMenus.h"
+
+#include "files/FileBrowser.h"
+#include "files/FileColumns.h"
+#include "files/FilePanelState.h"
+#include "files/PanelCoupling.h"
+#include "files/PanelRequests.h"
+#include "kit/SettingsRequest.h"
+#include "kit/ui/SymbolMenu.h"
+#include "platform/Defaults.h"
+#include "platform/Settings.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QUuid>
+#include <functional>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("ListMenus", text);
+}
+
+QAction *toggle(const QString &title, bool on, std::function<void(bool)> set, QObject *parent)
+{
+    auto *item = new QAction(SymbolMenu::literal(title), parent);
+    item->setCheckable(true);
+    item->setChecked(on);
+    QObject::connect(item, &QAction::toggled, item,
+                     [set = std::move(set)](bool checked) { set(checked); });
+    return item;
+}
+
+} // namespace
+
+namespace ListMenus {
+
+ViewKeys serverKeys()
+{
+    return {&Settings::FilesHiddenServer, &Settings::FilesFoldersFirstServer,
+            &Settings::FilesColumnsServer};
+}
+
+ViewKeys localKeys()
+{
+    return {&Settings::FilesHiddenLocal, &Settings::FilesFoldersFirstLocal,
+            &Settings::FilesColumnsMac};
+}
+
+void addNewItems(QMenu *menu, PanelRequests &requests, bool server)
+{
+    auto newItem = [&requests, server](bool folder) {
+        PanelRequests::Naming naming;
+        naming.id = QUuid::createUuid();
+        naming.server = server;
+        naming.folder = folder;
+        requests.setName(QString());
+        requests.setNaming(naming);
+    };
+    menu->addAction(SymbolMenu::item(
+        tr("New Folder…"), std::nullopt, {}, [newItem] { newItem(true); }, menu));
+    menu->addAction(SymbolMenu::item(
+        tr("New File…"), std::nullopt, {}, [newItem] { newItem(false); }, menu));
+}
+
+void addViewToggles(QMenu *menu, FilePanelState &state, Defaults &settings, ViewKeys keys)
+{
+    menu->addAction(toggle(
+        tr("Show Hidden Files"), settings.get(*keys.hidden),
+        [&settings, keys](bool on) { settings.set(*keys.hidden, on); }, menu));
+    menu->addAction(toggle(
+        tr("Folders First"), settings.get(*keys.foldersFirst),
+        [&settings, keys](bool on) { settings.set(*keys.foldersFirst, on); }, menu));
+    menu->addAction(toggle(
+        tr("Show Permissions"), FileColumns::permissions(settings.get(*keys.columns)),
+        [&settings, keys](bool on) {
+            FileColumns::store(settings, *keys.columns,
+                               FileColumns::withPermissions(settings.get(*keys.columns), on));
+        },
+        menu));
+    PanelCoupling &coupling = state.coupling();
+    if (coupling.besideList()) {
+        menu->addSeparator();
+        menu->addAction(toggle(
+            tr("Compare Folders"), settings.get(Settings::FilesCompare),
+            [&settings](bool on) { settings.set(Settings::FilesCompare, on); }, menu));
+        QAction *together = toggle(
+            tr("Browse Together"), coupling.together(),
+            [&coupling](bool) { coupling.toggleTogether(); }, menu);
+        const FileBrowser *browser = state.browser();
+        together->setEnabled(browser && !browser->path().isEmpty() &&
+                             !coupling.besidePath().isEmpty());
+        menu->addAction(together);
+    }
+    menu->addSeparator();
+    QAction *fileSettings = SymbolMenu::item(
+        tr("File Settings…"), std::nullopt, {},
+        [&settings] { SettingsRequest::instance().open(settings, SettingsPane::Files); }, menu);
+    fileSettings->setEnabled(SettingsRequest::instance().answered());
+    menu->addAction(fileSettings);
+}
+
+} // namespace ListMenus
