@@ -8,6 +8,8 @@
 #include "platform/Settings.h"
 #include "platform/Shortcuts.h"
 #include "settings/SettingsPanes.h"
+#include "settings/ui/AppearancePane.h"
+#include "settings/ui/FilesPane.h"
 #include "settings/ui/GeneralPane.h"
 #include "settings/ui/PasswordsPane.h"
 #include "settings/ui/SettingsView.h"
@@ -38,6 +40,10 @@ class TestSettingsView : public QObject {
             return QStringLiteral("passwords");
         if (qobject_cast<SnippetsPane *>(detail))
             return QStringLiteral("snippets");
+        if (qobject_cast<AppearancePane *>(detail))
+            return QStringLiteral("appearance");
+        if (qobject_cast<FilesPane *>(detail))
+            return QStringLiteral("files");
         return QStringLiteral("none");
     }
 
@@ -80,8 +86,7 @@ private Q_SLOTS:
             enabled << bool(index.flags() & Qt::ItemIsEnabled);
         }
         QCOMPARE(titles, (QStringList{"General", "Appearance", "Passwords", "Snippets", "Files"}));
-        // Appearance and Files come with their own controls later.
-        QCOMPARE(enabled, (QList<bool>{true, false, true, true, false}));
+        QCOMPARE(enabled, (QList<bool>{true, true, true, true, true}));
         QCOMPARE(SettingsPanes::sidebarPane(SettingsPane::Snippets).icon.symbol,
                  QStringLiteral("chevron.left.forwardslash.chevron.right"));
         QCOMPARE(m_view->content()->size(), QSize(720, 500));
@@ -89,7 +94,7 @@ private Q_SLOTS:
     }
 
     // What "settingsPane" holds when the window opens decides the pane; a text that names no
-    // pane, or a pane not there yet, shows General.
+    // pane shows General.
     void opensOnTheStoredPane_data()
     {
         QTest::addColumn<QVariant>("stored");
@@ -98,8 +103,8 @@ private Q_SLOTS:
         QTest::newRow("snippets") << QVariant("snippets") << "snippets";
         QTest::newRow("passwords") << QVariant("passwords") << "passwords";
         QTest::newRow("bogus") << QVariant("bogus") << "general";
-        QTest::newRow("files, not there yet") << QVariant("files") << "general";
-        QTest::newRow("appearance, not there yet") << QVariant("appearance") << "general";
+        QTest::newRow("files, as the file panel asks") << QVariant("files") << "files";
+        QTest::newRow("appearance") << QVariant("appearance") << "appearance";
     }
     void opensOnTheStoredPane()
     {
@@ -157,10 +162,10 @@ private Q_SLOTS:
         settings().set(Settings::SettingsPane, SettingsPane::Passwords);
         QCOMPARE(shownPane(), QStringLiteral("passwords"));
 
-        // A pane that cannot be chosen yet stays unchosen.
         QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {},
                           sidebar->visualRect(row(SettingsPane::Files)).center());
-        QCOMPARE(shownPane(), QStringLiteral("passwords"));
+        QCOMPARE(stored(), QStringLiteral("files"));
+        QCOMPARE(shownPane(), QStringLiteral("files"));
     }
 
     // Once a pane shows, no field of it has the keyboard: the sidebar has it.
