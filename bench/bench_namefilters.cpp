@@ -95,10 +95,11 @@ void typing(benchmark::State &state)
         state.SkipWithError("the folders were not listed");
         return;
     }
-    // Typed one character at a time: "*.log, x…": every row ending in .log goes.
-    const QString typed = QStringLiteral("*.log, nothing-here");
+    // Typed one character at a time, 20 in all: every row ending in .log goes.
+    const QString typed = QStringLiteral("*.log, nothing-here!");
     int posted = 0;
-    QObject::connect(&NotificationHub::instance(), &NotificationHub::nameFiltersChanged,
+    const QObject counting;
+    QObject::connect(&NotificationHub::instance(), &NotificationHub::nameFiltersChanged, &counting,
                      [&posted] { ++posted; });
     for (auto _ : state) {
         settings.set(Settings::FilesFilters, QString());

@@ -1,3 +1,4 @@
+#include "SettingActions.h"
 #include "TempSettings.h"
 #include "kit/SettingsPane.h"
 #include "kit/SidebarModel.h"
@@ -15,7 +16,9 @@
 #include "settings/ui/SettingsView.h"
 #include "settings/ui/SnippetsPane.h"
 
+#include <QComboBox>
 #include <QListView>
+#include <QSignalSpy>
 #include <QTest>
 
 // The settings window over temporary settings: which pane it shows for what "settingsPane"
@@ -166,6 +169,23 @@ private Q_SLOTS:
                           sidebar->visualRect(row(SettingsPane::Files)).center());
         QCOMPARE(stored(), QStringLiteral("files"));
         QCOMPARE(shownPane(), QStringLiteral("files"));
+    }
+
+    // The Appearance pane's light or dark choice is told to the window's owner, which applies
+    // it to every window; other choices are not.
+    void appearanceChoiceIsTold()
+    {
+        settings().set(Settings::SettingsPane, SettingsPane::Appearance);
+        m_view->open();
+        QCOMPARE(shownPane(), QStringLiteral("appearance"));
+        QSignalSpy told(m_view.get(), &SettingsView::appearanceChanged);
+        auto *pane = m_view->content()->detailView();
+        SettingActions::choose(pane->findChild<QComboBox *>(QStringLiteral("serverColor")),
+                               QStringLiteral("Not in the window"));
+        QCOMPARE(told.size(), 0);
+        SettingActions::choose(pane->findChild<QComboBox *>(QStringLiteral("appearance")),
+                               QStringLiteral("Dark"));
+        QCOMPARE(told.size(), 1);
     }
 
     // Once a pane shows, no field of it has the keyboard: the sidebar has it.
