@@ -112,6 +112,8 @@ void AppearancePane::addLook()
     auto *theme = new QComboBox;
     theme->setObjectName(QString(Settings::Theme));
     theme->setAccessibleName(tr("Theme"));
+    // Its rows change with the user's themes: as wide as the longest name now.
+    theme->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     const std::function<void()> showTheme = SettingBinding::bindPicker(
         theme, SettingBinding::makePicker<QString>(
                    [settings] {

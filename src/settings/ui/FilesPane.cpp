@@ -236,6 +236,9 @@ void FilesPane::addFilters()
     field->setObjectName(QString(Settings::FilesFilters));
     field->setAccessibleName(tr("Skip names"));
     field->setPlaceholderText(QStringLiteral(".git, node_modules, *.log"));
+    // Room for a few patterns, and for the whole placeholder.
+    field->setMinimumWidth(
+        field->fontMetrics().horizontalAdvance(field->placeholderText()) * 3 / 2 + 16);
     connect(field, &QLineEdit::textEdited, field, [store = &m_settings](const QString &text) {
         store->set(Settings::FilesFilters, text);
     });
