@@ -47,11 +47,9 @@ SettingsPane SettingsPanes::paneOf(const SidebarPane &row)
     return settingsPaneFrom(row.id);
 }
 
-bool SettingsPanes::available(SettingsPane pane)
+bool SettingsPanes::available(SettingsPane)
 {
-    // The Appearance and Files panes come with their own controls; until then their rows
-    // are listed dimmed.
-    return pane != SettingsPane::Appearance && pane != SettingsPane::Files;
+    return true;
 }
 
 SettingsPane SettingsPanes::shown(SettingsPane pane)

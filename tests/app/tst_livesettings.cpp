@@ -4,6 +4,7 @@
 #include "TempSettings.h"
 #include "TerminalWindowsClosing.h"
 #include "app/ServerListModel.h"
+#include "app/ui/Appearance.h"
 #include "app/ui/HostListWindow.h"
 #include "app/ui/QuillmereApp.h"
 #include "kit/SettingsRequest.h"
@@ -11,10 +12,13 @@
 #include "model/Session.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
+#include "settings/ui/AppearancePane.h"
+#include "settings/ui/DecimalStepper.h"
 #include "settings/ui/GeneralPane.h"
 #include "settings/ui/SettingsView.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PaneArea.h"
+#include "terminal/ui/PaneController.h"
 #include "terminal/ui/PaneView.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "window/ui/TerminalWindow.h"
@@ -42,7 +46,9 @@ private Q_SLOTS:
         QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
         QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
         m_sshd.usePrograms();
-        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
+        // Shared: the application's light or dark look reads the process's settings.
+        m_settings =
+            std::make_unique<TempSettings>(TempSettings::ProductDefaults | TempSettings::Shared);
         settings().set(Settings::IntroSeen, true);
         m_app = std::make_unique<QuillmereApp>(settings());
         m_app->showHosts();
@@ -125,6 +131,75 @@ private Q_SLOTS:
         } else if (control == QLatin1String("showStatus")) {
             QVERIFY(!m_app->hosts().model().showsStatus());
         }
+    }
+
+    // The Appearance pane's controls reach the open terminal, and the light or dark look every
+    // window, at once.
+    void appearanceAppliesAtOnce_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("action");
+        QTest::newRow("theme") << "theme"
+                               << "Nord";
+        QTest::newRow("new theme") << "newTheme"
+                                   << "click";
+        QTest::newRow("font size") << "fontSize"
+                                   << "up";
+        QTest::newRow("line spacing") << "lineSpacing"
+                                      << "up";
+        QTest::newRow("transparency") << "opacity"
+                                      << "end";
+        QTest::newRow("dark") << "appearance"
+                              << "Dark";
+        QTest::newRow("light") << "appearance"
+                               << "Light";
+    }
+    void appearanceAppliesAtOnce()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, action);
+        settings().set(Settings::SettingsPane, SettingsPane::Appearance);
+        AppearancePane *pane = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *view = qobject_cast<SettingsView *>(top))
+                pane = qobject_cast<AppearancePane *>(view->content()->detailView());
+        }
+        QVERIFY(pane);
+        QWidget *widget = pane->findChild<QWidget *>(control);
+        QVERIFY2(widget, qPrintable(control));
+        if (action == QLatin1String("click")) {
+            QTest::mouseClick(widget, Qt::LeftButton);
+        } else if (action == QLatin1String("up")) {
+            auto *stepper = qobject_cast<DecimalStepper *>(widget);
+            QVERIFY(stepper);
+            QTest::mouseClick(stepper->upButton(), Qt::LeftButton);
+        } else if (action == QLatin1String("end")) {
+            widget->setFocus();
+            QTest::keyClick(widget, Qt::Key_End);
+        } else {
+            SettingActions::act(widget, action);
+        }
+        QVERIFY(m_view);
+        PaneController *controller = nullptr;
+        for (QWidget *up = m_view; up && !controller; up = up->parentWidget()) {
+            if (auto *view = qobject_cast<PaneView *>(up))
+                controller = view->controller();
+        }
+        QVERIFY(controller);
+        if (control == QLatin1String("theme"))
+            QCOMPARE(controller->theme.name, "Nord");
+        else if (control == QLatin1String("newTheme"))
+            QCOMPARE(controller->theme.name, "Nord custom");
+        else if (control == QLatin1String("fontSize"))
+            QCOMPARE(controller->font.pointSizeF(), 14.0);
+        else if (control == QLatin1String("lineSpacing"))
+            QCOMPARE(controller->prefs.lineSpacing, 1.1);
+        else if (control == QLatin1String("opacity"))
+            QCOMPARE(controller->prefs.opacity, 0.4);
+        else if (action == QLatin1String("Dark"))
+            QVERIFY(Appearance::shared().isDark());
+        else
+            QVERIFY(!Appearance::shared().isDark());
     }
 };
 

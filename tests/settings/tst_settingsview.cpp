@@ -1,3 +1,4 @@
+#include "SettingActions.h"
 #include "TempSettings.h"
 #include "kit/SettingsPane.h"
 #include "kit/SidebarModel.h"
@@ -8,12 +9,16 @@
 #include "platform/Settings.h"
 #include "platform/Shortcuts.h"
 #include "settings/SettingsPanes.h"
+#include "settings/ui/AppearancePane.h"
+#include "settings/ui/FilesPane.h"
 #include "settings/ui/GeneralPane.h"
 #include "settings/ui/PasswordsPane.h"
 #include "settings/ui/SettingsView.h"
 #include "settings/ui/SnippetsPane.h"
 
+#include <QComboBox>
 #include <QListView>
+#include <QSignalSpy>
 #include <QTest>
 
 // The settings window over temporary settings: which pane it shows for what "settingsPane"
@@ -38,6 +43,10 @@ class TestSettingsView : public QObject {
             return QStringLiteral("passwords");
         if (qobject_cast<SnippetsPane *>(detail))
             return QStringLiteral("snippets");
+        if (qobject_cast<AppearancePane *>(detail))
+            return QStringLiteral("appearance");
+        if (qobject_cast<FilesPane *>(detail))
+            return QStringLiteral("files");
         return QStringLiteral("none");
     }
 
@@ -80,8 +89,7 @@ private Q_SLOTS:
             enabled << bool(index.flags() & Qt::ItemIsEnabled);
         }
         QCOMPARE(titles, (QStringList{"General", "Appearance", "Passwords", "Snippets", "Files"}));
-        // Appearance and Files come with their own controls later.
-        QCOMPARE(enabled, (QList<bool>{true, false, true, true, false}));
+        QCOMPARE(enabled, (QList<bool>{true, true, true, true, true}));
         QCOMPARE(SettingsPanes::sidebarPane(SettingsPane::Snippets).icon.symbol,
                  QStringLiteral("chevron.left.forwardslash.chevron.right"));
         QCOMPARE(m_view->content()->size(), QSize(720, 500));
@@ -89,7 +97,7 @@ private Q_SLOTS:
     }
 
     // What "settingsPane" holds when the window opens decides the pane; a text that names no
-    // pane, or a pane not there yet, shows General.
+    // pane shows General.
     void opensOnTheStoredPane_data()
     {
         QTest::addColumn<QVariant>("stored");
@@ -98,8 +106,8 @@ private Q_SLOTS:
         QTest::newRow("snippets") << QVariant("snippets") << "snippets";
         QTest::newRow("passwords") << QVariant("passwords") << "passwords";
         QTest::newRow("bogus") << QVariant("bogus") << "general";
-        QTest::newRow("files, not there yet") << QVariant("files") << "general";
-        QTest::newRow("appearance, not there yet") << QVariant("appearance") << "general";
+        QTest::newRow("files, as the file panel asks") << QVariant("files") << "files";
+        QTest::newRow("appearance") << QVariant("appearance") << "appearance";
     }
     void opensOnTheStoredPane()
     {
@@ -157,10 +165,27 @@ private Q_SLOTS:
         settings().set(Settings::SettingsPane, SettingsPane::Passwords);
         QCOMPARE(shownPane(), QStringLiteral("passwords"));
 
-        // A pane that cannot be chosen yet stays unchosen.
         QTest::mouseClick(sidebar->viewport(), Qt::LeftButton, {},
                           sidebar->visualRect(row(SettingsPane::Files)).center());
-        QCOMPARE(shownPane(), QStringLiteral("passwords"));
+        QCOMPARE(stored(), QStringLiteral("files"));
+        QCOMPARE(shownPane(), QStringLiteral("files"));
+    }
+
+    // The Appearance pane's light or dark choice is told to the window's owner, which applies
+    // it to every window; other choices are not.
+    void appearanceChoiceIsTold()
+    {
+        settings().set(Settings::SettingsPane, SettingsPane::Appearance);
+        m_view->open();
+        QCOMPARE(shownPane(), QStringLiteral("appearance"));
+        QSignalSpy told(m_view.get(), &SettingsView::appearanceChanged);
+        auto *pane = m_view->content()->detailView();
+        SettingActions::choose(pane->findChild<QComboBox *>(QStringLiteral("serverColor")),
+                               QStringLiteral("Not in the window"));
+        QCOMPARE(told.size(), 0);
+        SettingActions::choose(pane->findChild<QComboBox *>(QStringLiteral("appearance")),
+                               QStringLiteral("Dark"));
+        QCOMPARE(told.size(), 1);
     }
 
     // Once a pane shows, no field of it has the keyboard: the sidebar has it.

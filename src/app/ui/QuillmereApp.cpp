@@ -3,6 +3,7 @@
 #include "app/QuitQuestions.h"
 #include "app/SingleInstance.h"
 #include "app/UnsavedEditors.h"
+#include "app/ui/Appearance.h"
 #include "app/ui/ClashDialog.h"
 #include "app/ui/HostListWindow.h"
 #include "app/ui/WindowRequests.h"
@@ -106,8 +107,11 @@ QuillmereApp::~QuillmereApp()
 
 void QuillmereApp::showSettings()
 {
-    if (!m_settingsWindow)
+    if (!m_settingsWindow) {
         m_settingsWindow = std::make_unique<SettingsView>(m_settings, store(), Updates::shared());
+        connect(m_settingsWindow.get(), &SettingsView::appearanceChanged, this,
+                [] { Prefs::applyAppearance(); });
+    }
     m_settingsWindow->open();
 }
 

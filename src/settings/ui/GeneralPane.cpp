@@ -9,6 +9,7 @@
 #include "platform/Settings.h"
 #include "platform/Shortcuts.h"
 #include "platform/TildePath.h"
+#include "settings/FolderStart.h"
 #include "settings/GeneralChoices.h"
 #include "settings/RelativeDate.h"
 #include "settings/ui/SettingBinding.h"
@@ -19,7 +20,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -70,23 +70,6 @@ void addStepper(SettingsSection *section, const QString &label, Defaults &settin
     auto *row = new SubSetting(label, stepper);
     section->addRow(row);
     SettingBinding::visibleWhile(row, settings, shownWhile);
-}
-
-// Where the folder chooser starts: the stored folder with "~" expanded, else the nearest
-// folder above it that exists (a log folder is made at the first log), else the home folder.
-QString startFolder(const QString &stored)
-{
-    const QString expanded = TildePath::expand(stored);
-    if (expanded.isEmpty() || QDir::isRelativePath(expanded))
-        return QDir::homePath();
-    QString folder = QDir::cleanPath(expanded);
-    while (!QFileInfo(folder).isDir()) {
-        const QString above = QFileInfo(folder).path();
-        if (above == folder)
-            return QDir::homePath();
-        folder = above;
-    }
-    return folder;
 }
 
 } // namespace
@@ -274,7 +257,7 @@ void GeneralPane::showEvent(QShowEvent *event)
 
 void GeneralPane::pickLogFolder()
 {
-    QFileDialog dialog(this, tr("Choose…"), startFolder(m_settings.get(Settings::LogDirectory)));
+    QFileDialog dialog(this, tr("Choose…"), folderStart(m_settings.get(Settings::LogDirectory)));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     if (dialog.exec() != QDialog::Accepted)

@@ -7,6 +7,8 @@
 #include "platform/Settings.h"
 #include "platform/Shortcuts.h"
 #include "settings/SettingsPanes.h"
+#include "settings/ui/AppearancePane.h"
+#include "settings/ui/FilesPane.h"
 #include "settings/ui/GeneralPane.h"
 #include "settings/ui/PasswordsPane.h"
 #include "settings/ui/SnippetsPane.h"
@@ -76,6 +78,13 @@ void SettingsView::showStoredPane()
 QWidget *SettingsView::makePane(const SidebarPane &row)
 {
     switch (SettingsPanes::shown(SettingsPanes::paneOf(row))) {
+    case SettingsPane::Appearance: {
+        auto *pane = new AppearancePane(m_settings, m_store);
+        connect(pane, &AppearancePane::appearanceChanged, this, &SettingsView::appearanceChanged);
+        return pane;
+    }
+    case SettingsPane::Files:
+        return new FilesPane(m_settings);
     case SettingsPane::Passwords:
         return new PasswordsPane(m_store);
     case SettingsPane::Snippets:

@@ -31,6 +31,11 @@ public:
 
     SidebarSettings *content() const { return m_content; }
 
+Q_SIGNALS:
+    // The user chose another light or dark look in the Appearance pane, for the application to
+    // apply to every window.
+    void appearanceChanged();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

@@ -32,6 +32,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolBar>
@@ -69,6 +71,23 @@ TerminalWindow *TerminalWindow::open(const Session &session, HostStore &store, D
     TerminalFrames::place(window, session.frame,
                           settings.get(Settings::OpenIn) == Settings::OpenPlace::Tab);
     return window;
+}
+
+const QStringList &TerminalWindow::monospacedFamilies()
+{
+    static const QStringList families = [] {
+        QStringList fixed;
+        for (const QString &family : QFontDatabase::families()) {
+            const QStringList styles = QFontDatabase::styles(family);
+            if (styles.isEmpty())
+                continue;
+            const QFont font = QFontDatabase::font(family, styles.constFirst(), 12);
+            if (QFontInfo(font).fixedPitch())
+                fixed.append(family);
+        }
+        return fixed;
+    }();
+    return families;
 }
 
 QList<TerminalWindow *> TerminalWindow::all()
