@@ -18,10 +18,10 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("ListMenus", text);
-}
+// The translation context of this file's texts.
+struct Messages {
+    Q_DECLARE_TR_FUNCTIONS(ListMenus)
+};
 
 QAction *toggle(const QString &title, bool on, std::function<void(bool)> set, QObject *parent)
 {
@@ -60,21 +60,21 @@ void addNewItems(QMenu *menu, PanelRequests &requests, bool server)
         requests.setNaming(naming);
     };
     menu->addAction(SymbolMenu::item(
-        tr("New Folder…"), std::nullopt, {}, [newItem] { newItem(true); }, menu));
+        Messages::tr("New Folder…"), std::nullopt, {}, [newItem] { newItem(true); }, menu));
     menu->addAction(SymbolMenu::item(
-        tr("New File…"), std::nullopt, {}, [newItem] { newItem(false); }, menu));
+        Messages::tr("New File…"), std::nullopt, {}, [newItem] { newItem(false); }, menu));
 }
 
 void addViewToggles(QMenu *menu, FilePanelState &state, Defaults &settings, ViewKeys keys)
 {
     menu->addAction(toggle(
-        tr("Show Hidden Files"), settings.get(*keys.hidden),
+        Messages::tr("Show Hidden Files"), settings.get(*keys.hidden),
         [&settings, keys](bool on) { settings.set(*keys.hidden, on); }, menu));
     menu->addAction(toggle(
-        tr("Folders First"), settings.get(*keys.foldersFirst),
+        Messages::tr("Folders First"), settings.get(*keys.foldersFirst),
         [&settings, keys](bool on) { settings.set(*keys.foldersFirst, on); }, menu));
     menu->addAction(toggle(
-        tr("Show Permissions"), FileColumns::permissions(settings.get(*keys.columns)),
+        Messages::tr("Show Permissions"), FileColumns::permissions(settings.get(*keys.columns)),
         [&settings, keys](bool on) {
             FileColumns::store(settings, *keys.columns,
                                FileColumns::withPermissions(settings.get(*keys.columns), on));
@@ -84,10 +84,10 @@ void addViewToggles(QMenu *menu, FilePanelState &state, Defaults &settings, View
     if (coupling.besideList()) {
         menu->addSeparator();
         menu->addAction(toggle(
-            tr("Compare Folders"), settings.get(Settings::FilesCompare),
+            Messages::tr("Compare Folders"), settings.get(Settings::FilesCompare),
             [&settings](bool on) { settings.set(Settings::FilesCompare, on); }, menu));
         QAction *together = toggle(
-            tr("Browse Together"), coupling.together(),
+            Messages::tr("Browse Together"), coupling.together(),
             [&coupling](bool) { coupling.toggleTogether(); }, menu);
         const FileBrowser *browser = state.browser();
         together->setEnabled(browser && !browser->path().isEmpty() &&
@@ -96,7 +96,7 @@ void addViewToggles(QMenu *menu, FilePanelState &state, Defaults &settings, View
     }
     menu->addSeparator();
     QAction *fileSettings = SymbolMenu::item(
-        tr("File Settings…"), std::nullopt, {},
+        Messages::tr("File Settings…"), std::nullopt, {},
         [&settings] { SettingsRequest::instance().open(settings, SettingsPane::Files); }, menu);
     fileSettings->setEnabled(SettingsRequest::instance().answered());
     menu->addAction(fileSettings);
