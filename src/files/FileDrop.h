@@ -20,6 +20,9 @@ struct FileDrop {
         QPersistentModelIndex row;
     };
 
+    // Among the types: data of any type, as long as it carries some.
+    static constexpr char AnyType[] = "*/*";
+
     // MIME types; a drag that carries none of them is not taken at all.
     QStringList types;
     // Qt::IgnoreAction: no drop there.

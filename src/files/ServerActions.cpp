@@ -2,8 +2,9 @@
 
 #include "files/FileBrowser.h"
 #include "files/FilePanelState.h"
-#include "files/LocalFiles.h"
 #include "files/LocalBrowser.h"
+#include "files/LocalFiles.h"
+#include "files/OtherPanel.h"
 #include "files/PanelRequests.h"
 #include "files/RemoteText.h"
 #include "files/ServerItems.h"
@@ -36,14 +37,6 @@ Entry entry(Command command, const QString &title, bool enabled = true)
 Entry separator()
 {
     return Entry{};
-}
-
-// Clipboard items are outside input: any program of the session can write the format, and
-// a path names what this process then copies or brings over.
-bool usable(const SFTP::ServerItem &item)
-{
-    return item.path.startsWith(QLatin1Char('/')) && !item.path.contains(QLatin1Char('\n')) &&
-           !item.path.contains(QLatin1Char('\r')) && FileBrowser::panel(item.panel);
 }
 
 } // namespace
@@ -273,24 +266,16 @@ void ServerActions::pasteOnServer(const QMimeData *data)
         // Server items decide even when none of them can be used: their data is not taken
         // for local files instead.
         QStringList own;
-        std::optional<QUuid> other;
-        QStringList brought;
         for (const SFTP::ServerItem &item : items) {
-            if (!usable(item))
-                continue;
-            if (item.panel == browser->id()) {
+            if (item.panel == browser->id() && usableServerPath(item.path))
                 own.append(item.path);
-            } else {
-                if (!other)
-                    other = item.panel;
-                if (item.panel == *other)
-                    brought.append(item.path);
-            }
         }
-        if (!own.isEmpty())
+        if (!own.isEmpty()) {
             copied(own);
-        else if (other)
-            browser->bring(brought, FileBrowser::panel(*other), browser->path());
+        } else if (const std::optional<OtherPanel> other = otherPanel(data, browser->id());
+                   other && other->source) {
+            browser->bring(other->paths, other->source, browser->path());
+        }
         return;
     }
     QStringList local;

@@ -100,6 +100,36 @@ class TestFileDrop : public QObject {
     }
 
 private Q_SLOTS:
+    // Which drags a list takes at all, by the types it names; "*/*" takes data of any type,
+    // but not data that carries none.
+    void accepts_data()
+    {
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<QString>("carried");
+        QTest::addColumn<bool>("taken");
+        const QStringList files{QStringLiteral("text/uri-list")};
+        const QStringList any{QLatin1String(FileDrop::AnyType)};
+        QTest::newRow("files, carrying files") << files << "files" << true;
+        QTest::newRow("files, carrying text") << files << "text" << false;
+        QTest::newRow("any, carrying text") << any << "text" << true;
+        QTest::newRow("any, carrying files") << any << "files" << true;
+        QTest::newRow("any, carrying nothing") << any << "nothing" << false;
+        QTest::newRow("any, no data") << any << "none" << false;
+    }
+    void accepts()
+    {
+        QFETCH(QStringList, types);
+        QFETCH(QString, carried);
+        QFETCH(bool, taken);
+        FileDrop drop;
+        drop.types = types;
+        std::unique_ptr<QMimeData> data =
+            carried == QLatin1String("files") ? files() : std::make_unique<QMimeData>();
+        if (carried == QLatin1String("text"))
+            data->setText(QStringLiteral("report"));
+        QCOMPARE(drop.accepts(carried == QLatin1String("none") ? nullptr : data.get()), taken);
+    }
+
     // One move over the list. over: the row under the drag ("" below the rows); asked: what
     // the owner's operation was asked about; target, active and the marked row after it.
     void update_data()

@@ -625,14 +625,13 @@ private Q_SLOTS:
         QVERIFY(QFile::exists(paths.first()));
     }
 
-    // Only local files are taken: text, a web address, or one among files, is refused and
-    // uploads nothing.
+    // Only local files are taken: text or a web address is refused and uploads nothing; of a
+    // list that holds both, the files go.
     void dropOfOtherThingsRefused_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::newRow("text") << QStringLiteral("text");
         QTest::newRow("a web address") << QStringLiteral("web");
-        QTest::newRow("a file and a web address") << QStringLiteral("mixed");
     }
     void dropOfOtherThingsRefused()
     {
@@ -649,10 +648,8 @@ private Q_SLOTS:
         const QUrl web(QStringLiteral("https://example.com/refused.txt"));
         if (kind == QLatin1String("text"))
             data.setText(paths.first());
-        else if (kind == QLatin1String("web"))
-            data.setUrls({web});
         else
-            data.setUrls({QUrl::fromLocalFile(paths.first()), web});
+            data.setUrls({web});
         const Dropped dropped = dragAndDrop(*p, data, pointOver(*p, QString()));
         QVERIFY(!dropped.entered);
         QVERIFY(!dropped.moved);
@@ -703,10 +700,24 @@ private Q_SLOTS:
         QCOMPARE(p->transfersLabel()->text(), QString());
     }
 
-    // Our own drag of server rows dropped back on the list is not taken: its files would be
-    // downloaded only to go up to a server again.
-    void ownServerDragIgnored()
+    // Our own drag of server rows, dropped back on the list: onto a folder row the rows move
+    // there on the server, the row marked and no border shown; onto the list itself the drop
+    // is refused. Their files are never fetched for it.
+    void ownRowsMoveOntoFolderRows_data()
     {
+        QTest::addColumn<QString>("onto");
+        QTest::addColumn<QStringList>("top");
+        QTest::addColumn<QStringList>("inDocs");
+        QTest::newRow("a folder row") << QStringLiteral("docs") << QStringList{"docs", "src"}
+                                      << QStringList{"a.md", "b.md", "inner", "notes.txt"};
+        QTest::newRow("empty space") << QString() << QStringList{"docs", "notes.txt", "src"}
+                                     << QStringList{"a.md", "b.md", "inner"};
+    }
+    void ownRowsMoveOntoFolderRows()
+    {
+        QFETCH(QString, onto);
+        QFETCH(QStringList, top);
+        QFETCH(QStringList, inDocs);
         auto p = panelAtWork();
         QVERIFY(p);
         QTRY_VERIFY(p->model()->indexOf(QStringLiteral("notes.txt")).isValid());
@@ -714,17 +725,95 @@ private Q_SLOTS:
             m_browser->itemProvider(m_browser->items({QStringLiteral("notes.txt")}));
         QCOMPARE(data->rows().size(), 1);
 
-        const Dropped dropped = dragAndDrop(*p, *data, pointOver(*p, QStringLiteral("docs")));
-        QVERIFY(!dropped.entered);
-        QVERIFY(!dropped.moved);
-        QVERIFY(!dropped.dropped);
-        QVERIFY(!dropped.bordered);
+        // As our lists' drags offer it: a copy, or a move when the receiver asks.
+        QWidget *viewport = p->list()->viewport();
+        const QPoint at = pointOver(*p, onto);
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        const Qt::DropAction expected = onto.isEmpty() ? Qt::IgnoreAction : Qt::MoveAction;
+        QDragEnterEvent enter(at, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(at, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QCOMPARE(move.isAccepted() ? move.dropAction() : Qt::IgnoreAction, expected);
+        const QWidget *border = p->findChild<QWidget *>(QStringLiteral("dropBorder"));
+        QVERIFY(border);
+        QVERIFY(!border->isVisible());
+        QDropEvent drop(at, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        QCOMPARE(drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction, expected);
+
+        const auto names = [this](const QString &folder) {
+            const ProcessRun run =
+                m_sshd.ssh(QStringLiteral("ls -A %1").arg(Shell::quoted(folder)));
+            QStringList found = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
+            found.sort();
+            return found;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(names(m_work), top, 15000);
+        QCOMPARE(names(m_work + QStringLiteral("/docs")), inDocs);
+        QTRY_COMPARE(shownNames(*p).contains(QStringLiteral("notes.txt")), onto.isEmpty());
         QCOMPARE(TransferQueue::of(*m_browser).transfers().count(), 0);
         QCOMPARE(m_browser->dragFolders(), QStringList());
+        QCOMPARE(m_browser->problem(), std::nullopt);
+    }
+
+    // Over the Local list, a drag is taken as a copy wherever it is: the Local column is
+    // bordered off any folder row, the folder row marked instead; a file dropped there moves
+    // into that folder.
+    void dropOnTheLocalList_data()
+    {
+        QTest::addColumn<QString>("onto");
+        QTest::newRow("a folder row") << QStringLiteral("sub");
+        QTest::newRow("empty space") << QString();
+    }
+    void dropOnTheLocalList()
+    {
+        QFETCH(QString, onto);
+        QTemporaryDir local;
+        QTemporaryDir elsewhere;
+        QVERIFY(QDir(local.path()).mkdir(QStringLiteral("sub")));
+        const QStringList paths = localFiles(elsewhere, {QStringLiteral("moved.txt")});
+        QCOMPARE(paths.size(), 1);
+        LocalBrowser browser(local.path(), settings());
+        FilePanel::Inputs inputs;
+        inputs.local = &browser;
+        inputs.showLocal = true;
+        inputs.startFolder = m_work;
+        auto p = panel(std::move(inputs));
+        p->resize(900, 500);
+        p->show();
+        FileListModel *model = p->state().macModel();
+        QTRY_COMPARE(model->rowCount(), 1);
+        FileTable *table = p->localColumn()->table();
+        QWidget *viewport = table->viewport();
+        const QPoint at = onto.isEmpty() ? QPoint(viewport->width() / 2, viewport->height() - 4)
+                                         : table->visualRect(model->indexOf(onto)).center();
+
+        std::unique_ptr<QMimeData> data(files(paths));
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+        QDragEnterEvent enter(at, offered, data.get(), Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(at, offered, data.get(), Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(viewport, &move);
+        QVERIFY(move.isAccepted());
+        QCOMPARE(move.dropAction(), Qt::CopyAction);
+        const QWidget *border =
+            p->localColumn()->findChild<QWidget *>(QStringLiteral("dropBorder"));
+        QVERIFY(border);
+        QCOMPARE(border->isVisible(), onto.isEmpty());
+        QDropEvent drop(at, offered, data.get(), Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(viewport, &drop);
+        QVERIFY(drop.isAccepted());
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
+        QVERIFY(!border->isVisible());
+
+        const QString target = onto.isEmpty() ? local.path() : local.filePath(onto);
+        QTRY_VERIFY(QFile::exists(target + QStringLiteral("/moved.txt")));
+        QVERIFY(!QFile::exists(paths.first()));
     }
 
     // Pressing on a selected row and moving away drags the selected rows out, in the list's
-    // order, to be copied.
+    // order, to be copied unless the receiver asks for a move.
     void dragsTheSelectedRows()
     {
         auto p = panelAtWork();
@@ -754,7 +843,8 @@ private Q_SLOTS:
         QVERIFY(data);
         QCOMPARE(data->paths(), (QStringList{m_work + QStringLiteral("/docs"),
                                              m_work + QStringLiteral("/notes.txt")}));
-        QCOMPARE(drag->supportedActions(), Qt::CopyAction);
+        QCOMPARE(drag->supportedActions(), Qt::CopyAction | Qt::MoveAction);
+        QCOMPARE(drag->defaultAction(), Qt::CopyAction);
         QCOMPARE(TransferQueue::of(*m_browser).transfers().count(), 0);
     }
 

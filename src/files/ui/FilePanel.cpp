@@ -5,13 +5,13 @@
 #include "files/FileListModel.h"
 #include "files/FilePanelState.h"
 #include "files/LocalBrowser.h"
+#include "files/PanelDrops.h"
 #include "files/PanelFavorites.h"
 #include "files/PanelMarks.h"
 #include "files/PanelRequests.h"
 #include "files/RemoteText.h"
 #include "files/ServerActions.h"
 #include "files/ServerDragData.h"
-#include "files/ui/DropBorder.h"
 #include "files/ui/DropBorder.h"
 #include "files/ui/FileTable.h"
 #include "files/ui/FilterField.h"
@@ -29,7 +29,6 @@
 #include "kit/ui/Split.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationHub.h"
-#include "platform/OwnMimeData.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
 #include "platform/TildePath.h"
@@ -37,7 +36,6 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QDir>
-#include <QDropEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QHash>
@@ -52,27 +50,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
-
-namespace {
-
-// The local files a drag carries; none when it carries anything else. Our own drags are not
-// read here: a drag of server rows offers its files, and reading them would download them,
-// only to upload them to a server again.
-QStringList localFiles(const QMimeData *data)
-{
-    if (!data || OwnMimeData::isOwn(data) || !data->hasUrls())
-        return {};
-    QStringList paths;
-    const QList<QUrl> urls = data->urls();
-    for (const QUrl &url : urls) {
-        if (!url.isLocalFile() || url.toLocalFile().isEmpty())
-            return {};
-        paths.append(url.toLocalFile());
-    }
-    return paths;
-}
-
-} // namespace
 
 FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     : QWidget(parent), m_settings(settings),
@@ -91,6 +68,9 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
         m_localColumn = new LocalColumn(*m_state, *m_requests, settings, this);
         connect(m_localColumn, &LocalColumn::showServerInstead, this,
                 &FilePanel::showServerInstead);
+        // Drops onto the Local list, with the same border over its column.
+        m_localColumn->table()->setFileDrop(m_drops->macDrop());
+        (new DropBorder(m_localColumn))->follow(m_localColumn->table()->fileDrop());
     }
     layColumns();
     connect(m_state, &FilePanelState::placementChanged, this, &FilePanel::layColumns);
@@ -243,9 +223,9 @@ QWidget *FilePanel::buildServerColumn()
             m_header->setTransfersButton(made.button);
     }
 
-    // Local files from a file manager upload into the folder row they are dropped on, else
-    // into the folder shown; the border marks a drop onto the list itself.
-    m_list->setFileDrop(serverDrop());
+    // Drops onto the server list; the border marks a drop onto the list itself.
+    m_drops = new PanelDrops(m_browser, m_state->local(), this);
+    m_list->setFileDrop(m_drops->serverDrop());
     (new DropBorder(serverColumn))->follow(m_list->fileDrop());
 
     connect(m_problem, &ProblemLine::dismissed, this, [this] {
@@ -425,30 +405,6 @@ void FilePanel::elideTransfers()
 {
     m_transfers->setText(m_transfers->fontMetrics().elidedText(
         m_transfersLine, Qt::ElideRight, m_transfers->contentsRect().width()));
-}
-
-FileDrop FilePanel::serverDrop()
-{
-    const QPointer<FilePanel> panel(this);
-    const auto taken = [panel](const QMimeData *data) {
-        return panel && panel->m_browser && panel->m_browser->transfers() &&
-               !localFiles(data).isEmpty();
-    };
-    FileDrop drop;
-    drop.types = {QStringLiteral("text/uri-list")};
-    // A file manager offers copy, move and link: an upload copies.
-    drop.operation = [taken](const QMimeData *data, const std::optional<RemoteFile> &) {
-        return taken(data) ? Qt::CopyAction : Qt::IgnoreAction;
-    };
-    drop.perform = [panel, taken](const QMimeData *data, const std::optional<RemoteFile> &into) {
-        if (!taken(data))
-            return false;
-        FileBrowser *browser = panel->m_browser;
-        browser->upload(localFiles(data),
-                        into ? std::optional<QString>(browser->remotePath(*into)) : std::nullopt);
-        return true;
-    };
-    return drop;
 }
 
 bool FilePanel::eventFilter(QObject *watched, QEvent *event)

@@ -17,6 +17,7 @@ class FileListModel;
 class FilePanelState;
 class FileTable;
 class PanelDialogs;
+class PanelDrops;
 class PanelFavorites;
 class QGraphicsOpacityEffect;
 class ServerActions;
@@ -123,7 +124,6 @@ private:
     void elideTransfers();
     // The server list's drops: local files upload into the folder row they land on, else into
     // the folder shown; anything else (our own drags of server rows included) is refused.
-    FileDrop serverDrop();
 
     Defaults &m_settings;
     FilePanelState *m_state;
@@ -143,6 +143,7 @@ private:
     QGraphicsOpacityEffect *m_fade = nullptr;
     ServerOverlay *m_overlay = nullptr;
     ServerActions *m_actions = nullptr;
+    PanelDrops *m_drops = nullptr;
     FileTable *m_list;
     ProblemLine *m_problem;
     QLabel *m_transfers;

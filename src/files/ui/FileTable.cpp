@@ -374,8 +374,10 @@ void FileTable::startDrag(Qt::DropActions)
                                       palette().color(QPalette::Text))
                             .pixmap(32, 32));
     drag->setMimeData(data.release());
-    // What is dragged out is a copy: a receiver never moves a file off its list.
-    drag->exec(Qt::CopyAction, Qt::CopyAction);
+    // A copy unless the receiver asks for a move: our own lists move rows within one server
+    // that way. What leaves this process is at most moved out of its drag folder; nothing
+    // here removes a file for a drag that ended as a move.
+    drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::CopyAction);
 }
 
 void FileTable::keyPressEvent(QKeyEvent *event)
