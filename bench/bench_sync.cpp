@@ -7,8 +7,9 @@
 #include <cstdio>
 
 // The parts of sync planning that run on every click of the sheet or once per scan, over a
-// tree of 100,000 files in 1,100 folders of which 1% differ: SyncPlan::make to the server
-// with deleting and three patterns (goal: at most 50 ms), and SyncPlan::serverEntries of the
+// tree of 100,000 files in 1,100 folders of which 1% differ: SyncPlan::sides, which filters
+// and orders the two trees once per scan, SyncPlan::make from them to the server with
+// deleting and three patterns (goal: at most 50 ms), and SyncPlan::serverEntries of the
 // find command's output for the same tree (goal: at most 100 ms). Each figure is printed.
 namespace {
 
@@ -67,16 +68,35 @@ const Trees &trees()
     return made;
 }
 
-void planning(benchmark::State &state)
+QStringList patterns()
+{
+    return {QStringLiteral("*.log"), QStringLiteral("node_modules"), QStringLiteral("/build")};
+}
+
+// Once per scan: filtering and ordering both trees.
+void preparing(benchmark::State &state)
 {
     const Trees &t = trees();
-    const QStringList patterns{QStringLiteral("*.log"), QStringLiteral("node_modules"),
-                               QStringLiteral("/build")};
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        const SyncPlan plan =
-            SyncPlan::make(t.mac, t.server, SyncDirection::ToServer, true, patterns);
+        const SyncPlan::Sides sides = SyncPlan::sides(t.mac, t.server, patterns());
+        const double taken = double(timer.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(taken / 1e3);
+        state.counters["sides_ms"] = taken;
+        state.counters["kept"] = double(sides.bothOrder.size());
+    }
+}
+
+// At each click: the plan from the prepared sides.
+void planning(benchmark::State &state)
+{
+    const Trees &t = trees();
+    const SyncPlan::Sides sides = SyncPlan::sides(t.mac, t.server, patterns());
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        const SyncPlan plan = SyncPlan::make(sides, SyncDirection::ToServer, true);
         const double taken = double(timer.nsecsElapsed()) / 1e6;
         state.SetIterationTime(taken / 1e3);
         state.counters["make_ms"] = taken;
@@ -101,6 +121,7 @@ void reading(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(preparing)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(planning)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(reading)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -112,8 +133,10 @@ int main(int argc, char **argv)
     BenchSummary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
+    const double prepare = median(summary.values("preparing/", "sides_ms"));
     const double make = median(summary.values("planning/", "make_ms"));
     const double read = median(summary.values("reading/", "read_ms"));
+    std::printf("sides (filter and order once per scan), median of 5: %.1f ms\n", prepare);
     std::printf("make, median of 5: %.1f ms (goal at most 50 ms)\n", make);
     std::printf("serverEntries, median of 5: %.1f ms (goal at most 100 ms)\n", read);
     return 0;

@@ -39,12 +39,11 @@ bool unlike(const SyncEntry &a, const SyncEntry &b)
     return a.folder != b.folder || a.link != b.link;
 }
 
-// One way, from the source tree to the target tree.
-Compared mirror(const SyncTree &source, const SyncTree &target)
+// One way, from the source tree (its paths in order) to the target tree.
+Compared mirror(const SyncTree &source, const QStringList &order, const SyncTree &target)
 {
     Compared result;
-    const QStringList paths = SyncOrder::sorted(source.keys());
-    for (const QString &path : paths) {
+    for (const QString &path : order) {
         const SyncEntry &from = *source.constFind(path);
         const auto found = target.constFind(path);
         if (found == target.cend()) {
@@ -104,31 +103,57 @@ SyncTree filtered(const SyncTree &tree, const QStringList &filters, bool without
     return kept;
 }
 
-// What deleting on the target side removes: its items that the source lacks, not links, not
-// filtered or holding something filtered, not below a conflict; topmost only.
-QStringList deletions(const SyncTree &target, const SyncTree &unfilteredTarget,
-                      const SyncTree &source, const QStringList &filters,
-                      const QSet<QString> &conflicts)
+// The filtered items of a scanned tree and every folder above each.
+QSet<QString> guarded(const SyncTree &tree, const QStringList &filters)
 {
-    QSet<QString> guarded;
-    if (!filters.isEmpty()) {
-        for (auto it = unfilteredTarget.cbegin(); it != unfilteredTarget.cend(); ++it) {
-            if (!NameFilter::matches(it.key(), filters))
-                continue;
-            const QStringList names = parts(it.key());
-            QString prefix;
-            for (const QString &name : names) {
-                prefix = prefix.isEmpty() ? name : prefix + QLatin1Char('/') + name;
-                guarded.insert(prefix);
-            }
+    QSet<QString> result;
+    if (filters.isEmpty())
+        return result;
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+        if (!NameFilter::matches(it.key(), filters))
+            continue;
+        const QStringList names = parts(it.key());
+        QString prefix;
+        for (const QString &name : names) {
+            prefix = prefix.isEmpty() ? name : prefix + QLatin1Char('/') + name;
+            result.insert(prefix);
         }
     }
+    return result;
+}
+
+// What deleting on the target side removes: its items that the source lacks, not links, not
+// guarded, not below a conflict; topmost only.
+QStringList deletions(const SyncTree &target, const QSet<QString> &guard, const SyncTree &source,
+                      const QSet<QString> &conflicts)
+{
     QStringList candidates;
     for (auto it = target.cbegin(); it != target.cend(); ++it) {
-        if (!source.contains(it.key()) && !it.value().link && !guarded.contains(it.key()))
+        if (!source.contains(it.key()) && !it.value().link && !guard.contains(it.key()))
             candidates.append(it.key());
     }
     return SyncPlan::topmost(freed(candidates, conflicts));
+}
+
+// removals() over the scanned server tree, each top path's contents found as one range of
+// its paths in UTF-16 order.
+QList<SyncPlan::Removal> removalsIn(const QStringList &top, const QStringList &paths,
+                                    const SyncTree &tree)
+{
+    QSet<QString> found;
+    for (const QString &path : top) {
+        auto at = std::lower_bound(paths.cbegin(), paths.cend(), path);
+        if (at != paths.cend() && *at == path)
+            found.insert(path);
+        const QString inside = path + QLatin1Char('/');
+        for (at = std::lower_bound(paths.cbegin(), paths.cend(), inside);
+             at != paths.cend() && at->startsWith(inside); ++at)
+            found.insert(*at);
+    }
+    SyncTree within;
+    for (const QString &path : std::as_const(found))
+        within.insert(path, tree.value(path));
+    return SyncPlan::removals(top, within);
 }
 
 } // namespace
@@ -140,36 +165,58 @@ bool SyncPlan::isEmpty() const
            conflicts.isEmpty();
 }
 
+SyncPlan::Sides SyncPlan::sides(SyncTree mac, SyncTree server, QStringList filters)
+{
+    Sides made;
+    made.macKept = filtered(mac, filters, false);
+    made.serverKept = filtered(server, filters, true);
+    made.macOrder = SyncOrder::sorted(made.macKept.keys());
+    made.serverOrder = SyncOrder::sorted(made.serverKept.keys());
+    QStringList all = made.macKept.keys();
+    for (auto it = made.serverKept.cbegin(); it != made.serverKept.cend(); ++it) {
+        if (!made.macKept.contains(it.key()))
+            all.append(it.key());
+    }
+    made.bothOrder = SyncOrder::sorted(std::move(all));
+    made.macGuarded = guarded(mac, filters);
+    made.serverGuarded = guarded(server, filters);
+    made.serverPaths = server.keys();
+    std::sort(made.serverPaths.begin(), made.serverPaths.end());
+    made.mac = std::move(mac);
+    made.server = std::move(server);
+    made.filters = std::move(filters);
+    return made;
+}
+
 SyncPlan SyncPlan::make(const SyncTree &mac, const SyncTree &server, SyncDirection direction,
                         bool deleting, const QStringList &filters)
 {
-    const SyncTree local = filtered(mac, filters, false);
-    const SyncTree remote = filtered(server, filters, true);
+    return make(sides(mac, server, filters), direction, deleting);
+}
+
+SyncPlan SyncPlan::make(const Sides &sides, SyncDirection direction, bool deleting)
+{
+    const SyncTree &local = sides.macKept;
+    const SyncTree &remote = sides.serverKept;
     SyncPlan plan;
 
     switch (direction) {
     case SyncDirection::ToServer: {
-        Compared compared = mirror(local, remote);
+        Compared compared = mirror(local, sides.macOrder, remote);
         plan.upload = std::move(compared.files);
         plan.serverFolders = std::move(compared.folders);
         plan.conflicts = std::move(compared.conflicts);
         break;
     }
     case SyncDirection::ToMac: {
-        Compared compared = mirror(remote, local);
+        Compared compared = mirror(remote, sides.serverOrder, local);
         plan.download = std::move(compared.files);
         plan.macFolders = std::move(compared.folders);
         plan.conflicts = std::move(compared.conflicts);
         break;
     }
-    case SyncDirection::Both: {
-        QStringList all = local.keys();
-        for (auto it = remote.cbegin(); it != remote.cend(); ++it) {
-            if (!local.contains(it.key()))
-                all.append(it.key());
-        }
-        all = SyncOrder::sorted(std::move(all));
-        for (const QString &path : std::as_const(all)) {
+    case SyncDirection::Both:
+        for (const QString &path : sides.bothOrder) {
             const auto here = local.constFind(path);
             const auto there = remote.constFind(path);
             if (there == remote.cend()) {
@@ -197,7 +244,6 @@ SyncPlan SyncPlan::make(const SyncTree &mac, const SyncTree &server, SyncDirecti
         }
         break;
     }
-    }
 
     const QSet<QString> conflicts(plan.conflicts.cbegin(), plan.conflicts.cend());
     plan.upload = freed(plan.upload, conflicts);
@@ -206,10 +252,10 @@ SyncPlan SyncPlan::make(const SyncTree &mac, const SyncTree &server, SyncDirecti
     plan.macFolders = freed(plan.macFolders, conflicts);
 
     if (deleting && direction == SyncDirection::ToServer) {
-        plan.deleteOnServer = deletions(remote, server, local, filters, conflicts);
-        plan.serverRemovals = removals(plan.deleteOnServer, server);
+        plan.deleteOnServer = deletions(remote, sides.serverGuarded, local, conflicts);
+        plan.serverRemovals = removalsIn(plan.deleteOnServer, sides.serverPaths, sides.server);
     } else if (deleting && direction == SyncDirection::ToMac) {
-        plan.deleteOnMac = deletions(local, mac, remote, filters, conflicts);
+        plan.deleteOnMac = deletions(local, sides.macGuarded, remote, conflicts);
     }
 
     for (const QString &path : std::as_const(plan.download))

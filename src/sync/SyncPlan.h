@@ -50,6 +50,30 @@ public:
 
     bool isEmpty() const;
 
+    // The two trees as scanned, filtered and put in order once: a plan is made again from
+    // them at each change of direction or of deleting.
+    struct Sides {
+        // As scanned.
+        SyncTree mac;
+        SyncTree server;
+        QStringList filters;
+        // Without what the filters leave out (on the server, junk names too).
+        SyncTree macKept;
+        SyncTree serverKept;
+        // The kept paths of each side, and of both, in the order of a plan.
+        QStringList macOrder;
+        QStringList serverOrder;
+        QStringList bothOrder;
+        // Filtered items and every folder above one: never deleted.
+        QSet<QString> macGuarded;
+        QSet<QString> serverGuarded;
+        // Every scanned server path in UTF-16 order, where what lies inside a folder is one
+        // range.
+        QStringList serverPaths;
+    };
+    static Sides sides(SyncTree mac, SyncTree server, QStringList filters);
+    static SyncPlan make(const Sides &sides, SyncDirection direction, bool deleting);
+
     // The plan for the two trees. Filtered paths are left out; junk names on the server too
     // (the local scan never records them). Deleting applies to one-way directions only, and
     // never to a filtered item or a folder that holds one. Pure.

@@ -93,6 +93,10 @@ private Q_SLOTS:
                "old/.DS_Store:f:1:0"
             << "toServer" << true << none
             << "ds[old] rm[f:old/sub/b.txt f:old/.DS_Store f:old/a.txt d:old/sub d:old]";
+        QTest::newRow("a removed folder takes nothing of a sibling sharing its start")
+            << "older:f:1:0; old-x:f:1:0"
+            << "old:d:0:0; old/a:f:1:0; older:f:1:0; old-x:f:1:0"
+            << "toServer" << true << none << "ds[old] rm[f:old/a d:old]";
         QTest::newRow("a folder holding a filtered file stays, the rest goes")
             << ""
             << "keep:d:0:0; keep/x.bak:f:1:0; keep/y.txt:f:1:0"
