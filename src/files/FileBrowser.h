@@ -6,6 +6,7 @@
 #include "files/RemoteFile.h"
 #include "files/RemoteOperations.h"
 #include "files/SFTPListing.h"
+#include "files/SyncEntry.h"
 #include "model/Host.h"
 #include "platform/AwaitGuard.h"
 
@@ -28,6 +29,7 @@ class Cancellation;
 class Defaults;
 class Failure;
 class FileTransfers;
+class FileSync;
 class SFTPConnection;
 class ServerDragData;
 class SocketRelease;
@@ -179,6 +181,16 @@ public:
     // The browser's uploads and downloads, made on first use; none while nothing installed a
     // maker.
     FileTransfers *transfers();
+
+    // Makes the sync's listing of a browser: the sync library, which lives above this one,
+    // installs it at start.
+    using SyncMaker = FileSync &(*)(FileBrowser &);
+    static void setSyncMaker(SyncMaker maker);
+    // The tree below an absolute server folder for a sync (sync()->entries): throws
+    // SFTPConnection::Failure.
+    QCoro::Task<SyncTree> syncEntries(QString below, const Cancellation *cancellation = nullptr);
+    // The browser's sync listing, made on first use; none while nothing installed a maker.
+    FileSync *sync();
     // A download arrived at localPath: counts it and, when announced, says so in the notice.
     void addDownloaded(const QString &localPath, bool announce = true);
     // The shown rows whose identifiers are in ids.

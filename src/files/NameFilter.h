@@ -19,13 +19,19 @@ QList<RemoteFile> shown(const QList<RemoteFile> &rows, const Defaults &settings)
 // The rows without those whose name matches one of the patterns (activePatterns() of the
 // settings): for work off the main thread, where the settings are not read.
 QList<RemoteFile> kept(const QList<RemoteFile> &rows, const QStringList &patterns);
-// The patterns of a filter text: split at commas and line breaks, trimmed, trailing "/"
-// removed, empty items dropped.
+// The patterns of a filter text: split at commas and line breaks (LF, VT, FF, CR, NEL, the
+// line and paragraph separators), trimmed of white space, trailing "/" removed, empty items
+// dropped; in the order of the text.
 QStringList patterns(const QString &text);
 // The user's patterns that apply to names (hiding on, no "/" in them); empty when none do.
 QStringList activePatterns(const Defaults &settings);
-// For a pattern without "/": whether any component of the relative path matches it by
-// fnmatch(3) with no flags.
+// Whether one pattern matches a relative path (or a single name), by fnmatch(3) with no
+// flags on the bytes the names have. A pattern without "/" is tried on each component, so it
+// matches a name at any depth; one with "/" (one leading "/" dropped) on each leading run of
+// components, so it is anchored at the top: "build/out" matches "build/out/x" but not
+// "src/build/out".
 bool matches(const QString &pattern, const QString &path);
+// Whether any of the patterns matches the relative path, as above; false for none.
+bool matches(const QString &path, const QStringList &patterns);
 
 } // namespace NameFilter

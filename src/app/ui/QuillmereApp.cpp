@@ -20,6 +20,7 @@
 #include "platform/Settings.h"
 #include "platform/ui/OutsideText.h"
 #include "settings/ui/SettingsView.h"
+#include "sync/SyncListing.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
@@ -53,6 +54,8 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
     QApplication::setQuitOnLastWindowClosed(false);
     // Every server browser's uploads and downloads go through its transfer queue.
     TransferQueue::install();
+    // And their trees for a sync through its listing.
+    SyncListing::install();
     // The file panels show them in a drawer with a button in the server list's header.
     TransfersDrawer::install();
     // Names already taken at the destination are asked about in the application's dialog.

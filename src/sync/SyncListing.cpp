@@ -1,0 +1,160 @@
+#include "sync/SyncListing.h"
+
+#include "files/FileBrowser.h"
+#include "files/NameFilter.h"
+#include "files/ReadingPool.h"
+#include "files/SFTPConnection.h"
+#include "files/SFTPListing.h"
+#include "files/SFTPText.h"
+#include "platform/Cancellation.h"
+#include "platform/Defaults.h"
+#include "platform/MainThread.h"
+#include "platform/Settings.h"
+#include "sync/SyncCommand.h"
+#include "sync/SyncPlan.h"
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QtConcurrent>
+
+namespace {
+
+// Outputs at least this large are read on the reading pool.
+constexpr qsizetype ParsedOffThreadSize = 64 * 1024;
+
+QString lineBreak()
+{
+    return SyncListing::tr("Quillmere can't open names with a line break.");
+}
+
+QString fullPath(const QString &folder, const QString &relative)
+{
+    if (relative.isEmpty())
+        return folder;
+    return folder.endsWith(QLatin1Char('/')) ? folder + relative
+                                             : folder + QLatin1Char('/') + relative;
+}
+
+// A listed owner or group that is its own number needs no question to the server.
+std::optional<qint64> plainNumber(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    return ok && value >= 0 && !text.startsWith(QLatin1Char('+')) ? std::optional(value)
+                                                                  : std::nullopt;
+}
+
+} // namespace
+
+void SyncListing::install()
+{
+    FileBrowser::setSyncMaker([](FileBrowser &browser) -> FileSync & { return of(browser); });
+}
+
+SyncListing &SyncListing::of(FileBrowser &browser)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (auto *made = browser.findChild<SyncListing *>(QString(), Qt::FindDirectChildrenOnly))
+        return *made;
+    return *new SyncListing(browser);
+}
+
+SyncListing::SyncListing(FileBrowser &browser) : FileSync(&browser), m_browser(browser) {}
+
+QCoro::Task<SyncTree> SyncListing::entries(QString below, const Cancellation *cancellation)
+{
+    QM_ASSERT_MAIN_THREAD();
+    co_await m_guard(m_browser.ensureConnected());
+    const QStringList patterns =
+        NameFilter::patterns(m_browser.settings().get(Settings::FilesFilters));
+    // The remote shell runs as the login user: for files handled as root only sftp sees them
+    // as the lists do.
+    if (!m_browser.connection().host().filesAsRoot) {
+        try {
+            co_return co_await found(below, patterns, cancellation);
+        } catch (const Cancelled &) {
+            throw;
+        } catch (const SFTPConnection::Failure &) {
+            // No find with -printf, a folder it could not enter, no shell: the walk tells.
+        }
+    }
+    co_return co_await walked(below, patterns, cancellation);
+}
+
+QCoro::Task<SyncTree> SyncListing::found(QString below, QStringList patterns,
+                                         const Cancellation *cancellation)
+{
+    const QString command = SFTP::syncFindCommand(below, patterns);
+    const QString output = co_await m_guard(m_browser.connection().shell(command, cancellation));
+    if (output.size() < ParsedOffThreadSize)
+        co_return SyncPlan::serverEntries(output);
+    QFuture<SyncTree> parsing =
+        QtConcurrent::run(&readingPool(), [output] { return SyncPlan::serverEntries(output); });
+    co_return co_await m_guard.awaited<SyncTree>(std::move(parsing));
+}
+
+QCoro::Task<SyncTree> SyncListing::walked(QString below, QStringList patterns,
+                                          const Cancellation *cancellation)
+{
+    SyncTree tree;
+    QStringList level{QString()};
+    while (!level.isEmpty()) {
+        QStringList commands;
+        for (const QString &relative : std::as_const(level)) {
+            const std::optional<QString> quoted = SFTP::escapeForListing(fullPath(below, relative));
+            if (!quoted)
+                throw SFTPConnection::Failure(lineBreak());
+            commands.append(QStringLiteral("ls -lan ") + *quoted);
+        }
+        const std::optional<int> unlimited;
+        const SFTPConnection::ProgressCallback unreported;
+        const QString output = co_await m_guard(
+            m_browser.connection().run(commands, unlimited, unreported, cancellation));
+        QFuture<QList<SFTP::Listing>> reading = QtConcurrent::run(
+            &readingPool(), [output, commands] { return SFTP::listings(output, commands); });
+        const QList<SFTP::Listing> listings =
+            co_await m_guard.awaited<QList<SFTP::Listing>>(std::move(reading));
+        QStringList next;
+        for (qsizetype i = 0; i < level.size() && i < listings.size(); ++i) {
+            // A name's own line breaks broke the listing: its rows can't be trusted.
+            if (listings.at(i).broken)
+                throw SFTPConnection::Failure(lineBreak());
+            const QString &parent = level.at(i);
+            for (const RemoteFile &row : listings.at(i).files) {
+                if (row.name == QLatin1String(".") || row.name == QLatin1String(".."))
+                    continue;
+                const QString path =
+                    parent.isEmpty() ? row.name : parent + QLatin1Char('/') + row.name;
+                // A name that is no single component would lead out of the folder.
+                if (!SyncPlan::isInside(path))
+                    continue;
+                SyncEntry entry;
+                entry.folder = row.kind == RemoteFile::Kind::Folder;
+                entry.link = row.kind == RemoteFile::Kind::Link;
+                entry.size = row.size;
+                entry.modified = row.modified;
+                entry.precision = row.dayOnly ? 86400.0 : 60.0;
+                entry.mode = SFTP::permissions(row.mode);
+                entry.owner = plainNumber(row.owner);
+                if (!entry.owner) {
+                    try {
+                        entry.owner = co_await m_guard(m_browser.number(row.owner, false));
+                    } catch (const SFTPConnection::Failure &) {
+                    }
+                }
+                entry.group = plainNumber(row.group);
+                if (!entry.group) {
+                    try {
+                        entry.group = co_await m_guard(m_browser.number(row.group, true));
+                    } catch (const SFTPConnection::Failure &) {
+                    }
+                }
+                tree.insert(path, entry);
+                if (entry.folder && !NameFilter::matches(path, patterns))
+                    next.append(path);
+            }
+        }
+        level = next;
+    }
+    co_return tree;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "files/FileSync.h"
+#include "platform/AwaitGuard.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+class FileBrowser;
+
+// The tree below a server folder, for a sync, over a browser's connection: one find on the
+// server's shell, or, where that fails or the files are handled as root, sftp listings one
+// depth level at a time. Paths that would leave the folder are never taken. Large outputs
+// are read off the main thread. One per browser, a child of it; main thread only.
+class SyncListing : public FileSync {
+    Q_OBJECT
+public:
+    // Makes FileBrowser::syncEntries reach the listing of each browser.
+    static void install();
+    static SyncListing &of(FileBrowser &browser);
+
+    QCoro::Task<SyncTree> entries(QString below,
+                                  const Cancellation *cancellation = nullptr) override;
+
+    // The two ways on their own, for a connected browser: the find route (throws when the
+    // command fails) and the walk.
+    QCoro::Task<SyncTree> found(QString below, QStringList patterns,
+                                const Cancellation *cancellation = nullptr);
+    QCoro::Task<SyncTree> walked(QString below, QStringList patterns,
+                                 const Cancellation *cancellation = nullptr);
+
+private:
+    explicit SyncListing(FileBrowser &browser);
+
+    FileBrowser &m_browser;
+    // Last: goes first.
+    AwaitGuard m_guard;
+};
