@@ -203,11 +203,13 @@ private:
     ThreadTimes m_last;
 };
 
-// A view that times its own paints: the longest one, and how many there were.
+// A view that times its own paints: the longest one, the most CPU time one took (on a busy
+// machine a paint may also wait for a core), and how many there were.
 class TimedView : public TerminalView {
 public:
     using TerminalView::TerminalView;
     qint64 longestPaintNs = 0;
+    qint64 mostPaintCpuNs = 0;
     int frames = 0;
 
 protected:
@@ -215,7 +217,9 @@ protected:
     {
         QElapsedTimer took;
         took.start();
+        const double cpuBefore = threadSeconds();
         TerminalView::paintEvent(event);
+        mostPaintCpuNs = std::max(mostPaintCpuNs, qint64((threadSeconds() - cpuBefore) * 1e9));
         longestPaintNs = std::max(longestPaintNs, took.nsecsElapsed());
         ++frames;
     }
@@ -230,7 +234,9 @@ struct ViewRun {
     double busy = 0;
     double fps = 0;
     double longestPaintMs = 0;
+    double mostPaintCpuMs = 0;
     double longestGapMs = 0;
+    double gapCpuMs = 0;
 };
 
 // The same cat in a session drawn by a shown view sized rows x columns.
@@ -250,6 +256,7 @@ ViewRun terminalView(const TextFile &text, int rows, int columns, QString &error
     while (settle.elapsed() < 200)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     view.longestPaintNs = 0;
+    view.mostPaintCpuNs = 0;
     view.frames = 0;
     QEventLoop loop;
     QObject::connect(&session, &TerminalSession::closed, &loop, &QEventLoop::quit);
@@ -275,7 +282,9 @@ ViewRun terminalView(const TextFile &text, int rows, int columns, QString &error
     run.busy = cpu / run.seconds;
     run.fps = view.frames / run.seconds;
     run.longestPaintMs = double(view.longestPaintNs) / 1e6;
+    run.mostPaintCpuMs = double(view.mostPaintCpuNs) / 1e6;
     run.longestGapMs = double(gaps.longestNs) / 1e6;
+    run.gapCpuMs = double(gaps.longestCpuNs) / 1e6;
     return run;
 }
 
@@ -455,6 +464,9 @@ void catPair(benchmark::State &state, TextFile &(*file)())
         state.counters["fps"] = view.fps;
         state.counters["longest_paint_ms"] = view.longestPaintMs;
         state.counters["longest_gap_ms"] = view.longestGapMs;
+        // Of those, the CPU time of the main thread: the rest it waited for a core.
+        state.counters["paint_cpu_ms"] = view.mostPaintCpuMs;
+        state.counters["gap_cpu_ms"] = view.gapCpuMs;
     }
     state.SetBytesProcessed(state.iterations() * text.bytes);
 }
@@ -599,17 +611,21 @@ int main(int argc, char **argv)
     for (const char *pair : {"mixed/40/120", "mixed/100/300", "plain/40/120", "plain/100/300"}) {
         const std::string name = std::string("CatPair/") + pair;
         const std::vector<double> paints = summary.values(name, "longest_paint_ms");
+        const std::vector<double> paintCpu = summary.values(name, "paint_cpu_ms");
         const std::vector<double> gaps = summary.values(name, "longest_gap_ms");
+        const std::vector<double> gapCpu = summary.values(name, "gap_cpu_ms");
         if (paints.empty())
             continue;
         if (!std::exchange(headed, true))
-            std::printf("\non the %s platform, during the flood (ms; every repetition):\n%-14s "
-                        "%14s %24s %14s %24s\n",
+            std::printf("\non the %s platform, during the flood (ms; every repetition, and the "
+                        "main thread's CPU time in them):\n%-14s %14s %22s %22s %14s %22s "
+                        "%22s\n",
                         qPrintable(QGuiApplication::platformName()), "text/screen", "longest paint",
-                        "each", "longest gap", "each");
-        std::printf("%-14s %14.1f %24s %14.1f %24s\n", pair,
+                        "each", "CPU", "longest gap", "each", "CPU");
+        std::printf("%-14s %14.1f %22s %22s %14.1f %22s %22s\n", pair,
                     *std::max_element(paints.begin(), paints.end()), list(paints).c_str(),
-                    *std::max_element(gaps.begin(), gaps.end()), list(gaps).c_str());
+                    list(paintCpu).c_str(), *std::max_element(gaps.begin(), gaps.end()),
+                    list(gaps).c_str(), list(gapCpu).c_str());
     }
     if (headed)
         std::printf("(the gap is between ticks of a 16 ms timer on the main thread; goals at "
