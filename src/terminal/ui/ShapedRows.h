@@ -2,7 +2,6 @@
 
 #include <QColor>
 #include <QHash>
-#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <vector>
@@ -18,7 +17,9 @@ struct ShapedRow {
         Kind kind;
         quint8 font; // 0 regular, 1 bold, 2 italic (glyphs and text)
         QColor color;
-        QRect area;    // a fill's cells; a line's ends (left, top) to (right, top)
+        // A fill's cells; a line's ends, (left, top) to (right, top); where glyphs or a
+        // text start (left).
+        QRect area;
         int first = 0; // glyphs: their first index in glyphs and columns; text: in texts
         int count = 0;
     };
