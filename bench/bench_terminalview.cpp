@@ -19,10 +19,12 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <pty.h>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -201,20 +203,61 @@ private:
     ThreadTimes m_last;
 };
 
-// The same cat in a session drawn by a shown view sized rows x columns. Seconds, or a negative
-// value; busy: the share of that time the main thread (parsing, drawing) was at work.
-double terminalView(const TextFile &text, int rows, int columns, QString &error, double &busy,
-                    double &fps)
+// A view that times its own paints: the longest one, the most CPU time one took (on a busy
+// machine a paint may also wait for a core), and how many there were.
+class TimedView : public TerminalView {
+public:
+    using TerminalView::TerminalView;
+    qint64 longestPaintNs = 0;
+    qint64 mostPaintCpuNs = 0;
+    int frames = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QElapsedTimer took;
+        took.start();
+        const double cpuBefore = threadSeconds();
+        TerminalView::paintEvent(event);
+        mostPaintCpuNs = std::max(mostPaintCpuNs, qint64((threadSeconds() - cpuBefore) * 1e9));
+        longestPaintNs = std::max(longestPaintNs, took.nsecsElapsed());
+        ++frames;
+    }
+};
+
+// What one cat in one view measured: seconds (negative when something failed), the share of
+// that time the main thread (drawing, and parsing what the parser threads leave to it) was at
+// work, frames a second, the longest single paint and the longest gap between ticks of a
+// 16 ms timer on the main thread.
+struct ViewRun {
+    double seconds = -1;
+    double busy = 0;
+    double fps = 0;
+    double longestPaintMs = 0;
+    double mostPaintCpuMs = 0;
+    double longestGapMs = 0;
+    double gapCpuMs = 0;
+};
+
+// The same cat in a session drawn by a shown view sized rows x columns.
+ViewRun terminalView(const TextFile &text, int rows, int columns, QString &error)
 {
     TerminalSession session;
-    TerminalView view(&session);
-    FrameCounter counter(&view);
+    TimedView view(&session);
     view.setScrollback(10000);
     // Sized so that the emulator gets rows x columns.
     const QSize cell = view.cellSize();
     view.resize(cell.width() * columns + view.findChild<QScrollBar *>()->sizeHint().width(),
                 cell.height() * rows);
     view.show();
+    // The first paints of a new window (and its exposure in a real one) are not the flood's.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    view.longestPaintNs = 0;
+    view.mostPaintCpuNs = 0;
+    view.frames = 0;
     QEventLoop loop;
     QObject::connect(&session, &TerminalSession::closed, &loop, &QEventLoop::quit);
     const QStringList environment = catEnvironment();
@@ -222,21 +265,27 @@ double terminalView(const TextFile &text, int rows, int columns, QString &error,
     timer.start();
     if (!session.start(QStringLiteral("/bin/cat"), {text.path}, environment)) {
         error = session.errorString();
-        return -1;
+        return {};
     }
     const double cpuBefore = threadSeconds();
+    TickGaps gaps;
     loop.exec();
     const double cpu = threadSeconds() - cpuBefore;
     if (view.emulator()->rows() != rows || view.emulator()->columns() != columns) {
         error = QStringLiteral("the view has %1x%2")
                     .arg(view.emulator()->rows())
                     .arg(view.emulator()->columns());
-        return -1;
+        return {};
     }
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    busy = cpu / seconds;
-    fps = counter.frames / seconds;
-    return seconds;
+    ViewRun run;
+    run.seconds = double(timer.nsecsElapsed()) / 1e9;
+    run.busy = cpu / run.seconds;
+    run.fps = view.frames / run.seconds;
+    run.longestPaintMs = double(view.longestPaintNs) / 1e6;
+    run.mostPaintCpuMs = double(view.mostPaintCpuNs) / 1e6;
+    run.longestGapMs = double(gaps.longestNs) / 1e6;
+    run.gapCpuMs = double(gaps.longestCpuNs) / 1e6;
+    return run;
 }
 
 // CPU seconds of this process and of its ended children.
@@ -402,18 +451,22 @@ void catPair(benchmark::State &state, TextFile &(*file)())
     for (auto _ : state) {
         const double floor = plainReader(text, rows, columns);
         QString error;
-        double busy = 0, fps = 0;
-        const double view = terminalView(text, rows, columns, error, busy, fps);
-        if (floor <= 0 || view <= 0) {
+        const ViewRun view = terminalView(text, rows, columns, error);
+        if (floor <= 0 || view.seconds <= 0) {
             state.SkipWithError(floor <= 0 ? "forkpty failed" : error.toUtf8().constData());
             return;
         }
-        state.SetIterationTime(view);
+        state.SetIterationTime(view.seconds);
         state.counters["floor_MBps"] = double(text.bytes) / floor / 1e6;
-        state.counters["ratio"] = floor / view;
+        state.counters["ratio"] = floor / view.seconds;
         // Well below 1: the view kept up with what the reader got, which set the pace.
-        state.counters["main_busy"] = busy;
-        state.counters["fps"] = fps;
+        state.counters["main_busy"] = view.busy;
+        state.counters["fps"] = view.fps;
+        state.counters["longest_paint_ms"] = view.longestPaintMs;
+        state.counters["longest_gap_ms"] = view.longestGapMs;
+        // Of those, the CPU time of the main thread: the rest it waited for a core.
+        state.counters["paint_cpu_ms"] = view.mostPaintCpuMs;
+        state.counters["gap_cpu_ms"] = view.gapCpuMs;
     }
     state.SetBytesProcessed(state.iterations() * text.bytes);
 }
@@ -506,7 +559,10 @@ BENCHMARK(eightPanes)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless another platform is asked for: QT_QPA_PLATFORM=xcb with DISPLAY set
+    // (an Xvfb server, say) measures the view in a real X window.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     initializeBenchmarks(argc, argv);
     QTemporaryDir directory;
@@ -544,6 +600,36 @@ int main(int argc, char **argv)
     if (headed)
         std::printf("(best of each, medians of the pairs; goals for the view: at least 0.9 of the "
                     "plain reader, at least 30 frames a second)\n");
+    // Every repetition's longest paint and longest gap, in the order they ran.
+    const auto list = [](const std::vector<double> &values) {
+        std::string text;
+        for (const double value : values)
+            text += (text.empty() ? "" : " ") + std::to_string(int(std::lround(value)));
+        return text;
+    };
+    headed = false;
+    for (const char *pair : {"mixed/40/120", "mixed/100/300", "plain/40/120", "plain/100/300"}) {
+        const std::string name = std::string("CatPair/") + pair;
+        const std::vector<double> paints = summary.values(name, "longest_paint_ms");
+        const std::vector<double> paintCpu = summary.values(name, "paint_cpu_ms");
+        const std::vector<double> gaps = summary.values(name, "longest_gap_ms");
+        const std::vector<double> gapCpu = summary.values(name, "gap_cpu_ms");
+        if (paints.empty())
+            continue;
+        if (!std::exchange(headed, true))
+            std::printf("\non the %s platform, during the flood (ms; every repetition, and the "
+                        "main thread's CPU time in them):\n%-14s %14s %22s %22s %14s %22s "
+                        "%22s\n",
+                        qPrintable(QGuiApplication::platformName()), "text/screen", "longest paint",
+                        "each", "CPU", "longest gap", "each", "CPU");
+        std::printf("%-14s %14.1f %22s %22s %14.1f %22s %22s\n", pair,
+                    *std::max_element(paints.begin(), paints.end()), list(paints).c_str(),
+                    list(paintCpu).c_str(), *std::max_element(gaps.begin(), gaps.end()),
+                    list(gaps).c_str(), list(gapCpu).c_str());
+    }
+    if (headed)
+        std::printf("(the gap is between ticks of a 16 ms timer on the main thread; goals at "
+                    "100x300: a paint at most 8 ms, no gap over 24 ms)\n");
     const std::string eight = "EightPanes/24/80";
     if (summary.values(eight, "speedup").empty()) {
         benchmark::Shutdown();

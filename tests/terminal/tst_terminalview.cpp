@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSet>
 #include <QSignalSpy>
@@ -67,17 +68,20 @@ void clickRole(QMessageBox *box, QMessageBox::ButtonRole role)
     }
 }
 
-// The areas of the paint events a widget gets.
+// The areas of the paint events a widget gets: their bounding rectangles, and all they hold.
 class PaintedAreas : public QObject {
 public:
     explicit PaintedAreas(QWidget *widget) { widget->installEventFilter(this); }
     QList<QRect> areas;
+    QRegion region;
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint)
+        if (event->type() == QEvent::Paint) {
             areas << static_cast<QPaintEvent *>(event)->rect();
+            region += static_cast<QPaintEvent *>(event)->region();
+        }
         return false;
     }
 };
@@ -287,6 +291,117 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), lines.join(QLatin1Char('\n')));
         QCOMPARE(available(), (QStringList{QStringLiteral("copy"), QStringLiteral("paste"),
                                            QStringLiteral("select all")}));
+    }
+
+    // When the screen scrolls, the rows that only moved keep their pixels, moved, and only
+    // the rows that came in are drawn: what shows is the same, pixel for pixel, as a paint of
+    // the whole screen, for the whole screen and for a scroll region with a line kept above
+    // and below it.
+    void movedRowsMatchAWholePaint_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<bool>("region");
+        QTest::newRow("40x120") << 40 << 120 << false;
+        QTest::newRow("100x300") << 100 << 300 << false;
+        QTest::newRow("40x120 region") << 40 << 120 << true;
+        QTest::newRow("100x300 region") << 100 << 300 << true;
+    }
+    void movedRowsMatchAWholePaint()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, columns);
+        QFETCH(bool, region);
+        TerminalSession session;
+        TerminalView view(&session);
+        view.setColors(QColor(0xf8, 0xf8, 0xf2), QColor(0x28, 0x2a, 0x36), Qt::white);
+        const QSize cell = view.cellSize();
+        view.resize(cell.width() * columns + view.findChild<QScrollBar *>()->sizeHint().width(),
+                    cell.height() * rows);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.emulator()->rows(), rows);
+        QCOMPARE(view.emulator()->columns(), columns);
+        // Colours, bold, italic, underline, reverse, wide characters, combining marks, a link.
+        const auto line = [columns](int n) {
+            QString text =
+                QStringLiteral("\x1b[3%1m%2\x1b[m \x1b[1mbold\x1b[22m \x1b[3mitalic\x1b[23m "
+                               "\x1b[4;3%3munder\x1b[m 漢字かな e\u0301a\u0308 "
+                               "\x1b[7mreverse\x1b[m \x1b[48;5;%4m bg \x1b[m "
+                               "\x1b]8;;https://example.com/\x1b\\link\x1b]8;;\x1b\\ "
+                               "\x1b[38;2;200;120;%5m─│┼→\x1b[m")
+                    .arg(n % 8)
+                    .arg(n, 5)
+                    .arg((n + 3) % 8)
+                    .arg(17 + n % 200)
+                    .arg(n % 256);
+            while (text.size() < columns + 40) // shorter than a row: no wrapping
+                text += QStringLiteral(" %1\x1b[9mstruck\x1b[m").arg(n * 7 % 1000);
+            return text;
+        };
+        QString start = QStringLiteral("\x1b[?25l"); // no cursor, which blinks
+        if (region) {
+            start += QStringLiteral("\x1b[1;1H\x1b[44mtop line\x1b[K\x1b[m\x1b[%1;1H\x1b[45m"
+                                    "bottom line\x1b[K\x1b[m\x1b[2;%2r\x1b[2;1H")
+                         .arg(rows)
+                         .arg(rows - 1);
+        }
+        int next = 0;
+        for (; next < rows + 5; ++next)
+            start += line(next) + QStringLiteral("\r\n");
+        PaintedAreas painted(&view);
+        // All that is drawn after the screen changed, until nothing more is (a large screen
+        // drawn anew takes several paints).
+        const auto drawnAfter = [&](const QString &text) {
+            painted.areas.clear();
+            painted.region = {};
+            session.printText(text);
+            if (!QTest::qWaitFor([&] { return !painted.areas.isEmpty(); }))
+                return QRegion();
+            do {
+                painted.areas.clear();
+                QTest::qWait(60);
+            } while (!painted.areas.isEmpty());
+            return painted.region;
+        };
+        QVERIFY(!drawnAfter(start).isEmpty());
+
+        QString more;
+        for (const int end = next + 3; next < end; ++next)
+            more += line(next) + QStringLiteral("\r\n");
+        const QRegion drawn = drawnAfter(more);
+        QVERIFY(!drawn.isEmpty());
+        // Three new rows, and the two at the moved rows' edges, were drawn: far from all.
+        qint64 drawnPixels = 0;
+        for (const QRect &area : drawn)
+            drawnPixels += qint64(area.width()) * area.height();
+        QVERIFY2(drawnPixels * 4 < qint64(view.width()) * view.height(),
+                 qPrintable(QStringLiteral("%1 rows' worth drawn")
+                                .arg(double(drawnPixels) / view.width() / cell.height())));
+
+        // What the window shows, not a paint of its own as QWidget::grab makes.
+        const auto shown = [&view] {
+            return view.screen()
+                ->grabWindow(view.winId())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32);
+        };
+        const QImage moved = shown();
+        view.repaint();
+        const QImage whole = shown();
+        QCOMPARE(moved.size(), whole.size());
+        int differing = 0;
+        QPoint firstDifference;
+        for (int y = 0; y < moved.height(); ++y) {
+            for (int x = 0; x < moved.width(); ++x) {
+                if (moved.pixel(x, y) != whole.pixel(x, y) && differing++ == 0)
+                    firstDifference = {x, y};
+            }
+        }
+        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at %2,%3")
+                                                .arg(differing)
+                                                .arg(firstDifference.x())
+                                                .arg(firstDifference.y())));
     }
 
     // The screen is copied out of the session and only the rows that changed are drawn

@@ -4,6 +4,7 @@
 #include "platform/Text.h"
 #include "platform/ui/OutsideText.h"
 #include "terminal/LinkPolicy.h"
+#include "terminal/ScreenMove.h"
 #include "terminal/TerminalSession.h"
 #include "vt/TerminalPalette.h"
 #include "vt/TerminalScreen.h"
@@ -26,11 +27,20 @@
 #include <QToolTip>
 #include <QUrl>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 constexpr int RepaintIntervalMs = 16;  // at most about 60 frames a second
 constexpr int ScrollBarShownMs = 1000; // after the view last scrolled
+// The most glyphs drawn cell by cell in one run (a longer run is laid out as text).
+constexpr int MostRunGlyphs = 1024;
+// The most cells one paint draws when many rows changed (a few milliseconds' work): the rest
+// follow in paints of their own, so that a large screen drawn anew never keeps keys, timers
+// and the other panes waiting for long.
+constexpr int MostCellsPerPaint = 3000;
+// Bytes of row cache per cell of the screen: about 1 MB for 100 x 300.
+constexpr qsizetype RowCacheBytesPerCell = 35;
 
 QColor xtermColor(int index)
 {
@@ -54,8 +64,8 @@ QList<QColor> xtermColors()
 TerminalView::TerminalView(TerminalSession *session, QWidget *parent)
     : QWidget(parent), m_session(session), m_emulator(session->emulator().get()),
       m_selection(*m_emulator), m_scrollBar(new QScrollBar(Qt::Vertical, this)),
-      m_scrollBarHide(new QTimer(this)), m_repaint(new QTimer(this)), m_blink(new QTimer(this)),
-      m_ansi(xtermColors())
+      m_scrollBarHide(new QTimer(this)), m_repaint(new QTimer(this)), m_nextSlice(new QTimer(this)),
+      m_blink(new QTimer(this)), m_ansi(xtermColors())
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -69,6 +79,8 @@ TerminalView::TerminalView(TerminalSession *session, QWidget *parent)
     m_repaint->setSingleShot(true);
     m_repaint->setTimerType(Qt::PreciseTimer);
     connect(m_repaint, &QTimer::timeout, this, &TerminalView::refresh);
+    m_nextSlice->setSingleShot(true);
+    connect(m_nextSlice, &QTimer::timeout, this, &TerminalView::paintNextSlice);
     m_blink->setInterval(500);
     // Runs while the view has the focus: the program may ask for a blinking cursor.
     connect(m_blink, &QTimer::timeout, this, [this] {
@@ -131,7 +143,8 @@ void TerminalView::refresh()
         update(); // the whole screen is copied and drawn anyway
         return;
     }
-    if (m_session->generation() == m_frame.generation())
+    // The last copy is shown whole before the next is made.
+    if (m_session->generation() == m_frame.generation() || !m_unpainted.isEmpty())
         return;
     if (copyScreen(m_nextFrame))
         present();
@@ -156,9 +169,20 @@ void TerminalView::frameReady()
         redrawAll();
 }
 
-// Shows the copy in m_nextFrame: the rows that differ from the last are drawn again.
+// Shows the copy in m_nextFrame: the rows that differ from the last are drawn again, but for
+// those that show what other rows showed before (the screen scrolled), whose pixels move.
 void TerminalView::present()
 {
+    const bool mayMove = canMoveRows();
+    if (mayMove) {
+        // Pixels are moved only when every one shows the last copy: what is still to be
+        // painted is painted first (Qt moves what the view itself asked to be painted along
+        // with the pixels, but not what another widget left behind).
+        QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
+        // A paint of the whole view may have copied the screen anew meanwhile.
+        if (m_frame.generation() >= m_nextFrame.generation())
+            return;
+    }
     const bool hadSelection = m_frameHasSelection;
     std::swap(m_frame, m_nextFrame);
     adopt();
@@ -166,18 +190,97 @@ void TerminalView::present()
         update();
         return;
     }
+    QList<bool> dirty(m_frame.rows(), false);
+    for (const int row : m_frame.changedRows(m_nextFrame))
+        dirty[row] = true;
+    if (mayMove)
+        moveRows(dirty);
+    // Rows of the last copy not drawn yet are drawn from this one.
+    for (int row = 0; row < int(m_unpainted.size()) && row < int(dirty.size()); ++row)
+        dirty[row] = dirty[row] || m_unpainted[row];
+    updateRows(dirty);
+}
+
+// Asks for the rows marked in rows to be drawn, as many as one paint takes; the rest wait for
+// the next turn of the event loop.
+void TerminalView::updateRows(QList<bool> rows)
+{
+    const int columns = m_frame.rows() > 0 ? int(m_frame.line(0).cells.size()) : 0;
+    int left = qMax(1, MostCellsPerPaint / qMax(1, columns));
+    QList<bool> now(rows.size(), false);
+    bool more = false;
+    for (int row = 0; row < int(rows.size()); ++row) {
+        if (rows[row] && left > 0) {
+            now[row] = true;
+            rows[row] = false;
+            --left;
+        } else if (rows[row]) {
+            more = true;
+        }
+    }
+    if (more) {
+        m_unpainted = std::move(rows);
+        m_nextSlice->start(0);
+    } else {
+        m_unpainted.clear();
+    }
     // Neighbouring rows go as one rectangle.
-    const QList<int> rows = m_frame.changedRows(m_nextFrame);
-    for (qsizetype i = 0; i < rows.size();) {
-        qsizetype j = i + 1;
-        while (j < rows.size() && rows[j] == rows[j - 1] + 1)
+    for (int i = 0; i < int(now.size());) {
+        if (!now[i]) {
+            ++i;
+            continue;
+        }
+        int j = i + 1;
+        while (j < int(now.size()) && now[j])
             ++j;
-        const int first = rows[i], count = int(rows[j - 1] - first + 1);
         // The last row reaches down to the bottom edge, which no row covers otherwise.
-        const int bottom =
-            rows[j - 1] == m_frame.rows() - 1 ? height() : (first + count) * m_cellHeight;
-        update(0, first * m_cellHeight, width(), bottom - first * m_cellHeight);
+        const int bottom = j == m_frame.rows() ? height() : j * m_cellHeight;
+        update(0, i * m_cellHeight, width(), bottom - i * m_cellHeight);
         i = j;
+    }
+}
+
+void TerminalView::paintNextSlice()
+{
+    if (m_unpainted.isEmpty())
+        return;
+    updateRows(std::exchange(m_unpainted, {}));
+    // The copy is shown whole: on to the next.
+    if (m_unpainted.isEmpty())
+        scheduleRepaint();
+}
+
+// Pixels can only be moved where the view paints every one of them itself: not through a
+// translucent background, nor while the bell flashes.
+bool TerminalView::canMoveRows() const
+{
+    return isVisible() && updatesEnabled() && m_unpainted.isEmpty() &&
+           m_background.alpha() == 255 && m_foreground.alpha() == 255 &&
+           QDateTime::currentMSecsSinceEpoch() >= m_flashUntil + 20 &&
+           m_nextFrame.rows() == m_frame.rows() && m_frame.rows() * m_cellHeight <= height();
+}
+
+void TerminalView::moveRows(QList<bool> &dirty)
+{
+    std::optional<std::pair<qint64, qint64>> selected;
+    if (!m_selection.isEmpty())
+        selected = std::pair(m_selection.start().line, m_selection.end().line);
+    const ScreenMove move = ScreenMove::find(m_nextFrame, m_frame, selected);
+    if (move.isEmpty())
+        return;
+    const int top = qMin(move.first, move.first + move.shift);
+    const int bottom = qMax(move.last, move.last + move.shift) + 1;
+    const int right = m_scrollBar->isVisible() ? m_scrollBar->x() : width();
+    scroll(0, -move.shift * m_cellHeight,
+           QRect(0, top * m_cellHeight, right, (bottom - top) * m_cellHeight));
+    // The moved rows keep their pixels, but for the outermost two: what the rows beside them
+    // show may reach into them. The rows the move uncovers are drawn anew.
+    for (int row = move.first + 1; row < move.last; ++row)
+        dirty[row] = false;
+    dirty[move.first] = dirty[move.last] = true;
+    for (int row = top; row < bottom; ++row) {
+        if (row < move.first || row > move.last)
+            dirty[row] = true;
     }
 }
 
@@ -225,6 +328,7 @@ void TerminalView::updateMetrics()
     m_rawBold = QRawFont::fromFont(m_boldFont);
     m_rawItalic = QRawFont::fromFont(m_italicFont);
     m_shaped.clear();
+    m_rows.clear();
 }
 
 void TerminalView::setTerminalFont(const QFont &font)
@@ -252,6 +356,7 @@ void TerminalView::setColors(const QColor &foreground, const QColor &background,
     m_foreground = foreground;
     m_background = background;
     m_caret = caret;
+    m_rows.clear();
     update();
 }
 
@@ -260,6 +365,7 @@ void TerminalView::setAnsiColors(const QList<QColor> &colors)
     m_ansi = xtermColors();
     for (int i = 0; i < qMin(16, int(colors.size())); ++i)
         m_ansi[i] = colors.at(i);
+    m_rows.clear();
     update();
 }
 
@@ -345,6 +451,8 @@ void TerminalView::fitToSize()
     const TerminalSession::Lock locked = m_session->lock();
     if (columns == m_emulator->columns() && rows == m_emulator->rows())
         return;
+    m_rows.clear();
+    m_rows.setBudget(RowCacheBytesPerCell * rows * columns);
     // Rewrapping renumbers the lines: a view scrolled back stays as far back.
     const int back = scrolledBack();
     m_session->resize(rows, columns);
@@ -440,8 +548,21 @@ void TerminalView::paintEvent(QPaintEvent *event)
          (event->rect().contains(rect()) && m_session->generation() != m_frame.generation())) &&
         copyScreen(m_frame))
         adopt();
+    // Nothing is left to draw of the copy after a paint of all of it.
+    if (event->rect().contains(rect()))
+        m_unpainted.clear();
     QPainter painter(this);
-    draw(painter, event->rect());
+    // Rows far apart (a scroll's new rows and the edges of the moved ones) are drawn on their
+    // own, not with every row between them.
+    const QRegion &region = event->region();
+    if (region.rectCount() <= 1) {
+        draw(painter, event->rect());
+        return;
+    }
+    for (const QRect &area : region) {
+        painter.setClipRect(area);
+        draw(painter, area);
+    }
 }
 
 void TerminalView::drawText(QPainter &painter, const QString &text, const QFont &font,
@@ -451,41 +572,39 @@ void TerminalView::drawText(QPainter &painter, const QString &text, const QFont 
     m_shaped.draw(painter, text, font, baseline);
 }
 
-void TerminalView::drawRun(QPainter &painter, const QString &text, const QFont &font,
-                           const QColor &color, QPointF baseline) const
+// Works out the glyphs of a run of single-cell characters of one look, placed cell by cell,
+// into row: one step for the run, and before it one for each character the font has no glyph
+// for (the text layout finds another font that has one).
+void TerminalView::shapeRun(ShapedRow &row, const QString &text, int font, const QColor &color,
+                            int x) const
 {
-    const QRawFont &raw = &font == &m_boldFont     ? m_rawBold
-                          : &font == &m_italicFont ? m_rawItalic
-                                                   : m_rawFont;
+    const QRawFont &raw = font == 1 ? m_rawBold : font == 2 ? m_rawItalic : m_rawFont;
     const int size = int(text.size());
-    constexpr int MostGlyphs = 1024;
-    quint32 glyphs[MostGlyphs];
-    int count = MostGlyphs;
-    if (!raw.isValid() || size > MostGlyphs ||
+    const auto addText = [&](const QString &part, int at) {
+        row.steps.push_back({ShapedRow::Kind::Text, quint8(font), color, QRect(at, 0, 0, 0),
+                             int(row.texts.size()), 1});
+        row.texts.push_back(part);
+    };
+    quint32 glyphs[MostRunGlyphs];
+    int count = MostRunGlyphs;
+    if (!raw.isValid() || size > MostRunGlyphs ||
         !raw.glyphIndexesForChars(text.constData(), size, glyphs, &count) || count != size) {
-        drawText(painter, text, font, color, baseline);
+        addText(text, x);
         return;
     }
-    // A character the font has no glyph for is left to the text layout, which finds another
-    // font that has one; the rest of the run goes as one glyph run.
-    QPointF positions[MostGlyphs];
-    int placed = 0;
+    const int first = int(row.glyphs.size());
     for (int i = 0; i < count; ++i) {
         if (glyphs[i] == 0) {
-            drawText(painter, text.mid(i, 1), font, color,
-                     baseline + QPointF(qreal(i * m_cellWidth), 0));
+            addText(text.mid(i, 1), x + i * m_cellWidth);
             continue;
         }
-        glyphs[placed] = glyphs[i];
-        positions[placed++] = QPointF(qreal(i * m_cellWidth), 0);
+        row.glyphs.push_back(glyphs[i]);
+        row.columns.push_back(quint16(i));
     }
-    if (placed == 0)
-        return;
-    QGlyphRun run;
-    run.setRawFont(raw);
-    run.setRawData(glyphs, positions, placed);
-    painter.setPen(color);
-    painter.drawGlyphRun(baseline, run);
+    const int placed = int(row.glyphs.size()) - first;
+    if (placed > 0)
+        row.steps.push_back(
+            {ShapedRow::Kind::Glyphs, quint8(font), color, QRect(x, 0, 0, 0), first, placed});
 }
 
 void TerminalView::draw(QPainter &painter, const QRect &area)
@@ -498,8 +617,11 @@ void TerminalView::draw(QPainter &painter, const QRect &area)
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
 
     const bool hasSelection = m_frameHasSelection;
-    const int first = qMax(0, area.top() / m_cellHeight);
-    const int last = qMin(m_frame.rows() - 1, area.bottom() / m_cellHeight);
+    // The rows beside the area too, in the order a whole screen is drawn in: a glyph taller
+    // than its cell (a tight line spacing, a fallback font) reaches into them, and the painter
+    // keeps to the area.
+    const int first = qMax(0, area.top() / m_cellHeight - 1);
+    const int last = qMin(m_frame.rows() - 1, area.bottom() / m_cellHeight + 1);
     for (int row = first; row <= last; ++row)
         drawRow(painter, row, background, hasSelection);
     const int cursorRow = m_frame.cursorRow();
@@ -507,23 +629,82 @@ void TerminalView::draw(QPainter &painter, const QRect &area)
         drawCursor(painter);
 }
 
-void TerminalView::drawRow(QPainter &painter, int row, const QColor &background,
-                           bool hasSelection) const
+void TerminalView::drawRow(QPainter &painter, int row, const QColor &background, bool hasSelection)
 {
+    // The columns of the selection on this row, from (inclusive) to (exclusive).
+    int selectedFrom = 0, selectedTo = 0;
     const qint64 lineNumber = m_frame.top() + row;
+    if (hasSelection && lineNumber >= m_selection.start().line &&
+        lineNumber <= m_selection.end().line) {
+        selectedFrom = lineNumber == m_selection.start().line ? m_selection.start().column : 0;
+        selectedTo = lineNumber == m_selection.end().line ? m_selection.end().column
+                                                          : std::numeric_limits<int>::max();
+        if (selectedTo <= selectedFrom)
+            selectedFrom = selectedTo = 0;
+    }
+    const QColor selectionColor = palette().color(QPalette::Highlight);
+    // Everything the row's look depends on that the cache is not cleared for.
+    const ScreenCopy::Line &line = m_frame.line(row);
+    size_t content = qHashBits(line.cells.data(), line.cells.size() * sizeof(TerminalCell),
+                               QHashSeed::globalSeed());
+    for (auto it = line.clusters.cbegin(); it != line.clusters.cend(); ++it)
+        content ^= qHashMulti(QHashSeed::globalSeed(), it.key(), it.value()); // in any order
+    const size_t key = qHashMulti(content, selectedFrom, selectedTo, quint64(background.rgba64()),
+                                  quint64(selectionColor.rgba64()), m_frame.reverseVideo());
+    const ShapedRow *shaped = m_rows.find(key);
+    if (!shaped)
+        shaped = &m_rows.insert(
+            key, shapeRow(row, background, selectionColor, selectedFrom, selectedTo));
+    paintRow(painter, *shaped, row * m_cellHeight);
+}
+
+void TerminalView::paintRow(QPainter &painter, const ShapedRow &shaped, int y) const
+{
+    const QFont *fonts[] = {&m_font, &m_boldFont, &m_italicFont};
+    const QRawFont *raws[] = {&m_rawFont, &m_rawBold, &m_rawItalic};
+    QPointF positions[MostRunGlyphs];
+    for (const ShapedRow::Step &step : shaped.steps) {
+        switch (step.kind) {
+        case ShapedRow::Kind::Fill:
+            painter.fillRect(step.area.translated(0, y), step.color);
+            break;
+        case ShapedRow::Kind::Line:
+            painter.setPen(step.color);
+            painter.drawLine(step.area.left(), y + step.area.top(), step.area.right(),
+                             y + step.area.top());
+            break;
+        case ShapedRow::Kind::Text:
+            drawText(painter, shaped.texts[size_t(step.first)], *fonts[step.font], step.color,
+                     QPointF(step.area.left(), y + m_ascent));
+            break;
+        case ShapedRow::Kind::Glyphs: {
+            for (int i = 0; i < step.count; ++i)
+                positions[i] =
+                    QPointF(qreal(shaped.columns[size_t(step.first + i)] * m_cellWidth), 0);
+            QGlyphRun run;
+            run.setRawFont(*raws[step.font]);
+            run.setRawData(shaped.glyphs.data() + step.first, positions, step.count);
+            painter.setPen(step.color);
+            painter.drawGlyphRun(QPointF(step.area.left(), y + m_ascent), run);
+            break;
+        }
+        }
+    }
+}
+
+ShapedRow TerminalView::shapeRow(int row, const QColor &background, const QColor &selectionColor,
+                                 int selectedFrom, int selectedTo) const
+{
+    ShapedRow shaped;
     const std::vector<TerminalCell> &cells = m_frame.line(row).cells;
     const int size = int(cells.size());
-    const int y = row * m_cellHeight;
-    const QColor selectionColor = palette().color(QPalette::Highlight);
-    const QFont &bold = m_boldFont;
-    const QFont &italic = m_italicFont;
     // Cells are drawn in runs of one look: one text call per run, one fill per stretch of one
     // background and one line per stretch of one underline or strike. Fills go down before the
     // lines over them, and both before any text over them.
     QString run;
     int runStart = 0;
     QColor runFg;
-    const QFont *runFont = &m_font;
+    int runFont = 0;
     int fillStart = 0, fillEnd = 0; // columns
     QColor fillColor;
     int lineStart = 0, lineEnd = 0;
@@ -531,23 +712,25 @@ void TerminalView::drawRow(QPainter &painter, int row, const QColor &background,
     int lineKinds = 0; // 1 underline, 2 strike
     const auto flushFill = [&] {
         if (fillEnd > fillStart)
-            painter.fillRect(QRect(fillStart * m_cellWidth, y, (fillEnd - fillStart) * m_cellWidth,
-                                   m_cellHeight),
-                             fillColor);
+            shaped.steps.push_back({ShapedRow::Kind::Fill, 0, fillColor,
+                                    QRect(fillStart * m_cellWidth, 0,
+                                          (fillEnd - fillStart) * m_cellWidth, m_cellHeight)});
         fillStart = fillEnd = 0;
+    };
+    const auto addLine = [&](int left, int right, int y) {
+        QRect ends;
+        ends.setCoords(left, y, right, y);
+        shaped.steps.push_back({ShapedRow::Kind::Line, 0, lineColor, ends});
     };
     const auto flushLines = [&] {
         if (lineEnd > lineStart && lineKinds) {
-            painter.setPen(lineColor);
             const int left = lineStart * m_cellWidth, right = lineEnd * m_cellWidth - 1;
-            if (lineKinds & 1) {
-                // Below the baseline, but never below the cell: the next row's fill would
-                // cover it (small fonts and tight line spacing leave little descent).
-                const int underline = y + qMin(m_ascent + 2, m_cellHeight - 1);
-                painter.drawLine(left, underline, right, underline);
-            }
+            // Below the baseline, but never below the cell: the next row's fill would cover
+            // it (small fonts and tight line spacing leave little descent).
+            if (lineKinds & 1)
+                addLine(left, right, qMin(m_ascent + 2, m_cellHeight - 1));
             if (lineKinds & 2)
-                painter.drawLine(left, y + m_cellHeight / 2, right, y + m_cellHeight / 2);
+                addLine(left, right, m_cellHeight / 2);
         }
         lineStart = lineEnd = 0;
         lineKinds = 0;
@@ -559,7 +742,7 @@ void TerminalView::drawRow(QPainter &painter, int row, const QColor &background,
     const auto flushText = [&] {
         if (!run.isEmpty()) {
             drawUnderneath();
-            drawRun(painter, run, *runFont, runFg, QPointF(runStart * m_cellWidth, y + m_ascent));
+            shapeRun(shaped, run, runFont, runFg, runStart * m_cellWidth);
             run.clear();
         }
     };
@@ -573,11 +756,10 @@ void TerminalView::drawRow(QPainter &painter, int row, const QColor &background,
         if (cell.attrs & TerminalAttr::Faint)
             fg = QColor::fromRgbF((fg.redF() + bg.redF()) / 2, (fg.greenF() + bg.greenF()) / 2,
                                   (fg.blueF() + bg.blueF()) / 2);
-        if (hasSelection && m_selection.contains(lineNumber, column))
+        if (column >= selectedFrom && column < selectedTo)
             bg = selectionColor;
         // Concealed text takes its place but shows nothing.
         const char32_t ch = (cell.attrs & TerminalAttr::Conceal) ? U' ' : cell.ch;
-        const QRect box(column * m_cellWidth, y, span * m_cellWidth, m_cellHeight);
         if (bg != background) {
             if (fillEnd != column || bg != fillColor) {
                 flushFill();
@@ -598,9 +780,9 @@ void TerminalView::drawRow(QPainter &painter, int row, const QColor &background,
             }
             lineEnd = column + span;
         }
-        const QFont *font = (cell.attrs & TerminalAttr::Bold)     ? &bold
-                            : (cell.attrs & TerminalAttr::Italic) ? &italic
-                                                                  : &m_font;
+        const int font = (cell.attrs & TerminalAttr::Bold)     ? 1
+                         : (cell.attrs & TerminalAttr::Italic) ? 2
+                                                               : 0;
         const bool simple = span == 1 && ch < 0x10000 && ch != 0;
         if (simple && !run.isEmpty() && (fg != runFg || font != runFont))
             flushText();
@@ -617,14 +799,17 @@ void TerminalView::drawRow(QPainter &painter, int row, const QColor &background,
             flushText();
             if (ch != 0 && ch != U' ' && !(cell.attrs & TerminalAttr::WideTail)) {
                 drawUnderneath();
-                drawText(painter, m_frame.cellText(row, column), *font, fg,
-                         QPointF(box.x(), y + m_ascent));
+                shaped.steps.push_back({ShapedRow::Kind::Text, quint8(font), fg,
+                                        QRect(column * m_cellWidth, 0, 0, 0),
+                                        int(shaped.texts.size()), 1});
+                shaped.texts.push_back(m_frame.cellText(row, column));
             }
         }
         column += span;
     }
     flushText();
     drawUnderneath();
+    return shaped;
 }
 
 // The cursor, on the live screen only.

@@ -5,6 +5,7 @@
 #include "terminal/TerminalLinks.h"
 #include "terminal/TerminalPrefs.h"
 #include "terminal/TerminalSession.h"
+#include "terminal/ui/ShapedRows.h"
 #include "terminal/ui/ShapedText.h"
 #include "vt/TerminalEmulator.h"
 #include "vt/TerminalSelection.h"
@@ -124,14 +125,23 @@ private:
     void frameReady();
     void present();
     void adopt();
+    void updateRows(QList<bool> rows);
+    void paintNextSlice();
+    bool canMoveRows() const;
+    // Moves the pixels of rows that show what other rows showed before (the screen
+    // scrolled): the rows that need drawing after it are marked in dirty.
+    void moveRows(QList<bool> &dirty);
     void draw(QPainter &painter, const QRect &area);
-    void drawRow(QPainter &painter, int row, const QColor &background, bool hasSelection) const;
+    // Draws a row, as the row cache has it when nothing it shows has changed.
+    void drawRow(QPainter &painter, int row, const QColor &background, bool hasSelection);
+    ShapedRow shapeRow(int row, const QColor &background, const QColor &selectionColor,
+                       int selectedFrom, int selectedTo) const;
+    // A run of single-cell characters of one look, glyph by glyph at the cells' positions.
+    void shapeRun(ShapedRow &row, const QString &text, int font, const QColor &color, int x) const;
+    void paintRow(QPainter &painter, const ShapedRow &shaped, int y) const;
     void drawCursor(QPainter &painter);
     void drawText(QPainter &painter, const QString &text, const QFont &font, const QColor &color,
                   QPointF baseline) const;
-    // A run of single-cell characters of one look, glyph by glyph at the cells' positions.
-    void drawRun(QPainter &painter, const QString &text, const QFont &font, const QColor &color,
-                 QPointF baseline) const;
     void updateMetrics();
     void fitToSize();
     void syncScrollBar();
@@ -168,6 +178,9 @@ private:
     QScrollBar *m_scrollBar;
     QTimer *m_scrollBarHide;
     QTimer *m_repaint;
+    QTimer *m_nextSlice;
+    // Rows of the shown copy still to be drawn, when more changed than one paint draws.
+    QList<bool> m_unpainted;
     QElapsedTimer m_sinceRefresh;
     // What is drawn: the screen as it was copied last, and whether that copy is still to be
     // made anew (after a change that the view made itself) before the next paint.
@@ -188,6 +201,8 @@ private:
     QRawFont m_rawItalic;
     // What the three can't place cell by cell, laid out once.
     mutable ShapedText m_shaped;
+    // The rows drawn lately, worked out once each.
+    ShapedRows m_rows;
     QFont m_requestedFont;
     double m_lineSpacing = 1.0;
     int m_cellWidth = 8;
