@@ -892,6 +892,9 @@ private Q_SLOTS:
             QCOMPARE(p->localColumn()->pathBar()->path(), local.path());
             browser.setFolder(QStringLiteral("/tmp"));
             QTRY_COMPARE(p->localColumn()->pathBar()->path(), QStringLiteral("/tmp"));
+            // The home folder shows as "~".
+            browser.setFolder(QDir::homePath());
+            QTRY_COMPARE(p->localColumn()->pathBar()->path(), QStringLiteral("~"));
         }
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, 15000);
 

@@ -151,7 +151,8 @@ QString LocalColumn::typedFolder(const QString &typed, const QString &folder)
 
 void LocalColumn::showFolder()
 {
-    m_bar->setPath(m_state.local()->folder());
+    // The home folder shows as "~"; a typed "~" is expanded again (typedFolder).
+    m_bar->setPath(TildePath::abbreviate(m_state.local()->folder()));
 }
 
 void LocalColumn::showProblem()
