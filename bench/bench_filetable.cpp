@@ -198,9 +198,11 @@ double bareBatch(const Server &s, const QString &folder)
 // FileBrowser::open of the large folder until the table shows its rows, from the small one.
 double tableOpen(Server &s, double *gap)
 {
-    if (awaitTask(s.browser->open(s.small(), false, true), TimeoutMs) != true ||
-        !s.table->shows(1)) {
-        std::fprintf(stderr, "The small folder did not show: %d rows\n", s.table->model.rowCount());
+    const std::optional<bool> back = awaitTask(s.browser->open(s.small(), false, true), TimeoutMs);
+    if (back != true || !s.table->shows(1)) {
+        std::fprintf(stderr, "The small folder did not show (%s): %d rows, %s\n",
+                     back ? (*back ? "opened" : "failed") : "no answer", s.table->model.rowCount(),
+                     qPrintable(s.browser->problem().value_or(s.browser->status().message())));
         return -1;
     }
     QElapsedTimer timer;
