@@ -10,6 +10,7 @@
 #include "settings/ThemeList.h"
 #include "settings/ui/DecimalStepper.h"
 #include "settings/ui/SettingBinding.h"
+#include "settings/ui/SettingRows.h"
 #include "settings/ui/ThemeEditor.h"
 #include "settings/ui/ThemePreview.h"
 #include "window/ui/TerminalWindow.h"
@@ -25,22 +26,12 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+using SettingRows::addPicker;
+
 namespace {
 
 constexpr int SliderWidth = 170;
 constexpr int RowSpacing = 6;
-
-template <typename T>
-QComboBox *addPicker(SettingsSection *section, const QString &label, Defaults &settings,
-                     const Setting<T> &setting, const QList<Choice<T>> &rows)
-{
-    auto *box = new QComboBox;
-    box->setObjectName(QString(setting));
-    box->setAccessibleName(label);
-    SettingBinding::picker<T>(box, settings, setting, rows);
-    section->addRow(label, box);
-    return box;
-}
 
 DecimalStepper *addStepper(SettingsSection *section, const QString &label, Defaults &settings,
                            const Setting<double> &setting, DecimalStepper::Text text,

@@ -13,6 +13,7 @@
 #include "settings/FilesChoices.h"
 #include "settings/FolderStart.h"
 #include "settings/ui/SettingBinding.h"
+#include "settings/ui/SettingRows.h"
 #include "transfers/TransferLog.h"
 
 #include <QCheckBox>
@@ -25,38 +26,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+using SettingRows::addPicker;
+using SettingRows::addToggle;
+using SettingRows::keys;
+
 namespace {
 
 constexpr int PerSideSpacing = 14;
 constexpr int SpeedFieldWidth = 80;
-
-QString keys(const QKeySequence &sequence)
-{
-    return sequence.toString(QKeySequence::NativeText);
-}
-
-template <typename T, typename Rows>
-QComboBox *addPicker(SettingsSection *section, const QString &label, Defaults &settings,
-                     const Setting<T> &setting, Rows rows)
-{
-    auto *box = new QComboBox;
-    box->setObjectName(QString(setting));
-    box->setAccessibleName(label);
-    SettingBinding::picker<T>(box, settings, setting, std::move(rows));
-    section->addRow(label, box);
-    return box;
-}
-
-QCheckBox *addToggle(SettingsSection *section, const QString &label, Defaults &settings,
-                     const Setting<bool> &setting)
-{
-    auto *box = new QCheckBox;
-    box->setObjectName(QString(setting));
-    box->setAccessibleName(label);
-    SettingBinding::toggle(box, settings, setting);
-    section->addRow(label, box);
-    return box;
-}
 
 QCheckBox *sideBox(const QString &title, const QString &name)
 {

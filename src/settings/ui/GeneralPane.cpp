@@ -13,6 +13,7 @@
 #include "settings/GeneralChoices.h"
 #include "settings/RelativeDate.h"
 #include "settings/ui/SettingBinding.h"
+#include "settings/ui/SettingRows.h"
 #include "settings/ui/Stepper.h"
 
 #include <QCheckBox>
@@ -25,38 +26,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using SettingRows::addPicker;
+using SettingRows::addToggle;
+using SettingRows::keys;
+
 namespace {
-
-QString keys(const QKeySequence &sequence)
-{
-    return sequence.toString(QKeySequence::NativeText);
-}
-
-// A picker row of `setting`, named after its key.
-template <typename T, typename Rows>
-QComboBox *addPicker(SettingsSection *section, const QString &label, Defaults &settings,
-                     const Setting<T> &setting, Rows rows)
-{
-    auto *box = new QComboBox;
-    box->setObjectName(QString(setting));
-    box->setAccessibleName(label);
-    SettingBinding::picker<T>(box, settings, setting, std::move(rows));
-    section->addRow(label, box);
-    return box;
-}
-
-// A switch row of `setting`, named after its key: the title at the leading edge and the
-// switch at the trailing one, as the other rows have their controls.
-QCheckBox *addToggle(SettingsSection *section, const QString &label, Defaults &settings,
-                     const Setting<bool> &setting)
-{
-    auto *box = new QCheckBox;
-    box->setObjectName(QString(setting));
-    box->setAccessibleName(label);
-    SettingBinding::toggle(box, settings, setting);
-    section->addRow(label, box);
-    return box;
-}
 
 // A sub-row of `setting` with a stepper, shown while `shownWhile` is on.
 void addStepper(SettingsSection *section, const QString &label, Defaults &settings,
