@@ -84,7 +84,7 @@ void preparing(benchmark::State &state)
         const double taken = double(timer.nsecsElapsed()) / 1e6;
         state.SetIterationTime(taken / 1e3);
         state.counters["sides_ms"] = taken;
-        state.counters["kept"] = double(sides.bothOrder.size());
+        state.counters["kept"] = double(sides.kept.size());
     }
 }
 

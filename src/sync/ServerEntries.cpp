@@ -1,8 +1,12 @@
 #include "sync/SyncPlan.h"
 
 #include <QStringView>
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 // The records of the server's find command: type, size, time, mode, owner, group and path,
 // separated by TABs (the path last, so it may hold TABs itself), each record ended by a NUL.
@@ -35,39 +39,78 @@ std::optional<qint64> size(QStringView text)
     return number(text, 10);
 }
 
+// The form find prints, digits with a fraction ("1700000000.1234567890"), as ASCII for
+// from_chars, which rounds as QString::toDouble does; empty for any other form.
+std::string_view plainDecimal(QStringView text, std::array<char, 48> &buffer)
+{
+    if (text.isEmpty() || text.size() > qsizetype(buffer.size()))
+        return {};
+    bool point = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c == u'.' && !point && i > 0 && i + 1 < text.size())
+            point = true;
+        else if (c < u'0' || c > u'9')
+            return {};
+        buffer[size_t(i)] = char(c);
+    }
+    return {buffer.data(), size_t(text.size())};
+}
+
 // Seconds since 1970 with a fraction ("1700000000.1234567890"), as milliseconds.
 std::optional<qint64> milliseconds(QStringView text)
 {
+    double seconds = 0;
     bool ok = false;
-    const double seconds = text.toDouble(&ok);
+    std::array<char, 48> buffer;
+    if (const std::string_view plain = plainDecimal(text, buffer); !plain.empty()) {
+        const auto [end, error] =
+            std::from_chars(plain.data(), plain.data() + plain.size(), seconds);
+        ok = error == std::errc() && end == plain.data() + plain.size();
+    } else {
+        seconds = text.toDouble(&ok);
+    }
     if (!ok || !std::isfinite(seconds) || std::fabs(seconds) > 1e14)
         return std::nullopt;
     return qint64(std::llround(seconds * 1000.0));
+}
+
+// isInside() of a view.
+bool inside(QStringView path)
+{
+    if (path.isEmpty() || path.front() == u'/')
+        return false;
+    qsizetype start = 0;
+    while (start <= path.size()) {
+        qsizetype end = path.indexOf(u'/', start);
+        if (end < 0)
+            end = path.size();
+        const QStringView part = path.sliced(start, end - start);
+        if (part.isEmpty() || part == u"." || part == u"..")
+            return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 } // namespace
 
 bool SyncPlan::isInside(const QString &path)
 {
-    if (path.isEmpty() || path.startsWith(QLatin1Char('/')))
-        return false;
-    for (const QStringView part : QStringView(path).split(u'/')) {
-        if (part.isEmpty() || part == u"." || part == u"..")
-            return false;
-    }
-    return true;
+    return inside(path);
 }
 
 SyncTree SyncPlan::serverEntries(const QString &output)
 {
     SyncTree tree;
     const QStringView text(output);
+    tree.reserve(std::count(text.cbegin(), text.cend(), QChar(u'\0')) + 1);
     qsizetype start = 0;
     while (start < text.size()) {
         qsizetype end = text.indexOf(QChar(u'\0'), start);
         if (end < 0)
             end = text.size();
-        const QStringView record = text.mid(start, end - start);
+        const QStringView record = text.sliced(start, end - start);
         start = end + 1;
         if (record.isEmpty())
             continue;
@@ -78,17 +121,16 @@ SyncTree SyncPlan::serverEntries(const QString &output)
             const qsizetype tab = record.indexOf(u'\t', from);
             if (tab < 0)
                 break;
-            fields[count] = record.mid(from, tab - from);
+            fields[count] = record.sliced(from, tab - from);
             from = tab + 1;
         }
         if (count != 6)
             continue;
-        fields[6] = record.mid(from);
+        fields[6] = record.sliced(from);
         const std::optional<qint64> bytes = size(fields[1]);
         const std::optional<qint64> time = milliseconds(fields[2]);
-        const QString path = fields[6].toString();
         // A path that would leave the listed folder is never taken, whatever printed it.
-        if (!bytes || !time || !isInside(path))
+        if (!bytes || !time || !inside(fields[6]))
             continue;
         SyncEntry entry;
         entry.folder = fields[0] == u"d";
@@ -100,7 +142,7 @@ SyncTree SyncPlan::serverEntries(const QString &output)
             entry.mode = int(*mode);
         entry.owner = number(fields[4], 10);
         entry.group = number(fields[5], 10);
-        tree.insert(path, entry);
+        tree.insert(fields[6].toString(), entry);
     }
     return tree;
 }

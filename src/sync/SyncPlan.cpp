@@ -1,12 +1,16 @@
 #include "sync/SyncPlan.h"
 
-#include "files/NameFilter.h"
 #include "sync/SyncOrder.h"
 
 #include <algorithm>
-#include <cmath>
+#include <string_view>
 
 namespace {
+
+using Held = SyncPlan::Sides::Held;
+using Kept = SyncPlan::Sides::Kept;
+// Paths of a plan as indexes into the prepared sides, in their order.
+using Indexes = std::vector<qsizetype>;
 
 // A path's components, empty pieces dropped.
 QStringList parts(const QString &path)
@@ -14,125 +18,122 @@ QStringList parts(const QString &path)
     return path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
 }
 
-bool junkPath(const QString &path)
+// Whether the path's components are its "/"-separated pieces as they stand: none empty.
+bool plain(const QString &path)
 {
-    const QStringList names = parts(path);
-    return std::any_of(names.cbegin(), names.cend(), SyncPlan::skipped);
+    if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('/')))
+        return false;
+    return !path.contains(QLatin1String("//"));
 }
 
-// Seconds from a to b (positive when b is later).
-double secondsBetween(const QDateTime &a, const QDateTime &b)
-{
-    return double(a.msecsTo(b)) / 1000.0;
-}
-
-struct Compared {
-    QStringList files;
-    QStringList folders;
-    QStringList conflicts;
-};
-
-// Whether the two entries are of a kind that can't be compared: folder against not, link
+// Whether the two sides hold items of a kind that can't be compared: folder against not, link
 // against not.
-bool unlike(const SyncEntry &a, const SyncEntry &b)
+bool unlike(const Held &a, const Held &b)
 {
     return a.folder != b.folder || a.link != b.link;
 }
 
-// One way, from the source tree (its paths in order) to the target tree.
-Compared mirror(const SyncTree &source, const QStringList &order, const SyncTree &target)
+// Seconds from a to b (positive when b is later); an undated side counts as the same time.
+double secondsBetween(const Held &a, const Held &b)
 {
-    Compared result;
-    for (const QString &path : order) {
-        const SyncEntry &from = *source.constFind(path);
-        const auto found = target.constFind(path);
-        if (found == target.cend()) {
-            if (from.folder)
-                result.folders.append(path);
-            else if (!from.link)
-                result.files.append(path);
-            continue;
-        }
-        const SyncEntry &to = *found;
-        if (unlike(from, to)) {
-            result.conflicts.append(path);
-            continue;
-        }
-        if (from.folder || from.link)
-            continue;
-        const double tolerance = std::max(from.precision, to.precision);
-        const double later = secondsBetween(from.modified, to.modified);
-        if (later > tolerance) {
-            // The target is newer: it is never overwritten.
-            if (from.size != to.size)
-                result.conflicts.append(path);
-        } else if (from.size != to.size || -later > tolerance) {
-            result.files.append(path);
-        }
+    return a.dated && b.dated ? double(b.modified - a.modified) / 1000.0 : 0.0;
+}
+
+struct Compared {
+    Indexes files;
+    Indexes folders;
+    QStringList conflicts;
+};
+
+// One way, from the source side to the target side, for a path the source holds.
+void mirror(const Kept &item, const Held &from, const Held &to, qsizetype index, Compared &result)
+{
+    if (!to.present) {
+        if (from.folder)
+            result.folders.push_back(index);
+        else if (!from.link)
+            result.files.push_back(index);
+        return;
     }
-    return result;
+    if (unlike(from, to)) {
+        result.conflicts.append(item.path);
+        return;
+    }
+    if (from.folder || from.link)
+        return;
+    const double tolerance = std::max(from.precision, to.precision);
+    const double later = secondsBetween(from, to);
+    if (later > tolerance) {
+        // The target is newer: it is never overwritten.
+        if (from.size != to.size)
+            result.conflicts.append(item.path);
+    } else if (from.size != to.size || -later > tolerance) {
+        result.files.push_back(index);
+    }
+}
+
+// Both ways, for a path either side holds.
+void compareBoth(const Kept &item, qsizetype index, Compared &toServer, Compared &toMac,
+                 QStringList &conflicts)
+{
+    const Held &here = item.mac;
+    const Held &there = item.server;
+    if (!there.present) {
+        if (here.folder)
+            toServer.folders.push_back(index);
+        else if (!here.link)
+            toServer.files.push_back(index);
+    } else if (!here.present) {
+        if (there.folder)
+            toMac.folders.push_back(index);
+        else if (!there.link)
+            toMac.files.push_back(index);
+    } else if (unlike(here, there)) {
+        conflicts.append(item.path);
+    } else if (!here.folder && !here.link) {
+        const double tolerance = std::max(here.precision, there.precision);
+        const double later = secondsBetween(here, there);
+        if (-later > tolerance)
+            toServer.files.push_back(index);
+        else if (later > tolerance)
+            toMac.files.push_back(index);
+        else if (here.size != there.size)
+            conflicts.append(item.path);
+    }
 }
 
 // The paths without those below a conflict, in their order.
-QStringList freed(const QStringList &paths, const QSet<QString> &conflicts)
+Indexes freed(Indexes indexes, const std::vector<Kept> &kept, const QSet<QString> &conflicts)
 {
     if (conflicts.isEmpty())
-        return paths;
-    QStringList kept;
-    kept.reserve(paths.size());
-    for (const QString &path : paths) {
-        if (!SyncPlan::within(path, conflicts, false))
-            kept.append(path);
-    }
-    return kept;
+        return indexes;
+    std::erase_if(indexes, [&](qsizetype index) {
+        return SyncPlan::within(kept[size_t(index)].path, conflicts, false);
+    });
+    return indexes;
 }
 
-SyncTree filtered(const SyncTree &tree, const QStringList &filters, bool withoutJunk)
+QStringList paths(const Indexes &indexes, const std::vector<Kept> &kept)
 {
-    if (filters.isEmpty() && !withoutJunk)
-        return tree;
-    SyncTree kept;
-    kept.reserve(tree.size());
-    for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
-        if (withoutJunk && junkPath(it.key()))
-            continue;
-        if (NameFilter::matches(it.key(), filters))
-            continue;
-        kept.insert(it.key(), it.value());
-    }
-    return kept;
-}
-
-// The filtered items of a scanned tree and every folder above each.
-QSet<QString> guarded(const SyncTree &tree, const QStringList &filters)
-{
-    QSet<QString> result;
-    if (filters.isEmpty())
-        return result;
-    for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
-        if (!NameFilter::matches(it.key(), filters))
-            continue;
-        const QStringList names = parts(it.key());
-        QString prefix;
-        for (const QString &name : names) {
-            prefix = prefix.isEmpty() ? name : prefix + QLatin1Char('/') + name;
-            result.insert(prefix);
-        }
-    }
+    QStringList result;
+    result.reserve(qsizetype(indexes.size()));
+    for (const qsizetype index : indexes)
+        result.append(kept[size_t(index)].path);
     return result;
 }
 
-// What deleting on the target side removes: its items that the source lacks, not links, not
-// guarded, not below a conflict; topmost only.
-QStringList deletions(const SyncTree &target, const QSet<QString> &guard, const SyncTree &source,
-                      const QSet<QString> &conflicts)
+// topmost() of paths already in order.
+QStringList topmostOrdered(const QStringList &ordered)
 {
-    QStringList candidates;
-    for (auto it = target.cbegin(); it != target.cend(); ++it) {
-        if (!source.contains(it.key()) && !it.value().link && !guard.contains(it.key()))
-            candidates.append(it.key());
+    QStringList kept;
+    QSet<QString> keptSet;
+    for (const QString &path : ordered) {
+        if (SyncPlan::within(path, keptSet, false))
+            continue;
+        kept.append(path);
+        keptSet.insert(path);
     }
-    return SyncPlan::topmost(freed(candidates, conflicts));
+    return kept;
 }
 
 // removals() over the scanned server tree, each top path's contents found as one range of
@@ -151,6 +152,7 @@ QList<SyncPlan::Removal> removalsIn(const QStringList &top, const QStringList &p
             found.insert(*at);
     }
     SyncTree within;
+    within.reserve(found.size());
     for (const QString &path : std::as_const(found))
         within.insert(path, tree.value(path));
     return SyncPlan::removals(top, within);
@@ -165,29 +167,6 @@ bool SyncPlan::isEmpty() const
            conflicts.isEmpty();
 }
 
-SyncPlan::Sides SyncPlan::sides(SyncTree mac, SyncTree server, QStringList filters)
-{
-    Sides made;
-    made.macKept = filtered(mac, filters, false);
-    made.serverKept = filtered(server, filters, true);
-    made.macOrder = SyncOrder::sorted(made.macKept.keys());
-    made.serverOrder = SyncOrder::sorted(made.serverKept.keys());
-    QStringList all = made.macKept.keys();
-    for (auto it = made.serverKept.cbegin(); it != made.serverKept.cend(); ++it) {
-        if (!made.macKept.contains(it.key()))
-            all.append(it.key());
-    }
-    made.bothOrder = SyncOrder::sorted(std::move(all));
-    made.macGuarded = guarded(mac, filters);
-    made.serverGuarded = guarded(server, filters);
-    made.serverPaths = server.keys();
-    std::sort(made.serverPaths.begin(), made.serverPaths.end());
-    made.mac = std::move(mac);
-    made.server = std::move(server);
-    made.filters = std::move(filters);
-    return made;
-}
-
 SyncPlan SyncPlan::make(const SyncTree &mac, const SyncTree &server, SyncDirection direction,
                         bool deleting, const QStringList &filters)
 {
@@ -196,103 +175,85 @@ SyncPlan SyncPlan::make(const SyncTree &mac, const SyncTree &server, SyncDirecti
 
 SyncPlan SyncPlan::make(const Sides &sides, SyncDirection direction, bool deleting)
 {
-    const SyncTree &local = sides.macKept;
-    const SyncTree &remote = sides.serverKept;
-    SyncPlan plan;
-
+    const std::vector<Kept> &kept = sides.kept;
+    Compared toServer;
+    Compared toMac;
+    QStringList conflicts;
+    const qsizetype count = qsizetype(kept.size());
     switch (direction) {
-    case SyncDirection::ToServer: {
-        Compared compared = mirror(local, sides.macOrder, remote);
-        plan.upload = std::move(compared.files);
-        plan.serverFolders = std::move(compared.folders);
-        plan.conflicts = std::move(compared.conflicts);
-        break;
-    }
-    case SyncDirection::ToMac: {
-        Compared compared = mirror(remote, sides.serverOrder, local);
-        plan.download = std::move(compared.files);
-        plan.macFolders = std::move(compared.folders);
-        plan.conflicts = std::move(compared.conflicts);
-        break;
-    }
-    case SyncDirection::Both:
-        for (const QString &path : sides.bothOrder) {
-            const auto here = local.constFind(path);
-            const auto there = remote.constFind(path);
-            if (there == remote.cend()) {
-                if (here->folder)
-                    plan.serverFolders.append(path);
-                else if (!here->link)
-                    plan.upload.append(path);
-            } else if (here == local.cend()) {
-                if (there->folder)
-                    plan.macFolders.append(path);
-                else if (!there->link)
-                    plan.download.append(path);
-            } else if (unlike(*here, *there)) {
-                plan.conflicts.append(path);
-            } else if (!here->folder && !here->link) {
-                const double tolerance = std::max(here->precision, there->precision);
-                const double later = secondsBetween(here->modified, there->modified);
-                if (-later > tolerance)
-                    plan.upload.append(path);
-                else if (later > tolerance)
-                    plan.download.append(path);
-                else if (here->size != there->size)
-                    plan.conflicts.append(path);
-            }
+    case SyncDirection::ToServer:
+        for (qsizetype i = 0; i < count; ++i) {
+            const Kept &item = kept[size_t(i)];
+            if (item.mac.present)
+                mirror(item, item.mac, item.server, i, toServer);
         }
+        conflicts = std::move(toServer.conflicts);
+        break;
+    case SyncDirection::ToMac:
+        for (qsizetype i = 0; i < count; ++i) {
+            const Kept &item = kept[size_t(i)];
+            if (item.server.present)
+                mirror(item, item.server, item.mac, i, toMac);
+        }
+        conflicts = std::move(toMac.conflicts);
+        break;
+    case SyncDirection::Both:
+        for (qsizetype i = 0; i < count; ++i)
+            compareBoth(kept[size_t(i)], i, toServer, toMac, conflicts);
         break;
     }
 
-    const QSet<QString> conflicts(plan.conflicts.cbegin(), plan.conflicts.cend());
-    plan.upload = freed(plan.upload, conflicts);
-    plan.download = freed(plan.download, conflicts);
-    plan.serverFolders = freed(plan.serverFolders, conflicts);
-    plan.macFolders = freed(plan.macFolders, conflicts);
+    SyncPlan plan;
+    const QSet<QString> conflicting(conflicts.cbegin(), conflicts.cend());
+    const Indexes upload = freed(std::move(toServer.files), kept, conflicting);
+    const Indexes download = freed(std::move(toMac.files), kept, conflicting);
+    plan.upload = paths(upload, kept);
+    plan.download = paths(download, kept);
+    plan.serverFolders = paths(freed(std::move(toServer.folders), kept, conflicting), kept);
+    plan.macFolders = paths(freed(std::move(toMac.folders), kept, conflicting), kept);
+    plan.conflicts = std::move(conflicts);
 
+    // Nothing below a conflict is deleted; deleting a folder deletes what it holds.
     if (deleting && direction == SyncDirection::ToServer) {
-        plan.deleteOnServer = deletions(remote, sides.serverGuarded, local, conflicts);
+        plan.deleteOnServer =
+            topmostOrdered(paths(freed(sides.serverOnly, kept, conflicting), kept));
         plan.serverRemovals = removalsIn(plan.deleteOnServer, sides.serverPaths, sides.server);
     } else if (deleting && direction == SyncDirection::ToMac) {
-        plan.deleteOnMac = deletions(local, sides.macGuarded, remote, conflicts);
+        plan.deleteOnMac = topmostOrdered(paths(freed(sides.macOnly, kept, conflicting), kept));
     }
 
-    for (const QString &path : std::as_const(plan.download))
-        plan.sizes.insert(path, remote.value(path).size);
-    for (const QString &path : std::as_const(plan.upload)) {
-        if (const auto found = remote.constFind(path); found != remote.cend())
-            plan.replacing.insert(path, *found);
+    plan.sizes.reserve(qsizetype(download.size()));
+    for (const qsizetype index : download) {
+        const Kept &item = kept[size_t(index)];
+        plan.sizes.insert(item.path, item.server.size);
+    }
+    for (const qsizetype index : upload) {
+        // The kept server entry is the scanned one.
+        const Kept &item = kept[size_t(index)];
+        if (item.server.present)
+            plan.replacing.insert(item.path, sides.server.value(item.path));
     }
     return plan;
 }
 
-bool SyncPlan::skipped(const QString &name)
+bool SyncPlan::skipped(QStringView name)
 {
-    static const QStringList system{QStringLiteral(".DS_Store"), QStringLiteral(".Trashes"),
-                                    QStringLiteral(".Spotlight-V100"), QStringLiteral(".fseventsd"),
-                                    QStringLiteral(".TemporaryItems")};
-    if (system.contains(name))
+    static constexpr std::u16string_view system[] = {u".DS_Store", u".Trashes", u".Spotlight-V100",
+                                                     u".fseventsd", u".TemporaryItems"};
+    for (const std::u16string_view junk : system) {
+        if (name == QStringView(junk))
+            return true;
+    }
+    if (name.startsWith(u"._"))
         return true;
-    if (name.startsWith(QLatin1String("._")))
+    if (name.startsWith(u'.') && name.contains(u".quillmere-"))
         return true;
-    if (name.startsWith(QLatin1Char('.')) && name.contains(QLatin1String(".quillmere-")))
-        return true;
-    return name == QStringLiteral("Icon\r");
+    return name == u"Icon\r";
 }
 
 QStringList SyncPlan::topmost(const QStringList &paths)
 {
-    const QStringList sortedPaths = SyncOrder::sorted(paths);
-    QStringList kept;
-    QSet<QString> keptSet;
-    for (const QString &path : sortedPaths) {
-        if (within(path, keptSet, false))
-            continue;
-        kept.append(path);
-        keptSet.insert(path);
-    }
-    return kept;
+    return topmostOrdered(SyncOrder::sorted(paths));
 }
 
 QList<SyncPlan::Removal> SyncPlan::removals(const QStringList &top, const SyncTree &tree)
@@ -327,6 +288,15 @@ bool SyncPlan::within(const QString &path, const QSet<QString> &set, bool itself
 {
     if (set.isEmpty())
         return false;
+    if (plain(path)) {
+        // Each ancestor is the path up to one of its "/".
+        for (qsizetype at = path.indexOf(QLatin1Char('/')); at >= 0;
+             at = path.indexOf(QLatin1Char('/'), at + 1)) {
+            if (set.contains(path.left(at)))
+                return true;
+        }
+        return itself && set.contains(path);
+    }
     const QStringList names = parts(path);
     const qsizetype count = itself ? names.size() : names.size() - 1;
     QString prefix;

@@ -8,7 +8,9 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <atomic>
+#include <vector>
 
 class Cancellation;
 
@@ -51,22 +53,37 @@ public:
     bool isEmpty() const;
 
     // The two trees as scanned, filtered and put in order once: a plan is made again from
-    // them at each change of direction or of deleting.
+    // them at each change of direction or of deleting, with no lookup or sort of its own.
     struct Sides {
         // As scanned.
         SyncTree mac;
         SyncTree server;
         QStringList filters;
-        // Without what the filters leave out (on the server, junk names too).
-        SyncTree macKept;
-        SyncTree serverKept;
-        // The kept paths of each side, and of both, in the order of a plan.
-        QStringList macOrder;
-        QStringList serverOrder;
-        QStringList bothOrder;
-        // Filtered items and every folder above one: never deleted.
-        QSet<QString> macGuarded;
-        QSet<QString> serverGuarded;
+
+        // What one side holds at a path that the filters keep.
+        struct Held {
+            bool present = false;
+            bool folder = false;
+            bool link = false;
+            // Whether modified was a valid date (an invalid one compares as the same time).
+            bool dated = false;
+            qint64 size = 0;
+            qint64 modified = 0;
+            double precision = 1.0;
+        };
+        struct Kept {
+            QString path;
+            Held mac;
+            Held server;
+        };
+        // Every path either side keeps (on the server without junk names), in the order of a
+        // plan.
+        std::vector<Kept> kept;
+        // The indexes in kept of what deleting on each side may remove: kept there, absent
+        // from the other side, not links, and neither filtered nor a folder above a filtered
+        // item.
+        std::vector<qsizetype> macOnly;
+        std::vector<qsizetype> serverOnly;
         // Every scanned server path in UTF-16 order, where what lies inside a folder is one
         // range.
         QStringList serverPaths;
@@ -100,7 +117,7 @@ public:
 
     // Whether a single name is one a sync never records, copies or deletes of its own
     // account: file manager and system litter and this application's own temporary names.
-    static bool skipped(const QString &name);
+    static bool skipped(QStringView name);
     // The paths, sorted, without those inside another of them.
     static QStringList topmost(const QStringList &paths);
     // Every item of the tree that is one of the top paths or lies inside one: files before
