@@ -1,16 +1,43 @@
+#include "AwaitTask.h"
+#include "BareSftp.h"
 #include "BenchSummary.h"
+#include "ProcessRun.h"
+#include "SshdFixture.h"
+#include "files/FileBrowser.h"
+#include "files/SFTPText.h"
+#include "platform/Defaults.h"
+#include "platform/OpenSSH.h"
+#include "platform/Settings.h"
+#include "sync/SyncListing.h"
 #include "sync/SyncPlan.h"
 
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <memory>
+#include <optional>
 
 // The parts of sync planning that run on every click of the sheet or once per scan, over a
 // tree of 100,000 files in 1,100 folders of which 1% differ: SyncPlan::sides, which filters
 // and orders the two trees once per scan, SyncPlan::make from them to the server with
 // deleting and three patterns (goal: at most 50 ms), and SyncPlan::serverEntries of the
-// find command's output for the same tree (goal: at most 100 ms). Each figure is printed.
+// find command's output for the same tree (goal: at most 100 ms).
+//
+// Then the whole planning on the fixture's sshd, with the same tree on disk on both sides (files
+// of their sizes, sparse, all of one date): SyncPlan::scanMac of the local folder and
+// FileBrowser::syncEntries of the server's over the browser's open master, at once as the
+// sheet runs them, then SyncPlan::sides and SyncPlan::make to the server with deleting; against
+// `rsync -an --delete` of the same two folders over the same master (ssh -S its socket). Five
+// pairs, their order alternating. Goal: the planning at most rsync's time. When rsync is
+// missing the program installs it (`apt-get install -y rsync`, as root, like the fixture); the
+// pairs need root, as the fixture does, and say why when they can't run.
+//
+// Every figure is printed.
 namespace {
 
 constexpr int Folders = 1100;
@@ -119,11 +146,277 @@ void reading(benchmark::State &state)
     }
 }
 
+// On the fixture's sshd --------------------------------------------------------------------
+
+double ms(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// rsync, installed when missing.
+std::optional<QString> rsync()
+{
+    const QString program = QStringLiteral("/usr/bin/rsync");
+    static bool tried = false;
+    if (!QFile::exists(program) && !tried) {
+        tried = true;
+        std::printf("rsync is missing: apt-get install -y rsync\n");
+        std::fflush(stdout);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DEBIAN_FRONTEND"), QStringLiteral("noninteractive"));
+        const QStringList install{QStringLiteral("install"), QStringLiteral("-y"),
+                                  QStringLiteral("rsync")};
+        if (ProcessRun::run(QStringLiteral("apt-get"), install, {}, 600000, environment).exitCode !=
+            0) {
+            // A machine whose package lists were never read.
+            ProcessRun::run(QStringLiteral("apt-get"), {QStringLiteral("update")}, {}, 600000,
+                            environment);
+            const ProcessRun again =
+                ProcessRun::run(QStringLiteral("apt-get"), install, {}, 600000, environment);
+            if (again.exitCode != 0)
+                std::fprintf(stderr, "apt-get install rsync failed: %s\n",
+                             again.err.right(400).constData());
+        }
+    }
+    if (!QFile::exists(program))
+        return std::nullopt;
+    return program;
+}
+
+// The tree of trees() on disk below root: on the local side without the server-only files
+// and with the other sizes. Files are sparse; every file and folder has the same date.
+bool makeTree(const QString &root, bool local)
+{
+    static const QString script = QStringLiteral(
+        "use strict; my ($root, $local, $folders, $files) = @ARGV; my $t = 1700000000;"
+        "mkdir $root or die \"$root: $!\";"
+        "my @made;"
+        "for my $f (0 .. $folders - 1) { my $top = \"$root/dir\" . int($f / 100);"
+        " if ($f % 100 == 0) { mkdir $top or die; push @made, $top }"
+        " mkdir \"$top/sub$f\" or die; push @made, \"$top/sub$f\" }"
+        "for my $i (0 .. $files - 1) { my $f = $i % $folders;"
+        " next if $local && $i % 200 == 3;"
+        " my $size = 1000 + $i % 977; $size += 1 if !$local && $i % 100 == 1;"
+        " my $path = sprintf(\"%s/dir%d/sub%d/file%d.txt\", $root, int($f / 100), $f, $i);"
+        " open(my $h, '>', $path) or die \"$path: $!\"; truncate($h, $size) or die; close($h);"
+        " utime($t, $t, $path) or die }"
+        "utime($t, $t, $_) or die for reverse(@made), $root;");
+    const ProcessRun run = ProcessRun::run(QStringLiteral("perl"),
+                                           {QStringLiteral("-e"), script, root,
+                                            local ? QStringLiteral("1") : QStringLiteral("0"),
+                                            QString::number(Folders), QString::number(Files)},
+                                           {}, 600000);
+    if (run.exitCode != 0)
+        std::fprintf(stderr, "making %s failed: %s\n", qPrintable(root), run.err.constData());
+    return run.exitCode == 0;
+}
+
+struct Server;
+double rsynced(const Server &s, bool itemize, QByteArray *output = nullptr);
+
+struct Server {
+    SshdFixture sshd;
+    QTemporaryDir sockets{QStringLiteral("/tmp/qm-bench-XXXXXX")};
+    QTemporaryDir settingsFolder;
+    QTemporaryDir localFolder;
+    std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<FileBrowser> browser;
+    QString socket;
+    QString rsyncProgram;
+    QString error;
+
+    QString local() const { return localFolder.filePath(QStringLiteral("tree")); }
+    QString remote() const { return sshd.workDir() + QStringLiteral("/tree"); }
+
+    bool prepare()
+    {
+        const std::optional<QString> program = rsync();
+        if (!program) {
+            error = QStringLiteral("rsync is missing and could not be installed");
+            return false;
+        }
+        rsyncProgram = *program;
+        if (!sshd.start()) {
+            error = sshd.error();
+            return false;
+        }
+        sshd.usePrograms();
+        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+        if (!makeTree(local(), true) || !makeTree(remote(), false)) {
+            error = QStringLiteral("the trees could not be made");
+            return false;
+        }
+        sshd.giveToTestUser(remote());
+        // New inodes written back later would stall whichever run comes then.
+        QElapsedTimer flushing;
+        flushing.start();
+        ProcessRun::run(QStringLiteral("sync"), {}, {}, 600000);
+        std::printf("the trees made and written to disk (sync took %.1f ms)\n", ms(flushing));
+        defaults =
+            std::make_unique<Defaults>(settingsFolder.filePath(QStringLiteral("settings.ini")));
+        Settings::registerDefaults(*defaults);
+        SyncListing::install();
+        socket = sockets.filePath(QStringLiteral("files"));
+        browser =
+            std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Bench")), socket, *defaults);
+        const QString start = sshd.workDir();
+        awaitTask(browser->start([start]() -> std::optional<QString> { return start; }), 120000);
+        if (browser->status() != FileBrowser::Status::ready()) {
+            error = QStringLiteral("the browser did not open its folder: %1 %2")
+                        .arg(browser->status().message(), browser->problem().value_or(QString()));
+            return false;
+        }
+        // What rsync sees: the same differences as the plan.
+        QByteArray items;
+        if (rsynced(*this, true, &items) < 0) {
+            error = QStringLiteral("rsync failed");
+            return false;
+        }
+        int sent = 0;
+        int deleted = 0;
+        for (const QByteArray &line : items.split('\n')) {
+            sent += line.startsWith("<f") ? 1 : 0;
+            deleted += line.startsWith("*deleting") ? 1 : 0;
+        }
+        std::printf("rsync -ani --delete: %d files to send, %d to delete\n", sent, deleted);
+        // The server's find on its own, the first time (the tree's folders may still be cold).
+        QElapsedTimer timer;
+        timer.start();
+        const QStringList none;
+        const SyncTree found = awaitTask(SyncListing::of(*browser).found(remote(), none), 600000);
+        std::printf("the find route alone, first run: %.1f ms, %lld entries\n", ms(timer),
+                    qint64(found.size()));
+        return true;
+    }
+};
+
+std::unique_ptr<Server> made;
+
+Server *server()
+{
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        made = std::make_unique<Server>();
+        if (!made->prepare()) {
+            std::fprintf(stderr, "The fixture server is not ready: %s\n", qPrintable(made->error));
+            made.reset();
+        }
+    }
+    return made.get();
+}
+
+// The milliseconds at which each part of a planning ended, from its start.
+struct Planned {
+    double local = 0;
+    double remote = 0;
+    double sides = 0;
+    double make = 0;
+    qsizetype uploads = 0;
+    qsizetype deletions = 0;
+};
+
+QCoro::Task<SyncTree> timed(QCoro::Task<SyncTree> task, const QElapsedTimer &clock, double *at)
+{
+    SyncTree tree = co_await std::move(task);
+    *at = ms(clock);
+    co_return tree;
+}
+
+// Both scans at once, as the sheet runs them, then the plan to the server with deleting.
+QCoro::Task<Planned> planning(Server &s)
+{
+    Planned planned;
+    QElapsedTimer clock;
+    clock.start();
+    const QStringList none;
+    QCoro::Task<SyncTree> remote =
+        timed(s.browser->syncEntries(s.remote()), clock, &planned.remote);
+    QCoro::Task<SyncTree> local = timed(SyncPlan::scanMac(s.local(), none), clock, &planned.local);
+    SyncTree mac = co_await std::move(local);
+    SyncTree server = co_await std::move(remote);
+    const SyncPlan::Sides sides = SyncPlan::sides(std::move(mac), std::move(server), none);
+    planned.sides = ms(clock);
+    const SyncPlan plan = SyncPlan::make(sides, SyncDirection::ToServer, true);
+    planned.make = ms(clock);
+    planned.uploads = plan.upload.size();
+    planned.deletions = plan.deleteOnServer.size();
+    co_return planned;
+}
+
+// rsync's dry run of the same sync over the browser's master: the milliseconds it took, or a
+// negative number when it failed. With itemize, the lines it printed.
+double rsynced(const Server &s, bool itemize, QByteArray *output)
+{
+    QStringList shell{OpenSSH::ssh()};
+    shell << BareSftp::throughMaster(s.socket);
+    QStringList arguments{itemize ? QStringLiteral("-ani") : QStringLiteral("-an"),
+                          QStringLiteral("--delete"),
+                          QStringLiteral("-e"),
+                          shell.join(QLatin1Char(' ')),
+                          s.local() + QLatin1Char('/'),
+                          SFTP::destination(s.sshd.server()) + QLatin1Char(':') + s.remote() +
+                              QLatin1Char('/')};
+    QElapsedTimer timer;
+    timer.start();
+    const ProcessRun run = ProcessRun::run(s.rsyncProgram, arguments, {}, 600000);
+    const double taken = ms(timer);
+    if (run.exitCode != 0) {
+        std::fprintf(stderr, "rsync failed (%d): %s\n", run.exitCode,
+                     run.err.right(400).constData());
+        return -1;
+    }
+    if (output)
+        *output = run.out;
+    return taken;
+}
+
+// One pair: the planning and rsync, in an order that alternates from pair to pair.
+void againstRsync(benchmark::State &state)
+{
+    Server *s = server();
+    if (!s) {
+        state.SkipWithError("the fixture server is not ready");
+        return;
+    }
+    static int pair = 0;
+    for (auto _ : state) {
+        const bool planningFirst = pair++ % 2 == 0;
+        Planned planned;
+        double bare = 0;
+        const auto plan = [&] { planned = awaitTask(planning(*s), 600000); };
+        if (planningFirst)
+            plan();
+        bare = rsynced(*s, false);
+        if (!planningFirst)
+            plan();
+        if (bare < 0 || planned.uploads != Files / 100 || planned.deletions != Files / 200) {
+            std::fprintf(stderr, "uploads %lld, deletions %lld\n", qint64(planned.uploads),
+                         qint64(planned.deletions));
+            state.SkipWithError("the planning or rsync did not see the differences");
+            return;
+        }
+        state.SetIterationTime(planned.make / 1e3);
+        state.counters["planning_ms"] = planned.make;
+        state.counters["rsync_ms"] = bare;
+        state.counters["local_ms"] = planned.local;
+        state.counters["server_ms"] = planned.remote;
+        state.counters["sides_ms"] = planned.sides - std::max(planned.local, planned.remote);
+        state.counters["make_ms"] = planned.make - planned.sides;
+        state.counters["first"] = planningFirst ? 0 : 1;
+    }
+}
+
 } // namespace
 
 BENCHMARK(preparing)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(planning)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(reading)->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(againstRsync)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -133,11 +426,40 @@ int main(int argc, char **argv)
     BenchSummary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
+    // The browser and the server go while the application is still there.
+    made.reset();
     const double prepare = median(summary.values("preparing/", "sides_ms"));
     const double make = median(summary.values("planning/", "make_ms"));
     const double read = median(summary.values("reading/", "read_ms"));
+    std::printf("\nIn memory, %d files in %d folders, 1%% differing:\n", Files, Folders);
     std::printf("sides (filter and order once per scan), median of 5: %.1f ms\n", prepare);
     std::printf("make, median of 5: %.1f ms (goal at most 50 ms)\n", make);
     std::printf("serverEntries, median of 5: %.1f ms (goal at most 100 ms)\n", read);
+
+    const std::vector<double> planned = summary.values("againstRsync/", "planning_ms");
+    const std::vector<double> bare = summary.values("againstRsync/", "rsync_ms");
+    if (planned.empty() || planned.size() != bare.size()) {
+        std::printf("\nPlanning against rsync: did not run (see above).\n");
+    } else {
+        const std::vector<double> local = summary.values("againstRsync/", "local_ms");
+        const std::vector<double> remote = summary.values("againstRsync/", "server_ms");
+        const std::vector<double> sides = summary.values("againstRsync/", "sides_ms");
+        const std::vector<double> plans = summary.values("againstRsync/", "make_ms");
+        const std::vector<double> first = summary.values("againstRsync/", "first");
+        std::printf("\nOn the fixture: planning (scanMac and syncEntries at once, then sides and "
+                    "make to the server with deleting) against rsync -an --delete over the same "
+                    "master:\n");
+        for (size_t i = 0; i < planned.size(); ++i)
+            std::printf("pair %zu (%s first): planning %.1f ms (scanMac done at %.1f, syncEntries "
+                        "at %.1f, then sides %.1f, make %.1f), rsync %.1f ms\n",
+                        i + 1, first.at(i) > 0 ? "rsync" : "planning", planned.at(i), local.at(i),
+                        remote.at(i), sides.at(i), plans.at(i), bare.at(i));
+        const double plannedMedian = median(planned);
+        const double bareMedian = median(bare);
+        std::printf("planning, median of %zu: %.1f ms; rsync: %.1f ms; ratio %.2f (goal at most "
+                    "1)%s\n",
+                    planned.size(), plannedMedian, bareMedian, plannedMedian / bareMedian,
+                    plannedMedian <= bareMedian ? "" : "  above target");
+    }
     return 0;
 }
