@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <fnmatch.h>
-#include <numeric>
 
 // The two scanned trees made ready for planning, once per scan: filtered, paired path by path
 // and put in the order of a plan, so that each plan is one pass with no lookups.
@@ -48,38 +47,39 @@ public:
         }
     }
 
-    // Whether the filters leave the path out.
-    bool filtered(const QString &path)
+    // Whether the filters leave the path out, and whether a component of it is a junk name.
+    struct Verdict {
+        bool filtered = false;
+        bool junk = false;
+    };
+    Verdict of(const QString &path)
     {
-        if (m_filters.isEmpty())
-            return false;
         if (!plain(path))
-            return NameFilter::matches(path, m_filters);
+            return {NameFilter::matches(path, m_filters), junkPath(path)};
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        if (slash > 0 && folder(path.left(slash)).filtered)
-            return true;
+        Verdict verdict;
+        if (slash > 0) {
+            const Folder &above = folder(path.left(slash));
+            verdict = {above.filtered, above.junk};
+        }
+        verdict.junk = verdict.junk || SyncPlan::skipped(QStringView(path).sliced(slash + 1));
+        if (verdict.filtered || m_filters.isEmpty())
+            return verdict;
         const QByteArray bytes = RemoteText::encode(path);
         const char *name = bytes.constData() + bytes.lastIndexOf('/') + 1;
         for (const QByteArray &pattern : m_names) {
-            if (::fnmatch(pattern.constData(), name, 0) == 0)
-                return true;
+            if (::fnmatch(pattern.constData(), name, 0) == 0) {
+                verdict.filtered = true;
+                return verdict;
+            }
         }
         for (const QByteArray &pattern : m_anchored) {
-            if (::fnmatch(pattern.constData(), bytes.constData(), 0) == 0)
-                return true;
+            if (::fnmatch(pattern.constData(), bytes.constData(), 0) == 0) {
+                verdict.filtered = true;
+                return verdict;
+            }
         }
-        return false;
-    }
-
-    // Whether a component of the path is a junk name.
-    bool junk(const QString &path)
-    {
-        if (!plain(path))
-            return junkPath(path);
-        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-        if (SyncPlan::skipped(QStringView(path).mid(slash + 1)))
-            return true;
-        return slash > 0 && folder(path.left(slash)).junk;
+        return verdict;
     }
 
 private:
@@ -155,49 +155,60 @@ SyncPlan::Sides SyncPlan::sides(SyncTree mac, SyncTree server, QStringList filte
     kept.reserve(size_t(std::max(mac.size(), server.size())) + 16);
     for (auto it = mac.cbegin(); it != mac.cend(); ++it) {
         const QString &path = it.key();
-        if (leaving.filtered(path)) {
+        const Leaving::Verdict verdict = leaving.of(path);
+        if (verdict.filtered) {
             macFiltered.insert(path);
             guard(macGuarded, path);
             continue;
         }
         Kept item{path, held(*it), {}};
-        // On the server a junk name is left out as a filtered one is.
-        if (const auto there = server.constFind(path);
-            there != server.cend() && !leaving.junk(path))
+        // On the server a junk name is left out as a filtered one is; the local scan never
+        // records one.
+        if (const auto there = server.constFind(path); there != server.cend() && !verdict.junk)
             item.server = held(*there);
         kept.push_back(std::move(item));
     }
     for (auto it = server.cbegin(); it != server.cend(); ++it) {
         const QString &path = it.key();
-        const bool local = mac.contains(path);
-        if (local ? macFiltered.contains(path) : leaving.filtered(path)) {
-            guard(serverGuarded, path);
+        if (mac.contains(path)) {
+            // Seen above.
+            if (macFiltered.contains(path))
+                guard(serverGuarded, path);
             continue;
         }
-        if (!local && !leaving.junk(path))
+        const Leaving::Verdict verdict = leaving.of(path);
+        if (verdict.filtered)
+            guard(serverGuarded, path);
+        else if (!verdict.junk)
             kept.push_back(Kept{path, {}, held(*it)});
     }
 
     // In the order of a plan; paths with the same composed form by their own text, so that
     // the order is the same each time.
-    std::vector<SyncOrder::Key> keys;
-    keys.reserve(kept.size());
+    std::vector<QStringView> paths;
+    paths.reserve(kept.size());
     for (const Kept &item : kept)
-        keys.emplace_back(item.path);
-    std::vector<qsizetype> order(kept.size());
-    std::iota(order.begin(), order.end(), qsizetype(0));
-    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const SyncOrder::Key &x = keys[size_t(a)];
-        const SyncOrder::Key &y = keys[size_t(b)];
-        if (x < y)
-            return true;
-        if (y < x)
-            return false;
-        return kept[size_t(a)].path < kept[size_t(b)].path;
-    });
-    made.kept.reserve(kept.size());
-    for (const qsizetype index : order)
-        made.kept.push_back(std::move(kept[size_t(index)]));
+        paths.push_back(item.path);
+    std::vector<qsizetype> order = SyncOrder::ordered(paths);
+    paths = {};
+    // Put in that order where they are: each cycle of the permutation moved round once.
+    for (size_t start = 0; start < order.size(); ++start) {
+        if (order[start] < 0 || size_t(order[start]) == start)
+            continue;
+        Kept first = std::move(kept[start]);
+        size_t at = start;
+        for (;;) {
+            const size_t from = size_t(order[at]);
+            order[at] = -1;
+            if (from == start) {
+                kept[at] = std::move(first);
+                break;
+            }
+            kept[at] = std::move(kept[from]);
+            at = from;
+        }
+    }
+    made.kept = std::move(kept);
 
     for (qsizetype i = 0; i < qsizetype(made.kept.size()); ++i) {
         const Kept &item = made.kept[size_t(i)];
@@ -209,8 +220,20 @@ SyncPlan::Sides SyncPlan::sides(SyncTree mac, SyncTree server, QStringList filte
             made.serverOnly.push_back(i);
     }
 
-    made.serverPaths = server.keys();
-    std::sort(made.serverPaths.begin(), made.serverPaths.end());
+    // Sorted as views, so that a comparison reads only the two texts.
+    struct Key {
+        QStringView text;
+        const QString *path;
+    };
+    std::vector<Key> serverKeys;
+    serverKeys.reserve(size_t(server.size()));
+    for (auto it = server.keyBegin(); it != server.keyEnd(); ++it)
+        serverKeys.push_back({*it, &*it});
+    std::sort(serverKeys.begin(), serverKeys.end(),
+              [](const Key &a, const Key &b) { return a.text < b.text; });
+    made.serverPaths.reserve(server.size());
+    for (const Key &key : serverKeys)
+        made.serverPaths.append(*key.path);
     made.mac = std::move(mac);
     made.server = std::move(server);
     made.filters = std::move(filters);

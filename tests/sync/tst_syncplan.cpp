@@ -113,6 +113,13 @@ private Q_SLOTS:
             << "build:d:0:0; build/o:f:1:0; src:d:0:0; src/build:d:0:0; src/build/o:f:1:0"
             << ""
             << "toServer" << false << QStringList{"/build"} << "up[src/build/o] sf[src src/build]";
+        QTest::newRow("an anchored wildcard reaches below a folder")
+            << "a:d:0:0; a/x:d:0:0; a/x/b:f:1:0; a/y:f:1:0"
+            << ""
+            << "toServer" << false << QStringList{"/a*b"} << "up[a/y] sf[a a/x]";
+        QTest::newRow("one composed form twice: by the texts themselves")
+            << QStringLiteral("\u00e9:f:1:0; e\u0301:f:1:0; f:f:1:0") << ""
+            << "toServer" << false << none << QStringLiteral("up[f e\u0301 \u00e9]");
         QTest::newRow("a plain pattern leaves out every one")
             << "build:d:0:0; build/o:f:1:0; src:d:0:0; src/build:d:0:0; src/build/o:f:1:0"
             << ""
@@ -264,6 +271,10 @@ private Q_SLOTS:
             << QStringLiteral(
                    "f\t\t1\t644\t0\t0\ta\0f\tx\t1\t644\t0\t0\tb\0f\t3\t1\t644\t0\t0\tc\0")
             << "c:f:3:1:644/0/0";
+        QTest::newRow("other number forms of the time")
+            << QStringLiteral("f\t1\t.5\t644\t0\t0\ta\0f\t1\t 2 \t644\t0\t0\tb\0"
+                              "f\t1\t1e1\t644\t0\t0\tc\0f\t1\t3.\t644\t0\t0\td\0")
+            << "a:f:1:0:644/0/0; b:f:1:2:644/0/0; c:f:1:10:644/0/0; d:f:1:3:644/0/0";
         QTest::newRow("time not a number: skipped")
             << QStringLiteral("f\t1\tsoon\t644\t0\t0\ta\0") << "";
         QTest::newRow("mode not octal: taken without a mode")
