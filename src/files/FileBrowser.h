@@ -33,6 +33,7 @@ class FileSync;
 class SFTPConnection;
 class ServerDragData;
 class SocketRelease;
+struct SyncPlan;
 
 namespace QCoro {
 template <typename T> class Task;
@@ -191,6 +192,9 @@ public:
     QCoro::Task<SyncTree> syncEntries(QString below, const Cancellation *cancellation = nullptr);
     // The browser's sync listing, made on first use; none while nothing installed a maker.
     FileSync *sync();
+    // Carries out a sync plan between a local folder and an absolute server folder
+    // (sync()->run); returns at once.
+    void runSync(const SyncPlan &plan, const QString &mac, const QString &server);
     // A download arrived at localPath: counts it and, when announced, says so in the notice.
     void addDownloaded(const QString &localPath, bool announce = true);
     // The shown rows whose identifiers are in ids.

@@ -35,3 +35,12 @@ QCoro::Task<SyncTree> FileBrowser::syncEntries(QString below, const Cancellation
         throw SFTPConnection::Failure(tr("Quillmere can't list this folder for a sync."));
     co_return co_await listing->entries(std::move(below), cancellation);
 }
+
+void FileBrowser::runSync(const SyncPlan &plan, const QString &mac, const QString &server)
+{
+    QM_ASSERT_MAIN_THREAD();
+    FileSync *syncing = sync();
+    Q_ASSERT(syncing);
+    if (syncing)
+        syncing->run(plan, mac, server);
+}

@@ -6,13 +6,15 @@
 #include <QString>
 
 class Cancellation;
+struct SyncPlan;
 
 namespace QCoro {
 template <typename T> class Task;
 }
 
-// What a server browser offers a sync: the tree below a server folder. The sync library,
-// above this one, does the work (FileBrowser::syncEntries). Main thread only.
+// What a server browser offers a sync: the tree below a server folder, and carrying out a
+// plan. The sync library, above this one, does the work (FileBrowser::syncEntries and
+// runSync). Main thread only.
 class FileSync : public QObject {
     Q_OBJECT
 public:
@@ -22,4 +24,10 @@ public:
     // user's name filters leave out. Throws SFTPConnection::Failure.
     virtual QCoro::Task<SyncTree> entries(QString below,
                                           const Cancellation *cancellation = nullptr) = 0;
+
+    // Carries the plan out between the local folder and the absolute server folder: makes the
+    // folders, queues the copies as transfer entries, deletes, waits for the entries and lists
+    // the browser's folder again. Returns at once; what goes wrong shows in the transfer list
+    // and on the browser's problem line.
+    virtual void run(const SyncPlan &plan, QString mac, QString server) = 0;
 };

@@ -85,7 +85,7 @@ std::optional<QString> writtenBatch(const QStringList &commands, const QString &
     for (const QString &command : commands) {
         const QByteArray line = RemoteText::encode(command);
         if (line.size() > SFTPConnection::maxBatchLineBytes)
-            return SFTPConnection::tr("Quillmere can't handle a path this long.");
+            return SFTPConnection::tooLong();
         batch += line;
         batch += '\n';
     }
@@ -475,4 +475,14 @@ void SFTPConnection::close()
         ProgramRunner::stop(std::move(m_session), StopGraceMs);
     }
     QFile::remove(logPath());
+}
+
+bool SFTPConnection::fits(const QString &command)
+{
+    return RemoteText::encode(command).size() <= maxBatchLineBytes;
+}
+
+QString SFTPConnection::tooLong()
+{
+    return tr("Quillmere can't handle a path this long.");
 }

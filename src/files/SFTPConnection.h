@@ -112,6 +112,10 @@ public:
 
     // sftp cuts longer batch lines and runs the rest as a command of its own.
     static constexpr qsizetype maxBatchLineBytes = 2046;
+    // Whether a batch line (already quoted) is short enough for sftp; run() refuses a batch
+    // with a longer one, with tooLong().
+    static bool fits(const QString &command);
+    static QString tooLong();
 
 private:
     struct ShellResult {

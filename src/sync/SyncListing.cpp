@@ -12,6 +12,7 @@
 #include "platform/Settings.h"
 #include "sync/SyncCommand.h"
 #include "sync/SyncPlan.h"
+#include "sync/SyncRun.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -79,6 +80,11 @@ QCoro::Task<SyncTree> SyncListing::entries(QString below, const Cancellation *ca
         }
     }
     co_return co_await walked(below, patterns, cancellation);
+}
+
+void SyncListing::run(const SyncPlan &plan, QString mac, QString server)
+{
+    SyncRun::of(m_browser).start(plan, mac, server);
 }
 
 QCoro::Task<SyncTree> SyncListing::found(QString below, QStringList patterns,

@@ -29,12 +29,6 @@ QString lineBreak()
     return Downloads::tr("Quillmere can't open names with a line break.");
 }
 
-QString newStagingName()
-{
-    return QString(Downloads::StagingPrefix) +
-           QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
-}
-
 QCoro::Task<QStringList> given(QStringList lines)
 {
     co_return lines;
@@ -45,6 +39,12 @@ QCoro::Task<QStringList> given(QStringList lines)
 Downloads::Downloads(FileBrowser &browser, TransferQueue &queue)
     : QObject(&queue), m_browser(browser), m_queue(queue)
 {
+}
+
+QString Downloads::stagingName()
+{
+    return QString(StagingPrefix) +
+           QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
 }
 
 QSet<QString> &Downloads::staging()
@@ -127,9 +127,8 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
                 *replacing = replaces.value_or(false);
             }
         }
-        const QString stagingFolder = restoring && restoring->temp
-                                          ? *restoring->temp
-                                          : QDir(folder).filePath(newStagingName());
+        const QString stagingFolder =
+            restoring && restoring->temp ? *restoring->temp : QDir(folder).filePath(stagingName());
         const std::optional<QString> remote = SFTP::escape(path);
         const std::optional<QString> into = SFTP::escape(stagingFolder);
         if (!remote || !into) {

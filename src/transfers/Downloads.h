@@ -34,6 +34,8 @@ public:
 
     // The prefix of a staging folder's name.
     static constexpr QLatin1StringView StagingPrefix{".quillmere-"};
+    // A new staging folder's name: the prefix and 8 upper-case hexadecimal digits.
+    static QString stagingName();
 
     Downloads(FileBrowser &browser, TransferQueue &queue);
 

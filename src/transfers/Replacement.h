@@ -27,6 +27,10 @@ struct Replacement {
     // the temporary moves in, and the aside copy is removed, or moved back when the temporary
     // did not go in.
     std::optional<QString> aside;
+    // A new file: nothing stands at the target, and nothing may be replaced there. The
+    // temporary moves in with a plain rename ("-rename -l"), which refuses an item that
+    // appeared at the target meanwhile and lets the batch go on, the temporary left as it is.
+    bool fresh = false;
 
     // The lines of a whole replace: the put to the temporary name, settle(), and the lines
     // that put the temporary in the target's place.

@@ -380,10 +380,16 @@ Transfer::Cleared Uploads::clearing(std::shared_ptr<Start> start)
 {
     const QPointer<Uploads> self(this);
     return [self, start] {
-        if (self && !start->temporaries.isEmpty())
-            self->m_browser.addCleanup(
-                ignoringFailure(self->m_browser.connection().run(removals(start->temporaries))));
+        if (self)
+            removeTemporaries(self->m_browser, start->temporaries);
     };
+}
+
+void Uploads::removeTemporaries(FileBrowser &browser, const QStringList &temporaries)
+{
+    const QStringList lines = removals(temporaries);
+    if (!lines.isEmpty())
+        browser.addCleanup(ignoringFailure(browser.connection().run(lines)));
 }
 
 QStringList Uploads::removals(const QStringList &temporaries)
@@ -606,10 +612,8 @@ bool Uploads::replace(const RemoteFile &existing, const QString &target, const Q
     queued.cleared = [self, cleared, temp] {
         if (cleared)
             cleared();
-        if (!self)
-            return;
-        const QStringList removal = removals({temp});
-        self->m_browser.addCleanup(ignoringFailure(self->m_browser.connection().run(removal)));
+        if (self)
+            removeTemporaries(self->m_browser, {temp});
     };
     queued.size = size;
     queued.saved = std::move(saved);

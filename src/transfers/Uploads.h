@@ -108,6 +108,9 @@ public:
 
     // The local item is a folder (a link to one too).
     static bool isFolder(const QString &localPath);
+    // Removes hidden temporary files (absolute server paths) that ended uploads left, as a
+    // clean-up that the browser's close waits for; a failure is ignored (they may be gone).
+    static void removeTemporaries(FileBrowser &browser, const QStringList &temporaries);
 
 private:
     QCoro::Task<void> uploading(QStringList localPaths, QString folder);

@@ -276,6 +276,16 @@
     </message>
 </context>
 <context>
+    <name>SyncBatches</name>
+    <message numerus="yes">
+        <source>%n file(s)</source>
+        <translation>
+            <numerusform>%n file</numerusform>
+            <numerusform>%n files</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>Updater</name>
     <message numerus="yes">
         <source>The update server did not answer within %n seconds.</source>

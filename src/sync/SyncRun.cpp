@@ -1,0 +1,188 @@
+#include "sync/SyncRun.h"
+
+#include "files/FileBrowser.h"
+#include "files/LocalPaths.h"
+#include "files/RemoteOperations.h"
+#include "files/RemoteText.h"
+#include "files/SFTPConnection.h"
+#include "files/SFTPListing.h"
+#include "files/SFTPText.h"
+#include "platform/MainThread.h"
+#include "sync/SyncChecks.h"
+
+#include <QCoroTask>
+
+QString SyncRun::lineBreak()
+{
+    return tr("Quillmere can't open names with a line break.");
+}
+
+SyncRun &SyncRun::of(FileBrowser &browser)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (auto *made = browser.findChild<SyncRun *>(QString(), Qt::FindDirectChildrenOnly))
+        return *made;
+    return *new SyncRun(browser);
+}
+
+SyncRun::SyncRun(FileBrowser &browser) : QObject(&browser), m_browser(browser) {}
+
+void SyncRun::start(const SyncPlan &plan, const QString &local, const QString &server)
+{
+    carriedOut(plan, local, server);
+}
+
+QCoro::Task<void> SyncRun::carriedOut(SyncPlan plan, QString local, QString server)
+{
+    QM_ASSERT_MAIN_THREAD();
+    try {
+        // What the problem line says from here on is the run's.
+        m_browser.setProblem(std::nullopt);
+        QStringList refused;
+        plan = SyncChecks::kept(plan, &refused);
+        if (!refused.isEmpty())
+            m_browser.setProblem(refused.constLast());
+        try {
+            co_await m_guard(m_browser.ensureConnected());
+        } catch (const Failure &error) {
+            m_browser.fail(error);
+            co_return;
+        }
+        if (!plan.serverFolders.isEmpty()) {
+            const bool made = co_await m_guard(madeServerFolders(plan.serverFolders, server));
+            if (!made)
+                co_return;
+        }
+        if (!madeLocalFolders(plan.macFolders, local))
+            co_return;
+        // Made in order, and waited for in that order: uploads first.
+        std::vector<QCoro::Task<bool>> tasks;
+        co_await m_guard(queueUploads(plan, local, server, &tasks));
+        if (queueDownloads(plan, local, server, &tasks)) {
+            trashLocal(plan.deleteOnMac, local);
+            if (!plan.serverRemovals.isEmpty())
+                co_await m_guard(removeOnServer(plan.serverRemovals, server));
+            for (QCoro::Task<bool> &task : tasks)
+                co_await m_guard(std::move(task));
+            // The listing sets the problem line of its own: what the run said stays, unless
+            // the listing has something to say.
+            const std::optional<QString> said = m_browser.problem();
+            const QString current = m_browser.path();
+            co_await m_guard(m_browser.open(current, false, true));
+            if (said && !m_browser.problem())
+                m_browser.setProblem(said);
+        }
+    } catch (const AwaitGuard::Gone &) {
+        // The browser went, with its queue and everything queued.
+    }
+}
+
+QCoro::Task<bool> SyncRun::madeServerFolders(QStringList folders, QString server)
+{
+    QStringList lines;
+    for (const QString &folder : folders) {
+        const std::optional<QString> quoted = SFTP::escape(FileBrowser::joined(server, folder));
+        if (!quoted) {
+            m_browser.setProblem(lineBreak());
+            co_return false;
+        }
+        // "-": a folder that is there already lets the batch go on.
+        lines.append(QStringLiteral("-mkdir ") + *quoted);
+        if (!SFTPConnection::fits(lines.constLast())) {
+            m_browser.setProblem(SFTPConnection::tooLong());
+            co_return false;
+        }
+    }
+    try {
+        co_await m_guard(m_browser.connection().run(lines));
+    } catch (const Failure &error) {
+        m_browser.fail(error);
+        co_return false;
+    }
+    co_return true;
+}
+
+bool SyncRun::madeLocalFolders(const QStringList &folders, const QString &local)
+{
+    for (const QString &folder : folders) {
+        const std::optional<QString> refused =
+            LocalPaths::makeFolder(FileBrowser::joined(local, folder));
+        if (refused) {
+            m_browser.setProblem(
+                tr("Can't make the folder “%1”: %2").arg(RemoteText::shown(folder), *refused));
+            return false;
+        }
+    }
+    return true;
+}
+
+void SyncRun::trashLocal(const QStringList &paths, const QString &local)
+{
+    for (const QString &path : paths) {
+        if (!LocalPaths::moveToTrash(FileBrowser::joined(local, path)))
+            m_browser.setProblem(
+                tr("“%1” can't be moved to the trash.").arg(RemoteText::shown(path)));
+    }
+}
+
+QCoro::Task<void> SyncRun::removeOnServer(QList<SyncPlan::Removal> removals, QString server)
+{
+    QStringList lines;
+    for (const SyncPlan::Removal &removal : removals) {
+        const std::optional<QString> quoted =
+            SFTP::escape(FileBrowser::joined(server, removal.path));
+        if (!quoted) {
+            m_browser.setProblem(lineBreak());
+            co_return;
+        }
+        // No "-": the batch stops at the first removal that fails, before the folder that
+        // holds the item.
+        lines.append((removal.folder ? QStringLiteral("rmdir ") : QStringLiteral("rm ")) + *quoted);
+        if (!SFTPConnection::fits(lines.constLast())) {
+            m_browser.setProblem(SFTPConnection::tooLong());
+            co_return;
+        }
+    }
+    try {
+        co_await m_guard(m_browser.connection().run(lines));
+    } catch (const Failure &error) {
+        m_browser.fail(error);
+    }
+}
+
+QCoro::Task<QHash<QString, RemoteFile>> SyncRun::entries(QStringList paths)
+{
+    QStringList commands;
+    QStringList asked;
+    for (const QString &path : std::as_const(paths)) {
+        const std::optional<QString> check = RemoteOperations::existenceCheck(path);
+        if (!check || !SFTPConnection::fits(QLatin1Char('-') + *check))
+            continue;
+        // "-": a path without an item lets the batch go on.
+        commands.append(QLatin1Char('-') + *check);
+        asked.append(path);
+    }
+    QHash<QString, RemoteFile> found;
+    if (commands.isEmpty())
+        co_return found;
+    QString output;
+    try {
+        output = co_await m_guard(m_browser.connection().run(commands));
+    } catch (const Failure &) {
+        co_return found;
+    }
+    const QList<SFTP::Listing> listings = SFTP::listings(output, commands);
+    for (qsizetype i = 0; i < listings.size() && i < asked.size(); ++i) {
+        if (listings.at(i).broken)
+            continue;
+        // The item's row, named as sftp prints the name; a folder lists its entries instead.
+        const QString printed = SFTP::rendered(RemoteOperations::lastComponent(asked.at(i)));
+        for (const RemoteFile &row : listings.at(i).files) {
+            if (SFTP::rendered(row.name) == printed) {
+                found.insert(asked.at(i), row);
+                break;
+            }
+        }
+    }
+    co_return found;
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "files/RemoteFile.h"
+#include "platform/AwaitGuard.h"
+#include "sync/SyncPlan.h"
+#include "transfers/QueuedTransfer.h"
+#include "transfers/Replacement.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class FileBrowser;
+
+namespace QCoro {
+template <typename T> class Task;
+}
+
+// Carries out sync plans over one browser: makes the missing folders on both sides, queues
+// the copies as entries of the browser's transfer list in batches of BatchSize paths (they
+// get the queue's slots, speed limit, progress, retry, stop and log), moves local items to
+// the trash and removes server items, waits for the entries and lists the browser's folder
+// again.
+//
+// Nothing lands under a real name before it is whole: every upload goes to a hidden
+// temporary name beside its target and is renamed in (over an old file only through
+// Replacement, never over an item that appeared meanwhile), and downloads arrive in a hidden
+// staging folder inside the local folder and are moved into place, never over anything, once
+// their whole batch has arrived, an old local file going to the trash first. A restart goes on
+// from partial data only where it is proven to belong to the file as it is now.
+//
+// One per browser, a child of it; main thread only.
+class SyncRun : public QObject {
+    Q_OBJECT
+public:
+    // At most this many paths go into one transfer entry.
+    static constexpr qsizetype BatchSize = 200;
+
+    // The browser's runner, made on first use.
+    static SyncRun &of(FileBrowser &browser);
+
+    // Starts carrying out the plan between the local folder and the absolute server folder;
+    // returns at once.
+    void start(const SyncPlan &plan, const QString &local, const QString &server);
+    // The same as a task that ends once the run has ended: after the entries it made have
+    // ended and the browser's folder was listed again, or at a failure that stops it. What goes
+    // wrong shows on the browser's problem line and in the entries. Throws no failure.
+    QCoro::Task<void> carriedOut(SyncPlan plan, QString local, QString server);
+
+    // The rows of the items at absolute server paths, by path, asked for in one sftp batch;
+    // a path that has no item, or can't be asked for, has none. Empty when the server can't
+    // be asked.
+    QCoro::Task<QHash<QString, RemoteFile>> entries(QStringList paths);
+
+    // What a batch keeps for its actions.
+    // One file of an upload batch.
+    struct Upload {
+        // Its lines; put is "-p " and the quoted local path. A new file is a fresh one.
+        Replacement replacement;
+        QString temp;
+        QString target;
+        QString local;
+        // The local file's stamp when the batch was made.
+        std::optional<QueuedTransfer::Stamp> source;
+    };
+    struct UploadBatch {
+        QList<Upload> files;
+        QStringList lines;
+    };
+    // One file of a download batch.
+    struct Download {
+        // Where it arrives in the staging folder, and where it goes then.
+        QString part;
+        QString target;
+        QString remote;
+        // The quoted remote path and part.
+        QString from;
+        QString to;
+        // The plan's size of it; -1 when it has none.
+        qint64 size = -1;
+    };
+    // A staging folder shared by the download batches of one run.
+    struct Staging {
+        QString folder;
+        // The batches that still need it.
+        int claims = 0;
+    };
+    struct DownloadBatch {
+        QUuid id;
+        QList<Download> files;
+        // The server's rows of the files as the first run found them.
+        QHash<QString, RemoteFile> before;
+        std::shared_ptr<Staging> staging;
+    };
+
+private:
+    explicit SyncRun(FileBrowser &browser);
+
+    // The run's steps; false stops the run.
+    QCoro::Task<bool> madeServerFolders(QStringList folders, QString server);
+    bool madeLocalFolders(const QStringList &folders, const QString &local);
+    QCoro::Task<void> queueUploads(SyncPlan plan, QString local, QString server,
+                                   std::vector<QCoro::Task<bool>> *tasks);
+    bool queueDownloads(const SyncPlan &plan, const QString &local, const QString &server,
+                        std::vector<QCoro::Task<bool>> *tasks);
+    void trashLocal(const QStringList &paths, const QString &local);
+    QCoro::Task<void> removeOnServer(QList<SyncPlan::Removal> removals, QString server);
+
+    // An upload batch's actions.
+    QCoro::Task<QStringList> resumedUploads(std::shared_ptr<UploadBatch> batch);
+    QCoro::Task<void> uploadsArrived(std::shared_ptr<UploadBatch> batch);
+    void clearUploads(const UploadBatch &batch);
+    // What lines the new file's restart needs, given what the server has; lines for it are
+    // appended, and where it need not or may not be sent, none.
+    void resumedFresh(Upload &file, const QHash<QString, RemoteFile> &there, QStringList *lines);
+
+    // A download batch's actions.
+    QCoro::Task<QStringList> firstDownloads(std::shared_ptr<DownloadBatch> batch);
+    QCoro::Task<QStringList> resumedDownloads(std::shared_ptr<DownloadBatch> batch);
+    QCoro::Task<void> downloadsArrived(std::shared_ptr<DownloadBatch> batch);
+    static void clearDownloads(const DownloadBatch &batch);
+    static void release(Staging &staging);
+
+    static QString lineBreak();
+
+    FileBrowser &m_browser;
+    // Last: goes first.
+    AwaitGuard m_guard;
+};

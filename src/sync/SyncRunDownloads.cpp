@@ -1,0 +1,188 @@
+#include "files/FileBrowser.h"
+#include "files/LocalPaths.h"
+#include "files/RemoteOperations.h"
+#include "files/RemoteText.h"
+#include "files/SFTPConnection.h"
+#include "files/SFTPText.h"
+#include "platform/TildePath.h"
+#include "sync/SyncBatches.h"
+#include "sync/SyncRun.h"
+#include "transfers/Downloads.h"
+#include "transfers/TransferQueue.h"
+
+#include <QCoroTask>
+#include <QPointer>
+
+namespace {
+
+QString get(const QString &options, const QString &from, const QString &to)
+{
+    return QStringLiteral("get ") + options + from + QLatin1Char(' ') + to;
+}
+
+// A batch's whole fetch: every file from the start.
+QStringList whole(const QList<SyncRun::Download> &files)
+{
+    QStringList lines{QStringLiteral("progress")};
+    for (const SyncRun::Download &file : files)
+        lines.append(get(QStringLiteral("-p "), file.from, file.to));
+    return lines;
+}
+
+QCoro::Task<QStringList> given(QStringList lines)
+{
+    co_return lines;
+}
+
+QCoro::Task<void> nothing()
+{
+    co_return;
+}
+
+} // namespace
+
+bool SyncRun::queueDownloads(const SyncPlan &plan, const QString &local, const QString &server,
+                             std::vector<QCoro::Task<bool>> *tasks)
+{
+    if (plan.download.isEmpty())
+        return true;
+    auto staging = std::make_shared<Staging>();
+    staging->folder = FileBrowser::joined(local, Downloads::stagingName());
+    if (const std::optional<QString> refused = LocalPaths::makePrivateFolder(staging->folder)) {
+        m_browser.setProblem(tr("Can't make the folder “%1”: %2")
+                                 .arg(RemoteOperations::lastComponent(staging->folder), *refused));
+        return false;
+    }
+    Downloads::staging().insert(staging->folder);
+
+    TransferQueue &queue = TransferQueue::of(m_browser);
+    const QPointer<SyncRun> self(this);
+    // A file's part is named by its place in the plan, whether it goes or not.
+    qsizetype number = 0;
+    for (const QStringList &paths : SyncBatches::batches(plan.download, BatchSize)) {
+        auto batch = std::make_shared<DownloadBatch>();
+        batch->staging = staging;
+        for (const QString &path : paths) {
+            Download file;
+            file.part = FileBrowser::joined(staging->folder, QString::number(number++));
+            file.target = FileBrowser::joined(local, path);
+            file.remote = FileBrowser::joined(server, path);
+            file.size = plan.sizes.value(path, -1);
+            const std::optional<QString> from = SFTP::escape(file.remote);
+            const std::optional<QString> to = SFTP::escape(file.part);
+            if (!from || !to) {
+                m_browser.setProblem(lineBreak());
+                continue;
+            }
+            file.from = *from;
+            file.to = *to;
+            if (!SFTPConnection::fits(get(QStringLiteral("-a -p "), file.from, file.to))) {
+                m_browser.setProblem(SFTPConnection::tooLong());
+                continue;
+            }
+            batch->files.append(std::move(file));
+        }
+        if (batch->files.isEmpty())
+            continue;
+        TransferQueue::Options options;
+        options.id = batch->id;
+        options.resume = [self, batch]() -> QCoro::Task<QStringList> {
+            if (!self)
+                return given(whole(batch->files));
+            return self->resumedDownloads(batch);
+        };
+        options.finished = [self, batch]() -> QCoro::Task<void> {
+            if (!self)
+                return nothing();
+            return self->downloadsArrived(batch);
+        };
+        options.cleared = [batch] { clearDownloads(*batch); };
+        // Claimed before the entry exists: a queue whose browser closed clears it at once.
+        ++staging->claims;
+        Transfer::Lines first = [self, batch]() -> QCoro::Task<QStringList> {
+            if (!self)
+                return given(whole(batch->files));
+            return self->firstDownloads(batch);
+        };
+        tasks->push_back(queue.enqueue(SyncBatches::batchName(paths), false,
+                                       TildePath::abbreviate(local), std::move(first),
+                                       std::move(options)));
+    }
+    if (staging->claims == 0)
+        release(*staging);
+    return true;
+}
+
+QCoro::Task<QStringList> SyncRun::firstDownloads(std::shared_ptr<DownloadBatch> batch)
+{
+    QStringList remotes;
+    for (const Download &file : std::as_const(batch->files))
+        remotes.append(file.remote);
+    batch->before = co_await m_guard(entries(remotes));
+    co_return whole(batch->files);
+}
+
+QCoro::Task<QStringList> SyncRun::resumedDownloads(std::shared_ptr<DownloadBatch> batch)
+{
+    QStringList remotes;
+    for (const Download &file : std::as_const(batch->files))
+        remotes.append(file.remote);
+    const QHash<QString, RemoteFile> now = co_await m_guard(entries(remotes));
+    QStringList lines{QStringLiteral("progress")};
+    for (const Download &file : std::as_const(batch->files)) {
+        const std::optional<QueuedTransfer::Stamp> part = QueuedTransfer::Stamp::of(file.part);
+        const auto before = batch->before.constFind(file.remote);
+        const auto current = now.constFind(file.remote);
+        // The part belongs to the server's file only when both listings show that file with
+        // the same size and date.
+        const bool proven = before != batch->before.constEnd() && current != now.constEnd() &&
+                            current->isRegularFile() && before->size == current->size &&
+                            before->modified == current->modified &&
+                            before->dayOnly == current->dayOnly;
+        if (proven && part && part->size > 0 && part->size <= current->size) {
+            if (part->size < current->size)
+                lines.append(get(QStringLiteral("-a -p "), file.from, file.to));
+            continue;
+        }
+        if (current != now.constEnd())
+            batch->before.insert(file.remote, *current);
+        LocalPaths::removeAll(file.part);
+        lines.append(get(QStringLiteral("-p "), file.from, file.to));
+    }
+    co_return lines;
+}
+
+QCoro::Task<void> SyncRun::downloadsArrived(std::shared_ptr<DownloadBatch> batch)
+{
+    std::optional<QString> failure;
+    for (const Download &file : std::as_const(batch->files)) {
+        if (!LocalPaths::exists(file.part))
+            continue;
+        const QString name = RemoteText::shown(RemoteOperations::lastComponent(file.target));
+        // The old file goes to the trash first: the new one never replaces anything.
+        if (LocalPaths::exists(file.target) && !LocalPaths::moveToTrash(file.target)) {
+            failure = tr("“%1” can't be moved to the trash.").arg(name);
+            continue;
+        }
+        if (const int error = LocalPaths::moveToFree(file.part, file.target))
+            failure = tr("Can't move “%1” into place: %2").arg(name, LocalPaths::message(error));
+    }
+    if (failure)
+        TransferQueue::of(m_browser).failMoving(batch->id, *failure);
+    else
+        release(*batch->staging);
+    co_return;
+}
+
+void SyncRun::clearDownloads(const DownloadBatch &batch)
+{
+    for (const Download &file : batch.files)
+        LocalPaths::removeAll(file.part);
+    release(*batch.staging);
+}
+
+void SyncRun::release(Staging &staging)
+{
+    if (--staging.claims <= 0)
+        Downloads::unstage(staging.folder);
+}

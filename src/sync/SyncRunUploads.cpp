@@ -1,0 +1,200 @@
+#include "files/FileBrowser.h"
+#include "files/RemoteOperations.h"
+#include "files/RemoteText.h"
+#include "files/SFTPConnection.h"
+#include "files/SFTPText.h"
+#include "sync/SyncBatches.h"
+#include "sync/SyncRun.h"
+#include "transfers/TransferQueue.h"
+#include "transfers/Uploads.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <algorithm>
+
+namespace {
+
+QCoro::Task<QStringList> given(QStringList lines)
+{
+    co_return lines;
+}
+
+QCoro::Task<void> nothing()
+{
+    co_return;
+}
+
+bool fit(const QStringList &lines)
+{
+    return std::all_of(lines.cbegin(), lines.cend(), SFTPConnection::fits);
+}
+
+// A listed row shows its date to the minute, an old one to the day.
+bool sameFile(const RemoteFile &row, const QueuedTransfer::Stamp &stamp)
+{
+    const qint64 precision = row.dayOnly ? 86400 : 60;
+    return row.isRegularFile() && row.size == stamp.size &&
+           qAbs(row.modified.secsTo(stamp.modified)) < precision;
+}
+
+} // namespace
+
+QCoro::Task<void> SyncRun::queueUploads(SyncPlan plan, QString local, QString server,
+                                        std::vector<QCoro::Task<bool>> *tasks)
+{
+    if (plan.upload.isEmpty())
+        co_return;
+    // Without the posix-rename extension, an old file moves aside before the new one moves in.
+    bool posixRename = true;
+    if (!plan.replacing.isEmpty()) {
+        try {
+            posixRename = co_await m_guard(m_browser.connection().posixRename());
+        } catch (const Failure &) {
+            // The way aside is safe on every server.
+            posixRename = false;
+        }
+    }
+    TransferQueue &queue = TransferQueue::of(m_browser);
+    const QPointer<SyncRun> self(this);
+    for (const QStringList &paths : SyncBatches::batches(plan.upload, BatchSize)) {
+        auto batch = std::make_shared<UploadBatch>();
+        QStringList lines{QStringLiteral("progress")};
+        for (const QString &path : paths) {
+            Upload file;
+            file.local = FileBrowser::joined(local, path);
+            file.target = FileBrowser::joined(server, path);
+            file.temp = SFTP::tempName(file.target);
+            const std::optional<QString> from = SFTP::escape(file.local);
+            const std::optional<QString> to = SFTP::escape(file.target);
+            const std::optional<QString> temp = SFTP::escape(file.temp);
+            if (!from || !to || !temp) {
+                m_browser.setProblem(lineBreak());
+                continue;
+            }
+            Replacement &replacement = file.replacement;
+            replacement.put = QStringLiteral("-p ") + *from;
+            replacement.temp = *temp;
+            replacement.target = *to;
+            const auto replaced = plan.replacing.constFind(path);
+            if (replaced != plan.replacing.constEnd()) {
+                replacement.owner = replaced->owner;
+                replacement.group = replaced->group;
+                replacement.mode = replaced->mode;
+                if (!posixRename)
+                    replacement.aside = SFTP::escape(SFTP::tempName(file.target));
+            } else {
+                replacement.fresh = true;
+            }
+            // The longest lines a run of the file may send: those that append.
+            Replacement appending = replacement;
+            appending.put = QStringLiteral("-a ") + replacement.put;
+            if (!fit(appending.commands())) {
+                m_browser.setProblem(SFTPConnection::tooLong());
+                continue;
+            }
+            lines.append(replacement.commands());
+            file.source = QueuedTransfer::Stamp::of(file.local);
+            batch->files.append(std::move(file));
+        }
+        if (batch->files.isEmpty())
+            continue;
+        batch->lines = lines;
+        TransferQueue::Options options;
+        options.resume = [self, batch]() -> QCoro::Task<QStringList> {
+            if (!self)
+                return given(batch->lines);
+            return self->resumedUploads(batch);
+        };
+        options.finished = [self, batch]() -> QCoro::Task<void> {
+            if (!self)
+                return nothing();
+            return self->uploadsArrived(batch);
+        };
+        options.cleared = [self, batch] {
+            if (self)
+                self->clearUploads(*batch);
+        };
+        tasks->push_back(queue.enqueue(
+            SyncBatches::batchName(paths), true, server,
+            [lines]() -> QCoro::Task<QStringList> { return given(lines); }, std::move(options)));
+    }
+}
+
+QCoro::Task<QStringList> SyncRun::resumedUploads(std::shared_ptr<UploadBatch> batch)
+{
+    QStringList asked;
+    for (const Upload &file : std::as_const(batch->files)) {
+        asked.append(file.temp);
+        if (file.replacement.fresh)
+            asked.append(file.target);
+    }
+    const QHash<QString, RemoteFile> there = co_await m_guard(entries(asked));
+    QStringList lines{QStringLiteral("progress")};
+    for (Upload &file : batch->files) {
+        if (file.replacement.fresh && there.contains(file.target)) {
+            resumedFresh(file, there, &lines);
+            continue;
+        }
+        const std::optional<QueuedTransfer::Stamp> now = QueuedTransfer::Stamp::of(file.local);
+        // What reached the temporary is the start of the local file only while that is the
+        // file it was sent from.
+        if (file.source && file.source != now) {
+            file.source = now;
+            lines.append(file.replacement.commands());
+            continue;
+        }
+        const auto temp = there.constFind(file.temp);
+        const std::optional<qint64> have = temp != there.constEnd() && temp->isRegularFile()
+                                               ? std::optional<qint64>(temp->size)
+                                               : std::nullopt;
+        lines.append(file.replacement.resumed(have, now ? now->size : -1));
+    }
+    co_return lines;
+}
+
+void SyncRun::resumedFresh(Upload &file, const QHash<QString, RemoteFile> &there,
+                           QStringList *lines)
+{
+    // A new file's rename never goes over anything: what is at its name now is either what
+    // an earlier run moved in, or an item that appeared meanwhile, which stays.
+    const std::optional<QueuedTransfer::Stamp> now = QueuedTransfer::Stamp::of(file.local);
+    if (!now || !sameFile(there.value(file.target), *now))
+        m_browser.setProblem(
+            tr("“%1” appeared on the server during the sync and was kept as it is.")
+                .arg(RemoteText::shown(RemoteOperations::lastComponent(file.target))));
+    if (there.contains(file.temp))
+        lines->append(QStringLiteral("-rm ") + file.replacement.temp);
+}
+
+QCoro::Task<void> SyncRun::uploadsArrived(std::shared_ptr<UploadBatch> batch)
+{
+    // A new file's temporary that is still there did not move in: an item took its name.
+    QStringList asked;
+    for (const Upload &file : std::as_const(batch->files)) {
+        if (file.replacement.fresh)
+            asked << file.temp << file.target;
+    }
+    if (asked.isEmpty())
+        co_return;
+    const QHash<QString, RemoteFile> there = co_await m_guard(entries(asked));
+    QStringList removals;
+    for (const Upload &file : std::as_const(batch->files)) {
+        if (!file.replacement.fresh || !there.contains(file.temp))
+            continue;
+        const QString name = RemoteText::shown(RemoteOperations::lastComponent(file.target));
+        m_browser.setProblem(
+            there.contains(file.target)
+                ? tr("“%1” appeared on the server during the sync and was kept as it is.").arg(name)
+                : tr("“%1” couldn't be put in place on the server.").arg(name));
+        removals.append(file.temp);
+    }
+    Uploads::removeTemporaries(m_browser, removals);
+}
+
+void SyncRun::clearUploads(const UploadBatch &batch)
+{
+    QStringList temporaries;
+    for (const Upload &file : batch.files)
+        temporaries.append(file.temp);
+    Uploads::removeTemporaries(m_browser, temporaries);
+}
