@@ -4,6 +4,7 @@
 #include "files/ui/FilePanel.h"
 #include "files/ui/PanelDialogs.h"
 #include "kit/AppLanguage.h"
+#include "kit/ui/HeadElidedLabel.h"
 #include "platform/Cancellation.h"
 #include "platform/NotificationHub.h"
 #include "platform/Settings.h"
@@ -72,6 +73,20 @@ class TestSyncSheetPanel : public QObject, protected RemoteChangesFixture {
 
     std::unique_ptr<QTemporaryDir> m_local;
 
+    QByteArray contentOfLocal(const QString &relative) const
+    {
+        QFile file(m_local->filePath(relative));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    }
+
+    static QStringList rows(const SyncSummaryModel &model)
+    {
+        QStringList shown;
+        for (int row = 0; row < model.rowCount(); ++row)
+            shown.append(model.index(row).data().toString());
+        return shown;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -116,6 +131,67 @@ private Q_SLOTS:
         remote(QStringLiteral("printf x > a"));
         const SyncTree tree = awaitTask(browser->syncEntries(m_work));
         QCOMPARE(tree.keys(), QStringList{"a"});
+        awaitTask(browser->close());
+    }
+
+    // Before the opener is installed no panel answers "Synchronize…"; after, a panel does, and
+    // the window's request opens the sheet over its browser: the browser's tree against the
+    // local list's folder, and Synchronize runs the plan with the transfers drawer open.
+    void panelOpensTheSheet()
+    {
+        remote(QStringLiteral("mkdir sub && printf abc > sub/s.txt && printf old > gone.txt"));
+        QFile up(m_local->filePath(QStringLiteral("up.txt")));
+        QVERIFY(up.open(QIODevice::WriteOnly));
+        up.write("up");
+        up.close();
+        Defaults &settings = m_settings->defaults();
+        auto browser = m_sockets.started(m_sshd, settings, m_work);
+        QCOMPARE(browser->path(), m_work);
+        LocalBrowser local(m_local->path(), settings);
+        QWidget window;
+        window.resize(900, 600);
+        PanelInputs inputs;
+        inputs.browser = browser.get();
+        inputs.local = &local;
+        inputs.showLocal = true;
+        inputs.startFolder = m_work;
+        inputs.window = &window;
+        {
+            FilePanel without(inputs, settings, &window);
+            QVERIFY(!NotificationHub::instance().syncAnswered());
+        }
+
+        SyncSheetOpener::install();
+        auto *panel = new FilePanel(inputs, settings, &window);
+        QVERIFY(NotificationHub::instance().syncAnswered());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(browser->status() == FileBrowser::Status::ready() &&
+                                     browser->path() == m_work && !browser->loading(),
+                                 15000);
+        NotificationHub::instance().postSyncFiles(&window);
+        auto *sheet = qobject_cast<SyncSheet *>(panel->dialogs().syncSheet());
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->comparison().plan(), 15000);
+        QCOMPARE(sheet->findChild<HeadElidedLabel *>(QStringLiteral("serverFolder"))->fullText(),
+                 m_work);
+        QCOMPARE(sheet->comparison().plan()->upload, QStringList{"up.txt"});
+
+        sheet->comparison().setDirection(SyncDirection::ToMac);
+        QTRY_VERIFY(sheet->comparison().plan());
+        QCOMPARE(rows(sheet->summaryModel()),
+                 (QStringList{"To this computer (3)", "gone.txt", "sub/", "sub/s.txt"}));
+        sheet->findChild<QPushButton *>(QStringLiteral("synchronize"))->click();
+        QVERIFY(!panel->dialogs().syncSheet());
+        QVERIFY(!panel->state().syncing());
+        QVERIFY(settings.get(Settings::TransfersOpen));
+        QTRY_COMPARE_WITH_TIMEOUT(contentOfLocal(QStringLiteral("sub/s.txt")), QByteArray("abc"),
+                                  30000);
+        QTRY_COMPARE_WITH_TIMEOUT(contentOfLocal(QStringLiteral("gone.txt")), QByteArray("old"),
+                                  30000);
+        delete panel;
         awaitTask(browser->close());
     }
 };
