@@ -64,13 +64,20 @@ QCoro::Task<void> SyncRun::carriedOut(SyncPlan plan, QString local, QString serv
                 co_await m_guard(removeOnServer(plan.serverRemovals, server));
             for (QCoro::Task<bool> &task : tasks)
                 co_await m_guard(std::move(task));
-            // The listing sets the problem line of its own: what the run said stays, unless
-            // the listing has something to say.
-            const std::optional<QString> said = m_browser.problem();
+            // The listing sets the problem line of its own: what the run and the entries'
+            // follow-ups said stays, unless the listing has something to say.
+            auto said = std::make_shared<std::optional<QString>>(m_browser.problem());
+            const QMetaObject::Connection saying =
+                connect(&m_browser, &FileBrowser::problemChanged, this, [this, said] {
+                    if (m_browser.problem())
+                        *said = m_browser.problem();
+                });
             const QString current = m_browser.path();
+            // Gone with the browser should it go meanwhile.
             co_await m_guard(m_browser.open(current, false, true));
-            if (said && !m_browser.problem())
-                m_browser.setProblem(said);
+            disconnect(saying);
+            if (*said && !m_browser.problem())
+                m_browser.setProblem(*said);
         }
     } catch (const AwaitGuard::Gone &) {
         // The browser went, with its queue and everything queued.

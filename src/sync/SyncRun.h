@@ -92,7 +92,8 @@ public:
         int claims = 0;
     };
     struct DownloadBatch {
-        QUuid id;
+        // Its entry's identifier.
+        QUuid id = QUuid::createUuid();
         QList<Download> files;
         // The server's rows of the files as the first run found them.
         QHash<QString, RemoteFile> before;

@@ -62,6 +62,7 @@ bool SyncRun::queueDownloads(const SyncPlan &plan, const QString &local, const Q
     for (const QStringList &paths : SyncBatches::batches(plan.download, BatchSize)) {
         auto batch = std::make_shared<DownloadBatch>();
         batch->staging = staging;
+        QStringList going;
         for (const QString &path : paths) {
             Download file;
             file.part = FileBrowser::joined(staging->folder, QString::number(number++));
@@ -81,6 +82,7 @@ bool SyncRun::queueDownloads(const SyncPlan &plan, const QString &local, const Q
                 continue;
             }
             batch->files.append(std::move(file));
+            going.append(path);
         }
         if (batch->files.isEmpty())
             continue;
@@ -104,7 +106,7 @@ bool SyncRun::queueDownloads(const SyncPlan &plan, const QString &local, const Q
                 return given(whole(batch->files));
             return self->firstDownloads(batch);
         };
-        tasks->push_back(queue.enqueue(SyncBatches::batchName(paths), false,
+        tasks->push_back(queue.enqueue(SyncBatches::batchName(going), false,
                                        TildePath::abbreviate(local), std::move(first),
                                        std::move(options)));
     }

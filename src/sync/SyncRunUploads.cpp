@@ -59,6 +59,7 @@ QCoro::Task<void> SyncRun::queueUploads(SyncPlan plan, QString local, QString se
     for (const QStringList &paths : SyncBatches::batches(plan.upload, BatchSize)) {
         auto batch = std::make_shared<UploadBatch>();
         QStringList lines{QStringLiteral("progress")};
+        QStringList going;
         for (const QString &path : paths) {
             Upload file;
             file.local = FileBrowser::joined(local, path);
@@ -95,6 +96,7 @@ QCoro::Task<void> SyncRun::queueUploads(SyncPlan plan, QString local, QString se
             lines.append(replacement.commands());
             file.source = QueuedTransfer::Stamp::of(file.local);
             batch->files.append(std::move(file));
+            going.append(path);
         }
         if (batch->files.isEmpty())
             continue;
@@ -115,7 +117,7 @@ QCoro::Task<void> SyncRun::queueUploads(SyncPlan plan, QString local, QString se
                 self->clearUploads(*batch);
         };
         tasks->push_back(queue.enqueue(
-            SyncBatches::batchName(paths), true, server,
+            SyncBatches::batchName(going), true, server,
             [lines]() -> QCoro::Task<QStringList> { return given(lines); }, std::move(options)));
     }
 }

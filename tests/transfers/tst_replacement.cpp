@@ -29,6 +29,14 @@ Replacement replacement(std::optional<qint64> owner, std::optional<qint64> group
     return Replacement{Put, Temp, Target, owner, group, mode, aside};
 }
 
+// A new file: nothing may be replaced at the target.
+Replacement fresh()
+{
+    Replacement made = replacement(std::nullopt, std::nullopt, std::nullopt);
+    made.fresh = true;
+    return made;
+}
+
 QByteArray readAll(const QString &path)
 {
     QFile file(path);
@@ -94,6 +102,9 @@ private Q_SLOTS:
                            "mkdir " + Temp,
                            "-rmdir " + Temp,
                            "-rm " + Aside};
+        QTest::newRow("a new file moves in only where its name is free")
+            << fresh()
+            << QStringList{"put " + Put + " " + Temp, "-rename -l " + Temp + " " + Target};
     }
     void commands()
     {
@@ -142,6 +153,11 @@ private Q_SLOTS:
         QTest::newRow("without posix-rename, half")
             << aside << Have(5) << qint64(10)
             << QStringList{"put -a " + Put + " " + Temp} + aside.commands().mid(1);
+        QTest::newRow("a new file, half")
+            << fresh() << Have(5) << qint64(10)
+            << QStringList{"put -a " + Put + " " + Temp, "-rename -l " + Temp + " " + Target};
+        QTest::newRow("a new file, complete") << fresh() << Have(10) << qint64(10)
+                                              << QStringList{"-rename -l " + Temp + " " + Target};
     }
     void resumed()
     {
