@@ -51,6 +51,8 @@ public:
     ~PanelRequests() override;
 
     FilePanelState &panel() const { return m_panel; }
+    // The settings the panel's sheets read and write.
+    Defaults &settings() const { return m_settings; }
 
     // The pending naming and the text of its name field. Openers set the name first.
     const std::optional<Naming> &naming() const { return m_naming; }

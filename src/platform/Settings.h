@@ -233,6 +233,10 @@ inline constexpr Setting<QString> CollapsedGroups{
 // "Compare Folders" flips it.
 inline constexpr Setting<bool> FilesCompare{"filesCompare",
                                             QT_TRANSLATE_NOOP("Settings", "Compare folders")};
+// The direction of the last sync, as the synchronize sheet's choice stores it: "toServer",
+// "toMac" or "both"; absent or another text, "toServer".
+inline constexpr Setting<QString> SyncDirection{"syncDirection",
+                                                QT_TRANSLATE_NOOP("Settings", "Sync direction")};
 // The transfers drawer of the file panels is open.
 inline constexpr Setting<bool> TransfersOpen{"transfersOpen",
                                              QT_TRANSLATE_NOOP("Settings", "Transfers shown")};

@@ -21,6 +21,7 @@
 #include "platform/ui/OutsideText.h"
 #include "settings/ui/SettingsView.h"
 #include "sync/SyncListing.h"
+#include "sync/ui/SyncSheetOpener.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
@@ -56,6 +57,8 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
     TransferQueue::install();
     // And their trees for a sync through its listing.
     SyncListing::install();
+    // The file panels open the synchronize sheet over their browser, which then runs the plan.
+    SyncSheetOpener::install();
     // The file panels show them in a drawer with a button in the server list's header.
     TransfersDrawer::install();
     // Names already taken at the destination are asked about in the application's dialog.
