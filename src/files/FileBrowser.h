@@ -27,7 +27,9 @@
 
 class Cancellation;
 class Defaults;
+class ExternalEdit;
 class Failure;
+class FileEdits;
 class FileTransfers;
 class FileSync;
 class SFTPConnection;
@@ -140,9 +142,10 @@ public:
     QCoro::Task<void> start(FolderFunction folder, const Cancellation *cancellation = nullptr);
     // When the ssh master has gone: starts again at the current folder. One at a time.
     QCoro::Task<void> reconnect();
-    // Leaves panels(), announces closing() (what works over the browser ends its tasks and
-    // may add clean-ups), waits for the pending clean-ups, closes the connection and waits
-    // for its master to end. Throws no failure.
+    // Leaves panels(), stops the watchers of files edited in other applications, announces
+    // closing() (what works over the browser ends its tasks and may add clean-ups), waits for
+    // the pending clean-ups, sends the edited copies that hold unsent changes one after
+    // another, closes the connection and waits for its master to end. Throws no failure.
     QCoro::Task<void> close();
     // A clean-up on the server that close() waits for before it closes the connection (the
     // removal of a temporary file that an ended transfer left).
@@ -191,6 +194,23 @@ public:
     QCoro::Task<SyncTree> syncEntries(QString below, const Cancellation *cancellation = nullptr);
     // The browser's sync listing, made on first use; none while nothing installed a maker.
     FileSync *sync();
+    // Makes the editing in other applications of a browser: the editor library, which lives
+    // above this one, installs it at start.
+    using EditsMaker = FileEdits &(*)(FileBrowser &);
+    static void setEditsMaker(EditsMaker maker);
+    // Something installed a maker: server files can be edited in other applications.
+    static bool canEdit();
+    // The browser's editing in other applications, made on first use; none while nothing
+    // installed a maker.
+    FileEdits *edits();
+    // Opens the row's file in another application, app a desktop entry's file (none: the
+    // default application): a path already being edited opens its copy again, else the file
+    // is downloaded into a private copy first (edits()->edit). Returns at once.
+    void edit(const RemoteFile &file, const std::optional<QString> &app = std::nullopt);
+    // Sends an edited copy back (edits()->saveEdit): true when it counts as sent.
+    QCoro::Task<bool> saveEdit(ExternalEdit &watcher);
+    // The watchers of the files being edited, by full remote path.
+    QHash<QString, ExternalEdit *> externalEdits();
     // A download arrived at localPath: counts it and, when announced, says so in the notice.
     void addDownloaded(const QString &localPath, bool announce = true);
     // The shown rows whose identifiers are in ids.
@@ -304,6 +324,7 @@ private:
                                std::function<std::optional<QString>()> destination);
     std::optional<QString> id(const QString &absolute) const;
     void restoreQueue();
+    QCoro::Task<void> editing(QCoro::Task<void> edit);
     // Removes the drag folders this browser made (close()).
     void removeOwnDragFolders();
     // Announces each change of what listing() holds as listingChanged().
@@ -351,6 +372,8 @@ private:
     // Clean-up tasks that close() waits for.
     std::vector<QCoro::Task<void>> m_cleanups;
     QStringList m_dragFolders;
+    // Made by edits() on first use; a child of the browser.
+    FileEdits *m_edits = nullptr;
     // Last: goes first, so that nothing of the browser is resumed into once it goes.
     AwaitGuard m_guard;
 };

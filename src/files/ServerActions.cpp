@@ -64,7 +64,7 @@ QList<ServerActions::Entry> ServerActions::rowEntries(const QList<RemoteFile> &r
         entries.append(entry(Command::Open, tr("Open")));
     if (one && first.kind != RemoteFile::Kind::Folder) {
         entries.append(entry(Command::EditHere, tr("Edit in Quillmere"), false));
-        entries.append(entry(Command::EditWith, tr("Edit With"), false));
+        entries.append(entry(Command::EditWith, tr("Edit With"), context.editWith));
     }
     if (std::any_of(rows.begin(), rows.end(),
                     [](const RemoteFile &row) { return row.kind != RemoteFile::Kind::Folder; }))
@@ -99,6 +99,7 @@ QList<ServerActions::Entry> ServerActions::rowEntries(const QSet<QString> &ids) 
     const FileBrowser *browser = m_panel.browser();
     context.favorites = store && browser;
     context.previews = FilePanelState::canPreview();
+    context.editWith = FileBrowser::canEdit();
     if (context.favorites && rows.size() == 1)
         context.favorite = store->isFavorite(browser->remotePath(rows.first()), browser->host().id);
     return rowEntries(rows, context);
@@ -206,8 +207,38 @@ void ServerActions::primary(const QSet<QString> &ids)
         download(ids);
         return;
     }
-    if (FileBrowser *browser = m_panel.browser())
-        browser->open(rows.first(), destination());
+    FileBrowser *browser = m_panel.browser();
+    if (!browser)
+        return;
+    if (!rows.first().leadsToFolder() && FileBrowser::canEdit() &&
+        m_settings.get(Settings::FilesDoubleClick) == DoubleClick::App) {
+        browser->edit(rows.first());
+        return;
+    }
+    browser->open(rows.first(), destination());
+}
+
+std::optional<RemoteFile> ServerActions::editable(const QSet<QString> &ids) const
+{
+    const QList<RemoteFile> rows = m_panel.serverItems(ids, false);
+    if (rows.size() != 1 || rows.first().leadsToFolder())
+        return std::nullopt;
+    return rows.first();
+}
+
+QList<Applications::Application> ServerActions::editors(const QSet<QString> &ids) const
+{
+    QM_ASSERT_MAIN_THREAD();
+    const std::optional<RemoteFile> row = editable(ids);
+    return row ? Applications::forName(row->name) : QList<Applications::Application>{};
+}
+
+void ServerActions::editWith(const QSet<QString> &ids, const std::optional<QString> &app)
+{
+    QM_ASSERT_MAIN_THREAD();
+    FileBrowser *browser = m_panel.browser();
+    if (const std::optional<RemoteFile> row = editable(ids); row && browser)
+        browser->edit(*row, app);
 }
 
 void ServerActions::askDelete(const QSet<QString> &ids)
