@@ -2,6 +2,7 @@
 
 #include "editor/CopyDigest.h"
 #include "editor/ExternalEdit.h"
+#include "editor/SingleFiles.h"
 #include "files/FileBrowser.h"
 #include "files/LocalName.h"
 #include "files/LocalPaths.h"
@@ -140,16 +141,13 @@ QCoro::Task<void> ExternalEdits::download(RemoteFile file, QString key,
 
 QCoro::Task<std::optional<QString>> ExternalEdits::refusal(RemoteFile file, QString path)
 {
-    const QString refused = tr("Quillmere only edits regular files; “%1” isn't one.").arg(file.name);
-    if (file.kind == RemoteFile::Kind::Folder)
+    // A device, a pipe or a socket would never end a download, or end it with no content.
+    if (std::optional<QString> refused = SingleFiles::notRegular(file, file.name))
         co_return refused;
-    if (file.kind == RemoteFile::Kind::File)
-        co_return file.isRegularFile() ? std::nullopt : std::optional<QString>(refused);
-    // A link: what it leads to now.
-    const std::optional<RemoteFile> target = co_await m_browser.stamp(path);
-    if (target && target->kind == RemoteFile::Kind::File && target->isRegularFile())
+    if (file.kind != RemoteFile::Kind::Link)
         co_return std::nullopt;
-    co_return refused;
+    // A link: what it leads to now.
+    co_return co_await m_guard(SingleFiles::of(m_browser).checkedRegular(path, file.name));
 }
 
 QCoro::Task<void> ExternalEdits::fetch(QString remote, QString local)
@@ -211,9 +209,10 @@ QCoro::Task<bool> ExternalEdits::saveEdit(ExternalEdit &watcher)
         std::optional<QByteArray> current;
         try {
             const std::optional<RemoteFile> there = co_await m_guard(m_browser.stamp(remote));
-            if (there && !there->isRegularFile())
-                throw Refused(
-                    tr("Quillmere only edits regular files; “%1” isn't one.").arg(name));
+            if (there) {
+                if (std::optional<QString> refused = SingleFiles::notRegular(*there, name))
+                    throw Refused(*refused);
+            }
             if (there) {
                 const QString fetched = folder + QStringLiteral("/server");
                 co_await m_guard(fetch(remote, fetched));

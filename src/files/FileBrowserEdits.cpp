@@ -39,14 +39,14 @@ void FileBrowser::edit(const RemoteFile &file, const std::optional<QString> &app
 {
     QM_ASSERT_MAIN_THREAD();
     if (FileEdits *service = edits())
-        editing(service->edit(file, app));
+        whileLoading(service->edit(file, app));
 }
 
-QCoro::Task<void> FileBrowser::editing(QCoro::Task<void> edit)
+QCoro::Task<void> FileBrowser::whileLoading(QCoro::Task<void> task)
 {
     setLoading(true);
     try {
-        co_await m_guard(std::move(edit));
+        co_await m_guard(std::move(task));
     } catch (const AwaitGuard::Gone &) {
         co_return;
     }
