@@ -211,7 +211,7 @@ void ServerActions::primary(const QSet<QString> &ids)
     if (!browser)
         return;
     if (!rows.first().leadsToFolder() && FileBrowser::canEdit() &&
-        m_settings.get(Settings::FilesDoubleClick) == DoubleClick::App) {
+        m_settings.get(Settings::FilesDoubleClick) == Settings::DoubleClick::App) {
         browser->edit(rows.first());
         return;
     }
