@@ -30,7 +30,8 @@ public:
     enum class Command {
         Separator,
         Open,
-        // Editing of server files is not there yet: these two are shown, disabled.
+        // The built-in editor, while something answers EditRequest; editing in another
+        // application is not there yet: shown, disabled.
         EditHere,
         EditWith,
         QuickLook,
@@ -68,6 +69,8 @@ public:
         bool favorite = false;
         // Server files can be fetched for the preview window.
         bool previews = true;
+        // The built-in editor answers.
+        bool editor = false;
     };
 
     ServerActions(FilePanelState &panel, PanelRequests &requests, Defaults &settings,
@@ -86,9 +89,10 @@ public:
     // pasteOnServer()); they and a separator do nothing here.
     void run(Command command, const QSet<QString> &ids);
 
-    // A double-click or Return: one row opens (a folder, or a link to one) or downloads (a
-    // file); several rows download. The built-in editor and opening in another application
-    // are not there yet, so every "filesDoubleClick" takes that way.
+    // A double-click or Return: one row opens (a folder, or a link to one); one file (or link
+    // to one) opens in the built-in editor with "filesDoubleClick" "edit" while it answers,
+    // and downloads otherwise (opening in another application is not there yet); several
+    // rows download.
     void primary(const QSet<QString> &ids);
     // Delete: with "filesConfirmDelete" the rows wait for the confirmation, else they go at
     // once.
@@ -135,6 +139,8 @@ private:
     // downloadDestination() for the browser to ask when a download starts.
     std::function<std::optional<QString>()> destination();
     void newItem(bool folder);
+    // Asks for the built-in editor of a file row.
+    void edit(FileBrowser &browser, const RemoteFile &row);
     void rename(const RemoteFile &row);
     void toggleFavorite(const RemoteFile &row);
 
