@@ -28,6 +28,7 @@
 class Cancellation;
 class Defaults;
 class Failure;
+class FileEditing;
 class FileTransfers;
 class FileSync;
 class SFTPConnection;
@@ -191,6 +192,29 @@ public:
     QCoro::Task<SyncTree> syncEntries(QString below, const Cancellation *cancellation = nullptr);
     // The browser's sync listing, made on first use; none while nothing installed a maker.
     FileSync *sync();
+
+    // Makes the single-file work of a browser for the editors: the editor library, which
+    // lives above this one, installs it at start.
+    using EditingMaker = FileEditing &(*)(FileBrowser &);
+    static void setEditingMaker(EditingMaker maker);
+    // The browser's single-file work, made on first use; none while nothing installed a maker.
+    FileEditing *editing();
+    // The editors' limit on a file's size, in bytes.
+    static constexpr qint64 EditorLimit = 5'000'000;
+    // Through editing(): the bytes of the file at an absolute path, at most limit of them
+    // (FileEditing::TooBig past it; sftp is stopped there). Throws SFTPConnection::Failure.
+    QCoro::Task<QByteArray> contents(QString path, qint64 limit,
+                                     const Cancellation *cancellation = nullptr);
+    // The file as UTF-8 text, at most limit bytes; throws when it isn't such text.
+    QCoro::Task<QString> readText(QString path, qint64 limit = EditorLimit);
+    // Writes a local file over the remote file whose row the caller holds, keeping its mode,
+    // owner and group; the old file stays whole until the new one is complete. The caller
+    // has connected (ensureConnected()).
+    QCoro::Task<void> put(QString local, QString path, RemoteFile like);
+    // Connects, then writes text as UTF-8 the way put() does.
+    QCoro::Task<void> writeText(QString text, QString path, RemoteFile like);
+    // The bytes as text: none when they hold a zero byte or are not UTF-8.
+    static std::optional<QString> editableText(const QByteArray &data);
     // A download arrived at localPath: counts it and, when announced, says so in the notice.
     void addDownloaded(const QString &localPath, bool announce = true);
     // The shown rows whose identifiers are in ids.

@@ -7,6 +7,7 @@
 #include "app/ui/ClashDialog.h"
 #include "app/ui/HostListWindow.h"
 #include "app/ui/WindowRequests.h"
+#include "editor/SingleFiles.h"
 #include "editor/ui/FileEditor.h"
 #include "files/FileBrowser.h"
 #include "files/WindowFiles.h"
@@ -57,6 +58,8 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
     TransferQueue::install();
     // And their trees for a sync through its listing.
     SyncListing::install();
+    // And the editors' single files through their single-file work.
+    SingleFiles::install();
     // The file panels show them in a drawer with a button in the server list's header.
     TransfersDrawer::install();
     // Names already taken at the destination are asked about in the application's dialog.
