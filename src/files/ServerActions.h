@@ -31,7 +31,7 @@ public:
     enum class Command {
         Separator,
         Open,
-        // The built-in editor is not there yet: shown, disabled.
+        // The built-in editor, while something answers EditRequest.
         EditHere,
         EditWith,
         QuickLook,
@@ -69,8 +69,10 @@ public:
         bool favorite = false;
         // Server files can be fetched for the preview window.
         bool previews = true;
+        // The built-in editor answers.
+        bool editor = false;
         // Server files can be edited in other applications.
-        bool editWith = true;
+        bool editWith = false;
     };
 
     ServerActions(FilePanelState &panel, PanelRequests &requests, Defaults &settings,
@@ -89,9 +91,10 @@ public:
     // pasteOnServer()); they and a separator do nothing here.
     void run(Command command, const QSet<QString> &ids);
 
-    // A double-click or Return: one row opens (a folder, or a link to one); one file (or a
-    // link to one) opens in its default application with "filesDoubleClick" "app" and
-    // downloads otherwise; several rows download.
+    // A double-click or Return: one row opens (a folder, or a link to one); one file (or link
+    // to one) opens in the built-in editor with "filesDoubleClick" "edit" while it answers,
+    // in its default application with "app", and downloads otherwise; several rows
+    // download.
     void primary(const QSet<QString> &ids);
     // The applications of "Edit With" for the one file row of ids (a file or a link that does
     // not lead to a folder): the default one first. None for any other rows.
@@ -144,6 +147,8 @@ private:
     // downloadDestination() for the browser to ask when a download starts.
     std::function<std::optional<QString>()> destination();
     void newItem(bool folder);
+    // Asks for the built-in editor of a file row.
+    void edit(FileBrowser &browser, const RemoteFile &row);
     // The one row of ids when it is a file or a link that does not lead to a folder.
     std::optional<RemoteFile> editable(const QSet<QString> &ids) const;
     void rename(const RemoteFile &row);

@@ -3,6 +3,7 @@
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
+#include "files/EditRequest.h"
 #include "files/FileBrowser.h"
 #include "files/FilePanelState.h"
 #include "files/FileTransfers.h"
@@ -489,6 +490,35 @@ private Q_SLOTS:
 
         m_actions->primary({QStringLiteral("deep")});
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work + QStringLiteral("/deep"), 15000);
+    }
+
+    // While the editor answers, "Edit in Quillmere" is offered and asks for it, and so does a
+    // double-click on a file with "filesDoubleClick" "edit"; a folder still opens.
+    void editingAsksForTheEditor()
+    {
+        EditRequest &request = EditRequest::instance();
+        request.setAnswered(true);
+        qRegisterMetaType<RemoteFile>();
+        QSignalSpy asked(&request, &EditRequest::editRequested);
+        const QList<ServerActions::Entry> entries =
+            m_actions->rowEntries({QStringLiteral("a.txt")});
+        QVERIFY(std::any_of(entries.begin(), entries.end(), [](const ServerActions::Entry &entry) {
+            return entry.command == ServerActions::Command::EditHere && entry.enabled;
+        }));
+        m_actions->run(ServerActions::Command::EditHere, {QStringLiteral("a.txt")});
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.at(0).at(0).value<FileBrowser *>(), m_browser.get());
+        QCOMPARE(asked.at(0).at(1).value<RemoteFile>().name, QStringLiteral("a.txt"));
+        QCOMPARE(asked.at(0).at(2).toString(), m_work);
+
+        settings().set(QStringLiteral("filesDoubleClick"), QStringLiteral("edit"));
+        m_actions->primary({QStringLiteral("b.txt")});
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.at(1).at(1).value<RemoteFile>().name, QStringLiteral("b.txt"));
+        m_actions->primary({QStringLiteral("deep")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work + QStringLiteral("/deep"), 15000);
+        QCOMPARE(asked.size(), 2);
+        request.setAnswered(false);
     }
 
     void primaryOnSeveralAsksOnce()

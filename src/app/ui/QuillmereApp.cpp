@@ -8,6 +8,7 @@
 #include "app/ui/HostListWindow.h"
 #include "app/ui/WindowRequests.h"
 #include "editor/SingleFiles.h"
+#include "editor/ui/FileEditor.h"
 #include "files/FileBrowser.h"
 #include "files/WindowFiles.h"
 #include "kit/SettingsRequest.h"
@@ -79,6 +80,10 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
     connect(&SettingsRequest::instance(), &SettingsRequest::openRequested, this,
             &QuillmereApp::showSettings);
     SettingsRequest::instance().setAnswered(true);
+    // The file lists' "Edit in Quillmere" opens the editor; the quit question names the
+    // editors with unsaved changes.
+    FileEditor::answerRequests();
+    UnsavedEditors::followEditors();
     // However the program ends, the logs are joined and the masters ended.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QuillmereApp::runTermination);
 #if QT_CONFIG(sessionmanager)
@@ -315,6 +320,8 @@ void QuillmereApp::quitNow()
     const QList<TerminalFrame *> frames = TerminalFrames::frames();
     for (TerminalFrame *frame : frames)
         frame->close();
+    // The user chose to lose the editors' changes: their windows close without asking.
+    FileEditor::closeAll();
     QApplication::closeAllWindows();
     runTermination();
     QApplication::quit();
