@@ -7,6 +7,7 @@
 #include "app/ui/ClashDialog.h"
 #include "app/ui/HostListWindow.h"
 #include "app/ui/WindowRequests.h"
+#include "editor/ExternalEdits.h"
 #include "editor/SingleFiles.h"
 #include "editor/ui/FileEditor.h"
 #include "files/FileBrowser.h"
@@ -32,6 +33,7 @@
 #include "transfers/ui/TransfersDrawer.h"
 #include "window/ui/TerminalWindow.h"
 
+#include <QCoroTask>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -60,6 +62,15 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
     SyncListing::install();
     // And the editors' single files through their single-file work.
     SingleFiles::install();
+    // And editing their files in other applications through watched copies; a copy whose
+    // server file changed meanwhile is asked about over our window, brought forward first.
+    ExternalEdits::install();
+    ExternalEdits::setReplaceQuestion([this](QString name) -> QCoro::Task<bool> {
+        QWidget *window = m_lastActive;
+        if (window)
+            WindowShow::bringForward(window);
+        co_return co_await FileEditor::replaceChanged(std::move(name), window);
+    });
     // The file panels show them in a drawer with a button in the server list's header.
     TransfersDrawer::install();
     // Names already taken at the destination are asked about in the application's dialog.
