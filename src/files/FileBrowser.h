@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 #include <exception>
 #include <functional>
@@ -262,6 +263,28 @@ public:
     // can't be listed.
     static void removeDragFolders();
 
+    // Local copies of server rows for the preview window (FileBrowserPreviews.cpp).
+    // The largest file that is fetched for a preview.
+    static constexpr qint64 PreviewLimit = 100'000'000;
+    // Copies kept after a fetch, at least: more when one fetch returned more.
+    static constexpr int PreviewsKept = 20;
+    // One cached copy: the row's path, date and size as its key, and the local copy.
+    struct Preview {
+        QString key;
+        QString local;
+    };
+    // Fetches the rows that can be shown (files, and links to files) into copies of their
+    // own in drag folders, each private (0600, never executable), and returns the copies'
+    // addresses in the order of the rows. A row whose path, date and size are unchanged since
+    // its last fetch is not fetched again. Left out: folders and links to folders, silently;
+    // what is not a regular file, what is larger than PreviewLimit (a fetch that grows past it
+    // is stopped and removed), a name that can't be a local name, and a failed fetch, each
+    // with its message on the problem line. Throws no failure; it finishes its fetches and
+    // keeps them even when the preview that asked is no longer wanted.
+    QCoro::Task<QList<QUrl>> previewURLs(QList<RemoteFile> rows);
+    // The cached copies, the one used longest ago first.
+    const QList<Preview> &previews() const { return m_previews; }
+
     // The rows of an absolute remote folder under their exact names, as the list shows them,
     // or none; reports nothing.
     QCoro::Task<std::optional<QList<RemoteFile>>> listedOrNil(QString folder);
@@ -352,6 +375,10 @@ private:
     void restoreQueue();
     // Shows the loading state while the task runs.
     QCoro::Task<void> whileLoading(QCoro::Task<void> task);
+    // One row of previewURLs(): its copy, or none.
+    QCoro::Task<std::optional<QString>> fetchPreview(RemoteFile row, QString remote, QString key);
+    // Removes one drag folder this browser made, and forgets it.
+    void removeOwnDragFolder(const QString &folder);
     // Removes the drag folders this browser made (close()).
     void removeOwnDragFolders();
     // Announces each change of what listing() holds as listingChanged().
@@ -401,6 +428,7 @@ private:
     QStringList m_dragFolders;
     // Made by edits() on first use; a child of the browser.
     FileEdits *m_edits = nullptr;
+    QList<Preview> m_previews;
     // Last: goes first, so that nothing of the browser is resumed into once it goes.
     AwaitGuard m_guard;
 };

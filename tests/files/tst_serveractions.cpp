@@ -618,9 +618,8 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  m_work + QStringLiteral("/a.txt\n") + m_work + QStringLiteral("/b.txt"));
 
-        // A right-click on one file: its menu from the actions, the editing entries and Quick
-        // Look disabled until server files can be edited and previewed, "Edit With" as a
-        // submenu.
+        // A right-click on one file: its menu from the actions, the editing entries disabled
+        // until server files can be edited, Quick Look on, "Edit With" as a submenu.
         QMenu rows;
         Q_EMIT table.rowMenu(&rows, {QStringLiteral("a.txt")});
         QStringList titles;
@@ -632,7 +631,7 @@ private Q_SLOTS:
                           (action->menu() ? QStringLiteral(" >") : QString()));
         }
         QCOMPARE(titles.mid(0, 4), (QStringList{"Edit in Quillmere (off)", "Edit With (off) >",
-                                                "Quick Look (off)", "Download"}));
+                                                "Quick Look", "Download"}));
         QCOMPARE(titles.last(), QStringLiteral("Delete…"));
     }
 };
