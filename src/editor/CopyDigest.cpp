@@ -100,8 +100,8 @@ std::optional<QByteArray> snapshot(const QString &from, const QString &to)
     if (in.get() < 0)
         return std::nullopt;
     const QByteArray target = LocalPaths::bytes(to);
-    Descriptor out(::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0600));
+    Descriptor out(
+        ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (out.get() < 0)
         return std::nullopt;
     QCryptographicHash hash(QCryptographicHash::Sha256);

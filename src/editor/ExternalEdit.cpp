@@ -9,9 +9,9 @@
 #include <QCoroTask>
 #include <sys/stat.h>
 
-ExternalEdit::ExternalEdit(const QString &remotePath, const QString &local,
-                           const RemoteFile &file, FileBrowser *browser, const QByteArray &server,
-                           int intervalMs, QObject *parent)
+ExternalEdit::ExternalEdit(const QString &remotePath, const QString &local, const RemoteFile &file,
+                           FileBrowser *browser, const QByteArray &server, int intervalMs,
+                           QObject *parent)
     : QObject(parent), m_remotePath(remotePath), m_local(local), m_file(file), m_server(server),
       m_browser(browser), m_sent(stamp(local))
 {

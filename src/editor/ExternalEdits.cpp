@@ -81,8 +81,10 @@ QCoro::Task<void> ExternalEdits::edit(RemoteFile file, std::optional<QString> ap
     const QString key = m_browser.remotePath(file);
     // A second request while the first one's download runs opens the same copy: two copies
     // would have two watchers sending over one file.
-    while (m_downloading.contains(key))
-        co_await m_guard.awaited<QString>(qCoro(this, &ExternalEdits::downloadEnded));
+    while (m_downloading.contains(key)) {
+        QCoro::Task<QString> ended = qCoro(this, &ExternalEdits::downloadEnded);
+        co_await m_guard(std::move(ended));
+    }
     if (ExternalEdit *watcher = m_watchers.value(key)) {
         // The copy is not fetched again, even if the server file changed since.
         open(*watcher, app);
@@ -102,8 +104,7 @@ QCoro::Task<void> ExternalEdits::edit(RemoteFile file, std::optional<QString> ap
     Q_EMIT downloadEnded(key);
 }
 
-QCoro::Task<void> ExternalEdits::download(RemoteFile file, QString key,
-                                          std::optional<QString> app)
+QCoro::Task<void> ExternalEdits::download(RemoteFile file, QString key, std::optional<QString> app)
 {
     if (!LocalName::allowed(file.name))
         throw Refused(LocalName::refusal(file.name));
@@ -127,8 +128,10 @@ QCoro::Task<void> ExternalEdits::download(RemoteFile file, QString key,
         LocalPaths::removeAll(folder);
         throw Refused(tr("Quillmere can't keep a private copy of “%1”.").arg(file.name));
     }
-    const std::optional<QByteArray> digest = co_await m_guard.awaited<std::optional<QByteArray>>(
-        QtConcurrent::run(&digestPool(), [local] { return CopyDigest::of(local); }));
+    QFuture<std::optional<QByteArray>> hashing =
+        QtConcurrent::run(&digestPool(), [local] { return CopyDigest::of(local); });
+    const std::optional<QByteArray> digest =
+        co_await m_guard.awaited<std::optional<QByteArray>>(std::move(hashing));
     if (m_closing)
         co_return;
     // An unreadable copy stands for no bytes: its first send finds the server changed and asks.
@@ -216,8 +219,9 @@ QCoro::Task<bool> ExternalEdits::saveEdit(ExternalEdit &watcher)
             if (there) {
                 const QString fetched = folder + QStringLiteral("/server");
                 co_await m_guard(fetch(remote, fetched));
-                current = co_await m_guard.awaited<std::optional<QByteArray>>(QtConcurrent::run(
-                    &digestPool(), [fetched] { return CopyDigest::of(fetched); }));
+                QFuture<std::optional<QByteArray>> hashing =
+                    QtConcurrent::run(&digestPool(), [fetched] { return CopyDigest::of(fetched); });
+                current = co_await m_guard.awaited<std::optional<QByteArray>>(std::move(hashing));
             }
         } catch (const AwaitGuard::Gone &) {
             throw;
@@ -242,8 +246,9 @@ QCoro::Task<bool> ExternalEdits::saveEdit(ExternalEdit &watcher)
     std::optional<QByteArray> put;
     if (!failure) {
         const QString local = watcher.local();
-        put = co_await m_guard.awaited<std::optional<QByteArray>>(QtConcurrent::run(
-            &digestPool(), [local, snapshot] { return CopyDigest::snapshot(local, snapshot); }));
+        QFuture<std::optional<QByteArray>> copying = QtConcurrent::run(
+            &digestPool(), [local, snapshot] { return CopyDigest::snapshot(local, snapshot); });
+        put = co_await m_guard.awaited<std::optional<QByteArray>>(std::move(copying));
         if (!put) {
             LocalPaths::removeAll(folder);
             co_return false;
@@ -293,8 +298,10 @@ QCoro::Task<void> ExternalEdits::sendUnsent()
     const QList<QPointer<ExternalEdit>> kept = std::exchange(m_kept, {});
     for (const QPointer<ExternalEdit> &watcher : kept) {
         // The connection stays up for a send under way; a save made while it ran goes next.
-        while (watcher && watcher->sending())
-            co_await m_guard.awaited<std::tuple<>>(qCoro(watcher.data(), &ExternalEdit::sendEnded));
+        while (watcher && watcher->sending()) {
+            QCoro::Task<std::tuple<>> ended = qCoro(watcher.data(), &ExternalEdit::sendEnded);
+            co_await m_guard(std::move(ended));
+        }
         if (watcher && watcher->unsent())
             co_await m_guard(saveEdit(*watcher));
     }

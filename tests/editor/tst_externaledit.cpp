@@ -1,6 +1,7 @@
 #include "RemoteChangesFixture.h"
 #include "editor/ExternalEdit.h"
 #include "editor/ExternalEdits.h"
+#include "editor/SingleFiles.h"
 #include "files/LocalPaths.h"
 #include "platform/FileManager.h"
 #include "platform/Settings.h"
@@ -13,9 +14,9 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
+#include <fcntl.h>
 #include <functional>
 #include <memory>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,8 +32,7 @@ const QString StandIn = QStringLiteral("quillmere-standin.desktop");
 bool write(const QString &path, const QByteArray &data)
 {
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(data) == data.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(data) == data.size();
 }
 
 QByteArray content(const QString &path)
@@ -112,12 +112,12 @@ class TestExternalEdit : public QObject, protected RemoteChangesFixture {
     // Puts a file on the server and lists the folder again.
     void serverFile(const QString &name, const QByteArray &data, const QString &mode = {})
     {
-        const ProcessRun run =
-            m_sshd.ssh(QStringLiteral("cat > ") + Shell::quoted(m_work + QLatin1Char('/') + name) +
-                           (mode.isEmpty() ? QString() : QStringLiteral(" && chmod ") + mode +
-                                                             QLatin1Char(' ') +
-                                                             Shell::quoted(m_work + QLatin1Char('/') + name)),
-                       data);
+        const ProcessRun run = m_sshd.ssh(
+            QStringLiteral("cat > ") + Shell::quoted(m_work + QLatin1Char('/') + name) +
+                (mode.isEmpty() ? QString()
+                                : QStringLiteral(" && chmod ") + mode + QLatin1Char(' ') +
+                                      Shell::quoted(m_work + QLatin1Char('/') + name)),
+            data);
         QCOMPARE(run.exitCode, 0);
         if (m_browser)
             QVERIFY(awaitTask(m_browser->open(m_work, true, false)).value_or(false));
@@ -140,7 +140,7 @@ private Q_SLOTS:
         QVERIFY(m_cache.isValid() && m_data.isValid() && m_state.isValid() && m_local.isValid());
         // Before GIO's first look at the desktop's applications.
         qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
-        qputenv("XDG_DATA_DIRS", m_data.filePath(QStringLiteral("none")).toUtf8());
+        // The system's folders stay: they hold the types of files (shared-mime-info).
         qputenv("XDG_CONFIG_HOME", m_data.filePath(QStringLiteral("config")).toUtf8());
         qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
         const QString script = m_local.filePath(QStringLiteral("standin.sh"));
@@ -150,9 +150,10 @@ private Q_SLOTS:
                                                   QFileDevice::ExeOwner));
         QVERIFY(QDir().mkpath(m_data.filePath(QStringLiteral("applications"))));
         QVERIFY(write(m_data.filePath(QStringLiteral("applications/") + StandIn),
-                      "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" +
-                          script.toUtf8() + " %f\nMimeType=text/plain;\n"));
+                      "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" + script.toUtf8() +
+                          " %f\nMimeType=text/plain;\n"));
         TransferQueue::install();
+        SingleFiles::install();
         ExternalEdits::install();
         ExternalEdits::setReplaceQuestion([this](QString) -> QCoro::Task<bool> {
             ++m_asked;
@@ -201,7 +202,8 @@ private Q_SLOTS:
         QVERIFY(watcher);
         const QString copy = watcher->local();
         QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("notes.txt"));
-        QVERIFY(QFileInfo(copy).path().startsWith(m_cache.filePath(QStringLiteral("Quillmere/tmp/Quillmere-"))));
+        QVERIFY(QFileInfo(copy).path().startsWith(
+            m_cache.filePath(QStringLiteral("Quillmere/tmp/Quillmere-"))));
         QCOMPARE(localMode(copy), 0600u);
         QCOMPARE(content(copy), QByteArray("one\n"));
         QTRY_COMPARE(launched(), QStringList{copy});
@@ -296,9 +298,9 @@ private Q_SLOTS:
         QCOMPARE(puts(), tried);
         QCOMPARE(contentOf(QStringLiteral("d.txt")), QStringLiteral("locked\n"));
         awaitTask(m_browser->close());
+        m_browser.reset();
         QCOMPARE(contentOf(QStringLiteral("d.txt")), QStringLiteral("wanted\n"));
         QCOMPARE(puts(), tried + 1);
-        m_browser.reset();
     }
 
     // The browser closing while a send runs waits for it and sends nothing twice.
@@ -314,9 +316,9 @@ private Q_SLOTS:
         QVERIFY(write(watcher->local(), "closing now\n"));
         QTRY_VERIFY_WITH_TIMEOUT(closing.has_value(), 20000);
         awaitTask(std::move(*closing));
+        m_browser.reset();
         QCOMPARE(puts(), 1);
         QCOMPARE(contentOf(QStringLiteral("e.txt")), QStringLiteral("closing now\n"));
-        m_browser.reset();
     }
 
     // Another "Edit With" of a path opens the same copy without fetching it again, also while
@@ -397,10 +399,10 @@ private Q_SLOTS:
     void awkwardNamesRoundTrip()
     {
         QFETCH(QString, name);
-        const ProcessRun made = m_sshd.ssh(
-            QStringLiteral("sh"), "cd " + RemoteText::encode(Shell::quoted(m_work)) +
-                                      " && printf 'was\\n' > " +
-                                      RemoteText::encode(Shell::quoted(name)));
+        const ProcessRun made =
+            m_sshd.ssh(QStringLiteral("sh"), "cd " + RemoteText::encode(Shell::quoted(m_work)) +
+                                                 " && printf 'was\\n' > " +
+                                                 RemoteText::encode(Shell::quoted(name)));
         QCOMPARE(made.exitCode, 0);
         startBrowser();
         ExternalEdit *watcher = edit(name);
