@@ -55,7 +55,7 @@ class TestSingleFiles : public QObject, protected RemoteChangesFixture {
                                          QDir::AllEntries | QDir::Hidden | QDir::System);
     }
 
-    // The batches that wrote or removed something, each line with the local path as "L" and
+    // The batches that wrote, moved or removed something, each line with the local path as "L" and
     // the temporary names beside target as "T".
     QList<QStringList> writes(const QString &target) const
     {
@@ -71,7 +71,8 @@ class TestSingleFiles : public QObject, protected RemoteChangesFixture {
         QList<QStringList> found;
         for (QStringList batch : m_sshd.batches(RemoteText::decode)) {
             const QString all = batch.join(QLatin1Char('\n'));
-            if (!all.contains(QLatin1String("put ")) && !all.contains(QLatin1String("rm ")))
+            if (!all.contains(QLatin1String("put ")) && !all.contains(QLatin1String("rm ")) &&
+                !all.contains(QLatin1String("rename ")))
                 continue;
             for (QString &line : batch) {
                 QList<QRegularExpressionMatch> matches;
@@ -417,6 +418,43 @@ private Q_SLOTS:
         QCOMPARE(batches.at(0).first(), QStringLiteral("put L T"));
         QCOMPARE(batches.at(1), QStringList{QStringLiteral("-rm T")});
         QCOMPARE(batches.at(2), QStringList{QStringLiteral("put L ") + target});
+    }
+
+    // The whole copy arrived but can't take the file's place (a folder took it meanwhile): it
+    // is finished once more, then removed; the last resort, straight onto the path, is not
+    // tried on what no longer holds the file (sftp would put the file into the folder).
+    void renameRefused()
+    {
+        remote(QStringLiteral("printf old > a.txt && chmod 644 a.txt"));
+        FileBrowser &b = started();
+        const RemoteFile like = row(b, QStringLiteral("a.txt"));
+        remote(QStringLiteral("rm a.txt && mkdir a.txt && printf kept > a.txt/inside"));
+        const QString path = at(QStringLiteral("a.txt"));
+        QVERIFY(failureOf(b.writeText(QStringLiteral("new"), path, like)) !=
+                QLatin1String("(none)"));
+        QCOMPARE(bytesOf(path + QStringLiteral("/inside")), QByteArray("kept"));
+        QCOMPARE(names(), QStringList{QStringLiteral("a.txt")});
+        QCOMPARE(names(QStringLiteral("a.txt")), QStringList{QStringLiteral("inside")});
+        const QString target = *SFTP::escape(path);
+        const QStringList settle{QStringLiteral("-chown ") + m_uid + QStringLiteral(" T"),
+                                 QStringLiteral("-chgrp ") + m_gid + QStringLiteral(" T"),
+                                 QStringLiteral("chmod 644 T"),
+                                 QStringLiteral("rename T ") + target};
+        // No put straight into the folder.
+        QCOMPARE(writes(path), (QList<QStringList>{QStringList{QStringLiteral("put L T")} + settle,
+                                                   settle,
+                                                   {QStringLiteral("-rm T")}}));
+    }
+
+    // A link written through must lead to a file: sftp would put into a folder.
+    void linkToFolder()
+    {
+        remote(QStringLiteral("mkdir folder && ln -s folder l"));
+        FileBrowser &b = started();
+        QCOMPARE(failureOf(b.writeText(QStringLiteral("new"), at(QStringLiteral("l")),
+                                       row(b, QStringLiteral("l")))),
+                 QStringLiteral("“l” isn't a regular file."));
+        QCOMPARE(names(QStringLiteral("folder")), QStringList());
     }
 
     // A name with a line break can't go into a batch line: refused before anything is made.
