@@ -57,6 +57,7 @@ void setUp()
     write(under("system/applications/mimeinfo.cache"), "[MIME Cache]\ntext/html=webpad.desktop;\n");
     write(under("config/mimeapps.list"), "[Default Applications]\n"
                                          "text/plain=texteditor.desktop\n"
+                                         "text/x-python=pyide.desktop\n"
                                          "text/html=webpad.desktop\n");
     QFile::link(QStringLiteral("/usr/share/mime"), under("system/mime"));
     // The stand-in application: it records its arguments and the descriptors it holds.
@@ -117,7 +118,7 @@ private Q_SLOTS:
                               << "text/plain";
         QTest::newRow("python") << "tool.py"
                                 << "text/x-python";
-        QTest::newRow("no extension") << "README"
+        QTest::newRow("no extension") << "notes"
                                       << "text/plain";
         QTest::newRow("unknown extension") << "data.qqzz"
                                            << "text/plain";
