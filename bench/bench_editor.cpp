@@ -1,6 +1,7 @@
 #include "AwaitTask.h"
 #include "BenchSummary.h"
 #include "SshdFixture.h"
+#include "editor/SingleFiles.h"
 #include "editor/ui/CodeTextView.h"
 #include "editor/ui/FileEditor.h"
 #include "files/FileBrowser.h"
@@ -219,6 +220,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
+    SingleFiles::install();
     initializeBenchmarks(argc, argv);
     BenchSummary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);

@@ -27,7 +27,7 @@ void BrowserHolds::release(const FileBrowser *browser)
     if (--found.value() > 0)
         return;
     holds.m_holds.erase(found);
-    Q_EMIT holds.released(browser);
+    Q_EMIT holds.released();
 }
 
 bool BrowserHolds::held(const FileBrowser *browser)

@@ -19,14 +19,15 @@ public:
     static BrowserHolds &instance();
 
     static void hold(const FileBrowser *browser);
-    // One hold of the browser goes; with the last one, released() is emitted.
+    // One hold of the browser goes; with its last one, released() is emitted.
     static void release(const FileBrowser *browser);
     static bool held(const FileBrowser *browser);
     // Returns once the browser has no hold (at once when it has none, or has gone).
     static QCoro::Task<void> unheld(const FileBrowser *browser);
 
 Q_SIGNALS:
-    void released(const FileBrowser *browser);
+    // A browser lost its last hold.
+    void released();
 
 private:
     using QObject::QObject;

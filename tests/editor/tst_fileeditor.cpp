@@ -4,6 +4,7 @@
 #include "TempSettings.h"
 #include "app/QuitQuestions.h"
 #include "app/UnsavedEditors.h"
+#include "editor/SingleFiles.h"
 #include "editor/ui/CodeTextView.h"
 #include "editor/ui/EditorFindBar.h"
 #include "editor/ui/FileEditor.h"
@@ -124,8 +125,13 @@ class TestFileEditor : public QObject {
         view->setFocus();
         QTest::keyClicks(view, text);
     }
+    // Ctrl+S in the text, as the window's key while it is the active window.
     static void pressSave(FileEditor *editor)
     {
+        if (!QApplication::activeModalWidget()) {
+            QApplication::setActiveWindow(editor->window());
+            QVERIFY(QTest::qWaitForWindowActive(editor->window()));
+        }
         QTest::keyClick(textOf(editor), Qt::Key_S, Qt::ControlModifier);
     }
     static bool settled(FileEditor *editor)
@@ -145,6 +151,7 @@ private Q_SLOTS:
         QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
         m_work = m_sshd.workDir() + QStringLiteral("/editor");
         UnsavedEditors::followEditors();
+        SingleFiles::install();
     }
 
     void init()
@@ -227,9 +234,12 @@ private Q_SLOTS:
         QPushButton *button = buttonOf(box, answer);
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
+        const bool replaced = answer == QStringLiteral("Replace");
+        QTRY_COMPARE_WITH_TIMEOUT(editor->edited(), !replaced, 20000);
         QVERIFY(settled(editor));
-        QTRY_COMPARE_WITH_TIMEOUT(serverBytes(QStringLiteral("a.txt")), after, 20000);
-        QCOMPARE(editor->edited(), answer != QStringLiteral("Replace"));
+        QCOMPARE(serverBytes(QStringLiteral("a.txt")), after);
+        QCOMPARE(editor->problem().value_or(QString()), QString());
+        QCOMPARE(editor->text(), QStringLiteral("mine hello\n"));
         QVERIFY(!openBox(QStringLiteral("replaceChanged")));
     }
 
@@ -395,7 +405,7 @@ private Q_SLOTS:
         QFETCH(qint64, size);
         QFETCH(bool, opens);
         QCOMPARE(m_sshd
-                     .ssh(QStringLiteral("head -c %1 /dev/zero | tr '\\0' a > %2")
+                     .ssh(QStringLiteral("yes aaaaaaaaa | head -c %1 > %2")
                               .arg(size)
                               .arg(Shell::quoted(remote(QStringLiteral("big.txt")))))
                      .exitCode,
@@ -432,7 +442,7 @@ private Q_SLOTS:
         FileEditor *editor = opened(QStringLiteral("a.txt"));
         QVERIFY(editor);
         typeAtStart(editor, QStringLiteral("unsaved "));
-        auto other = m_sockets.started(m_sshd, settings(), m_work);
+        auto other = m_sockets.started(m_browser->host(), settings(), m_work);
         QCOMPARE(FileEditor::open(fileRow(QStringLiteral("a.txt")), m_work + QStringLiteral("/"),
                                   other.get()),
                  editor);

@@ -38,7 +38,12 @@ QCoro::Task<int> ask(QMessageBox *box, QList<QAbstractButton *> buttons)
     QObject::connect(box, &QMessageBox::finished, to,
                      [to, box, buttons] { to->give(int(buttons.indexOf(box->clickedButton()))); });
     QObject::connect(box, &QObject::destroyed, to, [to] { to->give(-1); });
-    box->open();
+    // open() would make the box window-modal; an application-modal one is shown as it is,
+    // which returns at once all the same.
+    if (box->windowModality() == Qt::ApplicationModal)
+        box->show();
+    else
+        box->open();
     const int index = co_await qCoro(to, &Answer::given);
     if (shown)
         shown->deleteLater();

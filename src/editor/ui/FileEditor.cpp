@@ -1,6 +1,7 @@
 #include "editor/ui/FileEditor.h"
 
 #include "editor/EditorEvents.h"
+#include "editor/SingleFiles.h"
 #include "editor/ui/BoxAnswer.h"
 #include "editor/ui/CodeTextView.h"
 #include "editor/ui/FileEditorView.h"
@@ -42,11 +43,6 @@ QString tooBig(const QString &name)
     return FileEditor::tr("%1 is too big for the editor (at most 5 MB).").arg(quoted(name));
 }
 
-QString notRegular(const QString &name)
-{
-    return FileEditor::tr("%1 isn't a regular file.").arg(quoted(name));
-}
-
 // A name from the server on one line of plain text: undecodable bytes and control characters
 // show as marks, and a window title's "[*]" stays as it is.
 QString shownName(const QString &text)
@@ -84,8 +80,8 @@ FileEditor *FileEditor::open(const RemoteFile &file, const QString &folder, File
         return nullptr;
     }
     // A device, a pipe or a socket would never end, or end somewhere else than its content.
-    if (file.kind != RemoteFile::Kind::Link && !file.isRegularFile()) {
-        browser->setProblem(notRegular(file.name));
+    if (const std::optional<QString> refused = SingleFiles::notRegular(file, file.name)) {
+        browser->setProblem(*refused);
         return nullptr;
     }
     auto *editor = new FileEditor(file, path, folder, browser);
@@ -161,30 +157,33 @@ FileEditor::~FileEditor()
     delete m_window.data();
 }
 
+FileBrowser *FileEditor::browser() const
+{
+    return m_browser;
+}
+
 QString FileEditor::text() const
 {
     return m_view ? m_view->text()->rawText() : QString();
 }
 
+QString FileEditor::serverName() const
+{
+    if (!m_browser)
+        return {};
+    const Host &host = m_browser->host();
+    return host.name.isEmpty() ? host.address : host.name;
+}
+
 QString FileEditor::closedMessage() const
 {
-    QString server;
-    if (m_browser) {
-        const Host &host = m_browser->host();
-        server = host.name.isEmpty() ? host.address : host.name;
-    }
-    return tr("The connection to %1 was closed.").arg(server);
+    return tr("The connection to %1 was closed.").arg(serverName());
 }
 
 QString FileEditor::title() const
 {
-    QString server;
-    if (m_browser) {
-        const Host &host = m_browser->host();
-        server = host.name.isEmpty() ? host.address : host.name;
-    }
     // Name, em dash, server, en dash, folder.
-    return shownName(m_name) + QStringLiteral(" \u2014 ") + shownName(server) +
+    return shownName(m_name) + QStringLiteral(" \u2014 ") + shownName(serverName()) +
            QStringLiteral(" \u2013 ") + shownName(folderOf(m_path));
 }
 
@@ -267,8 +266,6 @@ void FileEditor::check()
     if (edited == m_edited)
         return;
     m_edited = edited;
-    if (m_window)
-        m_window->setWindowModified(edited);
     Q_EMIT EditorEvents::instance().editedChanged(this, m_name, edited);
     Q_EMIT editedChanged(edited);
 }
@@ -289,8 +286,10 @@ QCoro::Task<void> FileEditor::load()
             const std::optional<RemoteFile> target = co_await m_guard(browser->stamp(m_path));
             if (target && target->size > Limit)
                 throw Failure(tooBig(m_name));
-            if (target && !target->isRegularFile())
-                throw Failure(notRegular(m_name));
+            if (target) {
+                if (const std::optional<QString> refused = SingleFiles::notRegular(*target, m_name))
+                    throw Failure(*refused);
+            }
         }
         if (!browser)
             throw Failure(closedMessage());

@@ -54,7 +54,7 @@ public:
 
     ~FileEditor() override;
 
-    FileBrowser *browser() const { return m_browser; }
+    FileBrowser *browser() const;
     QString path() const { return m_path; }
     QString name() const { return m_name; }
     const RemoteFile &file() const { return m_file; }
@@ -102,6 +102,8 @@ private:
                FileBrowser *browser);
 
     void show();
+    // The server's name, its address when it has none.
+    QString serverName() const;
     QString closedMessage() const;
     void raise();
     void setState(State state, const QString &failure = {});
