@@ -33,8 +33,8 @@
 #include "transfers/ui/TransfersDrawer.h"
 #include "window/ui/TerminalWindow.h"
 
-#include <QCoroTask>
 #include <QApplication>
+#include <QCoroTask>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSessionManager>
