@@ -55,8 +55,8 @@ class TestSingleFiles : public QObject, protected RemoteChangesFixture {
                                          QDir::AllEntries | QDir::Hidden | QDir::System);
     }
 
-    // The batches that wrote, moved or removed something, each line with the local path as "L" and
-    // the temporary names beside target as "T".
+    // The batches that wrote, moved or removed something, each line with the local path as
+    // "L" and the temporary names beside target as "T".
     QList<QStringList> writes(const QString &target) const
     {
         // The quoted temporary name up to its random part: escape() quotes a name by pieces.
