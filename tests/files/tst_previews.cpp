@@ -245,6 +245,25 @@ private Q_SLOTS:
         QCOMPARE(previewFolders(), QStringList());
     }
 
+    // A file that grew past the limit after it was listed is stopped (or found too big once
+    // fetched): its folder goes, and the problem line says why.
+    void fileThatGrewPastTheLimit()
+    {
+        QVERIFY(remote(QStringLiteral("echo small > grows.bin")));
+        const QList<RemoteFile> listed = rows({QStringLiteral("grows.bin")});
+        QCOMPARE(listed.size(), 1);
+        QVERIFY(remote(QStringLiteral("truncate -s 300000000 grows.bin")));
+        QCOMPARE(awaitTask(m_browser->previewURLs(listed), 120000), QList<QUrl>());
+        QCOMPARE(
+            m_browser->problem(),
+            std::optional<QString>(QStringLiteral(
+                "“grows.bin” is too big to preview (over 100 MB). Download it to look at it.")));
+        QCOMPARE(previewFolders(), QStringList());
+        QCOMPARE(m_browser->dragFolders(), QStringList());
+        QCOMPARE(m_browser->previews().size(), 0);
+        QCOMPARE(m_browser->loading(), false);
+    }
+
     // A link to a file is cached under its own row, and held to the limit by its target.
     void linkToAFile()
     {
