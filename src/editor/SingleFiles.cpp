@@ -2,7 +2,9 @@
 
 #include "files/FileBrowser.h"
 #include "files/LocalPaths.h"
+#include "files/RemoteOperations.h"
 #include "files/SFTPConnection.h"
+#include "files/SFTPListing.h"
 #include "files/SFTPText.h"
 #include "platform/Cancellation.h"
 #include "platform/MainThread.h"
@@ -132,6 +134,29 @@ QCoro::Task<std::optional<qint64>> SingleFiles::number(QString name, bool group)
     }
 }
 
+QCoro::Task<SingleFiles::Target> SingleFiles::target(QString path)
+{
+    // Not stamp(): it tells no folder from nothing at all.
+    const std::optional<QString> line = RemoteOperations::existenceCheck(path);
+    if (!line)
+        co_return Target::Other;
+    QString output;
+    try {
+        const QStringList commands{*line};
+        output = co_await m_guard(m_browser.connection().run(commands));
+    } catch (const SFTPConnection::Failure &) {
+        // Gone, or can't be listed: a put makes it anew or is refused.
+        co_return Target::Missing;
+    }
+    // A file is listed by its path (a link as what it leads to); a folder by its entries.
+    const QString printed = SFTP::rendered(path);
+    for (const RemoteFile &row : SFTP::listing(output)) {
+        if (SFTP::rendered(row.name) == printed)
+            co_return row.isRegularFile() ? Target::Regular : Target::Other;
+    }
+    co_return Target::Other;
+}
+
 QCoro::Task<QByteArray> SingleFiles::contents(QString path, qint64 limit,
                                               const Cancellation *cancellation)
 {
@@ -146,8 +171,8 @@ QCoro::Task<QByteArray> SingleFiles::contents(QString path, qint64 limit,
     if (!quotedPath || !quotedLocal)
         throw SFTPConnection::Failure(lineBreak());
 
-    // The size was checked against the listing, but the file may have grown since, or never
-    // end (a link to a device): sftp is stopped once more than the limit has arrived.
+    // The size was checked against the listing, but the file may have grown since, and may
+    // still grow while it arrives: sftp is stopped once more than the limit has arrived.
     Cancellation stop;
     if (cancellation)
         connect(cancellation, &Cancellation::cancelled, &stop, &Cancellation::cancel);
@@ -197,20 +222,25 @@ QCoro::Task<void> SingleFiles::put(QString local, QString path, RemoteFile like)
 {
     QM_ASSERT_MAIN_THREAD();
     const QString temp = SFTP::tempName(path);
-    const std::optional<QString> target = SFTP::escape(path);
+    const std::optional<QString> quotedTarget = SFTP::escape(path);
     const std::optional<QString> quotedLocal = SFTP::escape(local);
     const std::optional<QString> quotedTemp = SFTP::escape(temp);
-    if (!target || !quotedLocal || !quotedTemp)
+    if (!quotedTarget || !quotedLocal || !quotedTemp)
         throw SFTPConnection::Failure(lineBreak());
     // A put would write into a device, a pipe or a socket, and a folder is no file.
     if (const std::optional<QString> refused = notRegular(like, lastComponent(path)))
         throw SFTPConnection::Failure(*refused);
-    const QStringList straight{QStringLiteral("put ") + *quotedLocal + QLatin1Char(' ') + *target};
+    const QStringList straight{QStringLiteral("put ") + *quotedLocal + QLatin1Char(' ') +
+                               *quotedTarget};
 
     // A link is written through (it stays a link, and what it leads to keeps its own
-    // numbers); without a mode to give a new file there is nothing to keep either.
+    // numbers); without a mode to give a new file there is nothing to keep either. Never into
+    // a folder, a device, a pipe or a socket there.
     const std::optional<int> mode = SFTP::permissions(like.mode);
     if (like.kind == RemoteFile::Kind::Link || !mode) {
+        if (co_await target(path) == Target::Other)
+            throw SFTPConnection::Failure(
+                tr("“%1” isn't a regular file.").arg(lastComponent(path)));
         co_await m_guard(m_browser.connection().run(straight));
         co_return;
     }
@@ -218,7 +248,7 @@ QCoro::Task<void> SingleFiles::put(QString local, QString path, RemoteFile like)
     Replacement replacement;
     replacement.put = *quotedLocal;
     replacement.temp = *quotedTemp;
-    replacement.target = *target;
+    replacement.target = *quotedTarget;
     replacement.mode = mode;
     replacement.owner = co_await number(like.owner, false);
     replacement.group = co_await number(like.group, true);
@@ -261,8 +291,11 @@ QCoro::Task<void> SingleFiles::put(QString local, QString path, RemoteFile like)
         }
     }
     // The last resort, where a safe replace can't work (a folder that refuses new files, a
-    // rename the server refuses): straight onto the target, which still holds its content.
+    // rename the server refuses): straight onto the target, only while it is the file that
+    // still holds its content. An interrupted put there leaves the file cut short.
     if (!finishingFailed && !failure->message().contains(QLatin1String("Permission denied")))
+        throw *failure;
+    if (co_await target(path) != Target::Regular)
         throw *failure;
     co_await m_guard(m_browser.connection().run(straight));
 }

@@ -43,6 +43,10 @@ public:
 
 private:
     explicit SingleFiles(FileBrowser &browser);
+    // What is at the target of a put now: sftp puts a file into a folder at the path, and
+    // writes through a link into what it leads to.
+    enum class Target { Missing, Regular, Other };
+    QCoro::Task<Target> target(QString path);
     // The number of a listed owner (or group) name, none when the server can't tell.
     QCoro::Task<std::optional<qint64>> number(QString name, bool group);
 
