@@ -348,6 +348,38 @@ private Q_SLOTS:
         QCOMPARE(serverBytes(QStringLiteral("a.txt")), QByteArray("hello\n"));
     }
 
+    // Names that sftp would read otherwise open and save; a name with a line break can't be
+    // named in a batch and says so.
+    void hostileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("braces, quotes, a dollar") << QStringLiteral("{ } $x 'q\\\".txt") << true;
+        QTest::newRow("leading dash") << QStringLiteral("-rf") << true;
+        QTest::newRow("line break") << QStringLiteral("a\nb") << false;
+    }
+    void hostileNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, opens);
+        if (opens)
+            putOnServer(name, "hostile\n");
+        FileEditor *editor = opened(name);
+        QVERIFY(editor);
+        if (!opens) {
+            QCOMPARE(editor->state(), FileEditor::State::Failed);
+            QCOMPARE(editor->failure(),
+                     QStringLiteral("Quillmere can't open names with a line break."));
+            return;
+        }
+        QCOMPARE(editor->state(), FileEditor::State::Ready);
+        typeAtStart(editor, QStringLiteral("not "));
+        pressSave(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->edited(), 20000);
+        QCOMPARE(serverBytes(name), QByteArray("not hostile\n"));
+        QVERIFY(!editor->window()->windowTitle().contains(QLatin1Char('\n')));
+    }
+
     // Find shows the editor's find bar; Return selects the next match, going round at the end.
     void findsInTheText()
     {

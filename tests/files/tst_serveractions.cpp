@@ -31,6 +31,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -519,8 +520,19 @@ private Q_SLOTS:
     {
         EditRequest &request = EditRequest::instance();
         request.setAnswered(true);
-        qRegisterMetaType<RemoteFile>();
-        QSignalSpy asked(&request, &EditRequest::editRequested);
+        const auto unanswered = qScopeGuard([&request] { request.setAnswered(false); });
+        struct Asked {
+            FileBrowser *browser;
+            QString name;
+            QString folder;
+        };
+        QList<Asked> asked;
+        const QMetaObject::Connection listening =
+            connect(&request, &EditRequest::editRequested, this,
+                    [&asked](FileBrowser *browser, const RemoteFile &file, const QString &folder) {
+                        asked.append({browser, file.name, folder});
+                    });
+        const auto unlistening = qScopeGuard([listening] { disconnect(listening); });
         const QList<ServerActions::Entry> entries =
             m_actions->rowEntries({QStringLiteral("a.txt")});
         QVERIFY(std::any_of(entries.begin(), entries.end(), [](const ServerActions::Entry &entry) {
@@ -528,18 +540,17 @@ private Q_SLOTS:
         }));
         m_actions->run(ServerActions::Command::EditHere, {QStringLiteral("a.txt")});
         QCOMPARE(asked.size(), 1);
-        QCOMPARE(asked.at(0).at(0).value<FileBrowser *>(), m_browser.get());
-        QCOMPARE(asked.at(0).at(1).value<RemoteFile>().name, QStringLiteral("a.txt"));
-        QCOMPARE(asked.at(0).at(2).toString(), m_work);
+        QCOMPARE(asked.at(0).browser, m_browser.get());
+        QCOMPARE(asked.at(0).name, QStringLiteral("a.txt"));
+        QCOMPARE(asked.at(0).folder, m_work);
 
         settings().set(QStringLiteral("filesDoubleClick"), QStringLiteral("edit"));
         m_actions->primary({QStringLiteral("b.txt")});
         QCOMPARE(asked.size(), 2);
-        QCOMPARE(asked.at(1).at(1).value<RemoteFile>().name, QStringLiteral("b.txt"));
+        QCOMPARE(asked.at(1).name, QStringLiteral("b.txt"));
         m_actions->primary({QStringLiteral("deep")});
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work + QStringLiteral("/deep"), 15000);
         QCOMPARE(asked.size(), 2);
-        request.setAnswered(false);
     }
 
     void primaryOnSeveralAsksOnce()
