@@ -6,6 +6,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev
     libvterm-dev libsecret-1-dev libpam0g-dev libgl-dev libbenchmark-dev openssh-client
+    # GIO's desktop applications (gio-unix-2.0); libsecret-1-dev brings it too.
+    libglib2.0-dev
     fonts-dejavu-core
     # Blur behind translucent terminals on X11 (asked for through xcb).
     libxcb1-dev

@@ -51,6 +51,8 @@ struct MenuInputs {
     int panes = 0;
     bool broadcasting = false;
     QString view;
+    // The window is a file editor's (its Save writes the file).
+    bool editor = false;
     // Two file lists are focused, and whether they browse together.
     bool fileLists = false;
     bool together = false;

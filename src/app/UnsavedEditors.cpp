@@ -1,5 +1,6 @@
 #include "app/UnsavedEditors.h"
 
+#include "editor/EditorEvents.h"
 #include "platform/MainThread.h"
 
 #include <QList>
@@ -37,4 +38,15 @@ void UnsavedEditors::set(const void *editor, const QString &name, bool unsaved)
     } else {
         list.append({editor, name});
     }
+}
+
+void UnsavedEditors::followEditors()
+{
+    QM_ASSERT_MAIN_THREAD();
+    static bool following = false;
+    if (following)
+        return;
+    following = true;
+    QObject::connect(&EditorEvents::instance(), &EditorEvents::editedChanged,
+                     &EditorEvents::instance(), &UnsavedEditors::set);
 }

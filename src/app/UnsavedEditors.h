@@ -11,4 +11,6 @@ public:
     // `editor` stands for one editor (its address is only compared): with `unsaved` it is
     // listed under `name` (kept in its place when listed already), without it leaves the list.
     static void set(const void *editor, const QString &name, bool unsaved);
+    // Keeps the list as the editors report it (EditorEvents), from now on.
+    static void followEditors();
 };

@@ -1,5 +1,6 @@
 #include "files/FileBrowser.h"
 
+#include "files/FileEdits.h"
 #include "files/FileTransfers.h"
 #include "files/NameFilter.h"
 #include "files/SFTPConnection.h"
@@ -219,6 +220,9 @@ QCoro::Task<void> FileBrowser::close()
     registry().remove(m_id);
     // A listing still under way is overtaken: a closing browser shows nothing more.
     ++m_opening;
+    // Before anything else ends: no copy edited elsewhere starts a send from now on.
+    if (m_edits)
+        m_edits->stopWatchers();
     Q_EMIT closing();
     std::vector<QCoro::Task<void>> cleanups = std::move(m_cleanups);
     m_cleanups.clear();
@@ -231,6 +235,9 @@ QCoro::Task<void> FileBrowser::close()
             // A clean-up that failed has nothing left to wait for.
         }
     }
+    // The copies edited elsewhere that hold changes go back while the connection is up.
+    if (m_edits)
+        co_await m_guard(m_edits->sendUnsent());
     m_connection->close();
     co_await m_guard(m_connection->ended());
     // Only now: no sftp of this browser still writes into them.

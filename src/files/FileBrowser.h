@@ -17,6 +17,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QUuid>
 #include <exception>
 #include <functional>
@@ -27,7 +28,10 @@
 
 class Cancellation;
 class Defaults;
+class ExternalEdit;
 class Failure;
+class FileEdits;
+class FileEditing;
 class FileTransfers;
 class FileSync;
 class SFTPConnection;
@@ -141,9 +145,10 @@ public:
     QCoro::Task<void> start(FolderFunction folder, const Cancellation *cancellation = nullptr);
     // When the ssh master has gone: starts again at the current folder. One at a time.
     QCoro::Task<void> reconnect();
-    // Leaves panels(), announces closing() (what works over the browser ends its tasks and
-    // may add clean-ups), waits for the pending clean-ups, closes the connection and waits
-    // for its master to end. Throws no failure.
+    // Leaves panels(), stops the watchers of files edited in other applications, announces
+    // closing() (what works over the browser ends its tasks and may add clean-ups), waits for
+    // the pending clean-ups, sends the edited copies that hold unsent changes one after
+    // another, closes the connection and waits for its master to end. Throws no failure.
     QCoro::Task<void> close();
     // A clean-up on the server that close() waits for before it closes the connection (the
     // removal of a temporary file that an ended transfer left).
@@ -195,6 +200,48 @@ public:
     // Carries out a sync plan between a local folder and an absolute server folder
     // (sync()->run); returns at once.
     void runSync(const SyncPlan &plan, const QString &mac, const QString &server);
+
+    // Makes the single-file work of a browser for the editors: the editor library, which
+    // lives above this one, installs it at start.
+    using EditingMaker = FileEditing &(*)(FileBrowser &);
+    static void setEditingMaker(EditingMaker maker);
+    // The browser's single-file work, made on first use; none while nothing installed a maker.
+    FileEditing *editing();
+    // The editors' limit on a file's size, in bytes.
+    static constexpr qint64 EditorLimit = 5'000'000;
+    // Through editing(): the bytes of the file at an absolute path, at most limit of them
+    // (FileEditing::TooBig past it; sftp is stopped there). Throws SFTPConnection::Failure.
+    QCoro::Task<QByteArray> contents(QString path, qint64 limit,
+                                     const Cancellation *cancellation = nullptr);
+    // The file as UTF-8 text, at most limit bytes; throws when it isn't such text.
+    QCoro::Task<QString> readText(QString path, qint64 limit = EditorLimit);
+    // Writes a local file over the remote file whose row the caller holds, keeping its mode,
+    // owner and group; the old file stays whole until the new one is complete. The caller
+    // has connected (ensureConnected()).
+    QCoro::Task<void> put(QString local, QString path, RemoteFile like);
+    // Connects, then writes text as UTF-8 the way put() does.
+    QCoro::Task<void> writeText(QString text, QString path, RemoteFile like);
+    // The bytes as text: none when they hold a zero byte or are not UTF-8.
+    static std::optional<QString> editableText(const QByteArray &data);
+
+    // Makes the editing in other applications of a browser: the editor library, which lives
+    // above this one, installs it at start.
+    using EditsMaker = FileEdits &(*)(FileBrowser &);
+    static void setEditsMaker(EditsMaker maker);
+    // Something installed a maker: server files can be edited in other applications.
+    static bool canEdit();
+    // The browser's editing in other applications, made on first use; none while nothing
+    // installed a maker.
+    FileEdits *edits();
+    // Opens the row's file in another application, app a desktop entry's file (none: the
+    // default application): a path already being edited opens its copy again, else the file
+    // is downloaded into a private copy first (edits()->edit). Returns at once.
+    void edit(const RemoteFile &file, const std::optional<QString> &app = std::nullopt);
+    // Sends an edited copy back (edits()->saveEdit): true when it counts as sent.
+    QCoro::Task<bool> saveEdit(ExternalEdit &watcher);
+    // The watchers of the files being edited, by full remote path.
+    QHash<QString, ExternalEdit *> externalEdits();
+
     // A download arrived at localPath: counts it and, when announced, says so in the notice.
     void addDownloaded(const QString &localPath, bool announce = true);
     // The shown rows whose identifiers are in ids.
@@ -219,6 +266,28 @@ public:
     // or "quillmere-relay-" (a link itself, never what it leads to); nothing when the folder
     // can't be listed.
     static void removeDragFolders();
+
+    // Local copies of server rows for the preview window (FileBrowserPreviews.cpp).
+    // The largest file that is fetched for a preview.
+    static constexpr qint64 PreviewLimit = 100'000'000;
+    // Copies kept after a fetch, at least: more when one fetch returned more.
+    static constexpr int PreviewsKept = 20;
+    // One cached copy: the row's path, date and size as its key, and the local copy.
+    struct Preview {
+        QString key;
+        QString local;
+    };
+    // Fetches the rows that can be shown (files, and links to files) into copies of their
+    // own in drag folders, each private (0600, never executable), and returns the copies'
+    // addresses in the order of the rows. A row whose path, date and size are unchanged since
+    // its last fetch is not fetched again. Left out: folders and links to folders, silently;
+    // what is not a regular file, what is larger than PreviewLimit (a fetch that grows past it
+    // is stopped and removed), a name that can't be a local name, and a failed fetch, each
+    // with its message on the problem line. Throws no failure; it finishes its fetches and
+    // keeps them even when the preview that asked is no longer wanted.
+    QCoro::Task<QList<QUrl>> previewURLs(QList<RemoteFile> rows);
+    // The cached copies, the one used longest ago first.
+    const QList<Preview> &previews() const { return m_previews; }
 
     // The rows of an absolute remote folder under their exact names, as the list shows them,
     // or none; reports nothing.
@@ -308,6 +377,12 @@ private:
                                std::function<std::optional<QString>()> destination);
     std::optional<QString> id(const QString &absolute) const;
     void restoreQueue();
+    // Shows the loading state while the task runs.
+    QCoro::Task<void> whileLoading(QCoro::Task<void> task);
+    // One row of previewURLs(): its copy, or none.
+    QCoro::Task<std::optional<QString>> fetchPreview(RemoteFile row, QString remote, QString key);
+    // Removes one drag folder this browser made, and forgets it.
+    void removeOwnDragFolder(const QString &folder);
     // Removes the drag folders this browser made (close()).
     void removeOwnDragFolders();
     // Announces each change of what listing() holds as listingChanged().
@@ -355,6 +430,9 @@ private:
     // Clean-up tasks that close() waits for.
     std::vector<QCoro::Task<void>> m_cleanups;
     QStringList m_dragFolders;
+    // Made by edits() on first use; a child of the browser.
+    FileEdits *m_edits = nullptr;
+    QList<Preview> m_previews;
     // Last: goes first, so that nothing of the browser is resumed into once it goes.
     AwaitGuard m_guard;
 };

@@ -16,6 +16,7 @@
 namespace {
 
 constexpr QLatin1StringView DragFolderPrefix{"Quillmere-drag-"};
+constexpr QLatin1StringView PreviewFolderPrefix{"Quillmere-preview-"};
 
 // The names at quit: "Quillmere-" covers the drag folders and our other temporary items.
 constexpr QByteArrayView QuitPrefixes[] = {"Quillmere-", "quillmere-relay-"};
@@ -25,7 +26,8 @@ constexpr QByteArrayView QuitPrefixes[] = {"Quillmere-", "quillmere-relay-"};
 bool isDragFolder(const QString &folder, const QString &temporary)
 {
     const QFileInfo info(folder);
-    if (!info.fileName().startsWith(DragFolderPrefix) ||
+    if (!(info.fileName().startsWith(DragFolderPrefix) ||
+          info.fileName().startsWith(PreviewFolderPrefix)) ||
         QDir::cleanPath(info.path()) != QDir::cleanPath(temporary))
         return false;
     struct stat status {};
@@ -103,6 +105,14 @@ void FileBrowser::removeDragFolders()
         LocalPaths::removeAll(temporary.path + QLatin1Char('/') + RemoteText::decode(name));
 }
 
+void FileBrowser::removeOwnDragFolder(const QString &folder)
+{
+    const RuntimeDir::Result temporary = RuntimeDir::temporaryFolder();
+    if (m_dragFolders.removeOne(folder) && !temporary.path.isEmpty() &&
+        isDragFolder(folder, temporary.path))
+        LocalPaths::removeAll(folder);
+}
+
 void FileBrowser::removeOwnDragFolders()
 {
     const RuntimeDir::Result temporary = RuntimeDir::temporaryFolder();
@@ -111,4 +121,5 @@ void FileBrowser::removeOwnDragFolders()
             LocalPaths::removeAll(folder);
     }
     m_dragFolders.clear();
+    m_previews.clear();
 }

@@ -23,9 +23,14 @@ namespace {
 // The server list takes the focus this long after the panel appeared, unless a list has it.
 constexpr int FocusDelayMs = 300;
 
+QCoro::Task<QList<QUrl>> browserPreviews(FileBrowser &browser, QList<RemoteFile> rows)
+{
+    return browser.previewURLs(std::move(rows));
+}
+
 FilePanelState::PreviewFetch &previewFetch()
 {
-    static FilePanelState::PreviewFetch fetch = nullptr;
+    static FilePanelState::PreviewFetch fetch = &browserPreviews;
     return fetch;
 }
 

@@ -1,5 +1,6 @@
 #include "files/ServerActions.h"
 
+#include "files/EditRequest.h"
 #include "files/FileBrowser.h"
 #include "files/FilePanelState.h"
 #include "files/LocalBrowser.h"
@@ -63,8 +64,8 @@ QList<ServerActions::Entry> ServerActions::rowEntries(const QList<RemoteFile> &r
     if (one && first.kind != RemoteFile::Kind::File)
         entries.append(entry(Command::Open, tr("Open")));
     if (one && first.kind != RemoteFile::Kind::Folder) {
-        entries.append(entry(Command::EditHere, tr("Edit in Quillmere"), false));
-        entries.append(entry(Command::EditWith, tr("Edit With"), false));
+        entries.append(entry(Command::EditHere, tr("Edit in Quillmere"), context.editor));
+        entries.append(entry(Command::EditWith, tr("Edit With"), context.editWith));
     }
     if (std::any_of(rows.begin(), rows.end(),
                     [](const RemoteFile &row) { return row.kind != RemoteFile::Kind::Folder; }))
@@ -99,6 +100,8 @@ QList<ServerActions::Entry> ServerActions::rowEntries(const QSet<QString> &ids) 
     const FileBrowser *browser = m_panel.browser();
     context.favorites = store && browser;
     context.previews = FilePanelState::canPreview();
+    context.editor = EditRequest::instance().answered();
+    context.editWith = FileBrowser::canEdit();
     if (context.favorites && rows.size() == 1)
         context.favorite = store->isFavorite(browser->remotePath(rows.first()), browser->host().id);
     return rowEntries(rows, context);
@@ -118,8 +121,11 @@ void ServerActions::run(Command command, const QSet<QString> &ids)
     // The rows as they are now: the menu may have stayed open while the list changed.
     const QList<RemoteFile> rows = m_panel.serverItems(ids, false);
     switch (command) {
-    case Command::Separator:
     case Command::EditHere:
+        if (browser && rows.size() == 1)
+            edit(*browser, rows.first());
+        return;
+    case Command::Separator:
     case Command::EditWith:
     case Command::CopyPath:
     case Command::Paste:
@@ -206,8 +212,51 @@ void ServerActions::primary(const QSet<QString> &ids)
         download(ids);
         return;
     }
-    if (FileBrowser *browser = m_panel.browser())
-        browser->open(rows.first(), destination());
+    FileBrowser *browser = m_panel.browser();
+    if (!browser)
+        return;
+    const RemoteFile &row = rows.first();
+    if (!row.leadsToFolder() && EditRequest::instance().answered() &&
+        m_settings.get(Settings::FilesDoubleClick) == Settings::DoubleClick::Edit) {
+        edit(*browser, row);
+        return;
+    }
+    if (!row.leadsToFolder() && FileBrowser::canEdit() &&
+        m_settings.get(Settings::FilesDoubleClick) == Settings::DoubleClick::App) {
+        browser->edit(row);
+        return;
+    }
+    browser->open(row, destination());
+}
+
+void ServerActions::edit(FileBrowser &browser, const RemoteFile &row)
+{
+    if (row.leadsToFolder())
+        return;
+    EditRequest::instance().open(&browser, row, browser.folder(row));
+}
+
+std::optional<RemoteFile> ServerActions::editable(const QSet<QString> &ids) const
+{
+    const QList<RemoteFile> rows = m_panel.serverItems(ids, false);
+    if (rows.size() != 1 || rows.first().leadsToFolder())
+        return std::nullopt;
+    return rows.first();
+}
+
+QList<Applications::Application> ServerActions::editors(const QSet<QString> &ids) const
+{
+    QM_ASSERT_MAIN_THREAD();
+    const std::optional<RemoteFile> row = editable(ids);
+    return row ? Applications::forName(row->name) : QList<Applications::Application>{};
+}
+
+void ServerActions::editWith(const QSet<QString> &ids, const std::optional<QString> &app)
+{
+    QM_ASSERT_MAIN_THREAD();
+    FileBrowser *browser = m_panel.browser();
+    if (const std::optional<RemoteFile> row = editable(ids); row && browser)
+        browser->edit(*row, app);
 }
 
 void ServerActions::askDelete(const QSet<QString> &ids)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/RemoteFile.h"
+#include "platform/Applications.h"
 #include "platform/AwaitGuard.h"
 
 #include <QList>
@@ -30,7 +31,7 @@ public:
     enum class Command {
         Separator,
         Open,
-        // Editing of server files is not there yet: these two are shown, disabled.
+        // The built-in editor, while something answers EditRequest.
         EditHere,
         EditWith,
         QuickLook,
@@ -68,6 +69,10 @@ public:
         bool favorite = false;
         // Server files can be fetched for the preview window.
         bool previews = true;
+        // The built-in editor answers.
+        bool editor = false;
+        // Server files can be edited in other applications.
+        bool editWith = false;
     };
 
     ServerActions(FilePanelState &panel, PanelRequests &requests, Defaults &settings,
@@ -86,10 +91,17 @@ public:
     // pasteOnServer()); they and a separator do nothing here.
     void run(Command command, const QSet<QString> &ids);
 
-    // A double-click or Return: one row opens (a folder, or a link to one) or downloads (a
-    // file); several rows download. The built-in editor and opening in another application
-    // are not there yet, so every "filesDoubleClick" takes that way.
+    // A double-click or Return: one row opens (a folder, or a link to one); one file (or link
+    // to one) opens in the built-in editor with "filesDoubleClick" "edit" while it answers,
+    // in its default application with "app", and downloads otherwise; several rows
+    // download.
     void primary(const QSet<QString> &ids);
+    // The applications of "Edit With" for the one file row of ids (a file or a link that does
+    // not lead to a folder): the default one first. None for any other rows.
+    QList<Applications::Application> editors(const QSet<QString> &ids) const;
+    // Opens the one file row of ids in an application (a desktop entry; none: the default
+    // one for it) through FileBrowser::edit.
+    void editWith(const QSet<QString> &ids, const std::optional<QString> &app);
     // Delete: with "filesConfirmDelete" the rows wait for the confirmation, else they go at
     // once.
     void askDelete(const QSet<QString> &ids);
@@ -135,6 +147,10 @@ private:
     // downloadDestination() for the browser to ask when a download starts.
     std::function<std::optional<QString>()> destination();
     void newItem(bool folder);
+    // Asks for the built-in editor of a file row.
+    void edit(FileBrowser &browser, const RemoteFile &row);
+    // The one row of ids when it is a file or a link that does not lead to a folder.
+    std::optional<RemoteFile> editable(const QSet<QString> &ids) const;
     void rename(const RemoteFile &row);
     void toggleFavorite(const RemoteFile &row);
 

@@ -1,5 +1,6 @@
 #include "files/WindowFiles.h"
 
+#include "files/BrowserHolds.h"
 #include "files/FileBrowser.h"
 #include "files/ListPair.h"
 #include "files/LocalBrowser.h"
@@ -142,6 +143,11 @@ void WindowFiles::retire(FileBrowser *browser, const Host &replacement)
 
 QCoro::Task<void> WindowFiles::closed(QPointer<FileBrowser> browser)
 {
+    if (!browser)
+        co_return;
+    // An editor that reads and writes through the browser keeps it, and its master, until
+    // the editor's last window goes.
+    co_await BrowserHolds::unheld(browser.data());
     if (!browser)
         co_return;
     co_await browser->close();

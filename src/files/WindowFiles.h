@@ -64,9 +64,10 @@ public:
     LocalBrowser &local();
     ListPair &pair() { return *m_pair; }
 
-    // Closes the window's file side: closes every browser (the second server's first), then,
-    // once each has finished closing, tells every socket the window made to exit. Returns
-    // at once. The local browser and the list pair stay.
+    // Closes the window's file side: closes every browser (the second server's first; one that
+    // an editor still holds once its last hold went, see BrowserHolds), then, once each has
+    // finished closing, tells every socket the window made to exit. Returns at once. The
+    // local browser and the list pair stay.
     void close();
 
     // Every socket of every window whose master has not been told to exit, with the

@@ -85,6 +85,11 @@ FileManager::Opener &opener()
 
 } // namespace
 
+bool FileManager::isProgramType(const QMimeType &type)
+{
+    return isOneOf(type, launcherTypes) || isOneOf(type, programTypes);
+}
+
 std::optional<QString> FileManager::openRefusal(const QString &path)
 {
     const QString name = Text::withoutInvisibleControls(QFileInfo(path).fileName());

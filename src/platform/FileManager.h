@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 
+class QMimeType;
 class QUrl;
 
 // The desktop's file manager, and opening local files with the desktop's handler for their
@@ -21,6 +22,10 @@ void reveal(const QStringList &paths);
 // from a program type (JSON, Python, JavaScript) open like any document. Reads the head of
 // the file; any thread.
 std::optional<QString> openRefusal(const QString &path);
+
+// Whether files of this type (its own name or an alias, not a type it inherits from) are
+// programs, scripts that handlers run, or launchers: openRefusal() refuses them.
+bool isProgramType(const QMimeType &type);
 
 // Opens the local file as a document with the desktop's handler for its type, after
 // openRefusal: nothing is opened when the check refuses. Returns why nothing was opened (the

@@ -34,6 +34,8 @@ inline const QKeySequence NextTab{Qt::CTRL | Qt::SHIFT | Qt::Key_PageDown};
 inline const QKeySequence TypeInAllPanes{Qt::CTRL | Qt::ALT | Qt::Key_I};
 // The menu bar's commands. Save Output is also Save for the windows that save.
 inline const QKeySequence SaveOutput{Qt::CTRL | Qt::SHIFT | Qt::Key_S};
+// Save in an editor window, which has no terminal to keep Ctrl+S for (QKeySequence::Save).
+inline const QKeySequence Save{Qt::CTRL | Qt::Key_S};
 inline const QKeySequence SplitSideBySide{Qt::CTRL | Qt::SHIFT | Qt::Key_D};
 inline const QKeySequence SplitTopAndBottom{Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_D};
 inline const QKeySequence ClosePane{Qt::CTRL | Qt::SHIFT | Qt::ALT | Qt::Key_W};
@@ -94,6 +96,7 @@ inline bool isShortcut(const QKeySequence &keys)
                                        SelectAll,
                                        QuickOpen,
                                        SaveOutput,
+                                       Save,
                                        SplitSideBySide,
                                        SplitTopAndBottom,
                                        ClosePane,

@@ -293,6 +293,28 @@ TransferQueue::RunCount::~RunCount()
     Q_EMIT m_queue->runEnded(m_id);
 }
 
+QUuid TransferQueue::begin(QString name, bool upload, QString detail)
+{
+    QM_ASSERT_MAIN_THREAD();
+    Transfer entry;
+    entry.name = std::move(name);
+    entry.upload = upload;
+    entry.started = true;
+    entry.detail = std::move(detail);
+    const QUuid id = entry.id;
+    m_list->append(std::move(entry));
+    return id;
+}
+
+void TransferQueue::ended(const QUuid &id, const std::optional<QString> &failure)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (failure)
+        failed(id, *failure, false);
+    else
+        succeeded(id);
+}
+
 void TransferQueue::succeeded(const QUuid &id)
 {
     m_list->change(id, [](Transfer &entry) {

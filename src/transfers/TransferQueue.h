@@ -86,6 +86,13 @@ public:
     // entry still runs, and its updates find nothing).
     QCoro::Task<bool> run(QUuid id, Transfer::Lines work);
 
+    // Adds an entry for work the caller carries out itself, at once and outside the slots and
+    // the speed limit (an edited copy going back): started, without progress; the caller ends
+    // it with ended(). Its id.
+    QUuid begin(QString name, bool upload, QString detail);
+    // Ends an entry added with begin(): done, or failed with the message; logged either way.
+    void ended(const QUuid &id, const std::optional<QString> &failure);
+
     // Stops a running resumable entry (it stays, stopped); dismisses any other entry,
     // clearing it unless it is done.
     void stop(const QUuid &id);

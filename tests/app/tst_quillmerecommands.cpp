@@ -7,6 +7,8 @@
 #include "app/ui/QuillmereApp.h"
 #include "app/ui/QuillmereCommands.h"
 #include "app/ui/ServerListView.h"
+#include "editor/ui/FileEditor.h"
+#include "files/FileBrowser.h"
 #include "files/FilePanelState.h"
 #include "files/PanelCoupling.h"
 #include "files/ui/FilePanel.h"
@@ -31,6 +33,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -205,6 +208,31 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         QCOMPARE(watch.seen(), QStringList());
         QCOMPARE(TerminalWindow::all().size(), 0);
+    }
+
+    // An editor window gets its bar as it appears; the bar's Save is the editor's own, with
+    // Ctrl+S beside the menu's key, and Find shows the editor's find bar.
+    void editorWindowGetsItsBar()
+    {
+        FileBrowser browser(server(QStringLiteral("web")), QString(), settings());
+        RemoteFile file;
+        file.name = QStringLiteral("notes.txt");
+        file.mode = QStringLiteral("-rw-r--r--");
+        FileEditor *editor = FileEditor::open(file, QStringLiteral("/srv"), &browser);
+        QVERIFY(editor);
+        QMainWindow *window = editor->window();
+        QVERIFY(commands().bar(window));
+        QCOMPARE(window->menuBar(), commands().bar(window));
+        QCOMPARE(item(window, C::Save), editor->saveAction());
+        QCOMPARE(editor->saveAction()->shortcuts(),
+                 (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_S),
+                                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)}));
+        QVERIFY(commands().inputs(window).editor);
+        QVERIFY(!commands().inputs(&m_app->hosts()).editor);
+        QTRY_COMPARE(editor->state(), FileEditor::State::Failed);
+        FileEditor::closeAll();
+        QTRY_VERIFY(FileEditor::editors().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     void undoIsTheListsOwn()

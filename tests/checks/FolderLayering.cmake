@@ -2,7 +2,7 @@
 # when a project header is included in angle brackets, or when the terminal engine (vt/)
 # includes anything but itself, Qt Core, libvterm and the standard library. The order is the
 # libraries' (src/CMakeLists.txt):
-#   vt, platform  <-  kit, model  <-  terminal, files  <-  transfers  <-  sync  <-  window  <-  settings
+#   vt, platform  <-  kit, model  <-  terminal, files  <-  transfers  <-  sync, editor  <-  window  <-  settings
 #   <-  app
 # Run as: cmake -DSOURCE_DIR=<src> -DQTCORE_INCLUDE_DIR=<dir> -P FolderLayering.cmake
 cmake_policy(SET CMP0057 NEW)
@@ -14,10 +14,11 @@ set(uses_terminal terminal vt platform kit model)
 set(uses_files files platform kit model)
 set(uses_transfers transfers files platform kit model)
 set(uses_sync sync transfers files platform kit model)
-set(uses_window window sync transfers terminal files vt platform kit model)
-set(uses_settings settings window sync transfers terminal files vt platform kit model)
-set(uses_app app settings window sync transfers terminal files vt platform kit model)
-set(folders vt platform model kit terminal files transfers sync window settings app)
+set(uses_editor editor transfers files platform kit model)
+set(uses_window window sync editor transfers terminal files vt platform kit model)
+set(uses_settings settings window sync editor transfers terminal files vt platform kit model)
+set(uses_app app settings window sync editor transfers terminal files vt platform kit model)
+set(folders vt platform model kit terminal files transfers sync editor window settings app)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(faults "")

@@ -10,6 +10,7 @@
 #include "files/LocalBrowser.h"
 #include "files/PanelSearch.h"
 #include "files/ReadingPool.h"
+#include "files/RemoteText.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Settings.h"
@@ -71,6 +72,7 @@ class TestPanelState : public QObject {
     QObject m_window;
     QObject m_otherWindow;
     QString m_remoteRoot;
+    QTemporaryDir m_cache;
 
     Defaults &settings() { return m_settings->defaults(); }
     QString remote(const QString &name) const { return m_remoteRoot + QLatin1Char('/') + name; }
@@ -107,6 +109,9 @@ private Q_SLOTS:
         QVERIFY(m_sockets.isValid());
         QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
         m_remoteRoot = m_sshd.workDir() + QStringLiteral("/state");
+        // Copies for previews go to the test's own cache.
+        QVERIFY(m_cache.isValid());
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
     }
 
     void init()
@@ -554,6 +559,37 @@ private Q_SLOTS:
         QCOMPARE(names(state.search().results(Side::Server)), before);
         QCOMPARE(results.size(), 0);
         QVERIFY(m_browser->problem());
+    }
+
+    // A preview overtaken by a newer one offers nothing, yet its copy is fetched and kept:
+    // looking at that file again fetches nothing.
+    void overtakenPreviewStillFillsTheCache()
+    {
+        FilePanelState &state = panel();
+        QVERIFY(FilePanelState::canPreview());
+        QCOMPARE(m_sshd
+                     .ssh(QStringLiteral("cd %1 && echo first > a.txt && echo second > "
+                                         "needle.txt")
+                              .arg(Shell::quoted(remote(QStringLiteral("www")))))
+                     .exitCode,
+                 0);
+        awaitTask(m_browser->open(remote(QStringLiteral("www")), false, false));
+        QSignalSpy ready(&state, &FilePanelState::previewReady);
+        state.previewServer(m_browser->items({QStringLiteral("a.txt")}));
+        state.previewServer(m_browser->items({QStringLiteral("needle.txt")}));
+        QTRY_COMPARE(m_browser->previews().size(), 2);
+        QTRY_COMPARE(ready.size(), 1);
+        const QList<QUrl> shown = ready.first().first().value<QList<QUrl>>();
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(QFileInfo(shown.first().toLocalFile()).fileName(), QStringLiteral("needle.txt"));
+        // The overtaken one is in the cache: asked again, it comes without a fetch.
+        m_sshd.clearBatches();
+        state.previewServer(m_browser->items({QStringLiteral("a.txt")}));
+        QTRY_COMPARE(ready.size(), 2);
+        QCOMPARE(
+            QFileInfo(ready.last().first().value<QList<QUrl>>().first().toLocalFile()).fileName(),
+            QStringLiteral("a.txt"));
+        QCOMPARE(m_sshd.batches(RemoteText::decode).size(), 0);
     }
 };
 

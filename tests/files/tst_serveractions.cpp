@@ -3,6 +3,9 @@
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
+#include "editor/ExternalEdit.h"
+#include "editor/ExternalEdits.h"
+#include "files/EditRequest.h"
 #include "files/FileBrowser.h"
 #include "files/FilePanelState.h"
 #include "files/FileTransfers.h"
@@ -15,6 +18,7 @@
 #include "kit/AppLanguage.h"
 #include "model/HostStore.h"
 #include "platform/Defaults.h"
+#include "platform/FileManager.h"
 #include "platform/OpenSSH.h"
 #include "platform/OwnMimeData.h"
 #include "platform/Settings.h"
@@ -27,6 +31,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,6 +68,7 @@ class TestServerActions : public QObject {
     SshdFixture m_sshd;
     BrowserSockets m_sockets;
     QTemporaryDir m_cache;
+    QTemporaryDir m_data;
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<FileBrowser> m_browser;
     std::unique_ptr<QTemporaryDir> m_localDir;
@@ -128,6 +134,23 @@ private Q_SLOTS:
             AppLanguage::install(language.defaults());
         }
         TransferQueue::install();
+        // The desktop's applications: one of ours, the default for plain text, set before
+        // GIO's first look; the system's file types stay.
+        QVERIFY(m_data.isValid());
+        qputenv("XDG_DATA_HOME", m_data.filePath(QStringLiteral("data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_data.filePath(QStringLiteral("config")).toUtf8());
+        QVERIFY(QDir().mkpath(m_data.filePath(QStringLiteral("data/applications"))));
+        QVERIFY(QDir().mkpath(m_data.filePath(QStringLiteral("config"))));
+        const auto written = [](const QString &path, const QByteArray &data) {
+            QFile file(path);
+            return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+        };
+        QVERIFY(
+            written(m_data.filePath(QStringLiteral("data/applications/quillmere-notes.desktop")),
+                    "[Desktop Entry]\nType=Application\nName=Notes Stand-in\nExec=/bin/true "
+                    "%f\nMimeType=text/plain;\n"));
+        QVERIFY(written(m_data.filePath(QStringLiteral("config/mimeapps.list")),
+                        "[Default Applications]\ntext/plain=quillmere-notes.desktop\n"));
         QVERIFY(m_cache.isValid());
         qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
         QVERIFY(m_sockets.isValid());
@@ -491,6 +514,45 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work + QStringLiteral("/deep"), 15000);
     }
 
+    // While the editor answers, "Edit in Quillmere" is offered and asks for it, and so does a
+    // double-click on a file with "filesDoubleClick" "edit"; a folder still opens.
+    void editingAsksForTheEditor()
+    {
+        EditRequest &request = EditRequest::instance();
+        request.setAnswered(true);
+        const auto unanswered = qScopeGuard([&request] { request.setAnswered(false); });
+        struct Asked {
+            FileBrowser *browser;
+            QString name;
+            QString folder;
+        };
+        QList<Asked> asked;
+        const QMetaObject::Connection listening =
+            connect(&request, &EditRequest::editRequested, this,
+                    [&asked](FileBrowser *browser, const RemoteFile &file, const QString &folder) {
+                        asked.append({browser, file.name, folder});
+                    });
+        const auto unlistening = qScopeGuard([listening] { disconnect(listening); });
+        const QList<ServerActions::Entry> entries =
+            m_actions->rowEntries({QStringLiteral("a.txt")});
+        QVERIFY(std::any_of(entries.begin(), entries.end(), [](const ServerActions::Entry &entry) {
+            return entry.command == ServerActions::Command::EditHere && entry.enabled;
+        }));
+        m_actions->run(ServerActions::Command::EditHere, {QStringLiteral("a.txt")});
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked.at(0).browser, m_browser.get());
+        QCOMPARE(asked.at(0).name, QStringLiteral("a.txt"));
+        QCOMPARE(asked.at(0).folder, m_work);
+
+        settings().set(QStringLiteral("filesDoubleClick"), QStringLiteral("edit"));
+        m_actions->primary({QStringLiteral("b.txt")});
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked.at(1).name, QStringLiteral("b.txt"));
+        m_actions->primary({QStringLiteral("deep")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work + QStringLiteral("/deep"), 15000);
+        QCOMPARE(asked.size(), 2);
+    }
+
     void primaryOnSeveralAsksOnce()
     {
         settings().set(Settings::FilesAskWhere, true);
@@ -588,9 +650,8 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(),
                  m_work + QStringLiteral("/a.txt\n") + m_work + QStringLiteral("/b.txt"));
 
-        // A right-click on one file: its menu from the actions, the editing entries and Quick
-        // Look disabled until server files can be edited and previewed, "Edit With" as a
-        // submenu.
+        // A right-click on one file: its menu from the actions, the editing entries disabled
+        // until server files can be edited, Quick Look on, "Edit With" as a submenu.
         QMenu rows;
         Q_EMIT table.rowMenu(&rows, {QStringLiteral("a.txt")});
         QStringList titles;
@@ -602,8 +663,49 @@ private Q_SLOTS:
                           (action->menu() ? QStringLiteral(" >") : QString()));
         }
         QCOMPARE(titles.mid(0, 4), (QStringList{"Edit in Quillmere (off)", "Edit With (off) >",
-                                                "Quick Look (off)", "Download"}));
+                                                "Quick Look", "Download"}));
         QCOMPARE(titles.last(), QStringLiteral("Delete…"));
+    }
+
+    // With editing in other applications: "Edit With" lists the file's applications, the
+    // default one first, then "Other…"; an entry opens a private copy in that application, and
+    // a double-click with "filesDoubleClick" "app" opens it in the default one.
+    void editWithMenu()
+    {
+        ExternalEdits::install();
+        QList<QUrl> opened;
+        const FileManager::OpenerOverride opener([&opened](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        FileTable table(m_state->serverModel());
+        new ServerMenus(*m_actions, &table);
+        QMenu rows;
+        Q_EMIT table.rowMenu(&rows, {QStringLiteral("a.txt")});
+        QMenu *editWith = nullptr;
+        for (QAction *action : rows.actions()) {
+            if (action->text() == QStringLiteral("Edit With"))
+                editWith = action->menu();
+        }
+        QVERIFY(editWith && editWith->menuAction()->isEnabled());
+        QStringList titles;
+        for (QAction *action : editWith->actions()) {
+            if (!action->isSeparator())
+                titles.append(action->text());
+        }
+        QCOMPARE(titles.value(0), QStringLiteral("Notes Stand-in (default)"));
+        QCOMPARE(titles.last(), QStringLiteral("Other…"));
+        editWith->actions().first()->trigger();
+        const QString a = m_work + QStringLiteral("/a.txt");
+        QTRY_VERIFY_WITH_TIMEOUT(m_browser->externalEdits().contains(a), 15000);
+
+        settings().set(QStringLiteral("filesDoubleClick"), QStringLiteral("app"));
+        m_actions->primary({QStringLiteral("b.txt")});
+        const QString b = m_work + QStringLiteral("/b.txt");
+        QTRY_VERIFY_WITH_TIMEOUT(m_browser->externalEdits().contains(b), 15000);
+        QCOMPARE(opened,
+                 QList<QUrl>{QUrl::fromLocalFile(m_browser->externalEdits().value(b)->local())});
+        FileBrowser::setEditsMaker(nullptr);
     }
 };
 

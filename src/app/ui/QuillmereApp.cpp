@@ -7,6 +7,9 @@
 #include "app/ui/ClashDialog.h"
 #include "app/ui/HostListWindow.h"
 #include "app/ui/WindowRequests.h"
+#include "editor/ExternalEdits.h"
+#include "editor/SingleFiles.h"
+#include "editor/ui/FileEditor.h"
 #include "files/FileBrowser.h"
 #include "files/WindowFiles.h"
 #include "kit/SettingsRequest.h"
@@ -32,6 +35,7 @@
 #include "window/ui/TerminalWindow.h"
 
 #include <QApplication>
+#include <QCoroTask>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSessionManager>
@@ -59,6 +63,17 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
     SyncListing::install();
     // The file panels open the synchronize sheet over their browser, which then runs the plan.
     SyncSheetOpener::install();
+    // And the editors' single files through their single-file work.
+    SingleFiles::install();
+    // And editing their files in other applications through watched copies; a copy whose
+    // server file changed meanwhile is asked about over our window, brought forward first.
+    ExternalEdits::install();
+    ExternalEdits::setReplaceQuestion([this](QString name) -> QCoro::Task<bool> {
+        QWidget *window = m_lastActive;
+        if (window)
+            WindowShow::bringForward(window);
+        co_return co_await FileEditor::replaceChanged(std::move(name), window);
+    });
     // The file panels show them in a drawer with a button in the server list's header.
     TransfersDrawer::install();
     // Names already taken at the destination are asked about in the application's dialog.
@@ -79,6 +94,10 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
     connect(&SettingsRequest::instance(), &SettingsRequest::openRequested, this,
             &QuillmereApp::showSettings);
     SettingsRequest::instance().setAnswered(true);
+    // The file lists' "Edit in Quillmere" opens the editor; the quit question names the
+    // editors with unsaved changes.
+    FileEditor::answerRequests();
+    UnsavedEditors::followEditors();
     // However the program ends, the logs are joined and the masters ended.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QuillmereApp::runTermination);
 #if QT_CONFIG(sessionmanager)
@@ -315,6 +334,8 @@ void QuillmereApp::quitNow()
     const QList<TerminalFrame *> frames = TerminalFrames::frames();
     for (TerminalFrame *frame : frames)
         frame->close();
+    // The user chose to lose the editors' changes: their windows close without asking.
+    FileEditor::closeAll();
     QApplication::closeAllWindows();
     runTermination();
     QApplication::quit();

@@ -6,6 +6,8 @@
 #include "app/ui/QuickOpenWindow.h"
 #include "app/ui/QuillmereApp.h"
 #include "app/ui/QuillmereIntro.h"
+#include "editor/EditorEvents.h"
+#include "editor/ui/FileEditor.h"
 #include "files/FocusedLists.h"
 #include "kit/SettingsPane.h"
 #include "kit/SettingsRequest.h"
@@ -27,6 +29,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -199,6 +202,11 @@ QuillmereCommands::QuillmereCommands(QuillmereApp &app, Defaults &settings, Upda
     connect(&NotificationHub::instance(), &NotificationHub::receiversChanged, this,
             &QuillmereCommands::refreshAll);
     followFrames();
+    // Each editor window gets its bar as it appears.
+    connect(&EditorEvents::instance(), &EditorEvents::windowShown, this,
+            [this](QObject *window) { attach(qobject_cast<QWidget *>(window)); });
+    for (FileEditor *editor : FileEditor::editors())
+        attach(editor->window());
     attach(&m_app.hosts());
 }
 
@@ -248,6 +256,11 @@ QMenuBar *QuillmereCommands::attach(QWidget *window)
         made->actions.insert(C::Redo, hosts->redoAction());
         made->actions.insert(C::QuickOpen, hosts->quickOpenAction());
         made->adopted = {C::Undo, C::Redo, C::QuickOpen};
+    } else if (FileEditor *editor = FileEditor::of(window)) {
+        // The editor's own Save (Ctrl+S, and the menu's key beside it) is the bar's.
+        editor->window()->setMenuBar(made->bar);
+        made->actions.insert(C::Save, editor->saveAction());
+        made->adopted = {C::Save};
     }
     connect(made->bar, &QObject::destroyed, this, [this, made] {
         std::erase_if(m_bars, [made](const auto &each) { return each.get() == made; });
@@ -401,6 +414,7 @@ std::optional<FocusedTerminal> QuillmereCommands::focusedIn(const QWidget *windo
 MenuInputs QuillmereCommands::inputs(const QWidget *window) const
 {
     MenuInputs in;
+    in.editor = FileEditor::of(window) != nullptr;
     if (const std::optional<FocusedTerminal> focused = focusedIn(window)) {
         in.terminal = true;
         in.panes = focused->panes;

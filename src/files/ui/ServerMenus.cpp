@@ -4,6 +4,7 @@
 #include "files/ui/FileTable.h"
 #include "kit/ui/SymbolMenu.h"
 #include "platform/MainThread.h"
+#include "platform/ui/ApplicationChooser.h"
 
 #include <QClipboard>
 #include <QFileDialog>
@@ -56,9 +57,10 @@ void ServerMenus::fill(QMenu *menu, const QList<ServerActions::Entry> &entries,
         }
         const QString title = SymbolMenu::literal(entry.title);
         if (entry.command == ServerActions::Command::EditWith) {
-            // Its applications come with editing; until then the submenu stays closed.
             QMenu *apps = menu->addMenu(title);
             apps->menuAction()->setEnabled(entry.enabled);
+            if (entry.enabled)
+                fillEditors(apps, ids);
             continue;
         }
         const ServerActions::Command command = entry.command;
@@ -72,6 +74,36 @@ void ServerMenus::fill(QMenu *menu, const QList<ServerActions::Entry> &entries,
         item->setEnabled(entry.enabled);
         menu->addAction(item);
     }
+}
+
+void ServerMenus::fillEditors(QMenu *menu, const QSet<QString> &ids)
+{
+    const QPointer<ServerMenus> menus(this);
+    for (const Applications::Application &app : m_actions.editors(ids)) {
+        auto *item = new ActionMenuItem(
+            SymbolMenu::literal(app.title),
+            [menus, ids, entry = app.entry] {
+                if (menus)
+                    menus->m_actions.editWith(ids, entry);
+            },
+            menu);
+        if (!app.icon.isEmpty())
+            item->setIcon(QIcon::fromTheme(app.icon, QIcon(app.icon)));
+        menu->addAction(item);
+    }
+    menu->addSeparator();
+    menu->addAction(new ActionMenuItem(
+        SymbolMenu::literal(tr("Other…")),
+        [menus, ids] {
+            if (!menus)
+                return;
+            ApplicationChooser::ask(menus->m_table->window(),
+                                    [menus, ids](const Applications::Application &app) {
+                                        if (menus)
+                                            menus->m_actions.editWith(ids, app.entry);
+                                    });
+        },
+        menu));
 }
 
 void ServerMenus::perform(ServerActions::Command command, const QSet<QString> &ids)

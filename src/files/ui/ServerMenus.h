@@ -24,6 +24,9 @@ public:
 
     // Adds entries to menu, each running its command for ids; titles show literally.
     void fill(QMenu *menu, const QList<ServerActions::Entry> &entries, const QSet<QString> &ids);
+    // The "Edit With" submenu of the one file row of ids: its applications, the default one
+    // first, then "Other…", which lets the user choose any application.
+    void fillEditors(QMenu *menu, const QSet<QString> &ids);
     // Carries out a command, the clipboard's included.
     void perform(ServerActions::Command command, const QSet<QString> &ids);
     // The clipboard commands.

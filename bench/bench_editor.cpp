@@ -1,0 +1,248 @@
+#include "AwaitTask.h"
+#include "BenchSummary.h"
+#include "SshdFixture.h"
+#include "editor/SingleFiles.h"
+#include "editor/ui/CodeTextView.h"
+#include "editor/ui/FileEditor.h"
+#include "files/FileBrowser.h"
+#include "platform/Defaults.h"
+#include "platform/OpenSSH.h"
+#include "platform/Settings.h"
+#include "platform/Shell.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+// The editor on a file of 5,000,000 bytes (80-character lines) on the fixture's server,
+// offscreen. Open: FileEditor::open to the text shown and ready (the fetch through the
+// browser's master included). Type: 100 characters typed one by one in the middle of the
+// text; each keystroke is timed from the key press until the editor has compared its text
+// with the saved one (the check that the window's state and the quit question follow).
+// Goals: opening under 1 s, every keystroke under 16 ms.
+namespace {
+
+constexpr qint64 FileSize = 5'000'000;
+constexpr int LineLength = 80;
+constexpr int Keystrokes = 100;
+constexpr int TimeoutMs = 120000;
+
+bool waitUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > TimeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
+    return true;
+}
+
+struct Server {
+    SshdFixture sshd;
+    QTemporaryDir sockets{QStringLiteral("/tmp/qm-bench-XXXXXX")};
+    QTemporaryDir settingsFolder;
+    std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<FileBrowser> browser;
+    QString error;
+
+    QString folder() const { return sshd.workDir() + QStringLiteral("/editor"); }
+
+    bool prepare()
+    {
+        if (!sshd.start()) {
+            error = sshd.error();
+            return false;
+        }
+        sshd.usePrograms();
+        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+        // Lines of 79 characters and a line feed, cut at exactly FileSize bytes.
+        const QString script =
+            QStringLiteral("rm -rf %1 && mkdir -p %1 && cd %1 && perl -e '"
+                           "my $l = (\"x\" x %2) . \"\\n\"; my $s = $l x (int(%3 / %4) + 1);"
+                           " print substr($s, 0, %3)' > big.txt")
+                .arg(Shell::quoted(folder()))
+                .arg(LineLength - 1)
+                .arg(FileSize)
+                .arg(LineLength);
+        const ProcessRun run = sshd.ssh(script, {}, TimeoutMs);
+        if (run.exitCode != 0) {
+            error = QStringLiteral("the file could not be made: ") + QString::fromUtf8(run.err);
+            return false;
+        }
+        defaults =
+            std::make_unique<Defaults>(settingsFolder.filePath(QStringLiteral("settings.ini")));
+        Settings::registerDefaults(*defaults);
+        browser = std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Bench")),
+                                                sockets.filePath(QStringLiteral("s")), *defaults);
+        const QString start = folder();
+        awaitTask(browser->start([start]() -> std::optional<QString> { return start; }), TimeoutMs);
+        if (browser->status() != FileBrowser::Status::ready()) {
+            error = QStringLiteral("the browser did not start: ") + browser->status().message();
+            return false;
+        }
+        return true;
+    }
+
+    RemoteFile row() const
+    {
+        RemoteFile file;
+        file.name = QStringLiteral("big.txt");
+        file.kind = RemoteFile::Kind::File;
+        file.size = FileSize;
+        file.mode = QStringLiteral("-rw-r--r--");
+        return file;
+    }
+};
+
+std::unique_ptr<Server> made;
+
+Server *server()
+{
+    static bool tried = false;
+    if (!tried) {
+        tried = true;
+        made = std::make_unique<Server>();
+        if (!made->prepare()) {
+            std::fprintf(stderr, "No server: %s\n", qPrintable(made->error));
+            made.reset();
+        }
+    }
+    return made.get();
+}
+
+// Opens the editor and waits until it shows the text; none when it failed.
+FileEditor *openEditor(Server &at, double *ms = nullptr)
+{
+    QElapsedTimer timer;
+    timer.start();
+    FileEditor *editor = FileEditor::open(at.row(), at.folder(), at.browser.get());
+    if (!editor || !waitUntil([editor] { return editor->state() != FileEditor::State::Loading; }))
+        return nullptr;
+    QCoreApplication::processEvents();
+    if (ms)
+        *ms = double(timer.nsecsElapsed()) / 1e6;
+    return editor->state() == FileEditor::State::Ready ? editor : nullptr;
+}
+
+void closeEditors()
+{
+    FileEditor::closeAll();
+    waitUntil([] { return FileEditor::editors().isEmpty(); });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void opening(benchmark::State &state)
+{
+    Server *at = server();
+    if (!at) {
+        state.SkipWithError("no server");
+        return;
+    }
+    for (auto _ : state) {
+        double ms = 0;
+        FileEditor *editor = openEditor(*at, &ms);
+        if (!editor) {
+            state.SkipWithError("the editor did not open the file");
+            return;
+        }
+        state.SetIterationTime(ms / 1000);
+        state.counters["open_ms"] = ms;
+        closeEditors();
+    }
+}
+
+void typing(benchmark::State &state)
+{
+    Server *at = server();
+    if (!at) {
+        state.SkipWithError("no server");
+        return;
+    }
+    FileEditor *editor = openEditor(*at);
+    if (!editor) {
+        state.SkipWithError("the editor did not open the file");
+        return;
+    }
+    auto *view = editor->window()->findChild<CodeTextView *>();
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(int(FileSize / 2));
+    view->setTextCursor(cursor);
+    view->ensureCursorVisible();
+    view->setFocus();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        double total = 0;
+        double longest = 0;
+        for (int i = 0; i < Keystrokes; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            QTest::keyClick(view, char('a' + i % 26));
+            // The queued check runs in the next turn of the event loop.
+            QCoreApplication::processEvents();
+            const double ms = double(timer.nsecsElapsed()) / 1e6;
+            total += ms;
+            longest = std::max(longest, ms);
+        }
+        if (!editor->edited() || editor->text().size() != FileSize + Keystrokes) {
+            state.SkipWithError("the typed text did not arrive");
+            return;
+        }
+        state.SetIterationTime(total / 1000);
+        state.counters["keystroke_ms"] = total / Keystrokes;
+        state.counters["longest_ms"] = longest;
+        // Back to the file as read, for the next repetition.
+        for (int i = 0; i < Keystrokes; ++i)
+            QTest::keyClick(view, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+    }
+    closeEditors();
+}
+
+} // namespace
+
+BENCHMARK(opening)->Name("Open")->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+BENCHMARK(typing)->Name("Type")->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    SingleFiles::install();
+    initializeBenchmarks(argc, argv);
+    BenchSummary summary;
+    benchmark::RunSpecifiedBenchmarks(&summary);
+
+    std::printf("\nEach figure: median of the runs, and the worst.\n");
+    if (!summary.values("Open/", "open_ms").empty()) {
+        std::printf("Opening a %lld-byte file: %.1f ms, worst %.1f ms (goal: under 1000 ms)\n",
+                    FileSize, median(summary.values("Open/", "open_ms")),
+                    summary.best("Open/", "open_ms"));
+    }
+    if (!summary.values("Type/", "keystroke_ms").empty()) {
+        std::printf("Typing %d characters into it: %.2f ms a keystroke with the check, longest "
+                    "%.2f ms, worst %.2f ms (goal: under 16 ms)\n",
+                    Keystrokes, median(summary.values("Type/", "keystroke_ms")),
+                    median(summary.values("Type/", "longest_ms")),
+                    summary.best("Type/", "longest_ms"));
+    }
+    closeEditors();
+    if (made) {
+        awaitTask(made->browser->close());
+        made.reset();
+    }
+    benchmark::Shutdown();
+    return 0;
+}

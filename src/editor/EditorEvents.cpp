@@ -1,0 +1,7 @@
+#include "editor/EditorEvents.h"
+
+EditorEvents &EditorEvents::instance()
+{
+    static EditorEvents *events = new EditorEvents();
+    return *events;
+}

@@ -1,0 +1,313 @@
+#include "editor/SingleFiles.h"
+
+#include "files/FileBrowser.h"
+#include "files/LocalPaths.h"
+#include "files/RemoteOperations.h"
+#include "files/SFTPConnection.h"
+#include "files/SFTPListing.h"
+#include "files/SFTPText.h"
+#include "platform/Cancellation.h"
+#include "platform/MainThread.h"
+#include "platform/RuntimeDir.h"
+#include "transfers/Replacement.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTimer>
+#include <QUuid>
+
+namespace {
+
+// How often a fetch looks at what arrived, to stop one that grows past its limit.
+constexpr int SizeWatchMs = 50;
+
+QString lineBreak()
+{
+    return SingleFiles::tr("Quillmere can't open names with a line break.");
+}
+
+QString lastComponent(const QString &path)
+{
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// A folder of its own for one call in the application's private temporary folder, made on
+// construction (only its owner may enter it) and removed with everything in it when the call
+// ends, however it ends.
+class LocalFolder {
+public:
+    LocalFolder()
+    {
+        const RuntimeDir::Result temporary = RuntimeDir::temporaryFolder();
+        if (temporary.path.isEmpty())
+            throw SFTPConnection::Failure(temporary.error);
+        const QString path = temporary.path + QStringLiteral("/Quillmere-") +
+                             QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        if (const std::optional<QString> error = LocalPaths::makePrivateFolder(path))
+            throw SFTPConnection::Failure(*error);
+        m_path = path;
+    }
+    ~LocalFolder() { LocalPaths::removeAll(m_path); }
+    LocalFolder(const LocalFolder &) = delete;
+    LocalFolder &operator=(const LocalFolder &) = delete;
+
+    // The one file, made empty and readable by its owner alone: sftp writes into the file
+    // that is there and keeps its mode.
+    QString file() const
+    {
+        const QString path = m_path + QStringLiteral("/file");
+        QFile made(path);
+        if (!made.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
+            !made.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
+            throw SFTPConnection::Failure(made.errorString());
+        return path;
+    }
+
+private:
+    QString m_path;
+};
+
+QByteArray readLocal(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw SFTPConnection::Failure(file.errorString());
+    QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw SFTPConnection::Failure(file.errorString());
+    return data;
+}
+
+void writeLocal(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() ||
+        !file.flush())
+        throw SFTPConnection::Failure(file.errorString());
+}
+
+} // namespace
+
+void SingleFiles::install()
+{
+    FileBrowser::setEditingMaker([](FileBrowser &browser) -> FileEditing & { return of(browser); });
+}
+
+SingleFiles &SingleFiles::of(FileBrowser &browser)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (auto *made = browser.findChild<SingleFiles *>(QString(), Qt::FindDirectChildrenOnly))
+        return *made;
+    return *new SingleFiles(browser);
+}
+
+SingleFiles::SingleFiles(FileBrowser &browser) : FileEditing(&browser), m_browser(browser) {}
+
+std::optional<QString> SingleFiles::notRegular(const RemoteFile &file, const QString &name)
+{
+    if (file.kind == RemoteFile::Kind::Link || file.isRegularFile())
+        return std::nullopt;
+    return tr("“%1” isn't a regular file.").arg(name);
+}
+
+QCoro::Task<std::optional<QString>> SingleFiles::checkedRegular(QString path, QString name)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const std::optional<RemoteFile> found = co_await m_guard(m_browser.stamp(path));
+    if (!found)
+        co_return std::nullopt;
+    co_return notRegular(*found, name);
+}
+
+QCoro::Task<std::optional<qint64>> SingleFiles::number(QString name, bool group)
+{
+    // An empty column names nobody.
+    if (name.isEmpty())
+        co_return std::nullopt;
+    try {
+        co_return co_await m_guard(m_browser.number(name, group));
+    } catch (const Failure &) {
+        // That one stays as sftp makes it.
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<SingleFiles::Target> SingleFiles::target(QString path)
+{
+    // Not stamp(): it tells no folder from nothing at all.
+    const std::optional<QString> line = RemoteOperations::existenceCheck(path);
+    if (!line)
+        co_return Target::Other;
+    QString output;
+    try {
+        const QStringList commands{*line};
+        output = co_await m_guard(m_browser.connection().run(commands));
+    } catch (const SFTPConnection::Failure &) {
+        // Gone, or can't be listed: a put makes it anew or is refused.
+        co_return Target::Missing;
+    }
+    // A file is listed by its path (a link as what it leads to); a folder by its entries.
+    const QString printed = SFTP::rendered(path);
+    for (const RemoteFile &row : SFTP::listing(output)) {
+        if (SFTP::rendered(row.name) == printed)
+            co_return row.isRegularFile() ? Target::Regular : Target::Other;
+    }
+    co_return Target::Other;
+}
+
+QCoro::Task<QByteArray> SingleFiles::contents(QString path, qint64 limit,
+                                              const Cancellation *cancellation)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (cancellation)
+        cancellation->throwIfCancelled();
+    co_await m_guard(m_browser.ensureConnected());
+    const LocalFolder folder;
+    const QString local = folder.file();
+    const std::optional<QString> quotedPath = SFTP::escape(path);
+    const std::optional<QString> quotedLocal = SFTP::escape(local);
+    if (!quotedPath || !quotedLocal)
+        throw SFTPConnection::Failure(lineBreak());
+
+    // The size was checked against the listing, but the file may have grown since, and may
+    // still grow while it arrives: sftp is stopped once more than the limit has arrived.
+    Cancellation stop;
+    if (cancellation)
+        connect(cancellation, &Cancellation::cancelled, &stop, &Cancellation::cancel);
+    bool over = false;
+    QTimer watch;
+    watch.setInterval(SizeWatchMs);
+    connect(&watch, &QTimer::timeout, &stop, [&] {
+        if (QFileInfo(local).size() > limit) {
+            over = true;
+            stop.cancel();
+        }
+    });
+    watch.start();
+    const QStringList commands{QStringLiteral("get ") + *quotedPath + QLatin1Char(' ') +
+                               *quotedLocal};
+    const QString name = lastComponent(path);
+    const auto tooBig = [&] {
+        return TooBig(tr("“%1” is bigger than %2 bytes.").arg(name, QLocale().toString(limit)),
+                      limit);
+    };
+    // In a variable: g++ 12 may destroy a temporary of an awaited expression twice.
+    const SFTPConnection::ProgressCallback unreported;
+    try {
+        co_await m_guard(m_browser.connection().run(commands, std::nullopt, unreported, &stop));
+    } catch (const Cancelled &) {
+        if (over)
+            throw tooBig();
+        throw;
+    }
+    watch.stop();
+    if (QFileInfo(local).size() > limit)
+        throw tooBig();
+    co_return readLocal(local);
+}
+
+QCoro::Task<QString> SingleFiles::readText(QString path, qint64 limit)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const QByteArray data = co_await contents(std::move(path), limit);
+    std::optional<QString> text = FileBrowser::editableText(data);
+    if (!text)
+        throw SFTPConnection::Failure(tr("This isn't a text file Quillmere can edit (UTF-8)."));
+    co_return std::move(*text);
+}
+
+QCoro::Task<void> SingleFiles::put(QString local, QString path, RemoteFile like)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const QString temp = SFTP::tempName(path);
+    const std::optional<QString> quotedTarget = SFTP::escape(path);
+    const std::optional<QString> quotedLocal = SFTP::escape(local);
+    const std::optional<QString> quotedTemp = SFTP::escape(temp);
+    if (!quotedTarget || !quotedLocal || !quotedTemp)
+        throw SFTPConnection::Failure(lineBreak());
+    // A put would write into a device, a pipe or a socket, and a folder is no file.
+    if (const std::optional<QString> refused = notRegular(like, lastComponent(path)))
+        throw SFTPConnection::Failure(*refused);
+    const QStringList straight{QStringLiteral("put ") + *quotedLocal + QLatin1Char(' ') +
+                               *quotedTarget};
+
+    // A link is written through (it stays a link, and what it leads to keeps its own
+    // numbers); without a mode to give a new file there is nothing to keep either. Never into
+    // a folder, a device, a pipe or a socket there.
+    const std::optional<int> mode = SFTP::permissions(like.mode);
+    if (like.kind == RemoteFile::Kind::Link || !mode) {
+        if (co_await target(path) == Target::Other)
+            throw SFTPConnection::Failure(
+                tr("“%1” isn't a regular file.").arg(lastComponent(path)));
+        co_await m_guard(m_browser.connection().run(straight));
+        co_return;
+    }
+
+    Replacement replacement;
+    replacement.put = *quotedLocal;
+    replacement.temp = *quotedTemp;
+    replacement.target = *quotedTarget;
+    replacement.mode = mode;
+    replacement.owner = co_await number(like.owner, false);
+    replacement.group = co_await number(like.group, true);
+    // Without posix-rename the server's rename refuses an existing target: the old file then
+    // moves aside first, and comes back when the new one could not go in.
+    if (!co_await m_guard(m_browser.connection().posixRename()))
+        replacement.aside = *SFTP::escape(SFTP::tempName(path));
+
+    std::optional<SFTPConnection::Failure> failure;
+    try {
+        const QStringList commands = replacement.commands();
+        co_await m_guard(m_browser.connection().run(commands));
+        co_return;
+    } catch (const SFTPConnection::Failure &error) {
+        failure = error;
+    }
+
+    // The copy may have arrived whole and only its last steps failed: then it is finished the
+    // way an interrupted upload is, which never removes the old file before the new one
+    // takes its place.
+    const QFileInfo info(local);
+    const qint64 size = info.exists() ? info.size() : -1;
+    bool finishingFailed = false;
+    if (failure->kind() != SFTPConnection::Failure::Kind::Closed) {
+        const std::optional<RemoteFile> arrived = co_await m_guard(m_browser.stamp(temp));
+        if (arrived && arrived->isRegularFile() && arrived->size == size) {
+            try {
+                const QStringList finishing = replacement.resumed(size, size);
+                co_await m_guard(m_browser.connection().run(finishing));
+                co_return;
+            } catch (const SFTPConnection::Failure &) {
+                finishingFailed = true;
+            }
+        }
+        try {
+            const QStringList removal{QStringLiteral("-rm ") + *quotedTemp};
+            co_await m_guard(m_browser.connection().run(removal));
+        } catch (const SFTPConnection::Failure &) {
+            // A hidden name left beside the file harms nothing: no list or sync shows it.
+        }
+    }
+    // The last resort, where a safe replace can't work (a folder that refuses new files, a
+    // rename the server refuses): straight onto the target, only while it is the file that
+    // still holds its content. An interrupted put there leaves the file cut short.
+    if (!finishingFailed && !failure->message().contains(QLatin1String("Permission denied")))
+        throw *failure;
+    if (co_await target(path) != Target::Regular)
+        throw *failure;
+    co_await m_guard(m_browser.connection().run(straight));
+}
+
+QCoro::Task<void> SingleFiles::writeText(QString text, QString path, RemoteFile like)
+{
+    QM_ASSERT_MAIN_THREAD();
+    co_await m_guard(m_browser.ensureConnected());
+    if (!SFTP::escape(path))
+        throw SFTPConnection::Failure(lineBreak());
+    const LocalFolder folder;
+    const QString local = folder.file();
+    writeLocal(local, text.toUtf8());
+    co_await put(local, std::move(path), std::move(like));
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "files/FileEditing.h"
+#include "files/RemoteFile.h"
+#include "platform/AwaitGuard.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QString>
+#include <optional>
+
+class FileBrowser;
+struct Replacement;
+
+// One remote file at a time over a browser's connection, for the editors: the whole file
+// fetched into memory through a private local folder, and a local file or a text written back
+// over it without losing it (the new content goes to a hidden name beside the old file and
+// takes its place only once complete, with the old file's mode, owner and group). Only
+// regular files are read or written this way. One per browser, a child of it; main thread
+// only.
+class SingleFiles : public FileEditing {
+    Q_OBJECT
+public:
+    // Makes FileBrowser::contents, readText, put and writeText reach the work of each browser.
+    static void install();
+    static SingleFiles &of(FileBrowser &browser);
+
+    // Each call gets a folder "Quillmere-<UUID>" of its own in the application's temporary
+    // folder (mode 0700, its file 0600), removed on every way out.
+    QCoro::Task<QByteArray> contents(QString path, qint64 limit,
+                                     const Cancellation *cancellation = nullptr) override;
+    QCoro::Task<QString> readText(QString path, qint64 limit) override;
+    QCoro::Task<void> put(QString local, QString path, RemoteFile like) override;
+    QCoro::Task<void> writeText(QString text, QString path, RemoteFile like) override;
+
+    // Why a row, or the row stamp() gives for a link, can't be opened for editing: none for a
+    // regular file or a link (whose target the caller stamps), "“name” isn't a regular file."
+    // for a folder, a device, a pipe or a socket.
+    static std::optional<QString> notRegular(const RemoteFile &file, const QString &name);
+    // The same for the file at path: stamps it (a link gives what it leads to). None when it
+    // is a regular file or can't be stamped.
+    QCoro::Task<std::optional<QString>> checkedRegular(QString path, QString name);
+
+private:
+    explicit SingleFiles(FileBrowser &browser);
+    // What is at the target of a put now: sftp puts a file into a folder at the path, and
+    // writes through a link into what it leads to.
+    enum class Target { Missing, Regular, Other };
+    QCoro::Task<Target> target(QString path);
+    // The number of a listed owner (or group) name, none when the server can't tell.
+    QCoro::Task<std::optional<qint64>> number(QString name, bool group);
+
+    FileBrowser &m_browser;
+    // Last: goes first.
+    AwaitGuard m_guard;
+};

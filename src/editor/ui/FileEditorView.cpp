@@ -1,0 +1,236 @@
+#include "editor/ui/FileEditorView.h"
+
+#include "editor/ui/CodeTextView.h"
+#include "editor/ui/EditorFindBar.h"
+#include "editor/ui/FileEditor.h"
+#include "kit/ui/Symbols.h"
+#include "platform/Defaults.h"
+#include "platform/Settings.h"
+
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+// A hand-edited font size outside this range is used at its nearest end, as in the panes.
+constexpr double SmallestFont = 9;
+constexpr double LargestFont = 28;
+
+// The editor's messages quote the file's name as the user typed it.
+QString quoted(const QString &name)
+{
+    return QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
+}
+
+QLabel *plainLabel(QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+} // namespace
+
+QFont FileEditorView::editorFont(const Defaults &settings)
+{
+    const double size = std::clamp(settings.get(Settings::FontSize), SmallestFont, LargestFont);
+    const QString family = settings.get(Settings::FontFamily);
+    QFont font = !family.isEmpty() && QFontDatabase::hasFamily(family)
+                     ? QFont(family)
+                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    font.setPointSizeF(size);
+    return font;
+}
+
+FileEditorView::FileEditorView(FileEditor &editor, const Defaults &settings, QWidget *parent)
+    : QWidget(parent), m_editor(editor), m_settings(settings)
+{
+    setObjectName(QStringLiteral("fileEditorView"));
+    setMinimumSize(420, 260);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_pages = new QStackedWidget(this);
+    column->addWidget(m_pages, 1);
+
+    // Loading: a busy bar and "Opening …", centred.
+    m_loadingPage = new QWidget(m_pages);
+    auto *loading = new QVBoxLayout(m_loadingPage);
+    loading->addStretch();
+    auto *spinner = new QProgressBar(m_loadingPage);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setMaximumWidth(160);
+    loading->addWidget(spinner, 0, Qt::AlignHCenter);
+    m_opening = plainLabel(m_loadingPage);
+    m_opening->setObjectName(QStringLiteral("opening"));
+    m_opening->setAlignment(Qt::AlignCenter);
+    loading->addWidget(m_opening, 0, Qt::AlignHCenter);
+    loading->addStretch();
+    m_pages->addWidget(m_loadingPage);
+
+    // A failed load: a mark, "Can't Open …", the reason (selectable) and Try Again.
+    m_failedPage = new QWidget(m_pages);
+    auto *failed = new QVBoxLayout(m_failedPage);
+    failed->setSpacing(8);
+    failed->addStretch();
+    auto *mark = new QLabel(m_failedPage);
+    mark->setPixmap(Symbols::icon(QStringLiteral("exclamationmark.triangle")).pixmap(40, 40));
+    failed->addWidget(mark, 0, Qt::AlignHCenter);
+    m_cantOpen = plainLabel(m_failedPage);
+    m_cantOpen->setObjectName(QStringLiteral("cantOpen"));
+    QFont heading = m_cantOpen->font();
+    heading.setBold(true);
+    heading.setPointSizeF(heading.pointSizeF() * 1.3);
+    m_cantOpen->setFont(heading);
+    m_cantOpen->setAlignment(Qt::AlignCenter);
+    failed->addWidget(m_cantOpen, 0, Qt::AlignHCenter);
+    m_failure = plainLabel(m_failedPage);
+    m_failure->setObjectName(QStringLiteral("failure"));
+    m_failure->setAlignment(Qt::AlignCenter);
+    m_failure->setWordWrap(true);
+    m_failure->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    failed->addWidget(m_failure);
+    m_tryAgain = new QPushButton(tr("Try Again"), m_failedPage);
+    m_tryAgain->setObjectName(QStringLiteral("tryAgain"));
+    connect(m_tryAgain, &QPushButton::clicked, this, [this] { m_editor.load(); });
+    failed->addWidget(m_tryAgain, 0, Qt::AlignHCenter);
+    failed->addStretch();
+    m_pages->addWidget(m_failedPage);
+
+    // Ready or saving: the text, with the find bar over it.
+    m_textPage = new QWidget(m_pages);
+    auto *textColumn = new QVBoxLayout(m_textPage);
+    textColumn->setContentsMargins(0, 0, 0, 0);
+    textColumn->setSpacing(0);
+    m_text = new CodeTextView(m_textPage);
+    m_findBar = new EditorFindBar(m_text, m_textPage);
+    textColumn->addWidget(m_findBar);
+    textColumn->addWidget(m_text, 1);
+    m_pages->addWidget(m_textPage);
+
+    auto *divider = new QFrame(this);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    column->addWidget(divider);
+
+    // The status row.
+    auto *status = new QWidget(this);
+    status->setObjectName(QStringLiteral("editorStatus"));
+    auto *row = new QHBoxLayout(status);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(8);
+    m_problemIcon = new QLabel(status);
+    m_problemIcon->setPixmap(
+        Symbols::icon(QStringLiteral("exclamationmark.triangle.fill"), QColor(255, 149, 0))
+            .pixmap(16, 16));
+    row->addWidget(m_problemIcon);
+    m_busy = new QProgressBar(status);
+    m_busy->setRange(0, 0);
+    m_busy->setTextVisible(false);
+    m_busy->setFixedSize(48, 10);
+    row->addWidget(m_busy);
+    m_statusText = plainLabel(status);
+    m_statusText->setObjectName(QStringLiteral("statusText"));
+    m_statusText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_statusText->setWordWrap(true);
+    QPalette secondary = m_statusText->palette();
+    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
+    m_statusText->setPalette(secondary);
+    // At most two lines.
+    m_statusText->setMaximumHeight(m_statusText->fontMetrics().lineSpacing() * 2 + 2);
+    row->addWidget(m_statusText, 1);
+    m_save = new QPushButton(tr("Save"), status);
+    m_save->setObjectName(QStringLiteral("save"));
+    m_save->setToolTip(tr("Save on the server (Ctrl+S)"));
+    m_save->setAutoDefault(false);
+    m_save->setFocusPolicy(Qt::NoFocus);
+    connect(m_save, &QPushButton::clicked, &m_editor, &FileEditor::saveFile);
+    row->addWidget(m_save);
+    column->addWidget(status);
+
+    m_text->setFont(editorFont(m_settings));
+    m_settings.onChange({Settings::FontFamily, Settings::FontSize}, this,
+                        [this] { m_text->setFont(editorFont(m_settings)); });
+    connect(&m_editor, &FileEditor::stateChanged, this, &FileEditorView::refresh);
+    connect(&m_editor, &FileEditor::problemChanged, this, &FileEditorView::refresh);
+    connect(&m_editor, &FileEditor::editedChanged, this, &FileEditorView::refresh);
+    refresh();
+}
+
+void FileEditorView::refresh()
+{
+    const FileEditor::State state = m_editor.state();
+    const QString name = m_editor.name();
+    m_opening->setText(tr("Opening %1…").arg(quoted(name)));
+    m_cantOpen->setText(tr("Can't Open %1").arg(quoted(name)));
+    m_failure->setText(m_editor.failure());
+    QWidget *page = m_textPage;
+    if (state == FileEditor::State::Loading)
+        page = m_loadingPage;
+    else if (state == FileEditor::State::Failed)
+        page = m_failedPage;
+    if (m_pages->currentWidget() != page) {
+        const bool textFocus = page == m_textPage;
+        m_pages->setCurrentWidget(page);
+        if (textFocus)
+            m_text->setFocus(Qt::OtherFocusReason);
+    }
+
+    const std::optional<QString> problem = m_editor.problem();
+    m_problemIcon->setVisible(problem.has_value());
+    m_busy->setVisible(!problem && state == FileEditor::State::Saving);
+    m_statusText->setText(status());
+    m_save->setEnabled(m_editor.edited() && state == FileEditor::State::Ready);
+}
+
+QString FileEditorView::status() const
+{
+    if (const std::optional<QString> problem = m_editor.problem())
+        return *problem;
+    switch (m_editor.state()) {
+    case FileEditor::State::Saving:
+        return tr("Saving…");
+    case FileEditor::State::Ready:
+        return m_editor.edited() ? tr("Edited") : tr("Saved on the server");
+    case FileEditor::State::Loading:
+    case FileEditor::State::Failed:
+        break;
+    }
+    return {};
+}
+
+QString FileEditorView::heading() const
+{
+    if (m_pages->currentWidget() == m_loadingPage)
+        return m_opening->text();
+    if (m_pages->currentWidget() == m_failedPage)
+        return m_cantOpen->text();
+    return {};
+}
+
+void FileEditorView::performFind(Action action)
+{
+    if (m_pages->currentWidget() != m_textPage)
+        return;
+    switch (action) {
+    case Action::Show:
+        m_findBar->open();
+        break;
+    case Action::Next:
+    case Action::Previous:
+        if (m_findBar->field()->text().isEmpty())
+            m_findBar->open();
+        else
+            m_findBar->find(action == Action::Next);
+        break;
+    }
+}

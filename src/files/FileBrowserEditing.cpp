@@ -1,0 +1,76 @@
+#include "files/FileBrowser.h"
+#include "files/FileEditing.h"
+#include "platform/MainThread.h"
+
+#include <QCoroTask>
+#include <QStringDecoder>
+
+namespace {
+
+FileBrowser::EditingMaker &editingMaker()
+{
+    static FileBrowser::EditingMaker made = nullptr;
+    return made;
+}
+
+FileEditing &installedEditing(FileBrowser &browser)
+{
+    FileEditing *editing = browser.editing();
+    Q_ASSERT(editing);
+    if (!editing)
+        throw SFTPConnection::Failure(FileBrowser::tr("Quillmere can't edit files here."));
+    return *editing;
+}
+
+} // namespace
+
+void FileBrowser::setEditingMaker(EditingMaker make)
+{
+    QM_ASSERT_MAIN_THREAD();
+    editingMaker() = make;
+}
+
+FileEditing *FileBrowser::editing()
+{
+    QM_ASSERT_MAIN_THREAD();
+    return editingMaker() ? &editingMaker()(*this) : nullptr;
+}
+
+QCoro::Task<QByteArray> FileBrowser::contents(QString path, qint64 limit,
+                                              const Cancellation *cancellation)
+{
+    QM_ASSERT_MAIN_THREAD();
+    co_return co_await installedEditing(*this).contents(std::move(path), limit, cancellation);
+}
+
+QCoro::Task<QString> FileBrowser::readText(QString path, qint64 limit)
+{
+    QM_ASSERT_MAIN_THREAD();
+    co_return co_await installedEditing(*this).readText(std::move(path), limit);
+}
+
+QCoro::Task<void> FileBrowser::put(QString local, QString path, RemoteFile like)
+{
+    QM_ASSERT_MAIN_THREAD();
+    co_await installedEditing(*this).put(std::move(local), std::move(path), std::move(like));
+}
+
+QCoro::Task<void> FileBrowser::writeText(QString text, QString path, RemoteFile like)
+{
+    QM_ASSERT_MAIN_THREAD();
+    co_await installedEditing(*this).writeText(std::move(text), std::move(path), std::move(like));
+}
+
+std::optional<QString> FileBrowser::editableText(const QByteArray &data)
+{
+    if (data.contains('\0'))
+        return std::nullopt;
+    // A byte that is not UTF-8 makes the decoder report an error. A byte order mark stays in
+    // the text, so that the text written back is the same file.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(data);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}

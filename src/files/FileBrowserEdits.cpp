@@ -1,0 +1,69 @@
+#include "files/FileBrowser.h"
+#include "files/FileEdits.h"
+#include "platform/MainThread.h"
+
+#include <QCoroTask>
+
+// Editing server files in other applications: the editor library does the work.
+
+namespace {
+
+FileBrowser::EditsMaker &editsMaker()
+{
+    static FileBrowser::EditsMaker made = nullptr;
+    return made;
+}
+
+} // namespace
+
+void FileBrowser::setEditsMaker(EditsMaker make)
+{
+    QM_ASSERT_MAIN_THREAD();
+    editsMaker() = make;
+}
+
+bool FileBrowser::canEdit()
+{
+    return editsMaker() != nullptr;
+}
+
+FileEdits *FileBrowser::edits()
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (!m_edits && editsMaker())
+        m_edits = &editsMaker()(*this);
+    return m_edits;
+}
+
+void FileBrowser::edit(const RemoteFile &file, const std::optional<QString> &app)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (FileEdits *service = edits())
+        whileLoading(service->edit(file, app));
+}
+
+QCoro::Task<void> FileBrowser::whileLoading(QCoro::Task<void> task)
+{
+    setLoading(true);
+    try {
+        co_await m_guard(std::move(task));
+    } catch (const AwaitGuard::Gone &) {
+        co_return;
+    }
+    setLoading(false);
+}
+
+QCoro::Task<bool> FileBrowser::saveEdit(ExternalEdit &watcher)
+{
+    QM_ASSERT_MAIN_THREAD();
+    FileEdits *service = edits();
+    if (!service)
+        co_return false;
+    co_return co_await m_guard(service->saveEdit(watcher));
+}
+
+QHash<QString, ExternalEdit *> FileBrowser::externalEdits()
+{
+    FileEdits *service = edits();
+    return service ? service->externalEdits() : QHash<QString, ExternalEdit *>{};
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "files/RemoteFile.h"
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+class ExternalEdit;
+
+namespace QCoro {
+template <typename T> class Task;
+}
+
+// What a server browser offers for editing its files in other applications: the editor
+// library, above this one, does the work (FileBrowser::edit, saveEdit, externalEdits). Main
+// thread only.
+class FileEdits : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // Opens the row's server file in an application (a desktop entry's file; none: the
+    // default one for the copy): the copy of a path already being edited again, else a new
+    // private copy once it has been downloaded. Reports on the browser's problem line.
+    virtual QCoro::Task<void> edit(RemoteFile file, std::optional<QString> app) = 0;
+    // Sends the watcher's copy back over its server file: true when the copy counts as sent
+    // (put, or the user kept the server's version), false when the send failed.
+    virtual QCoro::Task<bool> saveEdit(ExternalEdit &watcher) = 0;
+    // The watchers by full remote path.
+    virtual QHash<QString, ExternalEdit *> externalEdits() const = 0;
+
+    // The browser closes: every watcher stops looking; those with unsent changes are kept.
+    virtual void stopWatchers() = 0;
+    // Then, before its connection closes: waits for the sends under way and sends each kept
+    // copy, one after another.
+    virtual QCoro::Task<void> sendUnsent() = 0;
+};

@@ -1,0 +1,578 @@
+#include "AwaitTask.h"
+#include "BrowserSockets.h"
+#include "SshdFixture.h"
+#include "TempSettings.h"
+#include "app/QuitQuestions.h"
+#include "app/UnsavedEditors.h"
+#include "editor/SingleFiles.h"
+#include "editor/ui/CodeTextView.h"
+#include "editor/ui/EditorFindBar.h"
+#include "editor/ui/FileEditor.h"
+#include "editor/ui/FileEditorView.h"
+#include "files/FileBrowser.h"
+#include "files/WindowFiles.h"
+#include "kit/AppLanguage.h"
+#include "kit/ui/FindTarget.h"
+#include "platform/Defaults.h"
+#include "platform/OpenSSH.h"
+#include "platform/Settings.h"
+#include "platform/Shell.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextCursor>
+#include <memory>
+
+namespace {
+
+// The listing row of a file the way the list shows it.
+RemoteFile fileRow(const QString &name, qint64 size = 10)
+{
+    RemoteFile file;
+    file.name = name;
+    file.kind = RemoteFile::Kind::File;
+    file.size = size;
+    file.mode = QStringLiteral("-rw-r--r--");
+    return file;
+}
+
+QPushButton *buttonOf(QMessageBox *box, const QString &text)
+{
+    for (QAbstractButton *button : box->buttons()) {
+        if (button->text() == text)
+            return qobject_cast<QPushButton *>(button);
+    }
+    return nullptr;
+}
+
+// The message box of that name that is open now, if any.
+QMessageBox *openBox(const QString &name)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget);
+            box && box->objectName() == name && box->isVisible())
+            return box;
+    }
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = widget->findChild<QMessageBox *>(name); box && box->isVisible())
+            return box;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// The editor window over a real browser on the fixture's sshd: typing and Ctrl+S write the
+// file; a file changed, no longer text or deleted on the server meanwhile; closing an edited
+// editor; a file that isn't text; the size limit; one editor per server and path; the quit
+// question; a CR LF file with a byte order mark; the browser's master after its window closed.
+class TestFileEditor : public QObject {
+    Q_OBJECT
+    SshdFixture m_sshd;
+    BrowserSockets m_sockets;
+    std::unique_ptr<TempSettings> m_settings;
+    std::unique_ptr<FileBrowser> m_browser;
+    QString m_work;
+
+    Defaults &settings() { return m_settings->defaults(); }
+    QString remote(const QString &name) const { return m_work + QLatin1Char('/') + name; }
+
+    QByteArray serverBytes(const QString &name)
+    {
+        return m_sshd.ssh(QStringLiteral("cat %1").arg(Shell::quoted(remote(name)))).out;
+    }
+    void putOnServer(const QString &name, const QByteArray &bytes)
+    {
+        QCOMPARE(
+            m_sshd.ssh(QStringLiteral("cat > %1").arg(Shell::quoted(remote(name))), bytes).exitCode,
+            0);
+    }
+
+    // Opens the editor of a file of the work folder and waits until it has read it.
+    FileEditor *opened(const QString &name, FileBrowser *browser = nullptr)
+    {
+        FileEditor *editor =
+            FileEditor::open(fileRow(name), m_work, browser ? browser : m_browser.get());
+        if (!editor)
+            return nullptr;
+        if (!QTest::qWaitFor([editor] { return editor->state() != FileEditor::State::Loading; },
+                             20000))
+            return nullptr;
+        return editor;
+    }
+
+    static CodeTextView *textOf(FileEditor *editor)
+    {
+        return editor->window()->findChild<CodeTextView *>();
+    }
+    static FileEditorView *viewOf(FileEditor *editor)
+    {
+        return editor->window()->findChild<FileEditorView *>();
+    }
+
+    // Types text at the start of the editor's text.
+    static void typeAtStart(FileEditor *editor, const QString &text)
+    {
+        CodeTextView *view = textOf(editor);
+        QTextCursor cursor = view->textCursor();
+        cursor.movePosition(QTextCursor::Start);
+        view->setTextCursor(cursor);
+        view->setFocus();
+        QTest::keyClicks(view, text);
+    }
+    // Ctrl+S in the text, as the window's key while it is the active window.
+    static void pressSave(FileEditor *editor)
+    {
+        if (!QApplication::activeModalWidget()) {
+            QApplication::setActiveWindow(editor->window());
+            QVERIFY(QTest::qWaitForWindowActive(editor->window()));
+        }
+        QTest::keyClick(textOf(editor), Qt::Key_S, Qt::ControlModifier);
+    }
+    static bool settled(FileEditor *editor)
+    {
+        return QTest::qWaitFor([editor] { return editor->state() == FileEditor::State::Ready; },
+                               20000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        {
+            TempSettings language;
+            AppLanguage::install(language.defaults());
+        }
+        QVERIFY(m_sockets.isValid());
+        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
+        m_work = m_sshd.workDir() + QStringLiteral("/editor");
+        UnsavedEditors::followEditors();
+        SingleFiles::install();
+    }
+
+    void init()
+    {
+        m_sshd.usePrograms();
+        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
+        const QString script =
+            QStringLiteral("rm -rf %1 && mkdir -p %1 && cd %1 && printf 'hello\\n' > a.txt")
+                .arg(Shell::quoted(m_work));
+        QCOMPARE(m_sshd.ssh(script).exitCode, 0);
+        m_browser = m_sockets.started(m_sshd, settings(), m_work);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, 15000);
+    }
+
+    void cleanup()
+    {
+        FileEditor::closeAll();
+        QTRY_VERIFY(FileEditor::editors().isEmpty());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (m_browser)
+            awaitTask(m_browser->close());
+        m_browser.reset();
+        m_settings.reset();
+    }
+
+    void typeAndSaveWritesTheFile()
+    {
+        FileEditor *editor = opened(QStringLiteral("a.txt"));
+        QVERIFY(editor);
+        QCOMPARE(editor->state(), FileEditor::State::Ready);
+        QCOMPARE(editor->text(), QStringLiteral("hello\n"));
+        QVERIFY(!editor->edited());
+        FileEditorView *view = viewOf(editor);
+        QCOMPARE(view->status(), QStringLiteral("Saved on the server"));
+        QVERIFY(!view->saveButton()->isEnabled());
+        QCOMPARE(view->saveButton()->toolTip(), QStringLiteral("Save on the server (Ctrl+S)"));
+        QCOMPARE(editor->window()->size(), QSize(760, 560));
+        QCOMPARE(editor->window()->minimumSize(), QSize(420, 260));
+        QCOMPARE(editor->window()->windowTitle(),
+                 QStringLiteral("a.txt \u2014 Fixture \u2013 ") + m_work);
+
+        typeAtStart(editor, QStringLiteral("Hi "));
+        QTRY_VERIFY(editor->edited());
+        QCOMPARE(view->status(), QStringLiteral("Edited"));
+        QVERIFY(view->saveButton()->isEnabled());
+        pressSave(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->edited(), 20000);
+        QVERIFY(settled(editor));
+        QCOMPARE(serverBytes(QStringLiteral("a.txt")), QByteArray("Hi hello\n"));
+        QCOMPARE(view->status(), QStringLiteral("Saved on the server"));
+        QVERIFY(!editor->problem());
+    }
+
+    // Someone changed the file on the server after it was read: the alert; "Don't Save"
+    // writes nothing and the editor stays edited, "Replace" writes.
+    void changedOnTheServerAsks_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QByteArray>("after");
+        QTest::newRow("don't save") << QStringLiteral("Don't Save") << QByteArray("theirs\n");
+        QTest::newRow("replace") << QStringLiteral("Replace") << QByteArray("mine hello\n");
+    }
+    void changedOnTheServerAsks()
+    {
+        QFETCH(QString, answer);
+        QFETCH(QByteArray, after);
+        FileEditor *editor = opened(QStringLiteral("a.txt"));
+        QVERIFY(editor);
+        typeAtStart(editor, QStringLiteral("mine "));
+        putOnServer(QStringLiteral("a.txt"), "theirs\n");
+        pressSave(editor);
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = openBox(QStringLiteral("replaceChanged"))), 20000);
+        QCOMPARE(box->text(), QStringLiteral("\u201Ca.txt\u201D changed on the server since you "
+                                             "opened it."));
+        QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+        // A second Save while the first one asks does nothing.
+        pressSave(editor);
+        QPushButton *button = buttonOf(box, answer);
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        const bool replaced = answer == QStringLiteral("Replace");
+        QTRY_COMPARE_WITH_TIMEOUT(editor->edited(), !replaced, 20000);
+        QVERIFY(settled(editor));
+        QCOMPARE(serverBytes(QStringLiteral("a.txt")), after);
+        QCOMPARE(editor->problem().value_or(QString()), QString());
+        QCOMPARE(editor->text(), QStringLiteral("mine hello\n"));
+        QVERIFY(!openBox(QStringLiteral("replaceChanged")));
+    }
+
+    // The server's copy no longer reads as text but is there: the alert. It is gone: written
+    // again without a question.
+    void unreadableOrGoneOnTheServer_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("no longer text") << false;
+        QTest::newRow("deleted") << true;
+    }
+    void unreadableOrGoneOnTheServer()
+    {
+        QFETCH(bool, deleted);
+        FileEditor *editor = opened(QStringLiteral("a.txt"));
+        QVERIFY(editor);
+        typeAtStart(editor, QStringLiteral("X"));
+        if (deleted)
+            QCOMPARE(
+                m_sshd.ssh(QStringLiteral("rm %1").arg(Shell::quoted(remote("a.txt")))).exitCode,
+                0);
+        else
+            putOnServer(QStringLiteral("a.txt"), QByteArray("bin\0ary", 7));
+        pressSave(editor);
+        if (deleted) {
+            QTRY_VERIFY_WITH_TIMEOUT(!editor->edited(), 20000);
+            QVERIFY(!openBox(QStringLiteral("replaceChanged")));
+            QCOMPARE(serverBytes(QStringLiteral("a.txt")), QByteArray("Xhello\n"));
+        } else {
+            QMessageBox *box = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((box = openBox(QStringLiteral("replaceChanged"))), 20000);
+            QTest::mouseClick(buttonOf(box, QStringLiteral("Don't Save")), Qt::LeftButton);
+            QVERIFY(settled(editor));
+            QVERIFY(editor->edited());
+            QCOMPARE(serverBytes(QStringLiteral("a.txt")), QByteArray("bin\0ary", 7));
+        }
+    }
+
+    // Closing an edited editor asks; "Save" closes it only once the save succeeded: a
+    // refused change alert keeps it open with its text.
+    void closingEditedSavesFirst_data()
+    {
+        QTest::addColumn<bool>("changedMeanwhile");
+        QTest::newRow("saved") << false;
+        QTest::newRow("change alert refused") << true;
+    }
+    void closingEditedSavesFirst()
+    {
+        QFETCH(bool, changedMeanwhile);
+        FileEditor *editor = opened(QStringLiteral("a.txt"));
+        QVERIFY(editor);
+        QPointer<FileEditor> alive(editor);
+        typeAtStart(editor, QStringLiteral("Z"));
+        QTRY_VERIFY(editor->edited());
+        if (changedMeanwhile)
+            putOnServer(QStringLiteral("a.txt"), "theirs\n");
+        QVERIFY(!editor->window()->close());
+        QMessageBox *sheet = openBox(QStringLiteral("closeQuestion"));
+        QVERIFY(sheet);
+        QCOMPARE(sheet->text(), QStringLiteral("Save the changes to \u201Ca.txt\u201D?"));
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        // A second close while it asks asks nothing more.
+        QVERIFY(!editor->window()->close());
+        QTest::mouseClick(buttonOf(sheet, QStringLiteral("Save")), Qt::LeftButton);
+        if (changedMeanwhile) {
+            QMessageBox *box = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((box = openBox(QStringLiteral("replaceChanged"))), 20000);
+            QTest::mouseClick(buttonOf(box, QStringLiteral("Don't Save")), Qt::LeftButton);
+            QVERIFY(settled(editor));
+            QTest::qWait(50);
+            QVERIFY(alive);
+            QVERIFY(editor->window()->isVisible());
+            QVERIFY(editor->edited());
+            QCOMPARE(serverBytes(QStringLiteral("a.txt")), QByteArray("theirs\n"));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(!alive, 20000);
+            QCOMPARE(serverBytes(QStringLiteral("a.txt")), QByteArray("Zhello\n"));
+        }
+    }
+
+    void closingAnswers_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("cancel") << QStringLiteral("Cancel") << false;
+        QTest::newRow("don't save") << QStringLiteral("Don't Save") << true;
+    }
+    void closingAnswers()
+    {
+        QFETCH(QString, answer);
+        QFETCH(bool, closes);
+        FileEditor *editor = opened(QStringLiteral("a.txt"));
+        QVERIFY(editor);
+        QPointer<FileEditor> alive(editor);
+        typeAtStart(editor, QStringLiteral("Z"));
+        QTRY_VERIFY(editor->edited());
+        editor->window()->close();
+        QMessageBox *sheet = openBox(QStringLiteral("closeQuestion"));
+        QVERIFY(sheet);
+        QTest::mouseClick(buttonOf(sheet, answer), Qt::LeftButton);
+        if (closes)
+            QTRY_VERIFY(!alive);
+        else
+            QTest::qWait(50);
+        QCOMPARE(bool(alive), !closes);
+        QCOMPARE(serverBytes(QStringLiteral("a.txt")), QByteArray("hello\n"));
+    }
+
+    // Names that sftp would read otherwise open and save; a name with a line break can't be
+    // named in a batch and says so.
+    void hostileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("braces, quotes, a dollar") << QStringLiteral("{ } $x 'q\\\".txt") << true;
+        QTest::newRow("leading dash") << QStringLiteral("-rf") << true;
+        QTest::newRow("line break") << QStringLiteral("a\nb") << false;
+    }
+    void hostileNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, opens);
+        if (opens)
+            putOnServer(name, "hostile\n");
+        FileEditor *editor = opened(name);
+        QVERIFY(editor);
+        if (!opens) {
+            QCOMPARE(editor->state(), FileEditor::State::Failed);
+            QCOMPARE(editor->failure(),
+                     QStringLiteral("Quillmere can't open names with a line break."));
+            return;
+        }
+        QCOMPARE(editor->state(), FileEditor::State::Ready);
+        typeAtStart(editor, QStringLiteral("not "));
+        pressSave(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->edited(), 20000);
+        QCOMPARE(serverBytes(name), QByteArray("not hostile\n"));
+        QVERIFY(!editor->window()->windowTitle().contains(QLatin1Char('\n')));
+    }
+
+    // Find shows the editor's find bar; Return selects the next match, going round at the end.
+    void findsInTheText()
+    {
+        putOnServer(QStringLiteral("f.txt"), "one two\nthree two\n");
+        FileEditor *editor = opened(QStringLiteral("f.txt"));
+        QVERIFY(editor);
+        FileEditorView *view = viewOf(editor);
+        FindTarget *target = FindTarget::around(textOf(editor));
+        QCOMPARE(target, static_cast<FindTarget *>(view));
+        target->performFind(FindTarget::Action::Show);
+        QVERIFY(view->findBar()->isVisible());
+        QTest::keyClicks(view->findBar()->field(), QStringLiteral("two"));
+        QTest::keyClick(view->findBar()->field(), Qt::Key_Return);
+        QCOMPARE(textOf(editor)->textCursor().selectionStart(), 4);
+        target->performFind(FindTarget::Action::Next);
+        QCOMPARE(textOf(editor)->textCursor().selectionStart(), 14);
+        target->performFind(FindTarget::Action::Next);
+        QCOMPARE(textOf(editor)->textCursor().selectionStart(), 4);
+        QTest::keyClick(view->findBar()->field(), Qt::Key_Escape);
+        QVERIFY(!view->findBar()->isVisible());
+        QVERIFY(!editor->edited());
+    }
+
+    // A file with a zero byte: "Can't Open" with the reason and Try Again, which reads it
+    // again.
+    void binaryFileCantOpen()
+    {
+        putOnServer(QStringLiteral("b.bin"), QByteArray("a\0b", 3));
+        FileEditor *editor = opened(QStringLiteral("b.bin"));
+        QVERIFY(editor);
+        QCOMPARE(editor->state(), FileEditor::State::Failed);
+        FileEditorView *view = viewOf(editor);
+        QCOMPARE(view->heading(), QStringLiteral("Can't Open \u201Cb.bin\u201D"));
+        QCOMPARE(editor->failure(),
+                 QStringLiteral("This isn't a text file Quillmere can edit (UTF-8)."));
+        QVERIFY(!view->saveButton()->isEnabled());
+        QVERIFY(!editor->edited());
+        QVERIFY(view->tryAgainButton()->isVisible());
+        putOnServer(QStringLiteral("b.bin"), "text now\n");
+        QTest::mouseClick(view->tryAgainButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->state(), FileEditor::State::Ready, 20000);
+        QCOMPARE(editor->text(), QStringLiteral("text now\n"));
+    }
+
+    // Exactly 5,000,000 bytes open; one more is refused on the panel's problem line.
+    void sizeLimit_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("5,000,000") << qint64(5'000'000) << true;
+        QTest::newRow("5,000,001") << qint64(5'000'001) << false;
+    }
+    void sizeLimit()
+    {
+        QFETCH(qint64, size);
+        QFETCH(bool, opens);
+        QCOMPARE(m_sshd
+                     .ssh(QStringLiteral("yes aaaaaaaaa | head -c %1 > %2")
+                              .arg(size)
+                              .arg(Shell::quoted(remote(QStringLiteral("big.txt")))))
+                     .exitCode,
+                 0);
+        m_browser->setProblem(std::nullopt);
+        FileEditor *editor =
+            FileEditor::open(fileRow(QStringLiteral("big.txt"), size), m_work, m_browser.get());
+        QCOMPARE(editor != nullptr, opens);
+        if (opens) {
+            QTRY_COMPARE_WITH_TIMEOUT(editor->state(), FileEditor::State::Ready, 30000);
+            QCOMPARE(editor->text().size(), size);
+            QVERIFY(!m_browser->problem());
+        } else {
+            QCOMPARE(
+                m_browser->problem().value_or(QString()),
+                QStringLiteral("\u201Cbig.txt\u201D is too big for the editor (at most 5 MB)."));
+        }
+    }
+
+    // A device is no file to edit.
+    void notARegularFile()
+    {
+        RemoteFile device = fileRow(QStringLiteral("zero"));
+        device.mode = QStringLiteral("crw-rw-rw-");
+        QVERIFY(!FileEditor::open(device, QStringLiteral("/dev"), m_browser.get()));
+        QCOMPARE(m_browser->problem().value_or(QString()),
+                 QStringLiteral("\u201Czero\u201D isn't a regular file."));
+    }
+
+    // The same server and path from another window's browser bring the open editor forward
+    // with its unsaved text.
+    void oneEditorPerServerAndPath()
+    {
+        FileEditor *editor = opened(QStringLiteral("a.txt"));
+        QVERIFY(editor);
+        typeAtStart(editor, QStringLiteral("unsaved "));
+        auto other = m_sockets.started(m_browser->host(), settings(), m_work);
+        QCOMPARE(FileEditor::open(fileRow(QStringLiteral("a.txt")), m_work + QStringLiteral("/"),
+                                  other.get()),
+                 editor);
+        QCOMPARE(FileEditor::editors().size(), 1);
+        QCOMPARE(editor->text(), QStringLiteral("unsaved hello\n"));
+        FileEditor::closeAll();
+        QTRY_VERIFY(FileEditor::editors().isEmpty());
+        awaitTask(other->close());
+    }
+
+    // The quit question names an edited editor, and forgets it once saved.
+    void quitQuestionNamesEditedEditor()
+    {
+        FileEditor *editor = opened(QStringLiteral("a.txt"));
+        QVERIFY(editor);
+        QVERIFY(!QuitQuestions::unsavedMessage(UnsavedEditors::names()));
+        typeAtStart(editor, QStringLiteral("Q"));
+        QTRY_COMPARE(QuitQuestions::unsavedMessage(UnsavedEditors::names()).value_or(QString()),
+                     QStringLiteral("\u201Ca.txt\u201D has changes that aren't saved."));
+        QCOMPARE(FileEditor::unsaved(), QList<FileEditor *>{editor});
+        pressSave(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(!QuitQuestions::unsavedMessage(UnsavedEditors::names()), 20000);
+    }
+
+    // A CR LF file with a byte order mark and a no-break space: loading leaves it unedited, and
+    // saving one edited line changes only that line.
+    void keepsByteOrderMarkAndLineEnds()
+    {
+        const QByteArray original = "\xEF\xBB\xBF"
+                                    "first line\r\n"
+                                    "no\xC2\xA0"
+                                    "break\r\n"
+                                    "last\r\n";
+        putOnServer(QStringLiteral("crlf.txt"), original);
+        FileEditor *editor = opened(QStringLiteral("crlf.txt"));
+        QVERIFY(editor);
+        QCOMPARE(editor->state(), FileEditor::State::Ready);
+        QCoreApplication::processEvents();
+        QVERIFY(!editor->edited());
+        CodeTextView *view = textOf(editor);
+        QTextCursor cursor = view->textCursor();
+        cursor.movePosition(QTextCursor::Start);
+        cursor.movePosition(QTextCursor::EndOfBlock);
+        view->setTextCursor(cursor);
+        QTest::keyClicks(view, QStringLiteral("!"));
+        QTRY_VERIFY(editor->edited());
+        pressSave(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->edited(), 20000);
+        QCOMPARE(serverBytes(QStringLiteral("crlf.txt")), QByteArray("\xEF\xBB\xBF"
+                                                                     "first line!\r\n"
+                                                                     "no\xC2\xA0"
+                                                                     "break\r\n"
+                                                                     "last\r\n"));
+    }
+
+    // A browser whose terminal window closed while an editor works over it keeps its master
+    // until the editor closes, or the application quits; then no ssh is left on its socket.
+    void keptBrowserEndsWithItsLastEditor_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("editor closes") << false;
+        QTest::newRow("quit") << true;
+    }
+    void keptBrowserEndsWithItsLastEditor()
+    {
+        QFETCH(bool, quit);
+        auto files = std::make_unique<WindowFiles>(settings());
+        FileBrowser *browser = files->browser(m_sshd.server(QStringLiteral("Fixture")));
+        awaitTask(browser->start([this]() -> std::optional<QString> { return m_work; }));
+        QCOMPARE(browser->status(), FileBrowser::Status::ready());
+        const QString socket = browser->connection().socket();
+        QVERIFY(m_sshd.masterPid(socket) > 0);
+        FileEditor *editor = opened(QStringLiteral("a.txt"), browser);
+        QVERIFY(editor);
+        QCOMPARE(editor->state(), FileEditor::State::Ready);
+
+        QSignalSpy ended(files.get(), &WindowFiles::ended);
+        files->close();
+        QTest::qWait(300);
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(m_sshd.masterPid(socket) > 0);
+        // The editor still reads and writes through it.
+        typeAtStart(editor, QStringLiteral("K"));
+        pressSave(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->edited(), 20000);
+        QCOMPARE(serverBytes(QStringLiteral("a.txt")), QByteArray("Khello\n"));
+
+        if (quit) {
+            WindowFiles::endAll();
+        } else {
+            editor->window()->close();
+            QTRY_VERIFY(FileEditor::editors().isEmpty());
+            QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 15000);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(m_sshd.masterPid(socket) == 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(socket), 15000);
+    }
+};
+
+QTEST_MAIN(TestFileEditor)
+#include "tst_fileeditor.moc"
