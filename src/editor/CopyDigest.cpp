@@ -1,6 +1,7 @@
 #include "editor/CopyDigest.h"
 
 #include "files/LocalPaths.h"
+#include "platform/Descriptor.h"
 
 #include <QCryptographicHash>
 #include <array>
@@ -10,30 +11,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A descriptor closed when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-    // Closes now: false when the close reports a failed write.
-    bool close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 // Opens a regular file to read, never through a link.
 int openRegular(const QString &path)

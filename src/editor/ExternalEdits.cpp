@@ -158,7 +158,7 @@ QCoro::Task<void> ExternalEdits::fetch(QString remote, QString local)
     const std::optional<QString> from = SFTP::escape(remote);
     const std::optional<QString> to = SFTP::escape(local);
     if (!from || !to)
-        throw SFTPConnection::Failure(tr("Quillmere can't open names with a line break."));
+        throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
     co_await m_guard(m_browser.ensureConnected());
     const QStringList lines{QStringLiteral("get ") + *from + QLatin1Char(' ') + *to};
     co_await m_guard(m_browser.connection().run(lines));

@@ -23,11 +23,6 @@ namespace {
 // How often a fetch looks at what arrived, to stop one that grows past its limit.
 constexpr int SizeWatchMs = 50;
 
-QString lineBreak()
-{
-    return SingleFiles::tr("Quillmere can't open names with a line break.");
-}
-
 QString lastComponent(const QString &path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -169,7 +164,7 @@ QCoro::Task<QByteArray> SingleFiles::contents(QString path, qint64 limit,
     const std::optional<QString> quotedPath = SFTP::escape(path);
     const std::optional<QString> quotedLocal = SFTP::escape(local);
     if (!quotedPath || !quotedLocal)
-        throw SFTPConnection::Failure(lineBreak());
+        throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
 
     // The size was checked against the listing, but the file may have grown since, and may
     // still grow while it arrives: sftp is stopped once more than the limit has arrived.
@@ -226,7 +221,7 @@ QCoro::Task<void> SingleFiles::put(QString local, QString path, RemoteFile like)
     const std::optional<QString> quotedLocal = SFTP::escape(local);
     const std::optional<QString> quotedTemp = SFTP::escape(temp);
     if (!quotedTarget || !quotedLocal || !quotedTemp)
-        throw SFTPConnection::Failure(lineBreak());
+        throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
     // A put would write into a device, a pipe or a socket, and a folder is no file.
     if (const std::optional<QString> refused = notRegular(like, lastComponent(path)))
         throw SFTPConnection::Failure(*refused);
@@ -305,7 +300,7 @@ QCoro::Task<void> SingleFiles::writeText(QString text, QString path, RemoteFile 
     QM_ASSERT_MAIN_THREAD();
     co_await m_guard(m_browser.ensureConnected());
     if (!SFTP::escape(path))
-        throw SFTPConnection::Failure(lineBreak());
+        throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
     const LocalFolder folder;
     const QString local = folder.file();
     writeLocal(local, text.toUtf8());

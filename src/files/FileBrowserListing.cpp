@@ -43,7 +43,7 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
     QM_ASSERT_MAIN_THREAD();
     const std::optional<QString> quoted = quotedFolder(folder);
     if (!quoted) {
-        setProblem(tr("Quillmere can't open names with a line break."));
+        setProblem(SFTP::lineBreakRefusal());
         co_return false;
     }
     setLoading(true);

@@ -1,6 +1,7 @@
 #include "files/LocalPaths.h"
 
 #include "files/RemoteText.h"
+#include "platform/Descriptor.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -117,29 +118,6 @@ bool isDots(const char *name)
 {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
-
-// Closes a descriptor when it goes.
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-    // Closes it now: a file system may report a failed write only here.
-    bool close()
-    {
-        const int fd = std::exchange(m_fd, -1);
-        return ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 bool copiedContent(int in, int out)
 {

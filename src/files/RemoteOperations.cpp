@@ -113,7 +113,7 @@ QCoro::Task<bool> RemoteOperations::settle(QString temporary, QString target)
     const std::optional<QString> from = SFTP::escape(temporary);
     const std::optional<QString> to = SFTP::escape(target);
     if (!from || !to)
-        throw SFTPConnection::Failure(tr("Quillmere can't open names with a line break."));
+        throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
     const QStringList commands{QStringLiteral("rename -l ") + *from + QLatin1Char(' ') + *to};
     std::exception_ptr refused;
     try {
@@ -282,7 +282,7 @@ QCoro::Task<RemoteOperations::Change> RemoteOperations::move(QStringList paths, 
         const std::optional<QString> from = SFTP::escape(path);
         const std::optional<QString> to = SFTP::escape(joined(folder, name));
         if (!from || !to) {
-            change.skipped = tr("Quillmere can't open names with a line break.");
+            change.skipped = SFTP::lineBreakRefusal();
             continue;
         }
         if (taken.contains(name)) {

@@ -29,7 +29,7 @@ QCoro::Task<RemoteOperations::Change> RemoteOperations::copy(QStringList paths, 
         // put in place.
         const std::optional<QString> quoted = SFTP::escape(path);
         if (!quoted || !SFTP::escape(target)) {
-            change.skipped = tr("Quillmere can't open names with a line break.");
+            change.skipped = SFTP::lineBreakRefusal();
             continue;
         }
 
@@ -96,7 +96,7 @@ QCoro::Task<void> RemoteOperations::copyFolder(QString source, QString target)
     const std::optional<QString> quotedTarget = SFTP::escape(target);
     const std::optional<QString> quotedSource = SFTP::escape(source);
     if (!quotedTarget || !quotedSource)
-        throw SFTPConnection::Failure(tr("Quillmere can't open names with a line break."));
+        throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
     const QStringList make{QStringLiteral("mkdir ") + *quotedTarget};
     co_await m_guard(m_connection.run(make));
     const QStringList list{QStringLiteral("cd ") + *quotedSource, QStringLiteral("ls -lan")};
@@ -129,8 +129,7 @@ QCoro::Task<void> RemoteOperations::copyFile(QString source, QString target)
             first = std::current_exception();
         }
     } else {
-        first = std::make_exception_ptr(
-            SFTPConnection::Failure(tr("Quillmere can't open names with a line break.")));
+        first = std::make_exception_ptr(SFTPConnection::Failure(SFTP::lineBreakRefusal()));
     }
     // Files as root are root's only through sftp: the shell would copy as the login user.
     if (filesAsRoot())

@@ -21,8 +21,7 @@ QString quotedOrThrow(const QString &path)
 {
     const std::optional<QString> quoted = SFTP::escape(path);
     if (!quoted)
-        throw SFTPConnection::Failure(
-            RemoteOperations::tr("Quillmere can't open names with a line break."));
+        throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
     return *quoted;
 }
 
@@ -32,7 +31,7 @@ QString quotedOrThrow(const QString &path)
 
 QCoro::Task<QList<RemoteOperations::TreeEntry>> RemoteOperations::tree(QString root)
 {
-    const QString lineBreak = tr("Quillmere can't open names with a line break.");
+    const QString lineBreak = SFTP::lineBreakRefusal();
     QList<TreeEntry> found;
     QStringList level{root};
     while (!level.isEmpty()) {

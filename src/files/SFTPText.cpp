@@ -16,6 +16,11 @@
 
 namespace {
 
+// The texts of this file.
+struct SFTPTexts {
+    Q_DECLARE_TR_FUNCTIONS(SFTP)
+};
+
 QString joined(const QString &folder, const QString &name)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
@@ -422,4 +427,9 @@ QString SFTP::mode(bool folder, bool link, int bits)
 int SFTP::folderMode(int bits)
 {
     return bits | ((bits & 0444) >> 2);
+}
+
+QString SFTP::lineBreakRefusal()
+{
+    return SFTPTexts::tr("Quillmere can't open names with a line break.");
 }

@@ -42,6 +42,8 @@ std::optional<QString> workingDirectory(const QString &text);
 // characters escaped outside them. Nothing when the path holds a line break. Only absolute
 // paths may be given: sftp reads option letters after it has removed the quotes.
 std::optional<QString> escape(const QString &path);
+// What a path escape() refuses is answered with.
+QString lineBreakRefusal();
 // The same for the path argument of an `ls` line: only `ls` expands braces, so there they are
 // escaped too.
 std::optional<QString> escapeForListing(const QString &path);

@@ -23,11 +23,6 @@ namespace {
 // Outputs at least this large are read on the reading pool.
 constexpr qsizetype ParsedOffThreadSize = 64 * 1024;
 
-QString lineBreak()
-{
-    return SyncListing::tr("Quillmere can't open names with a line break.");
-}
-
 QString fullPath(const QString &folder, const QString &relative)
 {
     if (relative.isEmpty())
@@ -109,7 +104,7 @@ QCoro::Task<SyncTree> SyncListing::walked(QString below, QStringList patterns,
         for (const QString &relative : std::as_const(level)) {
             const std::optional<QString> quoted = SFTP::escapeForListing(fullPath(below, relative));
             if (!quoted)
-                throw SFTPConnection::Failure(lineBreak());
+                throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
             commands.append(QStringLiteral("ls -lan ") + *quoted);
         }
         const std::optional<int> unlimited;
@@ -124,7 +119,7 @@ QCoro::Task<SyncTree> SyncListing::walked(QString below, QStringList patterns,
         for (qsizetype i = 0; i < level.size() && i < listings.size(); ++i) {
             // A name's own line breaks broke the listing: its rows can't be trusted.
             if (listings.at(i).broken)
-                throw SFTPConnection::Failure(lineBreak());
+                throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
             const QString &parent = level.at(i);
             for (const RemoteFile &row : listings.at(i).files) {
                 if (row.name == QLatin1String(".") || row.name == QLatin1String(".."))

@@ -12,11 +12,6 @@
 
 #include <QCoroTask>
 
-QString SyncRun::lineBreak()
-{
-    return tr("Quillmere can't open names with a line break.");
-}
-
 SyncRun &SyncRun::of(FileBrowser &browser)
 {
     QM_ASSERT_MAIN_THREAD();
@@ -90,7 +85,7 @@ QCoro::Task<bool> SyncRun::madeServerFolders(QStringList folders, QString server
     for (const QString &folder : folders) {
         const std::optional<QString> quoted = SFTP::escape(FileBrowser::joined(server, folder));
         if (!quoted) {
-            m_browser.setProblem(lineBreak());
+            m_browser.setProblem(SFTP::lineBreakRefusal());
             co_return false;
         }
         // "-": a folder that is there already lets the batch go on.
@@ -139,7 +134,7 @@ QCoro::Task<void> SyncRun::removeOnServer(QList<SyncPlan::Removal> removals, QSt
         const std::optional<QString> quoted =
             SFTP::escape(FileBrowser::joined(server, removal.path));
         if (!quoted) {
-            m_browser.setProblem(lineBreak());
+            m_browser.setProblem(SFTP::lineBreakRefusal());
             co_return;
         }
         // No "-": the batch stops at the first removal that fails, before the folder that

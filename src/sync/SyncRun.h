@@ -128,8 +128,6 @@ private:
     static void clearDownloads(const DownloadBatch &batch);
     static void release(Staging &staging);
 
-    static QString lineBreak();
-
     FileBrowser &m_browser;
     // Last: goes first.
     AwaitGuard m_guard;

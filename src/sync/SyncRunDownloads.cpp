@@ -72,7 +72,7 @@ bool SyncRun::queueDownloads(const SyncPlan &plan, const QString &local, const Q
             const std::optional<QString> from = SFTP::escape(file.remote);
             const std::optional<QString> to = SFTP::escape(file.part);
             if (!from || !to) {
-                m_browser.setProblem(lineBreak());
+                m_browser.setProblem(SFTP::lineBreakRefusal());
                 continue;
             }
             file.from = *from;

@@ -69,7 +69,7 @@ QCoro::Task<void> SyncRun::queueUploads(SyncPlan plan, QString local, QString se
             const std::optional<QString> to = SFTP::escape(file.target);
             const std::optional<QString> temp = SFTP::escape(file.temp);
             if (!from || !to || !temp) {
-                m_browser.setProblem(lineBreak());
+                m_browser.setProblem(SFTP::lineBreakRefusal());
                 continue;
             }
             Replacement &replacement = file.replacement;

@@ -24,11 +24,6 @@
 
 namespace {
 
-QString lineBreak()
-{
-    return Downloads::tr("Quillmere can't open names with a line break.");
-}
-
 QCoro::Task<QStringList> given(QStringList lines)
 {
     co_return lines;
@@ -105,7 +100,7 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
     for (const QString &path : paths) {
         const QString name = RemoteOperations::lastComponent(path);
         if (!SFTP::escape(path)) {
-            m_browser.setProblem(lineBreak());
+            m_browser.setProblem(SFTP::lineBreakRefusal());
             continue;
         }
         if (!LocalName::allowed(name)) {
@@ -132,7 +127,7 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
         const std::optional<QString> remote = SFTP::escape(path);
         const std::optional<QString> into = SFTP::escape(stagingFolder);
         if (!remote || !into) {
-            m_browser.setProblem(lineBreak());
+            m_browser.setProblem(SFTP::lineBreakRefusal());
             continue;
         }
         if (const std::optional<QString> refused = LocalPaths::makePrivateFolder(stagingFolder)) {
@@ -264,7 +259,7 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString
     QM_ASSERT_MAIN_THREAD();
     const std::optional<QString> remote = SFTP::escape(path);
     if (!remote) {
-        m_browser.setProblem(lineBreak());
+        m_browser.setProblem(SFTP::lineBreakRefusal());
         co_return std::nullopt;
     }
     if (!LocalName::allowed(name)) {
@@ -278,7 +273,7 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString
     const QString target = SFTP::unused(name, folder);
     const std::optional<QString> into = SFTP::escape(target);
     if (!into) {
-        m_browser.setProblem(lineBreak());
+        m_browser.setProblem(SFTP::lineBreakRefusal());
         co_return std::nullopt;
     }
     const QStringList lines{QStringLiteral("progress"),

@@ -24,11 +24,6 @@
 
 namespace {
 
-QString lineBreak()
-{
-    return Relays::tr("Quillmere can't open names with a line break.");
-}
-
 QString newStagingName()
 {
     return QString(Relays::StagingPrefix) +
@@ -128,7 +123,7 @@ void Relays::relay(const QStringList &paths, FileBrowser &source, const QString 
         const QString name = RemoteOperations::lastComponent(path);
         const std::optional<QString> remote = SFTP::escape(path);
         if (!remote || !SFTP::escape(folder)) {
-            m_browser.setProblem(lineBreak());
+            m_browser.setProblem(SFTP::lineBreakRefusal());
             continue;
         }
         // The staged copy is a local item of the server's name.
@@ -145,7 +140,7 @@ void Relays::relay(const QStringList &paths, FileBrowser &source, const QString 
         const QString staged = QDir(staging).filePath(name);
         const std::optional<QString> into = SFTP::escape(staging);
         if (!into || !SFTP::escape(staged)) {
-            m_browser.setProblem(lineBreak());
+            m_browser.setProblem(SFTP::lineBreakRefusal());
             continue;
         }
         if (const std::optional<QString> refused = LocalPaths::makePrivateFolder(staging)) {

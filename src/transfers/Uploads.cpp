@@ -26,11 +26,6 @@
 
 namespace {
 
-QString lineBreak()
-{
-    return Uploads::tr("Quillmere can't open names with a line break.");
-}
-
 // sftp's line for an "ls" of a path the server doesn't have (on a terminal its error lines
 // end in an extra carriage return).
 bool notFound(const QString &line)
@@ -203,7 +198,7 @@ void Uploads::merge(const QString &localPath, const QString &folder, ExistingFil
     const QString name = RemoteOperations::lastComponent(localPath);
     const QString target = FileBrowser::joined(folder, name);
     if (!SFTP::escape(localPath) || !SFTP::escape(target)) {
-        m_browser.setProblem(lineBreak());
+        m_browser.setProblem(SFTP::lineBreakRefusal());
         return;
     }
     const std::shared_ptr<Start> start = Start::of(restoring, std::nullopt);
@@ -246,7 +241,7 @@ QCoro::Task<UploadSurvey> Uploads::survey(QString localPath, QString target)
     for (const QString &folder : walked.listed(target)) {
         const std::optional<QString> quoted = SFTP::escapeForListing(folder);
         if (!quoted)
-            throw SFTPConnection::Failure(lineBreak());
+            throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
         commands.append(QStringLiteral("-ls -lan ") + *quoted);
     }
     const QString output = co_await m_guard(m_browser.connection().run(commands));
@@ -272,7 +267,7 @@ QCoro::Task<UploadSurvey> Uploads::survey(QString localPath, QString target)
                     return Filled{{}, listing.others.constLast()};
                 // A name that printed lines of its own: the rows can't be trusted.
                 if (listing.broken)
-                    return Filled{{}, lineBreak()};
+                    return Filled{{}, SFTP::lineBreakRefusal()};
                 rows.append(listing.files);
             }
             walked.fill(target, rows);
@@ -358,7 +353,7 @@ Uploads::built(std::function<std::optional<UploadLines::Made>(const UploadLines 
     const std::optional<UploadLines::Made> made =
         co_await m_guard.awaited<std::optional<UploadLines::Made>>(std::move(making));
     if (!made)
-        throw SFTPConnection::Failure(lineBreak());
+        throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
     start->temporaries = made->temporaries;
     co_return made->lines;
 }
@@ -412,7 +407,7 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
     for (const QString &local : localPaths) {
         const std::optional<QString> quotedLocal = SFTP::escape(local);
         if (!quotedLocal || !SFTP::escape(folder)) {
-            m_browser.setProblem(lineBreak());
+            m_browser.setProblem(SFTP::lineBreakRefusal());
             continue;
         }
         const QString name = RemoteOperations::lastComponent(local);
@@ -567,7 +562,7 @@ bool Uploads::replace(const RemoteFile &existing, const QString &target, const Q
     QM_ASSERT_MAIN_THREAD();
     const std::optional<QString> quotedLocal = SFTP::escape(localPath);
     if (!quotedLocal || !SFTP::escape(temp) || !SFTP::escape(target)) {
-        m_browser.setProblem(lineBreak());
+        m_browser.setProblem(SFTP::lineBreakRefusal());
         return false;
     }
     const QPointer<Uploads> self(this);

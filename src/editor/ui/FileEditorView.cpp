@@ -3,11 +3,11 @@
 #include "editor/ui/CodeTextView.h"
 #include "editor/ui/EditorFindBar.h"
 #include "editor/ui/FileEditor.h"
+#include "kit/ui/ChosenFont.h"
 #include "kit/ui/Symbols.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
 
-#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,13 +15,8 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace {
-// A hand-edited font size outside this range is used at its nearest end, as in the panes.
-constexpr double SmallestFont = 9;
-constexpr double LargestFont = 28;
-
 // The editor's messages quote the file's name as the user typed it.
 QString quoted(const QString &name)
 {
@@ -35,19 +30,6 @@ QLabel *plainLabel(QWidget *parent)
     return label;
 }
 } // namespace
-
-QFont FileEditorView::editorFont(const Defaults &settings)
-{
-    const double size = std::clamp(settings.get(Settings::FontSize), SmallestFont, LargestFont);
-    const QString family = settings.get(Settings::FontFamily);
-    QFont font = !family.isEmpty() && QFontDatabase::hasFamily(family)
-                     ? QFont(family)
-                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    font.setPointSizeF(size);
-    return font;
-}
 
 FileEditorView::FileEditorView(FileEditor &editor, const Defaults &settings, QWidget *parent)
     : QWidget(parent), m_editor(editor), m_settings(settings)
@@ -157,9 +139,9 @@ FileEditorView::FileEditorView(FileEditor &editor, const Defaults &settings, QWi
     row->addWidget(m_save);
     column->addWidget(status);
 
-    m_text->setFont(editorFont(m_settings));
+    m_text->setFont(ChosenFont::of(m_settings));
     m_settings.onChange({Settings::FontFamily, Settings::FontSize}, this,
-                        [this] { m_text->setFont(editorFont(m_settings)); });
+                        [this] { m_text->setFont(ChosenFont::of(m_settings)); });
     connect(&m_editor, &FileEditor::stateChanged, this, &FileEditorView::refresh);
     connect(&m_editor, &FileEditor::problemChanged, this, &FileEditorView::refresh);
     connect(&m_editor, &FileEditor::editedChanged, this, &FileEditorView::refresh);

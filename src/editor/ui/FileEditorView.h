@@ -35,9 +35,6 @@ public:
 
     void performFind(Action action) override;
 
-    // The font for the settings now.
-    static QFont editorFont(const Defaults &settings);
-
 private:
     void refresh();
 

@@ -1,5 +1,6 @@
 #include "terminal/ui/PaneController.h"
 
+#include "kit/ui/ChosenFont.h"
 #include "model/HostStore.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
@@ -18,30 +19,11 @@
 #include <QApplication>
 #include <QCoroTask>
 #include <QDateTime>
-#include <QFontDatabase>
 #include <QMenu>
 #include <QProcessEnvironment>
 #include <QTimer>
-#include <algorithm>
 
 namespace {
-
-// A hand-edited font size outside this range is used at its nearest end.
-constexpr double SmallestFont = 9;
-constexpr double LargestFont = 28;
-
-QFont terminalFont(const Defaults &settings)
-{
-    const double size = std::clamp(settings.get(Settings::FontSize), SmallestFont, LargestFont);
-    const QString family = settings.get(Settings::FontFamily);
-    QFont font = !family.isEmpty() && QFontDatabase::hasFamily(family)
-                     ? QFont(family)
-                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    font.setPointSizeF(size);
-    return font;
-}
 
 QColor colour(const QString &hex)
 {
@@ -97,7 +79,7 @@ void PaneController::refill()
         return;
     theme = Theme::named(host.theme.isEmpty() ? m_settings.get(Settings::Theme) : host.theme,
                          Theme::custom(m_settings));
-    font = terminalFont(m_settings);
+    font = ChosenFont::of(m_settings);
     prefs = TerminalPrefs::fromSettings(m_settings, m_controlPath);
     snippets = m_store->snippets();
 }

@@ -1,0 +1,20 @@
+#include "kit/ui/ChosenFont.h"
+
+#include "platform/Defaults.h"
+#include "platform/Settings.h"
+
+#include <QFontDatabase>
+#include <algorithm>
+
+QFont ChosenFont::of(const Defaults &settings)
+{
+    const double size = std::clamp(settings.get(Settings::FontSize), Smallest, Largest);
+    const QString family = settings.get(Settings::FontFamily);
+    QFont font = !family.isEmpty() && QFontDatabase::hasFamily(family)
+                     ? QFont(family)
+                     : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    font.setPointSizeF(size);
+    return font;
+}
