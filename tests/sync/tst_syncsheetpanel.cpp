@@ -163,6 +163,9 @@ private Q_SLOTS:
 
         SyncSheetOpener::install();
         auto *panel = new FilePanel(inputs, settings, &window);
+        // The window's panel for its other view, hidden, opens no second sheet.
+        auto *hidden = new FilePanel(inputs, settings, &window);
+        hidden->hide();
         QVERIFY(NotificationHub::instance().syncAnswered());
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -173,6 +176,7 @@ private Q_SLOTS:
         auto *sheet = qobject_cast<SyncSheet *>(panel->dialogs().syncSheet());
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->isVisible());
+        QVERIFY(!hidden->dialogs().syncSheet());
         QCOMPARE(sheet->windowModality(), Qt::WindowModal);
         QTRY_VERIFY_WITH_TIMEOUT(sheet->comparison().plan(), 15000);
         QCOMPARE(sheet->findChild<HeadElidedLabel *>(QStringLiteral("serverFolder"))->fullText(),
@@ -191,6 +195,7 @@ private Q_SLOTS:
                                   30000);
         QTRY_COMPARE_WITH_TIMEOUT(contentOfLocal(QStringLiteral("gone.txt")), QByteArray("old"),
                                   30000);
+        delete hidden;
         delete panel;
         awaitTask(browser->close());
     }

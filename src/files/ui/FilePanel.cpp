@@ -103,9 +103,13 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     // The names, confirmations and sheets the panel asks for. "Synchronize…" is answered (and
     // so enabled in the menu bar) only where the synchronize sheet can be opened.
     m_dialogs = new PanelDialogs(*m_requests, this);
+    // A window keeps a panel for each of its views; only the one shown answers.
     if (PanelDialogs::canSync()) {
         connect(&NotificationHub::instance(), &NotificationHub::syncFiles, m_state,
-                &FilePanelState::syncRequested);
+                [this](QObject *window) {
+                    if (isVisible())
+                        m_state->syncRequested(window);
+                });
     }
 
     // Space previews the selected rows; while the preview window shows, it follows the
