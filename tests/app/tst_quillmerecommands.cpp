@@ -383,18 +383,13 @@ private Q_SLOTS:
         QTRY_VERIFY(!item(frame, C::BrowseTogether)->isEnabled());
     }
 
-    void synchronizeWaitsForAFilePanel()
+    void synchronizeAnsweredByTheWindowsPanel()
     {
+        // The application opens the synchronize sheet, so a window's own file panel answers.
         TerminalWindow *terminal = openTerminal(QStringLiteral("both"));
         QVERIFY(terminal);
-        TerminalFrame *frame = frameOf(terminal);
-        QVERIFY(!item(frame, C::Synchronize)->isEnabled());
-        {
-            QObject panel;
-            connect(&NotificationHub::instance(), &NotificationHub::syncFiles, &panel, [] {});
-            QVERIFY(item(frame, C::Synchronize)->isEnabled());
-        }
-        QTRY_VERIFY(!item(frame, C::Synchronize)->isEnabled());
+        QVERIFY(NotificationHub::instance().syncAnswered());
+        QTRY_VERIFY(item(frameOf(terminal), C::Synchronize)->isEnabled());
     }
 
     void serversMenu_data()

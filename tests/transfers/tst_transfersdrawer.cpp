@@ -281,13 +281,15 @@ private Q_SLOTS:
     // closes with this one.
     void stopAndResumeOneOfThree()
     {
-        // 300 KB at 64 KB a second: about five seconds each.
+        // 3 MB at 512 KB a second: about six seconds each. sftp's meter moves in steps of
+        // about 256 KB as the server takes the data, so a smaller file shows 0% until it ends.
+        settings().set(Settings::FilesSpeedLimit, qint64(512));
         QStringList paths;
         for (int each = 1; each <= 3; ++each) {
             const QString path = m_local.filePath(QStringLiteral("up-%1").arg(each));
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(QByteArray(300 * 1000, char('a' + each)));
+            file.write(QByteArray(3000 * 1000, char('a' + each)));
             paths << path;
         }
         QWidget window;
@@ -316,11 +318,16 @@ private Q_SLOTS:
         m_browser->upload(paths);
         QTRY_VERIFY_WITH_TIMEOUT(list().count() == 3 && list().at(0).isRunning(), 15000);
         QCOMPARE(button->badge()->text(), QStringLiteral("3"));
-        // Newest first: the going one is the last row.
-        QTRY_COMPARE(drawer->rows().size(), 3);
-        TransferRow *going = drawer->rows().at(2);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            going->progressBar()->isVisible() && going->progressBar()->value() > 0, 15000);
+        // Newest first: the going one is the last row. Rows are placed again as the list
+        // changes (a row that leaves the view gives its widget back), so it is looked up anew.
+        const auto goingRow = [drawer]() -> TransferRow * {
+            const QList<TransferRow *> rows = drawer->rows();
+            return rows.size() == 3 ? rows.at(2) : nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(goingRow() && goingRow()->progressBar()->isVisible() &&
+                                     goingRow()->progressBar()->value() > 0,
+                                 15000);
+        TransferRow *going = goingRow();
         QVERIFY(!drawer->rows().at(0)->progressBar()->isVisible());
         for (const auto &[top, bottom] : std::as_const(changed))
             QCOMPARE(top, bottom);
@@ -341,7 +348,7 @@ private Q_SLOTS:
         QVERIFY(!button->badge()->isVisible());
         for (int each = 1; each <= 3; ++each)
             QCOMPARE(remote(QStringLiteral("wc -c < up-%1").arg(each)).trimmed(),
-                     QByteArray("300000"));
+                     QByteArray("3000000"));
 
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(!drawer->listView()->isVisible());
