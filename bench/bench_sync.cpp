@@ -1,6 +1,7 @@
 #include "AwaitTask.h"
 #include "BareSftp.h"
 #include "BenchSummary.h"
+#include "InstalledProgram.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "files/FileBrowser.h"
@@ -153,36 +154,6 @@ double ms(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// rsync, installed when missing.
-std::optional<QString> rsync()
-{
-    const QString program = QStringLiteral("/usr/bin/rsync");
-    static bool tried = false;
-    if (!QFile::exists(program) && !tried) {
-        tried = true;
-        std::printf("rsync is missing: apt-get install -y rsync\n");
-        std::fflush(stdout);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DEBIAN_FRONTEND"), QStringLiteral("noninteractive"));
-        const QStringList install{QStringLiteral("install"), QStringLiteral("-y"),
-                                  QStringLiteral("rsync")};
-        if (ProcessRun::run(QStringLiteral("apt-get"), install, {}, 600000, environment).exitCode !=
-            0) {
-            // A machine whose package lists were never read.
-            ProcessRun::run(QStringLiteral("apt-get"), {QStringLiteral("update")}, {}, 600000,
-                            environment);
-            const ProcessRun again =
-                ProcessRun::run(QStringLiteral("apt-get"), install, {}, 600000, environment);
-            if (again.exitCode != 0)
-                std::fprintf(stderr, "apt-get install rsync failed: %s\n",
-                             again.err.right(400).constData());
-        }
-    }
-    if (!QFile::exists(program))
-        return std::nullopt;
-    return program;
-}
-
 // The tree of trees() on disk below root: on the local side without the server-only files
 // and with the other sizes. Files are sparse; every file and folder has the same date.
 bool makeTree(const QString &root, bool local)
@@ -230,7 +201,7 @@ struct Server {
 
     bool prepare()
     {
-        const std::optional<QString> program = rsync();
+        const std::optional<QString> program = installedProgram(QStringLiteral("rsync"));
         if (!program) {
             error = QStringLiteral("rsync is missing and could not be installed");
             return false;

@@ -1,6 +1,7 @@
 #include "AwaitTask.h"
 #include "BareSftp.h"
 #include "BenchSummary.h"
+#include "InstalledProgram.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
@@ -1092,36 +1093,6 @@ bool makeFolders(const Server &s, const QString &root, bool remote)
     return true;
 }
 
-// lftp, installed when missing.
-std::optional<QString> lftp()
-{
-    const QString program = QStringLiteral("/usr/bin/lftp");
-    static bool tried = false;
-    if (!QFile::exists(program) && !tried) {
-        tried = true;
-        std::printf("lftp is missing: apt-get install -y lftp\n");
-        std::fflush(stdout);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("DEBIAN_FRONTEND"), QStringLiteral("noninteractive"));
-        const QStringList install{QStringLiteral("install"), QStringLiteral("-y"),
-                                  QStringLiteral("lftp")};
-        if (ProcessRun::run(QStringLiteral("apt-get"), install, {}, 600000, environment).exitCode !=
-            0) {
-            // A machine whose package lists were never read.
-            ProcessRun::run(QStringLiteral("apt-get"), {QStringLiteral("update")}, {}, 600000,
-                            environment);
-            const ProcessRun again =
-                ProcessRun::run(QStringLiteral("apt-get"), install, {}, 600000, environment);
-            if (again.exitCode != 0)
-                std::fprintf(stderr, "apt-get install lftp failed: %s\n",
-                             again.err.right(400).constData());
-        }
-    }
-    if (!QFile::exists(program))
-        return std::nullopt;
-    return program;
-}
-
 // lftp's mirror of from to to (reverse: local to server), four files at once. The
 // milliseconds, or a negative number when it failed.
 double lftpMirror(const Server &s, const QString &program, const QString &from, const QString &to,
@@ -1199,7 +1170,7 @@ void smallFiles(benchmark::State &state)
         state.SkipWithError("the small files could not be written");
         return;
     }
-    const std::optional<QString> lftpProgram = lftp();
+    const std::optional<QString> lftpProgram = installedProgram(QStringLiteral("lftp"));
     s->settings->set(Settings::FilesSimultaneous, Settings::FilesSimultaneous.fallback);
     const QString source =
         download ? s->remotePath(QStringLiteral("small")) : s->localPath(QStringLiteral("small"));
