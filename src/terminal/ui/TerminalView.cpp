@@ -282,6 +282,12 @@ void TerminalView::moveRows(QList<bool> &dirty)
         if (row < move.first || row > move.last)
             dirty[row] = true;
     }
+    // Nor do the rows just outside the moved area keep theirs: what reaches into them from
+    // the rows at its edges (drawn anew, or moved) is no longer what they show.
+    if (top > 0)
+        dirty[top - 1] = true;
+    if (bottom < int(dirty.size()))
+        dirty[bottom] = true;
 }
 
 void TerminalView::redrawAll()
