@@ -653,6 +653,12 @@ QCoro::Task<void> Uploads::arrived(QString path)
         if (arrival.startsWith(folder))
             ids.append(arrival.mid(folder.size()));
     }
+    // Only rows the list shows: what arrived inside a folder that is not expanded in it
+    // arrived elsewhere.
+    QSet<QString> rows;
+    for (const RemoteFile &row : m_browser.items(QSet<QString>(ids.cbegin(), ids.cend())))
+        rows.insert(row.id());
+    ids.removeIf([&rows](const QString &id) { return !rows.contains(id); });
     m_browser.setHighlighted(ids);
 }
 
