@@ -457,12 +457,15 @@ private Q_SLOTS:
             QCOMPARE(m_sshd.ssh(remove).exitCode, 0);
             m_browser->refresh();
             QTRY_COMPARE(m_model->rowCount(), 6 + pairs);
-        } else if (change == QLatin1String("sort")) {
-            m_model->sort(FileListModel::NameColumn, Qt::DescendingOrder);
-            QVERIFY(m_model->isUpdating());
         } else {
-            m_model->setFilter(QStringLiteral("1"));
+            // The pool held, the computation can't have ended before the model is asked.
+            BusyPool held(readingPool());
+            if (change == QLatin1String("sort"))
+                m_model->sort(FileListModel::NameColumn, Qt::DescendingOrder);
+            else
+                m_model->setFilter(QStringLiteral("1"));
             QVERIFY(m_model->isUpdating());
+            QCOMPARE(counted.resets, 0);
         }
         QTRY_VERIFY(!m_model->isUpdating());
         QCOMPARE(counted.resets, resets);
