@@ -9,8 +9,11 @@
 
 class Defaults;
 
-// Remote file browsers for tests, each on a control socket of its own (so that no two share an
-// ssh master), all in one short temporary folder: a socket's path has little room.
+// Remote file browsers for tests. A browser of the sshd fixture's server joins the fixture's
+// own master, so that a test case waits for no login; a browser that tests its own master
+// (killing it, restarting sshd under it, counting its sessions) takes one of its own with
+// ownBrowser(). Other servers' browsers get a control socket of their own each, all in one
+// short temporary folder: a socket's path has little room.
 class BrowserSockets {
 public:
     bool isValid() const { return m_dir.isValid(); }
@@ -23,8 +26,18 @@ public:
     {
         return std::make_unique<FileBrowser>(host, next(), settings);
     }
-    // A new browser of the sshd's server, logged in to as its test user.
+    // A new browser of the sshd's server, logged in to as its test user through the fixture's
+    // master (or on a socket of its own when the fixture has none).
     std::unique_ptr<FileBrowser> browser(const SshdFixture &sshd, const Defaults &settings)
+    {
+        const QString shared = sshd.sharedSocket();
+        if (shared.isEmpty())
+            return ownBrowser(sshd, settings);
+        return std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Fixture")), shared,
+                                             settings);
+    }
+    // A new browser of the sshd's server with an ssh master of its own.
+    std::unique_ptr<FileBrowser> ownBrowser(const SshdFixture &sshd, const Defaults &settings)
     {
         return browser(sshd.server(QStringLiteral("Fixture")), settings);
     }
@@ -41,7 +54,9 @@ public:
     std::unique_ptr<FileBrowser> started(const SshdFixture &sshd, const Defaults &settings,
                                          const QString &folder)
     {
-        return started(sshd.server(QStringLiteral("Fixture")), settings, folder);
+        auto made = browser(sshd, settings);
+        awaitTask(made->start([folder]() -> std::optional<QString> { return folder; }));
+        return made;
     }
 
 private:

@@ -1,6 +1,46 @@
 #include "ProcessRun.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QProcess>
+#include <QTimer>
+
+namespace {
+
+QString described(const QString &program, const QStringList &arguments)
+{
+    QString text = program;
+    for (const QString &argument : arguments)
+        text += QLatin1Char(' ') + argument;
+    constexpr qsizetype Shown = 300;
+    return text.size() > Shown ? text.left(Shown) + QStringLiteral("…") : text;
+}
+
+// Waits for the program to end in an event loop of its own, so that what the test started
+// before (a transfer, a listing, a drop) goes on meanwhile; false when it still runs after
+// timeoutMs.
+bool finished(QProcess &process, int timeoutMs)
+{
+    if (process.state() == QProcess::NotRunning)
+        return true;
+    if (!QCoreApplication::instance())
+        return process.waitForFinished(timeoutMs);
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
+        if (error != QProcess::Timedout)
+            loop.quit();
+    });
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    limit.start(timeoutMs);
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
+    return process.state() == QProcess::NotRunning;
+}
+
+} // namespace
 
 ProcessRun ProcessRun::run(const QString &program, const QStringList &arguments,
                            const QByteArray &input, int timeoutMs,
@@ -18,10 +58,15 @@ ProcessRun ProcessRun::run(const QString &program, const QStringList &arguments,
     if (!input.isEmpty())
         process.write(input);
     process.closeWriteChannel();
-    if (!process.waitForFinished(timeoutMs)) {
+    if (!finished(process, timeoutMs)) {
         result.timedOut = true;
         process.kill();
         process.waitForFinished(2000);
+        const QString message = QStringLiteral("%1 did not finish within %2 s and was killed.")
+                                    .arg(described(program, arguments))
+                                    .arg(timeoutMs / 1000.0);
+        qWarning("%s", qPrintable(message));
+        result.err = message.toUtf8() + '\n';
     }
     result.out = process.readAllStandardOutput();
     result.err += process.readAllStandardError();

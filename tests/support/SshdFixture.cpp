@@ -4,12 +4,14 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QThread>
+#include <QTimer>
 #include <QUuid>
 #include <csignal>
 #include <pwd.h>
@@ -349,7 +351,16 @@ bool SshdFixture::launch(quint16 port, bool *portBusy)
     QByteArray log;
     QDeadlineTimer deadline(StartTimeoutMs);
     while (!deadline.hasExpired()) {
-        m_sshd->waitForReadyRead(100);
+        // Waits with the event loop running: a test may start sshd again under a transfer
+        // that is trying to reconnect.
+        {
+            QEventLoop loop;
+            QTimer::singleShot(100, &loop, &QEventLoop::quit);
+            QObject::connect(m_sshd.get(), &QProcess::readyReadStandardError, &loop,
+                             &QEventLoop::quit);
+            QObject::connect(m_sshd.get(), &QProcess::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
         log += m_sshd->readAllStandardError();
         if (log.contains(ready)) {
             m_port = port;
@@ -376,6 +387,7 @@ bool SshdFixture::launch(quint16 port, bool *portBusy)
 
 void SshdFixture::stop()
 {
+    stopMaster();
     if (!m_sshd)
         return;
     if (m_sshd->state() != QProcess::NotRunning) {
@@ -435,10 +447,78 @@ qint64 SshdFixture::masterPid(const QString &socket) const
     return match.hasMatch() ? match.captured(1).toLongLong() : 0;
 }
 
+QString SshdFixture::sharedSocket() const
+{
+    const QString socket = dir() + QStringLiteral("/shared");
+    if (m_master && m_master->state() != QProcess::NotRunning && QFileInfo::exists(socket))
+        return socket;
+    stopMaster();
+    if (!m_port) {
+        m_error = QStringLiteral("No shared master: sshd is not running.");
+        return {};
+    }
+    if (QFileInfo::exists(socket)) {
+        // Once the fixture's master has gone, a connection that joined it makes its own
+        // master there when it connects again: that one serves as well.
+        if (masterPid(socket) > 0)
+            return socket;
+        QFile::remove(socket);
+    }
+    m_master = std::make_unique<QProcess>();
+    // Should the test process die, the master goes with it.
+    m_master->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    m_master->setStandardOutputFile(QProcess::nullDevice());
+    m_master->setProcessChannelMode(QProcess::SeparateChannels);
+    // Standard input stays an open pipe: the master ends when it closes.
+    m_master->start(sshWrapper(),
+                    {QStringLiteral("-M"), QStringLiteral("-N"), QStringLiteral("-S"), socket,
+                     QStringLiteral("-o"), QStringLiteral("ControlPersist=no"),
+                     QStringLiteral("-o"), QStringLiteral("BatchMode=yes"), QStringLiteral("-p"),
+                     QString::number(m_port), destination()});
+    // The socket appears once the login is done; the wait lets the event loop run.
+    QDeadlineTimer deadline(StartTimeoutMs);
+    while (!QFileInfo::exists(socket) && m_master->state() != QProcess::NotRunning &&
+           !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (QFileInfo::exists(socket) && m_master->state() != QProcess::NotRunning)
+        return socket;
+    m_master->waitForFinished(0);
+    m_error = QStringLiteral("The fixture's ssh master did not log in within %1 s: %2")
+                  .arg(StartTimeoutMs / 1000)
+                  .arg(QString::fromLocal8Bit(m_master->readAllStandardError()).trimmed());
+    stopMaster();
+    return {};
+}
+
+void SshdFixture::stopMaster() const
+{
+    if (!m_master)
+        return;
+    if (m_master->state() != QProcess::NotRunning) {
+        m_master->terminate();
+        if (!m_master->waitForFinished(3000)) {
+            m_master->kill();
+            m_master->waitForFinished(3000);
+        }
+    }
+    // Ended by a signal, ssh removes its socket itself.
+    m_master.reset();
+}
+
 ProcessRun SshdFixture::ssh(const QString &command, const QByteArray &input, int timeoutMs) const
 {
-    const QStringList args{QStringLiteral("-o"), QStringLiteral("BatchMode=yes"),
-                           QStringLiteral("-p"), QString::number(m_port),
-                           destination(),        command};
+    QStringList args{QStringLiteral("-o"), QStringLiteral("BatchMode=yes"), QStringLiteral("-p"),
+                     QString::number(m_port)};
+    // Through the fixture's master when it has one, and never a login of its own then.
+    const QString socket = sharedSocket();
+    if (!socket.isEmpty())
+        args << QStringLiteral("-S") << socket << QStringLiteral("-o")
+             << QStringLiteral("ControlMaster=no");
+    else
+        qWarning("%s", qPrintable(m_error));
+    args << destination() << command;
     return ProcessRun::run(sshWrapper(), args, input, timeoutMs);
 }

@@ -78,9 +78,16 @@ public:
     // `ssh -O check`; 0 when none answers.
     qint64 masterPid(const QString &socket) const;
 
-    // Runs a command on the server as the test user, with a bounded wait.
+    // Runs a command on the server as the test user, with a bounded wait in an event loop of
+    // its own (what the test started goes on meanwhile). It goes through the fixture's own
+    // master, so that only the first call waits for a login.
     ProcessRun ssh(const QString &command, const QByteArray &input = {},
                    int timeoutMs = 15000) const;
+    // The control socket of an ssh master that the fixture keeps logged in as the test user
+    // while its sshd runs (started or started again when needed); empty when none could be
+    // started, and error() says why. Connections that do not test their own login can join it
+    // instead of logging in again.
+    QString sharedSocket() const;
     // Gives a local file or folder made by the test process to the test user.
     void giveToTestUser(const QString &path) const;
 
@@ -89,13 +96,16 @@ private:
     // Where the sftp wrapper keeps the arguments of each call.
     QString argumentDir() const;
     bool launch(quint16 port, bool *portBusy);
+    void stopMaster() const;
 
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_sshd;
+    // The fixture's own master, behind sharedSocket().
+    mutable std::unique_ptr<QProcess> m_master;
     quint16 m_port = 0;
     QString m_home;
     QString m_workDir;
-    QString m_error;
+    mutable QString m_error;
     QString m_extraConfig;
     bool m_prepared = false;
 };

@@ -67,7 +67,8 @@ int main(int argc, char **argv)
     Host host;
     host.id = QUuid::fromString(args.at(3));
     host.name = QStringLiteral("Fixture");
-    host.user = QStringLiteral("quillmere-test");
+    // The sshd fixture's test user, as the fixture names it.
+    host.user = qEnvironmentVariable("QUILLMERE_TEST_USER", QStringLiteral("quillmere-test"));
     host.address = QStringLiteral("127.0.0.1");
     host.port = args.at(4).toInt();
 

@@ -491,7 +491,7 @@ private Q_SLOTS:
         narrow.usePrograms();
         settings().set(Settings::FilesSimultaneous, qint64(4));
         settings().set(Settings::FilesSpeedLimit, qint64(2048));
-        m_browser = m_sockets.browser(narrow, settings());
+        m_browser = m_sockets.ownBrowser(narrow, settings());
         const QString work = narrow.workDir();
         awaitTask(m_browser->start([work]() -> std::optional<QString> { return work; }));
         QCOMPARE(m_browser->status(), FileBrowser::Status::ready());
