@@ -195,9 +195,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("script");
         QTest::addColumn<int>("signal");
-        QTest::newRow("hangs up") << QStringLiteral("exec sleep 100") << int(SIGHUP);
+        // Each says when it is ready to be stopped: its trap set.
+        QTest::newRow("hangs up") << QStringLiteral("echo ready; exec sleep 100") << int(SIGHUP);
         QTest::newRow("ignores hang-up")
-            << QStringLiteral("trap '' HUP; exec sleep 100") << int(SIGKILL);
+            << QStringLiteral("trap '' HUP; echo ready; exec sleep 100") << int(SIGKILL);
     }
     void terminateHangsUpThenKills()
     {
@@ -205,9 +206,12 @@ private Q_SLOTS:
         QFETCH(int, signal);
         PtyProcess process;
         QSignalSpy finished(&process, &PtyProcess::finished);
+        QByteArray said;
+        connect(&process, &PtyProcess::output, this,
+                [&said](const QByteArray &bytes) { said += bytes; });
         QVERIFY(process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script},
                               environment()));
-        QTest::qWait(100); // let the shell set up its trap
+        QTRY_VERIFY(said.contains("ready"));
         process.terminate(300);
         QVERIFY(finished.wait(5000));
         QCOMPARE(process.exitStatus(), PtyProcess::ExitStatus::CrashExit);
