@@ -151,14 +151,7 @@ void KeyringFixture::stop()
     }
     if (!m_daemon)
         return;
-    if (m_daemon->state() != QProcess::NotRunning) {
-        // QProcess signals its own child by id: never a search by name.
-        m_daemon->terminate();
-        if (!m_daemon->waitForFinished(3000)) {
-            m_daemon->kill();
-            m_daemon->waitForFinished(3000);
-        }
-    }
+    endProcess(*m_daemon);
     m_daemon.reset();
     // The next daemon can take the name only once the bus has let go of this one.
     QDBusConnection bus = QDBusConnection::sessionBus();

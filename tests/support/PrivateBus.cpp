@@ -1,5 +1,7 @@
 #include "PrivateBus.h"
 
+#include "ProcessRun.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
@@ -10,13 +12,8 @@ PrivateBus::PrivateBus() = default;
 
 PrivateBus::~PrivateBus()
 {
-    if (m_daemon && m_daemon->state() != QProcess::NotRunning) {
-        m_daemon->terminate();
-        if (!m_daemon->waitForFinished(3000)) {
-            m_daemon->kill();
-            m_daemon->waitForFinished(3000);
-        }
-    }
+    if (m_daemon)
+        endProcess(*m_daemon);
 }
 
 bool PrivateBus::start()

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QProcessEnvironment>
+
+class QProcess;
 #include <QStringList>
 
 // Runs a program to its end with a bounded wait, for tests. A program still running at the
@@ -18,3 +20,7 @@ struct ProcessRun {
         int timeoutMs = 15000,
         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
 };
+
+// Ends a process a fixture started: a terminate, then a kill if it is still there after
+// graceMs. QProcess signals its own child by id: never a search by name.
+void endProcess(QProcess &process, int graceMs = 3000);

@@ -390,14 +390,7 @@ void SshdFixture::stop()
     stopMaster();
     if (!m_sshd)
         return;
-    if (m_sshd->state() != QProcess::NotRunning) {
-        // QProcess signals its own child by id: never a search by name.
-        m_sshd->terminate();
-        if (!m_sshd->waitForFinished(3000)) {
-            m_sshd->kill();
-            m_sshd->waitForFinished(3000);
-        }
-    }
+    endProcess(*m_sshd);
     m_sshd.reset();
     m_port = 0;
 }
@@ -497,13 +490,7 @@ void SshdFixture::stopMaster() const
 {
     if (!m_master)
         return;
-    if (m_master->state() != QProcess::NotRunning) {
-        m_master->terminate();
-        if (!m_master->waitForFinished(3000)) {
-            m_master->kill();
-            m_master->waitForFinished(3000);
-        }
-    }
+    endProcess(*m_master);
     // Ended by a signal, ssh removes its socket itself.
     m_master.reset();
 }
