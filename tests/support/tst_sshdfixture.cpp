@@ -129,7 +129,8 @@ private Q_SLOTS:
             m_sshd.sshWrapper(), QStringList{QStringLiteral("-O"), QStringLiteral("exit")} +
                                      over(controlPath) + QStringList{m_sshd.destination()});
         QCOMPARE(exit.exitCode, 0);
-        QVERIFY(master.waitForFinished(5000));
+        // The run above waited with the event loop running: the master may have ended then.
+        QVERIFY(master.state() == QProcess::NotRunning || master.waitForFinished(5000));
         QVERIFY(!QFile::exists(controlPath));
     }
 
