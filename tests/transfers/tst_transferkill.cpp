@@ -263,7 +263,13 @@ private Q_SLOTS:
             resumed.start(QStringLiteral(TRANSFER_CLIENT),
                           clientArguments(QStringLiteral("resume"), m_sockets.next()));
             QVERIFY(resumed.waitForFinished(60000));
-            QVERIFY2(resumed.exitCode() == 0, resumed.readAllStandardError().constData());
+            QVERIFY2(resumed.exitStatus() == QProcess::NormalExit && resumed.exitCode() == 0,
+                     qPrintable(QStringLiteral("%1 with %2: %3")
+                                    .arg(resumed.exitStatus() == QProcess::NormalExit
+                                             ? QStringLiteral("ended")
+                                             : QStringLiteral("crashed"))
+                                    .arg(resumed.exitCode())
+                                    .arg(QString::fromLocal8Bit(resumed.readAllStandardError()))));
         }
         QCOMPARE(resultSha(setup), setup.sourceSha);
         // Nothing hidden is left beside the result.
