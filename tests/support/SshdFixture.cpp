@@ -235,25 +235,38 @@ bool SshdFixture::prepare()
             .toUtf8();
     };
     // The sftp wrapper keeps its arguments, each ended by a NUL (which no argument holds), and
-    // a copy of its batch file (the argument after -b), both named by the time in nanoseconds
-    // and its process id so that the names sort by start.
+    // a copy of its batch file (the argument after -b), both named by a count of the calls and
+    // the process id, so that the names sort by start. Until it becomes sftp it runs only the
+    // shell's own commands: a process of its own costs more than most batches.
+    const QString counter = d + QStringLiteral("/sftp-calls");
     const QByteArray sftpText =
         QStringLiteral("#!/bin/sh\n"
-                       "call=\"$(date +%s%N)-$$\"\n"
+                       // A call that reads while another writes may find the file empty.
+                       "i=0\n"
+                       "until read n 2>/dev/null < '%4' && [ -n \"$n\" ] || [ $i -gt 1000 ]; do\n"
+                       "    i=$((i + 1))\n"
+                       "done\n"
+                       "case $n in ''|*[!0-9]*) n=0 ;; esac\n"
+                       "n=$((n + 1))\n"
+                       "echo \"$n\" > '%4'\n"
+                       "call=\"$((1000000000 + n))-$$\"\n"
                        "{ [ $# -eq 0 ] || printf '%s\\0' \"$@\"; } > '%3'/\"$call\"\n"
                        "prev=\n"
                        "for a; do\n"
                        "    if [ \"$prev\" = -b ]; then\n"
-                       "        cp -- \"$a\" '%1'/\"$call\"\n"
+                       "        while IFS= read -r line || [ -n \"$line\" ]; do\n"
+                       "            printf '%s\\n' \"$line\"\n"
+                       "        done < \"$a\" > '%1'/\"$call\"\n"
                        "    fi\n"
                        "    prev=$a\n"
                        "done\n"
                        "exec /usr/bin/sftp -F '%2' \"$@\"\n")
-            .arg(batchDir(), clientConfig(), argumentDir())
+            .arg(batchDir(), clientConfig(), argumentDir(), counter)
             .toUtf8();
     QDir().mkpath(batchDir());
     QDir().mkpath(argumentDir());
-    if (!writeFile(clientConfig(), clientConfigText, QFile::ReadOwner | QFile::WriteOwner) ||
+    if (!writeFile(counter, "0\n", QFile::ReadOwner | QFile::WriteOwner) ||
+        !writeFile(clientConfig(), clientConfigText, QFile::ReadOwner | QFile::WriteOwner) ||
         !writeFile(sshWrapper(), wrapper("ssh"), executable) ||
         !writeFile(sftpWrapper(), sftpText, executable)) {
         m_error = QStringLiteral("Can't write the client configuration in %1.").arg(d);
