@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMetaEnum>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -134,6 +135,29 @@ class TestFileEditor : public QObject {
         }
         QTest::keyClick(textOf(editor), Qt::Key_S, Qt::ControlModifier);
     }
+    // Ctrl+S, then waits for the text to be saved: empty when it is, else what the editor
+    // showed, so that a failure tells a save that never began from one that failed or hung.
+    static QByteArray notSavedByKey(FileEditor *editor)
+    {
+        bool began = false;
+        const QMetaObject::Connection watching =
+            QObject::connect(editor, &FileEditor::stateChanged, [editor, &began] {
+                began = began || editor->state() == FileEditor::State::Saving;
+            });
+        pressSave(editor);
+        const bool saved = QTest::qWaitFor([editor] { return !editor->edited(); }, 20000);
+        QObject::disconnect(watching);
+        if (saved)
+            return {};
+        return QStringLiteral("Still edited: %1, state %2, problem “%3”, active window %4")
+            .arg(began ? QStringLiteral("the save began") : QStringLiteral("no save began"),
+                 QString::fromLatin1(
+                     QMetaEnum::fromType<FileEditor::State>().valueToKey(int(editor->state()))),
+                 editor->problem().value_or(QStringLiteral("none")),
+                 QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle()
+                                              : QStringLiteral("none"))
+            .toUtf8();
+    }
     static bool settled(FileEditor *editor)
     {
         return QTest::qWaitFor([editor] { return editor->state() == FileEditor::State::Ready; },
@@ -198,8 +222,8 @@ private Q_SLOTS:
         QTRY_VERIFY(editor->edited());
         QCOMPARE(view->status(), QStringLiteral("Edited"));
         QVERIFY(view->saveButton()->isEnabled());
-        pressSave(editor);
-        QTRY_VERIFY_WITH_TIMEOUT(!editor->edited(), 20000);
+        const QByteArray unsaved = notSavedByKey(editor);
+        QVERIFY2(unsaved.isEmpty(), unsaved.constData());
         QVERIFY(settled(editor));
         QCOMPARE(serverBytes(QStringLiteral("a.txt")), QByteArray("Hi hello\n"));
         QCOMPARE(view->status(), QStringLiteral("Saved on the server"));
@@ -374,8 +398,8 @@ private Q_SLOTS:
         }
         QCOMPARE(editor->state(), FileEditor::State::Ready);
         typeAtStart(editor, QStringLiteral("not "));
-        pressSave(editor);
-        QTRY_VERIFY_WITH_TIMEOUT(!editor->edited(), 20000);
+        const QByteArray unsaved = notSavedByKey(editor);
+        QVERIFY2(unsaved.isEmpty(), unsaved.constData());
         QCOMPARE(serverBytes(name), QByteArray("not hostile\n"));
         QVERIFY(!editor->window()->windowTitle().contains(QLatin1Char('\n')));
     }
@@ -521,8 +545,8 @@ private Q_SLOTS:
         view->setTextCursor(cursor);
         QTest::keyClicks(view, QStringLiteral("!"));
         QTRY_VERIFY(editor->edited());
-        pressSave(editor);
-        QTRY_VERIFY_WITH_TIMEOUT(!editor->edited(), 20000);
+        const QByteArray unsaved = notSavedByKey(editor);
+        QVERIFY2(unsaved.isEmpty(), unsaved.constData());
         QCOMPARE(serverBytes(QStringLiteral("crlf.txt")), QByteArray("\xEF\xBB\xBF"
                                                                      "first line!\r\n"
                                                                      "no\xC2\xA0"
@@ -558,8 +582,8 @@ private Q_SLOTS:
         QVERIFY(m_sshd.masterPid(socket) > 0);
         // The editor still reads and writes through it.
         typeAtStart(editor, QStringLiteral("K"));
-        pressSave(editor);
-        QTRY_VERIFY_WITH_TIMEOUT(!editor->edited(), 20000);
+        const QByteArray unsaved = notSavedByKey(editor);
+        QVERIFY2(unsaved.isEmpty(), unsaved.constData());
         QCOMPARE(serverBytes(QStringLiteral("a.txt")), QByteArray("Khello\n"));
 
         if (quit) {

@@ -136,8 +136,17 @@ private Q_SLOTS:
         QCOMPARE(b->user(), std::optional<QString>(SshdFixture::testUser()));
         QCOMPARE(b->home(), m_sshd.home());
         QCOMPARE(b->path(), atWork ? m_work : m_sshd.home());
-        // The folder the closure gave quietly is never a problem.
-        QCOMPARE(b->problem(), std::nullopt);
+        // The folder the closure gave quietly is never a problem. The home is shared with the
+        // other test programs, whose folders come and go while it is listed: a listing of it may
+        // report that about the home, but nothing may be said of the missing folder.
+        const QString problem = b->problem().value_or(QString());
+        if (atWork) {
+            QCOMPARE(problem, QString());
+        } else {
+            const QString home = QFileInfo(m_sshd.home()).fileName();
+            QVERIFY2(problem.isEmpty() || problem.contains(u'“' + home + u'”'),
+                     qPrintable(problem));
+        }
     }
 
     // The terminal's folder is an exact path: a name ending in a blank is not its look-alike.
