@@ -1,32 +1,124 @@
 #include "editor/EditorText.h"
 
+#include <QBitArray>
+
 namespace {
+
 constexpr char16_t ByteOrderMark = 0xFEFF;
 constexpr char16_t ParagraphSeparator = 0x2029;
+// The noncharacters the view reads as the start and the end of a frame, which break a line.
+constexpr char16_t FrameStart = 0xFDD0;
+constexpr char16_t FrameEnd = 0xFDD1;
+// "␍", the control picture of CR: the stand-in a CR gets when the file has none of its own.
+constexpr char16_t CarriageReturnPicture = 0x240D;
+// The private-use characters of the first plane: no text means anything by them, and each is
+// one character in the view.
+constexpr char16_t PrivateUseFirst = 0xE000;
+constexpr char16_t PrivateUseLast = 0xF8FF;
+
+// The break used throughout the text: CR LF when every LF follows a CR, CR when it has CRs
+// but no LF, LF otherwise. A CR that is not part of that break is a character of its line.
+QString lineEndOf(const QString &text)
+{
+    bool sawCarriageReturn = false;
+    bool sawLineFeed = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch == u'\n') {
+            if (i == 0 || text.at(i - 1) != u'\r')
+                return QStringLiteral("\n");
+            sawLineFeed = true;
+        } else if (ch == u'\r') {
+            sawCarriageReturn = true;
+        }
+    }
+    if (sawLineFeed)
+        return QStringLiteral("\r\n");
+    return sawCarriageReturn ? QStringLiteral("\r") : QStringLiteral("\n");
+}
+
+// The length of the line break at i in a text whose break is lineEnd; 0 when there is none.
+qsizetype breakAt(const QString &text, qsizetype i, const QString &lineEnd)
+{
+    const QChar ch = text.at(i);
+    if (ch == u'\n')
+        return 1;
+    if (ch != u'\r' || lineEnd == QLatin1String("\n"))
+        return 0;
+    if (lineEnd == QLatin1String("\r"))
+        return 1;
+    return i + 1 < text.size() && text.at(i + 1) == u'\n' ? 2 : 0;
+}
+
+// A character the view would take for a line break (once the text's own breaks are taken).
+bool breaksTheView(QChar ch)
+{
+    return ch == u'\r' || ch == QChar(ParagraphSeparator) || ch == QChar(FrameStart) ||
+           ch == QChar(FrameEnd);
+}
+
+// A character that is not in the text (nor taken by another stand-in), to stand in for kept.
+std::optional<QChar> freeStandIn(const QBitArray &taken, QChar kept)
+{
+    if (kept == u'\r' && !taken.testBit(CarriageReturnPicture))
+        return QChar(CarriageReturnPicture);
+    for (char16_t ch = PrivateUseFirst; ch <= PrivateUseLast; ++ch) {
+        if (!taken.testBit(ch))
+            return QChar(ch);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
-EditorText EditorText::fromFile(const QString &file)
+std::optional<EditorText> EditorText::fromFile(const QString &file)
 {
     EditorText text;
-    QString body = file;
+    QStringView body = file;
     if (body.startsWith(QChar(ByteOrderMark))) {
         text.bom = true;
-        body.remove(0, 1);
+        body = body.mid(1);
     }
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        const QChar ch = body.at(i);
-        if (ch == u'\r') {
-            text.lineEnd = i + 1 < body.size() && body.at(i + 1) == u'\n' ? QStringLiteral("\r\n")
-                                                                          : QStringLiteral("\r");
-            break;
+    const QString content = body.toString();
+    text.lineEnd = lineEndOf(content);
+
+    // Which characters need a stand-in, and which characters the file holds.
+    QBitArray taken(0x10000);
+    QString needed;
+    for (qsizetype i = 0; i < content.size();) {
+        if (const qsizetype length = breakAt(content, i, text.lineEnd)) {
+            i += length;
+            continue;
         }
-        if (ch == u'\n' || ch == QChar(ParagraphSeparator))
-            break;
+        const QChar ch = content.at(i++);
+        taken.setBit(ch.unicode());
+        if (breaksTheView(ch) && !needed.contains(ch))
+            needed.append(ch);
     }
-    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    body.replace(u'\r', u'\n');
-    body.replace(QChar(ParagraphSeparator), u'\n');
-    text.body = std::move(body);
+    for (const QChar kept : std::as_const(needed)) {
+        const std::optional<QChar> shown = freeStandIn(taken, kept);
+        if (!shown)
+            return std::nullopt;
+        taken.setBit(shown->unicode());
+        text.standIns.append({kept, *shown});
+    }
+
+    text.body.reserve(content.size());
+    for (qsizetype i = 0; i < content.size();) {
+        if (const qsizetype length = breakAt(content, i, text.lineEnd)) {
+            text.body.append(u'\n');
+            i += length;
+            continue;
+        }
+        QChar ch = content.at(i++);
+        for (const StandIn &standIn : std::as_const(text.standIns)) {
+            if (standIn.kept == ch) {
+                ch = standIn.shown;
+                break;
+            }
+        }
+        text.body.append(ch);
+    }
     return text;
 }
 
@@ -41,13 +133,24 @@ QString EditorText::toFile() const
     QString file;
     if (bom)
         file.append(QChar(ByteOrderMark));
-    if (lineEnd == QLatin1String("\n")) {
+    if (lineEnd == QLatin1String("\n") && standIns.isEmpty()) {
         file.append(body);
         return file;
     }
-    QString lines = body;
-    lines.replace(QStringLiteral("\n"), lineEnd);
-    file.append(lines);
+    file.reserve(file.size() + body.size());
+    for (QChar ch : body) {
+        if (ch == u'\n') {
+            file.append(lineEnd);
+            continue;
+        }
+        for (const StandIn &standIn : standIns) {
+            if (standIn.shown == ch) {
+                ch = standIn.kept;
+                break;
+            }
+        }
+        file.append(ch);
+    }
     return file;
 }
 

@@ -294,7 +294,10 @@ QCoro::Task<void> FileEditor::load()
         if (!browser)
             throw Failure(closedMessage());
         const QString read = co_await m_guard(browser->readText(m_path));
-        m_saved = EditorText::fromFile(read);
+        std::optional<EditorText> loaded = EditorText::fromFile(read);
+        if (!loaded)
+            throw Failure(tr("Quillmere can't show this file in the editor without changing it."));
+        m_saved = std::move(*loaded);
         m_view->text()->load(m_saved.body);
         setProblem(std::nullopt);
         setState(State::Ready);
@@ -318,7 +321,8 @@ QCoro::Task<bool> FileEditor::changedOnServer()
     try {
         const QString now = co_await m_guard(browser->readText(m_path));
         read = true;
-        differs = EditorText::differ(EditorText::fromFile(now).body, m_saved.body);
+        const std::optional<EditorText> there = EditorText::fromFile(now);
+        differs = !there || EditorText::differ(there->body, m_saved.body);
     } catch (const Failure &) {
     }
     if (read)
