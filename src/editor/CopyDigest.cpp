@@ -89,9 +89,14 @@ std::optional<QByteArray> snapshot(const QString &from, const QString &to)
     return hash.result();
 }
 
+QByteArray ofBytes(QByteArrayView data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+}
+
 QByteArray empty()
 {
-    return QCryptographicHash::hash(QByteArray(), QCryptographicHash::Sha256);
+    return ofBytes({});
 }
 
 } // namespace CopyDigest

@@ -26,7 +26,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <memory>
 
 namespace {
@@ -71,7 +73,8 @@ QMessageBox *openBox(const QString &name)
 // The editor window over a real browser on the fixture's sshd: typing and Ctrl+S write the
 // file; a file changed, no longer text or deleted on the server meanwhile; closing an edited
 // editor; a file that isn't text; the size limit; one editor per server and path; the quit
-// question; a CR LF file with a byte order mark; the browser's master after its window closed.
+// question; every unedited byte kept, and a change of line ends or mark alone on the server
+// asked about; the browser's master after its window closed.
 class TestFileEditor : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
@@ -523,35 +526,96 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!QuitQuestions::unsavedMessage(UnsavedEditors::names()), 20000);
     }
 
-    // A CR LF file with a byte order mark and a no-break space: loading leaves it unedited, and
-    // saving one edited line changes only that line.
-    void keepsByteOrderMarkAndLineEnds()
+    // Loading leaves a file unedited, and saving one edited line changes only that line: a
+    // CR LF file with a byte order mark and a no-break space, and files with CRs that are not
+    // their line break, which stay characters of their lines in the view too. A second save
+    // finds the server's copy as the first one wrote it and asks nothing.
+    void keepsEveryUneditedByte_data()
     {
-        const QByteArray original = "\xEF\xBB\xBF"
-                                    "first line\r\n"
-                                    "no\xC2\xA0"
-                                    "break\r\n"
-                                    "last\r\n";
-        putOnServer(QStringLiteral("crlf.txt"), original);
-        FileEditor *editor = opened(QStringLiteral("crlf.txt"));
+        QTest::addColumn<QByteArray>("original");
+        QTest::addColumn<int>("blocks");
+        QTest::addColumn<QString>("firstLine");
+        QTest::addColumn<QByteArray>("edited");
+        QTest::newRow("CR LF, mark, no-break space") << QByteArray("\xEF\xBB\xBF"
+                                                                   "first line\r\n"
+                                                                   "no\xC2\xA0"
+                                                                   "break\r\n"
+                                                                   "last\r\n")
+                                                     << 4 << QStringLiteral("first line")
+                                                     << QByteArray("\xEF\xBB\xBF"
+                                                                   "first line!\r\n"
+                                                                   "no\xC2\xA0"
+                                                                   "break\r\n"
+                                                                   "last\r\n");
+        QTest::newRow("LF, progress output with CRs")
+            << QByteArray("10%\r20%\r100%\ndone\n") << 3 << QStringLiteral("10%\u240D20%\u240D100%")
+            << QByteArray("10%\r20%\r100%!\ndone\n");
+        QTest::newRow("mixed CR LF and LF, no final break")
+            << QByteArray("a\r\nb\nc") << 3 << QStringLiteral("a\u240D")
+            << QByteArray("a\r!\nb\nc");
+    }
+    void keepsEveryUneditedByte()
+    {
+        QFETCH(QByteArray, original);
+        QFETCH(int, blocks);
+        QFETCH(QString, firstLine);
+        QFETCH(QByteArray, edited);
+        putOnServer(QStringLiteral("kept.txt"), original);
+        FileEditor *editor = opened(QStringLiteral("kept.txt"));
         QVERIFY(editor);
         QCOMPARE(editor->state(), FileEditor::State::Ready);
         QCoreApplication::processEvents();
         QVERIFY(!editor->edited());
         CodeTextView *view = textOf(editor);
+        QCOMPARE(view->document()->blockCount(), blocks);
+        QCOMPARE(view->document()->firstBlock().text(), firstLine);
         QTextCursor cursor = view->textCursor();
         cursor.movePosition(QTextCursor::Start);
         cursor.movePosition(QTextCursor::EndOfBlock);
         view->setTextCursor(cursor);
         QTest::keyClicks(view, QStringLiteral("!"));
         QTRY_VERIFY(editor->edited());
-        const QByteArray unsaved = notSavedByKey(editor);
+        QByteArray unsaved = notSavedByKey(editor);
         QVERIFY2(unsaved.isEmpty(), unsaved.constData());
-        QCOMPARE(serverBytes(QStringLiteral("crlf.txt")), QByteArray("\xEF\xBB\xBF"
-                                                                     "first line!\r\n"
-                                                                     "no\xC2\xA0"
-                                                                     "break\r\n"
-                                                                     "last\r\n"));
+        QCOMPARE(serverBytes(QStringLiteral("kept.txt")), edited);
+
+        typeAtStart(editor, QStringLiteral("?"));
+        QTRY_VERIFY(editor->edited());
+        unsaved = notSavedByKey(editor);
+        QVERIFY2(unsaved.isEmpty(), unsaved.constData());
+        const qsizetype afterMark = edited.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+        QCOMPARE(serverBytes(QStringLiteral("kept.txt")), edited.insert(afterMark, '?'));
+    }
+
+    // A change on the server of the line ends or the byte order mark alone is a change too:
+    // the alert, and "Don't Save" leaves the server's bytes as they are.
+    void lineEndOrMarkChangedOnTheServerAsks_data()
+    {
+        QTest::addColumn<QByteArray>("original");
+        QTest::addColumn<QByteArray>("theirs");
+        QTest::newRow("CR LF to LF") << QByteArray("one\r\ntwo\r\n") << QByteArray("one\ntwo\n");
+        QTest::newRow("LF to CR LF") << QByteArray("one\ntwo\n") << QByteArray("one\r\ntwo\r\n");
+        QTest::newRow("mark removed")
+            << QByteArray("\xEF\xBB\xBFone\ntwo\n") << QByteArray("one\ntwo\n");
+    }
+    void lineEndOrMarkChangedOnTheServerAsks()
+    {
+        QFETCH(QByteArray, original);
+        QFETCH(QByteArray, theirs);
+        putOnServer(QStringLiteral("ends.txt"), original);
+        FileEditor *editor = opened(QStringLiteral("ends.txt"));
+        QVERIFY(editor);
+        QCOMPARE(editor->state(), FileEditor::State::Ready);
+        typeAtStart(editor, QStringLiteral("X"));
+        QTRY_VERIFY(editor->edited());
+        putOnServer(QStringLiteral("ends.txt"), theirs);
+        pressSave(editor);
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((box = openBox(QStringLiteral("replaceChanged"))), 20000);
+        QTest::mouseClick(buttonOf(box, QStringLiteral("Don't Save")), Qt::LeftButton);
+        QVERIFY(settled(editor));
+        QVERIFY(editor->edited());
+        QCOMPARE(serverBytes(QStringLiteral("ends.txt")), theirs);
     }
 
     // A browser whose terminal window closed while an editor works over it keeps its master

@@ -1,5 +1,6 @@
 #include "editor/ui/FileEditor.h"
 
+#include "editor/CopyDigest.h"
 #include "editor/EditorEvents.h"
 #include "editor/SingleFiles.h"
 #include "editor/ui/BoxAnswer.h"
@@ -298,6 +299,8 @@ QCoro::Task<void> FileEditor::load()
         if (!loaded)
             throw Failure(tr("Quillmere can't show this file in the editor without changing it."));
         m_saved = std::move(*loaded);
+        // The text was decoded from strict UTF-8, so it encodes back to exactly the bytes read.
+        m_onServer = CopyDigest::ofBytes(read.toUtf8());
         m_view->text()->load(m_saved.body);
         setProblem(std::nullopt);
         setState(State::Ready);
@@ -316,19 +319,17 @@ QCoro::Task<bool> FileEditor::changedOnServer()
     QPointer<FileBrowser> browser = m_browser;
     if (!browser)
         co_return false;
-    bool read = false;
-    bool differs = false;
+    // Byte for byte: a change of line ends (dos2unix) or of the byte order mark alone is a
+    // change, which a save would undo. Bytes that are no longer text differ too.
+    std::optional<QByteArray> now;
     try {
-        const QString now = co_await m_guard(browser->readText(m_path));
-        read = true;
-        const std::optional<EditorText> there = EditorText::fromFile(now);
-        differs = !there || EditorText::differ(there->body, m_saved.body);
+        now = CopyDigest::ofBytes(co_await m_guard(browser->contents(m_path, Limit)));
     } catch (const Failure &) {
     }
-    if (read)
-        co_return differs;
-    // No longer text, too big or unreadable: changed while the server still lists it; gone
-    // (or not listed), it is written again without a question.
+    if (now)
+        co_return *now != m_onServer;
+    // Too big or unreadable: changed while the server still lists it; gone (or not listed),
+    // it is written again without a question.
     if (!browser)
         co_return false;
     const std::optional<RemoteFile> listed = co_await m_guard(browser->stamp(m_path));
@@ -380,8 +381,10 @@ QCoro::Task<void> FileEditor::save()
         // The text as the write begins: typing meanwhile stays edited.
         EditorText written = m_saved;
         written.body = text();
-        co_await m_guard(browser->writeText(written.toFile(), m_path, m_file));
+        const QString file = written.toFile();
+        co_await m_guard(browser->writeText(file, m_path, m_file));
         m_saved = written;
+        m_onServer = CopyDigest::ofBytes(file.toUtf8());
         setProblem(std::nullopt);
     } catch (const AwaitGuard::Gone &) {
         if (!self)

@@ -4,6 +4,7 @@
 #include "files/RemoteFile.h"
 #include "platform/AwaitGuard.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -128,6 +129,8 @@ private:
     QString m_folder;
     RemoteFile m_file;
     EditorText m_saved;
+    // The digest of the file's bytes as last read from or written to the server.
+    QByteArray m_onServer;
     State m_state = State::Loading;
     QString m_failure;
     std::optional<QString> m_problem;
