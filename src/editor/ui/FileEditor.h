@@ -119,7 +119,7 @@ private:
     void closeNow();
     // The window closed: the editor leaves the list, lets the browser go and goes itself.
     void windowClosed();
-    // Whether the server's copy changed since it was read.
+    // Whether the server's bytes differ from those last read or written there.
     QCoro::Task<bool> changedOnServer();
 
     QPointer<FileBrowser> m_browser;
