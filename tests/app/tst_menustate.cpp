@@ -39,6 +39,8 @@ class TestMenuState : public QObject {
 private Q_SLOTS:
     void items_data();
     void items();
+    void terminalKeys_data();
+    void terminalKeys();
     void viewFor_data();
     void viewFor();
     void servers_data();
@@ -220,6 +222,35 @@ void TestMenuState::items()
     QCOMPARE(state.enabled, enabled);
     QCOMPARE(state.checkable, checkable);
     QCOMPARE(state.checked, checked);
+}
+
+void TestMenuState::terminalKeys_data()
+{
+    QTest::addColumn<MenuCommand>("command");
+    QTest::addColumn<bool>("terminalFocus");
+    QTest::addColumn<bool>("terminalKey");
+    using C = MenuCommand;
+    // The editing items show the terminal's forms while a terminal has the keyboard.
+    for (MenuCommand command : {C::Undo, C::Redo, C::Cut, C::Copy, C::Paste, C::Delete,
+                                C::SelectAll, C::Find, C::FindNext, C::FindPrevious}) {
+        const QString title = MenuState::item(command, {}).title;
+        QTest::addRow("%s, terminal focused", qPrintable(title)) << command << true << true;
+        QTest::addRow("%s, elsewhere", qPrintable(title)) << command << false << false;
+    }
+    // The application's own commands have one key wherever the keyboard is.
+    for (MenuCommand command : {C::Save, C::SplitSideBySide, C::QuickOpen, C::Settings})
+        QTest::addRow("%s, terminal focused", qPrintable(MenuState::item(command, {}).title))
+            << command << true << false;
+}
+
+void TestMenuState::terminalKeys()
+{
+    QFETCH(MenuCommand, command);
+    QFETCH(bool, terminalFocus);
+    QFETCH(bool, terminalKey);
+    MenuInputs in = terminal(1);
+    in.terminalFocus = terminalFocus;
+    QCOMPARE(MenuState::item(command, in).terminalKey, terminalKey);
 }
 
 void TestMenuState::viewFor_data()

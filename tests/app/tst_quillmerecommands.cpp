@@ -13,6 +13,7 @@
 #include "files/PanelCoupling.h"
 #include "files/ui/FilePanel.h"
 #include "files/ui/FileSide.h"
+#include "files/ui/FileTable.h"
 #include "kit/SettingsRequest.h"
 #include "kit/ui/IntroWindow.h"
 #include "kit/updates/ui/Updates.h"
@@ -541,13 +542,16 @@ private Q_SLOTS:
         QCOMPARE(hosts.searchField()->selectedText(), QStringLiteral("web"));
     }
 
-    // The keys the Edit items show: the standard ones, and in a terminal window the
-    // terminal's own form, or none where the terminal keeps the key for its program.
+    // The keys the Edit items show are the ones that work where the keyboard is: the
+    // standard ones in a list or a field, in a terminal window too, and the terminal's own
+    // form, or none where the terminal keeps the key for its program, while a terminal has
+    // it. Both keys stay the item's.
     void editKeys_data()
     {
-        QTest::addColumn<bool>("terminalWindow");
+        QTest::addColumn<QString>("place");
         QTest::addColumn<MenuCommand>("command");
         QTest::addColumn<QKeySequence>("shown");
+        QTest::addColumn<QKeySequence>("other");
         const QList<std::tuple<MenuCommand, QKeySequence, QKeySequence>> items = {
             {C::Undo, QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence()},
             {C::Redo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence()},
@@ -567,26 +571,72 @@ private Q_SLOTS:
         };
         for (const auto &[command, standard, terminal] : items) {
             const QString name = MenuState::item(command, {}).title;
-            QTest::addRow("server list: %s", qPrintable(name)) << false << command << standard;
-            QTest::addRow("terminal window: %s", qPrintable(name)) << true << command << terminal;
+            // The server list's own undo stack has Undo and Redo.
+            if (command != C::Undo && command != C::Redo)
+                QTest::addRow("server list: %s", qPrintable(name))
+                    << "server list" << command << standard << terminal;
+            QTest::addRow("terminal window's list: %s", qPrintable(name))
+                << "file list" << command << standard << terminal;
+            QTest::addRow("terminal window's field: %s", qPrintable(name))
+                << "field" << command << standard << terminal;
+            QTest::addRow("terminal: %s", qPrintable(name))
+                << "terminal" << command << terminal << standard;
         }
     }
 
     void editKeys()
     {
-        QFETCH(bool, terminalWindow);
+        QFETCH(QString, place);
         QFETCH(MenuCommand, command);
         QFETCH(QKeySequence, shown);
+        QFETCH(QKeySequence, other);
         QWidget *window = nullptr;
-        if (terminalWindow) {
-            TerminalWindow *terminal = openTerminal();
-            QVERIFY(terminal);
-            window = frameOf(terminal);
-        } else {
+        QWidget *focus = nullptr;
+        if (place == QLatin1String("server list")) {
             QVERIFY(showHosts());
             window = &m_app->hosts();
+            focus = m_app->hosts().list();
+        } else {
+            TerminalWindow *terminal = openTerminal(QStringLiteral("both"));
+            QVERIFY(terminal);
+            window = frameOf(terminal);
+            PaneView *pane = terminal->findChildren<PaneView *>().first();
+            QTRY_VERIFY(pane->terminalView());
+            if (place == QLatin1String("terminal")) {
+                focus = pane->terminalView();
+            } else if (place == QLatin1String("field")) {
+                pane->performFind(FindTarget::Action::Show);
+                focus = pane->findBar()->field();
+            } else {
+                focus = terminal->besidePanel()->list();
+            }
         }
+        focus->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), focus);
         QCOMPARE(item(window, command)->shortcut(), shown);
+        QCOMPARE(item(window, command)->shortcuts(), (QList<QKeySequence>{shown, other}));
+    }
+
+    // The keys shown follow the keyboard from the terminal to a file list and back.
+    void shownKeysFollowTheFocus()
+    {
+        TerminalWindow *terminal = openTerminal(QStringLiteral("both"));
+        QVERIFY(terminal);
+        TerminalFrame *frame = frameOf(terminal);
+        PaneView *pane = terminal->findChildren<PaneView *>().first();
+        QTRY_VERIFY(pane->terminalView());
+        QWidget *list = terminal->besidePanel()->list();
+        const QKeySequence terminalCopy(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+        const QKeySequence standardCopy(Qt::CTRL | Qt::Key_C);
+        for (QWidget *focus : {static_cast<QWidget *>(pane->terminalView()), list,
+                               static_cast<QWidget *>(pane->terminalView())}) {
+            focus->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), focus);
+            QCOMPARE(item(frame, C::Copy)->shortcut(), focus == list ? standardCopy : terminalCopy);
+            QCOMPARE(item(frame, C::Find)->shortcut(),
+                     focus == list ? QKeySequence(Qt::CTRL | Qt::Key_F)
+                                   : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+        }
     }
 
     // The Edit items act on the focus widget of their window, and only while it takes them.
