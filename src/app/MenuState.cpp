@@ -102,7 +102,7 @@ MenuItemState MenuState::describe(MenuCommand command, const MenuInputs &in)
     case MenuCommand::ShowTerminalAndFiles:
         return check(tr("Show Terminal and Files"), terminal, terminal && in.view == Both);
     case MenuCommand::Synchronize:
-        return plain(tr("Synchronize…"), terminal && in.view != Terminal && in.syncAnswered);
+        return plain(tr("Synchronize…"), terminal && in.canSync && in.syncAnswered);
     case MenuCommand::QuickOpen:
         return plain(tr("Quick Open…"));
     case MenuCommand::NoServers:

@@ -66,6 +66,8 @@ struct MenuInputs {
     bool compareFolders = false;
     // The update module may check now.
     bool canCheck = false;
+    // The terminal window shows a local folder and a server folder to synchronize.
+    bool canSync = false;
     // Something answers a request for the settings window, and for a synchronization.
     bool settingsWindow = false;
     bool syncAnswered = false;

@@ -72,9 +72,13 @@ void TestMenuState::items_data()
         << C::ShowFiles << serverList() << "Show Files" << false << true << false;
     QTest::newRow("list: both") << C::ShowTerminalAndFiles << serverList()
                                 << "Show Terminal and Files" << false << true << false;
-    QTest::newRow("list: synchronize")
-        << C::Synchronize << with(serverList(), [](MenuInputs &in) { in.syncAnswered = true; })
-        << "Synchronize…" << false << false << false;
+    QTest::newRow("list: synchronize") << C::Synchronize
+                                       << with(serverList(),
+                                               [](MenuInputs &in) {
+                                                   in.syncAnswered = true;
+                                                   in.canSync = true;
+                                               })
+                                       << "Synchronize…" << false << false << false;
     QTest::newRow("list: compare")
         << C::CompareFolders << serverList() << "Compare Folders" << false << true << false;
     QTest::newRow("list: together")
@@ -119,22 +123,28 @@ void TestMenuState::items_data()
         << C::ShowFiles << terminal(1) << "Show Files" << true << true << false;
     QTest::newRow("terminal view: both") << C::ShowTerminalAndFiles << terminal(1)
                                          << "Show Terminal and Files" << true << true << false;
+    // Synchronize pairs the two folders the window's file panel shows.
+    const auto pairing = [](const QString &view) {
+        return with(terminal(1, view), [](MenuInputs &in) { in.canSync = true; });
+    };
     QTest::newRow("files view: synchronize")
-        << C::Synchronize << terminal(1, "files") << "Synchronize…" << true << false << false;
+        << C::Synchronize << pairing("files") << "Synchronize…" << true << false << false;
+    QTest::newRow("files view, no two folders shown: synchronize")
+        << C::Synchronize << terminal(1, "files") << "Synchronize…" << false << false << false;
     QTest::newRow("files view: files")
         << C::ShowFiles << terminal(1, "files") << "Show Files" << true << true << true;
     QTest::newRow("files view: both") << C::ShowTerminalAndFiles << terminal(1, "files")
                                       << "Show Terminal and Files" << true << true << false;
+    // Beside the terminal the panel shows no local folder.
     QTest::newRow("both view: synchronize")
-        << C::Synchronize << terminal(1, "both") << "Synchronize…" << true << false << false;
+        << C::Synchronize << terminal(1, "both") << "Synchronize…" << false << false << false;
     QTest::newRow("both view: files")
         << C::ShowFiles << terminal(1, "both") << "Show Files" << true << true << false;
     QTest::newRow("both view: both") << C::ShowTerminalAndFiles << terminal(1, "both")
                                      << "Show Terminal and Files" << true << true << true;
     // Until a file panel answers, there is nothing to synchronize with.
     QTest::newRow("files view, no file panel")
-        << C::Synchronize
-        << with(terminal(1, "files"), [](MenuInputs &in) { in.syncAnswered = false; })
+        << C::Synchronize << with(pairing("files"), [](MenuInputs &in) { in.syncAnswered = false; })
         << "Synchronize…" << false << false << false;
 
     // Two file lists.

@@ -314,30 +314,20 @@ private Q_SLOTS:
         QFETCH(QString, view);
         QFETCH(MenuCommand, chosen);
         QFETCH(QString, after);
-        // A file panel that answers synchronizations.
-        QObject panel;
-        QList<QObject *> syncs;
-        connect(&NotificationHub::instance(), &NotificationHub::syncFiles, &panel,
-                [&syncs](QObject *window) { syncs << window; });
-
         TerminalWindow *terminal = openTerminal(view);
         QVERIFY(terminal);
         TerminalFrame *frame = frameOf(terminal);
         QCOMPARE(viewModeText(terminal->state().view()), view);
         QCOMPARE(item(frame, C::ShowFiles)->isChecked(), view == QLatin1String("files"));
         QCOMPARE(item(frame, C::ShowTerminalAndFiles)->isChecked(), view == QLatin1String("both"));
-        QCOMPARE(item(frame, C::Synchronize)->isEnabled(), view != QLatin1String("terminal"));
+        // The server here never shows a folder: nothing to synchronize in any view.
+        QVERIFY(!item(frame, C::Synchronize)->isEnabled());
 
         item(frame, chosen)->trigger();
         QCOMPARE(viewModeText(terminal->state().view()), after);
         QCOMPARE(item(frame, C::ShowFiles)->isChecked(), after == QLatin1String("files"));
         QCOMPARE(item(frame, C::ShowTerminalAndFiles)->isChecked(), after == QLatin1String("both"));
-        QCOMPARE(item(frame, C::Synchronize)->isEnabled(), after != QLatin1String("terminal"));
-
-        if (item(frame, C::Synchronize)->isEnabled()) {
-            item(frame, C::Synchronize)->trigger();
-            QCOMPARE(syncs, QList<QObject *>({terminal}));
-        }
+        QVERIFY(!item(frame, C::Synchronize)->isEnabled());
     }
 
     // "Compare Folders" and "Browse Together" are for a window whose file panel shows two
@@ -384,13 +374,14 @@ private Q_SLOTS:
         QTRY_VERIFY(!item(frame, C::BrowseTogether)->isEnabled());
     }
 
+    // The application opens the synchronize sheet, so a window's own file panel answers;
+    // beside the terminal it shows no local folder, so there is nothing to pair.
     void synchronizeAnsweredByTheWindowsPanel()
     {
-        // The application opens the synchronize sheet, so a window's own file panel answers.
         TerminalWindow *terminal = openTerminal(QStringLiteral("both"));
         QVERIFY(terminal);
         QVERIFY(NotificationHub::instance().syncAnswered());
-        QTRY_VERIFY(item(frameOf(terminal), C::Synchronize)->isEnabled());
+        QVERIFY(!item(frameOf(terminal), C::Synchronize)->isEnabled());
     }
 
     void serversMenu_data()

@@ -434,6 +434,7 @@ MenuInputs QuillmereCommands::inputs(const QWidget *window) const
         in.panes = focused->panes;
         in.broadcasting = focused->broadcasting;
         in.view = viewModeText(focused->view);
+        in.canSync = focused->canSync;
         if (focused->fileLists) {
             in.fileLists = true;
             in.together = focused->fileLists->together();
