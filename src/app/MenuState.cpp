@@ -16,9 +16,37 @@ MenuItemState check(const QString &title, bool enabled, bool checked)
 {
     return {title, enabled, true, checked};
 }
+
+// The items whose standard key a focused terminal keeps for its program.
+bool editingKey(MenuCommand command)
+{
+    switch (command) {
+    case MenuCommand::Undo:
+    case MenuCommand::Redo:
+    case MenuCommand::Cut:
+    case MenuCommand::Copy:
+    case MenuCommand::Paste:
+    case MenuCommand::Delete:
+    case MenuCommand::SelectAll:
+    case MenuCommand::Find:
+    case MenuCommand::FindNext:
+    case MenuCommand::FindPrevious:
+        return true;
+    default:
+        return false;
+    }
+}
 } // namespace
 
 MenuItemState MenuState::item(MenuCommand command, const MenuInputs &in)
+{
+    MenuItemState state = describe(command, in);
+    // The menu shows the key that works where the keyboard is.
+    state.terminalKey = in.terminalFocus && editingKey(command);
+    return state;
+}
+
+MenuItemState MenuState::describe(MenuCommand command, const MenuInputs &in)
 {
     const bool terminal = in.terminal;
     const bool panes = terminal && in.panes >= 2;
@@ -74,7 +102,7 @@ MenuItemState MenuState::item(MenuCommand command, const MenuInputs &in)
     case MenuCommand::ShowTerminalAndFiles:
         return check(tr("Show Terminal and Files"), terminal, terminal && in.view == Both);
     case MenuCommand::Synchronize:
-        return plain(tr("Synchronize…"), terminal && in.view != Terminal && in.syncAnswered);
+        return plain(tr("Synchronize…"), terminal && in.canSync && in.syncAnswered);
     case MenuCommand::QuickOpen:
         return plain(tr("Quick Open…"));
     case MenuCommand::NoServers:

@@ -59,10 +59,15 @@ struct MenuInputs {
     // The Edit items (Undo, Redo, Cut, Copy, Paste, Delete, Select All) that the window's
     // focus widget takes now.
     QList<MenuCommand> editable;
+    // The window's keyboard focus is in a terminal, which keeps the standard editing keys for
+    // its program.
+    bool terminalFocus = false;
     // The "filesCompare" setting.
     bool compareFolders = false;
     // The update module may check now.
     bool canCheck = false;
+    // The terminal window shows a local folder and a server folder to synchronize.
+    bool canSync = false;
     // Something answers a request for the settings window, and for a synchronization.
     bool settingsWindow = false;
     bool syncAnswered = false;
@@ -70,12 +75,16 @@ struct MenuInputs {
     bool operator==(const MenuInputs &) const = default;
 };
 
-// An item as it shows: its title, whether it can be chosen, and its check mark.
+// An item as it shows: its title, whether it can be chosen, its check mark, and which of its
+// keys it shows.
 struct MenuItemState {
     QString title;
     bool enabled = true;
     bool checkable = false;
     bool checked = false;
+    // The item shows the focused terminal's own form of its key (none where the terminal has
+    // none) rather than the standard key; both keys act either way.
+    bool terminalKey = false;
 
     bool operator==(const MenuItemState &) const = default;
 };
@@ -100,4 +109,8 @@ public:
     static QString viewFor(MenuCommand command, bool on);
     // The first nine servers, group after group as the store groups them.
     static QList<MenuServer> servers(const QList<HostStore::Group> &grouped);
+
+private:
+    // The item's title, enabled state and check mark.
+    static MenuItemState describe(MenuCommand command, const MenuInputs &inputs);
 };

@@ -7,6 +7,7 @@
 #include "files/PanelCoupling.h"
 #include "files/PanelMarks.h"
 #include "files/PanelSearch.h"
+#include "files/SyncPairing.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
@@ -125,8 +126,12 @@ FilePanelState::FilePanelState(PanelInputs inputs, Defaults &settings, QObject *
         if (!m_focus)
             Q_EMIT focusSettled();
     });
-    settings.onChange(Settings::FilesLocal, this, [this] { Q_EMIT placementChanged(); });
+    settings.onChange(Settings::FilesLocal, this, [this] {
+        Q_EMIT placementChanged();
+        updateCanSync();
+    });
     react();
+    m_canSync = canSync();
 }
 
 FilePanelState::~FilePanelState()
@@ -221,6 +226,8 @@ void FilePanelState::react()
         connect(m_browser, &FileBrowser::highlightedChanged, this,
                 [this] { selectHighlighted(Side::Server); });
         connect(m_browser, &FileBrowser::userChanged, this, &FilePanelState::userNoticeChanged);
+        connect(m_browser, &FileBrowser::statusChanged, this, &FilePanelState::updateCanSync);
+        connect(m_browser, &FileBrowser::pathChanged, this, &FilePanelState::updateCanSync);
     }
     if (LocalBrowser *shown = local()) {
         connect(shown, &LocalBrowser::folderChanged, this, [this] {
@@ -233,6 +240,7 @@ void FilePanelState::react()
         });
         connect(shown, &LocalBrowser::highlightedChanged, this,
                 [this] { selectHighlighted(Side::Mac); });
+        connect(shown, &LocalBrowser::folderChanged, this, &FilePanelState::updateCanSync);
     }
     // Results stand in for a list's rows while they last.
     connect(m_search, &PanelSearch::resultsChanged, this, [this](Side side) {
@@ -363,17 +371,41 @@ void FilePanelState::filterRequested(QObject *window)
         setFilter(*m_focus, QString());
 }
 
+SyncPairing::Panel FilePanelState::shownFolders() const
+{
+    SyncPairing::Panel shown;
+    shown.localShown = localShown();
+    shown.secondServer = m_inputs.secondServer;
+    if (m_browser) {
+        shown.serverReady = m_browser->status() == FileBrowser::Status::ready();
+        shown.serverFolder = m_browser->path();
+    }
+    // Only the list shown: the window's local list keeps its folder while it is hidden.
+    if (shown.localShown && m_inputs.local)
+        shown.localFolder = m_inputs.local->folder();
+    return shown;
+}
+
+bool FilePanelState::canSync() const
+{
+    return SyncPairing::possible(shownFolders());
+}
+
+void FilePanelState::updateCanSync()
+{
+    const bool now = canSync();
+    if (now == m_canSync)
+        return;
+    m_canSync = now;
+    Q_EMIT canSyncChanged();
+}
+
 void FilePanelState::syncRequested(QObject *window)
 {
-    if (!window || window != m_inputs.window || m_inputs.secondServer || !m_browser)
+    if (!window || window != m_inputs.window)
         return;
-    if (m_browser->status() != FileBrowser::Status::ready() || m_browser->path().isEmpty())
-        return;
-    SyncRequest request;
-    request.id = QUuid::createUuid();
-    request.mac = m_inputs.local ? m_inputs.local->folder() : QString();
-    request.server = m_browser->path();
-    setSyncing(request);
+    if (const std::optional<SyncRequest> request = SyncPairing::request(shownFolders()))
+        setSyncing(request);
 }
 
 void FilePanelState::setSyncing(const std::optional<SyncRequest> &request)

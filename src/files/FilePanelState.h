@@ -3,6 +3,7 @@
 #include "files/PanelInputs.h"
 #include "files/PanelSide.h"
 #include "files/RemoteFile.h"
+#include "files/SyncPairing.h"
 #include "files/SyncRequest.h"
 #include "platform/AwaitGuard.h"
 
@@ -96,8 +97,11 @@ public:
     // Find in the menu bar for window: opens the filter line of the focused list, keeping its
     // text, when window is this panel's own.
     void filterRequested(QObject *window);
-    // "Synchronize…" for window: asks for the synchronize sheet when window is this panel's
-    // own, the panel is no second server's, and the browser is ready in a folder.
+    // The panel shows the two folders "Synchronize…" pairs (SyncPairing): its local list's
+    // and its server list's, in a folder.
+    bool canSync() const;
+    // "Synchronize…" for window: asks for the synchronize sheet, with the two folders shown,
+    // when window is this panel's own and the panel can synchronize.
     void syncRequested(QObject *window);
     const std::optional<SyncRequest> &syncing() const { return m_syncing; }
     void setSyncing(const std::optional<SyncRequest> &request);
@@ -134,6 +138,7 @@ Q_SIGNALS:
     void filterChanged(Side side);
     void deepChanged(Side side);
     void syncingChanged();
+    void canSyncChanged();
     // Rows of side were selected (the preview window may want to show them).
     void selected(Side side);
     // Rows a list highlighted were selected: current is the first of them.
@@ -147,6 +152,9 @@ private:
     void selectHighlighted(Side side);
     QCoro::Task<void> preview(QList<RemoteFile> rows, quint64 generation);
     void startBrowser();
+    // The folders the panel shows, as SyncPairing judges them.
+    SyncPairing::Panel shownFolders() const;
+    void updateCanSync();
 
     PanelInputs m_inputs;
     Defaults &m_settings;
@@ -162,6 +170,7 @@ private:
     bool m_serverDeep = false;
     bool m_macDeep = false;
     std::optional<SyncRequest> m_syncing;
+    bool m_canSync = false;
     bool m_userNoticeDismissed = false;
     // Lists whose rows changed in this turn of the event loop.
     QSet<Side> m_settling;

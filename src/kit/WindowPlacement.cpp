@@ -28,6 +28,26 @@ QRect fitted(const QRect &outer, const QRect &area, const QSize &minimum)
                  size.height());
 }
 
+// The least step between a window and the one it opens over, where the title bar's height is
+// not known (or is smaller): enough to see and take the window behind by its title bar.
+constexpr int LeastCascadeStep = 24;
+
+// A new window's frame a step below and right of the frame behind it, inside the area.
+QRect cascaded(const QRect &behind, QSize outer, const QRect &area, const QSize &minimum, int step)
+{
+    QPoint origin = behind.topLeft() + QPoint(step, step);
+    if (origin.x() + outer.width() > area.x() + area.width())
+        origin.setX(area.x());
+    if (origin.y() + outer.height() > area.y() + area.height())
+        origin.setY(area.y());
+    if (origin == behind.topLeft()) {
+        // As large as the area: a step in and a step smaller, so the one behind still shows.
+        origin += QPoint(step, step);
+        outer = (outer - QSize(step, step)).expandedTo(minimum);
+    }
+    return fitted(QRect(origin, outer), area, minimum);
+}
+
 // The screen that shows the most of the frame; none when none shows any of it.
 std::optional<QRect> showingMost(const QRect &outer, const QList<QRect> &screens)
 {
@@ -65,6 +85,12 @@ QRect place(const Request &request)
     if (request.home.isEmpty())
         return QRect(QPoint(0, 0), size);
     const QSize outer = (size + around).boundedTo(request.home.size()).expandedTo(minimum);
+    if (request.cascadeFrom) {
+        const int step = std::max(decoration.top(), LeastCascadeStep);
+        return cascaded(request.cascadeFrom->marginsAdded(decoration), outer, request.home, minimum,
+                        step)
+            .marginsRemoved(decoration);
+    }
     const QRect over = request.over.isEmpty() ? request.home : request.over;
     const QPoint centred = WindowCentering::origin(QRectF(over), QSizeF(outer));
     return fitted(QRect(centred, outer), request.home, minimum).marginsRemoved(decoration);

@@ -26,6 +26,9 @@ struct Request {
     QRect home;
     // What a new window is centred on: its parent's frame; the home area when empty.
     QRect over;
+    // The content of a shown window of the same kind that a new window would open right on
+    // top of (the one in front); home is then its screen's free area.
+    std::optional<QRect> cascadeFrom;
     // The free area of every screen.
     QList<QRect> screens;
     // What the window system draws around the content (title bar, borders), as far as known.
@@ -36,7 +39,10 @@ struct Request {
 // that shows the most of it, as large as it was where that screen has the room, and moved by
 // the least distance that brings it whole inside; one that no screen shows any of opens as a
 // new window of its size. A new window is centred over its parent, or else on its home screen,
-// at the size it asks for, cut down to the room there.
+// at the size it asks for, cut down to the room there; one that would open on top of another
+// window of its kind opens a step (its title bar's height) below and right of that window
+// instead, starting again at the area's left or top edge where the step would take it past the
+// right or bottom one, and a step smaller where it fills the area.
 // Never smaller than the minimum: a window that can't fit keeps its top left corner, with its
 // title bar, in the area. With no home screen a placed window stays where it was, and a new one
 // gets its size at the origin.

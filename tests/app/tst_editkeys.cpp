@@ -240,7 +240,7 @@ private Q_SLOTS:
     }
 
     // With the terminal focused, the standard editing keys reach its program and no menu
-    // item; the keys a terminal window's menu shows reach no program.
+    // item; the keys the menu shows while the terminal has the keyboard reach no program.
     void keysInTheTerminal_data()
     {
         QTest::addColumn<QKeySequence>("keys");
@@ -253,6 +253,7 @@ private Q_SLOTS:
               QKeySequence(Qt::SHIFT | Qt::Key_F3)})
             QTest::newRow(qPrintable(keys.toString())) << keys << true;
         // Every key the Edit menu shows there (Settings aside: no editing key).
+        QVERIFY(focusOn(QStringLiteral("terminal")));
         QWidget *frame = TerminalFrames::frameOf(m_terminal);
         QMenu *edit = nullptr;
         for (QMenu *menu : m_commands->bar(frame)->findChildren<QMenu *>()) {

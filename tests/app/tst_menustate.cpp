@@ -39,6 +39,8 @@ class TestMenuState : public QObject {
 private Q_SLOTS:
     void items_data();
     void items();
+    void terminalKeys_data();
+    void terminalKeys();
     void viewFor_data();
     void viewFor();
     void servers_data();
@@ -70,9 +72,13 @@ void TestMenuState::items_data()
         << C::ShowFiles << serverList() << "Show Files" << false << true << false;
     QTest::newRow("list: both") << C::ShowTerminalAndFiles << serverList()
                                 << "Show Terminal and Files" << false << true << false;
-    QTest::newRow("list: synchronize")
-        << C::Synchronize << with(serverList(), [](MenuInputs &in) { in.syncAnswered = true; })
-        << "Synchronize…" << false << false << false;
+    QTest::newRow("list: synchronize") << C::Synchronize
+                                       << with(serverList(),
+                                               [](MenuInputs &in) {
+                                                   in.syncAnswered = true;
+                                                   in.canSync = true;
+                                               })
+                                       << "Synchronize…" << false << false << false;
     QTest::newRow("list: compare")
         << C::CompareFolders << serverList() << "Compare Folders" << false << true << false;
     QTest::newRow("list: together")
@@ -117,22 +123,28 @@ void TestMenuState::items_data()
         << C::ShowFiles << terminal(1) << "Show Files" << true << true << false;
     QTest::newRow("terminal view: both") << C::ShowTerminalAndFiles << terminal(1)
                                          << "Show Terminal and Files" << true << true << false;
+    // Synchronize pairs the two folders the window's file panel shows.
+    const auto pairing = [](const QString &view) {
+        return with(terminal(1, view), [](MenuInputs &in) { in.canSync = true; });
+    };
     QTest::newRow("files view: synchronize")
-        << C::Synchronize << terminal(1, "files") << "Synchronize…" << true << false << false;
+        << C::Synchronize << pairing("files") << "Synchronize…" << true << false << false;
+    QTest::newRow("files view, no two folders shown: synchronize")
+        << C::Synchronize << terminal(1, "files") << "Synchronize…" << false << false << false;
     QTest::newRow("files view: files")
         << C::ShowFiles << terminal(1, "files") << "Show Files" << true << true << true;
     QTest::newRow("files view: both") << C::ShowTerminalAndFiles << terminal(1, "files")
                                       << "Show Terminal and Files" << true << true << false;
+    // Beside the terminal the panel shows no local folder.
     QTest::newRow("both view: synchronize")
-        << C::Synchronize << terminal(1, "both") << "Synchronize…" << true << false << false;
+        << C::Synchronize << terminal(1, "both") << "Synchronize…" << false << false << false;
     QTest::newRow("both view: files")
         << C::ShowFiles << terminal(1, "both") << "Show Files" << true << true << false;
     QTest::newRow("both view: both") << C::ShowTerminalAndFiles << terminal(1, "both")
                                      << "Show Terminal and Files" << true << true << true;
     // Until a file panel answers, there is nothing to synchronize with.
     QTest::newRow("files view, no file panel")
-        << C::Synchronize
-        << with(terminal(1, "files"), [](MenuInputs &in) { in.syncAnswered = false; })
+        << C::Synchronize << with(pairing("files"), [](MenuInputs &in) { in.syncAnswered = false; })
         << "Synchronize…" << false << false << false;
 
     // Two file lists.
@@ -220,6 +232,35 @@ void TestMenuState::items()
     QCOMPARE(state.enabled, enabled);
     QCOMPARE(state.checkable, checkable);
     QCOMPARE(state.checked, checked);
+}
+
+void TestMenuState::terminalKeys_data()
+{
+    QTest::addColumn<MenuCommand>("command");
+    QTest::addColumn<bool>("terminalFocus");
+    QTest::addColumn<bool>("terminalKey");
+    using C = MenuCommand;
+    // The editing items show the terminal's forms while a terminal has the keyboard.
+    for (MenuCommand command : {C::Undo, C::Redo, C::Cut, C::Copy, C::Paste, C::Delete,
+                                C::SelectAll, C::Find, C::FindNext, C::FindPrevious}) {
+        const QString title = MenuState::item(command, {}).title;
+        QTest::addRow("%s, terminal focused", qPrintable(title)) << command << true << true;
+        QTest::addRow("%s, elsewhere", qPrintable(title)) << command << false << false;
+    }
+    // The application's own commands have one key wherever the keyboard is.
+    for (MenuCommand command : {C::Save, C::SplitSideBySide, C::QuickOpen, C::Settings})
+        QTest::addRow("%s, terminal focused", qPrintable(MenuState::item(command, {}).title))
+            << command << true << false;
+}
+
+void TestMenuState::terminalKeys()
+{
+    QFETCH(MenuCommand, command);
+    QFETCH(bool, terminalFocus);
+    QFETCH(bool, terminalKey);
+    MenuInputs in = terminal(1);
+    in.terminalFocus = terminalFocus;
+    QCOMPARE(MenuState::item(command, in).terminalKey, terminalKey);
 }
 
 void TestMenuState::viewFor_data()

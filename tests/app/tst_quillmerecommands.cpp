@@ -13,6 +13,7 @@
 #include "files/PanelCoupling.h"
 #include "files/ui/FilePanel.h"
 #include "files/ui/FileSide.h"
+#include "files/ui/FileTable.h"
 #include "kit/SettingsRequest.h"
 #include "kit/ui/IntroWindow.h"
 #include "kit/updates/ui/Updates.h"
@@ -313,30 +314,20 @@ private Q_SLOTS:
         QFETCH(QString, view);
         QFETCH(MenuCommand, chosen);
         QFETCH(QString, after);
-        // A file panel that answers synchronizations.
-        QObject panel;
-        QList<QObject *> syncs;
-        connect(&NotificationHub::instance(), &NotificationHub::syncFiles, &panel,
-                [&syncs](QObject *window) { syncs << window; });
-
         TerminalWindow *terminal = openTerminal(view);
         QVERIFY(terminal);
         TerminalFrame *frame = frameOf(terminal);
         QCOMPARE(viewModeText(terminal->state().view()), view);
         QCOMPARE(item(frame, C::ShowFiles)->isChecked(), view == QLatin1String("files"));
         QCOMPARE(item(frame, C::ShowTerminalAndFiles)->isChecked(), view == QLatin1String("both"));
-        QCOMPARE(item(frame, C::Synchronize)->isEnabled(), view != QLatin1String("terminal"));
+        // The server here never shows a folder: nothing to synchronize in any view.
+        QVERIFY(!item(frame, C::Synchronize)->isEnabled());
 
         item(frame, chosen)->trigger();
         QCOMPARE(viewModeText(terminal->state().view()), after);
         QCOMPARE(item(frame, C::ShowFiles)->isChecked(), after == QLatin1String("files"));
         QCOMPARE(item(frame, C::ShowTerminalAndFiles)->isChecked(), after == QLatin1String("both"));
-        QCOMPARE(item(frame, C::Synchronize)->isEnabled(), after != QLatin1String("terminal"));
-
-        if (item(frame, C::Synchronize)->isEnabled()) {
-            item(frame, C::Synchronize)->trigger();
-            QCOMPARE(syncs, QList<QObject *>({terminal}));
-        }
+        QVERIFY(!item(frame, C::Synchronize)->isEnabled());
     }
 
     // "Compare Folders" and "Browse Together" are for a window whose file panel shows two
@@ -383,13 +374,14 @@ private Q_SLOTS:
         QTRY_VERIFY(!item(frame, C::BrowseTogether)->isEnabled());
     }
 
+    // The application opens the synchronize sheet, so a window's own file panel answers;
+    // beside the terminal it shows no local folder, so there is nothing to pair.
     void synchronizeAnsweredByTheWindowsPanel()
     {
-        // The application opens the synchronize sheet, so a window's own file panel answers.
         TerminalWindow *terminal = openTerminal(QStringLiteral("both"));
         QVERIFY(terminal);
         QVERIFY(NotificationHub::instance().syncAnswered());
-        QTRY_VERIFY(item(frameOf(terminal), C::Synchronize)->isEnabled());
+        QVERIFY(!item(frameOf(terminal), C::Synchronize)->isEnabled());
     }
 
     void serversMenu_data()
@@ -541,13 +533,16 @@ private Q_SLOTS:
         QCOMPARE(hosts.searchField()->selectedText(), QStringLiteral("web"));
     }
 
-    // The keys the Edit items show: the standard ones, and in a terminal window the
-    // terminal's own form, or none where the terminal keeps the key for its program.
+    // The keys the Edit items show are the ones that work where the keyboard is: the
+    // standard ones in a list or a field, in a terminal window too, and the terminal's own
+    // form, or none where the terminal keeps the key for its program, while a terminal has
+    // it. Both keys stay the item's.
     void editKeys_data()
     {
-        QTest::addColumn<bool>("terminalWindow");
+        QTest::addColumn<QString>("place");
         QTest::addColumn<MenuCommand>("command");
         QTest::addColumn<QKeySequence>("shown");
+        QTest::addColumn<QKeySequence>("other");
         const QList<std::tuple<MenuCommand, QKeySequence, QKeySequence>> items = {
             {C::Undo, QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence()},
             {C::Redo, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence()},
@@ -567,26 +562,72 @@ private Q_SLOTS:
         };
         for (const auto &[command, standard, terminal] : items) {
             const QString name = MenuState::item(command, {}).title;
-            QTest::addRow("server list: %s", qPrintable(name)) << false << command << standard;
-            QTest::addRow("terminal window: %s", qPrintable(name)) << true << command << terminal;
+            // The server list's own undo stack has Undo and Redo.
+            if (command != C::Undo && command != C::Redo)
+                QTest::addRow("server list: %s", qPrintable(name))
+                    << "server list" << command << standard << terminal;
+            QTest::addRow("terminal window's list: %s", qPrintable(name))
+                << "file list" << command << standard << terminal;
+            QTest::addRow("terminal window's field: %s", qPrintable(name))
+                << "field" << command << standard << terminal;
+            QTest::addRow("terminal: %s", qPrintable(name))
+                << "terminal" << command << terminal << standard;
         }
     }
 
     void editKeys()
     {
-        QFETCH(bool, terminalWindow);
+        QFETCH(QString, place);
         QFETCH(MenuCommand, command);
         QFETCH(QKeySequence, shown);
+        QFETCH(QKeySequence, other);
         QWidget *window = nullptr;
-        if (terminalWindow) {
-            TerminalWindow *terminal = openTerminal();
-            QVERIFY(terminal);
-            window = frameOf(terminal);
-        } else {
+        QWidget *focus = nullptr;
+        if (place == QLatin1String("server list")) {
             QVERIFY(showHosts());
             window = &m_app->hosts();
+            focus = m_app->hosts().list();
+        } else {
+            TerminalWindow *terminal = openTerminal(QStringLiteral("both"));
+            QVERIFY(terminal);
+            window = frameOf(terminal);
+            PaneView *pane = terminal->findChildren<PaneView *>().first();
+            QTRY_VERIFY(pane->terminalView());
+            if (place == QLatin1String("terminal")) {
+                focus = pane->terminalView();
+            } else if (place == QLatin1String("field")) {
+                pane->performFind(FindTarget::Action::Show);
+                focus = pane->findBar()->field();
+            } else {
+                focus = terminal->besidePanel()->list();
+            }
         }
+        focus->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), focus);
         QCOMPARE(item(window, command)->shortcut(), shown);
+        QCOMPARE(item(window, command)->shortcuts(), (QList<QKeySequence>{shown, other}));
+    }
+
+    // The keys shown follow the keyboard from the terminal to a file list and back.
+    void shownKeysFollowTheFocus()
+    {
+        TerminalWindow *terminal = openTerminal(QStringLiteral("both"));
+        QVERIFY(terminal);
+        TerminalFrame *frame = frameOf(terminal);
+        PaneView *pane = terminal->findChildren<PaneView *>().first();
+        QTRY_VERIFY(pane->terminalView());
+        QWidget *list = terminal->besidePanel()->list();
+        const QKeySequence terminalCopy(Qt::CTRL | Qt::SHIFT | Qt::Key_C);
+        const QKeySequence standardCopy(Qt::CTRL | Qt::Key_C);
+        for (QWidget *focus : {static_cast<QWidget *>(pane->terminalView()), list,
+                               static_cast<QWidget *>(pane->terminalView())}) {
+            focus->setFocus();
+            QTRY_COMPARE(QApplication::focusWidget(), focus);
+            QCOMPARE(item(frame, C::Copy)->shortcut(), focus == list ? standardCopy : terminalCopy);
+            QCOMPARE(item(frame, C::Find)->shortcut(),
+                     focus == list ? QKeySequence(Qt::CTRL | Qt::Key_F)
+                                   : QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+        }
     }
 
     // The Edit items act on the focus widget of their window, and only while it takes them.

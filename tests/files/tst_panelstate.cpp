@@ -78,13 +78,13 @@ class TestPanelState : public QObject {
     QString remote(const QString &name) const { return m_remoteRoot + QLatin1Char('/') + name; }
     QString localPath(const QString &name) const { return m_localRoot->filePath(name); }
 
-    FilePanelState &panel(PanelInputs inputs = {})
+    FilePanelState &panel(PanelInputs inputs = {}, bool showLocal = true)
     {
         if (!inputs.browser)
             inputs.browser = m_browser.get();
         inputs.local = m_local.get();
         inputs.pair = m_pair.get();
-        inputs.showLocal = true;
+        inputs.showLocal = showLocal;
         inputs.window = &m_window;
         m_panels.push_back(std::make_unique<FilePanelState>(std::move(inputs), settings()));
         return *m_panels.back();
@@ -433,19 +433,24 @@ private Q_SLOTS:
     }
 
     // "Synchronize…" asks for the sheet only for its own window, from the first server's
-    // panel, while the server list is ready in a folder.
+    // panel, while it shows the local list beside the server list ready in a folder; the
+    // sheet gets the two folders shown.
     void syncRequest_data()
     {
         QTest::addColumn<int>("window");
         QTest::addColumn<QString>("browser");
         QTest::addColumn<bool>("secondServer");
+        QTest::addColumn<QString>("localList"); // "shown", "off" (the setting), "none" (panel)
         QTest::addColumn<bool>("asked");
-        QTest::newRow("ready in a folder") << 0 << "ready" << false << true;
-        QTest::newRow("another window") << 1 << "ready" << false << false;
-        QTest::newRow("no window") << 2 << "ready" << false << false;
-        QTest::newRow("second server's panel") << 0 << "ready" << true << false;
-        QTest::newRow("still logging in, no folder") << 0 << "new" << false << false;
-        QTest::newRow("login failed") << 0 << "failed" << false << false;
+        QTest::newRow("ready in a folder") << 0 << "ready" << false << "shown" << true;
+        QTest::newRow("another window") << 1 << "ready" << false << "shown" << false;
+        QTest::newRow("no window") << 2 << "ready" << false << "shown" << false;
+        QTest::newRow("second server's panel") << 0 << "ready" << true << "none" << false;
+        QTest::newRow("still logging in, no folder") << 0 << "new" << false << "shown" << false;
+        QTest::newRow("login failed") << 0 << "failed" << false << "shown" << false;
+        // The window's local list has a folder, but this panel doesn't show it.
+        QTest::newRow("local list set off") << 0 << "ready" << false << "off" << false;
+        QTest::newRow("panel without the local list") << 0 << "ready" << false << "none" << false;
     }
 
     void syncRequest()
@@ -453,6 +458,7 @@ private Q_SLOTS:
         QFETCH(int, window);
         QFETCH(QString, browser);
         QFETCH(bool, secondServer);
+        QFETCH(QString, localList);
         QFETCH(bool, asked);
         std::unique_ptr<FileBrowser> own;
         PanelInputs inputs;
@@ -470,7 +476,10 @@ private Q_SLOTS:
             QVERIFY(own->status() != FileBrowser::Status::connecting());
             inputs.browser = own.get();
         }
-        FilePanelState &state = panel(inputs);
+        if (localList == QLatin1String("off"))
+            settings().set(Settings::FilesLocal, Settings::LocalFiles::Off);
+        FilePanelState &state = panel(inputs, localList != QLatin1String("none"));
+        QCOMPARE(state.canSync(), asked || window != 0);
         QSignalSpy changes(&state, &FilePanelState::syncingChanged);
         QObject *windows[] = {&m_window, &m_otherWindow, nullptr};
         state.syncRequested(windows[window]);
@@ -483,6 +492,29 @@ private Q_SLOTS:
         m_panels.clear();
         if (own && browser == QLatin1String("failed"))
             awaitTask(own->close());
+    }
+
+    // Whether the panel can synchronize follows what it shows: the local list set off and
+    // on, the server list moving to another folder.
+    void canSyncFollowsWhatIsShown()
+    {
+        FilePanelState &state = panel();
+        QVERIFY(state.canSync());
+        QSignalSpy changed(&state, &FilePanelState::canSyncChanged);
+        settings().set(Settings::FilesLocal, Settings::LocalFiles::Off);
+        QCOMPARE(changed.size(), 1);
+        QVERIFY(!state.canSync());
+        settings().set(Settings::FilesLocal, Settings::LocalFiles::Above);
+        QCOMPARE(changed.size(), 2);
+        QVERIFY(state.canSync());
+        // Another folder: still two folders shown, and the request takes the new one.
+        const std::optional<bool> opened =
+            awaitTask(m_browser->open(remote(QStringLiteral("other")), false, true));
+        QVERIFY(opened && *opened);
+        QCOMPARE(changed.size(), 2);
+        state.syncRequested(&m_window);
+        QVERIFY(state.syncing());
+        QCOMPARE(state.syncing()->server, remote(QStringLiteral("other")));
     }
 
     // Two searches in a row: the first answer, whenever it comes, changes nothing; only the

@@ -125,6 +125,64 @@ private Q_SLOTS:
         QCOMPARE(WindowPlacement::place(request), expected);
     }
 
+    // A new window that would open on top of another of its kind opens a step below and
+    // right of it, on its screen (home), whole inside the free area.
+    void cascade_data()
+    {
+        QTest::addColumn<QRect>("behind");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QSize>("minimum");
+        QTest::addColumn<QRect>("home");
+        QTest::addColumn<QMargins>("decoration");
+        QTest::addColumn<QRect>("expected");
+        const QRect left(0, 30, 1920, 1050);
+        const QRect right(1920, -200, 1200, 1600);
+        const QSize terminal(1100, 700);
+        const QSize none;
+        const QMargins bare;
+        QTest::newRow("a step below and right") << QRect(410, 205, 1100, 700) << terminal << none
+                                                << left << bare << QRect(434, 229, 1100, 700);
+        QTest::newRow("a title bar's height, frame to frame")
+            << QRect(100, 100, 1100, 700) << terminal << none << left << QMargins(2, 30, 2, 2)
+            << QRect(130, 130, 1100, 700);
+        QTest::newRow("at its own size, not the one behind")
+            << QRect(100, 100, 600, 400) << terminal << none << left << bare
+            << QRect(124, 124, 1100, 700);
+        QTest::newRow("past the right edge: again from the left edge")
+            << QRect(800, 100, 1100, 700) << terminal << none << left << bare
+            << QRect(0, 124, 1100, 700);
+        QTest::newRow("past the bottom edge: again from the top edge")
+            << QRect(100, 370, 1100, 700) << terminal << none << left << bare
+            << QRect(124, 30, 1100, 700);
+        QTest::newRow("on the second screen")
+            << QRect(2000, -150, 800, 600) << QSize(800, 600) << none << right << bare
+            << QRect(2024, -126, 800, 600);
+        QTest::newRow("filling the area: a step in and a step smaller")
+            << QRect(0, 0, 1024, 600) << terminal << QSize(500, 300) << QRect(0, 0, 1024, 600)
+            << bare << QRect(24, 24, 1000, 576);
+    }
+
+    void cascade()
+    {
+        QFETCH(QRect, behind);
+        QFETCH(QSize, size);
+        QFETCH(QSize, minimum);
+        QFETCH(QRect, home);
+        QFETCH(QMargins, decoration);
+        QFETCH(QRect, expected);
+        WindowPlacement::Request request;
+        request.size = size;
+        request.minimum = minimum;
+        request.home = home;
+        request.cascadeFrom = behind;
+        request.screens = {QRect(0, 30, 1920, 1050), QRect(1920, -200, 1200, 1600),
+                           QRect(0, 0, 1024, 600)};
+        request.decoration = decoration;
+        const QRect placed = WindowPlacement::place(request);
+        QCOMPARE(placed, expected);
+        QVERIFY(home.contains(placed.marginsAdded(decoration)));
+    }
+
     void savedRect_data()
     {
         QTest::addColumn<Frame>("frame");

@@ -491,6 +491,35 @@ private Q_SLOTS:
             QCOMPARE(frame->geometry(), expected);
     }
 
+    // A new frame does not open exactly over the one in front: a step below and right of it,
+    // on its screen; with no frame shown it opens in the middle of the screen.
+    void newFramesCascade()
+    {
+        QCursor::setPos(QGuiApplication::primaryScreen()->geometry().center());
+        TerminalFrame *first = TerminalFrames::place(new Content(QStringLiteral("1")), {}, false);
+        QVERIFY(QTest::qWaitForWindowExposed(first));
+        TerminalFrame *second = TerminalFrames::place(new Content(QStringLiteral("2")), {}, false);
+        QVERIFY(QTest::qWaitForWindowExposed(second));
+        const QRect area = second->screen()->availableGeometry();
+        QCOMPARE(second->size(), QSize(1100, 700));
+        QCOMPARE(second->geometry().topLeft(), first->geometry().topLeft() + QPoint(24, 24));
+        QVERIFY(area.contains(second->frameGeometry()));
+
+        // The frame in front is the one the next steps from.
+        QVERIFY(showActive(first));
+        QTRY_COMPARE(TerminalFrames::frames().first(), first);
+        TerminalFrame *third = TerminalFrames::place(new Content(QStringLiteral("3")), {}, false);
+        QVERIFY(QTest::qWaitForWindowExposed(third));
+        QCOMPARE(third->geometry().topLeft(), second->geometry().topLeft());
+
+        // Hidden frames are nothing to step from.
+        for (TerminalFrame *frame : {first, second, third})
+            frame->hide();
+        TerminalFrame *alone = TerminalFrames::place(new Content(QStringLiteral("4")), {}, false);
+        QVERIFY(QTest::qWaitForWindowExposed(alone));
+        QCOMPARE(alone->geometry().topLeft(), first->geometry().topLeft());
+    }
+
     void registryFollowsItsContents()
     {
         QSignalSpy added(&TerminalFrames::instance(), &TerminalFrames::contentAdded);

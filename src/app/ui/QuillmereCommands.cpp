@@ -23,6 +23,7 @@
 #include "platform/Shortcuts.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
+#include "terminal/ui/TerminalView.h"
 #include "window/ui/FocusedTerminal.h"
 #include "window/ui/TerminalWindow.h"
 
@@ -66,15 +67,15 @@ const std::vector<MenuDescription> &description()
 }
 
 // The keys of an item; the first is the one the menu shows. A focused terminal keeps the
-// standard editing keys for its program, so a terminal window's menu shows the terminal's
-// own key instead, or none where it has none; the standard key still acts where the
-// terminal hasn't the keyboard (a file list, a find field).
-QList<QKeySequence> keys(MenuCommand command, bool terminalWindow)
+// standard editing keys for its program and offers its own form instead, or none where it
+// has none: the menu shows that form while a terminal has the keyboard and the standard key
+// elsewhere (a list, a field, an editor), and both act wherever they reach the item.
+QList<QKeySequence> keys(MenuCommand command, bool terminalKey)
 {
-    auto standard = [terminalWindow](const QKeySequence &key,
-                                     const QKeySequence &inTerminal = QKeySequence()) {
-        return terminalWindow ? QList<QKeySequence>{inTerminal, key}
-                              : QList<QKeySequence>{key, inTerminal};
+    auto standard = [terminalKey](const QKeySequence &key,
+                                  const QKeySequence &inTerminal = QKeySequence()) {
+        return terminalKey ? QList<QKeySequence>{inTerminal, key}
+                           : QList<QKeySequence>{key, inTerminal};
     };
     switch (command) {
     case C::Save:
@@ -166,12 +167,22 @@ TerminalWindow *terminalAround(QWidget *widget)
     }
     return nullptr;
 }
+
+// The keyboard is in a terminal of the window.
+bool terminalHasFocus(const QWidget *window)
+{
+    for (const QWidget *each = window->focusWidget(); each && each != window;
+         each = each->parentWidget()) {
+        if (qobject_cast<const TerminalView *>(each))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 struct QuillmereCommands::Bar {
     QPointer<QWidget> window;
     QMenuBar *bar = nullptr;
-    bool terminalFrame = false;
     QHash<MenuCommand, QAction *> actions;
     // Items the window gives itself (its undo stack's, its Quick Open), shown as they are.
     QList<MenuCommand> adopted;
@@ -244,7 +255,6 @@ QMenuBar *QuillmereCommands::attach(QWidget *window)
     bar->bar->setObjectName(QStringLiteral("menuBar"));
     Bar *made = bar.get();
     if (auto *frame = qobject_cast<TerminalFrame *>(window)) {
-        made->terminalFrame = true;
         frame->setMenuBar(made->bar);
         connect(frame, &TerminalFrame::currentContentChanged, this, [this, frame] {
             if (Bar *shown = barOf(frame))
@@ -284,7 +294,7 @@ void QuillmereCommands::build(Bar &bar)
             QAction *action = bar.actions.value(command);
             if (!action) {
                 action = new QAction(menu);
-                action->setShortcuts(keys(command, bar.terminalFrame));
+                action->setShortcuts(keys(command, false));
                 // Menus show the keys; the items act on their own window only.
                 action->setShortcutContext(Qt::WindowShortcut);
                 connect(action, &QAction::triggered, this, [this, window, command](bool checked) {
@@ -353,6 +363,10 @@ void QuillmereCommands::refresh(Bar &bar)
         action->setEnabled(state.enabled);
         action->setCheckable(state.checkable);
         action->setChecked(state.checked);
+        // Only when they change: each change registers the item's keys anew.
+        if (const QList<QKeySequence> shown = keys(it.key(), state.terminalKey);
+            action->shortcuts() != shown)
+            action->setShortcuts(shown);
     }
 }
 
@@ -420,6 +434,7 @@ MenuInputs QuillmereCommands::inputs(const QWidget *window) const
         in.panes = focused->panes;
         in.broadcasting = focused->broadcasting;
         in.view = viewModeText(focused->view);
+        in.canSync = focused->canSync;
         if (focused->fileLists) {
             in.fileLists = true;
             in.together = focused->fileLists->together();
@@ -430,6 +445,7 @@ MenuInputs QuillmereCommands::inputs(const QWidget *window) const
             if (EditTarget::available(window->focusWidget(), action))
                 in.editable.append(command);
         }
+        in.terminalFocus = terminalHasFocus(window);
     }
     in.compareFolders = m_settings.get(Settings::FilesCompare);
     in.canCheck = m_updates.canCheck();

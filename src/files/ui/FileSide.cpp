@@ -61,6 +61,7 @@ void FileSide::setServers(const Host &server, const std::optional<Host> &second)
     m_layout->addWidget(content);
     PanelCoupling &coupling = panel->state().coupling();
     connect(&coupling, &PanelCoupling::focusedListsChanged, this, &FileSide::listsChanged);
+    connect(&panel->state(), &FilePanelState::canSyncChanged, this, &FileSide::listsChanged);
     Q_EMIT listsChanged();
 }
 

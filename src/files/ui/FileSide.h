@@ -68,7 +68,8 @@ Q_SIGNALS:
     // The second server's panel gave its place back to the local list: the lists' pairing
     // is forgotten and the second server's browser closed.
     void showLocalAgain();
-    // What the panel offers the menu bar (FocusedLists) came, went or changed.
+    // What the panel offers the menu bar (its two lists, FocusedLists, and whether it can
+    // synchronize them) came, went or changed.
     void listsChanged();
 
 private:

@@ -223,7 +223,6 @@ void ServerHeader::fillMore(QMenu *menu)
 {
     menu->clear();
     using Side = FilePanelState::Side;
-    FileBrowser *browser = m_state.browser();
     const PanelInputs &inputs = m_state.inputs();
     ListMenus::addNewItems(menu, m_requests, true);
     menu->addSeparator();
@@ -237,9 +236,9 @@ void ServerHeader::fillMore(QMenu *menu)
     QAction *sync = SymbolMenu::item(
         tr("Synchronize…"), std::nullopt, {},
         [this] { m_state.syncRequested(m_state.inputs().window); }, menu);
-    sync->setEnabled(PanelDialogs::canSync() && browser &&
-                     browser->status() == FileBrowser::Status::ready() &&
-                     !browser->path().isEmpty());
+    // Only where the panel shows both folders: not in a second server's panel, nor beside
+    // the terminal or a second server, where the local folder is out of sight.
+    sync->setEnabled(PanelDialogs::canSync() && m_state.canSync());
     menu->addAction(sync);
     menu->addSeparator();
     Defaults &settings = m_settings;

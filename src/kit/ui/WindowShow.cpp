@@ -124,11 +124,12 @@ protected:
 };
 
 void placeOn(QWidget *window, const std::optional<QRect> &content, const QSize &size, QScreen *home,
-             const QRect &over)
+             const QRect &over, const std::optional<QRect> &cascadeFrom = std::nullopt)
 {
     WindowPlacement::Request request;
     request.content = content;
     request.size = size;
+    request.cascadeFrom = cascadeFrom;
     request.minimum = minimumOf(window);
     request.home = home ? home->availableGeometry() : QRect();
     request.over = over;
@@ -158,6 +159,15 @@ void place(QWidget *window, const std::optional<QRect> &content, const QSize &si
         placeOn(window, content, size, screenOf(parentWindow), parentWindow->frameGeometry());
     else
         placeOn(window, content, size, pointerScreen(), QRect());
+}
+
+void cascade(QWidget *window, const QSize &size, const QWidget *front)
+{
+    if (!front || !front->isVisible()) {
+        place(window, std::nullopt, size);
+        return;
+    }
+    placeOn(window, std::nullopt, size, screenOf(front), QRect(), front->geometry());
 }
 
 void keepOnScreen(QWidget *window)

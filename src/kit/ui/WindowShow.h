@@ -19,6 +19,10 @@ namespace WindowShow {
 // primary one).
 void place(QWidget *window, const std::optional<QRect> &content, const QSize &size,
            const QWidget *parent = nullptr);
+// Gives a new window its place a step below and right of `front`, a shown window of its kind
+// that it would otherwise open right on top of: on front's screen, whole inside its free area,
+// at `size` cut down to the room there. Without a shown front window, as place() does.
+void cascade(QWidget *window, const QSize &size, const QWidget *front);
 // Moves a window that is shown back whole inside its screen's free area, cut down where larger
 // (after it grew, for example).
 void keepOnScreen(QWidget *window);

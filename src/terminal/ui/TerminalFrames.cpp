@@ -67,10 +67,21 @@ TerminalFrame *TerminalFrames::place(QWidget *content,
             return frame;
         }
     }
+    // The frame in front, which a new frame would otherwise cover exactly.
+    TerminalFrame *front = nullptr;
+    for (TerminalFrame *each : std::as_const(registry.m_frames)) {
+        if (each->isVisible() && !each->isMinimized()) {
+            front = each;
+            break;
+        }
+    }
     TerminalFrame *frame = registry.newFrame();
     frame->addContent(content);
     Q_EMIT registry.contentAdded(content);
-    WindowShow::place(frame, WindowPlacement::savedRect(savedFrame), DefaultSize);
+    if (const std::optional<QRect> saved = WindowPlacement::savedRect(savedFrame))
+        WindowShow::place(frame, saved, DefaultSize);
+    else
+        WindowShow::cascade(frame, DefaultSize, front);
     WindowShow::bringForward(frame);
     return frame;
 }

@@ -31,8 +31,9 @@ public:
     // Shows a new content. As a tab: in the most recently active frame that is visible and
     // not minimized, as its current tab, that frame raised and active. Otherwise, or with no
     // such frame: in a new frame of its own, at the saved frame when that is four usable
-    // numbers, else 1100 by 700 in the middle of the screen under the pointer; whole inside
-    // the free area of its screen either way (WindowShow::place). Returns the frame.
+    // numbers, else 1100 by 700 a step below and right of the frame in front (on its screen),
+    // or with none shown in the middle of the screen under the pointer; whole inside the free
+    // area of its screen either way (WindowShow). Returns the frame.
     static TerminalFrame *place(QWidget *content, const std::optional<QList<double>> &savedFrame,
                                 bool asTab);
     // Selects the content's tab and brings its frame to the front; false when no frame here

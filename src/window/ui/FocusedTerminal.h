@@ -33,6 +33,8 @@ struct FocusedTerminal {
     QPointer<TerminalWindow> window;
     // The window's two file lists, while its file panel shows a list beside the server's.
     QPointer<FocusedLists> fileLists;
+    // The window's file panel shows a local folder and a server folder to synchronize.
+    bool canSync = false;
 };
 
 // The focused terminal of the moment: the current tab of the active terminal frame, with a

@@ -281,8 +281,12 @@ FocusedTerminal TerminalWindow::focusedTerminal()
     focused.broadcasting = m_panes->broadcast();
     focused.view = m_state->view();
     focused.window = this;
-    if (m_fileLayer && m_state->view() == ViewMode::Files && m_fileLayer->panel())
-        focused.fileLists = m_fileLayer->panel()->state().coupling().focusedLists();
+    if (m_fileLayer && m_state->view() == ViewMode::Files && m_fileLayer->panel()) {
+        const FilePanelState &panel = m_fileLayer->panel()->state();
+        focused.fileLists = panel.coupling().focusedLists();
+        // Beside the terminal the panel shows no local folder: only the file layer's pairs.
+        focused.canSync = panel.canSync();
+    }
     return focused;
 }
 
