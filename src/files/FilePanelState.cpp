@@ -491,6 +491,15 @@ std::optional<QString> FilePanelState::userNotice() const
     return tr("The terminal is %1, the files are %2's.").arg(*terminal, *files);
 }
 
+void FilePanelState::setTerminalUser(const std::optional<QString> &user)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (m_inputs.terminalUser == user)
+        return;
+    m_inputs.terminalUser = user;
+    Q_EMIT userNoticeChanged();
+}
+
 void FilePanelState::dismissUserNotice()
 {
     if (m_userNoticeDismissed)

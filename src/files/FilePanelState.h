@@ -118,6 +118,9 @@ public:
     // The line saying that the terminal and the files are another user's; none while they
     // agree, while either is unknown, or once dismissed (for the panel's life).
     std::optional<QString> userNotice() const;
+    // The terminal's user changed (su, sudo -i, exit, another pane focused): the notice
+    // follows it.
+    void setTerminalUser(const std::optional<QString> &user);
     void dismissUserNotice();
 
     // Fetches local copies of server rows and offers them (previewReady) unless a newer
