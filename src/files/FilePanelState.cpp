@@ -336,8 +336,12 @@ void FilePanelState::setDeep(Side side, bool deep)
         return;
     mine = deep;
     Q_EMIT deepChanged(side);
+    // The text searches at once in the new scope: below the folder, or (its results gone)
+    // among the folder's own rows.
     if (!deep)
         m_search->clear(side);
+    else if (const std::optional<QString> text = filter(side); text && !text->isEmpty())
+        m_search->search(side);
 }
 
 void FilePanelState::filterDone(Side side)

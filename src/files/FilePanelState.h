@@ -85,7 +85,8 @@ public:
     void setFilter(Side side, const std::optional<QString> &filter);
     // Typed text: taken only while the line is open.
     void typeFilter(Side side, const QString &text);
-    // The filter line searches subfolders.
+    // The filter line searches subfolders. Switched on with text in the line, it searches at
+    // once; switched off, its results go and the list filters its own rows.
     bool deep(Side side) const;
     void setDeep(Side side, bool deep);
     // Return in the filter line: a subfolder search with deep on, else the list takes the
