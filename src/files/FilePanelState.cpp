@@ -344,8 +344,12 @@ void FilePanelState::setDeep(Side side, bool deep)
         return;
     mine = deep;
     Q_EMIT deepChanged(side);
+    // The text searches at once in the new scope: below the folder, or (its results gone)
+    // among the folder's own rows.
     if (!deep)
         m_search->clear(side);
+    else if (const std::optional<QString> text = filter(side); text && !text->isEmpty())
+        m_search->search(side);
 }
 
 void FilePanelState::filterDone(Side side)
@@ -521,6 +525,15 @@ std::optional<QString> FilePanelState::userNotice() const
             .arg(*files);
     }
     return tr("The terminal is %1, the files are %2's.").arg(*terminal, *files);
+}
+
+void FilePanelState::setTerminalUser(const std::optional<QString> &user)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (m_inputs.terminalUser == user)
+        return;
+    m_inputs.terminalUser = user;
+    Q_EMIT userNoticeChanged();
 }
 
 void FilePanelState::dismissUserNotice()

@@ -86,7 +86,8 @@ public:
     void setFilter(Side side, const std::optional<QString> &filter);
     // Typed text: taken only while the line is open.
     void typeFilter(Side side, const QString &text);
-    // The filter line searches subfolders.
+    // The filter line searches subfolders. Switched on with text in the line, it searches at
+    // once; switched off, its results go and the list filters its own rows.
     bool deep(Side side) const;
     void setDeep(Side side, bool deep);
     // Return in the filter line: a subfolder search with deep on, else the list takes the
@@ -122,6 +123,9 @@ public:
     // The line saying that the terminal and the files are another user's; none while they
     // agree, while either is unknown, or once dismissed (for the panel's life).
     std::optional<QString> userNotice() const;
+    // The terminal's user changed (su, sudo -i, exit, another pane focused): the notice
+    // follows it.
+    void setTerminalUser(const std::optional<QString> &user);
     void dismissUserNotice();
 
     // Fetches local copies of server rows and offers them (previewReady) unless a newer

@@ -20,7 +20,8 @@ struct PanelInputs {
     bool showLocal = false;
     // The terminal's remote folder now, or none.
     std::function<std::optional<QString>()> terminalFolder;
-    // The terminal's user name, or none.
+    // The terminal's user name, or none; the panel's state follows later changes
+    // (FilePanelState::setTerminalUser).
     std::optional<QString> terminalUser;
     // The server and local folders to open first.
     std::optional<QString> startFolder;

@@ -273,15 +273,21 @@ QString SFTP::destination(const Host &host)
 
 QString SFTP::absolute(const QString &path, const QString &home)
 {
-    const QString trimmed = Text::trimmedBy(
-        path, [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });
-    if (trimmed.isEmpty() || trimmed == QLatin1String("~"))
+    return absoluteExact(
+        Text::trimmedBy(path,
+                        [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }),
+        home);
+}
+
+QString SFTP::absoluteExact(const QString &path, const QString &home)
+{
+    if (path.isEmpty() || path == QLatin1String("~"))
         return home;
-    if (trimmed.startsWith(QLatin1String("~/")))
-        return joined(home, trimmed.mid(2));
-    if (trimmed.startsWith(QLatin1Char('/')))
-        return trimmed;
-    return joined(home, trimmed);
+    if (path.startsWith(QLatin1String("~/")))
+        return joined(home, path.mid(2));
+    if (path.startsWith(QLatin1Char('/')))
+        return path;
+    return joined(home, path);
 }
 
 QString SFTP::tempName(const QString &path)

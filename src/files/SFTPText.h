@@ -60,8 +60,12 @@ QString decodedName(const QString &printed);
 
 // The ssh destination: user, "@" and address, the address in brackets when it holds ":".
 QString destination(const Host &host);
-// A typed path made absolute against the remote home ("~", "~/x", "x" and "/x").
+// A typed path made absolute against the remote home ("~", "~/x", "x" and "/x"), spaces and
+// tabs around it trimmed first.
 QString absolute(const QString &path, const QString &home);
+// The same for a path taken exactly as given: blanks at its ends belong to its first and last
+// names, which may begin or end with one.
+QString absoluteExact(const QString &path, const QString &home);
 // A hidden temporary path beside the given remote path.
 QString tempName(const QString &path);
 // Whether candidate is a name tempName(path) can give: beside path, hidden, the item's name

@@ -216,12 +216,15 @@ void ServerActions::primary(const QSet<QString> &ids)
     if (!browser)
         return;
     const RemoteFile &row = rows.first();
-    if (!row.leadsToFolder() && EditRequest::instance().answered() &&
+    // Only a plain file is edited; a link opens in the list when it leads to a folder that
+    // can be listed, and is downloaded otherwise.
+    const bool file = row.kind == RemoteFile::Kind::File;
+    if (file && EditRequest::instance().answered() &&
         m_settings.get(Settings::FilesDoubleClick) == Settings::DoubleClick::Edit) {
         edit(*browser, row);
         return;
     }
-    if (!row.leadsToFolder() && FileBrowser::canEdit() &&
+    if (file && FileBrowser::canEdit() &&
         m_settings.get(Settings::FilesDoubleClick) == Settings::DoubleClick::App) {
         browser->edit(row);
         return;

@@ -668,7 +668,7 @@ private Q_SLOTS:
     }
 
     // A typed path: "~" is the home folder, a relative path is taken from the shown folder,
-    // and the result is cleaned.
+    // and the result is cleaned; nothing is trimmed.
     void typedFolder_data()
     {
         QTest::addColumn<QString>("typed");
@@ -680,6 +680,15 @@ private Q_SLOTS:
                            << "/";
         QTest::newRow("..") << ".."
                             << "/srv";
+        // Taken as typed: blanks at the ends belong to the names.
+        QTest::newRow("name ending in a blank") << "sub "
+                                                << "/srv/shown/sub ";
+        QTest::newRow("name beginning with a blank") << "/srv/ lead"
+                                                     << "/srv/ lead";
+        QTest::newRow("below ~, name ending in a blank")
+            << "~/Documents " << QDir::homePath() + "/Documents ";
+        QTest::newRow("empty") << ""
+                               << "/srv/shown";
     }
     void typedFolder()
     {

@@ -90,11 +90,12 @@ class TestPanelState : public QObject {
         return *m_panels.back();
     }
 
-    // The server list's subfolder search for text, with its answer in.
+    // The server list's subfolder search for text, with its answer in: Subfolders ticked
+    // first, then the text and Return.
     static void searched(FilePanelState &state, Side side, const QString &text)
     {
-        state.setFilter(side, text);
         state.setDeep(side, true);
+        state.setFilter(side, text);
         const int before = state.search().searches(side);
         state.filterDone(side);
         // A local walk may be over before the search returns: it started, that is all.
@@ -185,6 +186,49 @@ private Q_SLOTS:
         QVERIFY(!state.deep(side));
         QVERIFY(!state.search().results(side));
         QCOMPARE(state.filter(other), QStringLiteral("kept"));
+    }
+
+    // Ticking Subfolders with text in the filter line searches at once, without Return;
+    // unticking it drops the results, so the list filters its own rows by the text, and asks
+    // nothing more. With no text, ticking starts nothing.
+    void tickingSubfoldersSearches_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found");
+        QTest::newRow("server list")
+            << true << "needle" << QStringList{"css/needle.css", "needle.txt"};
+        QTest::newRow("local list")
+            << false << "apple" << QStringList{"apple.txt", "deep/apple.md"};
+        QTest::newRow("no text") << true << "" << QStringList();
+    }
+    void tickingSubfoldersSearches()
+    {
+        QFETCH(bool, server);
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        FilePanelState &state = panel();
+        const Side side = server ? Side::Server : Side::Mac;
+        state.setFilter(side, text);
+        QVERIFY(!state.search().results(side));
+
+        state.setDeep(side, true);
+        if (text.isEmpty()) {
+            QCOMPARE(state.search().searches(side), 0);
+            QVERIFY(!state.search().searching(side));
+            QVERIFY(!state.search().results(side));
+            return;
+        }
+        QCOMPARE(state.search().searches(side), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.search().searching(side), 15000);
+        QCOMPARE(names(state.search().results(side)), found);
+
+        state.setDeep(side, false);
+        QVERIFY(!state.search().results(side));
+        QCOMPARE(state.search().searches(side), 1);
+        QCOMPARE(state.filter(side), std::optional<QString>(text));
+        FileListModel *model = server ? state.serverModel() : state.macModel();
+        QCOMPARE(model->filter(), text);
     }
 
     // Switching deep search off drops its results but keeps the filter line and its text.
@@ -522,8 +566,8 @@ private Q_SLOTS:
     void onlyTheLatestSearchLands()
     {
         FilePanelState &state = panel();
-        state.setFilter(Side::Mac, QStringLiteral("apple"));
         state.setDeep(Side::Mac, true);
+        state.setFilter(Side::Mac, QStringLiteral("apple"));
         QSignalSpy results(&state.search(), &PanelSearch::resultsChanged);
         {
             BusyPool held(localFilesPool());

@@ -553,6 +553,63 @@ private Q_SLOTS:
         QCOMPARE(asked.size(), 2);
     }
 
+    // With "filesDoubleClick" "edit" or "app", a double-click on a link to a file neither
+    // edits it nor opens it in an application: it goes the way of a link, which downloads it;
+    // a link to a folder opens it in the list.
+    void linksOpenOrDownload_data()
+    {
+        QTest::addColumn<QString>("doubleClick");
+        QTest::newRow("edit") << QStringLiteral("edit");
+        QTest::newRow("app") << QStringLiteral("app");
+    }
+    void linksOpenOrDownload()
+    {
+        QFETCH(QString, doubleClick);
+        QCOMPARE(m_sshd
+                     .ssh(QStringLiteral("cd %1 && ln -s a.txt to-file && ln -s deep to-folder")
+                              .arg(Shell::quoted(m_work)))
+                     .exitCode,
+                 0);
+        m_browser->refresh();
+        QTRY_VERIFY_WITH_TIMEOUT(listed(*m_browser, QStringLiteral("to-file")) &&
+                                     listed(*m_browser, QStringLiteral("to-folder")),
+                                 15000);
+        // Editing is there both ways, so that only the row's kind decides.
+        EditRequest &request = EditRequest::instance();
+        request.setAnswered(true);
+        ExternalEdits::install();
+        const auto restored = qScopeGuard([&request] {
+            request.setAnswered(false);
+            FileBrowser::setEditsMaker(nullptr);
+        });
+        int asked = 0;
+        const QMetaObject::Connection listening =
+            connect(&request, &EditRequest::editRequested, this, [&asked] { ++asked; });
+        const auto unlistening = qScopeGuard([listening] { disconnect(listening); });
+        QList<QUrl> opened;
+        const FileManager::OpenerOverride opener([&opened](const QUrl &url) {
+            opened.append(url);
+            return true;
+        });
+        settings().set(QStringLiteral("filesDoubleClick"), doubleClick);
+
+        m_actions->primary({QStringLiteral("to-file")});
+        const QString arrived = localPath(QStringLiteral("downloads/to-file"));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(arrived), 15000);
+        QVERIFY(transfersEnded(*m_browser));
+        QFile copy(arrived);
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), QByteArray("a"));
+        QCOMPARE(asked, 0);
+        QVERIFY(m_browser->externalEdits().isEmpty());
+        QCOMPARE(opened, QList<QUrl>());
+
+        // The server names the folder reached by its own path.
+        m_actions->primary({QStringLiteral("to-folder")});
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work + QStringLiteral("/deep"), 15000);
+        QCOMPARE(asked, 0);
+    }
+
     void primaryOnSeveralAsksOnce()
     {
         settings().set(Settings::FilesAskWhere, true);

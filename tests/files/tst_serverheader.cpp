@@ -140,6 +140,75 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work + QStringLiteral("/a"), 15000);
     }
 
+    // A typed path is taken as typed: a folder whose name begins or ends with a blank is
+    // reached, absolute, below "~" or relative to the home; only a line break is refused, in
+    // the problem line.
+    void typedPathAsTyped_data()
+    {
+        QTest::addColumn<QString>("form"); // "absolute", "tilde" or "relative"
+        QTest::addColumn<QString>("name"); // of a folder in the work folder, or in the home
+        QTest::addColumn<bool>("reached");
+        QTest::newRow("absolute, name ending in a blank") << "absolute"
+                                                          << "trail " << true;
+        QTest::newRow("below ~, name ending in a blank") << "tilde"
+                                                         << "trail " << true;
+        QTest::newRow("relative, name beginning with a blank") << "relative"
+                                                               << " lead" << true;
+        QTest::newRow("line break") << "absolute"
+                                    << "a\nb" << false;
+    }
+    void typedPathAsTyped()
+    {
+        QFETCH(QString, form);
+        QFETCH(QString, name);
+        QFETCH(bool, reached);
+        // Look-alikes without the blanks, which a trimmed path would reach instead.
+        QCOMPARE(
+            m_sshd.ssh(QStringLiteral("cd %1 && mkdir 'trail ' trail").arg(Shell::quoted(m_work)))
+                .exitCode,
+            0);
+        auto p = panel();
+        QVERIFY(p);
+        const QString home = m_browser->home();
+        QString typed = m_work + QLatin1Char('/') + name;
+        QString folder = typed;
+        if (form == QLatin1String("tilde")) {
+            if (!m_work.startsWith(home + QLatin1Char('/')))
+                QSKIP("The work folder is not below the remote home.");
+            typed = QStringLiteral("~") + m_work.mid(home.size()) + QLatin1Char('/') + name;
+        } else if (form == QLatin1String("relative")) {
+            // Directly in the home, which the test user's other programs share: a name of
+            // this run's own.
+            const QString own = m_work.section(QLatin1Char('/'), -2, -2);
+            typed = name + QLatin1Char('-') + own;
+            folder = home + QLatin1Char('/') + typed;
+            const QString made = QStringLiteral("mkdir %1 %2")
+                                     .arg(Shell::quoted(folder),
+                                          Shell::quoted(home + QLatin1Char('/') + typed.trimmed()));
+            QCOMPARE(m_sshd.ssh(made).exitCode, 0);
+        }
+        const auto removed = qScopeGuard([&] {
+            if (form == QLatin1String("relative"))
+                m_sshd.ssh(QStringLiteral("rmdir %1 %2")
+                               .arg(Shell::quoted(folder),
+                                    Shell::quoted(home + QLatin1Char('/') + typed.trimmed())));
+        });
+        PathBar *bar = p->header()->pathBar();
+        bar->pathField()->setText(typed);
+        QCOMPARE(bar->pathField()->text(), typed);
+        QTest::keyClick(bar->pathField(), Qt::Key_Return);
+        if (!reached) {
+            QTRY_COMPARE_WITH_TIMEOUT(m_browser->problem(),
+                                      std::optional<QString>(QStringLiteral(
+                                          "Quillmere can't open names with a line break.")),
+                                      15000);
+            QCOMPARE(m_browser->path(), m_work);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), folder, 15000);
+        QCOMPARE(m_browser->problem(), std::nullopt);
+    }
+
     // "Go to the Terminal's Folder" is there while the terminal knows its folder and asks it
     // again when pressed.
     void terminalFolder_data()

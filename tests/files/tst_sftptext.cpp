@@ -321,31 +321,53 @@ private Q_SLOTS:
         QCOMPARE(SFTP::destination(host), destination);
     }
 
+    // Typed text is trimmed of spaces and tabs; taken exactly, blanks at its ends are part of
+    // its first and last names.
     void absolute_data()
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("home");
         QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("exact");
         QTest::newRow("tilde") << "~"
                                << "/home/ann/"
+                               << "/home/ann/"
                                << "/home/ann/";
-        QTest::newRow("empty") << " \t"
+        QTest::newRow("empty") << ""
+                               << "/home/ann"
                                << "/home/ann"
                                << "/home/ann";
+        QTest::newRow("blanks") << " \t"
+                                << "/home/ann"
+                                << "/home/ann"
+                                << "/home/ann/ \t";
         QTest::newRow("relative, home with slash") << "docs"
                                                    << "/home/ann/"
+                                                   << "/home/ann/docs"
                                                    << "/home/ann/docs";
         QTest::newRow("relative, home without slash") << "docs"
                                                       << "/home/ann"
+                                                      << "/home/ann/docs"
                                                       << "/home/ann/docs";
         QTest::newRow("absolute") << "/etc"
                                   << "/home/ann/"
+                                  << "/etc"
                                   << "/etc";
+        QTest::newRow("absolute, names with blanks at the ends") << "/srv/ a/b "
+                                                                 << "/home/ann"
+                                                                 << "/srv/ a/b"
+                                                                 << "/srv/ a/b ";
         QTest::newRow("tilde slash with blanks") << "  ~/x\t"
                                                  << "/home/ann/"
-                                                 << "/home/ann/x";
+                                                 << "/home/ann/x"
+                                                 << "/home/ann/  ~/x\t";
+        QTest::newRow("tilde slash, name ending in a blank") << "~/x "
+                                                             << "/home/ann"
+                                                             << "/home/ann/x"
+                                                             << "/home/ann/x ";
         QTest::newRow("tilde user is a name") << "~bob"
                                               << "/home/ann"
+                                              << "/home/ann/~bob"
                                               << "/home/ann/~bob";
     }
     void absolute()
@@ -353,7 +375,9 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, home);
         QFETCH(QString, path);
+        QFETCH(QString, exact);
         QCOMPARE(SFTP::absolute(typed, home), path);
+        QCOMPARE(SFTP::absoluteExact(typed, home), exact);
     }
 
     void tempName_data()

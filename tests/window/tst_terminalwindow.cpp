@@ -9,6 +9,7 @@
 #include "files/WindowFiles.h"
 #include "files/ui/FilePanel.h"
 #include "files/ui/FileSide.h"
+#include "files/ui/ProblemLine.h"
 #include "files/ui/ServerHeader.h"
 #include "kit/ui/Split.h"
 #include "model/HostStore.h"
@@ -547,6 +548,51 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             (w->readPromptUser(), w->state().promptUsers().value(pane.id) == QLatin1String("me")),
             10000);
+    }
+
+    // The user notice follows the terminal as its prompt changes (su, sudo -i, exit) and as
+    // another pane takes the focus, in a panel made long before.
+    void userNoticeFollowsTheTerminal()
+    {
+        auto w = window(session(QStringLiteral("both")));
+        w->show();
+        const Pane first = w->panes().current();
+        QTRY_VERIFY_WITH_TIMEOUT(running(first), 10000);
+        FilePanel *panel = w->besidePanel();
+        FileBrowser *browser = panel->browser();
+        QTRY_VERIFY_WITH_TIMEOUT(browser->user().has_value(), 15000);
+        const QString files = *browser->user();
+        QVERIFY(files != QLatin1String("root"));
+        ProblemLine *notice = panel->userNotice();
+        QVERIFY(!notice->isVisibleTo(panel));
+
+        // Becoming root: the prompt says so and the notice appears in the same panel.
+        first.ref->session()->send(QStringLiteral("PS1='root@box:~# '\n"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (w->readPromptUser(), w->state().promptUsers().value(first.id) == "root"), 10000);
+        QCOMPARE(w->besidePanel(), panel);
+        QVERIFY(notice->isVisibleTo(panel));
+        QCOMPARE(notice->text(),
+                 QStringLiteral("The terminal is root, the files are %1's. For root's files, "
+                                "turn on Files as root in this server's settings.")
+                     .arg(files));
+
+        // Another pane of the same server has the focus: its own prompt decides.
+        w->panes().split(false, std::nullopt, false);
+        const Pane second = w->panes().current();
+        QVERIFY(second.id != first.id);
+        QCOMPARE(w->besidePanel(), panel);
+        QVERIFY(!notice->isVisibleTo(panel));
+        w->panes().setFocused(first.id);
+        QVERIFY(notice->isVisibleTo(panel));
+        // The first pane alone again, wide enough for its prompt on one line.
+        w->panes().close(second.id);
+
+        // Back to the files' own user: the notice goes.
+        first.ref->session()->send(QStringLiteral("PS1='%1@box:~$ '\n").arg(files));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (w->readPromptUser(), w->state().promptUsers().value(first.id) == files), 10000);
+        QVERIFY(!notice->isVisibleTo(panel));
     }
 
     // open(): nothing without a server, the open window of a session comes forward, "tab"

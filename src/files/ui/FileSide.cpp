@@ -65,6 +65,13 @@ void FileSide::setServers(const Host &server, const std::optional<Host> &second)
     Q_EMIT listsChanged();
 }
 
+void FileSide::terminalUserChanged()
+{
+    // The second server's panel shows no terminal's user: the terminal is the first server's.
+    if (m_panel && m_inputs.terminalUser)
+        m_panel->state().setTerminalUser(m_inputs.terminalUser());
+}
+
 void FileSide::clear()
 {
     delete m_content;

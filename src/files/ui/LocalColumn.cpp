@@ -74,10 +74,8 @@ LocalColumn::LocalColumn(FilePanelState &state, PanelRequests &requests, Default
         if (folder != QLatin1String("/"))
             open(QDir::cleanPath(folder + QStringLiteral("/..")));
     });
-    connect(m_bar, &PathBar::go, this, [this, local](const QString &typed) {
-        if (!typed.trimmed().isEmpty())
-            open(typedFolder(typed, local->folder()));
-    });
+    connect(m_bar, &PathBar::go, this,
+            [this, local](const QString &typed) { open(typedFolder(typed, local->folder())); });
 
     m_table->setColumns(settings.get(Settings::FilesColumnsMac));
     settings.onChange(Settings::FilesColumnsMac, this,
@@ -145,7 +143,8 @@ void LocalColumn::showFilter()
 
 QString LocalColumn::typedFolder(const QString &typed, const QString &folder)
 {
-    const QString expanded = TildePath::expand(typed.trimmed());
+    // As typed: a folder's name may begin or end with a blank.
+    const QString expanded = TildePath::expand(typed);
     return QDir::cleanPath(QDir(folder).absoluteFilePath(expanded));
 }
 

@@ -94,8 +94,10 @@ ServerHeader::ServerHeader(FilePanelState &state, PanelRequests &requests,
             open(enclosing(shown->path()));
     });
     connect(m_bar, &PathBar::go, this, [this](const QString &typed) {
-        if (FileBrowser *shown = m_state.browser(); shown && !typed.trimmed().isEmpty())
-            open(SFTP::absolute(typed.trimmed(), shown->home()));
+        // As typed: a folder's name may begin or end with a blank. The browser refuses a line
+        // break in its problem line.
+        if (FileBrowser *shown = m_state.browser())
+            open(SFTP::absoluteExact(typed, shown->home()));
     });
     connect(m_terminal, &QToolButton::clicked, this, [this] {
         // Asked again: the terminal may have moved since the header was drawn.

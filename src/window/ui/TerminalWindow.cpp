@@ -167,11 +167,15 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
         // pane left after a close), once its terminal is in place.
         QTimer::singleShot(0, this, &TerminalWindow::focusCurrent);
         updateFileSides();
+        // A panel kept for the same server shows the newly focused pane's user.
+        terminalUserChanged();
         updateTitles();
         applyColours();
         Q_EMIT published();
     });
     connect(m_panes, &WindowPanes::titlesChanged, this, &TerminalWindow::updateTitles);
+    // A title of the form user@host: names the user until a prompt has been read.
+    connect(m_panes, &WindowPanes::titlesChanged, this, &TerminalWindow::terminalUserChanged);
     connect(m_panes, &WindowPanes::broadcastChanged, this, &TerminalWindow::published);
     connect(&m_store, &HostStore::hostsChanged, this, [this] {
         updateTitles();
@@ -197,6 +201,8 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
             &FocusedTerminals::touch);
     connect(m_state, &WindowState::viewChanged, this, [this] { viewChanged(m_shownView); });
     connect(m_state, &WindowState::besideServerChanged, this, &TerminalWindow::updateFileSides);
+    // The prompt is read while files are shown: after su or sudo -i the notice appears.
+    connect(m_state, &WindowState::promptUsersChanged, this, &TerminalWindow::terminalUserChanged);
     // The server editor shows while a server is being edited; what answers the request ends
     // the editing when the editor closes.
     connect(m_state, &WindowState::editingHostChanged, this, [this] {
@@ -408,6 +414,16 @@ void TerminalWindow::updateFileSides()
         const std::optional<Host> second = m_state->besideServer();
         m_fileLayer->setServers(server, second ? std::optional<Host>(m_panes->live(*second))
                                                : std::nullopt);
+    }
+}
+
+void TerminalWindow::terminalUserChanged()
+{
+    if (m_closed)
+        return;
+    for (FileSide *side : {m_besideSide, m_fileLayer}) {
+        if (side)
+            side->terminalUserChanged();
     }
 }
 

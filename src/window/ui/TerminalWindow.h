@@ -82,8 +82,8 @@ public:
     // The remote folder of pane's terminal: the folder its shell reported, else the one its
     // title shows; none when neither tells.
     std::optional<QString> folder(const Pane &pane) const;
-    // The terminal's user for a file panel made now: the one the focused pane's prompt
-    // showed last, even an empty one; else the one its title shows.
+    // The terminal's user for the file panels: the one the focused pane's prompt showed
+    // last, even an empty one; else the one its title shows.
     std::optional<QString> terminalUser() const;
 
     // The terminal has been shown once (its panes run from then on).
@@ -142,6 +142,8 @@ private:
     void layoutChanged();
     // Brings the file sides in line with the focused pane's server and the second server.
     void updateFileSides();
+    // The file panels take the terminal's user of the moment.
+    void terminalUserChanged();
     FileSide *newFileSide(bool besideTerminal);
     void teardown();
 
