@@ -20,15 +20,6 @@
 
 namespace {
 
-// The folder to start in, from the terminal's report or a stored path. An absolute one is
-// the folder's exact path and is kept as it is; only "~" forms and relative names go through
-// SFTP::absolute, which trims blanks as typed text wants, and would turn a folder whose name
-// ends in one into its look-alike.
-QString startFolder(const QString &folder, const QString &home)
-{
-    return folder.startsWith(QLatin1Char('/')) ? folder : SFTP::absolute(folder, home);
-}
-
 QHash<QUuid, QPointer<FileBrowser>> &registry()
 {
     static QHash<QUuid, QPointer<FileBrowser>> browsers;
@@ -153,7 +144,8 @@ QCoro::Task<void> FileBrowser::start(FolderFunction folder, const Cancellation *
     restoreQueue();
 
     if (const std::optional<QString> first = folder()) {
-        const std::optional<bool> opened = co_await open(startFolder(*first, m_home), true, true);
+        const std::optional<bool> opened =
+            co_await open(SFTP::reportedFolder(*first, m_home), true, true);
         if (opened != false)
             co_return;
     }
@@ -171,7 +163,7 @@ QCoro::Task<void> FileBrowser::start(FolderFunction folder, const Cancellation *
         if (m_path != m_home)
             co_return;
         if (const std::optional<QString> later = folder()) {
-            co_await open(startFolder(*later, m_home), true, true);
+            co_await open(SFTP::reportedFolder(*later, m_home), true, true);
             co_return;
         }
     }

@@ -290,6 +290,11 @@ QString SFTP::absoluteExact(const QString &path, const QString &home)
     return joined(home, path);
 }
 
+QString SFTP::reportedFolder(const QString &folder, const QString &home)
+{
+    return folder.startsWith(QLatin1Char('/')) ? folder : absolute(folder, home);
+}
+
 QString SFTP::tempName(const QString &path)
 {
     QString trimmed = path;

@@ -66,6 +66,9 @@ QString absolute(const QString &path, const QString &home);
 // The same for a path taken exactly as given: blanks at its ends belong to its first and last
 // names, which may begin or end with one.
 QString absoluteExact(const QString &path, const QString &home);
+// A folder the terminal reported, or a stored one: an absolute one is the folder's exact path
+// and is kept as it is; "~" forms and relative names are read as typed (absolute()).
+QString reportedFolder(const QString &folder, const QString &home);
 // A hidden temporary path beside the given remote path.
 QString tempName(const QString &path);
 // Whether candidate is a name tempName(path) can give: beside path, hidden, the item's name

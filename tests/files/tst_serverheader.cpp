@@ -210,18 +210,27 @@ private Q_SLOTS:
     }
 
     // "Go to the Terminal's Folder" is there while the terminal knows its folder and asks it
-    // again when pressed.
+    // again when pressed; the folder is the exact one, even when its name ends in a blank.
     void terminalFolder_data()
     {
         QTest::addColumn<bool>("known");
-        QTest::newRow("known") << true;
-        QTest::newRow("unknown") << false;
+        QTest::addColumn<QString>("name");
+        QTest::newRow("known") << true << "a";
+        QTest::newRow("known, name ending in a blank") << true << "trail ";
+        QTest::newRow("unknown") << false << "a";
     }
     void terminalFolder()
     {
         QFETCH(bool, known);
+        QFETCH(QString, name);
+        // With its look-alike without the blank, which a trimmed path would reach instead.
+        QCOMPARE(
+            m_sshd
+                .ssh(QStringLiteral("cd %1 && mkdir -p 'trail ' trail").arg(Shell::quoted(m_work)))
+                .exitCode,
+            0);
         FilePanel::Inputs inputs;
-        const QString folder = m_work + QStringLiteral("/a");
+        const QString folder = m_work + QLatin1Char('/') + name;
         inputs.terminalFolder = [known, folder]() -> std::optional<QString> {
             return known ? std::optional<QString>(folder) : std::nullopt;
         };

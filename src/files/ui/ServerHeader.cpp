@@ -104,7 +104,7 @@ ServerHeader::ServerHeader(FilePanelState &state, PanelRequests &requests,
         const auto &folder = m_state.inputs().terminalFolder;
         const std::optional<QString> answer = folder ? folder() : std::nullopt;
         if (FileBrowser *shown = m_state.browser(); answer && shown)
-            open(SFTP::absolute(*answer, shown->home()));
+            open(SFTP::reportedFolder(*answer, shown->home()));
     });
     connect(m_refresh, &QToolButton::clicked, this, [this] {
         if (FileBrowser *shown = m_state.browser())
