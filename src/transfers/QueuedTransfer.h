@@ -47,6 +47,10 @@ struct QueuedTransfer {
     // The source's stamp when the transfer began: the local item for an upload, the server
     // file for a download.
     std::optional<Stamp> source;
+    // An upload of a file that had no server item of its name: its temporary (temp) moves in
+    // only where the name is still free, and a restore keeps it without a file beside it.
+    // Stored only when true: records of earlier releases, without it, read as false.
+    bool fresh = false;
 
     // Whether the transfer may go on from its partial data when its source now has the stamp
     // from: always when it began without a stamp, else only from the same stamp.

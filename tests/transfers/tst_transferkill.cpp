@@ -114,13 +114,17 @@ class TestTransferKill : public QObject, protected RemoteChangesFixture {
         return setup.upload ? remoteSha(setup.result) : sha(localBytes(setup.result));
     }
 
-    // Nothing but the old file (or, for a new upload, the upload's own name) holds data where
-    // the result goes: partial data lies only in hidden temporary or staging names.
+    // Nothing but the old file holds data where the result goes, and a new upload has
+    // nothing there at all: partial data lies only in hidden temporary or staging names.
     void checkOldIntact(const Setup &setup)
     {
-        if (setup.oldSha.isEmpty())
+        if (!setup.oldSha.isEmpty()) {
+            QCOMPARE(resultSha(setup), setup.oldSha);
             return;
-        QCOMPARE(resultSha(setup), setup.oldSha);
+        }
+        const QStringList there = names(QFileInfo(setup.result).path());
+        QVERIFY2(!there.contains(QFileInfo(setup.result).fileName()),
+                 qPrintable(there.join(QLatin1Char(' '))));
     }
 
     // The sftp processes of a socket that still run.
@@ -238,9 +242,9 @@ private Q_SLOTS:
             const QByteArray ready = program.readLine();
             QVERIFY2(ready.startsWith("READY"), program.readAllStandardError().constData());
             QCOMPARE(QueuedTransfer::load(m_settings->reopen()).size(), 1);
-            // The meter runs once the server opened the file it writes: where an old file is
-            // replaced, the hidden temporary beside it is there before the kill.
-            if (setup.upload && !setup.oldSha.isEmpty()) {
+            // The meter runs once the server opened the file it writes: the hidden temporary
+            // beside the target is there before the kill.
+            if (setup.upload) {
                 const QStringList there = names(QFileInfo(setup.result).path());
                 QVERIFY2(std::any_of(
                              there.cbegin(), there.cend(),
