@@ -101,10 +101,13 @@ class TestTransferKill : public QObject, protected RemoteChangesFixture {
             setup.sourceSha = remoteSha(m_work + QStringLiteral("/f"));
             setup.remoteItem = m_work + QStringLiteral("/f");
             setup.destination = dir;
-            write(dir + QStringLiteral("/f"), old);
-            settings().set(Settings::FilesExisting, ExistingFile::Replace);
             setup.result = dir + QStringLiteral("/f");
-            setup.oldSha = sha(old);
+            QDir().mkpath(dir);
+            if (kind == QLatin1String("download")) {
+                write(dir + QStringLiteral("/f"), old);
+                settings().set(Settings::FilesExisting, ExistingFile::Replace);
+                setup.oldSha = sha(old);
+            }
         }
         return setup;
     }
@@ -122,9 +125,12 @@ class TestTransferKill : public QObject, protected RemoteChangesFixture {
             QCOMPARE(resultSha(setup), setup.oldSha);
             return;
         }
-        const QStringList there = names(QFileInfo(setup.result).path());
-        QVERIFY2(!there.contains(QFileInfo(setup.result).fileName()),
-                 qPrintable(there.join(QLatin1Char(' '))));
+        const QFileInfo result(setup.result);
+        const QStringList there =
+            setup.upload ? names(result.path())
+                         : QDir(result.path())
+                               .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QVERIFY2(!there.contains(result.fileName()), qPrintable(there.join(QLatin1Char(' '))));
     }
 
     // The sftp processes of a socket that still run.
@@ -188,7 +194,8 @@ private Q_SLOTS:
         // saves the transfers at the first progress report, "run" leaves them as the queue
         // last saved them on its own, when the batch began.
         QTest::addColumn<QString>("client");
-        for (const char *kind : {"new upload", "safe replace", "merge", "download"}) {
+        for (const char *kind :
+             {"new upload", "safe replace", "merge", "download", "new download"}) {
             const QString name = QString::fromLatin1(kind);
             QTest::addRow("%s, server killed", kind) << name << QString();
             QTest::addRow("%s, program killed", kind) << name << QStringLiteral("start");
