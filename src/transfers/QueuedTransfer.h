@@ -33,8 +33,9 @@ struct QueuedTransfer {
     QString local;
     // An upload's server folder that receives the item; a download's server item.
     QString remote;
-    // An upload that replaces a server file through a temporary name: that name on the server.
-    // A download: its hidden staging folder, which holds the partial data.
+    // An upload that sends a file through a temporary name (over a server file, or as a new
+    // one): that name on the server. A download: its hidden staging folder, which holds the
+    // partial data.
     std::optional<QString> temp;
     // An upload: the existing-file policy it went through (its stored text), none for a
     // replacing upload. A download: "replace" when it replaces a local item.
