@@ -9,6 +9,7 @@
 #include "platform/ControlMasters.h"
 #include "platform/FirstOf.h"
 #include "platform/Logging.h"
+#include "platform/MainThread.h"
 #include "platform/OpenSSH.h"
 #include "platform/ProgramRunner.h"
 
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QSet>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -122,13 +124,26 @@ private:
     std::unique_ptr<QProcess> m_process;
 };
 
-// Deletes a file when the scope ends, however it ends.
-class RemovedAtEnd {
+// The batch files of the runs under way, by path.
+QSet<QString> &batchFiles()
+{
+    QM_ASSERT_MAIN_THREAD();
+    static QSet<QString> paths;
+    return paths;
+}
+
+// A run's batch file: deleted when the scope ends, however it ends, or at quit by
+// SFTPConnection::removeBatchFiles(), whichever comes first.
+class BatchFile {
 public:
-    explicit RemovedAtEnd(QString path) : m_path(std::move(path)) {}
-    ~RemovedAtEnd() { QFile::remove(m_path); }
-    RemovedAtEnd(const RemovedAtEnd &) = delete;
-    RemovedAtEnd &operator=(const RemovedAtEnd &) = delete;
+    explicit BatchFile(QString path) : m_path(std::move(path)) { batchFiles().insert(m_path); }
+    ~BatchFile()
+    {
+        QFile::remove(m_path);
+        batchFiles().remove(m_path);
+    }
+    BatchFile(const BatchFile &) = delete;
+    BatchFile &operator=(const BatchFile &) = delete;
 
 private:
     QString m_path;
@@ -391,6 +406,7 @@ QCoro::Task<QString> SFTPConnection::batch(QStringList commands, std::optional<i
 
     const QString batchPath = m_socket + QLatin1Char('-') +
                               QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
+    const BatchFile removeBatch(batchPath);
     std::optional<QString> unwritten;
     if (commands.size() < BatchOffThreadLines) {
         unwritten = writtenBatch(commands, batchPath);
@@ -401,11 +417,8 @@ QCoro::Task<QString> SFTPConnection::batch(QStringList commands, std::optional<i
             &readingPool(), [commands, batchPath] { return writtenBatch(commands, batchPath); });
         unwritten = co_await m_guard.awaited<std::optional<QString>>(std::move(writing));
     }
-    if (unwritten) {
-        QFile::remove(batchPath);
+    if (unwritten)
         throw Failure(*unwritten);
-    }
-    const RemovedAtEnd removeBatch(batchPath);
 
     // With LC_ALL set (to C, say) sftp escapes every byte outside ASCII; dates in listings
     // are read in the C locale's English.
@@ -475,6 +488,13 @@ void SFTPConnection::close()
         ProgramRunner::stop(std::move(m_session), StopGraceMs);
     }
     QFile::remove(logPath());
+}
+
+void SFTPConnection::removeBatchFiles()
+{
+    for (const QString &path : std::as_const(batchFiles()))
+        QFile::remove(path);
+    batchFiles().clear();
 }
 
 bool SFTPConnection::fits(const QString &command)

@@ -109,6 +109,10 @@ public:
     void close();
     // Returns once the master close() ended has gone (at once when there is none).
     QCoro::Task<void> ended();
+    // At quit, once the masters were told to end: deletes the batch files of every run still
+    // under way. Such a run never gets back to deleting its own: the event loop that would
+    // end it has stopped.
+    static void removeBatchFiles();
 
     // sftp cuts longer batch lines and runs the rest as a command of its own.
     static constexpr qsizetype maxBatchLineBytes = 2046;

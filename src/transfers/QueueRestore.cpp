@@ -83,18 +83,18 @@ QCoro::Task<std::optional<QueuedTransfer>> QueueRestore::upload(QueuedTransfer r
     // A replace whose temporary name is not ours starts over under a new one of ours: the
     // other item is neither removed nor written into, and the server file is still never
     // written in place.
-    bool fresh = false;
+    bool renamed = false;
     if (record.temp && !record.ownTemp()) {
         record.temp = SFTP::tempName(FileBrowser::joined(record.remote, name));
         record.started = false;
-        fresh = true;
+        renamed = true;
     }
     const std::optional<QString> temp = record.temp ? SFTP::escape(*record.temp) : std::nullopt;
     if (!temp)
         record.temp.reset();
 
     if (!LocalPaths::exists(local)) {
-        if (temp && !fresh)
+        if (temp && !renamed)
             co_await m_guard(removeRemote(*temp));
         co_return std::nullopt;
     }
@@ -124,7 +124,11 @@ QCoro::Task<std::optional<QueuedTransfer>> QueueRestore::upload(QueuedTransfer r
     for (const RemoteFile &row : *rows)
         there.insert(row.name, row);
     const auto existing = there.constFind(name);
-    if (!fresh && !(existing != there.constEnd() && existing->isRegularFile() && resumes))
+    // A new file's partial content has nothing beside it; a replace's belongs to the file it
+    // replaces, which must still be there. Either only while the local file is unchanged.
+    const bool keeps =
+        resumes && (record.fresh || (existing != there.constEnd() && existing->isRegularFile()));
+    if (!renamed && !keeps)
         co_await m_guard(removeRemote(*temp));
     if (closed())
         co_return std::nullopt;

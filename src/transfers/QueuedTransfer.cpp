@@ -166,6 +166,8 @@ QJsonObject toJson(const QueuedTransfer &transfer)
     }
     if (transfer.source)
         object.insert(QStringLiteral("source"), toJson(*transfer.source));
+    if (transfer.fresh)
+        object.insert(QStringLiteral("fresh"), true);
     return object;
 }
 
@@ -193,6 +195,8 @@ QueuedTransfer queuedTransferFromJson(const QJsonObject &object)
     }
     if (const auto source = optionalValue(object, QStringLiteral("source")))
         transfer.source = stampFromJson(*source, QStringLiteral("source"));
+    if (const auto fresh = optionalValue(object, QStringLiteral("fresh")))
+        transfer.fresh = toBool(*fresh, QStringLiteral("fresh"));
     // Paths go into sftp lines and local deletions: only what this application writes.
     if (transfer.host.isNull())
         throw DecodingError(QStringLiteral("\"host\" is not a server."));

@@ -33,8 +33,9 @@ struct QueuedTransfer {
     QString local;
     // An upload's server folder that receives the item; a download's server item.
     QString remote;
-    // An upload that replaces a server file through a temporary name: that name on the server.
-    // A download: its hidden staging folder, which holds the partial data.
+    // An upload that sends a file through a temporary name (over a server file, or as a new
+    // one): that name on the server. A download: its hidden staging folder, which holds the
+    // partial data.
     std::optional<QString> temp;
     // An upload: the existing-file policy it went through (its stored text), none for a
     // replacing upload. A download: "replace" when it replaces a local item.
@@ -47,6 +48,10 @@ struct QueuedTransfer {
     // The source's stamp when the transfer began: the local item for an upload, the server
     // file for a download.
     std::optional<Stamp> source;
+    // An upload of a file that had no server item of its name: its temporary (temp) moves in
+    // only where the name is still free, and a restore keeps it without a file beside it.
+    // Stored only when true: records of earlier releases, without it, read as false.
+    bool fresh = false;
 
     // Whether the transfer may go on from its partial data when its source now has the stamp
     // from: always when it began without a stamp, else only from the same stamp.

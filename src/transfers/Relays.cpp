@@ -194,15 +194,17 @@ void Relays::handOver(const QString &staged, const QString &staging, const QStri
     };
     Transfer::Cleared cleared = [staging] { Downloads::unstaged(staging); };
     // A put over a link would write into whatever it leads to: the link itself is replaced,
-    // and nothing of it taken over.
+    // and nothing of it taken over. A new file, too, goes through a temporary name, so that
+    // nothing stands under its name before it is whole.
     const std::optional<QueuedTransfer::Stamp> stamp = QueuedTransfer::Stamp::of(staged);
-    if (stamp && existing &&
-        (existing->isRegularFile() || existing->kind == RemoteFile::Kind::Link)) {
-        const std::optional<int> mode =
-            existing->isRegularFile() ? SFTP::permissions(existing->mode) : std::nullopt;
+    if (stamp &&
+        (!existing || existing->isRegularFile() || existing->kind == RemoteFile::Kind::Link)) {
+        const std::optional<int> mode = existing && existing->isRegularFile()
+                                            ? SFTP::permissions(existing->mode)
+                                            : std::nullopt;
         // The staged copy's stamp lets a resume append to what reached the temporary name.
         if (!m_queue.uploads().replace(
-                *existing, target, staged, QStringLiteral("-p "), mode, SFTP::tempName(target),
+                existing, target, staged, QStringLiteral("-p "), mode, SFTP::tempName(target),
                 Uploads::Start::of(std::nullopt, stamp), folder, std::move(finished),
                 std::move(cleared), std::nullopt, {}, false))
             Downloads::unstaged(staging);

@@ -15,7 +15,7 @@ QStringList movedIn(const Replacement &replacement)
     const QString &temp = replacement.temp;
     const QString &target = replacement.target;
     if (replacement.fresh)
-        return {line("-rename -l"_L1, temp, target)};
+        return {line(replacement.refusalFails ? "rename -l"_L1 : "-rename -l"_L1, temp, target)};
     if (!replacement.aside)
         return {line("rename"_L1, temp, target)};
     // sftp has no conditions: a line without "-" that fails ends the batch. A plain rename

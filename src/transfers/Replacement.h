@@ -31,6 +31,10 @@ struct Replacement {
     // temporary moves in with a plain rename ("-rename -l"), which refuses an item that
     // appeared at the target meanwhile and lets the batch go on, the temporary left as it is.
     bool fresh = false;
+    // With fresh, for a batch of one file: a refused rename ends the batch as failed
+    // ("rename -l"), so that the upload shows it rather than ending as done with its content
+    // still at the temporary name.
+    bool refusalFails = false;
 
     // The lines of a whole replace: the put to the temporary name, settle(), and the lines
     // that put the temporary in the target's place.

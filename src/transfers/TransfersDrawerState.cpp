@@ -158,6 +158,7 @@ void TransfersDrawerState::bulk(Transfer::Class tab, Bulk bulk)
         return;
     case Bulk::RetryAll:
         m_queue.resumeAll();
+        setTab(Transfer::Class::Pending);
         return;
     case Bulk::Clear:
         if (tab == Transfer::Class::Done)
@@ -166,6 +167,15 @@ void TransfersDrawerState::bulk(Transfer::Class tab, Bulk bulk)
             m_queue.clearFailed();
         return;
     }
+}
+
+void TransfersDrawerState::resume(const QUuid &id)
+{
+    QM_ASSERT_MAIN_THREAD();
+    m_queue.resume(id);
+    const Transfer *entry = m_list.find(id);
+    if (entry && entry->kind() == Transfer::Class::Pending)
+        setTab(Transfer::Class::Pending);
 }
 
 bool TransfersDrawerState::isOpen() const

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QUuid>
 #include <optional>
 
 class Defaults;
@@ -54,7 +55,11 @@ public:
     static QList<Bulk> bulks(Transfer::Class tab);
     static QString bulkText(Bulk bulk);
     bool canBulk(Transfer::Class tab, Bulk bulk) const;
+    // Retry All shows the queue, where the retried entries go on.
     void bulk(Transfer::Class tab, Bulk bulk);
+    // Resumes a stopped or failed entry and shows the queue, where it goes on: the tab it
+    // left may now be empty.
+    void resume(const QUuid &id);
 
     bool isOpen() const;
     void setOpen(bool open);

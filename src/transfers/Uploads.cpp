@@ -413,9 +413,16 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
         const QString name = RemoteOperations::lastComponent(local);
         const QString target = FileBrowser::joined(folder, name);
         // A put over a link writes into whatever it leads to: the link itself is replaced.
-        const auto existing = replacing.constFind(name);
-        if (isFolder(local) || existing == replacing.constEnd() ||
-            (!existing->isRegularFile() && existing->kind != RemoteFile::Kind::Link)) {
+        const auto found = replacing.constFind(name);
+        const std::optional<RemoteFile> existing =
+            found != replacing.constEnd() ? std::optional<RemoteFile>(*found) : std::nullopt;
+        const bool over =
+            existing && (existing->isRegularFile() || existing->kind == RemoteFile::Kind::Link);
+        // A new file never stands under its name before it is whole: a stopped, failed or
+        // cut-off upload would leave what looks like a complete file. A record of an earlier
+        // release's plain upload goes on where that one wrote.
+        const bool fresh = restoring ? restoring->fresh : !existing;
+        if (isFolder(local) || (!over && !fresh)) {
             plainUpload(local, folder, restoring);
             continue;
         }
@@ -426,12 +433,13 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
             restoring && restoring->temp ? *restoring->temp : SFTP::tempName(target);
         const std::shared_ptr<Start> start = Start::of(restoring, source);
         const QString options = putOptions(*start);
-        const std::optional<int> mode = options.isEmpty() && existing->isRegularFile()
+        const std::optional<int> mode = options.isEmpty() && !fresh && existing->isRegularFile()
                                             ? SFTP::permissions(existing->mode)
                                             : std::nullopt;
-        replace(*existing, target, local, options, mode, temp, start, folder, arrival(target), {},
+        replace(fresh ? std::nullopt : existing, target, local, options, mode, temp, start, folder,
+                arrival(target), {},
                 info.exists() ? std::optional<qint64>(info.size()) : std::nullopt,
-                saving(local, folder, temp, std::nullopt, start), restoring.has_value());
+                saving(local, folder, temp, std::nullopt, start, fresh), restoring.has_value());
     }
 }
 
@@ -535,27 +543,32 @@ void Uploads::queuePlain(const QString &localPath, const QString &folder,
 
 // Safe replace ---------------------------------------------------------------------------
 
-QCoro::Task<Replacement> Uploads::replacement(RemoteFile existing, QString put, QString temp,
-                                              QString target, std::optional<int> mode)
+QCoro::Task<Replacement> Uploads::replacement(std::optional<RemoteFile> existing, QString put,
+                                              QString temp, QString target, std::optional<int> mode)
 {
     Replacement made;
     made.put = std::move(put);
     made.temp = *SFTP::escape(temp);
     made.target = *SFTP::escape(target);
     made.mode = mode;
+    if (!existing) {
+        made.fresh = true;
+        made.refusalFails = true;
+        co_return made;
+    }
     // A link is replaced itself: nothing of what it leads to is taken over.
-    if (existing.isRegularFile()) {
-        made.owner = co_await looked(existing.owner, false);
-        made.group = co_await looked(existing.group, true);
+    if (existing->isRegularFile()) {
+        made.owner = co_await looked(existing->owner, false);
+        made.group = co_await looked(existing->group, true);
     }
     if (!co_await m_guard(m_browser.connection().posixRename()))
         made.aside = *SFTP::escape(SFTP::tempName(target));
     co_return made;
 }
 
-bool Uploads::replace(const RemoteFile &existing, const QString &target, const QString &localPath,
-                      const QString &options, std::optional<int> mode, const QString &temp,
-                      std::shared_ptr<Start> start, const QString &detail,
+bool Uploads::replace(const std::optional<RemoteFile> &existing, const QString &target,
+                      const QString &localPath, const QString &options, std::optional<int> mode,
+                      const QString &temp, std::shared_ptr<Start> start, const QString &detail,
                       Transfer::Finished finished, Transfer::Cleared cleared,
                       std::optional<qint64> size, Transfer::Saved saved, bool stopped)
 {
@@ -571,12 +584,13 @@ bool Uploads::replace(const RemoteFile &existing, const QString &target, const Q
     const auto whole = [self, existing, put, temp, target, mode]() -> QCoro::Task<QStringList> {
         if (!self)
             return nothing();
-        return [](QPointer<Uploads> self, RemoteFile existing, QString put, QString temp,
-                  QString target, std::optional<int> mode) -> QCoro::Task<QStringList> {
-            const Replacement made =
-                co_await self->m_guard(self->replacement(existing, put, temp, target, mode));
-            co_return QStringList{QStringLiteral("progress")} + made.commands();
-        }(self, existing, put, temp, target, mode);
+        return
+            [](QPointer<Uploads> self, std::optional<RemoteFile> existing, QString put,
+               QString temp, QString target, std::optional<int> mode) -> QCoro::Task<QStringList> {
+                const Replacement made =
+                    co_await self->m_guard(self->replacement(existing, put, temp, target, mode));
+                co_return QStringList{QStringLiteral("progress")} + made.commands();
+            }(self, existing, put, temp, target, mode);
     };
     TransferQueue::Options queued;
     queued.resume = [self, existing, put, temp, target, mode, localPath, start,
@@ -589,8 +603,8 @@ bool Uploads::replace(const RemoteFile &existing, const QString &target, const Q
             start->source = now;
             return whole();
         }
-        return [](QPointer<Uploads> self, RemoteFile existing, QString put, QString temp,
-                  QString target, std::optional<int> mode,
+        return [](QPointer<Uploads> self, std::optional<RemoteFile> existing, QString put,
+                  QString temp, QString target, std::optional<int> mode,
                   std::optional<QueuedTransfer::Stamp> now) -> QCoro::Task<QStringList> {
             const Replacement made =
                 co_await self->m_guard(self->replacement(existing, put, temp, target, mode));
@@ -664,23 +678,25 @@ QCoro::Task<void> Uploads::arrived(QString path)
 
 Transfer::Saved Uploads::saving(const QString &localPath, const QString &folder,
                                 std::optional<QString> temp, std::optional<QString> choice,
-                                std::shared_ptr<Start> start)
+                                std::shared_ptr<Start> start, bool fresh)
 {
     const QPointer<Uploads> self(this);
-    return [self, localPath, folder, temp, choice, start]() -> std::optional<QueuedTransfer> {
-        if (!self)
-            return std::nullopt;
-        QueuedTransfer record;
-        record.host = self->m_browser.host().id;
-        record.upload = true;
-        record.local = localPath;
-        record.remote = folder;
-        record.temp = temp;
-        record.choice = choice;
-        record.started = start->started;
-        if (start->survey)
-            record.before = start->survey->before();
-        record.source = start->source;
-        return record;
-    };
+    return
+        [self, localPath, folder, temp, choice, start, fresh]() -> std::optional<QueuedTransfer> {
+            if (!self)
+                return std::nullopt;
+            QueuedTransfer record;
+            record.host = self->m_browser.host().id;
+            record.upload = true;
+            record.local = localPath;
+            record.remote = folder;
+            record.temp = temp;
+            record.choice = choice;
+            record.started = start->started;
+            if (start->survey)
+                record.before = start->survey->before();
+            record.source = start->source;
+            record.fresh = fresh;
+            return record;
+        };
 }

@@ -28,7 +28,8 @@ template <typename T> class Task;
 // The uploads of one server browser into its transfer queue: local files and folders go into
 // a server folder under the existing-file policy. An existing server file is never written in
 // place: what replaces it goes to a hidden temporary name beside it, takes its owner and
-// group, and is renamed over it in the same batch. A folder whose name is taken on the server
+// group, and is renamed over it in the same batch. A new file goes to such a name too, and
+// takes its own only when whole. A folder whose name is taken on the server
 // is merged: one entry surveys both sides, makes the missing folders and sends only what the
 // policy lets go there. When the last upload has ended, the server list is listed again and
 // what arrived in it is highlighted. Main thread only; a child of the queue.
@@ -69,8 +70,11 @@ public:
                 ExistingFile choice, const QHash<QString, RemoteFile> &there,
                 const std::optional<QueuedTransfer> &restoring);
     // One entry per item: a file over a regular server file or a link of the same name (in
-    // replacing) is a safe replace (the link itself is replaced, nothing of it taken over);
-    // anything else a plain upload.
+    // replacing) is a safe replace (the link itself is replaced, nothing of it taken over); a
+    // file that has no server item of its name goes to a temporary name beside it as well,
+    // which moves in only where the name is still free; anything else is a plain upload. A
+    // restored record goes on as it began: a plain upload of an earlier release goes on at
+    // the item's own name.
     void upload(const QStringList &localPaths, const QString &folder,
                 const QHash<QString, RemoteFile> &replacing,
                 const std::optional<QueuedTransfer> &restoring);
@@ -81,13 +85,14 @@ public:
     void plainUpload(const QString &localPath, const QString &folder, Transfer::Finished finished,
                      Transfer::Cleared cleared);
     // Queues a safe replace of the server file existing at target by the local file, which
-    // takes its owner and group when it is a regular file; false (with the problem line set)
-    // when a path can't go into a batch line.
-    bool replace(const RemoteFile &existing, const QString &target, const QString &localPath,
-                 const QString &options, std::optional<int> mode, const QString &temp,
-                 std::shared_ptr<Start> start, const QString &detail, Transfer::Finished finished,
-                 Transfer::Cleared cleared, std::optional<qint64> size, Transfer::Saved saved,
-                 bool stopped);
+    // takes its owner and group when it is a regular file; without existing, a new file that
+    // moves in from the temporary only where target is still free (else the entry fails).
+    // False (with the problem line set) when a path can't go into a batch line.
+    bool replace(const std::optional<RemoteFile> &existing, const QString &target,
+                 const QString &localPath, const QString &options, std::optional<int> mode,
+                 const QString &temp, std::shared_ptr<Start> start, const QString &detail,
+                 Transfer::Finished finished, Transfer::Cleared cleared, std::optional<qint64> size,
+                 Transfer::Saved saved, bool stopped);
 
     // The entries of a server folder that items go into, by name; none, with the problem line
     // saying so, when the folder can't be read.
@@ -124,8 +129,8 @@ private:
                     Transfer::Finished finished, Transfer::Cleared cleared, Transfer::Saved saved,
                     bool stopped);
     // The replacement of a server file by a local one, with the old file's numbers.
-    QCoro::Task<Replacement> replacement(RemoteFile existing, QString put, QString temp,
-                                         QString target, std::optional<int> mode);
+    QCoro::Task<Replacement> replacement(std::optional<RemoteFile> existing, QString put,
+                                         QString temp, QString target, std::optional<int> mode);
     // The survey with the owners and groups of the server files it replaces as numbers,
     // where the server knows the names.
     QCoro::Task<UploadSurvey> numbered(UploadSurvey survey);
@@ -145,7 +150,7 @@ private:
     Transfer::Finished arrival(const QString &target);
     Transfer::Saved saving(const QString &localPath, const QString &folder,
                            std::optional<QString> temp, std::optional<QString> choice,
-                           std::shared_ptr<Start> start);
+                           std::shared_ptr<Start> start, bool fresh = false);
 
     FileBrowser &m_browser;
     TransferQueue &m_queue;

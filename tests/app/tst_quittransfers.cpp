@@ -34,7 +34,8 @@ constexpr qint64 Size = 3 * 1024 * 1024;
 
 // The unfinished transfers across a quit of the whole application: the quit saves them, ends
 // the connections and deletes the temporary folders nothing saved needs; the next start on the
-// same settings lists them again, stopped, with what they go on from still in place. Real
+// same settings lists them again, stopped, with what they go on from still in place; no
+// batch file of a transfer that was running is left beside the control socket. Real
 // sshd, real windows offscreen.
 class TestQuitTransfers : public QObject {
     Q_OBJECT
@@ -160,7 +161,17 @@ private Q_SLOTS:
                                 QUuid::createUuid().toString(QUuid::WithoutBraces);
         QVERIFY(QDir().mkpath(dragged + QStringLiteral("/inside")));
 
+        // The batch file of the download still running at the quit: beside the socket.
+        const QFileInfo socket(browser->connection().socket());
+        const auto batchFiles = [&socket] {
+            return QDir(socket.path())
+                .entryList({socket.fileName() + QStringLiteral("-*")},
+                           QDir::Files | QDir::Hidden | QDir::System);
+        };
+        QVERIFY(!batchFiles().isEmpty());
+
         m_app->quitNow();
+        QCOMPARE(batchFiles(), QStringList());
         QTRY_COMPARE(TerminalWindow::all().size(), 0);
         const QList<QueuedTransfer> saved = QueuedTransfer::load(settings());
         QCOMPARE(saved.size(), 2);

@@ -476,6 +476,9 @@ private Q_SLOTS:
         QTRY_VERIFY(queue().slots().going().isEmpty());
         const qint64 had = QFileInfo(partial).size();
         QVERIFY2(had > 0 && had < BigSize, qPrintable(QString::number(had)));
+        // Nothing stands under the item's name while it is not whole.
+        QCOMPARE(rawNames(local()),
+                 QList<QByteArray>{QFileInfo(stagingIn(local())).fileName().toUtf8()});
 
         if (!change.isEmpty())
             remote(change);

@@ -102,6 +102,12 @@ const QByteArray UploadJson =
     R"("before":{"/srv/www/site/index.html":{"size":1200,"modified":736672089.25},)"
     R"("/srv/www/site/a b.css":{"size":0,"modified":-1}},)"
     R"("source":{"size":4096,"modified":1.5}})";
+// An upload of a new file says so; a record without the key (from an earlier release) reads as
+// one that does not.
+const QByteArray NewFileJson =
+    R"({"host":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","upload":true,"local":"/home/me/a.txt",)"
+    R"("remote":"/srv/www","temp":"/srv/www/.a.txt.quillmere-0A1B2C","started":false,)"
+    R"("fresh":true})";
 const QByteArray DownloadJson =
     R"({"host":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","upload":false,)"
     R"("local":"/home/me/Downloads","remote":"/var/log/syslog","started":false})";
@@ -127,6 +133,14 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("text");
         QTest::newRow("an upload with everything") << upload() << UploadJson;
         QTest::newRow("a download with nothing optional") << download() << DownloadJson;
+        QueuedTransfer fresh;
+        fresh.host = Web;
+        fresh.upload = true;
+        fresh.local = QStringLiteral("/home/me/a.txt");
+        fresh.remote = QStringLiteral("/srv/www");
+        fresh.temp = QStringLiteral("/srv/www/.a.txt.quillmere-0A1B2C");
+        fresh.fresh = true;
+        QTest::newRow("an upload of a new file") << fresh << NewFileJson;
     }
     void json()
     {

@@ -144,19 +144,28 @@ private Q_SLOTS:
 
     // An upload that was replacing a server file keeps its temporary file, and goes on from
     // it, only while the local file is unchanged and the target is still a regular file;
-    // otherwise the temporary file goes first and the upload starts over.
+    // otherwise the temporary file goes first and the upload starts over. An upload of a new
+    // file keeps its temporary while the local file is unchanged, and its temporary moves in
+    // only where the name is still free: an item that took the name meanwhile stays, the entry
+    // fails, and clearing it removes the temporary. A record of an earlier release knows no
+    // new files: it restores as it did.
     void uploadWithTemporary_data()
     {
+        QTest::addColumn<bool>("fresh");
         QTest::addColumn<bool>("changed");
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("unchanged over a file") << false << "file" << true;
-        QTest::newRow("changed over a file") << true << "file" << false;
-        QTest::newRow("target gone") << false << "missing" << false;
-        QTest::newRow("target now a folder") << false << "folder" << false;
+        QTest::newRow("unchanged over a file") << false << false << "file" << true;
+        QTest::newRow("changed over a file") << false << true << "file" << false;
+        QTest::newRow("target gone") << false << false << "missing" << false;
+        QTest::newRow("target now a folder") << false << false << "folder" << false;
+        QTest::newRow("a new file, unchanged") << true << false << "missing" << true;
+        QTest::newRow("a new file, changed") << true << true << "missing" << false;
+        QTest::newRow("a new file whose name was taken") << true << false << "file" << true;
     }
     void uploadWithTemporary()
     {
+        QFETCH(bool, fresh);
         QFETCH(bool, changed);
         QFETCH(QString, target);
         QFETCH(bool, kept);
@@ -172,6 +181,7 @@ private Q_SLOTS:
         record.temp = m_work + QLatin1Char('/') + temp;
         record.started = true;
         record.source = QueuedTransfer::Stamp::of(record.local);
+        record.fresh = fresh;
         if (changed)
             record.source->size += 1;
 
@@ -180,6 +190,14 @@ private Q_SLOTS:
         QCOMPARE(names().contains(temp), kept);
         if (target == QLatin1String("folder"))
             return;
+        if (fresh && target == QLatin1String("file")) {
+            queue().resumeAll();
+            QTRY_VERIFY_WITH_TIMEOUT(list().at(0).error, 20000);
+            QCOMPARE(contentOf(QStringLiteral("a.txt")), QStringLiteral("old"));
+            queue().clearFailed();
+            QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList{QStringLiteral("a.txt")}, 20000);
+            return;
+        }
         resumeAll();
         QCOMPARE(contentOf(QStringLiteral("a.txt")), QString::fromLatin1(data));
         QVERIFY(names().filter(QStringLiteral(".quillmere-")).isEmpty());

@@ -219,21 +219,30 @@ private Q_SLOTS:
 
     // One item: fetched by the source's queue into a private staging folder of its own, then
     // sent by the target's; the staging folder goes once the item arrived, and the target's
-    // list shows it highlighted. A file keeps its mode and date; a folder arrives whole.
+    // list shows it highlighted. A file keeps its mode and date, and goes by way of a hidden
+    // name beside its own; a folder arrives whole.
     void relayed_data()
     {
         QTest::addColumn<QString>("item");
         QTest::addColumn<QStringList>("files");
-        QTest::newRow("a file") << QStringLiteral("a.txt") << QStringList{QStringLiteral("a.txt")};
+        // The upload's lines after "progress".
+        QTest::addColumn<QStringList>("sent");
+        const QString temp = QStringLiteral("\"{w}/into/.a.txt.quillmere-{t}\"");
+        QTest::newRow("a file") << QStringLiteral("a.txt") << QStringList{QStringLiteral("a.txt")}
+                                << QStringList{"put -p \"{c}/quillmere-relay-{r}/a.txt\" " + temp,
+                                               "rename -l " + temp + " \"{w}/into/a.txt\""};
         QTest::newRow("a folder") << QStringLiteral("site")
                                   << QStringList{QStringLiteral("site/.hidden"),
                                                  QStringLiteral("site/a"),
-                                                 QStringLiteral("site/sub/b")};
+                                                 QStringLiteral("site/sub/b")}
+                                  << QStringList{
+                                         "put -p -r \"{c}/quillmere-relay-{r}/site\" \"{w}/into\""};
     }
     void relayed()
     {
         QFETCH(QString, item);
         QFETCH(QStringList, files);
+        QFETCH(QStringList, sent);
         for (const QString &file : files)
             makeRemote(QStringLiteral("from/") + file, "content of " + file.toUtf8());
         remote(QStringLiteral("chmod 604 from/%1 && touch -d '2020-02-03 04:05' from/%1")
@@ -272,12 +281,12 @@ private Q_SLOTS:
                  QByteArray("2020-02-03 04:05"));
         const QList<QStringList> batches = transferBatches();
         // The upload sends what the download fetched: the same relay folder.
-        QVERIFY2(batches.size() == 2 &&
-                     matches(batches.at(0) + batches.at(1),
-                             {"progress",
-                              "get -r -p \"{w}/from/" + item + "\" \"{c}/quillmere-relay-{r}\"",
-                              "progress",
-                              "put -p -r \"{c}/quillmere-relay-{r}/" + item + "\" \"{w}/into\""}),
+        QVERIFY2(batches.size() == 2 && matches(batches.at(0) + batches.at(1),
+                                                QStringList{"progress",
+                                                            "get -r -p \"{w}/from/" + item +
+                                                                "\" \"{c}/quillmere-relay-{r}\"",
+                                                            "progress"} +
+                                                    sent),
                  qPrintable(shown(batches)));
         QCOMPARE(m_target->problem(), std::nullopt);
         QCOMPARE(m_source->problem(), std::nullopt);

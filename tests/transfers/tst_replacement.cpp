@@ -30,10 +30,11 @@ Replacement replacement(std::optional<qint64> owner, std::optional<qint64> group
 }
 
 // A new file: nothing may be replaced at the target.
-Replacement fresh()
+Replacement fresh(bool refusalFails = false)
 {
     Replacement made = replacement(std::nullopt, std::nullopt, std::nullopt);
     made.fresh = true;
+    made.refusalFails = refusalFails;
     return made;
 }
 
@@ -105,6 +106,9 @@ private Q_SLOTS:
         QTest::newRow("a new file moves in only where its name is free")
             << fresh()
             << QStringList{"put " + Put + " " + Temp, "-rename -l " + Temp + " " + Target};
+        QTest::newRow("a new file of its own batch fails where its name was taken")
+            << fresh(true)
+            << QStringList{"put " + Put + " " + Temp, "rename -l " + Temp + " " + Target};
     }
     void commands()
     {
@@ -158,6 +162,9 @@ private Q_SLOTS:
             << QStringList{"put -a " + Put + " " + Temp, "-rename -l " + Temp + " " + Target};
         QTest::newRow("a new file, complete") << fresh() << Have(10) << qint64(10)
                                               << QStringList{"-rename -l " + Temp + " " + Target};
+        QTest::newRow("a new file of its own batch, half")
+            << fresh(true) << Have(5) << qint64(10)
+            << QStringList{"put -a " + Put + " " + Temp, "rename -l " + Temp + " " + Target};
     }
     void resumed()
     {

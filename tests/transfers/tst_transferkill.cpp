@@ -101,10 +101,13 @@ class TestTransferKill : public QObject, protected RemoteChangesFixture {
             setup.sourceSha = remoteSha(m_work + QStringLiteral("/f"));
             setup.remoteItem = m_work + QStringLiteral("/f");
             setup.destination = dir;
-            write(dir + QStringLiteral("/f"), old);
-            settings().set(Settings::FilesExisting, ExistingFile::Replace);
             setup.result = dir + QStringLiteral("/f");
-            setup.oldSha = sha(old);
+            QDir().mkpath(dir);
+            if (kind == QLatin1String("download")) {
+                write(dir + QStringLiteral("/f"), old);
+                settings().set(Settings::FilesExisting, ExistingFile::Replace);
+                setup.oldSha = sha(old);
+            }
         }
         return setup;
     }
@@ -114,13 +117,20 @@ class TestTransferKill : public QObject, protected RemoteChangesFixture {
         return setup.upload ? remoteSha(setup.result) : sha(localBytes(setup.result));
     }
 
-    // Nothing but the old file (or, for a new upload, the upload's own name) holds data where
-    // the result goes: partial data lies only in hidden temporary or staging names.
+    // Nothing but the old file holds data where the result goes, and a new upload has
+    // nothing there at all: partial data lies only in hidden temporary or staging names.
     void checkOldIntact(const Setup &setup)
     {
-        if (setup.oldSha.isEmpty())
+        if (!setup.oldSha.isEmpty()) {
+            QCOMPARE(resultSha(setup), setup.oldSha);
             return;
-        QCOMPARE(resultSha(setup), setup.oldSha);
+        }
+        const QFileInfo result(setup.result);
+        const QStringList there =
+            setup.upload ? names(result.path())
+                         : QDir(result.path())
+                               .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QVERIFY2(!there.contains(result.fileName()), qPrintable(there.join(QLatin1Char(' '))));
     }
 
     // The sftp processes of a socket that still run.
@@ -184,7 +194,8 @@ private Q_SLOTS:
         // saves the transfers at the first progress report, "run" leaves them as the queue
         // last saved them on its own, when the batch began.
         QTest::addColumn<QString>("client");
-        for (const char *kind : {"new upload", "safe replace", "merge", "download"}) {
+        for (const char *kind :
+             {"new upload", "safe replace", "merge", "download", "new download"}) {
             const QString name = QString::fromLatin1(kind);
             QTest::addRow("%s, server killed", kind) << name << QString();
             QTest::addRow("%s, program killed", kind) << name << QStringLiteral("start");
@@ -238,9 +249,9 @@ private Q_SLOTS:
             const QByteArray ready = program.readLine();
             QVERIFY2(ready.startsWith("READY"), program.readAllStandardError().constData());
             QCOMPARE(QueuedTransfer::load(m_settings->reopen()).size(), 1);
-            // The meter runs once the server opened the file it writes: where an old file is
-            // replaced, the hidden temporary beside it is there before the kill.
-            if (setup.upload && !setup.oldSha.isEmpty()) {
+            // The meter runs once the server opened the file it writes: the hidden temporary
+            // beside the target is there before the kill.
+            if (setup.upload) {
                 const QStringList there = names(QFileInfo(setup.result).path());
                 QVERIFY2(std::any_of(
                              there.cbegin(), there.cend(),

@@ -234,19 +234,24 @@ private Q_SLOTS:
         QTest::addColumn<bool>("enabled");
         // What the list holds afterwards, by class: pending, failed, done.
         QTest::addColumn<QList<int>>("after");
-        QTest::newRow("stop all") << Made::Going << Transfer::Class::Pending << Bulk::StopAll
-                                  << true << QList<int>{0, 1, 0};
-        QTest::newRow("retry all") << Made::Stopped << Transfer::Class::Failed << Bulk::RetryAll
-                                   << true << QList<int>{2, 0, 0};
+        // The tab shown afterwards: Retry All shows the queue, where the retried entries go.
+        QTest::addColumn<Transfer::Class>("shown");
+        const auto pending = Transfer::Class::Pending;
+        const auto failed = Transfer::Class::Failed;
+        const auto done = Transfer::Class::Done;
+        QTest::newRow("stop all") << Made::Going << pending << Bulk::StopAll << true
+                                  << QList<int>{0, 1, 0} << pending;
+        QTest::newRow("retry all")
+            << Made::Stopped << failed << Bulk::RetryAll << true << QList<int>{2, 0, 0} << pending;
         QTest::newRow("retry all, none resumable")
-            << Made::StoppedForGood << Transfer::Class::Failed << Bulk::RetryAll << false
-            << QList<int>{0, 2, 0};
-        QTest::newRow("clear failed") << Made::Failed << Transfer::Class::Failed << Bulk::Clear
-                                      << true << QList<int>{0, 0, 0};
+            << Made::StoppedForGood << failed << Bulk::RetryAll << false << QList<int>{0, 2, 0}
+            << failed;
+        QTest::newRow("clear failed")
+            << Made::Failed << failed << Bulk::Clear << true << QList<int>{0, 0, 0} << failed;
         QTest::newRow("clear done")
-            << Made::Done << Transfer::Class::Done << Bulk::Clear << true << QList<int>{0, 0, 0};
-        QTest::newRow("clear done, none done") << Made::Stopped << Transfer::Class::Done
-                                               << Bulk::Clear << false << QList<int>{0, 2, 0};
+            << Made::Done << done << Bulk::Clear << true << QList<int>{0, 0, 0} << done;
+        QTest::newRow("clear done, none done")
+            << Made::Stopped << done << Bulk::Clear << false << QList<int>{0, 2, 0} << done;
     }
     void bulkButtons()
     {
@@ -255,6 +260,7 @@ private Q_SLOTS:
         QFETCH(Bulk, bulk);
         QFETCH(bool, enabled);
         QFETCH(QList<int>, after);
+        QFETCH(Transfer::Class, shown);
 
         settings().set(Settings::TransfersOpen, true);
         TransfersDrawer drawer(queue(), settings());
@@ -271,14 +277,15 @@ private Q_SLOTS:
         QTRY_COMPARE((QList<int>{count(Transfer::Class::Pending), count(Transfer::Class::Failed),
                                  count(Transfer::Class::Done)}),
                      after);
+        QCOMPARE(drawer.state().tab(), shown);
         if (enabled)
             QTRY_VERIFY(!button->isEnabled() || tab != drawer.state().tab());
     }
 
     // Three uploads with one slot: the badge counts them all while one goes with its progress
-    // bar; Stop sends it to Failed and Resume back to the queue, where it ends done like the
-    // others. Progress touches only the going row. The drawer of another window opens and
-    // closes with this one.
+    // bar; Stop sends it to Failed and Resume back to the queue, which the drawer shows again
+    // with the resumed row, where it ends done like the others. Progress touches only the going
+    // row. The drawer of another window opens and closes with this one.
     void stopAndResumeOneOfThree()
     {
         // 3 MB at 512 KB a second: about six seconds each. sftp's meter moves in steps of
@@ -341,8 +348,12 @@ private Q_SLOTS:
         QCOMPARE(stopped->statusLabel()->text(), QStringLiteral("Stopped"));
         QVERIFY(stopped->resumeButton()->isVisible());
         QCOMPARE(stopped->stopButton()->toolTip(), QStringLiteral("Dismiss"));
+        const QString resumed = names({stopped}).first();
         QTest::mouseClick(stopped->resumeButton(), Qt::LeftButton);
         QTRY_COMPARE(drawer->state().entries(Transfer::Class::Failed).count(), 0);
+        QCOMPARE(drawer->state().tab(), Transfer::Class::Pending);
+        QVERIFY(drawer->tabButton(Transfer::Class::Pending)->isChecked());
+        QTRY_VERIFY(names(drawer->rows()).contains(resumed));
 
         QTRY_COMPARE_WITH_TIMEOUT(drawer->state().entries(Transfer::Class::Done).count(), 3, 60000);
         QVERIFY(!button->badge()->isVisible());

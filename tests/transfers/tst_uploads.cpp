@@ -215,7 +215,7 @@ private Q_SLOTS:
     }
 
     // Nothing of the same name on the server: every item is put as it is, whatever the
-    // policy, and nothing is asked.
+    // policy, and nothing is asked; a file by way of a hidden name beside it.
     void noClash_data()
     {
         QTest::addColumn<ExistingFile>("policy");
@@ -236,7 +236,9 @@ private Q_SLOTS:
         QList<QStringList> batches = transferBatches();
         std::sort(batches.begin(), batches.end());
         QVERIFY2(batches.size() == 2 &&
-                     matches(batches.at(0), {"progress", "put -p -r \"{l}/a.txt\" \"{w}\""}) &&
+                     matches(batches.at(0),
+                             {"progress", "put -p \"{l}/a.txt\" \"{w}/.a.txt.quillmere-{t}\"",
+                              "rename -l \"{w}/.a.txt.quillmere-{t}\" \"{w}/a.txt\""}) &&
                      matches(batches.at(1), {"progress", "put -p -r \"{l}/dir\" \"{w}\""}),
                  qPrintable(shown(batches)));
         QCOMPARE(contentOf(QStringLiteral("a.txt")), QStringLiteral("new a"));
@@ -565,7 +567,9 @@ private Q_SLOTS:
     // An upload stopped in the middle goes on with "put -a" from what reached the server
     // while the local file is unchanged. A replace leaves the old file whole meanwhile and the
     // new one partly at its hidden name, which clearing removes; a merge removes it before it
-    // goes on, and sends that file whole again.
+    // goes on, and sends that file whole again. A new file has nothing under its name until it
+    // is whole: its partial content lies at a hidden name too, which moves in only where the
+    // name is still free.
     void interrupted_data()
     {
         QTest::addColumn<QString>("folder");
@@ -576,6 +580,7 @@ private Q_SLOTS:
         QTest::newRow("replace resumed") << none << true << true;
         QTest::newRow("replace cleared") << none << true << false;
         QTest::newRow("new file resumed") << none << false << true;
+        QTest::newRow("new file cleared") << none << false << false;
         QTest::newRow("merged replace resumed") << dir << true << true;
         QTest::newRow("merged replace cleared") << dir << true << false;
     }
@@ -594,27 +599,27 @@ private Q_SLOTS:
         uploadAll({folder.isEmpty() ? path : folder.chopped(1)});
         QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), 15000);
         const QUuid id = list().at(0).id;
-        stopMidFile(id, over ? folder + QStringLiteral(".big.bin.quillmere-*") : path);
+        stopMidFile(id, folder + QStringLiteral(".big.bin.quillmere-*"));
         const QString place = folder.isEmpty() ? QStringLiteral(".") : folder;
         const QStringList hidden = leftovers(place);
-        QString partial = "\"{w}/" + path + '"';
-        if (over) {
-            QCOMPARE(hidden.size(), 1);
-            QVERIFY(QRegularExpression(QStringLiteral("^\\.big\\.bin\\.quillmere-[0-9A-F]{6}$"))
-                        .match(hidden.first())
-                        .hasMatch());
+        QCOMPARE(hidden.size(), 1);
+        QVERIFY(QRegularExpression(QStringLiteral("^\\.big\\.bin\\.quillmere-[0-9A-F]{6}$"))
+                    .match(hidden.first())
+                    .hasMatch());
+        const QString partial = "\"{w}/" + folder + hidden.first() + '"';
+        if (over)
             QCOMPARE(contentOf(path), QStringLiteral("old"));
-            partial = "\"{w}/" + folder + hidden.first() + '"';
-        } else {
-            QVERIFY(hidden.isEmpty());
-        }
+        else
+            QCOMPARE(names(place), hidden);
 
         m_sshd.clearBatches();
         if (!resume) {
             queue().clearFailed();
             QCOMPARE(list().count(), 0);
-            QTRY_COMPARE_WITH_TIMEOUT(names(place), QStringList{QStringLiteral("big.bin")}, 15000);
-            QCOMPARE(contentOf(path), QStringLiteral("old"));
+            QTRY_COMPARE_WITH_TIMEOUT(
+                names(place), over ? QStringList{QStringLiteral("big.bin")} : QStringList(), 15000);
+            if (over)
+                QCOMPARE(contentOf(path), QStringLiteral("old"));
             return;
         }
         settings().set(Settings::FilesSpeedLimit, qint64(0));
@@ -635,6 +640,8 @@ private Q_SLOTS:
             lines +=
                 QStringList{"-chown " + m_uid + ' ' + settled, "-chgrp " + m_gid + ' ' + settled,
                             "rename " + settled + " \"{w}/" + path + '"'};
+        else
+            lines += "rename -l " + settled + " \"{w}/" + path + '"';
         const QList<QStringList> batches = transferBatches();
         QVERIFY2(batches.size() == 1 && matches(batches.first(), lines),
                  qPrintable(shown(batches)));

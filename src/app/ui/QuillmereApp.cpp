@@ -11,6 +11,7 @@
 #include "editor/SingleFiles.h"
 #include "editor/ui/FileEditor.h"
 #include "files/FileBrowser.h"
+#include "files/SFTPConnection.h"
 #include "files/WindowFiles.h"
 #include "kit/SettingsRequest.h"
 #include "kit/ui/WindowShow.h"
@@ -361,8 +362,10 @@ void QuillmereApp::runTermination()
     // masters end after anything that still talks to a server.
     TerminalRef::joinAllLogs();
     WindowFiles::endAll();
-    // After the masters: nothing writes into these folders any more. The staging folders that
-    // saved downloads go on from left the set when the transfers were saved.
+    // After the masters: nothing writes into these folders any more, and no sftp starts from
+    // a batch file. The staging folders that saved downloads go on from left the set when the
+    // transfers were saved.
+    SFTPConnection::removeBatchFiles();
     FileBrowser::removeDragFolders();
     Downloads::removeStaging();
 }

@@ -60,9 +60,9 @@ void setIfOther(QLabel *label, const QString &text)
 
 } // namespace
 
-TransferRow::TransferRow(const QModelIndex &entry, bool detail, TransferQueue &queue,
+TransferRow::TransferRow(const QModelIndex &entry, bool detail, TransfersDrawerState &state,
                          QWidget *parent)
-    : QWidget(parent), m_entry(entry), m_detail(detail), m_queue(queue)
+    : QWidget(parent), m_entry(entry), m_detail(detail), m_state(state)
 {
     setAutoFillBackground(true);
     auto *row = new QHBoxLayout(this);
@@ -124,13 +124,13 @@ TransferRow::TransferRow(const QModelIndex &entry, bool detail, TransferQueue &q
     m_resume->setAccessibleName(tr("Resume"));
     connect(m_resume, &QToolButton::clicked, this, [this] {
         if (m_entry.isValid())
-            m_queue.resume(m_entry.data(TransferList::IdRole).toUuid());
+            m_state.resume(m_entry.data(TransferList::IdRole).toUuid());
     });
     row->addWidget(m_resume, 0, Qt::AlignVCenter);
     m_stop = button(QStringLiteral("transferStop"));
     connect(m_stop, &QToolButton::clicked, this, [this] {
         if (m_entry.isValid())
-            m_queue.stop(m_entry.data(TransferList::IdRole).toUuid());
+            m_state.queue().stop(m_entry.data(TransferList::IdRole).toUuid());
     });
     row->addWidget(m_stop, 0, Qt::AlignVCenter);
     refresh();

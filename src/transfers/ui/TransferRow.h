@@ -6,16 +6,16 @@
 class QLabel;
 class QProgressBar;
 class QToolButton;
-class TransferQueue;
+class TransfersDrawerState;
 
 // One transfer as the drawer shows it: its symbol, name (with its destination in the open
 // drawer), status text, progress while it runs, error text when it failed, and its Resume and
-// Stop or Dismiss buttons, which act through the queue. It shows an entry of the transfer list
-// and reads it again on refresh(). Main thread only.
+// Stop or Dismiss buttons, which act through the drawer's state. It shows an entry of the transfer
+// list and reads it again on refresh(). Main thread only.
 class TransferRow : public QWidget {
     Q_OBJECT
 public:
-    TransferRow(const QModelIndex &entry, bool detail, TransferQueue &queue,
+    TransferRow(const QModelIndex &entry, bool detail, TransfersDrawerState &state,
                 QWidget *parent = nullptr);
 
     // Reads the entry again; nothing changes that did not.
@@ -32,7 +32,7 @@ public:
 private:
     QPersistentModelIndex m_entry;
     bool m_detail;
-    TransferQueue &m_queue;
+    TransfersDrawerState &m_state;
     QLabel *m_symbol;
     QLabel *m_name;
     QLabel *m_to;

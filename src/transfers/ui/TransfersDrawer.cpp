@@ -271,7 +271,7 @@ void TransfersDrawer::showSummary()
         qDeleteAll(m_summaryRows);
         m_summaryRows.clear();
         for (const QModelIndex &line : lines) {
-            auto *row = new TransferRow(line, false, m_state->queue(), m_summary);
+            auto *row = new TransferRow(line, false, *m_state, m_summary);
             m_summary->layout()->addWidget(row);
             m_summaryRows.append(row);
         }
@@ -332,7 +332,7 @@ void TransfersDrawer::placeRows()
             continue;
         const QModelIndex entry =
             m_state->list().index(static_cast<TransferClassList *>(model)->sourceRow(row));
-        m_list->setIndexWidget(index, new TransferRow(entry, true, m_state->queue()));
+        m_list->setIndexWidget(index, new TransferRow(entry, true, *m_state));
         m_placed.append(index);
     }
 }
