@@ -16,6 +16,7 @@
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -307,6 +308,64 @@ private Q_SLOTS:
         QCOMPARE(go.count(), 1);
         QCOMPARE(oldWent, 1);
         MouseNavigation::remove(oldId);
+    }
+
+    // Tabs of one window stack their tables at one place, the hidden tab's under the shown
+    // one's: a side button or a double-click on a column edge acts on the shown table only.
+    // Both tabs are tried in turn, so the hidden table lies under the shown one either way.
+    void stackedTables_data()
+    {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("sideButton");
+        for (int shown = 0; shown < 2; ++shown) {
+            const QByteArray tab = "tab " + QByteArray::number(shown + 1);
+            QTest::newRow(tab + ", side button") << shown << true;
+            QTest::newRow(tab + ", edge double-click") << shown << false;
+        }
+    }
+    void stackedTables()
+    {
+        QFETCH(int, shown);
+        QFETCH(bool, sideButton);
+        auto window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        auto *tabs = new QTabWidget;
+        layout->addWidget(tabs);
+        QList<ProbeTable *> tables{new ProbeTable(m_model.get()), new ProbeTable(m_model.get())};
+        tabs->addTab(tables.at(0), QStringLiteral("one"));
+        tabs->addTab(tables.at(1), QStringLiteral("two"));
+        window->resize(600, 400);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        tabs->setCurrentIndex(1);
+        tabs->setCurrentIndex(shown);
+        ProbeTable *table = tables.at(shown);
+        ProbeTable *hidden = tables.at(1 - shown);
+        QTRY_VERIFY(table->isVisible() && !hidden->isVisible());
+        QCOMPARE(table->viewport()->mapTo(window.get(), QPoint()),
+                 hidden->viewport()->mapTo(window.get(), QPoint()));
+
+        if (sideButton) {
+            QSignalSpy went(table, &FileTable::go);
+            QSignalSpy wentHidden(hidden, &FileTable::go);
+            QTest::mousePress(table->viewport(), Qt::BackButton, {}, QPoint(20, 20));
+            QCOMPARE(went.count(), 1);
+            QCOMPARE(wentHidden.count(), 0);
+            return;
+        }
+        // Each table measures its content its own way.
+        for (int i = 0; i < 2; ++i) {
+            const int measured = 150 + 100 * i;
+            ColumnFit::set(tables.at(i)->menuId(), window.get(), tables.at(i),
+                           [measured](const QString &) -> std::optional<int> { return measured; },
+                           {100, 50, 70, 64, 44, 44});
+        }
+        QHeaderView *top = table->header();
+        const int size = FileListModel::SizeColumn;
+        QTest::mouseDClick(
+            top->viewport(), Qt::LeftButton, {},
+            QPoint(top->sectionViewportPosition(size) + top->sectionSize(size), top->height() / 2));
+        QCOMPARE(top->sectionSize(size), 150 + 100 * shown + 8);
     }
 
     // The header's menu: its column entries, a separator and the two fit commands.
