@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <numeric>
 
 // The file table over a real local folder, offscreen: its keys, its header menu and the column
 // layout it saves.
@@ -150,6 +151,13 @@ private Q_SLOTS:
         QVERIFY(permissions && !permissions->isChecked());
         permissions->trigger();
         QCOMPARE(shownColumns(), (QStringList{"name", "size", "modified", "permissions"}));
+        // The name column makes room for it, and takes the room back once it is hidden.
+        const auto total = [this] {
+            const QList<int> widths = shownWidths();
+            return std::accumulate(widths.begin(), widths.end(), 0);
+        };
+        QCOMPARE(total(), m_table->viewport()->width());
+        QCOMPARE(m_table->header()->length(), m_table->viewport()->width());
         QVERIFY(!saved.isEmpty());
         const QByteArray layout = saved.last().at(0).toByteArray();
         QVERIFY(FileColumns::permissions(layout));
@@ -165,6 +173,8 @@ private Q_SLOTS:
         permissions->trigger();
         QVERIFY(!FileColumns::permissions(m_table->columns()));
         QCOMPARE(shownColumns(), (QStringList{"size", "name", "modified"}));
+        QCOMPARE(total(), m_table->viewport()->width());
+        QCOMPARE(m_table->header()->length(), m_table->viewport()->width());
     }
 
     // The columns fill the list: the name column takes what the others leave; narrower, it

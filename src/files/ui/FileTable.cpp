@@ -1,6 +1,5 @@
 #include "files/ui/FileTable.h"
 
-#include "files/ColumnWidths.h"
 #include "files/FileColumns.h"
 #include "files/FileDropDelegate.h"
 #include "files/FileListModel.h"
@@ -8,6 +7,7 @@
 #include "files/RowMark.h"
 #include "files/RowSymbol.h"
 #include "files/TableRows.h"
+#include "files/ui/ColumnFill.h"
 #include "files/ui/ColumnFit.h"
 #include "files/ui/CompareMark.h"
 #include "files/ui/EmptyPlaceholder.h"
@@ -29,7 +29,6 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScopedValueRollback>
 #include <utility>
 
 namespace {
@@ -66,12 +65,10 @@ FileTable::FileTable(FileListModel *model, QWidget *parent)
     header()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { headerMenu()->popup(header()->mapToGlobal(at)); });
-    connect(header(), &QHeaderView::sectionMoved, this, [this] {
-        saveColumns();
-        fillWidth();
-    });
-    connect(header(), &QHeaderView::sectionResized, this, &FileTable::columnResized);
-    header()->viewport()->installEventFilter(this);
+    m_fill = new ColumnFill(this, FileListModel::NameColumn,
+                            QList<int>(std::begin(Least), std::end(Least)));
+    connect(header(), &QHeaderView::sectionMoved, this, &FileTable::saveColumns);
+    connect(m_fill, &ColumnFill::widthsChanged, this, &FileTable::saveColumns);
     applyColumns();
     connect(m_rowMark, &RowMark::changed, viewport(), qOverload<>(&QWidget::update));
 
@@ -137,94 +134,14 @@ void FileTable::applyColumns()
         if (from != to)
             top->moveSection(from, to);
     }
-    m_widths.clear();
+    QList<int> widths;
     for (int column = 0; column < FileListModel::ColumnCount; ++column) {
         const QString &id = ids.at(column);
         top->setSectionHidden(column, layout.isHidden(id));
-        m_widths.append(std::max(Least[column], layout.widths.value(id, Ideal[column])));
-        top->resizeSection(column, m_widths.at(column));
+        widths.append(layout.widths.value(id, Ideal[column]));
     }
+    m_fill->setWidths(widths);
     m_applying = false;
-    fillWidth();
-}
-
-QList<int> FileTable::shownColumns() const
-{
-    QList<int> columns;
-    for (int visual = 0; visual < header()->count(); ++visual) {
-        const int logical = header()->logicalIndex(visual);
-        if (!header()->isSectionHidden(logical))
-            columns.append(logical);
-    }
-    return columns;
-}
-
-int FileTable::leastWidth(int column) const
-{
-    return std::max(Least[column], header()->minimumSectionSize());
-}
-
-void FileTable::columnResized(int column, int oldWidth, int newWidth)
-{
-    // Hiding and showing a column passes through a width of 0; that is not a width of its
-    // own.
-    if (m_applying || oldWidth == 0 || newWidth == 0 || header()->isSectionHidden(column))
-        return;
-    if (m_dragging) {
-        // The columns as they show now, the dragged one as it was: the one after it makes up
-        // the difference, so that the edge follows the mouse and the columns further right
-        // keep their places.
-        const QList<int> columns = shownColumns();
-        const qsizetype index = columns.indexOf(column);
-        QList<int> shown;
-        QList<int> least;
-        for (const int logical : columns) {
-            shown.append(logical == column ? oldWidth : header()->sectionSize(logical));
-            least.append(leastWidth(logical));
-        }
-        const QList<int> widths = ColumnWidths::dragged(shown, least, index, newWidth);
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            m_widths[columns.at(i)] = widths.at(i);
-    } else {
-        m_widths[column] = newWidth;
-    }
-    fillWidth();
-    saveColumns();
-}
-
-void FileTable::fillWidth()
-{
-    const QList<int> columns = shownColumns();
-    const qsizetype name = columns.indexOf(FileListModel::NameColumn);
-    if (m_widths.size() != FileListModel::ColumnCount || name < 0)
-        return;
-    QList<int> own;
-    QList<int> least;
-    for (const int logical : columns) {
-        own.append(m_widths.at(logical));
-        least.append(leastWidth(logical));
-    }
-    const QList<int> widths = ColumnWidths::filled(own, least, name, viewport()->width());
-    const QScopedValueRollback applying(m_applying, true);
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        header()->resizeSection(columns.at(i), widths.at(i));
-}
-
-void FileTable::resizeEvent(QResizeEvent *event)
-{
-    QTreeView::resizeEvent(event);
-    fillWidth();
-}
-
-bool FileTable::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == header()->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress)
-            m_dragging = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
-        else if (event->type() == QEvent::MouseButtonRelease)
-            m_dragging = false;
-    }
-    return QTreeView::eventFilter(watched, event);
 }
 
 void FileTable::saveColumns()
@@ -240,7 +157,7 @@ void FileTable::saveColumns()
         layout.setHidden(id, header()->isSectionHidden(logical));
         // The column's own width, not what filling the rows' width made of it.
         if (!header()->isSectionHidden(logical))
-            layout.widths.insert(id, m_widths.value(logical, header()->sectionSize(logical)));
+            layout.widths.insert(id, m_fill->widths().value(logical));
     }
     m_columns = FileColumns::encoded(layout);
     Q_EMIT columnsChanged(m_columns);
@@ -261,8 +178,8 @@ QMenu *FileTable::headerMenu()
                 if (m_applying || header()->isSectionHidden(column) == !shown)
                     return;
                 header()->setSectionHidden(column, !shown);
+                m_fill->fill();
                 saveColumns();
-                fillWidth();
             });
         }
         ColumnFit::addFitEntries(m_headerMenu, m_menuId);
@@ -311,6 +228,12 @@ bool FileTable::event(QEvent *event)
         break;
     }
     return QTreeView::event(event);
+}
+
+void FileTable::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    m_fill->fill();
 }
 
 void FileTable::registerEvents()

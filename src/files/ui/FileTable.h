@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class ColumnFill;
 class EmptyPlaceholder;
 class FileDropDelegate;
 class FileListModel;
@@ -105,8 +106,6 @@ protected:
     bool event(QEvent *event) override;
     // The rows' width changed: the columns fill it again.
     void resizeEvent(QResizeEvent *event) override;
-    // Follows the mouse on the header: a column edge dragged by the user.
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void startDrag(Qt::DropActions supported) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -121,16 +120,6 @@ protected:
 private:
     void applyColumns();
     void saveColumns();
-    // The shown columns by logical index, in the order they show.
-    QList<int> shownColumns() const;
-    int leastWidth(int column) const;
-    // A column's width changed, by the user or by a fit command: it is the column's own
-    // width from now on.
-    void columnResized(int column, int oldWidth, int newWidth);
-    // Sizes the shown columns from their own widths so that they fill the rows' width, the
-    // name column taking what the others leave; narrower, they give up width down to their
-    // least widths before the list scrolls sideways.
-    void fillWidth();
     // Gives the table's current window and payloads to the filters behind its mouse buttons,
     // column fitting and empty-space menu.
     void registerEvents();
@@ -146,12 +135,8 @@ private:
 
     FileListModel *m_model;
     QByteArray m_columns;
-    // Each column's own width by logical index: as saved, as the user or a fit command left
-    // it, or its ideal width. What shows may differ: the columns fill the rows' width.
-    QList<int> m_widths;
-    // The left mouse button is down on the header: a width that changes now is the user's
-    // drag of a column edge.
-    bool m_dragging = false;
+    // The columns fill the rows' width, the name column taking what the others leave.
+    ColumnFill *m_fill = nullptr;
     ListCompare::Marks m_marks;
     // Set while the layout is being applied: the header's signals then are not the user's.
     bool m_applying = false;
