@@ -49,6 +49,58 @@ QList<double> ColumnWidths::fitted(const QList<double> &wanted, const QList<doub
     return result;
 }
 
+QList<int> ColumnWidths::filled(const QList<int> &widths, const QList<int> &least, qsizetype fill,
+                                int available)
+{
+    QList<int> result = widths;
+    const qsizetype count = std::min(widths.size(), least.size());
+    if (fill < 0 || fill >= count)
+        return result;
+    int others = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i == fill)
+            continue;
+        result[i] = std::max(result.at(i), least.at(i));
+        others += result.at(i);
+    }
+    if (available - others >= least.at(fill)) {
+        result[fill] = available - others;
+        return result;
+    }
+    // The fill column at its least, the others share the rest in proportion to their widths.
+    QList<double> wanted;
+    QList<double> leastWidths;
+    for (qsizetype i = 0; i < count; ++i) {
+        wanted.append(i == fill ? least.at(fill) : result.at(i));
+        leastWidths.append(least.at(i));
+    }
+    const QList<double> shares = scaled(wanted, leastWidths, available);
+    int taken = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i == fill)
+            continue;
+        result[i] = std::max(least.at(i), int(std::floor(shares.at(i))));
+        taken += result.at(i);
+    }
+    // What rounding down left over goes to the fill column.
+    result[fill] = std::max(least.at(fill), available - taken);
+    return result;
+}
+
+QList<int> ColumnWidths::dragged(const QList<int> &widths, const QList<int> &least, qsizetype index,
+                                 int width)
+{
+    QList<int> result = widths;
+    if (index < 0 || index >= result.size())
+        return result;
+    const int grown = width - result.at(index);
+    result[index] = width;
+    const qsizetype next = index + 1;
+    if (next < result.size())
+        result[next] = std::max(least.value(next, 0), result.at(next) - grown);
+    return result;
+}
+
 double ColumnWidths::clamped(double wanted, double least, double most)
 {
     return std::min(most, std::max(least, wanted));

@@ -50,6 +50,67 @@ private Q_SLOTS:
         QCOMPARE(ColumnWidths::fitted(wanted, least, most, total), widths);
     }
 
+    // The fill column takes what the others leave; short of its least, it keeps that and the
+    // others give way in proportion, none below its least; the widths exceed the list only
+    // when the least widths do.
+    void filled_data()
+    {
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<QList<int>>("least");
+        QTest::addColumn<int>("fill");
+        QTest::addColumn<int>("available");
+        QTest::addColumn<QList<int>>("result");
+        const QList<int> least{100, 50, 70};
+        QTest::newRow("room to spare")
+            << QList<int>{130, 90, 150} << least << 0 << 800 << QList<int>{560, 90, 150};
+        QTest::newRow("fill column narrower")
+            << QList<int>{300, 90, 150} << least << 0 << 400 << QList<int>{160, 90, 150};
+        QTest::newRow("others give way in proportion")
+            << QList<int>{130, 90, 150} << least << 0 << 300 << QList<int>{100, 75, 125};
+        QTest::newRow("whole pixels, the rest to the fill column")
+            << QList<int>{130, 90, 150} << least << 0 << 301 << QList<int>{101, 75, 125};
+        QTest::newRow("one held at its least")
+            << QList<int>{130, 60, 150} << least << 0 << 230 << QList<int>{100, 50, 80};
+        QTest::newRow("least widths over the list")
+            << QList<int>{130, 90, 150} << least << 0 << 200 << QList<int>{100, 50, 70};
+        QTest::newRow("fill column moved to the end")
+            << QList<int>{90, 150, 130} << QList<int>{50, 70, 100} << 2 << 800
+            << QList<int>{90, 150, 560};
+        QTest::newRow("widths below their least raised")
+            << QList<int>{130, 20, 150} << least << 0 << 800 << QList<int>{600, 50, 150};
+        QTest::newRow("no fill column: unchanged")
+            << QList<int>{130, 90, 150} << least << -1 << 800 << QList<int>{130, 90, 150};
+    }
+    void filled()
+    {
+        QFETCH(QList<int>, widths);
+        QFETCH(QList<int>, least);
+        QFETCH(int, fill);
+        QFETCH(int, available);
+        QFETCH(QList<int>, result);
+        QCOMPARE(ColumnWidths::filled(widths, least, fill, available), result);
+    }
+
+    // A dragged edge: the next column gives or takes the difference down to its least; the
+    // last column has none after it.
+    void dragged_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QList<int>>("result");
+        QTest::newRow("wider: the next narrower") << 1 << 120 << QList<int>{360, 120, 120};
+        QTest::newRow("narrower: the next wider") << 0 << 300 << QList<int>{300, 150, 150};
+        QTest::newRow("the next held at its least") << 1 << 200 << QList<int>{360, 200, 70};
+        QTest::newRow("the last column") << 2 << 100 << QList<int>{360, 90, 100};
+    }
+    void dragged()
+    {
+        QFETCH(int, index);
+        QFETCH(int, width);
+        QFETCH(QList<int>, result);
+        QCOMPARE(ColumnWidths::dragged({360, 90, 150}, {100, 50, 70}, index, width), result);
+    }
+
     void clamped_data()
     {
         QTest::addColumn<double>("wanted");

@@ -51,6 +51,18 @@ class TestFileNameCell : public QObject {
         QTRY_COMPARE(m_model->rowCount(), int(QDir(m_dir->path()).count()) - 2);
     }
 
+    // Makes the list as wide as it takes for the name column, which fills what the other
+    // columns leave, to be width wide.
+    bool nameColumnWide(int width)
+    {
+        const QHeaderView *top = m_table->header();
+        const int others = top->length() - top->sectionSize(FileListModel::NameColumn);
+        m_table->resize(m_table->width() - m_table->viewport()->width() + others + width,
+                        m_table->height());
+        return QTest::qWaitFor(
+            [&] { return top->sectionSize(FileListModel::NameColumn) == width; });
+    }
+
     EmptyPlaceholder *overlay() const { return m_table->findChild<EmptyPlaceholder *>(); }
 
     FileCellDelegate *delegate() const
@@ -217,7 +229,7 @@ private Q_SLOTS:
         showTable();
         const QModelIndex index = m_model->indexOf(name);
         QVERIFY(index.isValid());
-        m_table->header()->resizeSection(FileListModel::NameColumn, 150);
+        QVERIFY(nameColumnWide(150));
         FileCellDelegate::NameLayout layout = delegate()->nameLayout(option(index), index);
         QVERIFY(layout.text.contains(QChar(0x2026)));
         QVERIFY(!layout.text.contains(QLatin1Char('\n')));
@@ -226,8 +238,7 @@ private Q_SLOTS:
         QVERIFY(option(index).rect.contains(layout.textRect));
 
         const int wanted = delegate()->sizeHint(option(index), index).width();
-        m_table->header()->resizeSection(FileListModel::NameColumn,
-                                         wanted + m_table->indentation());
+        QVERIFY(nameColumnWide(wanted + m_table->indentation()));
         layout = delegate()->nameLayout(option(index), index);
         QCOMPARE(layout.text, shown);
     }

@@ -6,14 +6,18 @@
 #include "platform/Shortcuts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <numeric>
 
 // The file table over a real local folder, offscreen: its keys, its header menu and the column
 // layout it saves.
@@ -40,6 +44,18 @@ class TestFileTable : public QObject {
                 ids.append(FileColumns::ids().at(logical));
         }
         return ids;
+    }
+
+    // The widths of the shown columns, in the order they show.
+    QList<int> shownWidths() const
+    {
+        QList<int> widths;
+        for (int visual = 0; visual < m_table->header()->count(); ++visual) {
+            const int logical = m_table->header()->logicalIndex(visual);
+            if (!m_table->header()->isSectionHidden(logical))
+                widths.append(m_table->header()->sectionSize(logical));
+        }
+        return widths;
     }
 
 private Q_SLOTS:
@@ -135,6 +151,13 @@ private Q_SLOTS:
         QVERIFY(permissions && !permissions->isChecked());
         permissions->trigger();
         QCOMPARE(shownColumns(), (QStringList{"name", "size", "modified", "permissions"}));
+        // The name column makes room for it, and takes the room back once it is hidden.
+        const auto total = [this] {
+            const QList<int> widths = shownWidths();
+            return std::accumulate(widths.begin(), widths.end(), 0);
+        };
+        QCOMPARE(total(), m_table->viewport()->width());
+        QCOMPARE(m_table->header()->length(), m_table->viewport()->width());
         QVERIFY(!saved.isEmpty());
         const QByteArray layout = saved.last().at(0).toByteArray();
         QVERIFY(FileColumns::permissions(layout));
@@ -150,6 +173,91 @@ private Q_SLOTS:
         permissions->trigger();
         QVERIFY(!FileColumns::permissions(m_table->columns()));
         QCOMPARE(shownColumns(), (QStringList{"size", "name", "modified"}));
+        QCOMPARE(total(), m_table->viewport()->width());
+        QCOMPARE(m_table->header()->length(), m_table->viewport()->width());
+    }
+
+    // The columns fill the list: the name column takes what the others leave; narrower, it
+    // gives way first, then the others in proportion to their widths, none below its least;
+    // only below the least widths does the list scroll sideways. The stored widths are the
+    // columns' own: never rewritten by a change of the list's width, and shown again once
+    // there is room.
+    void fillsTheWidth_data()
+    {
+        QTest::addColumn<int>("viewport");
+        QTest::addColumn<QList<int>>("widths");
+        QTest::addColumn<bool>("scrolls");
+        QTest::newRow("wide: the name column takes the spare")
+            << 800 << QList<int>{560, 90, 150} << false;
+        QTest::newRow("narrower: the name column gives way")
+            << 400 << QList<int>{160, 90, 150} << false;
+        QTest::newRow("narrower still: all give way") << 300 << QList<int>{100, 75, 125} << false;
+        QTest::newRow("below the least widths: it scrolls")
+            << 200 << QList<int>{100, 50, 70} << true;
+    }
+    void fillsTheWidth()
+    {
+        QFETCH(int, viewport);
+        QFETCH(QList<int>, widths);
+        QFETCH(bool, scrolls);
+        // Past the first fit to the width.
+        QCoreApplication::processEvents();
+        FileColumns::Layout stored = FileColumns::defaultLayout();
+        stored.widths = {{QStringLiteral("size"), 90}, {QStringLiteral("modified"), 150}};
+        const QByteArray layout = FileColumns::encoded(stored);
+        m_table->setColumns(layout);
+        QSignalSpy saved(m_table.get(), &FileTable::columnsChanged);
+
+        const auto shownAt = [&](int width) {
+            m_table->setFixedWidth(width + 2 * m_table->frameWidth());
+            return QTest::qWaitFor([&] { return m_table->viewport()->width() == width; });
+        };
+        QVERIFY(shownAt(viewport));
+        QCOMPARE(shownWidths(), widths);
+        if (scrolls)
+            QTRY_VERIFY(m_table->horizontalScrollBar()->isVisible());
+        else
+            QTRY_VERIFY(!m_table->horizontalScrollBar()->isVisible());
+
+        QVERIFY(shownAt(800));
+        QCOMPARE(shownWidths(), (QList<int>{560, 90, 150}));
+        QTRY_VERIFY(!m_table->horizontalScrollBar()->isVisible());
+        QCOMPARE(saved.count(), 0);
+        QCOMPARE(m_table->columns(), layout);
+    }
+
+    // Dragging a column's edge: the column after it gives or takes the difference, so the
+    // edge follows the mouse and the name column keeps its width; the new widths are saved.
+    void dragEdge()
+    {
+        QCoreApplication::processEvents();
+        FileColumns::Layout stored = FileColumns::defaultLayout();
+        stored.widths = {{QStringLiteral("size"), 90}, {QStringLiteral("modified"), 150}};
+        m_table->setColumns(FileColumns::encoded(stored));
+        m_table->setFixedWidth(600 + 2 * m_table->frameWidth());
+        QTRY_COMPARE(m_table->viewport()->width(), 600);
+        QCOMPARE(shownWidths(), (QList<int>{360, 90, 150}));
+
+        QHeaderView *top = m_table->header();
+        QWidget *handle = top->viewport();
+        const int edge = top->sectionViewportPosition(FileListModel::SizeColumn) +
+                         top->sectionSize(FileListModel::SizeColumn) - 1;
+        const int y = top->height() / 2;
+        const auto send = [handle](QEvent::Type type, const QPoint &at, Qt::MouseButtons held) {
+            QMouseEvent event(type, at, handle->mapToGlobal(at), Qt::LeftButton, held,
+                              Qt::NoModifier);
+            QApplication::sendEvent(handle, &event);
+        };
+        QSignalSpy saved(m_table.get(), &FileTable::columnsChanged);
+        send(QEvent::MouseButtonPress, QPoint(edge, y), Qt::LeftButton);
+        for (const int x : {10, 20, 30})
+            send(QEvent::MouseMove, QPoint(edge + x, y), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, QPoint(edge + 30, y), Qt::NoButton);
+        QCOMPARE(shownWidths(), (QList<int>{360, 120, 120}));
+        QVERIFY(!saved.isEmpty());
+        const FileColumns::Layout after = FileColumns::layout(saved.last().at(0).toByteArray());
+        QCOMPARE(after.widths.value(QStringLiteral("size")), 120);
+        QCOMPARE(after.widths.value(QStringLiteral("modified")), 120);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "TempSettings.h"
+#include "files/FileColumns.h"
 #include "files/FileListModel.h"
 #include "files/LocalBrowser.h"
 #include "files/ui/ActionMenuItem.h"
@@ -16,6 +17,7 @@
 #include <QNativeGestureEvent>
 #include <QPointingDevice>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -309,6 +311,64 @@ private Q_SLOTS:
         MouseNavigation::remove(oldId);
     }
 
+    // Tabs of one window stack their tables at one place, the hidden tab's under the shown
+    // one's: a side button or a double-click on a column edge acts on the shown table only.
+    // Both tabs are tried in turn, so the hidden table lies under the shown one either way.
+    void stackedTables_data()
+    {
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<bool>("sideButton");
+        for (int shown = 0; shown < 2; ++shown) {
+            const QByteArray tab = "tab " + QByteArray::number(shown + 1);
+            QTest::newRow(tab + ", side button") << shown << true;
+            QTest::newRow(tab + ", edge double-click") << shown << false;
+        }
+    }
+    void stackedTables()
+    {
+        QFETCH(int, shown);
+        QFETCH(bool, sideButton);
+        auto window = std::make_unique<QWidget>();
+        auto *layout = new QVBoxLayout(window.get());
+        auto *tabs = new QTabWidget;
+        layout->addWidget(tabs);
+        QList<ProbeTable *> tables{new ProbeTable(m_model.get()), new ProbeTable(m_model.get())};
+        tabs->addTab(tables.at(0), QStringLiteral("one"));
+        tabs->addTab(tables.at(1), QStringLiteral("two"));
+        window->resize(600, 400);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        tabs->setCurrentIndex(1);
+        tabs->setCurrentIndex(shown);
+        ProbeTable *table = tables.at(shown);
+        ProbeTable *hidden = tables.at(1 - shown);
+        QTRY_VERIFY(table->isVisible() && !hidden->isVisible());
+        QCOMPARE(table->viewport()->mapTo(window.get(), QPoint()),
+                 hidden->viewport()->mapTo(window.get(), QPoint()));
+
+        if (sideButton) {
+            QSignalSpy went(table, &FileTable::go);
+            QSignalSpy wentHidden(hidden, &FileTable::go);
+            QTest::mousePress(table->viewport(), Qt::BackButton, {}, QPoint(20, 20));
+            QCOMPARE(went.count(), 1);
+            QCOMPARE(wentHidden.count(), 0);
+            return;
+        }
+        // Each table measures its content its own way.
+        for (int i = 0; i < 2; ++i) {
+            const int measured = 150 + 100 * i;
+            ColumnFit::set(tables.at(i)->menuId(), window.get(), tables.at(i),
+                           [measured](const QString &) -> std::optional<int> { return measured; },
+                           {100, 50, 70, 64, 44, 44});
+        }
+        QHeaderView *top = table->header();
+        const int size = FileListModel::SizeColumn;
+        QTest::mouseDClick(
+            top->viewport(), Qt::LeftButton, {},
+            QPoint(top->sectionViewportPosition(size) + top->sectionSize(size), top->height() / 2));
+        QCOMPARE(top->sectionSize(size), 150 + 100 * shown + 8);
+    }
+
     // The header's menu: its column entries, a separator and the two fit commands.
     void headerMenuEntries()
     {
@@ -382,12 +442,18 @@ private Q_SLOTS:
         QSignalSpy wentOn(header(), &QHeaderView::sectionDoubleClicked);
         QTest::mouseDClick(header()->viewport(), Qt::LeftButton, {},
                            QPoint(edge(column) + offset, header()->height() / 2));
-        QCOMPARE(header()->sectionSize(column), width ? width : before);
         QCOMPARE(wentOn.count(), width ? 0 : 1);
+        // The column's own width, as saved; the name column shows what the others leave.
+        const QString id = FileColumns::ids().at(column);
+        if (width)
+            QCOMPARE(FileColumns::layout(m_table->columns()).widths.value(id), width);
+        if (column != FileListModel::NameColumn)
+            QCOMPARE(header()->sectionSize(column), width ? width : before);
     }
 
     // A column whose content width is unknown keeps its width: on a double-click at its edge
-    // (which then goes on, but fits nothing), and when all columns fit their contents.
+    // (which then goes on, but fits nothing), and when all columns fit their contents. The
+    // name column takes what the others leave of the rows' width.
     void unknownContentWidth()
     {
         measureAs({{QStringLiteral("Name"), 150}, {QStringLiteral("Modified"), 150}});
@@ -398,26 +464,27 @@ private Q_SLOTS:
 
         m_table->headerMenu()->actions().at(6)->trigger();
         QCOMPARE(header()->sectionSize(FileListModel::SizeColumn), 90);
-        QCOMPARE(header()->sectionSize(FileListModel::NameColumn), 158);
         QCOMPARE(header()->sectionSize(FileListModel::ModifiedColumn), 158);
+        QCOMPARE(header()->sectionSize(FileListModel::NameColumn),
+                 m_table->viewport()->width() - 90 - 158);
     }
 
     // Fitting to the window shares the rows' width among the shown columns in proportion to
     // what each wants, none below its least; a column of unknown content width wants its
-    // current width.
+    // current width. The pixel the fit leaves is the name column's, which fills the rows.
     void windowFit_data()
     {
         QTest::addColumn<int>("viewport");
         QTest::addColumn<QList<int>>("measured");
         QTest::addColumn<QList<int>>("widths");
         QTest::newRow("in proportion")
-            << 501 << QList<int>{292, 92, 92} << QList<int>{300, 100, 100};
+            << 501 << QList<int>{292, 92, 92} << QList<int>{301, 100, 100};
         QTest::newRow("twice the room")
-            << 1001 << QList<int>{292, 92, 92} << QList<int>{600, 200, 200};
+            << 1001 << QList<int>{292, 92, 92} << QList<int>{601, 200, 200};
         QTest::newRow("least widths held")
             << 201 << QList<int>{292, 92, 92} << QList<int>{100, 50, 70};
         QTest::newRow("modified unknown: its width wanted")
-            << 501 << QList<int>{292, 92, -1} << QList<int>{300, 100, 100};
+            << 501 << QList<int>{292, 92, -1} << QList<int>{301, 100, 100};
     }
     void windowFit()
     {
@@ -446,20 +513,22 @@ private Q_SLOTS:
     // listings keep the user's widths.
     void fitOnce()
     {
-        const int target = m_table->viewport()->width() - 1;
         int total = 0;
         for (int column = 0; column < 3; ++column)
             total += header()->sectionSize(column);
-        QVERIFY2(total <= target && total > target - 3, qPrintable(QString::number(total)));
+        QCOMPARE(total, m_table->viewport()->width());
+        // The size column has its share of the width, not its ideal width of 64.
+        QVERIFY2(header()->sectionSize(FileListModel::SizeColumn) > 64,
+                 qPrintable(QString::number(header()->sectionSize(FileListModel::SizeColumn))));
 
-        header()->resizeSection(FileListModel::NameColumn, 250);
+        header()->resizeSection(FileListModel::SizeColumn, 90);
         QFile added(m_dir->filePath(QStringLiteral("added.txt")));
         QVERIFY(added.open(QIODevice::WriteOnly));
         added.close();
         m_browser->reload();
         QTRY_COMPARE(m_model->rowCount(), 4);
         QCoreApplication::processEvents();
-        QCOMPARE(header()->sectionSize(FileListModel::NameColumn), 250);
+        QCOMPARE(header()->sectionSize(FileListModel::SizeColumn), 90);
     }
 
     // A right-click on the list's empty space shows its menu, whose entries run their
@@ -469,7 +538,6 @@ private Q_SLOTS:
         QTest::addColumn<QString>("where");
         QTest::addColumn<bool>("shown");
         QTest::newRow("below the rows") << "below" << true;
-        QTest::newRow("beside a row, past the columns") << "beside" << true;
         QTest::newRow("on a row") << "row" << false;
         QTest::newRow("on the header") << "header" << false;
     }
@@ -481,10 +549,7 @@ private Q_SLOTS:
         m_table->setEmptyMenu({{QStringLiteral("New Folder"), [&made] { ++made; }}});
         QWidget *target = m_table->viewport();
         QPoint at = belowRows();
-        if (where == QStringLiteral("beside")) {
-            header()->resizeSection(FileListModel::ModifiedColumn, 60);
-            at = QPoint(m_table->viewport()->width() - 5, onRow(QStringLiteral("notes.txt")).y());
-        } else if (where == QStringLiteral("row")) {
+        if (where == QStringLiteral("row")) {
             at = onRow(QStringLiteral("notes.txt"));
         } else if (where == QStringLiteral("header")) {
             target = header()->viewport();

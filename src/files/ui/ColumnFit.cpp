@@ -2,6 +2,7 @@
 
 #include "files/ColumnWidths.h"
 #include "files/ui/ActionMenuItem.h"
+#include "files/ui/ColumnFill.h"
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
@@ -19,18 +20,6 @@ constexpr int EdgeReach = 4;
 constexpr int ContentMargin = 8;
 // Qt's headers put no space between their sections.
 constexpr int ColumnSpacing = 0;
-
-// The shown columns of a header by logical index, in the order they show.
-QList<int> shownColumns(const QHeaderView &header)
-{
-    QList<int> columns;
-    for (int visual = 0; visual < header.count(); ++visual) {
-        const int logical = header.logicalIndex(visual);
-        if (!header.isSectionHidden(logical))
-            columns.append(logical);
-    }
-    return columns;
-}
 
 QTreeView *tableOf(const QHeaderView *header)
 {
@@ -125,7 +114,7 @@ bool ColumnFit::fit(QHeaderView *header, const QMouseEvent &click)
     const std::optional<Entry> entry = TableSpots::find(entries(), header->viewport(), at);
     if (!entry)
         return false;
-    for (const int logical : shownColumns(*header)) {
+    for (const int logical : ColumnFill::shownColumns(*header)) {
         const int edge = header->sectionViewportPosition(logical) + header->sectionSize(logical);
         if (std::abs(edge - at.x()) > EdgeReach)
             continue;
@@ -171,7 +160,7 @@ void ColumnFit::fitContents(const QUuid &id)
 void ColumnFit::fitContents(QTreeView &table, const Entry &entry)
 {
     QHeaderView &header = *table.header();
-    for (const int logical : shownColumns(header)) {
+    for (const int logical : ColumnFill::shownColumns(header)) {
         const std::optional<int> wanted = contentWidth(entry, header, logical);
         if (wanted)
             header.resizeSection(logical,
@@ -196,7 +185,7 @@ void ColumnFit::fitToWindow(const QUuid &id)
 void ColumnFit::fitToWindow(QTreeView &table, const Entry &entry)
 {
     QHeaderView &header = *table.header();
-    const QList<int> columns = shownColumns(header);
+    const QList<int> columns = ColumnFill::shownColumns(header);
     if (columns.isEmpty())
         return;
     const double available = table.viewport()->width();

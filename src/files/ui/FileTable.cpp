@@ -7,6 +7,7 @@
 #include "files/RowMark.h"
 #include "files/RowSymbol.h"
 #include "files/TableRows.h"
+#include "files/ui/ColumnFill.h"
 #include "files/ui/ColumnFit.h"
 #include "files/ui/CompareMark.h"
 #include "files/ui/EmptyPlaceholder.h"
@@ -64,8 +65,10 @@ FileTable::FileTable(FileListModel *model, QWidget *parent)
     header()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { headerMenu()->popup(header()->mapToGlobal(at)); });
+    m_fill = new ColumnFill(this, FileListModel::NameColumn,
+                            QList<int>(std::begin(Least), std::end(Least)));
     connect(header(), &QHeaderView::sectionMoved, this, &FileTable::saveColumns);
-    connect(header(), &QHeaderView::sectionResized, this, &FileTable::saveColumns);
+    connect(m_fill, &ColumnFill::widthsChanged, this, &FileTable::saveColumns);
     applyColumns();
     connect(m_rowMark, &RowMark::changed, viewport(), qOverload<>(&QWidget::update));
 
@@ -131,11 +134,13 @@ void FileTable::applyColumns()
         if (from != to)
             top->moveSection(from, to);
     }
+    QList<int> widths;
     for (int column = 0; column < FileListModel::ColumnCount; ++column) {
         const QString &id = ids.at(column);
         top->setSectionHidden(column, layout.isHidden(id));
-        top->resizeSection(column, std::max(Least[column], layout.widths.value(id, Ideal[column])));
+        widths.append(layout.widths.value(id, Ideal[column]));
     }
+    m_fill->setWidths(widths);
     m_applying = false;
 }
 
@@ -150,8 +155,9 @@ void FileTable::saveColumns()
         const QString &id = ids.at(logical);
         layout.order.append(id);
         layout.setHidden(id, header()->isSectionHidden(logical));
+        // The column's own width, not what filling the rows' width made of it.
         if (!header()->isSectionHidden(logical))
-            layout.widths.insert(id, header()->sectionSize(logical));
+            layout.widths.insert(id, m_fill->widths().value(logical));
     }
     m_columns = FileColumns::encoded(layout);
     Q_EMIT columnsChanged(m_columns);
@@ -172,6 +178,7 @@ QMenu *FileTable::headerMenu()
                 if (m_applying || header()->isSectionHidden(column) == !shown)
                     return;
                 header()->setSectionHidden(column, !shown);
+                m_fill->fill();
                 saveColumns();
             });
         }
@@ -221,6 +228,12 @@ bool FileTable::event(QEvent *event)
         break;
     }
     return QTreeView::event(event);
+}
+
+void FileTable::resizeEvent(QResizeEvent *event)
+{
+    QTreeView::resizeEvent(event);
+    m_fill->fill();
 }
 
 void FileTable::registerEvents()

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class ColumnFill;
 class EmptyPlaceholder;
 class FileDropDelegate;
 class FileListModel;
@@ -103,6 +104,8 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *event) override;
+    // The rows' width changed: the columns fill it again.
+    void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void startDrag(Qt::DropActions supported) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
@@ -132,6 +135,8 @@ private:
 
     FileListModel *m_model;
     QByteArray m_columns;
+    // The columns fill the rows' width, the name column taking what the others leave.
+    ColumnFill *m_fill = nullptr;
     ListCompare::Marks m_marks;
     // Set while the layout is being applied: the header's signals then are not the user's.
     bool m_applying = false;

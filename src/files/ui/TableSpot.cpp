@@ -4,13 +4,15 @@
 
 QRect TableSpot::area() const
 {
-    if (!window || !view || view->window() != window)
+    if (!window || !view || view->window() != window || !view->isVisible())
         return {};
     return QRect(view->mapTo(window.data(), QPoint(0, 0)), view->size());
 }
 
-bool TableSpot::contains(const QWidget *frame, const QPoint &at) const
+bool TableSpot::contains(const QWidget *receiver, const QWidget *frame, const QPoint &at) const
 {
+    if (!receiver || !view || (receiver != view && !view->isAncestorOf(receiver)))
+        return false;
     // QRect::contains takes the right and bottom edges as outside, as areas do.
     return frame && frame == window && area().contains(at);
 }

@@ -18,10 +18,12 @@ struct TableSpot {
     QPointer<QWidget> view;
 
     // The table's frame in its window's coordinates (origin top left); empty when the table
-    // or the window is gone, or the table now sits in another window.
+    // or the window is gone, the table now sits in another window, or it is hidden: tabs of
+    // one window stack their tables at one place, and only the shown tab's is there.
     QRect area() const;
-    // Whether the point of `frame` (in its coordinates) falls into this table's area.
-    bool contains(const QWidget *frame, const QPoint &at) const;
+    // Whether the widget that received an event is this table or a part of it (its rows,
+    // its header), and the point of `frame` (in its coordinates) falls into its area.
+    bool contains(const QWidget *receiver, const QWidget *frame, const QPoint &at) const;
 };
 
 namespace TableSpots {
@@ -30,9 +32,11 @@ namespace TableSpots {
 // (and forgotten) for that event, which must not show a menu again.
 bool takeMenuEcho(QPointer<QObject> &shownOn, const QObject *watched, const QEvent *event);
 
-// The registered entry whose table holds the point of the widget that received an event (in
-// that widget's coordinates); none when no live entry of that window covers it. Areas of one
-// window are not expected to overlap. A copy: acting on it may change the registry.
+// The registered entry of the table under the pointer: the one that the widget which
+// received an event belongs to, with the event's point (in that widget's coordinates) inside
+// its area; none when no live entry of that window has it. Found by the widget, not by the
+// place alone: hidden tables of other tabs lie at the same place. A copy: acting on it may
+// change the registry.
 template <typename Entry>
 std::optional<Entry> find(const QHash<QUuid, Entry> &entries, const QWidget *receiver,
                           const QPoint &position)
@@ -42,7 +46,7 @@ std::optional<Entry> find(const QHash<QUuid, Entry> &entries, const QWidget *rec
     const QWidget *frame = receiver->window();
     const QPoint at = receiver->mapTo(frame, position);
     for (const Entry &entry : entries) {
-        if (entry.spot.contains(frame, at))
+        if (entry.spot.contains(receiver, frame, at))
             return entry;
     }
     return std::nullopt;
