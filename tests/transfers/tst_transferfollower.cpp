@@ -2,7 +2,9 @@
 #include "files/FileTransfers.h"
 #include "files/LocalBrowser.h"
 #include "files/TransferFollower.h"
+#include "files/WindowFiles.h"
 #include "kit/AppLanguage.h"
+#include "platform/Settings.h"
 #include "transfers/TransferQueue.h"
 
 #include <QDir>
@@ -132,6 +134,25 @@ private Q_SLOTS:
             QCOMPARE(listing.count(), 0);
             QVERIFY(!listed(QStringLiteral("other/fresh.txt")));
         }
+    }
+
+    // A window's browsers come with their followers: a failed upload into the folder the
+    // window's server list shows lists it again.
+    void windowFollows()
+    {
+        settings().set(Settings::FilesDownloadFolder, m_local.path());
+        WindowFiles files(settings());
+        FileBrowser *browser = files.browser(m_sshd.server(QStringLiteral("Fixture")));
+        QVERIFY(browser);
+        startAtWork(*browser, m_work);
+        QCOMPARE(remote(QStringLiteral("touch fresh.txt && echo made")).trimmed(),
+                 QByteArray("made"));
+        QVERIFY(browser->items({QStringLiteral("fresh.txt")}).isEmpty());
+        browser->upload({m_local.filePath(QStringLiteral("gone.txt"))}, m_work);
+        QTRY_VERIFY_WITH_TIMEOUT(browser->items({QStringLiteral("fresh.txt")}).size() == 1, 20000);
+        QSignalSpy ended(&files, &WindowFiles::ended);
+        files.close();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
     }
 
     // A download announces its end with the local folder it went into, once the file is in
