@@ -5,8 +5,11 @@
 #include "files/LocalBrowser.h"
 #include "platform/MainThread.h"
 
+#include <QCoroSignal>
 #include <QCoroTask>
 #include <QDir>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -67,25 +70,33 @@ void TransferFollower::ended(bool upload, const QString &folder)
     }
     if (!shows(m_browser, folder))
         return;
-    if (m_relisting) {
-        m_again = true;
-        return;
-    }
-    relisting();
+    m_ended.append(folder);
+    if (!m_relisting)
+        relisting();
 }
 
 QCoro::Task<void> TransferFollower::relisting()
 {
     m_relisting = true;
     try {
-        do {
-            m_again = false;
-            // Quietly: the transfer's own row tells how it ended; expanded folders stay open
+        while (!m_ended.isEmpty()) {
+            while (m_browser.loading())
+                co_await m_guard(loadingEnded());
+            const QStringList ended = std::exchange(m_ended, {});
+            if (std::none_of(ended.cbegin(), ended.cend(),
+                             [this](const QString &folder) { return shows(m_browser, folder); }))
+                continue;
+            // Quietly: the transfer's own row tells how it ended. Expanded folders stay open
             // and are listed too.
             co_await m_guard(m_browser.open(m_browser.path(), true, true));
-        } while (m_again);
+        }
     } catch (const AwaitGuard::Gone &) {
         co_return;
     }
     m_relisting = false;
+}
+
+QCoro::Task<void> TransferFollower::loadingEnded()
+{
+    co_await qCoro(&m_browser, &FileBrowser::loadingChanged);
 }

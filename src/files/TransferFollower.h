@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class FileBrowser;
 class FileTransfers;
@@ -17,8 +18,10 @@ template <typename T> class Task;
 // Keeps a window's lists in step with one server browser's transfers: when a transfer into a
 // folder ends (done, failed or stopped), the list that shows that folder, or shows it expanded,
 // lists again: the server list after an upload, the local list after a download. The server
-// list is listed once at a time; ends that come while it is listed list it once more after.
-// Made by the window for each browser it makes; a child of the browser. Main thread only.
+// list is listed once at a time, and only once a listing under way (the user opening another
+// folder, say) has ended, which a new one would overtake; ends that come meanwhile list it
+// once more after, while it still shows their folders. Made by the window for each browser
+// it makes; a child of the browser. Main thread only.
 class TransferFollower : public QObject {
     Q_OBJECT
 public:
@@ -33,11 +36,13 @@ public:
 private:
     void ended(bool upload, const QString &folder);
     QCoro::Task<void> relisting();
+    QCoro::Task<void> loadingEnded();
 
     FileBrowser &m_browser;
     QPointer<LocalBrowser> m_local;
     bool m_relisting = false;
-    bool m_again = false;
+    // The server folders whose transfers ended since the last listing began.
+    QStringList m_ended;
     // Last: goes first.
     AwaitGuard m_guard;
 };

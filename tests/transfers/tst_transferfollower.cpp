@@ -136,6 +136,27 @@ private Q_SLOTS:
         }
     }
 
+    // A transfer that ends while the user opens another folder waits for that opening, which
+    // a listing of the old folder would overtake, and then lists nothing: the folder it went
+    // into is no longer shown.
+    void endDuringAnOpening()
+    {
+        FileTransfers *transfers = m_browser->transfers();
+        QVERIFY(transfers);
+        new TransferFollower(*m_browser, *transfers, nullptr);
+        const QString other = FileBrowser::joined(m_work, QStringLiteral("other"));
+        QCoro::Task<std::optional<bool>> opening = m_browser->open(other, false, true);
+        QVERIFY(m_browser->loading());
+        // As the queue says it when an upload into the folder shown until now ends.
+        Q_EMIT transfers->transferEnded(true, m_work);
+        QCOMPARE(awaitTask(std::move(opening)), std::optional<bool>(true));
+        QCOMPARE(m_browser->path(), other);
+        QSignalSpy listing(m_browser.get(), &FileBrowser::loadingChanged);
+        QCoreApplication::processEvents();
+        QCOMPARE(listing.count(), 0);
+        QCOMPARE(m_browser->path(), other);
+    }
+
     // A window's browsers come with their followers: a failed upload into the folder the
     // window's server list shows lists it again.
     void windowFollows()
