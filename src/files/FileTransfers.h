@@ -63,4 +63,8 @@ public:
 
 Q_SIGNALS:
     void statusChanged();
+    // A transfer into folder ended (done, failed or stopped), with what it moved in place:
+    // the server folder of an upload, the local folder of a download. The lists that show
+    // that folder list it again.
+    void transferEnded(bool upload, const QString &folder);
 };

@@ -230,6 +230,13 @@ void LocalActions::run(Command command, const QSet<QString> &ids)
     }
 }
 
+void LocalActions::refresh()
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (LocalBrowser *local = m_panel.local())
+        local->reload();
+}
+
 void LocalActions::newItem(bool folder)
 {
     m_requests.setName(QString());

@@ -107,6 +107,8 @@ public:
     void pasteOnMac(const QMimeData *data);
     // Uploads the outermost rows into the server list's folder, while it is ready.
     void upload(const QSet<QString> &ids);
+    // Refresh: the shown folder and its expanded folders are listed again.
+    void refresh();
 
 Q_SIGNALS:
     // "Quick Look" was chosen for these files.

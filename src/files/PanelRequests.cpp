@@ -14,6 +14,7 @@
 #include "platform/TildePath.h"
 
 #include <QCoroTask>
+#include <algorithm>
 
 PanelRequests::PanelRequests(FilePanelState &panel, Defaults &settings, HostStore *store,
                              QObject *parent)
@@ -218,6 +219,14 @@ QString PanelRequests::namingAction(const Naming &naming)
     return naming.file ? tr("Rename") : tr("Create");
 }
 
+qsizetype PanelRequests::namingSelection(const Naming &naming, const QString &name)
+{
+    if (!naming.file || naming.file->leadsToFolder() || name.startsWith(QLatin1Char('.')))
+        return name.size();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? dot : name.size();
+}
+
 QString PanelRequests::serverTitle(const Host &host)
 {
     return host.name.isEmpty() ? host.address : host.name;
@@ -241,7 +250,13 @@ QString PanelRequests::deleteTitle(const QList<RemoteFile> &rows)
     return tr("Delete %n item(s) from the server?", nullptr, int(rows.size()));
 }
 
-QString PanelRequests::deleteMessage()
+QString PanelRequests::deleteMessage(const QList<RemoteFile> &rows)
 {
-    return tr("This can't be undone. A folder goes with everything in it.");
+    // A link to a folder is removed as a link: what it leads to stays.
+    const bool folders = std::any_of(rows.cbegin(), rows.cend(), [](const RemoteFile &row) {
+        return row.kind == RemoteFile::Kind::Folder;
+    });
+    if (folders)
+        return tr("This can't be undone. A folder goes with everything in it.");
+    return tr("This can't be undone.");
 }

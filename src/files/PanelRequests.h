@@ -104,13 +104,20 @@ public:
     static QString namingMessage(const Naming &naming, const Host &host);
     // The title of the button that carries the naming out.
     static QString namingAction(const Naming &naming);
+    // How many characters at the start of name the naming field selects when it opens: for a
+    // file being renamed, the part before its last dot, so that typing keeps the extension;
+    // the whole name for a folder (or a link to one), a new item, a name without a dot and a
+    // name that begins with one (".bashrc").
+    static qsizetype namingSelection(const Naming &naming, const QString &name);
     // A server's name, or its address when it has none.
     static QString serverTitle(const Host &host);
     static QString favoriteTitle();
     // The folder and, below it, the local folder with the home folder as "~".
     static QString favoriteMessage(const QString &folder, const QString &localFolder);
     static QString deleteTitle(const QList<RemoteFile> &rows);
-    static QString deleteMessage();
+    // What deleting the rows means: a folder goes with what it holds; said only when a folder
+    // is among them.
+    static QString deleteMessage(const QList<RemoteFile> &rows);
 
 Q_SIGNALS:
     void namingChanged();

@@ -75,6 +75,12 @@ QString RemoteOperations::lastComponent(const QString &path)
     return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+QString RemoteOperations::parentFolder(const QString &path)
+{
+    const QString holder = path.left(path.lastIndexOf(QLatin1Char('/')));
+    return holder.isEmpty() ? QStringLiteral("/") : holder;
+}
+
 QString RemoteOperations::checkedName(const QString &name)
 {
     const QString trimmed = trimmedName(name);
@@ -232,10 +238,7 @@ QCoro::Task<std::optional<QString>> RemoteOperations::rename(QString path, QStri
     if (trimmed == lastComponent(path))
         co_return std::nullopt;
     checkedName(trimmed);
-    QString holder = path.left(path.lastIndexOf(QLatin1Char('/')));
-    if (holder.isEmpty())
-        holder = QStringLiteral("/");
-    const QString renamed = joined(holder, trimmed);
+    const QString renamed = joined(parentFolder(path), trimmed);
     // An item whose name has a line break is renamed by the server's shell, which sftp can't
     // be told its name through.
     const bool bySftp = SFTP::escape(path) && SFTP::escape(renamed);

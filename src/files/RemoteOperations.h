@@ -134,6 +134,8 @@ public:
     static QString trimmedName(const QString &name);
     // The last component of an absolute path ("/" for the root).
     static QString lastComponent(const QString &path);
+    // The folder that holds the item at an absolute path: "/" for an item of the root folder.
+    static QString parentFolder(const QString &path);
 
 private:
     bool filesAsRoot() const { return m_connection.host().filesAsRoot; }

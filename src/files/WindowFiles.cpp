@@ -2,10 +2,12 @@
 
 #include "files/BrowserHolds.h"
 #include "files/FileBrowser.h"
+#include "files/FileTransfers.h"
 #include "files/ListPair.h"
 #include "files/LocalBrowser.h"
 #include "files/SFTPConnection.h"
 #include "files/SocketRelease.h"
+#include "files/TransferFollower.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
@@ -114,6 +116,9 @@ FileBrowser *WindowFiles::made(const Host &host)
 {
     const QString socket = enter(host).value_or(QString());
     auto *browser = new FileBrowser(host, socket, m_settings, this);
+    // The window's lists list again what the browser's transfers wrote into them.
+    if (FileTransfers *transfers = browser->transfers())
+        new TransferFollower(*browser, *transfers, &local());
     const auto release = m_releases.constFind(socket);
     if (release != m_releases.cend()) {
         if ((*release)->isDone())

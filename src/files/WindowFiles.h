@@ -26,8 +26,9 @@ template <typename T> class Task;
 // every ssh connection the window makes (its terminal panes and its file browsers share one
 // per server), the window's remote browsers by server, the browser of a second server shown
 // in place of the local list, the local browser, the coupling of the two lists, and the
-// sockets it made, whose ssh masters it ends when the window closes. A process-wide table of
-// every socket any window made lets quitting end all masters. Main thread only.
+// sockets it made, whose ssh masters it ends when the window closes. Each browser's
+// transfers are followed by its lists (TransferFollower). A process-wide table of every
+// socket any window made lets quitting end all masters. Main thread only.
 class WindowFiles : public QObject {
     Q_OBJECT
 public:

@@ -69,6 +69,10 @@ inline const QKeySequence FindPrevious{Qt::SHIFT | Qt::Key_F3};
 // Back and forward in a file list's folder history (QKeySequence::Back and Forward here).
 inline const QKeySequence Back{Qt::ALT | Qt::Key_Left};
 inline const QKeySequence Forward{Qt::ALT | Qt::Key_Right};
+// A file list's folder listed again (QKeySequence::Refresh here), and the desktop's key for
+// renaming the selected item, beside the naming sheet's own way in.
+inline const QKeySequence Refresh{Qt::Key_F5};
+inline const QKeySequence Rename{Qt::Key_F2};
 
 // Whether keys is one of the shortcuts above (every one of them is listed here).
 inline bool isShortcut(const QKeySequence &keys)
@@ -106,6 +110,8 @@ inline bool isShortcut(const QKeySequence &keys)
                                        BrowseTogether,
                                        Back,
                                        Forward,
+                                       Refresh,
+                                       Rename,
                                        TerminalSelectAll,
                                        TerminalFind,
                                        TerminalFindNext,
@@ -123,11 +129,12 @@ inline bool isShortcut(const QKeySequence &keys)
     return false;
 }
 
-// Editing keys without Ctrl that a focused terminal keeps for its program, like its plain
-// Ctrl keys.
+// Keys without Ctrl that a focused terminal keeps for its program, like its plain Ctrl keys:
+// the editing keys and the file lists' function keys (programs in a terminal use them too).
 inline bool programKeeps(const QKeySequence &keys)
 {
-    return keys == Delete || keys == FindNext || keys == FindPrevious;
+    return keys == Delete || keys == FindNext || keys == FindPrevious || keys == Refresh ||
+           keys == Rename;
 }
 
 // The Ctrl+Alt commands that reach the window also from a focused terminal (its other

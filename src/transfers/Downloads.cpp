@@ -195,6 +195,7 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
                 return given(whole);
             return self->firstGet(path, box, whole);
         };
+        options.target = folder;
         m_queue.enqueue(name, false, TildePath::abbreviate(folder), std::move(plan),
                         std::move(options));
     }

@@ -57,6 +57,9 @@ struct Transfer {
     Cleared cleared;
     // Total bytes when known.
     std::optional<qint64> size;
+    // The folder the entry writes into (the server folder of an upload, the local folder of a
+    // download), whose lists follow its end; empty for one that writes nowhere shown.
+    QString target;
     Saved saved;
     // Counts the stops and resumes, so that a resume that had to reconnect first runs only
     // when nothing touched the entry meanwhile.

@@ -158,6 +158,7 @@ QCoro::Task<bool> TransferQueue::enqueue(QString name, bool upload, QString deta
     entry.size = options.size;
     entry.saved = std::move(options.saved);
     entry.stopped = options.stopped;
+    entry.target = std::move(options.target);
     // The browser has closed: nothing more runs over its connection, and what the entry made
     // ready is cleared at once.
     if (m_closed) {
@@ -213,6 +214,8 @@ QCoro::Task<bool> TransferQueue::running(QUuid id, Transfer::Lines work,
     }
     const Transfer *entry = m_list->find(id);
     const quint64 generation = entry ? entry->generation : 0;
+    const bool upload = entry && entry->upload;
+    const QString target = entry ? entry->target : QString();
     m_list->change(id, [](Transfer &changed) { changed.started = true; });
     savedChangedFor(m_list->find(id));
     qCInfo(lcFiles, "Transfer started, %lld going", qlonglong(m_slots->going().size()));
@@ -267,6 +270,8 @@ QCoro::Task<bool> TransferQueue::running(QUuid id, Transfer::Lines work,
     if (failure) {
         failed(id, *failure, task->isCancelled() || m_closed);
         m_slots->release(slot);
+        // What a failed or stopped run left there shows too.
+        announceEnd(upload, target);
         co_return false;
     }
     succeeded(id);
@@ -325,9 +330,25 @@ void TransferQueue::succeeded(const QUuid &id)
     qCInfo(lcFiles) << "Transfer done";
     const Transfer *entry = m_list->find(id);
     savedChangedFor(entry);
-    if (entry && entry->finished)
-        finishing(entry->finished);
+    if (entry)
+        finishedEnding(entry->finished, entry->upload, entry->target);
     trimLog();
+}
+
+QCoro::Task<void> TransferQueue::finishedEnding(Transfer::Finished finished, bool upload,
+                                                QString target)
+{
+    const QPointer<TransferQueue> self(this);
+    if (finished)
+        co_await finishing(std::move(finished));
+    if (self)
+        self->announceEnd(upload, target);
+}
+
+void TransferQueue::announceEnd(bool upload, const QString &target)
+{
+    if (!target.isEmpty() && !m_closed)
+        Q_EMIT transferEnded(upload, target);
 }
 
 void TransferQueue::failed(const QUuid &id, const QString &message, bool cancelled)

@@ -45,6 +45,8 @@ public:
         bool stopped = false;
         // The entry's identifier, when the caller's steps must know it beforehand.
         std::optional<QUuid> id;
+        // The folder it writes into (Transfer::target).
+        QString target;
     };
 
     // At most this many done entries stay in the list.
@@ -151,6 +153,11 @@ private:
     // A running resumable entry stops and waits to be resumed; logged once.
     void markStopped(const QUuid &id);
     void succeeded(const QUuid &id);
+    // Runs an entry's follow-up after its success, if it has one, then announces its end.
+    QCoro::Task<void> finishedEnding(Transfer::Finished finished, bool upload, QString target);
+    // Announces that a run into target ended, unless it wrote nowhere shown or the browser
+    // closed.
+    void announceEnd(bool upload, const QString &target);
     void failed(const QUuid &id, const QString &message, bool cancelled);
     // Takes entries out of the list: each unfinished one is cleared first, in list order.
     void dismiss(const QList<QUuid> &ids);

@@ -226,6 +226,7 @@ void Uploads::merge(const QString &localPath, const QString &folder, ExistingFil
     options.cleared = clearing(start);
     options.saved = saving(localPath, folder, std::nullopt, SettingText::encode(choice), start);
     options.stopped = restoring.has_value();
+    options.target = folder;
     m_queue.enqueue(name, true, folder, std::move(plan), std::move(options));
 }
 
@@ -538,6 +539,7 @@ void Uploads::queuePlain(const QString &localPath, const QString &folder,
     }
     options.saved = std::move(saved);
     options.stopped = stopped;
+    options.target = folder;
     m_queue.enqueue(name, true, folder, std::move(plan), std::move(options));
 }
 
@@ -627,6 +629,7 @@ bool Uploads::replace(const std::optional<RemoteFile> &existing, const QString &
     queued.size = size;
     queued.saved = std::move(saved);
     queued.stopped = stopped;
+    queued.target = RemoteOperations::parentFolder(target);
     m_queue.enqueue(RemoteOperations::lastComponent(localPath), true, detail, whole,
                     std::move(queued));
     return true;

@@ -540,6 +540,36 @@ private Q_SLOTS:
     // The header on a real panel: Home Folder, Show in File Manager, Filter with its key and
     // More; the More menu with Upload by the selection and the server list's state, the
     // servers' submenu only where allowed, and the view entries of the local settings.
+    // In the list, F5 reads the folder again and F2 asks for a new name of the one selected
+    // row, whose menu entry shows the key.
+    void listKeys()
+    {
+        QVERIFY(makeFolder());
+        makeActions();
+        FileTable table(m_state->macModel());
+        new LocalMenus(*m_actions, *m_state, *m_requests, settings(), &table);
+        QSignalSpy reading(m_local.get(), &LocalBrowser::loadingChanged);
+        QTest::keyClick(&table, Qt::Key_F5);
+        QTRY_VERIFY(reading.count() >= 2);
+        QVERIFY(!m_local->loading());
+
+        const QModelIndex top = m_state->macModel()->indexOf(QStringLiteral("top.txt"));
+        QVERIFY(top.isValid());
+        table.selectionModel()->setCurrentIndex(top, QItemSelectionModel::ClearAndSelect |
+                                                         QItemSelectionModel::Rows);
+        QTest::keyClick(&table, Qt::Key_F2);
+        QVERIFY(m_requests->naming());
+        QCOMPARE(m_requests->naming()->file.value_or(RemoteFile()).name, QStringLiteral("top.txt"));
+        QCOMPARE(m_requests->name(), QStringLiteral("top.txt"));
+
+        QMenu rows;
+        Q_EMIT table.rowMenu(&rows, {QStringLiteral("top.txt")});
+        QAction *rename = entry(rows, QStringLiteral("Rename…"));
+        QVERIFY(rename);
+        QCOMPARE(rename->shortcut(), QKeySequence(Qt::Key_F2));
+        QCOMPARE(entry(rows, QStringLiteral("Open"))->shortcut(), QKeySequence());
+    }
+
     void headerAndMoreMenu_data()
     {
         QTest::addColumn<bool>("secondServer");

@@ -290,6 +290,69 @@ private Q_SLOTS:
         }
     }
 
+    // The name field of a rename opens with the name before its extension selected, so that
+    // typing keeps the extension; a folder's name, a name without an extension or one that
+    // begins with a dot is selected whole, and so is the text of a new item.
+    void namingSelects_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::addColumn<bool>("rename");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("folderLink");
+        QTest::addColumn<QString>("selected");
+        const int file = int(RemoteFile::Kind::File);
+        const int folder = int(RemoteFile::Kind::Folder);
+        const int link = int(RemoteFile::Kind::Link);
+        QTest::newRow("server file") << true << true << "a.txt" << file << false << "a";
+        QTest::newRow("two extensions")
+            << false << true << "report.tar.gz" << file << false << "report.tar";
+        QTest::newRow("no extension") << false << true << "notes" << file << false << "notes";
+        QTest::newRow("ends in a dot") << false << true << "draft." << file << false << "draft";
+        QTest::newRow("dot file") << true << true << ".bashrc" << file << false << ".bashrc";
+        QTest::newRow("dot file with an extension")
+            << false << true << ".config.json" << file << false << ".config.json";
+        QTest::newRow("folder") << true << true << "photos.2024" << folder << false
+                                << "photos.2024";
+        QTest::newRow("link to a folder")
+            << false << true << "site.old" << link << true << "site.old";
+        QTest::newRow("link to a file") << false << true << "run.sh" << link << false << "run";
+        QTest::newRow("new item with a proposed name")
+            << false << false << "untitled.txt" << file << false << "untitled.txt";
+    }
+
+    void namingSelects()
+    {
+        QFETCH(bool, server);
+        QFETCH(bool, rename);
+        QFETCH(QString, name);
+        QFETCH(int, kind);
+        QFETCH(bool, folderLink);
+        QFETCH(QString, selected);
+
+        PanelRequests::Naming request{QUuid::createUuid(), server, std::nullopt, false};
+        if (rename) {
+            RemoteFile row;
+            row.name = name;
+            row.kind = RemoteFile::Kind(kind);
+            row.folderLink = folderLink;
+            request.file = row;
+        }
+        m_requests->setName(name);
+        m_requests->setNaming(request);
+        QDialog *dialog = m_dialogs->namingDialog();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        auto *field = dialog->findChild<QLineEdit *>(QStringLiteral("name"));
+        QVERIFY(field);
+        QCOMPARE(field->text(), name);
+        QCOMPARE(field->selectionStart(), 0);
+        QCOMPARE(field->selectedText(), selected);
+        button(dialog, QStringLiteral("cancel"))->click();
+        QTRY_VERIFY(!m_dialogs->namingDialog());
+        QVERIFY(!m_requests->naming());
+    }
+
     // An expanded local folder is collapsed before it takes its new name: no listing under
     // the old name is left open.
     void renameExpandedLocalFolder()
@@ -340,13 +403,19 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("rows");
         QTest::addColumn<bool>("confirmed");
         QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("message");
+        const QString files = QStringLiteral("This can't be undone.");
+        const QString folders =
+            QStringLiteral("This can't be undone. A folder goes with everything in it.");
         QTest::newRow("one") << QStringList{QStringLiteral("a.txt")} << true
-                             << "Delete “a.txt” from the server?";
+                             << "Delete “a.txt” from the server?" << files;
+        QTest::newRow("one folder") << QStringList{QStringLiteral("deep")} << true
+                                    << "Delete “deep” from the server?" << folders;
         QTest::newRow("three") << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"),
                                               QStringLiteral("deep")}
-                               << true << "Delete 3 items from the server?";
+                               << true << "Delete 3 items from the server?" << folders;
         QTest::newRow("cancelled") << QStringList{QStringLiteral("b.txt"), QStringLiteral("c.txt")}
-                                   << false << "Delete 2 items from the server?";
+                                   << false << "Delete 2 items from the server?" << files;
     }
 
     void deleteAlert()
@@ -354,6 +423,7 @@ private Q_SLOTS:
         QFETCH(QStringList, rows);
         QFETCH(bool, confirmed);
         QFETCH(QString, title);
+        QFETCH(QString, message);
 
         QList<RemoteFile> items;
         for (const QString &name : rows)
@@ -364,8 +434,7 @@ private Q_SLOTS:
         QTRY_VERIFY(box->isVisible());
         QCOMPARE(box->windowModality(), Qt::WindowModal);
         QCOMPARE(box->text(), title);
-        QCOMPARE(box->informativeText(),
-                 QStringLiteral("This can't be undone. A folder goes with everything in it."));
+        QCOMPARE(box->informativeText(), message);
         QPushButton *remove = buttonTitled(box, QStringLiteral("Delete"));
         QPushButton *cancel = buttonTitled(box, QStringLiteral("Cancel"));
         QVERIFY(remove && cancel);

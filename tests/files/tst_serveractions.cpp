@@ -7,6 +7,7 @@
 #include "editor/ExternalEdits.h"
 #include "files/EditRequest.h"
 #include "files/FileBrowser.h"
+#include "files/FileListModel.h"
 #include "files/FilePanelState.h"
 #include "files/FileTransfers.h"
 #include "files/LocalBrowser.h"
@@ -722,6 +723,46 @@ private Q_SLOTS:
         QCOMPARE(titles.mid(0, 4), (QStringList{"Edit in Quillmere (off)", "Edit With (off) >",
                                                 "Quick Look", "Download"}));
         QCOMPARE(titles.last(), QStringLiteral("Delete…"));
+    }
+
+    // In the list, F5 lists the folder again and F2 asks for a new name of the one selected
+    // row; the menus show both keys beside their entries.
+    void listKeys()
+    {
+        FileTable table(m_state->serverModel());
+        new ServerMenus(*m_actions, &table);
+        QCOMPARE(m_sshd
+                     .ssh(QStringLiteral("touch %1")
+                              .arg(Shell::quoted(m_work + QStringLiteral("/fresh.txt"))))
+                     .exitCode,
+                 0);
+        QVERIFY(!listed(*m_browser, QStringLiteral("fresh.txt")));
+        QTest::keyClick(&table, Qt::Key_F5);
+        QTRY_VERIFY_WITH_TIMEOUT(listed(*m_browser, QStringLiteral("fresh.txt")), 15000);
+
+        const QModelIndex a = m_state->serverModel()->indexOf(QStringLiteral("a.txt"));
+        QVERIFY(a.isValid());
+        table.selectionModel()->setCurrentIndex(a, QItemSelectionModel::ClearAndSelect |
+                                                       QItemSelectionModel::Rows);
+        QTest::keyClick(&table, Qt::Key_F2);
+        QVERIFY(m_requests->naming());
+        QCOMPARE(m_requests->naming()->file.value_or(RemoteFile()).name, QStringLiteral("a.txt"));
+        QCOMPARE(m_requests->name(), QStringLiteral("a.txt"));
+
+        const auto keyOf = [](QMenu &menu, const QString &title) {
+            for (QAction *action : menu.actions()) {
+                if (action->text() == title)
+                    return action->shortcut();
+            }
+            return QKeySequence(QStringLiteral("none"));
+        };
+        QMenu rows;
+        Q_EMIT table.rowMenu(&rows, {QStringLiteral("a.txt")});
+        QCOMPARE(keyOf(rows, QStringLiteral("Rename…")), QKeySequence(Qt::Key_F2));
+        QCOMPARE(keyOf(rows, QStringLiteral("Download")), QKeySequence());
+        QMenu gone;
+        Q_EMIT table.rowMenu(&gone, {QStringLiteral("no such row")});
+        QCOMPARE(keyOf(gone, QStringLiteral("Refresh")), QKeySequence(Qt::Key_F5));
     }
 
     // With editing in other applications: "Edit With" lists the file's applications, the

@@ -546,7 +546,8 @@ private Q_SLOTS:
         QFETCH(QString, where);
         QFETCH(bool, shown);
         int made = 0;
-        m_table->setEmptyMenu({{QStringLiteral("New Folder"), [&made] { ++made; }}});
+        m_table->setEmptyMenu({{QStringLiteral("New Folder"), [&made] { ++made; }},
+                               {QStringLiteral("Refresh"), [] {}, QKeySequence(Qt::Key_F5)}});
         QWidget *target = m_table->viewport();
         QPoint at = belowRows();
         if (where == QStringLiteral("row")) {
@@ -565,7 +566,10 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(menu);
-        QCOMPARE(titles(menu), QStringList{"New Folder"});
+        QCOMPARE(titles(menu), (QStringList{"New Folder", "Refresh"}));
+        // An entry's key shows beside it.
+        QCOMPARE(menu->actions().first()->shortcut(), QKeySequence());
+        QCOMPARE(menu->actions().last()->shortcut(), QKeySequence(Qt::Key_F5));
         // The row menu sees nothing of it.
         QVERIFY(m_table->reached.isEmpty());
         menu->actions().first()->trigger();

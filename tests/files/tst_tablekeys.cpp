@@ -130,6 +130,27 @@ private Q_SLOTS:
                                                   << "" << int(Qt::Key_Delete) << none << "no"
                                                   << ""
                                                   << "";
+        QTest::newRow("refresh") << ""
+                                 << "notes.txt" << int(Qt::Key_F5) << none << "yes"
+                                 << "refresh"
+                                 << "notes.txt";
+        QTest::newRow("refresh, nothing selected") << ""
+                                                   << "" << int(Qt::Key_F5) << none << "yes"
+                                                   << "refresh"
+                                                   << "";
+        QTest::newRow("refresh with shift")
+            << ""
+            << "notes.txt" << int(Qt::Key_F5) << int(Qt::ShiftModifier) << ""
+            << ""
+            << "notes.txt";
+        QTest::newRow("rename") << ""
+                                << "notes.txt" << int(Qt::Key_F2) << none << "yes"
+                                << "rename:notes.txt"
+                                << "notes.txt";
+        QTest::newRow("rename, nothing selected") << ""
+                                                  << "" << int(Qt::Key_F2) << none << ""
+                                                  << ""
+                                                  << "";
     }
     void keys()
     {
@@ -164,6 +185,10 @@ private Q_SLOTS:
                 [&](const QSet<QString> &ids) { record(QStringLiteral("preview"), ids); });
         connect(table, &FileTable::paste, table,
                 [&effects] { effects.append(QStringLiteral("paste")); });
+        connect(table, &FileTable::refresh, table,
+                [&effects] { effects.append(QStringLiteral("refresh")); });
+        connect(table, &FileTable::renameRows, table,
+                [&](const QSet<QString> &ids) { record(QStringLiteral("rename"), ids); });
         connect(table, &FileTable::go, table, [&effects](bool back) {
             effects.append(back ? QStringLiteral("back") : QStringLiteral("forward"));
         });

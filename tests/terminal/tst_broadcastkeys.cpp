@@ -95,6 +95,9 @@ void BroadcastKeysTest::relay_data()
     QTest::newRow("Ctrl+Shift at a prompt") << 2 << "" << int(Qt::Key_X) << (ctrl | shift) << "";
     QTest::newRow("Ctrl+Shift+Alt key") << 0 << "" << int(Qt::Key_X) << (ctrl | shift | alt) << "";
     QTest::newRow("Ctrl+Alt command") << 0 << "" << int(Qt::Key_I) << (ctrl | alt) << "";
+    // The file lists' function keys are the program's in a terminal, as Delete is.
+    QTest::newRow("Refresh key") << 0 << "" << int(Qt::Key_F5) << none << "1";
+    QTest::newRow("Rename key") << 0 << "" << int(Qt::Key_F2) << none << "1";
 }
 
 void BroadcastKeysTest::relay()

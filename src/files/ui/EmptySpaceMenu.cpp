@@ -77,8 +77,11 @@ bool EmptySpaceMenu::show(QWidget *receiver, const QMouseEvent &press)
         return false;
     auto *menu = new QMenu(table);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (const auto &[title, action] : entry->items)
-        menu->addAction(new ActionMenuItem(title, action, menu));
+    for (const Item &item : entry->items) {
+        auto *action = new ActionMenuItem(item.title, item.action, menu);
+        action->setShortcut(item.keys);
+        menu->addAction(action);
+    }
     m_menuShownOn = receiver;
     menu->popup(press.globalPosition().toPoint());
     return true;

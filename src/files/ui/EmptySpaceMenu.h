@@ -2,9 +2,9 @@
 
 #include "files/ui/TableSpot.h"
 
+#include <QKeySequence>
 #include <QList>
 #include <QObject>
-#include <QPair>
 #include <functional>
 
 class QAbstractItemView;
@@ -17,8 +17,15 @@ class QMouseEvent;
 class EmptySpaceMenu : public QObject {
     Q_OBJECT
 public:
-    // Titles and what choosing each does, in menu order.
-    using Items = QList<QPair<QString, std::function<void()>>>;
+    // One entry: its title, what choosing it does, and the key that does the same in the list
+    // (shown beside the title; none for most).
+    struct Item {
+        QString title;
+        std::function<void()> action;
+        QKeySequence keys = {};
+    };
+    // In menu order.
+    using Items = QList<Item>;
     struct Entry {
         TableSpot spot;
         Items items;

@@ -422,6 +422,17 @@ void FileTable::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
+    if (pressed == Shortcuts::Refresh) {
+        Q_EMIT refresh();
+        event->accept();
+        return;
+    }
+    // Before the tree view's own F2, which would edit the cell in place.
+    if (pressed == Shortcuts::Rename && !selection().isEmpty()) {
+        Q_EMIT renameRows(selection());
+        event->accept();
+        return;
+    }
     if ((key == Qt::Key_Return || key == Qt::Key_Enter) && plain && !selection().isEmpty()) {
         Q_EMIT primaryRows(selection());
         event->accept();

@@ -98,6 +98,10 @@ Q_SIGNALS:
     // The Copy and Paste keys while the table has the focus.
     void copyRows(const QSet<QString> &ids);
     void paste();
+    // The Refresh key: the list's folder, as shown, listed again.
+    void refresh();
+    // The Rename key on a selection: the owner renames it when it is one row.
+    void renameRows(const QSet<QString> &ids);
     // A right-click on rows: the owner fills the menu for these rows (connected directly);
     // a menu left empty is not shown.
     void rowMenu(QMenu *menu, const QSet<QString> &ids);

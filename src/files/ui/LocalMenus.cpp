@@ -8,6 +8,7 @@
 #include "kit/ui/SymbolMenu.h"
 #include "model/HostStore.h"
 #include "platform/MainThread.h"
+#include "platform/Shortcuts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -29,6 +30,10 @@ LocalMenus::LocalMenus(LocalActions &actions, FilePanelState &state, PanelReques
     connect(table, &FileTable::deleteRows, &actions, &LocalActions::trash);
     connect(table, &FileTable::copyRows, this, &LocalMenus::copy);
     connect(table, &FileTable::paste, this, &LocalMenus::paste);
+    connect(table, &FileTable::refresh, &actions, &LocalActions::refresh);
+    connect(table, &FileTable::renameRows, this, [this](const QSet<QString> &ids) {
+        m_actions.run(LocalActions::Command::Rename, ids);
+    });
     connect(&actions, &LocalActions::previewWanted, this,
             [](const QList<QUrl> &urls) { QuickLook::toggle(urls); });
     // Rows drag out as their files, which file managers and other lists take.
@@ -90,6 +95,8 @@ void LocalMenus::fill(QMenu *menu, const QList<LocalActions::Entry> &entries,
             },
             menu);
         item->setEnabled(entry.enabled);
+        if (command == LocalActions::Command::Rename)
+            item->setShortcut(Shortcuts::Rename);
         menu->addAction(item);
     }
 }

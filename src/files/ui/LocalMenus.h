@@ -13,9 +13,9 @@ class PanelRequests;
 class QMenu;
 
 // The local list's table wired to its actions: the row menu and the empty-space menu, the
-// primary action, Delete (to the trash), Copy and Paste through the clipboard, Quick Look
-// from the menu, rows dragged out as files; and the More menu of the local list's header.
-// Main thread only.
+// primary action, Delete (to the trash), Copy and Paste through the clipboard, the Refresh
+// and Rename keys, Quick Look from the menu, rows dragged out as files; and the More menu of
+// the local list's header. Main thread only.
 class LocalMenus : public QObject {
     Q_OBJECT
 public:

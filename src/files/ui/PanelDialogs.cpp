@@ -39,12 +39,13 @@ struct Choice {
     std::function<void()> action;
 };
 
-// An alert with a title, a message, a "Name" field and buttons in the given order (the
-// desktop places them by their roles); the first button that acts is the default. Every
-// text is plain: the message and the name may come from the server.
+// An alert with a title, a message, a "Name" field holding name with its first `selected`
+// characters selected, and buttons in the given order (the desktop places them by their
+// roles); the first button that acts is the default. Every text is plain: the message and the
+// name may come from the server.
 QDialog *namePrompt(const QString &title, const QString &message, const QString &name,
-                    std::function<void(const QString &)> edited, const QList<Choice> &choices,
-                    QWidget *parent)
+                    qsizetype selected, std::function<void(const QString &)> edited,
+                    const QList<Choice> &choices, QWidget *parent)
 {
     auto *dialog = new QDialog(parent);
     dialog->setWindowTitle(title);
@@ -91,7 +92,7 @@ QDialog *namePrompt(const QString &title, const QString &message, const QString 
     }
     column->addWidget(buttons);
     field->setFocus();
-    field->selectAll();
+    field->setSelection(0, int(selected));
     return dialog;
 }
 
@@ -159,6 +160,7 @@ void PanelDialogs::showNaming()
                                 : PanelRequests::namingMessage(*naming, Host());
     QDialog *dialog = namePrompt(
         PanelRequests::namingTitle(*naming), message, m_requests.name(),
+        PanelRequests::namingSelection(*naming, m_requests.name()),
         [this](const QString &name) { m_requests.setName(name); },
         {
             {tr("Cancel"), QDialogButtonBox::RejectRole, QStringLiteral("cancel"), {}},
@@ -184,7 +186,7 @@ void PanelDialogs::showFavorite()
     QDialog *dialog = namePrompt(
         PanelRequests::favoriteTitle(),
         PanelRequests::favoriteMessage(*folder, m_requests.localFolder()),
-        m_requests.favoriteName(),
+        m_requests.favoriteName(), m_requests.favoriteName().size(),
         [this](const QString &name) { m_requests.setFavoriteName(name); },
         {
             {tr("Cancel"), QDialogButtonBox::RejectRole, QStringLiteral("cancel"), {}},
@@ -211,7 +213,7 @@ void PanelDialogs::showDelete()
         return;
     QMessageBox *box =
         OutsideText::messageBox(QMessageBox::Warning, QString(), PanelRequests::deleteTitle(rows),
-                                PanelRequests::deleteMessage(), m_panel);
+                                PanelRequests::deleteMessage(rows), m_panel);
     // The roles keep this order in the box's list of buttons; the desktop places them.
     QPushButton *remove = box->addButton(tr("Delete"), QMessageBox::DestructiveRole);
     QPushButton *cancel = box->addButton(tr("Cancel"), QMessageBox::RejectRole);

@@ -60,7 +60,9 @@ ServerHeader::ServerHeader(FilePanelState &state, PanelRequests &requests,
           [this] {
               m_favorites = button(QStringLiteral("star"), tr("Favorites"), tr("Favorites"));
               m_favorites->setObjectName(QStringLiteral("favorites"));
-              m_refresh = button(QStringLiteral("arrow.clockwise"), tr("Refresh"), tr("Refresh"));
+              m_refresh = button(
+                  QStringLiteral("arrow.clockwise"), tr("Refresh"),
+                  tr("Refresh (%1)").arg(Shortcuts::Refresh.toString(QKeySequence::NativeText)));
               m_filter =
                   button(QStringLiteral("line.3.horizontal.decrease.circle"), tr("Filter"),
                          tr("Filter (%1)").arg(Shortcuts::Find.toString(QKeySequence::NativeText)));

@@ -4,6 +4,7 @@
 #include "files/ui/FileTable.h"
 #include "kit/ui/SymbolMenu.h"
 #include "platform/MainThread.h"
+#include "platform/Shortcuts.h"
 #include "platform/ui/ApplicationChooser.h"
 
 #include <QClipboard>
@@ -26,6 +27,11 @@ ServerMenus::ServerMenus(ServerActions &actions, FileTable *table)
     connect(table, &FileTable::deleteRows, &actions, &ServerActions::askDelete);
     connect(table, &FileTable::copyRows, this, &ServerMenus::copy);
     connect(table, &FileTable::paste, this, &ServerMenus::paste);
+    connect(table, &FileTable::refresh, this,
+            [this] { m_actions.run(ServerActions::Command::Refresh, {}); });
+    connect(table, &FileTable::renameRows, this, [this](const QSet<QString> &ids) {
+        m_actions.run(ServerActions::Command::Rename, ids);
+    });
     connect(&actions, &ServerActions::previewWanted, table, &FileTable::previewRows);
     // The dialog answers before the signal returns: the download waits for it.
     connect(
@@ -38,11 +44,12 @@ ServerMenus::ServerMenus(ServerActions &actions, FileTable *table)
     EmptySpaceMenu::Items items;
     for (const ServerActions::Entry &entry : ServerActions::emptyEntries()) {
         const ServerActions::Command command = entry.command;
-        items.append(
-            {SymbolMenu::literal(entry.title), [menus = QPointer<ServerMenus>(this), command] {
-                 if (menus)
-                     menus->perform(command, {});
-             }});
+        items.append({SymbolMenu::literal(entry.title),
+                      [menus = QPointer<ServerMenus>(this), command] {
+                          if (menus)
+                              menus->perform(command, {});
+                      },
+                      keys(command)});
     }
     table->setEmptyMenu(items);
 }
@@ -72,6 +79,7 @@ void ServerMenus::fill(QMenu *menu, const QList<ServerActions::Entry> &entries,
             },
             menu);
         item->setEnabled(entry.enabled);
+        item->setShortcut(keys(command));
         menu->addAction(item);
     }
 }
@@ -104,6 +112,18 @@ void ServerMenus::fillEditors(QMenu *menu, const QSet<QString> &ids)
                                     });
         },
         menu));
+}
+
+QKeySequence ServerMenus::keys(ServerActions::Command command)
+{
+    switch (command) {
+    case ServerActions::Command::Refresh:
+        return Shortcuts::Refresh;
+    case ServerActions::Command::Rename:
+        return Shortcuts::Rename;
+    default:
+        return {};
+    }
 }
 
 void ServerMenus::perform(ServerActions::Command command, const QSet<QString> &ids)

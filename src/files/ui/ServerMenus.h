@@ -2,6 +2,7 @@
 
 #include "files/ServerActions.h"
 
+#include <QKeySequence>
 #include <QList>
 #include <QObject>
 #include <QSet>
@@ -13,9 +14,9 @@ class QMenu;
 class QWidget;
 
 // The server list's table wired to its actions: the row menu and the empty-space menu, the
-// primary action, Delete, Copy and Paste through the clipboard, and the folder dialog a
-// download asks with while "filesAskWhere" is on. Quick Look from the menu goes out as the
-// table's own preview request. Main thread only.
+// primary action, Delete, Copy and Paste through the clipboard, Refresh and Rename keys, and the
+// folder dialog a download asks with while "filesAskWhere" is on. Quick Look from the menu goes out
+// as the table's own preview request. Main thread only.
 class ServerMenus : public QObject {
     Q_OBJECT
 public:
@@ -36,6 +37,9 @@ public:
 
     // The folder dialog of a download: folders only, prompt "Download"; none on cancel.
     static std::optional<QString> chooseFolder(QWidget *parent, const QString &start);
+    // The key that carries out a command in the list, which its menu entry shows; none for
+    // most.
+    static QKeySequence keys(ServerActions::Command command);
 
 private:
     ServerActions &m_actions;
