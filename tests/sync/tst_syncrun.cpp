@@ -272,7 +272,10 @@ private Q_SLOTS:
         run(plan);
         QCOMPARE(list().count(), 1);
         const Transfer &entry = list().at(0);
-        const QString refused = QStringLiteral("“f.txt” can't be moved to the trash.");
+        const QString refused =
+            QStringLiteral("“f.txt” can't be moved to the trash: the trash folder %1 can't be "
+                           "made (Not a directory)")
+                .arg(m_data.filePath(QStringLiteral("Trash")));
         QCOMPARE(entry.error, std::optional<QString>(refused));
         QCOMPARE(m_browser->problem(), std::optional<QString>(refused));
         QCOMPARE(bytesOf(m_local + QStringLiteral("/f.txt")), QByteArray("old"));
