@@ -257,6 +257,32 @@ private Q_SLOTS:
             QVERIFY(planned(again, true).isEmpty());
     }
 
+    // A sync to this computer replaces and deletes local files whose names take all the 255
+    // bytes a name may have: the old ones go to the trash, and the run ends.
+    void longNames()
+    {
+        const QString replaced(255, QLatin1Char('*'));
+        const QString deleted(255, QLatin1Char('y'));
+        writeServer(replaced, "new");
+        flushServer();
+        writeLocal(replaced, "old", true);
+        writeLocal(deleted, "gone");
+        connect();
+        const SyncPlan plan = planned(SyncDirection::ToMac, true);
+        QCOMPARE(plan.download, QStringList{replaced});
+        QCOMPARE(plan.deleteOnMac, QStringList{deleted});
+
+        run(plan);
+        QCOMPARE(m_browser->problem(), std::optional<QString>());
+        QCOMPARE(localTree(),
+                 (QStringList{replaced + QLatin1Char('=') + QString::fromLatin1(sha("new"))}));
+        QStringList trashed;
+        for (const QString &name : QDir(trash()).entryList(QDir::Files))
+            trashed.append(QString::fromLatin1(bytesOf(trash(name))));
+        trashed.sort();
+        QCOMPARE(trashed, (QStringList{"gone", "old"}));
+    }
+
     // A download over a local file whose old copy the trash refuses stays staged and its
     // entry fails; Retry moves it in without fetching it again.
     void trashRefuses()
