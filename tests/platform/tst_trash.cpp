@@ -15,6 +15,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,6 +87,18 @@ QHash<QByteArray, QByteArray> infoFields(const QByteArray &content)
             fields.insert(line.left(equals), line.mid(equals + 1));
     }
     return fields;
+}
+
+// Mounts an empty memory file system at path, in a mount namespace of the process's own that
+// passes nothing on to the system's; false where the process may not.
+bool mountedVolume(const QByteArray &path)
+{
+    static const bool own = ::unshare(CLONE_NEWNS) == 0 &&
+                            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (!own)
+        return false;
+    ::mkdir(path.constData(), 0755);
+    return ::mount("quillmere-test", path.constData(), "tmpfs", 0, "size=1m,mode=0755") == 0;
 }
 
 } // namespace
@@ -274,6 +288,68 @@ private Q_SLOTS:
         QCOMPARE(readFile(item), QByteArray("content"));
         QCOMPARE(entries(trash() + "/files"), QList<QByteArray>());
         QCOMPARE(entries(trash() + "/info"), QList<QByteArray>());
+    }
+
+    // An item on another volume goes to that volume's trash at its top folder: the shared
+    // .Trash/<uid> when .Trash is a sticky real folder, else .Trash-<uid>; Path= is relative
+    // to the top folder. The volume is a memory file system mounted in a mount namespace of
+    // this process's own.
+    void volumeTrash_data()
+    {
+        QTest::addColumn<QString>("shared");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray uid = QByteArray::number(::geteuid());
+        QTest::newRow("no .Trash") << QString() << ".Trash-" + uid;
+        QTest::newRow("sticky .Trash") << QStringLiteral("sticky") << ".Trash/" + uid;
+        QTest::newRow(".Trash not sticky") << QStringLiteral("open") << ".Trash-" + uid;
+        QTest::newRow(".Trash a link to a sticky folder")
+            << QStringLiteral("link") << ".Trash-" + uid;
+        QTest::newRow("a volume that takes no trash")
+            << QStringLiteral("read-only") << QByteArray();
+    }
+    void volumeTrash()
+    {
+        QFETCH(QString, shared);
+        QFETCH(QByteArray, expected);
+        const QByteArray volume = root() + "/volume";
+        if (!mountedVolume(volume))
+            QSKIP("No mount namespace of our own here.");
+        const auto unmount = qScopeGuard([&volume] { ::umount2(volume.constData(), MNT_DETACH); });
+        QCOMPARE(::mkdir((volume + "/sub").constData(), 0777), 0);
+        const QByteArray item = volume + "/sub/notes 100%.txt";
+        QVERIFY(writeFile(item, "content"));
+        if (shared == QLatin1String("sticky") || shared == QLatin1String("open")) {
+            QCOMPARE(::mkdir((volume + "/.Trash").constData(), 0777), 0);
+            QCOMPARE(::chmod((volume + "/.Trash").constData(),
+                             shared == QLatin1String("sticky") ? 01777 : 0777),
+                     0);
+        } else if (shared == QLatin1String("link")) {
+            QCOMPARE(::mkdir((volume + "/elsewhere").constData(), 01777), 0);
+            QCOMPARE(::chmod((volume + "/elsewhere").constData(), 01777), 0);
+            QCOMPARE(::symlink("elsewhere", (volume + "/.Trash").constData()), 0);
+        } else if (shared == QLatin1String("read-only")) {
+            QCOMPARE(::mount(nullptr, volume.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr),
+                     0);
+        }
+
+        const std::optional<QString> refused = Trash().move(item);
+        if (expected.isEmpty()) {
+            QVERIFY(refused);
+            QVERIFY2(refused->contains(QStringLiteral("Read-only file system")),
+                     qPrintable(*refused));
+            QCOMPARE(readFile(item), QByteArray("content"));
+            QVERIFY(!exists(trash()) || entries(trash() + "/files").isEmpty());
+            return;
+        }
+        QCOMPARE(refused, std::nullopt);
+        QVERIFY(!exists(item));
+        const QByteArray volumeTrash = volume + '/' + expected;
+        QCOMPARE(entries(volumeTrash + "/files"), QList<QByteArray>{"notes 100%.txt"});
+        QCOMPARE(readFile(volumeTrash + "/files/notes 100%.txt"), QByteArray("content"));
+        const QHash<QByteArray, QByteArray> fields =
+            infoFields(readFile(volumeTrash + "/info/notes 100%.txt.trashinfo"));
+        QCOMPARE(fields.value("Path"), QByteArray("sub/notes%20100%25.txt"));
+        QVERIFY(!exists(trash()) || entries(trash() + "/files").isEmpty());
     }
 
     // What is not there, or has no name of its own, is refused.
