@@ -208,6 +208,8 @@ private Q_SLOTS:
         QCOMPARE((up ? plan.upload : plan.download).size(), 201);
 
         run(plan);
+        // The old files go to the trash off the main thread, after their entries are done.
+        QTRY_VERIFY(!localTree().join(QLatin1Char(' ')).contains(QStringLiteral(".quillmere-")));
         QCOMPARE(m_browser->problem(), std::optional<QString>());
         QCOMPARE(entryNames(), (QStringList{"200 files", "f199"}));
         for (qsizetype row = 0; row < list().count(); ++row)
@@ -273,9 +275,9 @@ private Q_SLOTS:
         QCOMPARE(plan.deleteOnMac, QStringList{deleted});
 
         run(plan);
+        QTRY_COMPARE(localTree(),
+                     (QStringList{replaced + QLatin1Char('=') + QString::fromLatin1(sha("new"))}));
         QCOMPARE(m_browser->problem(), std::optional<QString>());
-        QCOMPARE(localTree(),
-                 (QStringList{replaced + QLatin1Char('=') + QString::fromLatin1(sha("new"))}));
         QStringList trashed;
         for (const QString &name : QDir(trash()).entryList(QDir::Files))
             trashed.append(QString::fromLatin1(bytesOf(trash(name))));
@@ -302,7 +304,7 @@ private Q_SLOTS:
             QStringLiteral("“f.txt” can't be moved to the trash: the trash folder %1 can't be "
                            "made (Not a directory)")
                 .arg(m_data.filePath(QStringLiteral("Trash")));
-        QCOMPARE(entry.error, std::optional<QString>(refused));
+        QTRY_COMPARE(entry.error, std::optional<QString>(refused));
         QCOMPARE(m_browser->problem(), std::optional<QString>(refused));
         QCOMPARE(bytesOf(m_local + QStringLiteral("/f.txt")), QByteArray("old"));
         const QStringList staged = localTree();
@@ -316,8 +318,8 @@ private Q_SLOTS:
         TransferQueue::of(*m_browser).resume(entry.id);
         QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone(), 20000);
         QCOMPARE(getLines().size(), gets);
-        QCOMPARE(localTree(),
-                 (QStringList{QStringLiteral("f.txt=") + QString::fromLatin1(sha("new"))}));
+        QTRY_COMPARE(localTree(),
+                     (QStringList{QStringLiteral("f.txt=") + QString::fromLatin1(sha("new"))}));
         QCOMPARE(bytesOf(trash(QStringLiteral("f.txt"))), QByteArray("old"));
     }
 
