@@ -282,8 +282,9 @@ QCoro::Task<void> LocalBrowser::trash(QList<RemoteFile> rows)
         paths.append(joined(place(row.parent), row.name));
     Work trashing = [paths]() -> std::optional<QString> {
         for (const QString &path : paths) {
-            if (!LocalPaths::moveToTrash(path))
-                return tr("“%1” can't be moved to the trash.").arg(shown(lastComponent(path)));
+            if (const std::optional<QString> refused = LocalPaths::moveToTrash(path))
+                return tr("“%1” can't be moved to the trash: %2")
+                    .arg(shown(lastComponent(path)), *refused);
         }
         return std::nullopt;
     };

@@ -1,13 +1,14 @@
 #include "files/LocalPaths.h"
 
+#include "files/ReadingPool.h"
 #include "files/RemoteText.h"
 #include "platform/Descriptor.h"
+#include "platform/FreeMove.h"
+#include "platform/Trash.h"
 
 #include <QCoreApplication>
-#include <QFile>
-#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,10 +18,6 @@
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-#ifndef RENAME_NOREPLACE
-#define RENAME_NOREPLACE (1 << 0)
-#endif
 
 QByteArray LocalPaths::bytes(const QString &path)
 {
@@ -64,46 +61,9 @@ std::optional<QString> LocalPaths::makeFolder(const QString &path)
                                 perms::others_read | perms::others_exec);
 }
 
-namespace {
-
-int movedToFree(const QByteArray &source, const QByteArray &target)
-{
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
-        0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // A file system without the flag: a link names the new path only where it is free; a
-    // folder can't be linked, and is moved after a check.
-    if (::link(source.constData(), target.constData()) == 0) {
-        ::unlink(source.constData());
-        return 0;
-    }
-    if (errno == EEXIST)
-        return EEXIST;
-    struct stat info {};
-    if (::lstat(target.constData(), &info) == 0)
-        return EEXIST;
-    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
-}
-
-} // namespace
-
 int LocalPaths::moveToFree(const QString &from, const QString &to)
 {
-    const QByteArray source = bytes(from);
-    const QByteArray target = bytes(to);
-    // Moving a folder into another one rewrites its "..", which takes write permission on the
-    // folder itself: a server's read-only folder arrives read-only, and keeps that mode.
-    struct stat info {};
-    const bool readOnlyFolder = ::lstat(source.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-                                !(info.st_mode & S_IWUSR);
-    if (readOnlyFolder)
-        ::chmod(source.constData(), (info.st_mode & 07777) | S_IWUSR);
-    const int error = movedToFree(source, target);
-    if (readOnlyFolder)
-        ::chmod((error == 0 ? target : source).constData(), info.st_mode & 07777);
-    return error;
+    return FreeMove::move(bytes(from), bytes(to));
 }
 
 namespace {
@@ -271,18 +231,14 @@ std::optional<QString> LocalPaths::copy(const QString &from, const QString &to)
         .arg(RemoteText::shown(RemoteText::decode(name)), message(failed.error));
 }
 
-bool LocalPaths::moveToTrash(const QString &path)
+std::optional<QString> LocalPaths::moveToTrash(const QString &path)
 {
-    // Qt names a path by its UTF-8: a byte that is not UTF-8 would name another item (one
-    // whose name holds U+FFFD instead).
-    if (QFile::encodeName(path) != bytes(path))
-        return false;
-    // When Qt can't make the home trash, it moves the item into a "files" folder of the
-    // working folder instead and reports success.
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (data.isEmpty() || makePrivateFolder(data + QStringLiteral("/Trash")))
-        return false;
-    return QFile::moveToTrash(path);
+    return Trash().move(bytes(path));
+}
+
+QFuture<std::optional<QString>> LocalPaths::movingToTrash(const QString &path)
+{
+    return QtConcurrent::run(&localFilesPool(), [path] { return moveToTrash(path); });
 }
 
 namespace {

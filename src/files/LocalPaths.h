@@ -4,6 +4,8 @@
 #include <QString>
 #include <optional>
 
+template <typename T> class QFuture;
+
 // Local file calls on paths that may carry a server name's bytes that are not UTF-8
 // (RemoteText's escaped code units): each path goes to the system as the exact bytes that
 // sftp wrote under it, which Qt's own file classes cannot name.
@@ -27,9 +29,11 @@ int moveToFree(const QString &from, const QString &to);
 // modification time. Never replaces anything: a path that is taken fails. A copy that fails
 // leaves nothing of itself behind. None when copied, else the message.
 std::optional<QString> copy(const QString &from, const QString &to);
-// Moves the item to the trash; false, with the item left where it is, when the trash can't
-// take it.
-bool moveToTrash(const QString &path);
+// Moves the item, by its own bytes, to the trash (Trash): none when moved; else why not, with
+// the item left where it is. Blocking: off the main thread, or through movingToTrash().
+std::optional<QString> moveToTrash(const QString &path);
+// moveToTrash() on localFilesPool(), for callers on the main thread.
+QFuture<std::optional<QString>> movingToTrash(const QString &path);
 // Removes the item and everything in it, read-only folders too; errors are ignored.
 void removeAll(const QString &path);
 // The system's message for an error number.

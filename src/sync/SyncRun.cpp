@@ -10,6 +10,7 @@
 #include "platform/MainThread.h"
 #include "sync/SyncChecks.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
 
 SyncRun &SyncRun::of(FileBrowser &browser)
@@ -54,7 +55,7 @@ QCoro::Task<void> SyncRun::carriedOut(SyncPlan plan, QString local, QString serv
         std::vector<QCoro::Task<bool>> tasks;
         co_await m_guard(queueUploads(plan, local, server, &tasks));
         if (queueDownloads(plan, local, server, &tasks)) {
-            trashLocal(plan.deleteOnMac, local);
+            co_await m_guard(trashLocal(plan.deleteOnMac, local));
             if (!plan.serverRemovals.isEmpty())
                 co_await m_guard(removeOnServer(plan.serverRemovals, server));
             for (QCoro::Task<bool> &task : tasks)
@@ -118,12 +119,14 @@ bool SyncRun::madeLocalFolders(const QStringList &folders, const QString &local)
     return true;
 }
 
-void SyncRun::trashLocal(const QStringList &paths, const QString &local)
+QCoro::Task<void> SyncRun::trashLocal(QStringList paths, QString local)
 {
-    for (const QString &path : paths) {
-        if (!LocalPaths::moveToTrash(FileBrowser::joined(local, path)))
+    for (const QString &path : std::as_const(paths)) {
+        const std::optional<QString> refused = co_await m_guard.awaited<std::optional<QString>>(
+            LocalPaths::movingToTrash(FileBrowser::joined(local, path)));
+        if (refused)
             m_browser.setProblem(
-                tr("“%1” can't be moved to the trash.").arg(RemoteText::shown(path)));
+                tr("“%1” can't be moved to the trash: %2").arg(RemoteText::shown(path), *refused));
     }
 }
 

@@ -110,7 +110,7 @@ private:
                                    std::vector<QCoro::Task<bool>> *tasks);
     bool queueDownloads(const SyncPlan &plan, const QString &local, const QString &server,
                         std::vector<QCoro::Task<bool>> *tasks);
-    void trashLocal(const QStringList &paths, const QString &local);
+    QCoro::Task<void> trashLocal(QStringList paths, QString local);
     QCoro::Task<void> removeOnServer(QList<SyncPlan::Removal> removals, QString server);
 
     // An upload batch's actions.

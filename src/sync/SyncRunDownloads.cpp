@@ -10,6 +10,7 @@
 #include "transfers/Downloads.h"
 #include "transfers/TransferQueue.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QPointer>
 
@@ -162,9 +163,13 @@ QCoro::Task<void> SyncRun::downloadsArrived(std::shared_ptr<DownloadBatch> batch
             continue;
         const QString name = RemoteText::shown(RemoteOperations::lastComponent(file.target));
         // The old file goes to the trash first: the new one never replaces anything.
-        if (LocalPaths::exists(file.target) && !LocalPaths::moveToTrash(file.target)) {
-            failure = tr("“%1” can't be moved to the trash.").arg(name);
-            continue;
+        if (LocalPaths::exists(file.target)) {
+            const std::optional<QString> refused = co_await m_guard.awaited<std::optional<QString>>(
+                LocalPaths::movingToTrash(file.target));
+            if (refused) {
+                failure = tr("“%1” can't be moved to the trash: %2").arg(name, *refused);
+                continue;
+            }
         }
         if (const int error = LocalPaths::moveToFree(file.part, file.target))
             failure = tr("Can't move “%1” into place: %2").arg(name, LocalPaths::message(error));

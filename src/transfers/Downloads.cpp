@@ -5,6 +5,7 @@
 #include "files/LocalPaths.h"
 #include "files/ReadingPool.h"
 #include "files/RemoteOperations.h"
+#include "files/RemoteText.h"
 #include "files/SFTPText.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
@@ -17,6 +18,7 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QPointer>
 #include <QtConcurrent>
@@ -236,8 +238,13 @@ QCoro::Task<void> Downloads::moveIntoPlace(QUuid id, QString staged, QString fol
                                            QString stagingFolder)
 {
     QString target = *replacing ? QDir(folder).filePath(name) : SFTP::unused(name, folder);
-    if (*replacing && LocalPaths::exists(target) && !LocalPaths::moveToTrash(target))
-        target = SFTP::unused(name, folder);
+    // Why the item a Replace was to replace stays, the download beside it: never deleted.
+    std::optional<QString> kept;
+    if (*replacing && LocalPaths::exists(target)) {
+        kept = co_await m_guard.awaited<std::optional<QString>>(LocalPaths::movingToTrash(target));
+        if (kept)
+            target = SFTP::unused(name, folder);
+    }
     int error = LocalPaths::moveToFree(staged, target);
     // Taken meanwhile: the next free name, never over it.
     for (int tries = 0; error == EEXIST && tries < 100; ++tries) {
@@ -251,7 +258,12 @@ QCoro::Task<void> Downloads::moveIntoPlace(QUuid id, QString staged, QString fol
     if (reveal)
         FileManager::reveal({target});
     unstage(stagingFolder);
-    m_browser.addDownloaded(target);
+    m_browser.addDownloaded(target, !kept);
+    if (kept)
+        m_browser.setProblem(
+            tr("Downloaded “%1” beside “%2”, which can't be moved to the trash: %3")
+                .arg(RemoteText::shown(QFileInfo(target).fileName()), RemoteText::shown(name),
+                     *kept));
 }
 
 QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString name,

@@ -157,6 +157,23 @@ class TestLocalActions : public QObject {
             [&] { return m_local->items({QStringLiteral("d/f.txt")}).size() == 1; }, 5000);
     }
 
+    // Until the guard goes, the trash is that of a home on the test folder's own volume,
+    // hidden in it.
+    [[nodiscard]] auto ownTrash()
+    {
+        const QByteArray home = qgetenv("HOME");
+        const QByteArray data = qgetenv("XDG_DATA_HOME");
+        qputenv("HOME", QFile::encodeName(m_dir->path()));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral(".data"))));
+        return qScopeGuard([home, data] {
+            qputenv("HOME", home);
+            if (data.isNull())
+                qunsetenv("XDG_DATA_HOME");
+            else
+                qputenv("XDG_DATA_HOME", data);
+        });
+    }
+
     QStringList names() const
     {
         return QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name);
@@ -364,26 +381,36 @@ private Q_SLOTS:
         QTRY_VERIFY(QFileInfo(path(QStringLiteral("d copy/f.txt"))).isFile());
         QVERIFY(!QFileInfo::exists(path(QStringLiteral("d/f copy.txt"))));
 
-        // Delete and "Move to Trash" ask nothing. The trash is that of a home on the folder's
-        // own volume, hidden in it.
-        const QByteArray home = qgetenv("HOME");
-        const QByteArray data = qgetenv("XDG_DATA_HOME");
-        const auto restore = qScopeGuard([&] {
-            qputenv("HOME", home);
-            if (data.isNull())
-                qunsetenv("XDG_DATA_HOME");
-            else
-                qputenv("XDG_DATA_HOME", data);
-        });
-        qputenv("HOME", QFile::encodeName(m_dir->path()));
-        qputenv("XDG_DATA_HOME", QFile::encodeName(path(QStringLiteral(".data"))));
-        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral(".data")));
+        // Delete and "Move to Trash" ask nothing.
+        const auto restore = ownTrash();
         m_actions->trash(ids);
         QTRY_VERIFY(!QFileInfo::exists(path(QStringLiteral("d"))));
         QCOMPARE(names(), (QStringList{"d copy", "e", "top.txt"}));
         QCOMPARE(m_local->problem(), std::nullopt);
         QVERIFY(QFileInfo::exists(path(QStringLiteral(".data/Trash/files/d/f.txt"))));
         QVERIFY(m_requests->deleting().isEmpty());
+    }
+
+    // Move to Trash of a file whose name takes all the 255 bytes a name may have ends: the
+    // file is in the trash, under a shorter name that keeps its ending.
+    void trashLongName()
+    {
+        const QString name = QString(251, QLatin1Char('*')) + QStringLiteral(".txt");
+        QVERIFY(write(path(name), "long"));
+        QVERIFY(makeFolder());
+        makeActions();
+        QTRY_COMPARE(m_local->items({name}).size(), 1);
+        const auto restore = ownTrash();
+        m_actions->trash({name});
+        QTRY_VERIFY(!QFileInfo::exists(path(name)));
+        QCOMPARE(m_local->problem(), std::nullopt);
+        const QStringList trashed =
+            QDir(path(QStringLiteral(".data/Trash/files"))).entryList(QDir::Files);
+        QCOMPARE(trashed.size(), 1);
+        QVERIFY2(trashed.first().endsWith(QLatin1String(".txt")) &&
+                     trashed.first().size() < name.size(),
+                 qPrintable(trashed.first()));
+        QTRY_VERIFY(m_local->items({name}).isEmpty());
     }
 
     // Copy writes the outermost rows' files as file managers paste them.

@@ -219,8 +219,7 @@ private Q_SLOTS:
         }
     }
 
-    // A name that is not UTF-8 is renamed by its own bytes; the trash, which only Qt reaches,
-    // refuses it rather than trashing a look-alike.
+    // A name that is not UTF-8 is renamed by its own bytes, never a look-alike.
     void namesThatAreNotUtf8()
     {
         const int fd = ::open(QFile::encodeName(m_dir->path()).append("/caf\xe9").constData(),
@@ -232,12 +231,6 @@ private Q_SLOTS:
         m_browser->reload();
         QTRY_VERIFY(ids(m_browser->files()).contains(name));
 
-        awaitTask(m_browser->trash({row(name)}));
-        QCOMPARE(m_browser->problem(), std::optional<QString>(QStringLiteral(
-                                           "“caf\uFFFD” can't be moved to the trash.")));
-        QVERIFY(ids(m_browser->files()).contains(name));
-        QVERIFY(exists(QStringLiteral("caf\uFFFD")));
-
         awaitTask(m_browser->rename(row(name), QStringLiteral("cafe")));
         QCOMPARE(m_browser->highlighted(), QStringList{"cafe"});
         QVERIFY(exists(QStringLiteral("cafe")));
@@ -245,8 +238,8 @@ private Q_SLOTS:
         QVERIFY(!ids(m_browser->files()).contains(name));
     }
 
-    // Into the trash of a data folder of the test's own, in order; the first item that can't
-    // go stops the rest.
+    // Into the trash of a data folder of the test's own, in order, a name that is not UTF-8 by
+    // its own bytes (a look-alike stays); the first item that can't go stops the rest.
     void trash()
     {
         const QByteArray home = qgetenv("HOME");
@@ -264,20 +257,31 @@ private Q_SLOTS:
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral(".data")));
         QCOMPARE(::symlink("x", QFile::encodeName(m_dir->path()).append("/bad\xff").constData()),
                  0);
+        QVERIFY(write(path(QStringLiteral("bad\uFFFD")), "look-alike"));
+        QVERIFY(write(path(QStringLiteral("gone")), "gone"));
         m_browser->reload();
-        QTRY_COMPARE(m_browser->files().size(), 7);
+        QTRY_COMPARE(m_browser->files().size(), 9);
+        const RemoteFile gone = row(QStringLiteral("gone"));
+        QVERIFY(QFile::remove(path(QStringLiteral("gone"))));
 
-        awaitTask(
-            m_browser->trash({row(QStringLiteral("notes.txt")), row(QStringLiteral("todocs")),
-                              row(RemoteText::decode("bad\xff")), row(QStringLiteral("docs"))}));
-        QCOMPARE(m_browser->problem(), std::optional<QString>(QStringLiteral(
-                                           "“bad\uFFFD” can't be moved to the trash.")));
+        awaitTask(m_browser->trash({row(QStringLiteral("notes.txt")), row(QStringLiteral("todocs")),
+                                    row(RemoteText::decode("bad\xff")), gone,
+                                    row(QStringLiteral("docs"))}));
+        QCOMPARE(m_browser->problem(),
+                 std::optional<QString>(QStringLiteral(
+                     "“gone” can't be moved to the trash: No such file or directory")));
         QVERIFY(exists(QStringLiteral(".data/Trash/files/notes.txt")));
         QVERIFY(exists(QStringLiteral(".data/Trash/info/notes.txt.trashinfo")));
         QVERIFY(isLink(QStringLiteral(".data/Trash/files/todocs")));
+        struct stat info {};
+        QCOMPARE(::lstat((QFile::encodeName(path(QStringLiteral(".data/Trash/files"))) + "/bad\xff")
+                             .constData(),
+                         &info),
+                 0);
+        QVERIFY(S_ISLNK(info.st_mode));
         QVERIFY(exists(QStringLiteral("docs")));
-        QCOMPARE(ids(m_browser->files()), (QSet<QString>{".data", "docs", "tonotes", "broken",
-                                                         RemoteText::decode("bad\xff")}));
+        QCOMPARE(ids(m_browser->files()),
+                 (QSet<QString>{".data", "docs", "tonotes", "broken", "bad\uFFFD"}));
     }
 
     // 644 on a folder and everything inside: folders 755, files 644, links inside untouched

@@ -208,6 +208,8 @@ private Q_SLOTS:
         QCOMPARE((up ? plan.upload : plan.download).size(), 201);
 
         run(plan);
+        // The old files go to the trash off the main thread, after their entries are done.
+        QTRY_VERIFY(!localTree().join(QLatin1Char(' ')).contains(QStringLiteral(".quillmere-")));
         QCOMPARE(m_browser->problem(), std::optional<QString>());
         QCOMPARE(entryNames(), (QStringList{"200 files", "f199"}));
         for (qsizetype row = 0; row < list().count(); ++row)
@@ -257,6 +259,32 @@ private Q_SLOTS:
             QVERIFY(planned(again, true).isEmpty());
     }
 
+    // A sync to this computer replaces and deletes local files whose names take all the 255
+    // bytes a name may have: the old ones go to the trash, and the run ends.
+    void longNames()
+    {
+        const QString replaced(255, QLatin1Char('*'));
+        const QString deleted(255, QLatin1Char('y'));
+        writeServer(replaced, "new");
+        flushServer();
+        writeLocal(replaced, "old", true);
+        writeLocal(deleted, "gone");
+        connect();
+        const SyncPlan plan = planned(SyncDirection::ToMac, true);
+        QCOMPARE(plan.download, QStringList{replaced});
+        QCOMPARE(plan.deleteOnMac, QStringList{deleted});
+
+        run(plan);
+        QTRY_COMPARE(localTree(),
+                     (QStringList{replaced + QLatin1Char('=') + QString::fromLatin1(sha("new"))}));
+        QCOMPARE(m_browser->problem(), std::optional<QString>());
+        QStringList trashed;
+        for (const QString &name : QDir(trash()).entryList(QDir::Files))
+            trashed.append(QString::fromLatin1(bytesOf(trash(name))));
+        trashed.sort();
+        QCOMPARE(trashed, (QStringList{"gone", "old"}));
+    }
+
     // A download over a local file whose old copy the trash refuses stays staged and its
     // entry fails; Retry moves it in without fetching it again.
     void trashRefuses()
@@ -272,8 +300,11 @@ private Q_SLOTS:
         run(plan);
         QCOMPARE(list().count(), 1);
         const Transfer &entry = list().at(0);
-        const QString refused = QStringLiteral("“f.txt” can't be moved to the trash.");
-        QCOMPARE(entry.error, std::optional<QString>(refused));
+        const QString refused =
+            QStringLiteral("“f.txt” can't be moved to the trash: the trash folder %1 can't be "
+                           "made (Not a directory)")
+                .arg(m_data.filePath(QStringLiteral("Trash")));
+        QTRY_COMPARE(entry.error, std::optional<QString>(refused));
         QCOMPARE(m_browser->problem(), std::optional<QString>(refused));
         QCOMPARE(bytesOf(m_local + QStringLiteral("/f.txt")), QByteArray("old"));
         const QStringList staged = localTree();
@@ -287,8 +318,8 @@ private Q_SLOTS:
         TransferQueue::of(*m_browser).resume(entry.id);
         QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone(), 20000);
         QCOMPARE(getLines().size(), gets);
-        QCOMPARE(localTree(),
-                 (QStringList{QStringLiteral("f.txt=") + QString::fromLatin1(sha("new"))}));
+        QTRY_COMPARE(localTree(),
+                     (QStringList{QStringLiteral("f.txt=") + QString::fromLatin1(sha("new"))}));
         QCOMPARE(bytesOf(trash(QStringLiteral("f.txt"))), QByteArray("old"));
     }
 

@@ -184,9 +184,8 @@ private Q_SLOTS:
         resetWork();
         m_local = std::make_unique<QTemporaryDir>();
         QVERIFY(m_local->isValid());
-        const QString trashFolder = m_data.filePath(QStringLiteral("Trash"));
-        QFile::remove(trashFolder);
-        QDir(trashFolder).removeRecursively();
+        // A file in its place too, and names that are not UTF-8 in it.
+        LocalPaths::removeAll(m_data.filePath(QStringLiteral("Trash")));
         m_sshd.clearBatches();
     }
 
@@ -360,24 +359,19 @@ private Q_SLOTS:
         QCOMPARE(m_browser->problem(), std::nullopt);
     }
 
-    // When the old item can't go to the trash, the new one goes beside it, and nothing else
-    // is touched: not an item whose name only prints like the old one's.
-    void replaceWithoutTrash_data()
+    // Replace moves the old item to the trash by its own bytes, whatever its name: one that
+    // takes all 255 bytes a name may have (the trash keeps it under a shorter name), or one
+    // that is not UTF-8 (an item whose name only prints like it is not touched). The window
+    // answers all along: the trash is not on its thread.
+    void replaceGoesToTrash_data()
     {
         QTest::addColumn<QByteArray>("name");
-        QTest::addColumn<QByteArray>("beside");
-        QTest::addColumn<bool>("trashBlocked");
-
-        QTest::newRow("no trash can be made")
-            << QByteArray("report.txt") << QByteArray("report 2.txt") << true;
-        QTest::newRow("a name that is not UTF-8, beside its look-alike")
-            << QByteArray("ff\xffx") << QByteArray("ff\xffx 2") << false;
+        QTest::newRow("255 bytes") << QByteArray(255, '*');
+        QTest::newRow("not UTF-8, beside its look-alike") << QByteArray("ff\xffx");
     }
-    void replaceWithoutTrash()
+    void replaceGoesToTrash()
     {
         QFETCH(QByteArray, name);
-        QFETCH(QByteArray, beside);
-        QFETCH(bool, trashBlocked);
 
         remote(QStringLiteral("printf server > ") + shellName(name));
         const QString decoded = RemoteText::decode(name);
@@ -386,8 +380,6 @@ private Q_SLOTS:
         QVERIFY(writeRaw(local(), name, "old"));
         if (lookAlike != name)
             QVERIFY(write(local(QString::fromUtf8(lookAlike)), "look-alike"));
-        if (trashBlocked)
-            QVERIFY(write(m_data.filePath(QStringLiteral("Trash")), "not a folder"));
         startBrowser();
         settings().set(Settings::FilesExisting, ExistingFile::Replace);
 
@@ -395,17 +387,49 @@ private Q_SLOTS:
         QCOMPARE(list().count(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(list().at(0).done, 20000);
         QTRY_COMPARE(m_browser->downloaded(), 1);
-        QList<QByteArray> expected{name, beside};
+        QList<QByteArray> expected{name};
         if (lookAlike != name)
             expected.append(lookAlike);
         std::sort(expected.begin(), expected.end());
         QCOMPARE(rawNames(local()), expected);
-        QCOMPARE(rawContent(local(), name), QByteArray("old"));
-        QCOMPARE(rawContent(local(), beside), QByteArray("server"));
+        QCOMPARE(rawContent(local(), name), QByteArray("server"));
         if (lookAlike != name)
             QCOMPARE(rawContent(local(), lookAlike), QByteArray("look-alike"));
-        QVERIFY(!QFileInfo(trash()).isDir() || QDir(trash()).isEmpty());
+        const QList<QByteArray> trashed = rawNames(trash());
+        QCOMPARE(trashed.size(), 1);
+        QCOMPARE(rawContent(trash(), trashed.first()), QByteArray("old"));
         QCOMPARE(m_browser->problem(), std::nullopt);
+        QCOMPARE(m_browser->notice(),
+                 std::optional<QString>(
+                     QStringLiteral("Downloaded “%1” to %2.")
+                         .arg(RemoteText::shown(decoded), TildePath::abbreviate(local()))));
+    }
+
+    // When the old item can't go to the trash, the new one goes beside it, nothing else is
+    // touched, and the problem line says so and why.
+    void replaceWithoutTrash()
+    {
+        remote(QStringLiteral("printf server > report.txt"));
+        QVERIFY(write(local(QStringLiteral("report.txt")), "old"));
+        const QString blocking = m_data.filePath(QStringLiteral("Trash"));
+        QVERIFY(write(blocking, "not a folder"));
+        startBrowser();
+        settings().set(Settings::FilesExisting, ExistingFile::Replace);
+
+        m_browser->download({row(*m_browser, QStringLiteral("report.txt"))}, local(), false);
+        QCOMPARE(list().count(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).done, 20000);
+        QTRY_COMPARE(m_browser->downloaded(), 1);
+        QCOMPARE(rawNames(local()), (QList<QByteArray>{"report 2.txt", "report.txt"}));
+        QCOMPARE(content(local(QStringLiteral("report.txt"))), QByteArray("old"));
+        QCOMPARE(content(local(QStringLiteral("report 2.txt"))), QByteArray("server"));
+        QCOMPARE(content(blocking), QByteArray("not a folder"));
+        QCOMPARE(m_browser->problem(),
+                 std::optional<QString>(
+                     QStringLiteral("Downloaded “report 2.txt” beside “report.txt”, which can't "
+                                    "be moved to the trash: the trash folder %1 can't be made "
+                                    "(Not a directory)")
+                         .arg(blocking)));
     }
 
     // Two items of the same name from two folders, into one empty folder: each has a staging

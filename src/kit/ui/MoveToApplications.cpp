@@ -6,6 +6,7 @@
 #include "platform/Defaults.h"
 #include "platform/ProgramRunner.h"
 #include "platform/Settings.h"
+#include "platform/Trash.h"
 #include "platform/ui/OutsideText.h"
 
 #include <QCoreApplication>
@@ -84,13 +85,10 @@ QString move(const QString &executable, qint64 pid)
     const QString destination = folder + QLatin1Char('/') + QFileInfo(executable).fileName();
     if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir())
         throw Failure(Texts::tr("The folder %1 can't be made.").arg(folder));
-    // The trash lives in the data folder, which Qt does not make (it then loses track of what
-    // it trashed).
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
     if (QFileInfo::exists(destination) || QFileInfo(destination).isSymLink()) {
-        if (!QFile::moveToTrash(destination))
-            throw Failure(
-                Texts::tr("The older copy at %1 can't be moved to the trash.").arg(destination));
+        if (const std::optional<QString> refused = Trash().move(QFile::encodeName(destination)))
+            throw Failure(Texts::tr("The older copy at %1 can't be moved to the trash: %2")
+                              .arg(destination, *refused));
     }
     QFile source(executable);
     if (!source.copy(destination))
@@ -108,7 +106,7 @@ QString move(const QString &executable, qint64 pid)
                           .arg(entryPath, entry.errorString()));
 
     if (!temporaryPlace(executable) && QFileInfo(QFileInfo(executable).absolutePath()).isWritable())
-        QFile::moveToTrash(executable);
+        Trash().move(QFile::encodeName(executable));
 
     try {
         Relaunch::startAfterExit(destination, pid);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QByteArray>
+
+// Moving an item, named by its path's bytes, to a path that must be free: it never replaces
+// anything, even where the file system can't rename without replacing.
+namespace FreeMove {
+
+// EEXIST when the target is taken, 0 when moved, else the system's error number. A read-only
+// folder moves too, and keeps its mode.
+int move(const QByteArray &source, const QByteArray &target);
+
+} // namespace FreeMove
