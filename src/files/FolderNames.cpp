@@ -1,5 +1,6 @@
 #include "files/FolderNames.h"
 
+#include "files/RemoteText.h"
 #include "platform/Shell.h"
 
 #include <QStringList>
@@ -55,7 +56,10 @@ QList<RemoteFile> FolderNames::checked(const QList<RemoteFile> &rows) const
         if (name.contains(QLatin1Char('\n')))
             broken.append(name);
     }
-    std::sort(broken.begin(), broken.end());
+    // sftp lists in the order of the names' bytes.
+    std::sort(broken.begin(), broken.end(), [](const QString &a, const QString &b) {
+        return RemoteText::encode(a) < RemoteText::encode(b);
+    });
     QList<QStringList> brokenLines;
     brokenLines.reserve(broken.size());
     for (const QString &name : std::as_const(broken))

@@ -504,7 +504,9 @@ QList<SFTP::Listing> SFTP::listings(const QString &text, const QStringList &comm
                 continue;
             }
             // An echo that is not the next command's: a name printed it, or printed the one
-            // that was taken for an earlier command's.
+            // that was taken for an earlier command's. It stays a line of the output it stands
+            // in: dropped, it would leave that name short of a line, and the line counted for
+            // it would be taken from the name listed next.
             if (next > 0)
                 result[next - 1].broken = true;
             const qsizetype earlier = echoes.indexOf(command.toString());
@@ -513,7 +515,6 @@ QList<SFTP::Listing> SFTP::listings(const QString &text, const QStringList &comm
                 if (earlier > 0)
                     result[earlier - 1].broken = true;
             }
-            continue;
         }
         if (next == 0)
             continue;

@@ -42,7 +42,9 @@ struct Listing {
 // of each command ("sftp> " and the command line as sent, printed as sftp prints names). Only an
 // echo of the next sent command opens its listing, so a name cannot open one. Rows are named by
 // their last path component (sftp prints the folder's path in front of the entries of another
-// folder). A command whose echo never came gives an empty listing.
+// folder). Any other line that reads as an echo is a line of the output it stands in (a name
+// printed it) and marks that output broken. A command whose echo never came gives an empty
+// listing.
 QList<Listing> listings(const QString &text, const QStringList &commands,
                         const QDateTime &now = QDateTime::currentDateTime(),
                         const QTimeZone &zone = QTimeZone::systemTimeZone());

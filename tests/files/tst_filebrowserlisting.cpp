@@ -237,6 +237,28 @@ private Q_SLOTS:
                                   "y|file|1"),
                    QStringLiteral("nl\n-rw-r--r--    1 0        0               5 Jan  1  2020 "
                                   "z|file|3")};
+        // sftp echoes each command of a batch as "sftp> " and the command: a name's line can
+        // print such an echo, and the names listed after it stay listed.
+        QTest::newRow("a line that echoes the listing command")
+            << QStringLiteral("printf 1 > \"$(printf 'prompt\\nsftp> ls -lan')\" && printf 22 > "
+                              "q && printf 333 > r")
+            << QStringList{QStringLiteral("prompt\nsftp> ls -lan|file|1"),
+                           QStringLiteral("q|file|2"), QStringLiteral("r|file|3")};
+        QTest::newRow("a line that echoes an earlier command")
+            << QStringLiteral("printf 1 > \"$(printf 'prompt\\nsftp> pwd')\" && printf 22 > q")
+            << QStringList{QStringLiteral("prompt\nsftp> pwd|file|1"), QStringLiteral("q|file|2")};
+        QTest::newRow("an echo, then a forged row of the name listed next")
+            << QStringLiteral("printf 1 > \"$(printf 'p\\nsftp> ls -lan\\n-rw-r--r--    1 0        "
+                              "0               5 Jan  1  2020 q')\" && printf 22 > q")
+            << QStringList{QStringLiteral("p\nsftp> ls -lan\n-rw-r--r--    1 0        0        "
+                                          "       5 Jan  1  2020 q|file|1"),
+                           QStringLiteral("q|file|2")};
+        QTest::newRow("a forged row of the name listed next, then an echo")
+            << QStringLiteral("printf 1 > \"$(printf 'p\\n-rw-r--r--    1 0        0            "
+                              "   5 Jan  1  2020 q\\nsftp> ls -lan')\" && printf 22 > q")
+            << QStringList{QStringLiteral("p\n-rw-r--r--    1 0        0               5 Jan  1  "
+                                          "2020 q\nsftp> ls -lan|file|1"),
+                           QStringLiteral("q|file|2")};
     }
     void lineFeedNames()
     {
