@@ -48,6 +48,12 @@ std::optional<FolderNames> FolderNames::read(const QString &output)
     return names;
 }
 
+bool FolderNames::hasLineFeeds() const
+{
+    return std::any_of(all.cbegin(), all.cend(),
+                       [](const QString &name) { return name.contains(QLatin1Char('\n')); });
+}
+
 QList<RemoteFile> FolderNames::checked(const QList<RemoteFile> &rows) const
 {
     // The names with a line feed, in sftp's order, each as its lines.

@@ -55,6 +55,10 @@ QList<Listing> listings(const QString &text, const QStringList &commands,
 // lists them all (GNU find's -printf), or, on a server without GNU find, one ls after find.
 QString searchScript(const QString &folder, const QString &pattern, int limit);
 
+// The same script for the entries of the folder itself (not the folder, nothing below them),
+// all of them: a listing that no name can forge, read with searchResults like the search's.
+QString folderScript(const QString &folder);
+
 // The rows of that script's output, in its order. Every record in it ends in a NUL, which no
 // name can hold, so each row is named by exactly the path found, whatever line breaks or other
 // bytes it holds: by the path's last component, with the rest as its parent (the "./" in front

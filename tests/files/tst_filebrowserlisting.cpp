@@ -283,27 +283,34 @@ private Q_SLOTS:
         }
     }
 
-    // A name that no row can be told for is missing from the list, and the problem line says
-    // so: the list must not look whole.
-    void namesThatCantBeShown()
+    // A name that starts with a line feed prints a row without a name, which reads as more
+    // lines of the row before it; a name may also print a whole row of a name listed later,
+    // before that name's own row. Each entry is listed with its own columns, here and in an
+    // expanded folder, and nothing is said missing.
+    void namesThatPrintNoRowOfTheirOwn()
     {
-        QVERIFY(remote(QStringLiteral("printf 1 > a && printf 2 > \"$(printf '\\nb')\" && mkdir "
-                                      "sub && cp a \"$(printf '\\nb')\" sub/")));
+        const QString forged =
+            QStringLiteral("\n-rw-r--r--    1 0        0               5 Jan  1  2020 q");
+        QVERIFY(remote(QStringLiteral("printf 1 > a && printf 2 > \"$(printf '\\nb')\" && printf "
+                                      "333 > \"$(printf '\\n-rw-r--r--    1 0        0         "
+                                      "      5 Jan  1  2020 q')\" && printf 22 > q && mkdir sub && "
+                                      "cp a \"$(printf '\\nb')\" q sub/")));
+        const QStringList inside{QStringLiteral("\nb|file|1"), QStringLiteral("a|file|1"),
+                                 QStringLiteral("q|file|2")};
         auto b = startedAt(m_sshd, m_work);
-        QCOMPARE(described(b->files()),
-                 (QStringList{QStringLiteral("a|file|1"), QStringLiteral("sub|folder")}));
-        QCOMPARE(b->problem(), std::optional<QString>(
-                                   FileBrowser::tr("%n item(s) in “%1” can't be shown.", nullptr, 1)
-                                       .arg(QStringLiteral("listing"))));
+        QStringList top{QStringLiteral("\nb|file|1"), forged + QStringLiteral("|file|3"),
+                        QStringLiteral("a|file|1"), QStringLiteral("q|file|2"),
+                        QStringLiteral("sub|folder")};
+        top.sort();
+        QCOMPARE(described(b->files()), top);
+        // Its own date, not the forged row's.
+        QVERIFY(row(b->files(), QStringLiteral("q"))->modified.date().year() > 2020);
+        QCOMPARE(b->problem(), std::nullopt);
 
-        b->setProblem(std::nullopt);
         b->toggle(*row(b->files(), QStringLiteral("sub")));
         QTRY_VERIFY(b->children().contains(QStringLiteral("sub")));
-        QCOMPARE(described(b->children().value(QStringLiteral("sub"))),
-                 QStringList{QStringLiteral("a|file|1")});
-        QCOMPARE(b->problem(), std::optional<QString>(
-                                   FileBrowser::tr("%n item(s) in “%1” can't be shown.", nullptr, 1)
-                                       .arg(QStringLiteral("sub"))));
+        QCOMPARE(described(b->children().value(QStringLiteral("sub"))), inside);
+        QCOMPARE(b->problem(), std::nullopt);
     }
 
     // A row shows in an expanded folder only for a file that is there too.
