@@ -283,6 +283,21 @@ private Q_SLOTS:
         }
     }
 
+    // A link to a folder whose name's second line reads as sftp's echo of the listing command:
+    // the path sftp reports for it reads as another folder's ("decoy"), so the browser stays on
+    // the link's path, which leads to the folder listed.
+    void folderPathThatPrintsAnEcho()
+    {
+        QVERIFY(remote(QStringLiteral("mkdir decoy \"$(printf 'decoy\\nsftp> ls -lan')\" && touch "
+                                      "decoy/other \"$(printf 'decoy\\nsftp> ls -lan')/inside\" && "
+                                      "ln -s \"$(printf 'decoy\\nsftp> ls -lan')\" link")));
+        auto b = startedAt(m_sshd, m_work);
+        const QString link = m_work + QStringLiteral("/link");
+        QCOMPARE(awaitTask(b->open(link, false, true)), std::optional<bool>(true));
+        QCOMPARE(b->path(), link);
+        QCOMPARE(described(b->files()), QStringList{QStringLiteral("inside|file|0")});
+    }
+
     // A name that starts with a line feed prints a row without a name, which reads as more
     // lines of the row before it; a name may also print a whole row of a name listed later,
     // before that name's own row. Each entry is listed with its own columns, here and in an
