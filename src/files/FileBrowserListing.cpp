@@ -79,7 +79,12 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
         std::optional<QString> printed;
     };
     QFuture<Read> reading = QtConcurrent::run(&readingPool(), [output, commands] {
-        return Read{SFTP::listings(output, commands), SFTP::workingDirectory(output)};
+        QList<SFTP::Listing> listings = SFTP::listings(output, commands);
+        // A folder's path whose line reads as the echo of a command makes the reply of "pwd"
+        // read as the path of another folder: only an unbroken reply names the folder listed.
+        std::optional<QString> printed =
+            listings.value(1).broken ? std::nullopt : SFTP::workingDirectory(output);
+        return Read{std::move(listings), std::move(printed)};
     });
     Read read = co_await m_guard.awaited<Read>(std::move(reading));
     SFTP::Listing listing = read.listings.value(2);

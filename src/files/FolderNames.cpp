@@ -1,5 +1,6 @@
 #include "files/FolderNames.h"
 
+#include "files/RemoteText.h"
 #include "platform/Shell.h"
 
 #include <QStringList>
@@ -47,6 +48,12 @@ std::optional<FolderNames> FolderNames::read(const QString &output)
     return names;
 }
 
+bool FolderNames::hasLineFeeds() const
+{
+    return std::any_of(all.cbegin(), all.cend(),
+                       [](const QString &name) { return name.contains(QLatin1Char('\n')); });
+}
+
 QList<RemoteFile> FolderNames::checked(const QList<RemoteFile> &rows) const
 {
     // The names with a line feed, in sftp's order, each as its lines.
@@ -55,7 +62,10 @@ QList<RemoteFile> FolderNames::checked(const QList<RemoteFile> &rows) const
         if (name.contains(QLatin1Char('\n')))
             broken.append(name);
     }
-    std::sort(broken.begin(), broken.end());
+    // sftp lists in the order of the names' bytes.
+    std::sort(broken.begin(), broken.end(), [](const QString &a, const QString &b) {
+        return RemoteText::encode(a) < RemoteText::encode(b);
+    });
     QList<QStringList> brokenLines;
     brokenLines.reserve(broken.size());
     for (const QString &name : std::as_const(broken))

@@ -21,6 +21,9 @@ struct FolderNames {
     // The names from that command's output; none when the output is not all there.
     static std::optional<FolderNames> read(const QString &output);
 
+    // Whether a name has a line feed: sftp prints it as lines that may read as other rows.
+    bool hasLineFeeds() const;
+
     // The rows of a listing of the folder that stand for its names, in their order, links to
     // folders marked. A row for a name the folder lacks is dropped. A name with a line feed
     // whose lines sftp printed as several rows gets the first of them, under its whole name;

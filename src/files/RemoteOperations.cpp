@@ -395,6 +395,13 @@ QCoro::Task<std::optional<FolderNames>> RemoteOperations::folderNames(QString fo
 QCoro::Task<RemoteOperations::Checked>
 RemoteOperations::checked(SFTP::Listing listing, QString folder, std::optional<FolderNames> names)
 {
+    // Any line of such a listing may be a line of that name's: only a listing that no name can
+    // forge tells every entry for sure. Such names are rare, so this costs one more round trip
+    // only in the folders that hold one.
+    if (names && names->hasLineFeeds()) {
+        if (std::optional<Checked> exact = co_await listedByShell(folder, *names))
+            co_return std::move(*exact);
+    }
     Checked result;
     result.rows = std::move(listing.files);
     // Looking at each of a large folder's names takes a while: not on the main thread.
@@ -424,4 +431,33 @@ RemoteOperations::checked(SFTP::Listing listing, QString folder, std::optional<F
         std::any_of(result.rows.cbegin(), result.rows.cend(),
                     [](const RemoteFile &row) { return row.name.contains(QLatin1Char('\n')); });
     co_return result;
+}
+
+QCoro::Task<std::optional<RemoteOperations::Checked>>
+RemoteOperations::listedByShell(QString folder, FolderNames names)
+{
+    QString command = SFTP::folderScript(folder);
+    // Files as root are listed as root, as sftp lists them.
+    if (filesAsRoot())
+        command = QStringLiteral("sudo -n sh -c ") + Shell::quoted(command);
+    QString output;
+    try {
+        output = co_await m_guard(m_connection.shell(command));
+    } catch (const Failure &) {
+        co_return std::nullopt;
+    }
+    QFuture<std::optional<Checked>> reading = QtConcurrent::run(
+        &readingPool(), [output, names = std::move(names)]() -> std::optional<Checked> {
+            Checked result;
+            result.rows = SFTP::searchResults(output, QDateTime::currentDateTime());
+            // The folder holds a name at least: no row at all is output that did not read.
+            if (result.rows.isEmpty())
+                return std::nullopt;
+            for (RemoteFile &row : result.rows)
+                row.folderLink =
+                    row.kind == RemoteFile::Kind::Link && names.folderLinks.contains(row.name);
+            result.unshown = names.unshown(result.rows);
+            return result;
+        });
+    co_return co_await m_guard.awaited<std::optional<Checked>>(std::move(reading));
 }

@@ -117,7 +117,9 @@ public:
     // shell. Never throws a failure.
     QCoro::Task<std::optional<FolderNames>> folderNames(QString folder);
     // The rows of a listing of the absolute folder: names read back from sftp's escapes
-    // settled, then checked against the folder's names (links to folders marked).
+    // settled, then checked against the folder's names (links to folders marked). When a name
+    // has a line feed, whose lines sftp prints as if they were rows, the rows come from the
+    // folder's shell instead, one NUL-ended record per entry.
     QCoro::Task<Checked> checked(SFTP::Listing listing, QString folder,
                                  std::optional<FolderNames> names);
 
@@ -151,6 +153,9 @@ private:
     QCoro::Task<void> discard(QString temporary, bool folder);
     QCoro::Task<void> copyFolder(QString source, QString target);
     QCoro::Task<void> copyFile(QString source, QString target);
+    // The folder's rows as its shell lists them (SFTP::folderScript), links to folders marked
+    // from names; none when the shell could not list them.
+    QCoro::Task<std::optional<Checked>> listedByShell(QString folder, FolderNames names);
     // The names in folder, or Refused when it can't be read.
     QCoro::Task<QSet<QString>> takenNames(QString folder);
     // tree() without links: each path with whether it is a folder.

@@ -504,7 +504,9 @@ QList<SFTP::Listing> SFTP::listings(const QString &text, const QStringList &comm
                 continue;
             }
             // An echo that is not the next command's: a name printed it, or printed the one
-            // that was taken for an earlier command's.
+            // that was taken for an earlier command's. It stays a line of the output it stands
+            // in: dropped, it would leave that name short of a line, and the line counted for
+            // it would be taken from the name listed next.
             if (next > 0)
                 result[next - 1].broken = true;
             const qsizetype earlier = echoes.indexOf(command.toString());
@@ -513,7 +515,6 @@ QList<SFTP::Listing> SFTP::listings(const QString &text, const QStringList &comm
                 if (earlier > 0)
                     result[earlier - 1].broken = true;
             }
-            continue;
         }
         if (next == 0)
             continue;
@@ -528,15 +529,12 @@ QList<SFTP::Listing> SFTP::listings(const QString &text, const QStringList &comm
     return result;
 }
 
-QString SFTP::searchScript(const QString &folder, const QString &pattern, int limit)
+namespace {
+
+// The script that enters folder and prints the records of the paths that the find expression
+// `found` selects, each piped through `first` (which may keep only the first of them).
+QString foundScript(const QString &folder, const QString &found, const QString &first)
 {
-    // Records end in NUL, which no name holds. A head without -z refuses it before reading
-    // anything; then, as head counts lines, NUL and LF trade places around it (tr runs in the
-    // C locale, where it takes any byte).
-    const QString first = QStringLiteral(" | { head -z -n %1 2>/dev/null || { tr '\\n\\0' "
-                                         "'\\0\\n' | head -n %1 | tr '\\n\\0' '\\0\\n'; }; }")
-                              .arg(limit);
-    const QString found = QStringLiteral("find . ! -path . -iname ") + Shell::quoted(pattern);
     // Without GNU find, one ls lists each batch that xargs makes of the paths, after them. -q
     // keeps every name on its line (a line break prints as "?"; BusyBox's ls has no -q and
     // always does so), and the variables that change what ls -l prints are cleared.
@@ -553,6 +551,26 @@ QString SFTP::searchScript(const QString &folder, const QString &pattern, int li
            SearchLs + QStringLiteral("\\0'\n") + found + QStringLiteral(" -print0 2>/dev/null") +
            first + QStringLiteral(" | xargs -0 sh -c ") + Shell::quoted(listed) +
            QStringLiteral(" sh \"$q\"\nfi");
+}
+
+} // namespace
+
+QString SFTP::searchScript(const QString &folder, const QString &pattern, int limit)
+{
+    // Records end in NUL, which no name holds. A head without -z refuses it before reading
+    // anything; then, as head counts lines, NUL and LF trade places around it (tr runs in the
+    // C locale, where it takes any byte).
+    const QString first = QStringLiteral(" | { head -z -n %1 2>/dev/null || { tr '\\n\\0' "
+                                         "'\\0\\n' | head -n %1 | tr '\\n\\0' '\\0\\n'; }; }")
+                              .arg(limit);
+    return foundScript(folder, QStringLiteral("find . ! -path . -iname ") + Shell::quoted(pattern),
+                       first);
+}
+
+QString SFTP::folderScript(const QString &folder)
+{
+    // Every entry of the folder, hidden ones too, and nothing below them.
+    return foundScript(folder, QStringLiteral("find . ! -path . -prune"), QString());
 }
 
 QList<RemoteFile> SFTP::searchResults(const QString &output, const QDateTime &now)

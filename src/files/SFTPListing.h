@@ -42,7 +42,9 @@ struct Listing {
 // of each command ("sftp> " and the command line as sent, printed as sftp prints names). Only an
 // echo of the next sent command opens its listing, so a name cannot open one. Rows are named by
 // their last path component (sftp prints the folder's path in front of the entries of another
-// folder). A command whose echo never came gives an empty listing.
+// folder). Any other line that reads as an echo is a line of the output it stands in (a name
+// printed it) and marks that output broken. A command whose echo never came gives an empty
+// listing.
 QList<Listing> listings(const QString &text, const QStringList &commands,
                         const QDateTime &now = QDateTime::currentDateTime(),
                         const QTimeZone &zone = QTimeZone::systemTimeZone());
@@ -52,6 +54,10 @@ QList<Listing> listings(const QString &text, const QStringList &commands,
 // most limit of them, in the order find walks them. Folder and pattern stay data. One find
 // lists them all (GNU find's -printf), or, on a server without GNU find, one ls after find.
 QString searchScript(const QString &folder, const QString &pattern, int limit);
+
+// The same script for the entries of the folder itself (not the folder, nothing below them),
+// all of them: a listing that no name can forge, read with searchResults like the search's.
+QString folderScript(const QString &folder);
 
 // The rows of that script's output, in its order. Every record in it ends in a NUL, which no
 // name can hold, so each row is named by exactly the path found, whatever line breaks or other

@@ -90,7 +90,7 @@ QString translated(const char *text, const QString &name)
 QString Applications::contentType(const QString &fileName)
 {
     const QMimeType type = QMimeDatabase().mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
-    if (!type.isValid() || type.isDefault() || FileManager::isProgramType(type))
+    if (!FileManager::opensAsDocument(type))
         return PlainText;
     return type.name();
 }

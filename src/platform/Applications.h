@@ -22,9 +22,10 @@ struct Application {
     friend bool operator==(const Application &, const Application &) = default;
 };
 
-// The content type whose applications edit a file of this name: the type its name gives,
-// plain text when the name says nothing (octet-stream), and plain text for a program or a
-// launcher, so that such a file is only ever taken as a document.
+// The content type whose applications edit a file of this name: the type its name gives when
+// that is a document (FileManager::opensAsDocument), else plain text (the name says nothing,
+// or names a program, a launcher, a package or another type whose application could run it),
+// so that such a file is only ever taken as a document.
 QString contentType(const QString &fileName);
 
 // The applications that can edit a file of this name: the default one first, titled with

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QUrl>
+#include <algorithm>
+#include <iterator>
 #include <sys/stat.h>
 #include <utility>
 
@@ -45,7 +47,9 @@ namespace {
 
 // Types whose files a handler starts as programs (or, for a launcher, whose handler starts
 // the program it names), compared with a file's own type only: scripts such as Python or
-// JSON data inherit application/x-executable and still open as documents.
+// JSON data inherit application/x-executable and still open as documents. Some of them are
+// filed under text/ (a shell script's alias, Windows scripts and registry files), so they
+// are refused before the list of documents is asked.
 const char *const launcherTypes[] = {"application/x-desktop"};
 const char *const programTypes[] = {
     "application/x-executable",
@@ -59,17 +63,113 @@ const char *const programTypes[] = {
     "application/x-iso9660-appimage",
     "application/x-shellscript",
     "application/x-csh",
+    "text/vbscript",
+    "text/vbscript.encode",
+    "text/x-ms-regedit",
 };
 
-template <size_t N> bool isOneOf(const QMimeType &type, const char *const (&names)[N])
+// The documents that are opened with the desktop's handler: text (source code and data
+// included), pictures, sound, video, pages, office documents and the archives that a viewer
+// shows. Anything else (packages, installers, Java and Flatpak launch files, Windows
+// shortcuts and scripts, types nobody knows) may make its handler run or install something,
+// so it is only shown in the file manager. A type counts by its own name or an alias, never
+// by what it inherits: an Android package is a ZIP archive and a Java launch file XML text.
+const char *const documentFamilies[] = {
+    "text/",
+    "image/",
+    "audio/",
+    "video/",
+    "application/vnd.oasis.opendocument.",
+    "application/vnd.openxmlformats-officedocument.",
+};
+const char *const documentTypes[] = {
+    // Text filed under application/.
+    "application/json",
+    "application/javascript",
+    "application/ecmascript",
+    "application/xml",
+    "application/x-yaml",
+    "application/toml",
+    "application/sql",
+    "application/x-php",
+    "application/x-perl",
+    "application/x-ruby",
+    "application/x-awk",
+    // Pages.
+    "application/pdf",
+    "application/postscript",
+    "application/epub+zip",
+    "application/rtf",
+    // Office documents.
+    "application/msword",
+    "application/vnd.ms-excel",
+    "application/vnd.ms-powerpoint",
+    // Archives.
+    "application/zip",
+    "application/x-tar",
+    "application/gzip",
+    "application/x-compressed-tar",
+    "application/x-bzip",
+    "application/x-bzip-compressed-tar",
+    "application/x-xz",
+    "application/x-xz-compressed-tar",
+    "application/zstd",
+    "application/x-zstd-compressed-tar",
+    "application/x-7z-compressed",
+    "application/vnd.rar",
+};
+
+// A type's own name and its aliases.
+QStringList ownNames(const QMimeType &type)
 {
     QStringList own = type.aliases();
     own.prepend(type.name());
+    return own;
+}
+
+template <size_t N> bool isOneOf(const QMimeType &type, const char *const (&names)[N])
+{
+    const QStringList own = ownNames(type);
     for (const char *name : names) {
         if (own.contains(QLatin1String(name)))
             return true;
     }
     return false;
+}
+
+bool isDocumentListed(const QMimeType &type)
+{
+    if (isOneOf(type, documentTypes))
+        return true;
+    const QStringList own = ownNames(type);
+    for (const char *family : documentFamilies) {
+        for (const QString &name : own) {
+            if (name.startsWith(QLatin1String(family)))
+                return true;
+        }
+    }
+    return false;
+}
+
+// What the content says about a file named as a document: a document type, nothing (no
+// magic matched, or the file is empty), or a type the named one is a kind of (an office
+// document's ZIP or OLE container).
+bool contentAgrees(const QMimeType &content, const QMimeType &named)
+{
+    static const QString saysNothing[] = {QStringLiteral("application/octet-stream"),
+                                          QStringLiteral("application/x-zerosize")};
+    return FileManager::opensAsDocument(content) ||
+           std::find(std::begin(saysNothing), std::end(saysNothing), content.name()) !=
+               std::end(saysNothing) ||
+           named.inherits(content.name());
+}
+
+// Whether a file name has an extension: a dot with something before and after it, so that
+// ".profile" or "Makefile" have none.
+bool hasExtension(const QString &fileName)
+{
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 && dot + 1 < fileName.size();
 }
 
 QString translated(const char *text, const QString &name)
@@ -85,9 +185,10 @@ FileManager::Opener &opener()
 
 } // namespace
 
-bool FileManager::isProgramType(const QMimeType &type)
+bool FileManager::opensAsDocument(const QMimeType &type)
 {
-    return isOneOf(type, launcherTypes) || isOneOf(type, programTypes);
+    return type.isValid() && !isOneOf(type, launcherTypes) && !isOneOf(type, programTypes) &&
+           isDocumentListed(type);
 }
 
 std::optional<QString> FileManager::openRefusal(const QString &path)
@@ -108,6 +209,7 @@ std::optional<QString> FileManager::openRefusal(const QString &path)
     // By name and by content: a program named like a picture is still a program to a
     // handler that looks inside.
     const QMimeDatabase types;
+    const QMimeType byName = types.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
     const QMimeType byDefault = types.mimeTypeForFile(path, QMimeDatabase::MatchDefault);
     const QMimeType byContent = types.mimeTypeForFile(path, QMimeDatabase::MatchContent);
     if (isOneOf(byDefault, launcherTypes) || isOneOf(byContent, launcherTypes))
@@ -126,6 +228,16 @@ std::optional<QString> FileManager::openRefusal(const QString &path)
             QT_TRANSLATE_NOOP("FileManager",
                               "“%1” is marked as executable: opening it could run it. "
                               "Quillmere opens files only as documents."),
+            name);
+    // An extension that no type here claims may be one the desktop's handler knows (Wine
+    // registers the Windows ones): content that reads as text does not make it a document.
+    const bool unknownName = byName.isDefault() && hasExtension(QFileInfo(path).fileName());
+    if (unknownName || !opensAsDocument(byDefault) || !contentAgrees(byContent, byDefault))
+        return translated(
+            QT_TRANSLATE_NOOP("FileManager",
+                              "“%1” is not a kind of document that Quillmere opens: its "
+                              "application could run or install what it holds. Quillmere opens "
+                              "files only as documents."),
             name);
     return std::nullopt;
 }

@@ -16,16 +16,19 @@ namespace FileManager {
 void reveal(const QStringList &paths);
 
 // Why the local file must not be handed to the desktop's handler for its type, as a sentence
-// to show; nothing when it may be opened as a document. Refused: what is not a plain file
-// (after links), a launcher, a file whose own type (by name or by content) is a program or
-// a script that handlers run, and anything with an execute bit. Types that merely inherit
-// from a program type (JSON, Python, JavaScript) open like any document. Reads the head of
-// the file; any thread.
+// to show; nothing when it may be opened as a document. This is the one check that decides.
+// Refused: what is not a plain file (after links), a launcher, a file whose own type (by name
+// or by content) is a program or a script that handlers run, anything with an execute bit,
+// and every file whose type (by name and content) is not a known document (opensAsDocument),
+// whose content says it is something else, or whose name has an extension no type claims. Types
+// that merely inherit from a program type (JSON, Python, JavaScript) open like any document. Reads
+// the head of the file; any thread.
 std::optional<QString> openRefusal(const QString &path);
 
-// Whether files of this type (its own name or an alias, not a type it inherits from) are
-// programs, scripts that handlers run, or launchers: openRefusal() refuses them.
-bool isProgramType(const QMimeType &type);
+// Whether files of this type (its own name or an alias) are documents that the desktop's
+// handler may be given: text, pictures, sound, video, pages, office documents and archives,
+// and no program type. What an application chosen to edit a file is listed for.
+bool opensAsDocument(const QMimeType &type);
 
 // Opens the local file as a document with the desktop's handler for its type, after
 // openRefusal: nothing is opened when the check refuses. Returns why nothing was opened (the

@@ -357,6 +357,18 @@ private Q_SLOTS:
                                   << QStringLiteral("644") << false;
         QTest::newRow("script") << QStringLiteral("x.sh") << "#!/bin/sh\n" + touch + "\n"
                                 << QStringLiteral("755") << false;
+        // Not programs by their type, but their handlers start or install what they hold.
+        QTest::newRow("java launch file")
+            << QStringLiteral("app.jnlp")
+            << QByteArray("<?xml version=\"1.0\"?>\n<jnlp spec=\"1.0+\"><application-desc "
+                          "main-class=\"Main\"/></jnlp>\n")
+            << QStringLiteral("644") << false;
+        QTest::newRow("flatpak reference")
+            << QStringLiteral("app.flatpakref")
+            << QByteArray("[Flatpak Ref]\nName=org.example.App\nUrl=https://example.org/\n")
+            << QStringLiteral("644") << false;
+        QTest::newRow("batch file") << QStringLiteral("run.bat") << QByteArray("@echo off\r\n")
+                                    << QStringLiteral("644") << false;
         QTest::newRow("json") << QStringLiteral("config.json") << QByteArray("{}\n")
                               << QStringLiteral("644") << true;
     }

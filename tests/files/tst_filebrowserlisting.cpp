@@ -237,6 +237,28 @@ private Q_SLOTS:
                                   "y|file|1"),
                    QStringLiteral("nl\n-rw-r--r--    1 0        0               5 Jan  1  2020 "
                                   "z|file|3")};
+        // sftp echoes each command of a batch as "sftp> " and the command: a name's line can
+        // print such an echo, and the names listed after it stay listed.
+        QTest::newRow("a line that echoes the listing command")
+            << QStringLiteral("printf 1 > \"$(printf 'prompt\\nsftp> ls -lan')\" && printf 22 > "
+                              "q && printf 333 > r")
+            << QStringList{QStringLiteral("prompt\nsftp> ls -lan|file|1"),
+                           QStringLiteral("q|file|2"), QStringLiteral("r|file|3")};
+        QTest::newRow("a line that echoes an earlier command")
+            << QStringLiteral("printf 1 > \"$(printf 'prompt\\nsftp> pwd')\" && printf 22 > q")
+            << QStringList{QStringLiteral("prompt\nsftp> pwd|file|1"), QStringLiteral("q|file|2")};
+        QTest::newRow("an echo, then a forged row of the name listed next")
+            << QStringLiteral("printf 1 > \"$(printf 'p\\nsftp> ls -lan\\n-rw-r--r--    1 0        "
+                              "0               5 Jan  1  2020 q')\" && printf 22 > q")
+            << QStringList{QStringLiteral("p\nsftp> ls -lan\n-rw-r--r--    1 0        0        "
+                                          "       5 Jan  1  2020 q|file|1"),
+                           QStringLiteral("q|file|2")};
+        QTest::newRow("a forged row of the name listed next, then an echo")
+            << QStringLiteral("printf 1 > \"$(printf 'p\\n-rw-r--r--    1 0        0            "
+                              "   5 Jan  1  2020 q\\nsftp> ls -lan')\" && printf 22 > q")
+            << QStringList{QStringLiteral("p\n-rw-r--r--    1 0        0               5 Jan  1  "
+                                          "2020 q\nsftp> ls -lan|file|1"),
+                           QStringLiteral("q|file|2")};
     }
     void lineFeedNames()
     {
@@ -261,27 +283,49 @@ private Q_SLOTS:
         }
     }
 
-    // A name that no row can be told for is missing from the list, and the problem line says
-    // so: the list must not look whole.
-    void namesThatCantBeShown()
+    // A link to a folder whose name's second line reads as sftp's echo of the listing command:
+    // the path sftp reports for it reads as another folder's ("decoy"), so the browser stays on
+    // the link's path, which leads to the folder listed.
+    void folderPathThatPrintsAnEcho()
     {
-        QVERIFY(remote(QStringLiteral("printf 1 > a && printf 2 > \"$(printf '\\nb')\" && mkdir "
-                                      "sub && cp a \"$(printf '\\nb')\" sub/")));
+        QVERIFY(remote(QStringLiteral("mkdir decoy \"$(printf 'decoy\\nsftp> ls -lan')\" && touch "
+                                      "decoy/other \"$(printf 'decoy\\nsftp> ls -lan')/inside\" && "
+                                      "ln -s \"$(printf 'decoy\\nsftp> ls -lan')\" link")));
         auto b = startedAt(m_sshd, m_work);
-        QCOMPARE(described(b->files()),
-                 (QStringList{QStringLiteral("a|file|1"), QStringLiteral("sub|folder")}));
-        QCOMPARE(b->problem(), std::optional<QString>(
-                                   FileBrowser::tr("%n item(s) in “%1” can't be shown.", nullptr, 1)
-                                       .arg(QStringLiteral("listing"))));
+        const QString link = m_work + QStringLiteral("/link");
+        QCOMPARE(awaitTask(b->open(link, false, true)), std::optional<bool>(true));
+        QCOMPARE(b->path(), link);
+        QCOMPARE(described(b->files()), QStringList{QStringLiteral("inside|file|0")});
+    }
 
-        b->setProblem(std::nullopt);
+    // A name that starts with a line feed prints a row without a name, which reads as more
+    // lines of the row before it; a name may also print a whole row of a name listed later,
+    // before that name's own row. Each entry is listed with its own columns, here and in an
+    // expanded folder, and nothing is said missing.
+    void namesThatPrintNoRowOfTheirOwn()
+    {
+        const QString forged =
+            QStringLiteral("\n-rw-r--r--    1 0        0               5 Jan  1  2020 q");
+        QVERIFY(remote(QStringLiteral("printf 1 > a && printf 2 > \"$(printf '\\nb')\" && printf "
+                                      "333 > \"$(printf '\\n-rw-r--r--    1 0        0         "
+                                      "      5 Jan  1  2020 q')\" && printf 22 > q && mkdir sub && "
+                                      "cp a \"$(printf '\\nb')\" q sub/")));
+        const QStringList inside{QStringLiteral("\nb|file|1"), QStringLiteral("a|file|1"),
+                                 QStringLiteral("q|file|2")};
+        auto b = startedAt(m_sshd, m_work);
+        QStringList top{QStringLiteral("\nb|file|1"), forged + QStringLiteral("|file|3"),
+                        QStringLiteral("a|file|1"), QStringLiteral("q|file|2"),
+                        QStringLiteral("sub|folder")};
+        top.sort();
+        QCOMPARE(described(b->files()), top);
+        // Its own date, not the forged row's.
+        QVERIFY(row(b->files(), QStringLiteral("q"))->modified.date().year() > 2020);
+        QCOMPARE(b->problem(), std::nullopt);
+
         b->toggle(*row(b->files(), QStringLiteral("sub")));
         QTRY_VERIFY(b->children().contains(QStringLiteral("sub")));
-        QCOMPARE(described(b->children().value(QStringLiteral("sub"))),
-                 QStringList{QStringLiteral("a|file|1")});
-        QCOMPARE(b->problem(), std::optional<QString>(
-                                   FileBrowser::tr("%n item(s) in “%1” can't be shown.", nullptr, 1)
-                                       .arg(QStringLiteral("sub"))));
+        QCOMPARE(described(b->children().value(QStringLiteral("sub"))), inside);
+        QCOMPARE(b->problem(), std::nullopt);
     }
 
     // A row shows in an expanded folder only for a file that is there too.

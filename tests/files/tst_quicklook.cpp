@@ -328,17 +328,22 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("program");
+        QTest::addColumn<QByteArray>("content");
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("data") << "data.bin" << false << 0644 << true;
-        QTest::newRow("data with an execute bit") << "data.bin" << false << 0754 << false;
-        QTest::newRow("program") << "tool" << true << 0755 << false;
+        const QByteArray sound("ID3\4\0\0\0\0\0\0\xff\xfb\x90\0", 14);
+        QTest::newRow("sound") << "song.mp3" << false << sound << 0644 << true;
+        QTest::newRow("sound with an execute bit") << "song.mp3" << false << sound << 0754 << false;
+        QTest::newRow("data of no known type")
+            << "data.bin" << false << QByteArray("\0\1\2 binary", 10) << 0644 << false;
+        QTest::newRow("program") << "tool" << true << QByteArray() << 0755 << false;
     }
 
     void informationPage()
     {
         QFETCH(QString, name);
         QFETCH(bool, program);
+        QFETCH(QByteArray, content);
         QFETCH(int, mode);
         QFETCH(bool, opens);
         const QString path = m_dir.filePath(name);
@@ -346,7 +351,7 @@ private Q_SLOTS:
         if (program)
             QVERIFY(QFile::copy(QStringLiteral("/bin/true"), path));
         else
-            QVERIFY(write(m_dir, name, QByteArray("\0\1\2 binary", 10)).isValid());
+            QVERIFY(write(m_dir, name, content).isValid());
         QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
         QList<QUrl> handed;
         const FileManager::OpenerOverride seam([&handed](const QUrl &url) {

@@ -366,12 +366,19 @@ private Q_SLOTS:
         QTest::newRow("a name that prints an echo of a command not sent")
             << "sftp> ls -lan \"/a\"\r\n" + rowLine("/a/x") + "sftp> rm \"/a/x\"\r\n" +
                    rowLine("/a/y")
-            << QStringList{"ls -lan \"/a\""} << Listings{listing({"x", "y"}, true)};
+            << QStringList{"ls -lan \"/a\""}
+            << Listings{listing({"x\nsftp> rm \"/a/x\"", "y"}, true)};
         QTest::newRow("a name that prints the next command's echo")
             << "sftp> ls -lan \"/a\"\r\n" + rowLine("/a/x") + "sftp> ls -lan \"/b\"\r\n" +
                    rowLine("/b/ghost") + "sftp> ls -lan \"/b\"\r\n" + rowLine("/b/y")
             << QStringList{"ls -lan \"/a\"", "ls -lan \"/b\""}
-            << Listings{listing({"x"}, true), listing({"ghost", "y"}, true)};
+            << Listings{listing({"x"}, true), listing({"ghost\nsftp> ls -lan \"/b\"", "y"}, true)};
+        QTest::newRow("a name that prints its own command's echo")
+            << "sftp> pwd\r\nRemote working directory: /a\r\nsftp> ls -lan\r\n" + rowLine("x") +
+                   "sftp> ls -lan\r\n" + rowLine("y")
+            << QStringList{"pwd", "ls -lan"}
+            << Listings{listing({}, true, {"Remote working directory: /a"}),
+                        listing({"x\nsftp> ls -lan", "y"}, true)};
         QTest::newRow("a name with a line feed in another folder")
             << "sftp> ls -lan \"/a\"\r\n" + rowLine("/a/nl") + "x\r\n"
             << QStringList{"ls -lan \"/a\""} << Listings{listing({"nl\nx"})};

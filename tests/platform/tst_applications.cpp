@@ -128,6 +128,19 @@ private Q_SLOTS:
                                   << "text/plain";
         QTest::newRow("JSON") << "config.json"
                               << "application/json";
+        QTest::newRow("picture") << "photo.png"
+                                 << "image/png";
+        // Their own applications would run or install them: edited as text.
+        QTest::newRow("java launch file") << "app.jnlp"
+                                          << "text/plain";
+        QTest::newRow("flatpak reference") << "app.flatpakref"
+                                           << "text/plain";
+        QTest::newRow("debian package") << "tool.deb"
+                                        << "text/plain";
+        QTest::newRow("android package") << "app.apk"
+                                         << "text/plain";
+        QTest::newRow("vbscript") << "run.vbs"
+                                  << "text/plain";
     }
 
     void contentType()

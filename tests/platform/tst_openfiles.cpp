@@ -77,6 +77,61 @@ private Q_SLOTS:
         QTest::newRow("png") << "picture.png" << Content::Picture << QByteArray() << 0644 << true;
         QTest::newRow("plain text")
             << "notes.txt" << Content::Text << QByteArray("just words\n") << 0600 << true;
+        QTest::newRow("empty text") << "empty.txt" << Content::Text << QByteArray() << 0600 << true;
+        QTest::newRow("text without an extension")
+            << "README" << Content::Text << QByteArray("just words\n") << 0600 << true;
+        QTest::newRow("pdf") << "paper.pdf" << Content::Text
+                             << QByteArray(
+                                    "%PDF-1.4\n1 0 obj\n<<>>\nendobj\ntrailer\n<<>>\n%%EOF\n")
+                             << 0644 << true;
+        QTest::newRow("zip archive")
+            << "bundle.zip" << Content::Text << QByteArray("PK\x05\x06" + QByteArray(18, '\0'))
+            << 0644 << true;
+        QTest::newRow("script with an execute bit")
+            << "tool" << Content::Text << QByteArray("#!/bin/sh\ntouch /tmp/ran\n") << 0755
+            << false;
+
+        // What their handlers start, run or install, whatever their content reads as.
+        QTest::newRow("java launch file")
+            << "app.jnlp" << Content::Text
+            << QByteArray("<?xml version=\"1.0\"?>\n<jnlp spec=\"1.0+\" codebase=\"http://x/\">"
+                          "<application-desc main-class=\"Main\"/></jnlp>\n")
+            << 0644 << false;
+        QTest::newRow("windows shortcut")
+            << "start.lnk" << Content::Text
+            << QByteArray("L\0\0\0\x01\x14\x02\0\0\0\0\0\xc0\0\0\0\0\0\0F", 20) << 0644 << false;
+        QTest::newRow("internet shortcut")
+            << "site.url" << Content::Text << QByteArray("[InternetShortcut]\nURL=file:///bin/sh\n")
+            << 0644 << false;
+        QTest::newRow("debian package")
+            << "tool.deb" << Content::Text
+            << QByteArray(
+                   "!<arch>\ndebian-binary   1700000000  0     0     100644  4         `\n2.0\n")
+            << 0644 << false;
+        QTest::newRow("rpm package")
+            << "tool.rpm" << Content::Text << QByteArray("\xed\xab\xee\xdb\x03\0\0\x01tool", 12)
+            << 0644 << false;
+        QTest::newRow("flatpak reference")
+            << "app.flatpakref" << Content::Text
+            << QByteArray("[Flatpak Ref]\nName=org.example.App\nUrl=https://example.org/repo\n")
+            << 0644 << false;
+        QTest::newRow("android package")
+            << "app.apk" << Content::Text << QByteArray("PK\x05\x06" + QByteArray(18, '\0')) << 0644
+            << false;
+        QTest::newRow("vbscript") << "run.vbs" << Content::Text
+                                  << QByteArray("WScript.Echo \"hi\"\r\n") << 0644 << false;
+        QTest::newRow("batch file") << "run.bat" << Content::Text
+                                    << QByteArray("@echo off\r\necho hi\r\n") << 0644 << false;
+        QTest::newRow("command script") << "run.cmd" << Content::Text
+                                        << QByteArray("@echo off\r\necho hi\r\n") << 0644 << false;
+        QTest::newRow("powershell script")
+            << "run.ps1" << Content::Text << QByteArray("Write-Host hi\r\n") << 0644 << false;
+        QTest::newRow("html application")
+            << "run.hta" << Content::Text
+            << QByteArray("<html><head><script>alert(1)</script></head></html>\n") << 0644 << false;
+        QTest::newRow("unknown binary")
+            << "blob" << Content::Text << QByteArray("\x01\x02\x03\xff\xfe\0\0\x7f", 8) << 0644
+            << false;
     }
 
     void refusesWhatWouldRun()
