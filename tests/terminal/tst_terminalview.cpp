@@ -121,6 +121,9 @@ private Q_SLOTS:
         QTest::newRow("F3") << QKeySequence(Qt::Key_F3) << true;
         QTest::newRow("Shift+F3") << QKeySequence(Qt::SHIFT | Qt::Key_F3) << true;
         QTest::newRow("Delete") << QKeySequence(Qt::Key_Delete) << true;
+        // The file lists' Refresh and Rename: a program in the terminal has its own use for them.
+        QTest::newRow("F5") << QKeySequence(Qt::Key_F5) << true;
+        QTest::newRow("F2") << QKeySequence(Qt::Key_F2) << true;
         QTest::newRow("Ctrl+Shift+C") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C) << true;
         QTest::newRow("Ctrl+Alt+X") << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_X) << true;
         // Window commands.
@@ -128,7 +131,6 @@ private Q_SLOTS:
         QTest::newRow("Ctrl+Alt+F") << QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_F) << false;
         QTest::newRow("Ctrl+Shift+D") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D) << false;
         QTest::newRow("Ctrl+Shift+F") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F) << false;
-        QTest::newRow("F5") << QKeySequence(Qt::Key_F5) << false;
     }
 
     void keysTheProgramKeeps()

@@ -14,7 +14,7 @@
 // before "READY": what the killed program leaves on disk is then exactly that record.
 // "resume" connects, which takes up the saved transfers of the host into the list; once they
 // are all listed, stopped, it resumes them and exits 0 when all are done (1 with the failure
-// on standard error otherwise).
+// on standard error otherwise); done means followed up as well: a download moved into place.
 
 #include "files/FileBrowser.h"
 #include "files/SFTPConnection.h"
@@ -146,7 +146,10 @@ int main(int argc, char **argv)
         }(browser, shown, resume);
     });
     QObject::connect(&list, &QAbstractItemModel::rowsInserted, &app, resume);
-    QObject::connect(&list, &QAbstractItemModel::dataChanged, &app, [&] {
+    // A transfer is done when its data is all there; a download is in its place, and an upload
+    // listed, once its follow-up has ended too, which the queue says by transferEnded.
+    qsizetype followedUp = 0;
+    const auto check = [&] {
         if (!resumed)
             return;
         bool pending = false;
@@ -158,8 +161,13 @@ int main(int argc, char **argv)
             }
             pending = pending || !entry.done;
         }
-        if (!pending && list.count() > 0)
+        if (!pending && list.count() > 0 && followedUp >= list.count())
             QCoreApplication::exit(0);
+    };
+    QObject::connect(&list, &QAbstractItemModel::dataChanged, &app, check);
+    QObject::connect(&queue, &FileTransfers::transferEnded, &app, [&] {
+        ++followedUp;
+        check();
     });
     return app.exec();
 }
