@@ -186,8 +186,8 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
             return record;
         };
         const QString staged = QDir(stagingFolder).filePath(name);
-        options.finished = [self, id, staged, folder, name, replacing, reveal,
-                            stagingFolder]() -> QCoro::Task<void> {
+        options.place = [self, id, staged, folder, name, replacing, reveal,
+                         stagingFolder]() -> QCoro::Task<void> {
             if (!self)
                 return []() -> QCoro::Task<void> { co_return; }();
             return self->moveIntoPlace(id, staged, folder, name, replacing, reveal, stagingFolder);

@@ -27,7 +27,7 @@ template <typename T> class Task;
 struct Transfer {
     // Yields the sftp lines of a run; may throw a Failure.
     using Lines = std::function<QCoro::Task<QStringList>()>;
-    // Run after a success (moving a download into place, listing again).
+    // Run after a success (listing again), or as its last step (moving a download into place).
     using Finished = std::function<QCoro::Task<void>()>;
     // Run when an unfinished entry leaves the list or its browser closes (removing staging
     // folders and temporary files).
@@ -53,6 +53,9 @@ struct Transfer {
     std::shared_ptr<Cancellation> task;
     // Absent: the entry can't be resumed.
     Lines resume;
+    // The last step of a run, after its data all arrived and before the entry is done: a
+    // download is done once it is in its place. It fails the entry itself when it can't.
+    Finished place;
     Finished finished;
     Cleared cleared;
     // Total bytes when known.

@@ -153,6 +153,7 @@ QCoro::Task<bool> TransferQueue::enqueue(QString name, bool upload, QString deta
     entry.upload = upload;
     entry.detail = std::move(detail);
     entry.resume = std::move(options.resume);
+    entry.place = std::move(options.place);
     entry.finished = std::move(options.finished);
     entry.cleared = std::move(options.cleared);
     entry.size = options.size;
@@ -273,6 +274,23 @@ QCoro::Task<bool> TransferQueue::running(QUuid id, Transfer::Lines work,
         // What a failed or stopped run left there shows too.
         announceEnd(upload, target);
         co_return false;
+    }
+    // Done only once in its place: a quit or a reader of the list right after "done" finds the
+    // download where it belongs, not still in its staging folder.
+    if (const Transfer *entry = m_list->find(id); entry && entry->place) {
+        Transfer::Finished place = entry->place;
+        try {
+            co_await m_guard(finishing(std::move(place)));
+        } catch (const AwaitGuard::Gone &) {
+            if (!self)
+                co_return false;
+        }
+        const Transfer *placed = m_list->find(id);
+        if (!placed || placed->error) {
+            m_slots->release(slot);
+            announceEnd(upload, target);
+            co_return false;
+        }
     }
     succeeded(id);
     m_slots->release(slot);

@@ -47,6 +47,8 @@ public:
         std::optional<QUuid> id;
         // The folder it writes into (Transfer::target).
         QString target;
+        // The run's last step before done (Transfer::place).
+        Transfer::Finished place;
     };
 
     // At most this many done entries stay in the list.

@@ -14,7 +14,7 @@
 // before "READY": what the killed program leaves on disk is then exactly that record.
 // "resume" connects, which takes up the saved transfers of the host into the list; once they
 // are all listed, stopped, it resumes them and exits 0 when all are done (1 with the failure
-// on standard error otherwise); done means followed up as well: a download moved into place.
+// on standard error otherwise), and followed up: an upload listed again.
 
 #include "files/FileBrowser.h"
 #include "files/SFTPConnection.h"
@@ -146,8 +146,8 @@ int main(int argc, char **argv)
         }(browser, shown, resume);
     });
     QObject::connect(&list, &QAbstractItemModel::rowsInserted, &app, resume);
-    // A transfer is done when its data is all there; a download is in its place, and an upload
-    // listed, once its follow-up has ended too, which the queue says by transferEnded.
+    // Once done, an upload is listed again by its follow-up, whose end the queue tells by
+    // transferEnded: the program ends after that, with nothing of its own still running.
     qsizetype followedUp = 0;
     const auto check = [&] {
         if (!resumed)
