@@ -204,9 +204,12 @@ QCoro::Task<void> LocalBrowser::change(QString name, QString parent, Action acti
     QM_ASSERT_MAIN_THREAD();
     const QString trimmed = Text::trimmedBy(
         name, [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });
-    // A NUL would end the name's bytes early and name another item.
-    if (!SFTP::validName(trimmed) || trimmed.contains(QChar(0))) {
-        setProblem(tr("A name can't be empty or have a slash in it."));
+    std::optional<QString> refusal = SFTP::nameRefusal(trimmed);
+    // A NUL would end the name's bytes early and name another item: refused as an empty name.
+    if (!refusal && trimmed.contains(QChar(0)))
+        refusal = SFTP::nameRefusal(QString());
+    if (refusal) {
+        setProblem(refusal);
         co_return;
     }
     const QString folder = m_folder;

@@ -84,11 +84,9 @@ QString RemoteOperations::parentFolder(const QString &path)
 QString RemoteOperations::checkedName(const QString &name)
 {
     const QString trimmed = trimmedName(name);
-    if (SFTP::validName(trimmed))
-        return trimmed;
-    if (std::any_of(trimmed.cbegin(), trimmed.cend(), Text::isLineBreak))
-        throw Refused(tr("A name can't have a line break in it."));
-    throw Refused(tr("A name can't be empty or have a slash in it."));
+    if (const std::optional<QString> refusal = SFTP::nameRefusal(trimmed))
+        throw Refused(*refusal);
+    return trimmed;
 }
 
 std::optional<QString> RemoteOperations::existenceCheck(const QString &path)

@@ -373,6 +373,15 @@ bool SFTP::validName(const QString &name)
            std::none_of(trimmed.begin(), trimmed.end(), Text::isLineBreak);
 }
 
+std::optional<QString> SFTP::nameRefusal(const QString &name)
+{
+    if (validName(name))
+        return std::nullopt;
+    if (std::any_of(name.cbegin(), name.cend(), Text::isLineBreak))
+        return SFTPTexts::tr("A name can't have a line break in it.");
+    return SFTPTexts::tr("A name can't be empty or have a slash in it.");
+}
+
 std::optional<int> SFTP::permissions(const QString &mode)
 {
     if (mode.size() < 9)

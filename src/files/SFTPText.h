@@ -80,6 +80,9 @@ QString copyName(const QString &name, const QSet<QString> &taken);
 QString unused(const QString &name, const QString &folder);
 // Whether the name may name a new item or be the new name of one.
 bool validName(const QString &name);
+// Why validName() refuses a name, as the naming sheet of either list says it: a line break
+// is told as such, anything else as empty or with a slash. Nothing for a valid name.
+std::optional<QString> nameRefusal(const QString &name);
 
 // The permission bits of an `ls` mode (its last nine characters), or nothing.
 std::optional<int> permissions(const QString &mode);

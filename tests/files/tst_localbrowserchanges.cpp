@@ -157,6 +157,23 @@ private Q_SLOTS:
         QTest::newRow("a NUL") << "file"
                                << "" << QStringLiteral("a") + QChar(0) + "b"
                                << "" << refused;
+        const QString lineBreak = QStringLiteral("A name can't have a line break in it.");
+        QTest::newRow("a line feed") << "folder"
+                                     << ""
+                                     << "a\nb"
+                                     << "" << lineBreak;
+        QTest::newRow("a carriage return") << "file"
+                                           << ""
+                                           << "a\rb"
+                                           << "" << lineBreak;
+        QTest::newRow("a line break in a rename") << "rename"
+                                                  << "notes.txt"
+                                                  << "n\n.txt"
+                                                  << "" << lineBreak;
+        QTest::newRow("a line break and a slash") << "folder"
+                                                  << ""
+                                                  << "a/\nb"
+                                                  << "" << lineBreak;
         const QString taken = QStringLiteral("There's already an item named “%1” in this folder.");
         QTest::newRow("new file over a file") << "file"
                                               << ""
