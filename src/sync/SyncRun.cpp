@@ -9,6 +9,7 @@
 #include "files/SFTPText.h"
 #include "platform/MainThread.h"
 #include "sync/SyncChecks.h"
+#include "sync/SyncRefusals.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -36,8 +37,9 @@ QCoro::Task<void> SyncRun::carriedOut(SyncPlan plan, QString local, QString serv
         m_browser.setProblem(std::nullopt);
         QStringList refused;
         plan = SyncChecks::kept(plan, &refused);
-        if (!refused.isEmpty())
-            m_browser.setProblem(refused.constLast());
+        SyncRefusals refusals;
+        refusals.add(refused);
+        m_browser.setProblem(refusals.text());
         try {
             co_await m_guard(m_browser.ensureConnected());
         } catch (const Failure &error) {
@@ -53,8 +55,8 @@ QCoro::Task<void> SyncRun::carriedOut(SyncPlan plan, QString local, QString serv
             co_return;
         // Made in order, and waited for in that order: uploads first.
         std::vector<QCoro::Task<bool>> tasks;
-        co_await m_guard(queueUploads(plan, local, server, &tasks));
-        if (queueDownloads(plan, local, server, &tasks)) {
+        co_await m_guard(queueUploads(plan, local, server, &tasks, &refusals));
+        if (queueDownloads(plan, local, server, &tasks, &refusals)) {
             co_await m_guard(trashLocal(plan.deleteOnMac, local));
             if (!plan.serverRemovals.isEmpty())
                 co_await m_guard(removeOnServer(plan.serverRemovals, server));
@@ -103,6 +105,12 @@ QCoro::Task<bool> SyncRun::madeServerFolders(QStringList folders, QString server
         co_return false;
     }
     co_return true;
+}
+
+void SyncRun::refuse(SyncRefusals *refusals, const QString &message)
+{
+    refusals->add(message);
+    m_browser.setProblem(refusals->text());
 }
 
 bool SyncRun::madeLocalFolders(const QStringList &folders, const QString &local)

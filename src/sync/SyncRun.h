@@ -17,6 +17,7 @@
 #include <vector>
 
 class FileBrowser;
+class SyncRefusals;
 
 namespace QCoro {
 template <typename T> class Task;
@@ -107,9 +108,12 @@ private:
     QCoro::Task<bool> madeServerFolders(QStringList folders, QString server);
     bool madeLocalFolders(const QStringList &folders, const QString &local);
     QCoro::Task<void> queueUploads(SyncPlan plan, QString local, QString server,
-                                   std::vector<QCoro::Task<bool>> *tasks);
+                                   std::vector<QCoro::Task<bool>> *tasks, SyncRefusals *refusals);
     bool queueDownloads(const SyncPlan &plan, const QString &local, const QString &server,
-                        std::vector<QCoro::Task<bool>> *tasks);
+                        std::vector<QCoro::Task<bool>> *tasks, SyncRefusals *refusals);
+    // Keeps an item the run leaves out with the others, and shows them all on the problem
+    // line.
+    void refuse(SyncRefusals *refusals, const QString &message);
     QCoro::Task<void> trashLocal(QStringList paths, QString local);
     QCoro::Task<void> removeOnServer(QList<SyncPlan::Removal> removals, QString server);
 

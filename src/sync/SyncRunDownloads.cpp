@@ -43,7 +43,7 @@ QCoro::Task<void> nothing()
 } // namespace
 
 bool SyncRun::queueDownloads(const SyncPlan &plan, const QString &local, const QString &server,
-                             std::vector<QCoro::Task<bool>> *tasks)
+                             std::vector<QCoro::Task<bool>> *tasks, SyncRefusals *refusals)
 {
     if (plan.download.isEmpty())
         return true;
@@ -73,13 +73,13 @@ bool SyncRun::queueDownloads(const SyncPlan &plan, const QString &local, const Q
             const std::optional<QString> from = SFTP::escape(file.remote);
             const std::optional<QString> to = SFTP::escape(file.part);
             if (!from || !to) {
-                m_browser.setProblem(SFTP::lineBreakRefusal());
+                refuse(refusals, SFTP::lineBreakRefusal());
                 continue;
             }
             file.from = *from;
             file.to = *to;
             if (!SFTPConnection::fits(get(QStringLiteral("-a -p "), file.from, file.to))) {
-                m_browser.setProblem(SFTPConnection::tooLong());
+                refuse(refusals, SFTPConnection::tooLong());
                 continue;
             }
             batch->files.append(std::move(file));

@@ -4,6 +4,7 @@
 #include "files/SFTPConnection.h"
 #include "files/SFTPText.h"
 #include "sync/SyncBatches.h"
+#include "sync/SyncRefusals.h"
 #include "sync/SyncRun.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/Uploads.h"
@@ -40,7 +41,8 @@ bool sameFile(const RemoteFile &row, const QueuedTransfer::Stamp &stamp)
 } // namespace
 
 QCoro::Task<void> SyncRun::queueUploads(SyncPlan plan, QString local, QString server,
-                                        std::vector<QCoro::Task<bool>> *tasks)
+                                        std::vector<QCoro::Task<bool>> *tasks,
+                                        SyncRefusals *refusals)
 {
     if (plan.upload.isEmpty())
         co_return;
@@ -69,7 +71,7 @@ QCoro::Task<void> SyncRun::queueUploads(SyncPlan plan, QString local, QString se
             const std::optional<QString> to = SFTP::escape(file.target);
             const std::optional<QString> temp = SFTP::escape(file.temp);
             if (!from || !to || !temp) {
-                m_browser.setProblem(SFTP::lineBreakRefusal());
+                refuse(refusals, SFTP::lineBreakRefusal());
                 continue;
             }
             Replacement &replacement = file.replacement;
@@ -90,7 +92,7 @@ QCoro::Task<void> SyncRun::queueUploads(SyncPlan plan, QString local, QString se
             Replacement appending = replacement;
             appending.put = QStringLiteral("-a ") + replacement.put;
             if (!fit(appending.commands())) {
-                m_browser.setProblem(SFTPConnection::tooLong());
+                refuse(refusals, SFTPConnection::tooLong());
                 continue;
             }
             lines.append(replacement.commands());

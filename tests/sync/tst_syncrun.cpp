@@ -356,7 +356,9 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("d=") + QString::fromLatin1(sha("taken"))};
         // The staging folder is made, and removed again at once.
         QTest::newRow("every download refused")
-            << "refused" << SFTPConnection::tooLong() << QStringList() << QStringList();
+            << "refused"
+            << "Quillmere can't save “a\nb” under that name here. Quillmere left out 1 more item."
+            << QStringList() << QStringList();
         QTest::newRow("paths that leave the folder")
             << "outside"
             << "Quillmere left out “../victim”: that path leads outside the folder."
@@ -404,6 +406,38 @@ private Q_SLOTS:
         QCOMPARE(remote(QStringLiteral("cat ../victim")), QByteArray("v"));
         QCOMPARE(remote(QStringLiteral("ls -d /tmp/made 2>/dev/null; true")), QByteArray());
         QCOMPARE(names(QStringLiteral("d")), QStringList{"x.txt"});
+    }
+
+    // Every item left out is told: the problem line shows the first and counts the others,
+    // whether the plan's checks or the batch lines refused them; the rest of the plan is done.
+    void everyRefusal_data()
+    {
+        QTest::addColumn<QStringList>("download");
+        QTest::addColumn<QStringList>("upload");
+        QTest::addColumn<QString>("problem");
+        const QString first = QStringLiteral("Quillmere can't save “a\nb” under that name here.");
+        QTest::newRow("two refused names") << QStringList{"a\nb", "ok.txt", "c\nd"} << QStringList()
+                                           << first + " Quillmere left out 1 more item.";
+        QTest::newRow("refused by the checks and by the batch lines")
+            << QStringList{"a\nb", "c\nd", "ok.txt"} << QStringList{"e\nf"}
+            << first + " Quillmere left out 2 more items.";
+    }
+    void everyRefusal()
+    {
+        QFETCH(QStringList, download);
+        QFETCH(QStringList, upload);
+        QFETCH(QString, problem);
+        writeServer(QStringLiteral("ok.txt"), "ok");
+        flushServer();
+        connect();
+        SyncPlan plan;
+        plan.download = download;
+        plan.upload = upload;
+        run(plan);
+        QCOMPARE(m_browser->problem(), std::optional<QString>(problem));
+        QCOMPARE(entryNames(), QStringList{"ok.txt"});
+        QCOMPARE(localTree(),
+                 QStringList{QStringLiteral("ok.txt=") + QString::fromLatin1(sha("ok"))});
     }
 
     // A stopped download batch goes on from its partial file only while the server's file is

@@ -286,6 +286,16 @@
     </message>
 </context>
 <context>
+    <name>SyncRefusals</name>
+    <message numerus="yes">
+        <source>%1 Quillmere left out %n more item(s).</source>
+        <translation>
+            <numerusform>%1 Quillmere left out %n more item.</numerusform>
+            <numerusform>%1 Quillmere left out %n more items.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>Updater</name>
     <message numerus="yes">
         <source>The update server did not answer within %n seconds.</source>
