@@ -107,7 +107,18 @@ std::optional<QString> unescapedValue(const QString &written)
 
 QString exec(const QString &executablePath)
 {
-    return execArgument(executablePath);
+    if (!executablePath.contains(QLatin1Char('%')))
+        return execArgument(executablePath);
+    // GLib and systemd's autostart generator look for the first program of the line before
+    // they turn "%%" back into "%", so they would refuse the entry: no program has that
+    // doubled path. The shell is the program here instead, and the path reaches it as its $0,
+    // after the launcher has undone "%%"; the script runs nothing but that path.
+    const QStringList arguments{QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                                QStringLiteral("exec \"$0\""), executablePath};
+    QStringList quoted;
+    for (const QString &argument : arguments)
+        quoted.append(execArgument(argument));
+    return quoted.join(QLatin1Char(' '));
 }
 
 QByteArray forExecutable(const QString &executablePath)

@@ -30,7 +30,9 @@ QString escapedValue(const QString &value);
 // desktop entries do not have.
 std::optional<QString> unescapedValue(const QString &written);
 
-// The Exec value that starts the program at this absolute path, before escapedValue.
+// The Exec value that starts the program at this absolute path, before escapedValue: the
+// path as one execArgument, or, when it holds a "%", "/bin/sh" running it as the script
+// `exec "$0"` with the path as $0.
 QString exec(const QString &executablePath);
 
 // The entry that starts the program at this absolute path: a [Desktop Entry] group with

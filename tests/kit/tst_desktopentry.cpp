@@ -42,8 +42,14 @@ void TestDesktopEntry::execLine_data()
     QTest::newRow("backslash") << QStringLiteral("/a") + bs + QStringLiteral("b")
                                << QString(q) + QStringLiteral("/a") + bs + bs + bs + bs +
                                       QStringLiteral("b") + q;
+    // The launchers look for the first program before they undo "%%": the shell runs such a
+    // path, given as its $0.
+    const QString shell = QStringLiteral(R"("/bin/sh" "-c" "exec \\"\\$0\\"" )");
     QTest::newRow("percent") << QStringLiteral("/a%f%%b")
-                             << QString(q) + QStringLiteral("/a%%f%%%%b") + q;
+                             << shell + q + QStringLiteral("/a%%f%%%%b") + q;
+    QTest::newRow("percent, quote, dollar and equals")
+        << QStringLiteral("/x=1 %b $H \"q\"/quillmere")
+        << shell + q + QStringLiteral(R"(/x=1 %%b \\$H \\"q\\"/quillmere)") + q;
     QTest::newRow("single quote and semicolon")
         << QStringLiteral("/it's;here") << QString(q) + QStringLiteral("/it's;here") + q;
     QTest::newRow("line feed and tab")
@@ -60,15 +66,15 @@ void TestDesktopEntry::execLine()
 }
 
 // The desktop's own launcher (GLib's, through `gio launch`) reads the entry and starts the
-// program at exactly that path. (No row with "%": GLib, like systemd's autostart generator,
-// looks for the program before it undoes "%%", so it finds none at such a path whatever the
-// entry says; execLine checks that rule.)
+// program at exactly that path.
 void TestDesktopEntry::launcherStartsThatProgram_data()
 {
     QTest::addColumn<QString>("folderName");
     QTest::newRow("spaces") << QStringLiteral("My Apps");
     QTest::newRow("shell characters") << QStringLiteral("a\"b`c$d\\e");
     QTest::newRow("quote and semicolon") << QStringLiteral("it's; $(true)");
+    QTest::newRow("percent") << QStringLiteral("100% done");
+    QTest::newRow("percent, quote, dollar and equals") << QStringLiteral("x=1 %b $H \"q\"");
 }
 
 void TestDesktopEntry::launcherStartsThatProgram()
