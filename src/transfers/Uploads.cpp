@@ -263,9 +263,10 @@ QCoro::Task<UploadSurvey> Uploads::survey(QString localPath, QString target)
                     rows.append(QList<RemoteFile>());
                     continue;
                 }
-                // A folder that can't be read: what is in it is unknown.
+                // A folder that can't be read: what is in it is unknown. sftp's line may end
+                // in a carriage return, which is no part of the reason.
                 if (listing.files.isEmpty() && !listing.others.isEmpty())
-                    return Filled{{}, listing.others.constLast()};
+                    return Filled{{}, listing.others.constLast().trimmed()};
                 // A name that printed lines of its own: the rows can't be trusted.
                 if (listing.broken)
                     return Filled{{}, SFTP::lineBreakRefusal()};
@@ -489,10 +490,24 @@ void Uploads::queuePlain(const QString &localPath, const QString &folder,
                   bool folderItem, std::shared_ptr<Start> start) -> QCoro::Task<QStringList> {
             const QString options = self->putOptions(*start);
             if (folderItem) {
+                std::optional<QString> unsurveyed;
                 try {
                     start->survey = co_await self->m_guard(self->survey(localPath, target));
-                } catch (const Failure &) {
+                } catch (const Failure &failure) {
                     start->survey.reset();
+                    unsurveyed = failure.message();
+                }
+                // Without a survey nothing tells which server files the tree would replace,
+                // and "put -r" writes into each of them in place: only a folder the server
+                // doesn't have yet goes that way. The entry stays unstarted, so that a resume
+                // surveys again rather than taking the server's files for partial uploads.
+                if (unsurveyed) {
+                    const QString name = RemoteOperations::lastComponent(target);
+                    if (!co_await self->m_guard(self->nameFree(folder, name)))
+                        throw SFTPConnection::Failure(
+                            Uploads::tr("Couldn't look through “%1” on the server, so nothing in "
+                                        "it was replaced: %2")
+                                .arg(target, *unsurveyed));
                 }
                 start->started = true;
                 // A folder that is already there is merged from the survey, every file over an
@@ -541,6 +556,16 @@ void Uploads::queuePlain(const QString &localPath, const QString &folder,
     options.stopped = stopped;
     options.target = folder;
     m_queue.enqueue(name, true, folder, std::move(plan), std::move(options));
+}
+
+QCoro::Task<bool> Uploads::nameFree(QString folder, QString name)
+{
+    const std::optional<QList<RemoteFile>> listing =
+        co_await m_guard(m_browser.listedOrNil(folder));
+    if (!listing)
+        co_return false;
+    co_return std::none_of(listing->cbegin(), listing->cend(),
+                           [&name](const RemoteFile &row) { return row.name == name; });
 }
 
 // Safe replace ---------------------------------------------------------------------------

@@ -80,8 +80,9 @@ public:
                 const std::optional<QueuedTransfer> &restoring);
     // A plain upload of a local item into folder that no record keeps, with "-p ": a file or a
     // new folder by "put -r", a folder the server has merged into it, every file over an
-    // existing one through a temporary name. finished follows success; cleared runs before the
-    // entry's own clearing (the temporaries of a merge).
+    // existing one through a temporary name (a folder the server has but that can't be
+    // surveyed fails instead). finished follows success; cleared runs before the entry's own
+    // clearing (the temporaries of a merge).
     void plainUpload(const QString &localPath, const QString &folder, Transfer::Finished finished,
                      Transfer::Cleared cleared);
     // Queues a safe replace of the server file existing at target by the local file, which
@@ -128,6 +129,8 @@ private:
     void queuePlain(const QString &localPath, const QString &folder, std::shared_ptr<Start> start,
                     Transfer::Finished finished, Transfer::Cleared cleared, Transfer::Saved saved,
                     bool stopped);
+    // Nothing of that name is in the server folder; false also when the folder can't be read.
+    QCoro::Task<bool> nameFree(QString folder, QString name);
     // The replacement of a server file by a local one, with the old file's numbers.
     QCoro::Task<Replacement> replacement(std::optional<RemoteFile> existing, QString put,
                                          QString temp, QString target, std::optional<int> mode);

@@ -459,6 +459,36 @@ private Q_SLOTS:
         QVERIFY2(matches(sent, expected), qPrintable(sent.join(QLatin1Char('\n'))));
     }
 
+    // A folder over one on the target whose subfolder can't be read: the upload writes nothing
+    // and says which folder and why; a recursive put would have written into every file in
+    // place.
+    void unsurveyedFolder()
+    {
+        settings().set(Settings::FilesExisting, ExistingFile::Replace);
+        makeRemote(QStringLiteral("from/site/a.txt"), "new a");
+        makeRemote(QStringLiteral("from/site/locked/x.txt"), "new x");
+        makeRemote(QStringLiteral("into/site/a.txt"), "old a");
+        makeRemote(QStringLiteral("into/site/locked/x.txt"), "old x");
+        remote(QStringLiteral("chmod 000 into/site/locked"));
+
+        bring({QStringLiteral("site")});
+        const TransferList &sent = to().transfers();
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), qsizetype(1), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!sent.at(0).isPending(), 30000);
+        remote(QStringLiteral("chmod 755 into/site/locked"));
+        QCOMPARE(contentOf(QStringLiteral("into/site/a.txt")), QStringLiteral("old a"));
+        QCOMPARE(contentOf(QStringLiteral("into/site/locked/x.txt")), QStringLiteral("old x"));
+        QVERIFY(!sent.at(0).done);
+        const QString error = sent.at(0).error.value_or(QString());
+        QVERIFY2(error.startsWith(QStringLiteral("Couldn't look through “%1/site” on the server, "
+                                                 "so nothing in it was replaced: ")
+                                      .arg(into())) &&
+                     error.endsWith(QStringLiteral(": Permission denied")),
+                 qPrintable(error));
+        QVERIFY2(batchOf(QStringLiteral("put "), QStringLiteral("site")).isEmpty(),
+                 qPrintable(shown(transferBatches())));
+    }
+
     // Items relayed at once: each has a staging folder of its own while it lasts.
     void twoItems()
     {

@@ -481,6 +481,47 @@ private Q_SLOTS:
         QVERIFY(transferBatches().isEmpty());
     }
 
+    // A folder replacing one on the server whose subfolder can't be read: without knowing what
+    // is there nothing is written, and the entry says which folder and why; a recursive put
+    // would have written into every file in place.
+    void unsurveyedFolder_data()
+    {
+        QTest::addColumn<ExistingFile>("policy");
+        QTest::newRow("policy replace") << ExistingFile::Replace;
+        QTest::newRow("answered replace") << ExistingFile::Ask;
+    }
+    void unsurveyedFolder()
+    {
+        QFETCH(ExistingFile, policy);
+        settings().set(Settings::FilesExisting, policy);
+        m_answer = Answer::Replace;
+        makeRemote(QStringLiteral("dir/a.txt"), randomBytes(64000));
+        makeRemote(QStringLiteral("dir/locked/x.txt"), "old x");
+        const QString a = hashOf(QStringLiteral("dir/a.txt"));
+        const QString x = hashOf(QStringLiteral("dir/locked/x.txt"));
+        remote(QStringLiteral("chmod 000 dir/locked"));
+        makeLocal(QStringLiteral("dir/a.txt"), "new a");
+        makeLocal(QStringLiteral("dir/locked/x.txt"), "new x");
+        makeLocal(QStringLiteral("dir/added.txt"), "added");
+        uploadAll({QStringLiteral("dir")});
+
+        QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!list().at(0).isPending(), 30000);
+        remote(QStringLiteral("chmod 755 dir/locked"));
+        QCOMPARE(hashOf(QStringLiteral("dir/a.txt")), a);
+        QCOMPARE(hashOf(QStringLiteral("dir/locked/x.txt")), x);
+        QCOMPARE(names(QStringLiteral("dir")),
+                 (QStringList{QStringLiteral("a.txt"), QStringLiteral("locked")}));
+        QVERIFY(!list().at(0).done);
+        const QString error = list().at(0).error.value_or(QString());
+        QVERIFY2(error.startsWith(QStringLiteral("Couldn't look through “%1/dir” on the server, "
+                                                 "so nothing in it was replaced: ")
+                                      .arg(m_work)) &&
+                     error.endsWith(QStringLiteral(": Permission denied")),
+                 qPrintable(error));
+        QVERIFY2(transferBatches().isEmpty(), qPrintable(shown(transferBatches())));
+    }
+
     // A file over a server file goes to a hidden name, takes the old owner and group, and the
     // old mode unless the local one travels with "-p", and only then takes the old one's place.
     void safeReplace_data()
