@@ -714,14 +714,16 @@ private Q_SLOTS:
 
         QTest::newRow("line feed") << QByteArray("nl\nx") << lineBreakMessage();
         QTest::newRow("escape") << QByteArray("e\x1bx")
-                                << QStringLiteral("Quillmere can't save “e\u001bx” under that name "
-                                                  "here.");
+                                << QStringLiteral(
+                                       "Quillmere can't save “e<U+001B>x” under that name "
+                                       "here.");
         QTest::newRow("delete") << QByteArray("d\x7fx")
-                                << QStringLiteral("Quillmere can't save “d\u007fx” under that name "
-                                                  "here.");
+                                << QStringLiteral(
+                                       "Quillmere can't save “d<U+007F>x” under that name "
+                                       "here.");
         QTest::newRow("C1 control")
             << QByteArray("c\xc2\x9bx")
-            << QStringLiteral("Quillmere can't save “c\u009bx” under that name here.");
+            << QStringLiteral("Quillmere can't save “c<U+009B>x” under that name here.");
         QTest::newRow("next line, a line break too")
             << QByteArray("n\xc2\x85x") << lineBreakMessage();
     }
