@@ -1,19 +1,28 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // Whether a name from a server may become the name of a local file or folder. Downloads,
 // drops, sync and external editing all ask here before anything is written under a server's
 // name, and refuse with refusal() otherwise.
 namespace LocalName {
 
-// True unless the name is empty, "." or "..", holds a "/", or holds a control character (C0,
-// DEL or C1), which would make the local name misleading in a file manager or a terminal.
-// Bytes that are not UTF-8 are fine: they are carried as RemoteText's escaped code units and
-// written back as the same bytes.
+// True unless the name is empty, "." or "..", holds a "/", or holds a character that would
+// make the local name misleading in a file manager or a terminal: a control character (C0,
+// DEL or C1), a bidirectional mark, embedding, override or isolate (U+200E, U+200F,
+// U+202A...U+202E, U+2066...U+2069), a line or paragraph separator (U+2028, U+2029) or an
+// invisible one (U+200B...U+200D, U+FEFF). Bytes that are not UTF-8 are fine: they are carried
+// as RemoteText's escaped code units and written back as the same bytes.
 bool allowed(const QString &name);
 
-// "Quillmere can't save “name” under that name here."
+// Of a relative path, the first "/"-separated name that allowed() refuses; none when every
+// one may name a local item.
+std::optional<QString> refusedPart(const QString &path);
+
+// "Quillmere can't save “name” under that name here.", with each character allowed() refuses
+// written as its code (such as <U+001B>), so the message shows where the name has one and
+// can't be changed by it.
 QString refusal(const QString &name);
 
 } // namespace LocalName

@@ -102,6 +102,10 @@ public:
     // Every item below root, one sftp run per level, breadth first; links are listed, never
     // entered.
     QCoro::Task<QList<TreeEntry>> tree(QString root);
+    // The paths of every item below folder, relative to it, under their exact names (line
+    // breaks and all): one find on the server's shell, or tree() where that can't list them.
+    // Throws when neither can.
+    QCoro::Task<QStringList> below(QString folder);
     // The items below folder whose names contain the words, ignoring case, at most
     // SearchLimit; throws when the login has no shell to search with.
     QCoro::Task<QList<RemoteFile>> search(QString folder, QString words);

@@ -2,6 +2,7 @@
 #include "files/RemoteOperations.h"
 #include "files/SFTPText.h"
 #include "platform/MainThread.h"
+#include "platform/Shell.h"
 
 #include <QCoroTask>
 #include <algorithm>
@@ -62,6 +63,35 @@ QCoro::Task<QList<RemoteOperations::TreeEntry>> RemoteOperations::tree(QString r
         level = next;
     }
     co_return found;
+}
+
+QCoro::Task<QStringList> RemoteOperations::below(QString folder)
+{
+    // Each path ends in a NUL, which no name holds, so a name's line breaks stay in it.
+    QString script = QStringLiteral("cd -- ") + Shell::quoted(folder) +
+                     QStringLiteral(" || exit\nfind . ! -path . -exec printf '%s\\0' {} +");
+    // The shell runs as the login user: files as root are listed as root, as sftp sees them.
+    if (filesAsRoot())
+        script = QStringLiteral("sudo -n sh -c ") + Shell::quoted(script);
+    QString output;
+    try {
+        output = co_await m_guard(m_connection.shell(script));
+    } catch (const SFTPConnection::Failure &) {
+        // No shell for this login, no find, or a folder it could not read: sftp tells.
+    }
+    QStringList paths;
+    for (const QStringView record : QStringView(output).split(QChar(0), Qt::SkipEmptyParts)) {
+        if (record.startsWith(QLatin1String("./")))
+            paths.append(record.mid(2).toString());
+    }
+    // Nothing listed is also what a shell that ran nothing prints.
+    if (!paths.isEmpty())
+        co_return paths;
+    const QString prefix = joined(folder, QString());
+    const QList<TreeEntry> found = co_await tree(folder);
+    for (const TreeEntry &entry : found)
+        paths.append(entry.path.mid(prefix.size()));
+    co_return paths;
 }
 
 QCoro::Task<QList<std::pair<QString, bool>>> RemoteOperations::everything(QString folder)

@@ -3,8 +3,6 @@
 #include "files/LocalName.h"
 #include "files/RemoteText.h"
 
-#include <algorithm>
-
 namespace {
 
 // Why the path can't be used; none when it can. named: it names local items after the
@@ -15,11 +13,7 @@ std::optional<QString> refusal(const QString &path, bool named)
         return SyncChecks::tr("Quillmere left out “%1”: that path leads outside the folder.")
             .arg(RemoteText::shown(path));
     if (named) {
-        const QStringList names = path.split(QLatin1Char('/'));
-        const auto refused = std::find_if(names.cbegin(), names.cend(), [](const QString &name) {
-            return !LocalName::allowed(name);
-        });
-        if (refused != names.cend())
+        if (const std::optional<QString> refused = LocalName::refusedPart(path))
             return LocalName::refusal(*refused);
     }
     return std::nullopt;

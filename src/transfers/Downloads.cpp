@@ -8,6 +8,7 @@
 #include "files/RemoteText.h"
 #include "files/SFTPText.h"
 #include "platform/Defaults.h"
+#include "platform/Failure.h"
 #include "platform/FileManager.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
@@ -211,22 +212,39 @@ QCoro::Task<QStringList> Downloads::firstGet(QString path, StampBox box, QString
         if (found && found->isRegularFile())
             *box = QueuedTransfer::Stamp{found->size, found->modified};
     }
+    // No stamp: not a regular file, and get -r writes whatever is below it.
+    if (!*box)
+        co_await m_guard(checkBelow(path));
     co_return whole;
+}
+
+QCoro::Task<void> Downloads::checkBelow(QString path)
+{
+    const QStringList below = co_await m_guard(m_browser.operations().below(path));
+    for (const QString &relative : below) {
+        if (const std::optional<QString> refused = LocalName::refusedPart(relative))
+            throw SFTPConnection::Failure(LocalName::refusal(*refused));
+    }
 }
 
 QCoro::Task<QStringList> Downloads::resumedGet(QString path, QString staging, StampBox box,
                                                QStringList whole, QStringList rest)
 {
     const QString partial = QDir(staging).filePath(RemoteOperations::lastComponent(path));
+    bool file = false;
     if (*box) {
         const std::optional<RemoteFile> found = co_await m_guard(m_browser.stamp(path));
         if (found && found->isRegularFile()) {
+            file = true;
             const QueuedTransfer::Stamp now{found->size, found->modified};
             if (now == **box)
                 co_return rest;
             *box = now;
         }
     }
+    // What is below a folder may have changed while the entry waited.
+    if (!file)
+        co_await m_guard(checkBelow(path));
     // Nothing proves the partial data belongs to the server's item as it is now.
     LocalPaths::removeAll(partial);
     LocalPaths::makePrivateFolder(staging);
@@ -278,6 +296,15 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString
     if (!LocalName::allowed(name)) {
         m_browser.setProblem(LocalName::refusal(name));
         co_return std::nullopt;
+    }
+    const std::optional<RemoteFile> found = co_await m_guard(m_browser.stamp(path));
+    if (!found || !found->isRegularFile()) {
+        try {
+            co_await m_guard(checkBelow(path));
+        } catch (const Failure &refused) {
+            m_browser.setProblem(refused.message());
+            co_return std::nullopt;
+        }
     }
     if (const std::optional<QString> refused = LocalPaths::makeFolder(folder)) {
         m_browser.setProblem(*refused);

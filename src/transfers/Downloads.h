@@ -73,6 +73,10 @@ public:
     static QCoro::Task<void> unstaged(QString folder);
 
 private:
+    // Throws the refusal of the first name below the server item at path that can't name a
+    // local item (a get -r would write it), or the failure of listing them. Of a regular file,
+    // there is nothing below to check.
+    QCoro::Task<void> checkBelow(QString path);
     QCoro::Task<void> moveIntoPlace(QUuid id, QString staged, QString folder, QString name,
                                     std::shared_ptr<bool> replacing, bool reveal,
                                     QString stagingFolder);

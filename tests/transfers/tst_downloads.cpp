@@ -686,7 +686,8 @@ private Q_SLOTS:
             settings().set(Settings::FilesSpeedLimit, SlowLimit);
         QCoro::Task<std::optional<QString>> task =
             queue().downloadOne(m_browser->remotePath(row(*m_browser, name)), name, local(), true);
-        QCOMPARE(list().count(), 1);
+        // Its entry comes once the server said the item is a file.
+        QTRY_COMPARE_WITH_TIMEOUT(list().count(), 1, 20000);
         if (stop) {
             QVERIFY(arriving(local(name)));
             queue().stop(list().at(0).id);
@@ -714,14 +715,16 @@ private Q_SLOTS:
 
         QTest::newRow("line feed") << QByteArray("nl\nx") << lineBreakMessage();
         QTest::newRow("escape") << QByteArray("e\x1bx")
-                                << QStringLiteral("Quillmere can't save “e\u001bx” under that name "
-                                                  "here.");
+                                << QStringLiteral(
+                                       "Quillmere can't save “e<U+001B>x” under that name "
+                                       "here.");
         QTest::newRow("delete") << QByteArray("d\x7fx")
-                                << QStringLiteral("Quillmere can't save “d\u007fx” under that name "
-                                                  "here.");
+                                << QStringLiteral(
+                                       "Quillmere can't save “d<U+007F>x” under that name "
+                                       "here.");
         QTest::newRow("C1 control")
             << QByteArray("c\xc2\x9bx")
-            << QStringLiteral("Quillmere can't save “c\u009bx” under that name here.");
+            << QStringLiteral("Quillmere can't save “c<U+009B>x” under that name here.");
         QTest::newRow("next line, a line break too")
             << QByteArray("n\xc2\x85x") << lineBreakMessage();
     }
@@ -748,6 +751,58 @@ private Q_SLOTS:
         QCOMPARE(list().count(), 0);
 
         QCOMPARE(rawNames(local()), QList<QByteArray>());
+        QCOMPARE(getLines(), QStringList());
+        QCOMPARE(m_browser->downloaded(), 0);
+    }
+
+    // A folder is fetched whole, so the names inside it are checked before it is: one that
+    // can't be a local name fails the download with its refusal, shown with its controls
+    // written as codes, and nothing is fetched, by both kinds of download.
+    void refusedInside_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("escape and line feed")
+            << QStringLiteral("mkdir site && printf a > site/a && printf x > ") +
+                   shellName("site/e\x1b\nx")
+            << QStringLiteral("Quillmere can't save “e<U+001B><U+000A>x” under that name here.");
+        QTest::newRow("right-to-left override, deeper")
+            << QStringLiteral("mkdir -p site/sub && printf x > ") +
+                   shellName("site/sub/gnp\xe2\x80\xae.exe")
+            << QStringLiteral("Quillmere can't save “gnp<U+202E>.exe” under that name here.");
+        QTest::newRow("a folder named with a zero-width space")
+            << QStringLiteral("mkdir -p ") + shellName(QByteArray("site/a\xe2\x80\x8b") + "b") +
+                   QStringLiteral(" && printf x > site/z")
+            << QStringLiteral("Quillmere can't save “a<U+200B>b” under that name here.");
+    }
+    void refusedInside()
+    {
+        QFETCH(QString, script);
+        QFETCH(QString, message);
+
+        remote(script);
+        startBrowser();
+        const RemoteFile site = row(*m_browser, QStringLiteral("site"));
+        const QString folder = local(QStringLiteral("into"));
+
+        m_browser->download({site}, folder, false);
+        QCOMPARE(list().count(), 1);
+        const QUuid id = list().at(0).id;
+        QTRY_VERIFY_WITH_TIMEOUT(entry(id).error, 20000);
+        QCOMPARE(entry(id).error, std::optional<QString>(message));
+        QVERIFY(!entry(id).done);
+        const QString staging = stagingIn(folder);
+        QCOMPARE(rawNames(folder), QList<QByteArray>{QFileInfo(staging).fileName().toUtf8()});
+        QCOMPARE(rawNames(staging), QList<QByteArray>());
+
+        QCOMPARE(awaitTask(queue().downloadOne(m_browser->remotePath(site), site.name,
+                                               local(QStringLiteral("drag")), true)),
+                 std::nullopt);
+        QCOMPARE(m_browser->problem(), std::optional<QString>(message));
+        QCOMPARE(list().count(), 1);
+        QVERIFY(!LocalPaths::exists(local(QStringLiteral("drag/site"))));
+
         QCOMPARE(getLines(), QStringList());
         QCOMPARE(m_browser->downloaded(), 0);
     }

@@ -345,10 +345,11 @@ private Q_SLOTS:
                                  << std::optional<QString>(QStringLiteral(
                                         "Quillmere can't save “docs/x” under that name here."))
                                  << 0;
-        QTest::newRow("an escape") << QStringLiteral("e\u001bx") << true
-                                   << std::optional<QString>(QStringLiteral(
-                                          "Quillmere can't save “e\u001bx” under that name here."))
-                                   << 0;
+        QTest::newRow("an escape")
+            << QStringLiteral("e\u001bx") << true
+            << std::optional<QString>(
+                   QStringLiteral("Quillmere can't save “e<U+001B>x” under that name here."))
+            << 0;
         QTest::newRow("unreadable")
             << QStringLiteral("secret") << true << std::optional<QString>() << 1;
     }

@@ -638,7 +638,7 @@ private Q_SLOTS:
                                       << lineBreakMessage() << QStringList{QStringLiteral("fine")};
         QTest::newRow("a control character")
             << QByteArray("e\x1bx") << QStringLiteral("into")
-            << QStringLiteral("Quillmere can't save “e\u001bx” under that name here.")
+            << QStringLiteral("Quillmere can't save “e<U+001B>x” under that name here.")
             << QStringList{QStringLiteral("fine")};
     }
     void refused()
