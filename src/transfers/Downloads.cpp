@@ -227,6 +227,14 @@ QCoro::Task<void> Downloads::checkBelow(QString path)
     }
 }
 
+QCoro::Task<QStringList> Downloads::checkedGet(QString path, QStringList lines)
+{
+    const std::optional<RemoteFile> found = co_await m_guard(m_browser.stamp(path));
+    if (!found || !found->isRegularFile())
+        co_await m_guard(checkBelow(path));
+    co_return lines;
+}
+
 QCoro::Task<QStringList> Downloads::resumedGet(QString path, QString staging, StampBox box,
                                                QStringList whole, QStringList rest)
 {
@@ -297,15 +305,6 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString
         m_browser.setProblem(LocalName::refusal(name));
         co_return std::nullopt;
     }
-    const std::optional<RemoteFile> found = co_await m_guard(m_browser.stamp(path));
-    if (!found || !found->isRegularFile()) {
-        try {
-            co_await m_guard(checkBelow(path));
-        } catch (const Failure &refused) {
-            m_browser.setProblem(refused.message());
-            co_return std::nullopt;
-        }
-    }
     if (const std::optional<QString> refused = LocalPaths::makeFolder(folder)) {
         m_browser.setProblem(*refused);
         co_return std::nullopt;
@@ -323,7 +322,16 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString
                                      : QString()) +
                                 QStringLiteral("-r ") + *remote + QLatin1Char(' ') + *into};
     const QString detail;
-    const bool done = co_await m_guard(m_queue.enqueue(name, false, detail, lines));
+    // The entry is listed at once, in the order asked for; what is below a folder is checked
+    // as it runs, and a refused name fails it.
+    const QPointer<Downloads> self(this);
+    Transfer::Lines plan = [self, path, lines]() -> QCoro::Task<QStringList> {
+        if (!self)
+            return given(lines);
+        return self->checkedGet(path, lines);
+    };
+    const bool done = co_await m_guard(
+        m_queue.enqueue(name, false, detail, std::move(plan), TransferQueue::Options()));
     if (!done) {
         LocalPaths::removeAll(target);
         co_return std::nullopt;

@@ -77,6 +77,9 @@ private:
     // local item (a get -r would write it), or the failure of listing them. Of a regular file,
     // there is nothing below to check.
     QCoro::Task<void> checkBelow(QString path);
+    // The lines of a single item's get, once what is below it, when it is no regular file,
+    // passed the local name check.
+    QCoro::Task<QStringList> checkedGet(QString path, QStringList lines);
     QCoro::Task<void> moveIntoPlace(QUuid id, QString staged, QString folder, QString name,
                                     std::shared_ptr<bool> replacing, bool reveal,
                                     QString stagingFolder);

@@ -357,7 +357,8 @@ private Q_SLOTS:
         // The staging folder is made, and removed again at once.
         QTest::newRow("every download refused")
             << "refused"
-            << "Quillmere can't save “a\nb” under that name here. Quillmere left out 1 more item."
+            << "Quillmere can't save “a<U+000A>b” under that name here. Quillmere left out 1 more "
+               "item."
             << QStringList() << QStringList();
         QTest::newRow("paths that leave the folder")
             << "outside"
@@ -415,7 +416,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("download");
         QTest::addColumn<QStringList>("upload");
         QTest::addColumn<QString>("problem");
-        const QString first = QStringLiteral("Quillmere can't save “a\nb” under that name here.");
+        const QString first =
+            QStringLiteral("Quillmere can't save “a<U+000A>b” under that name here.");
         QTest::newRow("two refused names") << QStringList{"a\nb", "ok.txt", "c\nd"} << QStringList()
                                            << first + " Quillmere left out 1 more item.";
         QTest::newRow("refused by the checks and by the batch lines")

@@ -796,11 +796,12 @@ private Q_SLOTS:
         QCOMPARE(rawNames(folder), QList<QByteArray>{QFileInfo(staging).fileName().toUtf8()});
         QCOMPARE(rawNames(staging), QList<QByteArray>());
 
+        // A single item is listed at once, in order, and fails as it runs.
         QCOMPARE(awaitTask(queue().downloadOne(m_browser->remotePath(site), site.name,
                                                local(QStringLiteral("drag")), true)),
                  std::nullopt);
-        QCOMPARE(m_browser->problem(), std::optional<QString>(message));
-        QCOMPARE(list().count(), 1);
+        QCOMPARE(list().count(), 2);
+        QCOMPARE(list().at(1).error, std::optional<QString>(message));
         QVERIFY(!LocalPaths::exists(local(QStringLiteral("drag/site"))));
 
         QCOMPARE(getLines(), QStringList());
