@@ -81,6 +81,11 @@ QString RemoteOperations::parentFolder(const QString &path)
     return holder.isEmpty() ? QStringLiteral("/") : holder;
 }
 
+QString RemoteOperations::asFilesUser(const QString &script) const
+{
+    return filesAsRoot() ? QStringLiteral("sudo -n sh -c ") + Shell::quoted(script) : script;
+}
+
 QString RemoteOperations::checkedName(const QString &name)
 {
     const QString trimmed = trimmedName(name);
@@ -139,12 +144,10 @@ QCoro::Task<bool> RemoteOperations::settleByShell(QString item, QString target)
     // each path one quoted word. A name that is taken is left alone: the item is not renamed.
     static const QString script = QStringLiteral(
         "if [ -e \"$2\" ] || [ -L \"$2\" ]; then echo taken; else mv -- \"$1\" \"$2\"; fi");
-    QString command = QStringLiteral("sh -c ") + Shell::quoted(script) + QStringLiteral(" sh ") +
-                      Shell::quoted(item) + QLatin1Char(' ') + Shell::quoted(target);
-    // Files as root are changed as root, as sftp changes them.
-    if (filesAsRoot())
-        command.prepend(QStringLiteral("sudo -n "));
-    const QString output = co_await m_guard(m_connection.shell(command));
+    const QString command = QStringLiteral("sh -c ") + Shell::quoted(script) +
+                            QStringLiteral(" sh ") + Shell::quoted(item) + QLatin1Char(' ') +
+                            Shell::quoted(target);
+    const QString output = co_await m_guard(m_connection.shell(asFilesUser(command)));
     co_return output != QLatin1String("taken");
 }
 
@@ -434,13 +437,9 @@ RemoteOperations::checked(SFTP::Listing listing, QString folder, std::optional<F
 QCoro::Task<std::optional<RemoteOperations::Checked>>
 RemoteOperations::listedByShell(QString folder, FolderNames names)
 {
-    QString command = SFTP::folderScript(folder);
-    // Files as root are listed as root, as sftp lists them.
-    if (filesAsRoot())
-        command = QStringLiteral("sudo -n sh -c ") + Shell::quoted(command);
     QString output;
     try {
-        output = co_await m_guard(m_connection.shell(command));
+        output = co_await m_guard(m_connection.shell(asFilesUser(SFTP::folderScript(folder))));
     } catch (const Failure &) {
         co_return std::nullopt;
     }

@@ -145,6 +145,9 @@ public:
 
 private:
     bool filesAsRoot() const { return m_connection.host().filesAsRoot; }
+    // A shell script as the user the files are shown as: the login user, or root through sudo
+    // for files as root, as sftp sees them.
+    QString asFilesUser(const QString &script) const;
     // The trimmed typed name, or Refused saying why it can't name an item.
     static QString checkedName(const QString &name);
     // Gives the finished temporary the target path without replacing anything: false when

@@ -68,14 +68,11 @@ QCoro::Task<QList<RemoteOperations::TreeEntry>> RemoteOperations::tree(QString r
 QCoro::Task<QStringList> RemoteOperations::below(QString folder)
 {
     // Each path ends in a NUL, which no name holds, so a name's line breaks stay in it.
-    QString script = QStringLiteral("cd -- ") + Shell::quoted(folder) +
-                     QStringLiteral(" || exit\nfind . ! -path . -exec printf '%s\\0' {} +");
-    // The shell runs as the login user: files as root are listed as root, as sftp sees them.
-    if (filesAsRoot())
-        script = QStringLiteral("sudo -n sh -c ") + Shell::quoted(script);
+    const QString script = QStringLiteral("cd -- ") + Shell::quoted(folder) +
+                           QStringLiteral(" || exit\nfind . ! -path . -exec printf '%s\\0' {} +");
     QString output;
     try {
-        output = co_await m_guard(m_connection.shell(script));
+        output = co_await m_guard(m_connection.shell(asFilesUser(script)));
     } catch (const SFTPConnection::Failure &) {
         // No shell for this login, no find, or a folder it could not read: sftp tells.
     }

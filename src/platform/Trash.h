@@ -4,11 +4,11 @@
 #include <QString>
 #include <optional>
 
-// Moves local items to the desktop's trash as the freedesktop Trash specification lays it out,
-// so that the file manager lists them and can put them back: an item on the volume of the home
-// trash goes there; an item on another volume goes to that volume's own trash, at its top
-// folder. Each item is named by its path's bytes, so a name that is not UTF-8 is trashed as it
-// is. Every call is bounded: a long name gets a shorter one in the trash, and a few names are
+// Moves local items to the desktop's trash in the freedesktop layout (files/ and info/ with a
+// .trashinfo per item), so that the file manager lists them and can put them back: an item on the
+// volume of the home trash goes there; an item on another volume goes to that volume's own trash,
+// at its top folder. Each item is named by its path's bytes, so a name that is not UTF-8 is trashed
+// as it is. Every call is bounded: a long name gets a shorter one in the trash, and a few names are
 // tried before it gives up. Blocking file calls, which may hang on a network mount: callers
 // run it off the main thread.
 class Trash {

@@ -1,3 +1,4 @@
+#include "RawNames.h"
 #include "Unprivileged.h"
 #include "platform/Trash.h"
 
@@ -12,7 +13,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sched.h>
@@ -48,23 +48,6 @@ QByteArray readFile(const QByteArray &path)
         content.append(buffer, got);
     ::close(fd);
     return content;
-}
-
-// The names in a folder, by their bytes.
-QList<QByteArray> entries(const QByteArray &folder)
-{
-    QList<QByteArray> names;
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return names;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 QByteArray canonical(const QByteArray &folder)
@@ -121,7 +104,7 @@ private:
     // Checks the one item in the trash: its info file, and that it came from original.
     void checkTrashed(const QByteArray &original, const QByteArray &trashed)
     {
-        QVERIFY(entries(trash() + "/files").contains(trashed));
+        QVERIFY(rawNames(trash() + "/files").contains(trashed));
         const QByteArray infoName = trashed + ".trashinfo";
         QVERIFY2(infoName.size() <= NAME_MAX, infoName.constData());
         const QByteArray content = readFile(trash() + "/info/" + infoName);
@@ -200,9 +183,9 @@ private Q_SLOTS:
         QCOMPARE(Trash().move(item), std::nullopt);
 
         QVERIFY(!exists(item));
-        const QList<QByteArray> trashed = entries(trash() + "/files");
+        const QList<QByteArray> trashed = rawNames(trash() + "/files");
         QCOMPARE(trashed.size(), 1);
-        QCOMPARE(entries(trash() + "/info"), QList<QByteArray>{trashed[0] + ".trashinfo"});
+        QCOMPARE(rawNames(trash() + "/info"), QList<QByteArray>{trashed[0] + ".trashinfo"});
         checkTrashed(canonical(place()) + '/' + name, trashed[0]);
         if (name.size() + qsizetype(strlen(".trashinfo")) <= NAME_MAX)
             QCOMPARE(trashed[0], name);
@@ -238,9 +221,9 @@ private Q_SLOTS:
             QVERIFY(writeFile(folder + '/' + name, QByteArray::number(i)));
             QCOMPARE(Trash().move(folder + '/' + name), std::nullopt);
         }
-        const QList<QByteArray> trashed = entries(trash() + "/files");
+        const QList<QByteArray> trashed = rawNames(trash() + "/files");
         QCOMPARE(trashed.size(), Count);
-        QCOMPARE(entries(trash() + "/info").size(), Count);
+        QCOMPARE(rawNames(trash() + "/info").size(), Count);
         QSet<QByteArray> origins;
         for (const QByteArray &each : trashed) {
             const QByteArray content = readFile(trash() + "/files/" + each);
@@ -286,8 +269,8 @@ private Q_SLOTS:
         QVERIFY(refused);
         QVERIFY2(refused->contains(QStringLiteral("Permission denied")), qPrintable(*refused));
         QCOMPARE(readFile(item), QByteArray("content"));
-        QCOMPARE(entries(trash() + "/files"), QList<QByteArray>());
-        QCOMPARE(entries(trash() + "/info"), QList<QByteArray>());
+        QCOMPARE(rawNames(trash() + "/files"), QList<QByteArray>());
+        QCOMPARE(rawNames(trash() + "/info"), QList<QByteArray>());
     }
 
     // An item on another volume goes to that volume's trash at its top folder: the shared
@@ -338,18 +321,18 @@ private Q_SLOTS:
             QVERIFY2(refused->contains(QStringLiteral("Read-only file system")),
                      qPrintable(*refused));
             QCOMPARE(readFile(item), QByteArray("content"));
-            QVERIFY(!exists(trash()) || entries(trash() + "/files").isEmpty());
+            QVERIFY(!exists(trash()) || rawNames(trash() + "/files").isEmpty());
             return;
         }
         QCOMPARE(refused, std::nullopt);
         QVERIFY(!exists(item));
         const QByteArray volumeTrash = volume + '/' + expected;
-        QCOMPARE(entries(volumeTrash + "/files"), QList<QByteArray>{"notes 100%.txt"});
+        QCOMPARE(rawNames(volumeTrash + "/files"), QList<QByteArray>{"notes 100%.txt"});
         QCOMPARE(readFile(volumeTrash + "/files/notes 100%.txt"), QByteArray("content"));
         const QHash<QByteArray, QByteArray> fields =
             infoFields(readFile(volumeTrash + "/info/notes 100%.txt.trashinfo"));
         QCOMPARE(fields.value("Path"), QByteArray("sub/notes%20100%25.txt"));
-        QVERIFY(!exists(trash()) || entries(trash() + "/files").isEmpty());
+        QVERIFY(!exists(trash()) || rawNames(trash() + "/files").isEmpty());
     }
 
     // What is not there, or has no name of its own, is refused.

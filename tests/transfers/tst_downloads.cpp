@@ -1,3 +1,4 @@
+#include "RawNames.h"
 #include "RemoteChangesFixture.h"
 #include "Unprivileged.h"
 #include "files/LocalPaths.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -40,18 +40,7 @@ QString shellName(const QByteArray &bytes)
 // The names in a local folder as the system holds them, hidden ones too, sorted.
 QList<QByteArray> rawNames(const QString &folder)
 {
-    QList<QByteArray> names;
-    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return names;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
+    return rawNames(QFile::encodeName(folder));
 }
 
 // The content of a local file named by its exact bytes.
