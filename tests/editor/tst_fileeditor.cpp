@@ -152,13 +152,20 @@ class TestFileEditor : public QObject {
         QObject::disconnect(watching);
         if (saved)
             return {};
-        return QStringLiteral("Still edited: %1, state %2, problem “%3”, active window %4")
+        const QWidget *active = QApplication::activeWindow();
+        const QString activeName =
+            active ? QStringLiteral("%1 “%2” “%3”")
+                         .arg(QString::fromLatin1(active->metaObject()->className()),
+                              active->objectName(), active->windowTitle())
+                   : QStringLiteral("none");
+        const QMessageBox *asking = openBox(QStringLiteral("replaceChanged"));
+        return QStringLiteral("Still edited: %1, state %2, problem “%3”, active window %4, %5")
             .arg(began ? QStringLiteral("the save began") : QStringLiteral("no save began"),
                  QString::fromLatin1(
                      QMetaEnum::fromType<FileEditor::State>().valueToKey(int(editor->state()))),
-                 editor->problem().value_or(QStringLiteral("none")),
-                 QApplication::activeWindow() ? QApplication::activeWindow()->windowTitle()
-                                              : QStringLiteral("none"))
+                 editor->problem().value_or(QStringLiteral("none")), activeName,
+                 asking ? QStringLiteral("asking “%1”").arg(asking->text())
+                        : QStringLiteral("no question open"))
             .toUtf8();
     }
     static bool settled(FileEditor *editor)
