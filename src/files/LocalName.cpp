@@ -1,6 +1,7 @@
 #include "files/LocalName.h"
 
 #include "files/RemoteText.h"
+#include "platform/Text.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -37,17 +38,30 @@ std::optional<QString> LocalName::refusedPart(const QString &path)
     return *found;
 }
 
-QString LocalName::refusal(const QString &name)
+QString LocalName::coded(const QString &text)
 {
     QString shown;
-    for (const QChar c : RemoteText::shown(name)) {
+    for (const QChar c : RemoteText::shown(text)) {
         if (refused(c.unicode()))
             shown +=
                 QStringLiteral("<U+%1>").arg(uint(c.unicode()), 4, 16, QLatin1Char('0')).toUpper();
         else
             shown += c;
     }
+    return shown;
+}
+
+QString LocalName::refusal(const QString &name)
+{
     return QCoreApplication::translate("LocalName",
                                        "Quillmere can't save “%1” under that name here.")
-        .arg(shown);
+        .arg(coded(name));
+}
+
+bool LocalName::hasControl(const QString &path)
+{
+    return std::any_of(path.cbegin(), path.cend(), [](QChar c) {
+        const char16_t unit = c.unicode();
+        return unit < 0x20 || (unit >= 0x7f && unit <= 0x9f) || Text::isLineBreak(c);
+    });
 }

@@ -25,4 +25,13 @@ std::optional<QString> refusedPart(const QString &path);
 // can't be changed by it.
 QString refusal(const QString &name);
 
+// The text with each character allowed() refuses written as its code (such as <U+0000>), as
+// refusal() shows a name: the text shown can't be changed by what it holds.
+QString coded(const QString &text);
+
+// Whether a path holds a control character (C0, DEL or C1) or a line break: every system call
+// sees a path cut short at a NUL, and a line break would end an sftp line. No path this
+// application takes from the user or a server holds one.
+bool hasControl(const QString &path);
+
 } // namespace LocalName

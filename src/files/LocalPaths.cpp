@@ -4,6 +4,7 @@
 #include "files/RemoteText.h"
 #include "platform/Descriptor.h"
 #include "platform/FreeMove.h"
+#include "platform/LocalTree.h"
 #include "platform/Trash.h"
 
 #include <QCoreApplication>
@@ -241,31 +242,9 @@ QFuture<std::optional<QString>> LocalPaths::movingToTrash(const QString &path)
     return QtConcurrent::run(&localFilesPool(), [path] { return moveToTrash(path); });
 }
 
-namespace {
-
-// Gives every folder at and below path to its owner in full: a read-only folder (a server's
-// arrives so) can't lose its entries.
-void openFolders(const std::filesystem::path &path)
-{
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return;
-    if ((info.st_mode & S_IRWXU) != S_IRWXU)
-        ::chmod(path.c_str(), (info.st_mode & 07777) | S_IRWXU);
-    std::error_code error;
-    for (auto entry = std::filesystem::directory_iterator(path, error);
-         !error && entry != std::filesystem::directory_iterator(); entry.increment(error))
-        openFolders(entry->path());
-}
-
-} // namespace
-
 void LocalPaths::removeAll(const QString &path)
 {
-    const std::filesystem::path item(bytes(path).toStdString());
-    openFolders(item);
-    std::error_code error;
-    std::filesystem::remove_all(item, error);
+    LocalTree::remove(bytes(path));
 }
 
 QString LocalPaths::message(int error)

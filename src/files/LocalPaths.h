@@ -34,7 +34,9 @@ std::optional<QString> copy(const QString &from, const QString &to);
 std::optional<QString> moveToTrash(const QString &path);
 // moveToTrash() on localFilesPool(), for callers on the main thread.
 QFuture<std::optional<QString>> movingToTrash(const QString &path);
-// Removes the item and everything in it, read-only folders too; errors are ignored.
+// Removes the item and everything in it, read-only folders too, by descriptor and never
+// through a link (LocalTree::remove); a path with a NUL removes nothing. Errors are ignored.
+// Blocking: off the main thread where the tree may be large.
 void removeAll(const QString &path);
 // The system's message for an error number.
 QString message(int error);

@@ -2,6 +2,7 @@
 
 #include "files/FileBrowser.h"
 #include "files/LocalPaths.h"
+#include "files/ReadingPool.h"
 #include "files/RemoteOperations.h"
 #include "files/SFTPConnection.h"
 #include "files/SFTPText.h"
@@ -14,8 +15,13 @@
 #include "transfers/TransferQueue.h"
 #include "transfers/Uploads.h"
 
+#include <QCoroFuture>
+#include <QCoroSignal>
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QHash>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 QueueRestore::QueueRestore(FileBrowser &browser, TransferQueue &queue)
     : QObject(&queue), m_browser(browser), m_queue(queue)
@@ -33,10 +39,18 @@ QCoro::Task<void> QueueRestore::restore()
     if (records.isEmpty())
         co_return;
     qCInfo(lcFiles, "Restoring %lld saved transfers", qlonglong(records.size()));
+    std::optional<QString> refused;
     try {
         for (const QueuedTransfer &taken : records) {
             if (closed())
                 co_return;
+            if (const std::optional<QString> refusal = taken.refusal()) {
+                // Kept aside, not lost: stored again, and told again at the next connection.
+                qCWarning(lcFiles) << "A saved transfer's path holds a control character";
+                refused = refusal;
+                keeper->putBack(host, taken, taken);
+                continue;
+            }
             if (taken.temp && !taken.ownTemp())
                 qCInfo(lcFiles) << "A saved transfer's temporary name is not ours: left alone";
             if (!taken.upload) {
@@ -52,11 +66,27 @@ QCoro::Task<void> QueueRestore::restore()
             // Kept by its entry from now on (or dropped with its source).
             keeper->restored(host, taken);
         }
+        keeper->restored(host);
+        if (refused)
+            co_await m_guard(tell(*refused));
     } catch (const AwaitGuard::Gone &) {
         // The browser went: what was not put back stays in the store.
         co_return;
     }
-    keeper->restored(host);
+}
+
+QCoro::Task<void> QueueRestore::tell(QString refusal)
+{
+    // After the first folder's listing, which sets the problem line as it ends: the browser
+    // opens it right after it starts the restore.
+    QTimer turn;
+    turn.setSingleShot(true);
+    turn.start(0);
+    co_await m_guard.awaited<void>(qCoro(turn).waitForTimeout());
+    while (m_browser.loading())
+        co_await m_guard.awaited<void>(qCoro(&m_browser, &FileBrowser::loadingChanged));
+    if (!closed())
+        m_browser.setProblem(refusal);
 }
 
 QCoro::Task<void> QueueRestore::download(QueuedTransfer record)
@@ -67,9 +97,13 @@ QCoro::Task<void> QueueRestore::download(QueuedTransfer record)
     const std::optional<RemoteFile> found = co_await m_guard(m_browser.stamp(record.remote));
     if (found && found->isRegularFile())
         current = QueuedTransfer::Stamp{found->size, found->modified};
-    // Partial data of another version of the file would spoil the download.
-    if (record.temp && !record.resumes(current))
-        LocalPaths::removeAll(*record.temp);
+    // Partial data of another version of the file would spoil the download. Off the main
+    // thread: a large partial tree takes a while to remove.
+    if (record.temp && !record.resumes(current)) {
+        QFuture<void> removing = QtConcurrent::run(
+            &localFilesPool(), [folder = *record.temp] { LocalPaths::removeAll(folder); });
+        co_await m_guard.awaited<void>(std::move(removing));
+    }
     record.source = current;
     if (closed())
         co_return;

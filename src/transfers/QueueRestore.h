@@ -34,6 +34,8 @@ private:
     QCoro::Task<std::optional<QueuedTransfer>> upload(QueuedTransfer record);
     // The browser has begun to close.
     bool closed() const;
+    // Shows why a record was left aside on the problem line, once the first listing is shown.
+    QCoro::Task<void> tell(QString refusal);
     // Removes a temporary file on the server; failures are ignored.
     QCoro::Task<void> removeRemote(QString quoted);
 

@@ -1,6 +1,7 @@
 #include "transfers/QueuedTransfer.h"
 
 #include "files/FileBrowser.h"
+#include "files/LocalName.h"
 #include "files/LocalPaths.h"
 #include "files/RemoteOperations.h"
 #include "files/SFTPText.h"
@@ -8,12 +9,11 @@
 #include "model/StoredList.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
-#include "platform/Text.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonDocument>
 #include <QTimeZone>
-#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <sys/stat.h>
@@ -96,6 +96,19 @@ std::optional<QString> QueuedTransfer::ownTemp() const
             return std::nullopt;
     }
     return temp;
+}
+
+std::optional<QString> QueuedTransfer::refusal() const
+{
+    for (const QString *path : {&local, &remote, temp ? &*temp : nullptr}) {
+        if (path && LocalName::hasControl(*path))
+            return QCoreApplication::translate("QueuedTransfer",
+                                               "A saved transfer was not taken up again: the "
+                                               "path “%1” holds a control character. It stays "
+                                               "in the saved queue.")
+                .arg(LocalName::coded(*path));
+    }
+    return std::nullopt;
 }
 
 QList<QueuedTransfer> QueuedTransfer::load(Defaults &settings)
@@ -197,14 +210,14 @@ QueuedTransfer queuedTransferFromJson(const QJsonObject &object)
         transfer.source = stampFromJson(*source, QStringLiteral("source"));
     if (const auto fresh = optionalValue(object, QStringLiteral("fresh")))
         transfer.fresh = toBool(*fresh, QStringLiteral("fresh"));
-    // Paths go into sftp lines and local deletions: only what this application writes.
+    // Paths go into sftp lines and local deletions: only what this application writes. One
+    // with a control character still reads, so that the restore can say why it leaves the
+    // record aside (refusal()).
     if (transfer.host.isNull())
         throw DecodingError(QStringLiteral("\"host\" is not a server."));
     const auto checkPath = [](const QString &path, const QString &key) {
-        if (!path.startsWith(QLatin1Char('/')) ||
-            std::any_of(path.begin(), path.end(), Text::isLineBreak))
-            throw DecodingError(
-                QStringLiteral("\"%1\" is not an absolute path on one line.").arg(key));
+        if (!path.startsWith(QLatin1Char('/')))
+            throw DecodingError(QStringLiteral("\"%1\" is not an absolute path.").arg(key));
     };
     checkPath(transfer.local, QStringLiteral("local"));
     checkPath(transfer.remote, QStringLiteral("remote"));

@@ -61,6 +61,13 @@ struct QueuedTransfer {
     // temporary the hidden name beside the item in `remote` (SFTP::isTempName). Anything else,
     // a hand-edited value or another program's, is none: never deleted, never written into.
     std::optional<QString> ownTemp() const;
+    // Why a restore must leave this record aside, or none: a path in it (local, remote or
+    // temp) holds a control character (LocalName::hasControl), which this application never
+    // writes there. A hand edit or another program put it there, and any deletion, walk or
+    // sftp line would reach another item than the one it names: a NUL cuts the path short at
+    // the folder above. The record stays stored, and the message names the path with each
+    // such character as its code.
+    std::optional<QString> refusal() const;
 
     // The saved transfers, in their stored order; none when the key is absent. A value that
     // cannot be read is kept under "filesQueue-backup" (Defaults::keepBackup) rather than
@@ -78,5 +85,6 @@ struct QueuedTransfer {
 
 QJsonObject toJson(const QueuedTransfer &transfer);
 // Throws Json::DecodingError when object is not a saved transfer, or not one this application
-// could have saved: a null server, a relative path or a path with a line break.
+// could have saved: a null server or a relative path. A path with a control character reads,
+// to be refused with a message by the restore (QueuedTransfer::refusal()) and kept stored.
 QueuedTransfer queuedTransferFromJson(const QJsonObject &object);

@@ -346,8 +346,6 @@ private Q_SLOTS:
         QTest::newRow("a relative local path") << text(relative) << relative;
         const QString relativeTemp = with(QStringLiteral("temp"), QStringLiteral(".quillmere-1"));
         QTest::newRow("a relative temporary name") << text(relativeTemp) << relativeTemp;
-        const QString broken = with(QStringLiteral("remote"), QStringLiteral("/var/log\nx"));
-        QTest::newRow("a line break") << text(broken) << broken;
         const QString nullHost =
             with(QStringLiteral("host"), QStringLiteral("00000000-0000-0000-0000-000000000000"));
         QTest::newRow("a null server") << text(nullHost) << nullHost;
@@ -363,6 +361,59 @@ private Q_SLOTS:
         // Taking the queue of a server writes over the value; the backup stays.
         QVERIFY(QueuedTransfer::take(Db, next).isEmpty());
         QCOMPARE(reopen().string(QStringLiteral("filesQueue-backup")), kept);
+    }
+
+    // A path with a control character reads (a hand-edited record is not lost), but a restore
+    // must leave it aside: its message shows each such character as its code.
+    void controlCharacters_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("shown");
+        const QString nul = QStringLiteral("/home/me") + QChar(0) + QStringLiteral("/x");
+        QTest::newRow("a NUL in the local folder") << "local" << nul << "/home/me<U+0000>/x";
+        QTest::newRow("a line break in the server path") << "remote"
+                                                         << "/var/log\nx"
+                                                         << "/var/log<U+000A>x";
+        QTest::newRow("a tab in the staging folder")
+            << "temp"
+            << "/home/me/Downloads/.quillmere-0A1B\t2C3D"
+            << "/home/me/Downloads/.quillmere-0A1B<U+0009>2C3D";
+        QTest::newRow("an escape") << "remote"
+                                   << "/var/\x1b[2Jlog"
+                                   << "/var/<U+001B>[2Jlog";
+        QTest::newRow("a C1 control") << "local"
+                                      << "/home/\u0085me"
+                                      << "/home/<U+0085>me";
+        QTest::newRow("a line separator") << "local"
+                                          << "/home/\u2028me"
+                                          << "/home/<U+2028>me";
+        QTest::newRow("plain") << "local"
+                               << "/home/me/Downloads"
+                               << "";
+        QTest::newRow("not UTF-8 and other scripts")
+            << "remote"
+            << "/srv/\xdc\u00e9t\u00e9 \u05e9\u05dc\u05d5\u05dd"
+            << "";
+    }
+    void controlCharacters()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, path);
+        QFETCH(QString, shown);
+        QJsonObject object = parsed(DownloadJson);
+        object.insert(key, path);
+        const QString text = QStringLiteral("[%1]").arg(QString::fromUtf8(compact(object)));
+        settings().set(Settings::FilesQueue, QVariant(text));
+        const QList<QueuedTransfer> loaded = QueuedTransfer::load(reopen());
+        QCOMPARE(loaded.size(), 1);
+        const std::optional<QString> refusal = loaded.first().refusal();
+        QCOMPARE(refusal.has_value(), !shown.isEmpty());
+        if (refusal)
+            QVERIFY2(refusal->contains(QStringLiteral("“%1”").arg(shown)), qPrintable(*refusal));
+        // Stored back as it was read.
+        QueuedTransfer::save(loaded, settings());
+        QCOMPARE(QueuedTransfer::load(reopen()), loaded);
     }
 
     // Only names of the form this application gives its staging folders and temporary files

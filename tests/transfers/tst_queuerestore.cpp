@@ -1,4 +1,5 @@
 #include "RemoteChangesFixture.h"
+#include "files/LocalName.h"
 #include "files/LocalPaths.h"
 #include "platform/Settings.h"
 #include "transfers/QueuedTransfer.h"
@@ -366,6 +367,50 @@ private Q_SLOTS:
         QCOMPARE(content(local(QStringLiteral("canary"))), QByteArray("local"));
         QCOMPARE(contentOf(QStringLiteral("canary")), QStringLiteral("server"));
         QVERIFY(!m_sshd.ssh(QStringLiteral("ls /etc/hostname")).out.isEmpty());
+    }
+
+    // A hand-edited record whose path holds a control character is left aside, whole, in the
+    // store, and the problem line says why: a NUL cuts the path short at the folder above for
+    // every system call, and nothing there may be walked, deleted or sent.
+    void controlCharacter_data()
+    {
+        QTest::addColumn<bool>("isUpload");
+        QTest::addColumn<QString>("cut");
+        QTest::newRow("a download into a folder with a NUL") << false << "\x01";
+        QTest::newRow("an upload of a file with a NUL") << true << "\x01";
+        QTest::newRow("a download into a folder with an escape") << false << "\x1b";
+    }
+    void controlCharacter()
+    {
+        QFETCH(bool, isUpload);
+        QFETCH(QString, cut);
+        // "\x01" stands for the NUL, which a data row can't carry in a literal.
+        const QString control = cut == QLatin1String("\x01") ? QString(QChar(0)) : cut;
+        QVERIFY(write(local(QStringLiteral("victim/canary")), "mine"));
+        remote(QStringLiteral("printf abc > big"));
+        const QString path = local(QStringLiteral("victim")) + control + QStringLiteral("x");
+        QueuedTransfer record;
+        if (isUpload) {
+            record = upload(path);
+            record.temp = m_work + QStringLiteral("/.victim") + control +
+                          QStringLiteral("x.quillmere-") + Tag;
+        } else {
+            record = download(QStringLiteral("big"));
+            record.local = path;
+            record.temp = path + QLatin1Char('/') + Staging;
+        }
+        // Changed since: without the refusal, the restore would delete the staging folder.
+        record.source = QueuedTransfer::Stamp{1, QDateTime::fromSecsSinceEpoch(0, Qt::UTC)};
+
+        connectWith({record});
+        const auto shown = [this] { return m_browser->problem().value_or(QString()); };
+        QTRY_VERIFY_WITH_TIMEOUT(shown().contains(QStringLiteral("<U+00")), 20000);
+        QVERIFY2(shown().contains(LocalName::coded(path)), qPrintable(shown()));
+        QTRY_COMPARE_WITH_TIMEOUT(QueuedTransfer::load(settings()), QList<QueuedTransfer>{record},
+                                  20000);
+        QCOMPARE(list().count(), 0);
+        QCOMPARE(content(local(QStringLiteral("victim/canary"))), QByteArray("mine"));
+        QCOMPARE(contentOf(QStringLiteral("big")), QStringLiteral("abc"));
     }
 
     // A browser restores once: reconnecting takes nothing again, and a second browser of the
