@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -52,6 +54,39 @@ std::optional<QByteArray> readColorFile(const QString &path)
     return data;
 }
 
+// Free names for many themes at once, by Theme::freeName()'s rule: the names taken in one set,
+// and for each wished name the number its search goes on from. The first free number of a
+// name only grows as names are taken, so the answers are those of freeName() called each time
+// with the themes added so far, without walking the numbers from 2 again each time.
+class FreeNames {
+public:
+    explicit FreeNames(const QList<Theme> &userThemes)
+    {
+        for (const Theme &theme : Theme::builtIn())
+            m_taken.insert(theme.name);
+        for (const Theme &theme : userThemes)
+            m_taken.insert(theme.name);
+    }
+
+    QString take(const QString &wished)
+    {
+        QString name = wished;
+        if (m_taken.contains(name)) {
+            qint64 &number = m_next[wished];
+            number = std::max<qint64>(number, 2);
+            do
+                name = wished + QLatin1Char(' ') + QString::number(number++);
+            while (m_taken.contains(name));
+        }
+        m_taken.insert(name);
+        return name;
+    }
+
+private:
+    QSet<QString> m_taken;
+    QHash<QString, qint64> m_next;
+};
+
 // The text as the footer's inline Markdown shows it: each mark that could start emphasis, code
 // or a link behind a backslash.
 QString markdownEscaped(const QString &text)
@@ -94,24 +129,43 @@ QString nameForFile(const QString &path)
     return name;
 }
 
-ImportResult importFiles(Defaults &settings, const QStringList &paths)
+QList<ReadFile> readFiles(const QStringList &paths)
 {
-    ImportResult result;
+    QList<ReadFile> read;
+    read.reserve(paths.size());
     for (const QString &path : paths) {
-        QList<Theme> themes = Theme::custom(settings);
-        const QString name = Theme::freeName(nameForFile(path), themes);
         const std::optional<QByteArray> data = readColorFile(path);
-        const std::optional<Theme> theme = data ? Theme::fromITerm(*data, name) : std::nullopt;
-        if (!theme) {
-            result.failed.append(QFileInfo(path).fileName());
+        read.append({QFileInfo(path).fileName(),
+                     data ? Theme::fromITerm(*data, nameForFile(path)) : std::nullopt});
+    }
+    return read;
+}
+
+ImportResult addRead(Defaults &settings, const QList<ReadFile> &read)
+{
+    QList<Theme> themes = Theme::custom(settings);
+    FreeNames names(themes);
+    ImportResult result;
+    for (const ReadFile &file : read) {
+        if (!file.theme) {
+            result.failed.append(file.fileName);
             continue;
         }
-        themes.append(*theme);
-        Theme::setCustom(settings, themes);
-        settings.set(Settings::Theme, theme->name);
-        result.added.append(theme->name);
+        Theme theme = *file.theme;
+        theme.name = names.take(theme.name);
+        result.added.append(theme.name);
+        themes.append(std::move(theme));
     }
+    if (result.added.isEmpty())
+        return result;
+    Theme::setCustom(settings, themes);
+    settings.set(Settings::Theme, result.added.constLast());
     return result;
+}
+
+ImportResult importFiles(Defaults &settings, const QStringList &paths)
+{
+    return addRead(settings, readFiles(paths));
 }
 
 QString importMessage(const QStringList &failed)

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "model/Theme.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class Defaults;
 class HostStore;
 class QColor;
-struct Theme;
 
 // The user's colour themes as the Appearance pane and its theme rows change them: each
 // operation reads the stored list, changes it and stores it whole, and moves "theme" and the
@@ -42,9 +44,23 @@ struct ImportResult {
 // The largest colour file read; a property list of 18 colours is a few kilobytes.
 inline constexpr qint64 MaxImportBytes = 1024 * 1024;
 
-// Imports colour files in the given order: each file that is a regular file of at most
-// MaxImportBytes and reads as an iTerm colour file is added under a free name and turned on,
-// so that the last good one is on at the end; the others are failed.
+// A colour file as read for an import: its file name (with extension), and the theme it gave,
+// named by nameForFile() until it is added, or none.
+struct ReadFile {
+    QString fileName;
+    std::optional<Theme> theme;
+};
+// Reads colour files, in the given order: each that is a regular file of at most
+// MaxImportBytes and reads as an iTerm colour file gives a theme. Blocking; any thread.
+QList<ReadFile> readFiles(const QStringList &paths);
+// Adds the themes of read, in order, each under a free name (as Theme::freeName() gives it,
+// with the names added before it taken), and turns the last one on; the files without a theme
+// are failed. The list is stored once, whatever the number of files. Main thread.
+ImportResult addRead(Defaults &settings, const QList<ReadFile> &read);
+// From this many files on, the Appearance pane reads them off the main thread.
+inline constexpr qsizetype ReadAsideFrom = 16;
+
+// Imports colour files in the given order: readFiles(), then addRead().
 ImportResult importFiles(Defaults &settings, const QStringList &paths);
 // The footer's message for the failed file names, none when nothing failed; the names are
 // escaped for the footer's inline Markdown.

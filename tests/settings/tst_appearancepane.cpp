@@ -7,6 +7,7 @@
 #include "model/Theme.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
+#include "settings/ThemeList.h"
 #include "settings/ui/AppearancePane.h"
 #include "settings/ui/ColorWell.h"
 #include "settings/ui/ThemeEditor.h"
@@ -327,6 +328,32 @@ private Q_SLOTS:
             ".itermcolors files."));
         QVERIFY(pane->importError().isEmpty());
         QCOMPARE(settings().get(Settings::Theme), "Ocean 2");
+    }
+
+    // Many files are read off the main thread: the themes and the message come once they are
+    // read, as for a few.
+    void importMany()
+    {
+        QTemporaryDir dir;
+        const QString good = dir.filePath("Ocean.itermcolors");
+        const QString bad = dir.filePath("bad.itermcolors");
+        QFile goodFile(good);
+        QVERIFY(goodFile.open(QIODevice::WriteOnly));
+        goodFile.write(itermColors());
+        goodFile.close();
+        QFile badFile(bad);
+        QVERIFY(badFile.open(QIODevice::WriteOnly));
+        badFile.write("nope");
+        badFile.close();
+        QStringList paths(ThemeList::ReadAsideFrom * 2, good);
+        paths.append(bad);
+        auto pane = shownPane();
+        pane->importFiles(paths);
+        QTRY_COMPARE(pane->themeRows().size(), paths.size() - 1);
+        QCOMPARE(pane->importError(),
+                 "Didn't work: bad.itermcolors. Those aren't iTerm color files.");
+        QCOMPARE(settings().get(Settings::Theme),
+                 QStringLiteral("Ocean %1").arg(ThemeList::ReadAsideFrom * 2));
     }
 
     // A row: collapsed, its name and remove button, then the wells.

@@ -211,6 +211,54 @@ private Q_SLOTS:
         QCOMPARE(ThemeList::importMessage(result.failed), message);
     }
 
+    // Many files, and one file many times, beside themes already stored: each gets the name
+    // freeName() gives it after the ones before, the list is stored whole with every one, and
+    // the last is on.
+    void importMany_data()
+    {
+        QTest::addColumn<int>("distinct");
+        QTest::addColumn<int>("copies");
+        QTest::newRow("one file 600 times") << 1 << 600;
+        QTest::newRow("300 files, twice each") << 300 << 2;
+    }
+    void importMany()
+    {
+        QFETCH(int, distinct);
+        QFETCH(int, copies);
+        Theme stored = Theme::named(QStringLiteral("Dracula"), {});
+        stored.name = QStringLiteral("Theme 0 3");
+        Theme::setCustom(settings(), {stored});
+        QTemporaryDir dir;
+        QStringList files;
+        for (int file = 0; file < distinct; ++file) {
+            const QString path = dir.filePath(QStringLiteral("Theme %1.itermcolors").arg(file));
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(itermColors(file % 200));
+            files.append(path);
+        }
+        QStringList paths;
+        for (int copy = 0; copy < copies; ++copy)
+            paths += files;
+
+        QList<Theme> expected{stored};
+        for (const QString &path : std::as_const(paths)) {
+            Theme theme = *Theme::fromITerm(
+                [&path] {
+                    QFile in(path);
+                    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+                }(),
+                QString());
+            theme.name = Theme::freeName(ThemeList::nameForFile(path), expected);
+            expected.append(theme);
+        }
+        const ThemeList::ImportResult result = ThemeList::importFiles(settings(), paths);
+        QCOMPARE(result.failed, QStringList());
+        QCOMPARE(result.added, names(expected.mid(1)));
+        QCOMPARE(Theme::custom(settings()), expected);
+        QCOMPARE(settings().get(Settings::Theme), expected.constLast().name);
+    }
+
     // Names in the message stay as they are in the footer: no emphasis, no link.
     void importMessageIsPlainInTheFooter()
     {

@@ -1,5 +1,6 @@
 #include "settings/ui/AppearancePane.h"
 
+#include "files/ReadingPool.h"
 #include "kit/ui/SettingsFooter.h"
 #include "kit/ui/SettingsSection.h"
 #include "kit/ui/SubSetting.h"
@@ -19,11 +20,13 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 using SettingRows::addPicker;
@@ -280,7 +283,24 @@ void AppearancePane::importITerm()
 
 void AppearancePane::importFiles(const QStringList &paths)
 {
-    const ThemeList::ImportResult result = ThemeList::importFiles(m_settings, paths);
+    if (paths.size() < ThemeList::ReadAsideFrom) {
+        showImport(ThemeList::readFiles(paths));
+        return;
+    }
+    // Many files (or files on a slow mount) are read and parsed off the main thread; a pane
+    // closed meanwhile takes its watcher along, and nothing is added.
+    auto *watcher = new QFutureWatcher<QList<ThemeList::ReadFile>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        showImport(watcher->result());
+    });
+    watcher->setFuture(
+        QtConcurrent::run(&localFilesPool(), [paths] { return ThemeList::readFiles(paths); }));
+}
+
+void AppearancePane::showImport(const QList<ThemeList::ReadFile> &read)
+{
+    const ThemeList::ImportResult result = ThemeList::addRead(m_settings, read);
     m_importError = ThemeList::importMessage(result.failed);
     showFooter();
 }

@@ -15,6 +15,9 @@ class SettingsSection;
 class ThemeEditor;
 class ThemePreview;
 struct Theme;
+namespace ThemeList {
+struct ReadFile;
+}
 
 // The Appearance pane of the settings window: a preview of the terminal's look, the theme,
 // font, size, line spacing and transparency, the user's own themes (a row each, "New Theme"
@@ -30,7 +33,8 @@ public:
     // Asks for iTerm colour files and imports them (importFiles); a cancelled choice changes
     // nothing, not even the message.
     void importITerm();
-    // Imports the files and shows what failed under the theme rows until an import has none.
+    // Imports the files and shows what failed under the theme rows until an import has none;
+    // from ThemeList::ReadAsideFrom files on, once they are read off the main thread.
     void importFiles(const QStringList &paths);
     // Adds a copy of the theme that is on and turns it on.
     void addTheme();
@@ -54,6 +58,8 @@ private:
     void showThemes();
     void showPreview();
     void showFooter();
+    // Adds what an import read and shows its message.
+    void showImport(const QList<ThemeList::ReadFile> &read);
 
     Defaults &m_settings;
     HostStore &m_store;
