@@ -262,9 +262,10 @@ public:
     // Removes the one drag folder that holds a delivered item, given the item's local path;
     // nothing unless that is a drag folder right inside our temporary folder.
     static void removeDragFolder(const QString &deliveredPath);
-    // At quit: removes every item of our temporary folder whose name begins with "Quillmere-"
-    // or "quillmere-relay-" (a link itself, never what it leads to); nothing when the folder
-    // can't be listed.
+    // At quit: removes every item of this instance's temporary folder whose name begins with
+    // "Quillmere-" or "quillmere-relay-" (a link itself, never what it leads to; nothing when
+    // the folder can't be listed) and lets go of the folder; then removes the folders of
+    // instances no longer running, never another running instance's (InstanceFolders::sweep).
     static void removeDragFolders();
 
     // Local copies of server rows for the preview window (FileBrowserPreviews.cpp).

@@ -3,6 +3,7 @@
 #include "files/LocalPaths.h"
 #include "files/RemoteText.h"
 #include "files/ServerDragData.h"
+#include "platform/InstanceFolders.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeDir.h"
 
@@ -81,28 +82,34 @@ void FileBrowser::removeDragFolder(const QString &deliveredPath)
 
 void FileBrowser::removeDragFolders()
 {
-    const RuntimeDir::Result temporary = RuntimeDir::temporaryFolder();
-    if (temporary.path.isEmpty())
+    const RuntimeDir::Result shared = RuntimeDir::sharedTemporaryFolder();
+    if (shared.path.isEmpty())
         return;
-    // All names first: a listing that fails part-way removes nothing.
-    QList<QByteArray> names;
-    std::error_code error;
-    const std::filesystem::path folder(LocalPaths::bytes(temporary.path).toStdString());
-    for (auto entry = std::filesystem::directory_iterator(folder, error);
-         !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-        const QByteArray name = QByteArray::fromStdString(entry->path().filename().string());
-        for (const QByteArrayView prefix : QuitPrefixes) {
-            if (name.startsWith(prefix)) {
-                names.append(name);
-                break;
+    // This instance's folder, whose items all carry the prefixes, goes whole; then the
+    // folders of instances that no longer run, and what earlier releases left beside them.
+    // Another running instance's folder is locked and stays.
+    if (const std::optional<QString> own = InstanceFolders::current(shared.path)) {
+        QList<QByteArray> names;
+        std::error_code error;
+        const std::filesystem::path folder(LocalPaths::bytes(*own).toStdString());
+        for (auto entry = std::filesystem::directory_iterator(folder, error);
+             !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+            const QByteArray name = QByteArray::fromStdString(entry->path().filename().string());
+            for (const QByteArrayView prefix : QuitPrefixes) {
+                if (name.startsWith(prefix)) {
+                    names.append(name);
+                    break;
+                }
             }
         }
+        // A listing that fails part-way removes nothing.
+        if (!error) {
+            for (const QByteArray &name : std::as_const(names))
+                LocalPaths::removeAll(*own + QLatin1Char('/') + RemoteText::decode(name));
+        }
+        InstanceFolders::release(shared.path);
     }
-    if (error)
-        return;
-    // removeAll() takes a link away, never what it leads to.
-    for (const QByteArray &name : names)
-        LocalPaths::removeAll(temporary.path + QLatin1Char('/') + RemoteText::decode(name));
+    InstanceFolders::sweep(shared.path);
 }
 
 void FileBrowser::removeOwnDragFolder(const QString &folder)

@@ -1,5 +1,6 @@
 #include "platform/RuntimeDir.h"
 
+#include "platform/InstanceFolders.h"
 #include "platform/Logging.h"
 
 #include <QCoreApplication>
@@ -63,6 +64,16 @@ RuntimeDir::Result RuntimeDir::ownFolder(const QString &path, uint uid)
 }
 
 RuntimeDir::Result RuntimeDir::temporaryFolder()
+{
+    const Result shared = sharedTemporaryFolder();
+    if (shared.path.isEmpty())
+        return shared;
+    if (const std::optional<QString> own = InstanceFolders::current(shared.path))
+        return {*own, {}};
+    return {{}, Messages::tr("Can't create a folder in %1: %2").arg(shared.path, systemError())};
+}
+
+RuntimeDir::Result RuntimeDir::sharedTemporaryFolder()
 {
     QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
     // The variable must name an absolute path; anything else is ignored, as the base

@@ -29,10 +29,15 @@ Result privateFolder(const QString &base, uint uid);
 // whose path in the runtime folder would not fit.
 Result shortFolder();
 
-// The application's temporary folder, $XDG_CACHE_HOME/Quillmere/tmp (~/.cache when unset):
-// staging, relay and drag folders go there, never into the runtime folder (a small memory
-// file system, and they can be gigabytes) nor into a folder other users share. Made with mode
-// 0700 and refused unless it passes privateFolderError().
+// The user's temporary folder of the application, $XDG_CACHE_HOME/Quillmere/tmp (~/.cache
+// when unset), which every running instance of the user shares: staging, relay and drag
+// folders go below it, never into the runtime folder (a small memory file system, and they
+// can be gigabytes) nor into a folder other users share. Made with mode 0700 and refused
+// unless it passes privateFolderError().
+Result sharedTemporaryFolder();
+
+// This instance's temporary folder: its own locked folder inside sharedTemporaryFolder()
+// (InstanceFolders), so that the clean-up of another instance leaves its items alone.
 Result temporaryFolder();
 
 // Makes the folder at path with mode 0700 (the folders above it as needed), makes it private

@@ -4,6 +4,7 @@
 #include "editor/SingleFiles.h"
 #include "files/LocalPaths.h"
 #include "platform/FileManager.h"
+#include "platform/RuntimeDir.h"
 #include "platform/Settings.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferLog.h"
@@ -202,8 +203,8 @@ private Q_SLOTS:
         QVERIFY(watcher);
         const QString copy = watcher->local();
         QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("notes.txt"));
-        QVERIFY(QFileInfo(copy).path().startsWith(
-            m_cache.filePath(QStringLiteral("Quillmere/tmp/Quillmere-"))));
+        QVERIFY(QFileInfo(copy).path().startsWith(RuntimeDir::temporaryFolder().path +
+                                                  QStringLiteral("/Quillmere-")));
         QCOMPARE(localMode(copy), 0600u);
         QCOMPARE(content(copy), QByteArray("one\n"));
         QTRY_COMPARE(launched(), QStringList{copy});

@@ -6,6 +6,7 @@
 #include "files/LocalName.h"
 #include "files/RemoteText.h"
 #include "platform/OpenSSH.h"
+#include "platform/RuntimeDir.h"
 #include "platform/Shell.h"
 
 #include <QDir>
@@ -68,7 +69,7 @@ class TestPreviews : public QObject {
 
     QStringList previewFolders() const
     {
-        return QDir(m_cache.filePath(QStringLiteral("Quillmere/tmp")))
+        return QDir(RuntimeDir::temporaryFolder().path)
             .entryList({QStringLiteral("Quillmere-preview-*")}, QDir::Dirs | QDir::Hidden);
     }
 

@@ -163,7 +163,7 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
-        const auto result = RuntimeDir::temporaryFolder();
+        const auto result = RuntimeDir::sharedTemporaryFolder();
         qunsetenv("XDG_CACHE_HOME");
         QCOMPARE(result.path.isEmpty(), !usable);
         if (usable) {
@@ -182,7 +182,7 @@ private Q_SLOTS:
         const QByteArray oldHome = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(home.path()));
         qputenv("XDG_CACHE_HOME", "relative/cache");
-        const auto result = RuntimeDir::temporaryFolder();
+        const auto result = RuntimeDir::sharedTemporaryFolder();
         qputenv("HOME", oldHome);
         qunsetenv("XDG_CACHE_HOME");
         QCOMPARE(result.path, home.filePath(QStringLiteral(".cache/Quillmere/tmp")));

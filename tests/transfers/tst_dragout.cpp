@@ -2,7 +2,9 @@
 #include "files/LocalPaths.h"
 #include "files/ServerDragData.h"
 #include "files/ServerItems.h"
+#include "platform/InstanceFolders.h"
 #include "platform/RemotePaths.h"
+#include "platform/RuntimeDir.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 
@@ -77,7 +79,9 @@ class TestDragOut : public QObject, protected RemoteChangesFixture {
 
     TransferQueue &queue() { return TransferQueue::of(*m_browser); }
     const TransferList &list() { return queue().transfers(); }
+    // The temporary folder every instance shares, and this instance's folder inside it.
     QString temporary() const { return m_cache.filePath(QStringLiteral("Quillmere/tmp")); }
+    static QString own() { return RuntimeDir::temporaryFolder().path; }
 
     void startBrowser()
     {
@@ -89,7 +93,7 @@ class TestDragOut : public QObject, protected RemoteChangesFixture {
     QStringList dragFolders() const
     {
         QStringList found;
-        for (const QString &name : namesIn(temporary())) {
+        for (const QString &name : namesIn(own())) {
             if (name.startsWith(QStringLiteral("Quillmere-drag-")))
                 found.append(name);
         }
@@ -249,7 +253,7 @@ private Q_SLOTS:
             const QFileInfo file(received.at(i));
             const QString folder = file.path();
             QCOMPARE(folder, m_browser->dragFolders().at(i));
-            QCOMPARE(QFileInfo(folder).path(), temporary());
+            QCOMPARE(QFileInfo(folder).path(), own());
             QVERIFY2(DragFolderName.match(QFileInfo(folder).fileName()).hasMatch(),
                      qPrintable(folder));
             QCOMPARE(localMode(folder), 0700u);
@@ -463,9 +467,9 @@ private Q_SLOTS:
         given.replace(QStringLiteral("{first}"), first)
             .replace(QStringLiteral("{firstFolder}"), firstFolder)
             .replace(QStringLiteral("{secondName}"), QFileInfo(QFileInfo(second).path()).fileName())
-            .replace(QStringLiteral("{relative}"), QStringLiteral("Quillmere/tmp/") +
-                                                       QFileInfo(firstFolder).fileName() +
-                                                       QStringLiteral("/report.txt"));
+            .replace(QStringLiteral("{relative}"),
+                     QDir(m_cache.path()).relativeFilePath(firstFolder) +
+                         QStringLiteral("/report.txt"));
         QVERIFY(QDir::setCurrent(m_cache.path()));
 
         FileBrowser::removeDragFolder(given);
@@ -492,8 +496,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, folder);
         QFETCH(bool, link);
-        const QString tmp = temporary();
-        QVERIFY(QDir().mkpath(tmp));
+        const QString tmp = own();
+        QVERIFY(!tmp.isEmpty());
         folder.replace(QStringLiteral("{tmp}"), tmp)
             .replace(QStringLiteral("{cache}"), m_cache.path());
         const QString outside = m_cache.filePath(QStringLiteral("outside"));
@@ -542,6 +546,34 @@ private Q_SLOTS:
                               QStringLiteral("quillmere-other"), QStringLiteral("xQuillmere-")}));
         QCOMPARE(content(outside + QStringLiteral("/kept")), QByteArray("mine"));
         LocalPaths::removeAll(outside);
+    }
+
+    // Two instances of one user share the temporary folder: the quit takes this instance's
+    // items and what instances no longer running left, never a running one's live copies.
+    void removeDragFoldersLeavesRunningInstances()
+    {
+        const QString mine = own() + QStringLiteral("/Quillmere-drag-A");
+        QVERIFY(QDir().mkpath(mine));
+        QVERIFY(write(mine + QStringLiteral("/f"), "x"));
+        const std::optional<InstanceFolders::Held> running = InstanceFolders::make(temporary());
+        QVERIFY(running);
+        const QString theirs = running->path + QStringLiteral("/Quillmere-drag-B/f");
+        QVERIFY(QDir().mkpath(QFileInfo(theirs).path()));
+        QVERIFY(write(theirs, "theirs"));
+        QString crashed;
+        {
+            const std::optional<InstanceFolders::Held> gone = InstanceFolders::make(temporary());
+            QVERIFY(gone);
+            crashed = gone->path;
+            QVERIFY(QDir().mkpath(crashed + QStringLiteral("/Quillmere-preview-C")));
+            QVERIFY(write(crashed + QStringLiteral("/Quillmere-preview-C/f"), "x"));
+        }
+
+        FileBrowser::removeDragFolders();
+        QVERIFY(!QFileInfo::exists(mine));
+        QCOMPARE(content(theirs), QByteArray("theirs"));
+        QVERIFY(!QFileInfo::exists(crashed));
+        QCOMPARE(namesIn(temporary()), QStringList{QFileInfo(running->path).fileName()});
     }
 
     // A temporary folder that is a link is never ours: nothing is listed through it, and

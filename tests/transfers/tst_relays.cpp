@@ -1,6 +1,7 @@
 #include "RemoteChangesFixture.h"
 #include "files/LocalPaths.h"
 #include "kit/AppLanguage.h"
+#include "platform/RuntimeDir.h"
 #include "platform/Settings.h"
 #include "transfers/ClashQuestion.h"
 #include "transfers/Downloads.h"
@@ -65,7 +66,8 @@ class TestRelays : public QObject, protected RemoteChangesFixture {
     TransferQueue &to() { return TransferQueue::of(*m_target); }
     QString source(const QString &name) const { return m_work + QStringLiteral("/from/") + name; }
     QString into() const { return m_work + QStringLiteral("/into"); }
-    QString temporary() const { return m_cache.filePath(QStringLiteral("Quillmere/tmp")); }
+    // This instance's temporary folder.
+    static QString temporary() { return RuntimeDir::temporaryFolder().path; }
 
     // A server file below the test's folder, made by the test user.
     void makeRemote(const QString &relative, const QByteArray &content)

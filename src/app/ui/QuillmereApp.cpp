@@ -11,6 +11,7 @@
 #include "editor/SingleFiles.h"
 #include "editor/ui/FileEditor.h"
 #include "files/FileBrowser.h"
+#include "files/ReadingPool.h"
 #include "files/SFTPConnection.h"
 #include "files/WindowFiles.h"
 #include "kit/SettingsRequest.h"
@@ -20,7 +21,9 @@
 #include "model/OpenWindows.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
+#include "platform/InstanceFolders.h"
 #include "platform/MainThread.h"
+#include "platform/RuntimeDir.h"
 #include "platform/Settings.h"
 #include "platform/ui/OutsideText.h"
 #include "settings/ui/SettingsView.h"
@@ -77,6 +80,9 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
     });
     // The file panels show them in a drawer with a button in the server list's header.
     TransfersDrawer::install();
+    // What instances that crashed left in the temporary folder goes now, off the main thread;
+    // another running instance's folder is locked and stays.
+    sweepTemporaryFolder();
     // Names already taken at the destination are asked about in the application's dialog.
     ClashDialog::install();
     connect(&m_settings, &Defaults::writeFailed, this, &QuillmereApp::warnUnsaved);
@@ -346,6 +352,16 @@ void QuillmereApp::quit()
 {
     if (mayQuit())
         quitNow();
+}
+
+void QuillmereApp::sweepTemporaryFolder()
+{
+    const RuntimeDir::Result shared = RuntimeDir::sharedTemporaryFolder();
+    if (shared.path.isEmpty())
+        return;
+    // Ours first: locked, it is never taken for a crashed instance's.
+    InstanceFolders::current(shared.path);
+    localFilesPool().start([base = shared.path] { InstanceFolders::sweep(base); });
 }
 
 void QuillmereApp::runTermination()

@@ -73,6 +73,9 @@ private:
     void afterWindowClosed();
     // The work done once when the program ends, also when it ends without quitNow().
     void runTermination();
+    // Makes this instance's temporary folder and removes, off the main thread, those of
+    // instances no longer running.
+    void sweepTemporaryFolder();
     // The terminal windows the quit question counts.
     static int openTerminals();
     // Tells the user, without stopping anything, that the settings file can't be written.

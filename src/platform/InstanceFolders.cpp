@@ -1,0 +1,144 @@
+#include "platform/InstanceFolders.h"
+
+#include "platform/Descriptor.h"
+#include "platform/LocalTree.h"
+
+#include <QFile>
+#include <QHash>
+#include <QList>
+#include <QMutex>
+#include <QUuid>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr QByteArrayView Prefix = "instance-";
+// A folder still being made: not yet locked, so never swept.
+constexpr QByteArrayView MakingPrefix = ".making-instance-";
+constexpr QByteArrayView OlderPrefixes[] = {"Quillmere-", "quillmere-relay-"};
+
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+QMutex &heldLock()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+// This process's folders, by base.
+QHash<QString, InstanceFolders::Held> &held()
+{
+    static QHash<QString, InstanceFolders::Held> folders;
+    return folders;
+}
+
+// Whether the folder at the held path is still the one locked.
+bool isThere(const InstanceFolders::Held &folder)
+{
+    struct stat locked {};
+    struct stat there {};
+    return ::fstat(folder.lock->get(), &locked) == 0 && locked.st_nlink > 0 &&
+           ::lstat(QFile::encodeName(folder.path).constData(), &there) == 0 &&
+           S_ISDIR(there.st_mode) && there.st_dev == locked.st_dev && there.st_ino == locked.st_ino;
+}
+
+} // namespace
+
+std::optional<InstanceFolders::Held> InstanceFolders::make(const QString &base)
+{
+    const Descriptor parent(::open(QFile::encodeName(base).constData(), FolderFlags));
+    if (parent.get() < 0)
+        return std::nullopt;
+    const QByteArray tag = QUuid::createUuid().toRfc4122().toHex().toUpper();
+    const QByteArray making = MakingPrefix.toByteArray() + tag;
+    const QByteArray name = Prefix.toByteArray() + tag;
+    if (::mkdirat(parent.get(), making.constData(), 0700) != 0)
+        return std::nullopt;
+    auto lock =
+        std::make_shared<Descriptor>(::openat(parent.get(), making.constData(), FolderFlags));
+    if (lock->get() < 0 || ::flock(lock->get(), LOCK_EX | LOCK_NB) != 0 ||
+        ::renameat2(parent.get(), making.constData(), parent.get(), name.constData(),
+                    RENAME_NOREPLACE) != 0) {
+        ::unlinkat(parent.get(), making.constData(), AT_REMOVEDIR);
+        return std::nullopt;
+    }
+    return Held{base + QLatin1Char('/') + QString::fromLatin1(name), std::move(lock)};
+}
+
+std::optional<QString> InstanceFolders::current(const QString &base)
+{
+    const QMutexLocker locker(&heldLock());
+    const auto found = held().constFind(base);
+    if (found != held().constEnd() && isThere(*found))
+        return found->path;
+    std::optional<Held> made = make(base);
+    if (!made) {
+        held().remove(base);
+        return std::nullopt;
+    }
+    const QString path = made->path;
+    held().insert(base, std::move(*made));
+    return path;
+}
+
+void InstanceFolders::release(const QString &base)
+{
+    const QMutexLocker locker(&heldLock());
+    const std::optional<Held> folder = held().take(base);
+    if (folder && isThere(*folder))
+        ::rmdir(QFile::encodeName(folder->path).constData());
+}
+
+void InstanceFolders::sweep(const QString &base)
+{
+    const Descriptor folder(::open(QFile::encodeName(base).constData(), FolderFlags));
+    if (folder.get() < 0)
+        return;
+    // All names first: a listing that fails part-way removes nothing.
+    QList<QByteArray> names;
+    {
+        const int listing = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
+        DIR *entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+        if (!entries) {
+            if (listing >= 0)
+                ::close(listing);
+            return;
+        }
+        bool read = true;
+        for (;;) {
+            errno = 0;
+            const dirent *entry = ::readdir(entries);
+            if (!entry) {
+                read = errno == 0;
+                break;
+            }
+            names.append(QByteArray(entry->d_name));
+        }
+        ::closedir(entries);
+        if (!read)
+            return;
+    }
+    for (const QByteArray &name : std::as_const(names)) {
+        if (name.startsWith(Prefix)) {
+            // Held by a running instance: its lock can't be had. A link or a file of that name
+            // is not one of ours, and stays.
+            const Descriptor instance(::openat(folder.get(), name.constData(), FolderFlags));
+            if (instance.get() < 0 || ::flock(instance.get(), LOCK_EX | LOCK_NB) != 0)
+                continue;
+            // Removed while locked: no instance can take it meanwhile.
+            LocalTree::removeAt(folder.get(), name.constData());
+            continue;
+        }
+        for (const QByteArrayView prefix : OlderPrefixes) {
+            if (name.startsWith(prefix)) {
+                LocalTree::removeAt(folder.get(), name.constData());
+                break;
+            }
+        }
+    }
+}
