@@ -23,7 +23,9 @@
 #include <QHash>
 #include <QPointer>
 #include <QtConcurrent>
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 namespace {
 
@@ -58,6 +60,25 @@ void Downloads::removeStaging()
     for (const QString &folder : std::as_const(staging()))
         LocalPaths::removeAll(folder);
     staging().clear();
+}
+
+QString Downloads::failedInto(const QString &message, const QString &stagingFolder,
+                              const QString &folder)
+{
+    // With the disk full (in the system's words or the C locale's, as sftp may say it), the
+    // partial data holds space the user needs now: it goes at once, and a resume starts over.
+    const QString full[] = {LocalPaths::message(ENOSPC), LocalPaths::message(EDQUOT),
+                            QStringLiteral("No space left on device"),
+                            QStringLiteral("Disk quota exceeded")};
+    if (std::any_of(std::begin(full), std::end(full),
+                    [&message](const QString &words) { return message.contains(words); }))
+        LocalPaths::removeAll(stagingFolder);
+    // The user knows the folder the item goes to, not its hidden staging folder.
+    const QString target = QDir::cleanPath(folder);
+    QString shown = message;
+    shown.replace(stagingFolder + QLatin1Char('/'),
+                  target.endsWith(QLatin1Char('/')) ? target : target + QLatin1Char('/'));
+    return shown.replace(stagingFolder, target);
 }
 
 QHash<QString, RemoteFile> Downloads::shown() const
@@ -171,6 +192,9 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
             return self->resumedGet(path, stagingFolder, box, whole, rest);
         };
         options.cleared = [stagingFolder] { unstage(stagingFolder); };
+        options.failing = [stagingFolder, folder](const QString &message) {
+            return failedInto(message, stagingFolder, folder);
+        };
         options.saved = [self, folder, path, stagingFolder, replacing,
                          box]() -> std::optional<QueuedTransfer> {
             if (!self)
@@ -245,8 +269,11 @@ QCoro::Task<QStringList> Downloads::resumedGet(QString path, QString staging, St
         if (found && found->isRegularFile()) {
             file = true;
             const QueuedTransfer::Stamp now{found->size, found->modified};
-            if (now == **box)
+            if (now == **box) {
+                // Removed after a full disk: the append then writes a new file.
+                LocalPaths::makePrivateFolder(staging);
                 co_return rest;
+            }
             *box = now;
         }
     }

@@ -71,6 +71,11 @@ public:
     // The same off the main thread, for a folder that may hold a whole item: the system takes
     // a while to free a large file. It stays in staging() until it is gone.
     static QCoro::Task<void> unstaged(QString folder);
+    // What a failed run of a download through stagingFolder into folder shows: the message
+    // with the staging folder's path as the folder's. A full disk (or quota) removes the
+    // partial data at once.
+    static QString failedInto(const QString &message, const QString &stagingFolder,
+                              const QString &folder);
 
 private:
     // Throws the refusal of the first name below the server item at path that can't name a

@@ -34,6 +34,9 @@ struct Transfer {
     using Cleared = std::function<void()>;
     // What to keep of an unfinished entry across a quit, or none.
     using Saved = std::function<std::optional<QueuedTransfer>()>;
+    // Given the message of a failed run, what the entry shows, after doing what the failure
+    // asks for (a download on a full disk lets go of its partial data).
+    using Failing = std::function<QString(const QString &message)>;
 
     // How the list groups an entry.
     enum class Class { Pending, Failed, Done };
@@ -58,6 +61,8 @@ struct Transfer {
     Finished place;
     Finished finished;
     Cleared cleared;
+    // Absent: a failure shows as it is.
+    Failing failing;
     // Total bytes when known.
     std::optional<qint64> size;
     // The folder the entry writes into (the server folder of an upload, the local folder of a

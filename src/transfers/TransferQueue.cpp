@@ -156,6 +156,7 @@ QCoro::Task<bool> TransferQueue::enqueue(QString name, bool upload, QString deta
     entry.place = std::move(options.place);
     entry.finished = std::move(options.finished);
     entry.cleared = std::move(options.cleared);
+    entry.failing = std::move(options.failing);
     entry.size = options.size;
     entry.saved = std::move(options.saved);
     entry.stopped = options.stopped;
@@ -375,7 +376,9 @@ void TransferQueue::failed(const QUuid &id, const QString &message, bool cancell
     // The text names files: not for the info log.
     qCDebug(lcFiles).noquote() << message;
     if (!cancelled) {
-        m_list->change(id, [&message](Transfer &entry) { entry.error = message; });
+        const Transfer *failing = m_list->find(id);
+        const QString shown = failing && failing->failing ? failing->failing(message) : message;
+        m_list->change(id, [&shown](Transfer &entry) { entry.error = shown; });
         record(id, QStringLiteral("failed"));
         savedChangedFor(m_list->find(id));
     }

@@ -49,6 +49,8 @@ public:
         QString target;
         // The run's last step before done (Transfer::place).
         Transfer::Finished place;
+        // What a failed run shows (Transfer::failing).
+        Transfer::Failing failing;
     };
 
     // At most this many done entries stay in the list.

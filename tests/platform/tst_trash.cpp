@@ -1,3 +1,4 @@
+#include "MemoryVolume.h"
 #include "RawNames.h"
 #include "Unprivileged.h"
 #include "platform/Trash.h"
@@ -70,18 +71,6 @@ QHash<QByteArray, QByteArray> infoFields(const QByteArray &content)
             fields.insert(line.left(equals), line.mid(equals + 1));
     }
     return fields;
-}
-
-// Mounts an empty memory file system at path, in a mount namespace of the process's own that
-// passes nothing on to the system's; false where the process may not.
-bool mountedVolume(const QByteArray &path)
-{
-    static const bool own = ::unshare(CLONE_NEWNS) == 0 &&
-                            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    if (!own)
-        return false;
-    ::mkdir(path.constData(), 0755);
-    return ::mount("quillmere-test", path.constData(), "tmpfs", 0, "size=1m,mode=0755") == 0;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "MemoryVolume.h"
 #include "RawNames.h"
 #include "RemoteChangesFixture.h"
 #include "Unprivileged.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -643,6 +645,34 @@ private Q_SLOTS:
         QCOMPARE(list().count(), 0);
         QCOMPARE(rawNames(local()), QList<QByteArray>());
         QVERIFY(!Downloads::staging().contains(staging));
+    }
+
+    // A download that fills the disk lets go of its partial data at once, and its message
+    // names the folder it was going to, not the hidden staging folder; a resume starts over.
+    void fullDisk()
+    {
+        const QString volume = local(QStringLiteral("small"));
+        if (!mountedVolume(QFile::encodeName(volume), "256k"))
+            QSKIP("This process can't mount a memory file system.");
+        const auto unmount =
+            qScopeGuard([&volume] { ::umount2(QFile::encodeName(volume).constData(), 0); });
+        remote(QStringLiteral("head -c 1000000 /dev/zero > big"));
+        startBrowser();
+        m_browser->download({row(*m_browser, QStringLiteral("big"))}, volume, false);
+        QCOMPARE(list().count(), 1);
+        const QUuid id = list().at(0).id;
+        QTRY_VERIFY_WITH_TIMEOUT(entry(id).error, 20000);
+        const QString error = *entry(id).error;
+        QVERIFY2(error.contains(systemMessage(ENOSPC)), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral(".quillmere-")), qPrintable(error));
+        QVERIFY2(error.contains(volume + QStringLiteral("/big")), qPrintable(error));
+        QCOMPARE(rawNames(volume), QList<QByteArray>());
+
+        // Room again: the resume fetches the whole file.
+        QVERIFY(::umount2(QFile::encodeName(volume).constData(), 0) == 0);
+        queue().resume(id);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(id).done, 20000);
+        QCOMPARE(QFileInfo(volume + QStringLiteral("/big")).size(), 1000000);
     }
 
     // The single-file download goes straight to a free name; when it fails or is stopped,
