@@ -5,11 +5,11 @@
 #include "editor/SingleFiles.h"
 #include "files/FileBrowser.h"
 #include "files/LocalName.h"
-#include "files/LocalPaths.h"
-#include "files/SFTPConnection.h"
-#include "files/SFTPText.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeDir.h"
+#include "remote/LocalPaths.h"
+#include "remote/SFTPConnection.h"
+#include "remote/SFTPText.h"
 #include "transfers/TransferQueue.h"
 
 #include <QCoroFuture>

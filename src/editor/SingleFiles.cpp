@@ -1,14 +1,14 @@
 #include "editor/SingleFiles.h"
 
 #include "files/FileBrowser.h"
-#include "files/LocalPaths.h"
-#include "files/RemoteOperations.h"
-#include "files/SFTPConnection.h"
-#include "files/SFTPListing.h"
-#include "files/SFTPText.h"
 #include "platform/Cancellation.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeDir.h"
+#include "remote/LocalPaths.h"
+#include "remote/RemoteOperations.h"
+#include "remote/SFTPConnection.h"
+#include "remote/SFTPListing.h"
+#include "remote/SFTPText.h"
 #include "transfers/Replacement.h"
 
 #include <QCoroTask>

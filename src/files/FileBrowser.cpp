@@ -3,15 +3,15 @@
 #include "files/FileEdits.h"
 #include "files/FileTransfers.h"
 #include "files/NameFilter.h"
-#include "files/SFTPConnection.h"
-#include "files/SFTPListing.h"
-#include "files/SFTPText.h"
-#include "files/SocketRelease.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationHub.h"
 #include "platform/Settings.h"
+#include "remote/SFTPConnection.h"
+#include "remote/SFTPListing.h"
+#include "remote/SFTPText.h"
+#include "remote/SocketRelease.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>

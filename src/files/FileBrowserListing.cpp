@@ -1,16 +1,16 @@
-#include "files/AmbiguousNames.h"
 #include "files/FileBrowser.h"
 #include "files/FileTree.h"
 #include "files/FolderMap.h"
 #include "files/NameFilter.h"
-#include "files/ReadingPool.h"
-#include "files/SFTPConnection.h"
-#include "files/SFTPListing.h"
-#include "files/SFTPText.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
+#include "remote/AmbiguousNames.h"
+#include "remote/ReadingPool.h"
+#include "remote/SFTPConnection.h"
+#include "remote/SFTPListing.h"
+#include "remote/SFTPText.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>

@@ -1,12 +1,12 @@
 #include "files/FileBrowser.h"
 #include "files/LocalName.h"
-#include "files/LocalPaths.h"
-#include "files/RemoteText.h"
-#include "files/SFTPConnection.h"
-#include "files/SFTPText.h"
 #include "platform/Cancellation.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeDir.h"
+#include "remote/LocalPaths.h"
+#include "remote/RemoteText.h"
+#include "remote/SFTPConnection.h"
+#include "remote/SFTPText.h"
 
 #include <QCoroTask>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "files/LocalName.h"
 
-#include "files/RemoteText.h"
+#include "remote/RemoteText.h"
 
 #include <QCoreApplication>
 #include <QStringList>

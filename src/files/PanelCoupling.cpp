@@ -4,9 +4,9 @@
 #include "files/FocusedLists.h"
 #include "files/ListPair.h"
 #include "files/LocalBrowser.h"
-#include "files/SFTPText.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
+#include "remote/SFTPText.h"
 
 #include <QCoroTask>
 

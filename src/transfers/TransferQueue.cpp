@@ -1,11 +1,11 @@
 #include "transfers/TransferQueue.h"
 
 #include "files/FileBrowser.h"
-#include "files/SFTPConnection.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
+#include "remote/SFTPConnection.h"
 #include "transfers/Downloads.h"
 #include "transfers/QueueRestore.h"
 #include "transfers/QueuedTransfer.h"

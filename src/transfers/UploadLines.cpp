@@ -1,6 +1,6 @@
 #include "transfers/UploadLines.h"
 
-#include "files/SFTPText.h"
+#include "remote/SFTPText.h"
 #include "transfers/Replacement.h"
 
 #include <QHash>

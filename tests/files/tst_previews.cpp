@@ -4,9 +4,9 @@
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
 #include "files/LocalName.h"
-#include "files/RemoteText.h"
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
+#include "remote/RemoteText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "RemoteChangesFixture.h"
-#include "files/LocalPaths.h"
 #include "files/ServerDragData.h"
 #include "files/ServerItems.h"
 #include "platform/RemotePaths.h"
+#include "remote/LocalPaths.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 

@@ -1,7 +1,7 @@
 #include "AwaitTask.h"
 #include "SshdFixture.h"
-#include "files/SFTPConnection.h"
-#include "files/SFTPText.h"
+#include "remote/SFTPConnection.h"
+#include "remote/SFTPText.h"
 #include "transfers/Replacement.h"
 
 #include <QDir>

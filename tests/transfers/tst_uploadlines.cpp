@@ -1,5 +1,5 @@
-#include "files/RemoteFile.h"
-#include "files/RemoteText.h"
+#include "remote/RemoteFile.h"
+#include "remote/RemoteText.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/UploadLines.h"
 #include "transfers/UploadSurvey.h"
