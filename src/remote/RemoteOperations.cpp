@@ -93,20 +93,21 @@ QString RemoteOperations::checkedName(const QString &name)
     return trimmed;
 }
 
-std::optional<QString> RemoteOperations::existenceCheck(const QString &path)
+SFTPBatch RemoteOperations::existenceCheck(const QString &path, SFTPBatch::OnFailure onFailure)
 {
-    const std::optional<QString> quoted = SFTP::escapeForListing(path);
-    if (!quoted)
-        return std::nullopt;
-    return QStringLiteral("ls -ln ") + *quoted;
+    SFTPBatch check;
+    return check.ls(QStringLiteral("-ln"), path, onFailure);
 }
 
 QCoro::Task<std::optional<bool>> RemoteOperations::nameTaken(QString path)
 {
-    const std::optional<QString> check = existenceCheck(path);
-    if (!check)
+    if (!SFTPBatch::carries(path))
         co_return std::nullopt;
-    const QStringList commands{*check};
+    // A line too long to run counts as a failed run.
+    const SFTPBatch check = existenceCheck(path);
+    if (check.refused())
+        co_return false;
+    const QStringList commands = check.lines();
     try {
         co_await m_guard(m_connection.run(commands));
         co_return true;

@@ -3,6 +3,7 @@
 #include "platform/AwaitGuard.h"
 #include "remote/FolderNames.h"
 #include "remote/RemoteFile.h"
+#include "remote/SFTPBatch.h"
 #include "remote/SFTPConnection.h"
 #include "remote/SFTPListing.h"
 
@@ -127,13 +128,26 @@ public:
     QCoro::Task<Checked> checked(SFTP::Listing listing, QString folder,
                                  std::optional<FolderNames> names);
 
+    // The row of the item at an absolute path, named by the path (a link as itself); none
+    // when there is none, the path can't be asked for, or the server can't be asked.
+    QCoro::Task<std::optional<RemoteFile>> stamp(QString path);
+    // Puts the local file back in place of the file at path, which a list showed as like,
+    // without ever writing into it: the new content goes to a hidden temporary name beside
+    // it, takes the old file's owner, group and mode (Replacement), and only then takes its
+    // place. A link is written through, and a file without a mode to keep is written
+    // straight; never into a folder, a device, a pipe or a socket there. Where the safe way
+    // can't work (a folder that refuses new files, a rename the server refuses), the file is
+    // written straight onto the target while it still is a regular file.
+    QCoro::Task<void> putBack(QString local, QString path, RemoteFile like);
+
     // The batch lines that remove a folder and the entries found below it: every file and
     // link in the order found, then every folder below it, longest path first (equal
     // lengths in the order found), then the folder. Throws when a path holds a line break.
     static QStringList removalLines(const QString &folder, const QList<TreeEntry> &below);
-    // The batch line that succeeds only when an item of that absolute path exists; nothing
-    // when the path holds a line break.
-    static std::optional<QString> existenceCheck(const QString &path);
+    // The batch line that succeeds only when an item of that absolute path exists, alone in
+    // its batch (refused when the path holds a line break or makes the line too long).
+    static SFTPBatch existenceCheck(const QString &path,
+                                    SFTPBatch::OnFailure onFailure = SFTPBatch::OnFailure::Stop);
     // Joins a folder and a relative part with one "/".
     static QString joined(const QString &base, const QString &part);
     // A typed name without the spaces and tabs around it.
@@ -167,6 +181,13 @@ private:
     QCoro::Task<QSet<QString>> takenNames(QString folder);
     // tree() without links: each path with whether it is a folder.
     QCoro::Task<QList<std::pair<QString, bool>>> everything(QString folder);
+    // What is at the target of a put now: sftp puts a file into a folder at the path, and
+    // writes through a link into what it leads to.
+    enum class Target { Missing, Regular, Other };
+    QCoro::Task<Target> target(QString path);
+    // The number of a listed owner (or group) name; none for an empty column or a name the
+    // server can't tell.
+    QCoro::Task<std::optional<qint64>> listedNumber(QString name, bool group);
     // The batch lines that remove the item at the absolute path.
     QCoro::Task<QStringList> removal(QString path, bool folder);
 

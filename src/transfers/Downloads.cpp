@@ -12,6 +12,7 @@
 #include "remote/ReadingPool.h"
 #include "remote/RemoteOperations.h"
 #include "remote/RemoteText.h"
+#include "remote/SFTPBatch.h"
 #include "remote/SFTPText.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/TransferQueue.h"
@@ -30,6 +31,12 @@ namespace {
 QCoro::Task<QStringList> given(QStringList lines)
 {
     co_return lines;
+}
+
+// A batch that can't be run fails the entry with its refusal when it starts.
+QCoro::Task<QStringList> given(SFTPBatch lines)
+{
+    co_return lines.runnable();
 }
 
 } // namespace
@@ -102,7 +109,7 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
 
     for (const QString &path : paths) {
         const QString name = RemoteOperations::lastComponent(path);
-        if (!SFTP::escape(path)) {
+        if (!SFTPBatch::carries(path)) {
             m_browser.setProblem(SFTP::lineBreakRefusal());
             continue;
         }
@@ -127,9 +134,15 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
         }
         const QString stagingFolder =
             restoring && restoring->temp ? *restoring->temp : QDir(folder).filePath(stagingName());
-        const std::optional<QString> remote = SFTP::escape(path);
-        const std::optional<QString> into = SFTP::escape(stagingFolder);
-        if (!remote || !into) {
+        const auto batch = [path, stagingFolder](bool append, bool keepDates) {
+            SFTPBatch::Options options;
+            options.append = append;
+            options.keepDates = keepDates;
+            options.recursive = true;
+            SFTPBatch lines;
+            return lines.progress().get(path, stagingFolder, options);
+        };
+        if (!SFTPBatch::carries(stagingFolder)) {
             m_browser.setProblem(SFTP::lineBreakRefusal());
             continue;
         }
@@ -147,13 +160,8 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
         } else if (restoring) {
             *box = restoring->source;
         }
-        const auto batch = [remote = *remote, into = *into](const QString &verb, bool keepDates) {
-            return QStringList{QStringLiteral("progress"),
-                               verb + (keepDates ? QStringLiteral("-p ") : QString()) +
-                                   QStringLiteral("-r ") + remote + QLatin1Char(' ') + into};
-        };
         const bool keepDates = m_browser.settings().get(Settings::FilesKeepDates);
-        const QStringList whole = batch(QStringLiteral("get "), keepDates);
+        const SFTPBatch whole = batch(false, keepDates);
 
         const QPointer<Downloads> self(this);
         const QUuid id = QUuid::createUuid();
@@ -165,9 +173,8 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
                           batch]() -> QCoro::Task<QStringList> {
             if (!self)
                 return given(whole);
-            const QStringList rest =
-                batch(QStringLiteral("get -a "),
-                      self->m_browser.settings().get(Settings::FilesKeepDates));
+            const SFTPBatch rest =
+                batch(true, self->m_browser.settings().get(Settings::FilesKeepDates));
             return self->resumedGet(path, stagingFolder, box, whole, rest);
         };
         options.cleared = [stagingFolder] { unstage(stagingFolder); };
@@ -204,7 +211,7 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
     }
 }
 
-QCoro::Task<QStringList> Downloads::firstGet(QString path, StampBox box, QStringList whole)
+QCoro::Task<QStringList> Downloads::firstGet(QString path, StampBox box, SFTPBatch whole)
 {
     // The stamp the partial data will belong to, when the list did not show the file.
     if (!*box) {
@@ -215,7 +222,7 @@ QCoro::Task<QStringList> Downloads::firstGet(QString path, StampBox box, QString
     // No stamp: not a regular file, and get -r writes whatever is below it.
     if (!*box)
         co_await m_guard(checkBelow(path));
-    co_return whole;
+    co_return whole.runnable();
 }
 
 QCoro::Task<void> Downloads::checkBelow(QString path)
@@ -236,7 +243,7 @@ QCoro::Task<QStringList> Downloads::checkedGet(QString path, QStringList lines)
 }
 
 QCoro::Task<QStringList> Downloads::resumedGet(QString path, QString staging, StampBox box,
-                                               QStringList whole, QStringList rest)
+                                               SFTPBatch whole, SFTPBatch rest)
 {
     const QString partial = QDir(staging).filePath(RemoteOperations::lastComponent(path));
     bool file = false;
@@ -246,7 +253,7 @@ QCoro::Task<QStringList> Downloads::resumedGet(QString path, QString staging, St
             file = true;
             const QueuedTransfer::Stamp now{found->size, found->modified};
             if (now == **box)
-                co_return rest;
+                co_return rest.runnable();
             *box = now;
         }
     }
@@ -256,7 +263,7 @@ QCoro::Task<QStringList> Downloads::resumedGet(QString path, QString staging, St
     // Nothing proves the partial data belongs to the server's item as it is now.
     LocalPaths::removeAll(partial);
     LocalPaths::makePrivateFolder(staging);
-    co_return whole;
+    co_return whole.runnable();
 }
 
 QCoro::Task<void> Downloads::moveIntoPlace(QUuid id, QString staged, QString folder, QString name,
@@ -296,8 +303,7 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString
                                                            QString folder, bool announce)
 {
     QM_ASSERT_MAIN_THREAD();
-    const std::optional<QString> remote = SFTP::escape(path);
-    if (!remote) {
+    if (!SFTPBatch::carries(path)) {
         m_browser.setProblem(SFTP::lineBreakRefusal());
         co_return std::nullopt;
     }
@@ -310,17 +316,16 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString
         co_return std::nullopt;
     }
     const QString target = SFTP::unused(name, folder);
-    const std::optional<QString> into = SFTP::escape(target);
-    if (!into) {
-        m_browser.setProblem(SFTP::lineBreakRefusal());
+    SFTPBatch::Options options;
+    options.keepDates = m_browser.settings().get(Settings::FilesKeepDates);
+    options.recursive = true;
+    SFTPBatch batch;
+    batch.progress().get(path, target, options);
+    if (const std::optional<QString> refused = batch.refusal()) {
+        m_browser.setProblem(*refused);
         co_return std::nullopt;
     }
-    const QStringList lines{QStringLiteral("progress"),
-                            QStringLiteral("get ") +
-                                (m_browser.settings().get(Settings::FilesKeepDates)
-                                     ? QStringLiteral("-p ")
-                                     : QString()) +
-                                QStringLiteral("-r ") + *remote + QLatin1Char(' ') + *into};
+    const QStringList lines = batch.lines();
     const QString detail;
     // The entry is listed at once, in the order asked for; what is below a folder is checked
     // as it runs, and a refused name fails it.

@@ -35,7 +35,7 @@ private:
     // The browser has begun to close.
     bool closed() const;
     // Removes a temporary file on the server; failures are ignored.
-    QCoro::Task<void> removeRemote(QString quoted);
+    QCoro::Task<void> removeRemote(QString path);
 
     FileBrowser &m_browser;
     TransferQueue &m_queue;

@@ -5,6 +5,7 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
+#include "remote/SFTPBatch.h"
 #include "remote/SFTPConnection.h"
 #include "transfers/Downloads.h"
 #include "transfers/QueueRestore.h"
@@ -455,7 +456,7 @@ void TransferQueue::failMoving(const QUuid &id, const QString &message)
     m_list->change(id, [&message](Transfer &entry) {
         entry.done = false;
         entry.error = message;
-        entry.resume = [] { return given({QStringLiteral("progress")}); };
+        entry.resume = [] { return given(SFTPBatch().progress().lines()); };
     });
     savedChangedFor(m_list->find(id));
 }

@@ -1,19 +1,18 @@
 #pragma once
 
+#include "remote/SFTPBatch.h"
+
 #include <QString>
-#include <QStringList>
 #include <optional>
 
 // One upload over an existing server file that never writes into that file: the new content
 // goes to a hidden temporary name beside it, takes the old file's owner, group and mode, and
 // only then takes the file's place. Until then the old file stays whole; a failed or stopped
 // upload leaves only the temporary file, which a resume continues with sftp's append mode.
-//
-// Every path here is already quoted for an sftp batch line (SFTP::escape).
 struct Replacement {
-    // The arguments of the put line before the temporary path: its options (say "-p ") and
-    // the quoted local path.
-    QString put;
+    // The local file and the put's options (say keepDates).
+    QString local;
+    SFTPBatch::Options options;
     QString temp;
     QString target;
     // The numbers and permission bits to give the new file; none leaves each as sftp made it.
@@ -38,17 +37,17 @@ struct Replacement {
 
     // The lines of a whole replace: the put to the temporary name, settle(), and the lines
     // that put the temporary in the target's place.
-    QStringList commands() const;
+    SFTPBatch commands() const;
     // The lines that give the temporary file its owner, group and mode. A refused "-chown"
     // or "-chgrp" lets the batch go on (a plain user can't give a file away); a refused
     // "chmod" stops it before the target is touched.
-    QStringList settle() const;
+    SFTPBatch settle() const;
     // The lines that finish an interrupted replace, given the bytes of the regular file at the
     // temporary name (none when there is none, or something else is there) and the local
     // file's size: a complete temporary is settled and put in place, a shorter one gets the
     // rest appended first, and anything else is sent again whole. The target is never removed
     // before the temporary takes its place.
-    QStringList resumed(std::optional<qint64> have, qint64 of) const;
+    SFTPBatch resumed(std::optional<qint64> have, qint64 of) const;
 
     friend bool operator==(const Replacement &, const Replacement &) = default;
 };

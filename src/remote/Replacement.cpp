@@ -1,23 +1,21 @@
-#include "transfers/Replacement.h"
-
-using namespace Qt::Literals::StringLiterals;
+#include "remote/Replacement.h"
 
 namespace {
 
-QString line(QLatin1StringView verb, const QString &first, const QString &second)
-{
-    return QString(verb) + QLatin1Char(' ') + first + QLatin1Char(' ') + second;
-}
+using OnFailure = SFTPBatch::OnFailure;
+using Rename = SFTPBatch::Rename;
 
 // The lines that put the temporary in the target's place.
-QStringList movedIn(const Replacement &replacement)
+SFTPBatch movedIn(const Replacement &replacement)
 {
     const QString &temp = replacement.temp;
     const QString &target = replacement.target;
+    SFTPBatch lines;
     if (replacement.fresh)
-        return {line(replacement.refusalFails ? "rename -l"_L1 : "-rename -l"_L1, temp, target)};
+        return lines.rename(temp, target, Rename::Plain,
+                            replacement.refusalFails ? OnFailure::Stop : OnFailure::GoOn);
     if (!replacement.aside)
-        return {line("rename"_L1, temp, target)};
+        return lines.rename(temp, target, Rename::Replacing);
     // sftp has no conditions: a line without "-" that fails ends the batch. A plain rename
     // ("rename -l") refuses an existing target, and each step relies on that, so that whatever
     // failed before it, it can only do what is safe:
@@ -30,37 +28,41 @@ QStringList movedIn(const Replacement &replacement)
     //   have taken the name meanwhile, still aside), and a resume finds the temporary whole;
     // - only then are the check's folder and the aside copy removed.
     const QString &aside = *replacement.aside;
-    return {line("-rename -l"_L1, target, aside), line("-rename -l"_L1, temp, target),
-            line("-rename -l"_L1, aside, target), QStringLiteral("mkdir ") + temp,
-            QStringLiteral("-rmdir ") + temp,     QStringLiteral("-rm ") + aside};
+    return lines.rename(target, aside, Rename::Plain, OnFailure::GoOn)
+        .rename(temp, target, Rename::Plain, OnFailure::GoOn)
+        .rename(aside, target, Rename::Plain, OnFailure::GoOn)
+        .mkdir(temp)
+        .rmdir(temp, OnFailure::GoOn)
+        .rm(aside, OnFailure::GoOn);
 }
 
 } // namespace
 
-QStringList Replacement::commands() const
+SFTPBatch Replacement::commands() const
 {
-    return QStringList{line("put"_L1, put, temp)} + settle() + movedIn(*this);
+    SFTPBatch lines;
+    return lines.put(local, temp, options).append(settle()).append(movedIn(*this));
 }
 
-QStringList Replacement::settle() const
+SFTPBatch Replacement::settle() const
 {
-    QStringList lines;
+    SFTPBatch lines;
     if (owner)
-        lines.append(line("-chown"_L1, QString::number(*owner), temp));
+        lines.chown(*owner, temp, OnFailure::GoOn);
     if (group)
-        lines.append(line("-chgrp"_L1, QString::number(*group), temp));
+        lines.chgrp(*group, temp, OnFailure::GoOn);
     if (mode)
-        lines.append(line("chmod"_L1, QString::number(*mode, 8), temp));
+        lines.chmod(*mode, temp);
     return lines;
 }
 
-QStringList Replacement::resumed(std::optional<qint64> have, qint64 of) const
+SFTPBatch Replacement::resumed(std::optional<qint64> have, qint64 of) const
 {
     if (have && *have == of)
-        return settle() + movedIn(*this);
+        return settle().append(movedIn(*this));
     if (have && *have < of) {
         Replacement appending = *this;
-        appending.put = QStringLiteral("-a ") + put;
+        appending.options.append = true;
         return appending.commands();
     }
     return commands();

@@ -1,8 +1,8 @@
 #include "AwaitTask.h"
 #include "SshdFixture.h"
+#include "remote/Replacement.h"
 #include "remote/SFTPConnection.h"
 #include "remote/SFTPText.h"
-#include "transfers/Replacement.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,15 +18,24 @@ Q_DECLARE_METATYPE(Have)
 
 namespace {
 
+// The paths as given, and as their batch lines quote them.
+const QString Local = QStringLiteral("/home/me/a.txt");
+const QString TempPath = QStringLiteral("/srv/.a.txt.quillmere-0A1B2C");
+const QString TargetPath = QStringLiteral("/srv/a.txt");
+const QString AsidePath = QStringLiteral("/srv/.a.txt.quillmere-D3E4F5");
 const QString Put = QStringLiteral("-p \"/home/me/a.txt\"");
 const QString Temp = QStringLiteral("\"/srv/.a.txt.quillmere-0A1B2C\"");
 const QString Target = QStringLiteral("\"/srv/a.txt\"");
 const QString Aside = QStringLiteral("\"/srv/.a.txt.quillmere-D3E4F5\"");
 
 Replacement replacement(std::optional<qint64> owner, std::optional<qint64> group,
-                        std::optional<int> mode, std::optional<QString> aside = std::nullopt)
+                        std::optional<int> mode, bool aside = false)
 {
-    return Replacement{Put, Temp, Target, owner, group, mode, aside};
+    SFTPBatch::Options options;
+    options.keepDates = true;
+    return Replacement{
+        Local, options, TempPath, TargetPath,
+        owner, group,   mode,     aside ? std::optional<QString>(AsidePath) : std::nullopt};
 }
 
 // A new file: nothing may be replaced at the target.
@@ -79,7 +88,7 @@ private Q_SLOTS:
     {
         QFETCH(Replacement, replacement);
         QFETCH(QStringList, lines);
-        QCOMPARE(replacement.settle(), lines);
+        QCOMPARE(replacement.settle().lines(), lines);
     }
 
     void commands_data()
@@ -94,7 +103,7 @@ private Q_SLOTS:
             << replacement(std::nullopt, std::nullopt, std::nullopt)
             << QStringList{"put " + Put + " " + Temp, "rename " + Temp + " " + Target};
         QTest::newRow("without posix-rename: the old file moves aside and back if need be")
-            << replacement(1000, std::nullopt, std::nullopt, Aside)
+            << replacement(1000, std::nullopt, std::nullopt, true)
             << QStringList{"put " + Put + " " + Temp,
                            "-chown 1000 " + Temp,
                            "-rename -l " + Target + " " + Aside,
@@ -114,7 +123,7 @@ private Q_SLOTS:
     {
         QFETCH(Replacement, replacement);
         QFETCH(QStringList, lines);
-        QCOMPARE(replacement.commands(), lines);
+        QCOMPARE(replacement.commands().lines(), lines);
     }
 
     // Finishing an interrupted replace from the bytes at the temporary name: the target is
@@ -126,9 +135,9 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("of");
         QTest::addColumn<QStringList>("lines");
         const Replacement posix = replacement(1000, 100, std::nullopt);
-        const Replacement aside = replacement(std::nullopt, std::nullopt, 0600, Aside);
+        const Replacement aside = replacement(std::nullopt, std::nullopt, 0600, true);
         QTest::newRow("no temporary: all again")
-            << posix << Have() << qint64(10) << posix.commands();
+            << posix << Have() << qint64(10) << posix.commands().lines();
         QTest::newRow("complete: settle and rename over the target")
             << posix << Have(10) << qint64(10)
             << QStringList{"-chown 1000 " + Temp, "-chgrp 100 " + Temp,
@@ -142,9 +151,9 @@ private Q_SLOTS:
             << QStringList{"put -a " + Put + " " + Temp, "-chown 1000 " + Temp,
                            "-chgrp 100 " + Temp, "rename " + Temp + " " + Target};
         QTest::newRow("longer than the local file: all again")
-            << posix << Have(11) << qint64(10) << posix.commands();
+            << posix << Have(11) << qint64(10) << posix.commands().lines();
         QTest::newRow("local file unreadable: all again")
-            << posix << Have(0) << qint64(-1) << posix.commands();
+            << posix << Have(0) << qint64(-1) << posix.commands().lines();
         QTest::newRow("without posix-rename, complete")
             << aside << Have(10) << qint64(10)
             << QStringList{"chmod 600 " + Temp,
@@ -156,7 +165,7 @@ private Q_SLOTS:
                            "-rm " + Aside};
         QTest::newRow("without posix-rename, half")
             << aside << Have(5) << qint64(10)
-            << QStringList{"put -a " + Put + " " + Temp} + aside.commands().mid(1);
+            << QStringList{"put -a " + Put + " " + Temp} + aside.commands().lines().mid(1);
         QTest::newRow("a new file, half")
             << fresh() << Have(5) << qint64(10)
             << QStringList{"put -a " + Put + " " + Temp, "-rename -l " + Temp + " " + Target};
@@ -172,7 +181,7 @@ private Q_SLOTS:
         QFETCH(Have, have);
         QFETCH(qint64, of);
         QFETCH(QStringList, lines);
-        QCOMPARE(replacement.resumed(have, of), lines);
+        QCOMPARE(replacement.resumed(have, of).lines(), lines);
     }
 
     // Against a server whose sftp server refuses posix-rename (so that its plain rename
@@ -251,16 +260,18 @@ private Q_SLOTS:
         QVERIFY(writeAll(local, newContent));
 
         // The old owner and group (root's) can't be given by the test user: the batch goes on.
-        const Replacement replacement{*SFTP::escape(local),
-                                      *SFTP::escape(tempPath),
-                                      *SFTP::escape(target),
+        const Replacement replacement{local,
+                                      {},
+                                      tempPath,
+                                      target,
                                       0,
                                       0,
                                       settleMode ? std::optional<int>(0640) : std::nullopt,
-                                      posixLines ? std::nullopt : SFTP::escape(asidePath)};
+                                      posixLines ? std::nullopt
+                                                 : std::optional<QString>(asidePath)};
         const QStringList batch = lines == QLatin1String("commands")
-                                      ? replacement.commands()
-                                      : replacement.resumed(have, newContent.size());
+                                      ? replacement.commands().lines()
+                                      : replacement.resumed(have, newContent.size()).lines();
         std::optional<QString> failure;
         try {
             awaitTask(m_connection->run(batch));
