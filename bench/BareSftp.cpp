@@ -1,8 +1,8 @@
 #include "BareSftp.h"
 
-#include "files/SFTPText.h"
 #include "platform/OpenSSH.h"
 #include "platform/PtyProcess.h"
+#include "remote/SFTPText.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

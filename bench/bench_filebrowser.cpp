@@ -7,16 +7,16 @@
 #include "files/FileBrowser.h"
 #include "files/FileListModel.h"
 #include "files/FileTree.h"
-#include "files/FolderNames.h"
-#include "files/RemoteText.h"
-#include "files/SFTPListing.h"
-#include "files/SFTPText.h"
 #include "files/SortOrder.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/PtyProcess.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "remote/FolderNames.h"
+#include "remote/RemoteText.h"
+#include "remote/SFTPListing.h"
+#include "remote/SFTPText.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -11,13 +11,13 @@
 #include "files/LocalBrowser.h"
 #include "files/PanelCoupling.h"
 #include "files/PanelMarks.h"
-#include "files/SFTPText.h"
 #include "files/ui/FileTable.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/PtyProcess.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "remote/SFTPText.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,10 +5,10 @@
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "files/FileBrowser.h"
-#include "files/SFTPText.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Settings.h"
+#include "remote/SFTPText.h"
 #include "sync/SyncListing.h"
 #include "sync/SyncPlan.h"
 

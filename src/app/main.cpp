@@ -2,8 +2,6 @@
 #include "app/ui/Appearance.h"
 #include "app/ui/QuillmereApp.h"
 #include "app/ui/QuillmereCommands.h"
-#include "files/Askpass.h"
-#include "files/ui/AskpassDialog.h"
 #include "kit/AppLanguage.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
@@ -11,6 +9,8 @@
 #include "platform/Settings.h"
 #include "platform/TerminationSignals.h"
 #include "platform/TildePath.h"
+#include "remote/Askpass.h"
+#include "remote/ui/AskpassDialog.h"
 #include "terminal/SessionLogs.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "editor/CopyDigest.h"
 
-#include "files/LocalPaths.h"
 #include "platform/Descriptor.h"
+#include "remote/LocalPaths.h"
 
 #include <QCryptographicHash>
 #include <array>

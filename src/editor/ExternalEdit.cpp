@@ -1,10 +1,10 @@
 #include "editor/ExternalEdit.h"
 
 #include "files/FileBrowser.h"
-#include "files/LocalPaths.h"
 #include "platform/Applications.h"
 #include "platform/FileManager.h"
 #include "platform/MainThread.h"
+#include "remote/LocalPaths.h"
 
 #include <QCoroTask>
 #include <sys/stat.h>

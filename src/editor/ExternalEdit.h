@@ -1,7 +1,7 @@
 #pragma once
 
-#include "files/RemoteFile.h"
 #include "platform/AwaitGuard.h"
+#include "remote/RemoteFile.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -5,11 +5,12 @@
 #include "editor/SingleFiles.h"
 #include "files/FileBrowser.h"
 #include "files/LocalName.h"
-#include "files/LocalPaths.h"
-#include "files/SFTPConnection.h"
-#include "files/SFTPText.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeDir.h"
+#include "remote/LocalPaths.h"
+#include "remote/SFTPBatch.h"
+#include "remote/SFTPConnection.h"
+#include "remote/SFTPText.h"
 #include "transfers/TransferQueue.h"
 
 #include <QCoroFuture>
@@ -155,12 +156,9 @@ QCoro::Task<std::optional<QString>> ExternalEdits::refusal(RemoteFile file, QStr
 
 QCoro::Task<void> ExternalEdits::fetch(QString remote, QString local)
 {
-    const std::optional<QString> from = SFTP::escape(remote);
-    const std::optional<QString> to = SFTP::escape(local);
-    if (!from || !to)
-        throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
+    SFTPBatch fetch;
+    const QStringList lines = fetch.get(remote, local).runnable();
     co_await m_guard(m_browser.ensureConnected());
-    const QStringList lines{QStringLiteral("get ") + *from + QLatin1Char(' ') + *to};
     co_await m_guard(m_browser.connection().run(lines));
 }
 

@@ -1,15 +1,14 @@
 #include "editor/SingleFiles.h"
 
 #include "files/FileBrowser.h"
-#include "files/LocalPaths.h"
-#include "files/RemoteOperations.h"
-#include "files/SFTPConnection.h"
-#include "files/SFTPListing.h"
-#include "files/SFTPText.h"
 #include "platform/Cancellation.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeDir.h"
-#include "transfers/Replacement.h"
+#include "remote/LocalPaths.h"
+#include "remote/RemoteOperations.h"
+#include "remote/SFTPBatch.h"
+#include "remote/SFTPConnection.h"
+#include "remote/SFTPText.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -116,42 +115,6 @@ QCoro::Task<std::optional<QString>> SingleFiles::checkedRegular(QString path, QS
     co_return notRegular(*found, name);
 }
 
-QCoro::Task<std::optional<qint64>> SingleFiles::number(QString name, bool group)
-{
-    // An empty column names nobody.
-    if (name.isEmpty())
-        co_return std::nullopt;
-    try {
-        co_return co_await m_guard(m_browser.number(name, group));
-    } catch (const Failure &) {
-        // That one stays as sftp makes it.
-        co_return std::nullopt;
-    }
-}
-
-QCoro::Task<SingleFiles::Target> SingleFiles::target(QString path)
-{
-    // Not stamp(): it tells no folder from nothing at all.
-    const std::optional<QString> line = RemoteOperations::existenceCheck(path);
-    if (!line)
-        co_return Target::Other;
-    QString output;
-    try {
-        const QStringList commands{*line};
-        output = co_await m_guard(m_browser.connection().run(commands));
-    } catch (const SFTPConnection::Failure &) {
-        // Gone, or can't be listed: a put makes it anew or is refused.
-        co_return Target::Missing;
-    }
-    // A file is listed by its path (a link as what it leads to); a folder by its entries.
-    const QString printed = SFTP::rendered(path);
-    for (const RemoteFile &row : SFTP::listing(output)) {
-        if (SFTP::rendered(row.name) == printed)
-            co_return row.isRegularFile() ? Target::Regular : Target::Other;
-    }
-    co_return Target::Other;
-}
-
 QCoro::Task<QByteArray> SingleFiles::contents(QString path, qint64 limit,
                                               const Cancellation *cancellation)
 {
@@ -161,10 +124,8 @@ QCoro::Task<QByteArray> SingleFiles::contents(QString path, qint64 limit,
     co_await m_guard(m_browser.ensureConnected());
     const LocalFolder folder;
     const QString local = folder.file();
-    const std::optional<QString> quotedPath = SFTP::escape(path);
-    const std::optional<QString> quotedLocal = SFTP::escape(local);
-    if (!quotedPath || !quotedLocal)
-        throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
+    SFTPBatch fetch;
+    const QStringList commands = fetch.get(path, local).runnable();
 
     // The size was checked against the listing, but the file may have grown since, and may
     // still grow while it arrives: sftp is stopped once more than the limit has arrived.
@@ -181,8 +142,6 @@ QCoro::Task<QByteArray> SingleFiles::contents(QString path, qint64 limit,
         }
     });
     watch.start();
-    const QStringList commands{QStringLiteral("get ") + *quotedPath + QLatin1Char(' ') +
-                               *quotedLocal};
     const QString name = lastComponent(path);
     const auto tooBig = [&] {
         return TooBig(tr("“%1” is bigger than %2 bytes.").arg(name, QLocale().toString(limit)),
@@ -216,90 +175,20 @@ QCoro::Task<QString> SingleFiles::readText(QString path, qint64 limit)
 QCoro::Task<void> SingleFiles::put(QString local, QString path, RemoteFile like)
 {
     QM_ASSERT_MAIN_THREAD();
-    const QString temp = SFTP::tempName(path);
-    const std::optional<QString> quotedTarget = SFTP::escape(path);
-    const std::optional<QString> quotedLocal = SFTP::escape(local);
-    const std::optional<QString> quotedTemp = SFTP::escape(temp);
-    if (!quotedTarget || !quotedLocal || !quotedTemp)
+    if (!SFTPBatch::carries(local) || !SFTPBatch::carries(path))
         throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
     // A put would write into a device, a pipe or a socket, and a folder is no file.
     if (const std::optional<QString> refused = notRegular(like, lastComponent(path)))
         throw SFTPConnection::Failure(*refused);
-    const QStringList straight{QStringLiteral("put ") + *quotedLocal + QLatin1Char(' ') +
-                               *quotedTarget};
-
-    // A link is written through (it stays a link, and what it leads to keeps its own
-    // numbers); without a mode to give a new file there is nothing to keep either. Never into
-    // a folder, a device, a pipe or a socket there.
-    const std::optional<int> mode = SFTP::permissions(like.mode);
-    if (like.kind == RemoteFile::Kind::Link || !mode) {
-        if (co_await target(path) == Target::Other)
-            throw SFTPConnection::Failure(
-                tr("“%1” isn't a regular file.").arg(lastComponent(path)));
-        co_await m_guard(m_browser.connection().run(straight));
-        co_return;
-    }
-
-    Replacement replacement;
-    replacement.put = *quotedLocal;
-    replacement.temp = *quotedTemp;
-    replacement.target = *quotedTarget;
-    replacement.mode = mode;
-    replacement.owner = co_await number(like.owner, false);
-    replacement.group = co_await number(like.group, true);
-    // Without posix-rename the server's rename refuses an existing target: the old file then
-    // moves aside first, and comes back when the new one could not go in.
-    if (!co_await m_guard(m_browser.connection().posixRename()))
-        replacement.aside = *SFTP::escape(SFTP::tempName(path));
-
-    std::optional<SFTPConnection::Failure> failure;
-    try {
-        const QStringList commands = replacement.commands();
-        co_await m_guard(m_browser.connection().run(commands));
-        co_return;
-    } catch (const SFTPConnection::Failure &error) {
-        failure = error;
-    }
-
-    // The copy may have arrived whole and only its last steps failed: then it is finished the
-    // way an interrupted upload is, which never removes the old file before the new one
-    // takes its place.
-    const QFileInfo info(local);
-    const qint64 size = info.exists() ? info.size() : -1;
-    bool finishingFailed = false;
-    if (failure->kind() != SFTPConnection::Failure::Kind::Closed) {
-        const std::optional<RemoteFile> arrived = co_await m_guard(m_browser.stamp(temp));
-        if (arrived && arrived->isRegularFile() && arrived->size == size) {
-            try {
-                const QStringList finishing = replacement.resumed(size, size);
-                co_await m_guard(m_browser.connection().run(finishing));
-                co_return;
-            } catch (const SFTPConnection::Failure &) {
-                finishingFailed = true;
-            }
-        }
-        try {
-            const QStringList removal{QStringLiteral("-rm ") + *quotedTemp};
-            co_await m_guard(m_browser.connection().run(removal));
-        } catch (const SFTPConnection::Failure &) {
-            // A hidden name left beside the file harms nothing: no list or sync shows it.
-        }
-    }
-    // The last resort, where a safe replace can't work (a folder that refuses new files, a
-    // rename the server refuses): straight onto the target, only while it is the file that
-    // still holds its content. An interrupted put there leaves the file cut short.
-    if (!finishingFailed && !failure->message().contains(QLatin1String("Permission denied")))
-        throw *failure;
-    if (co_await target(path) != Target::Regular)
-        throw *failure;
-    co_await m_guard(m_browser.connection().run(straight));
+    co_await m_guard(
+        m_browser.operations().putBack(std::move(local), std::move(path), std::move(like)));
 }
 
 QCoro::Task<void> SingleFiles::writeText(QString text, QString path, RemoteFile like)
 {
     QM_ASSERT_MAIN_THREAD();
     co_await m_guard(m_browser.ensureConnected());
-    if (!SFTP::escape(path))
+    if (!SFTPBatch::carries(path))
         throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
     const LocalFolder folder;
     const QString local = folder.file();

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "files/FileEditing.h"
-#include "files/RemoteFile.h"
 #include "platform/AwaitGuard.h"
+#include "remote/RemoteFile.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -10,7 +10,6 @@
 #include <optional>
 
 class FileBrowser;
-struct Replacement;
 
 // One remote file at a time over a browser's connection, for the editors: the whole file
 // fetched into memory through a private local folder, and a local file or a text written back
@@ -43,12 +42,6 @@ public:
 
 private:
     explicit SingleFiles(FileBrowser &browser);
-    // What is at the target of a put now: sftp puts a file into a folder at the path, and
-    // writes through a link into what it leads to.
-    enum class Target { Missing, Regular, Other };
-    QCoro::Task<Target> target(QString path);
-    // The number of a listed owner (or group) name, none when the server can't tell.
-    QCoro::Task<std::optional<qint64>> number(QString name, bool group);
 
     FileBrowser &m_browser;
     // Last: goes first.

@@ -3,15 +3,16 @@
 #include "files/FileEdits.h"
 #include "files/FileTransfers.h"
 #include "files/NameFilter.h"
-#include "files/SFTPConnection.h"
-#include "files/SFTPListing.h"
-#include "files/SFTPText.h"
-#include "files/SocketRelease.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationHub.h"
 #include "platform/Settings.h"
+#include "remote/SFTPBatch.h"
+#include "remote/SFTPConnection.h"
+#include "remote/SFTPListing.h"
+#include "remote/SFTPText.h"
+#include "remote/SocketRelease.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>
@@ -117,7 +118,7 @@ QCoro::Task<void> FileBrowser::start(FolderFunction folder, const Cancellation *
     try {
         co_await m_guard(
             m_connection->connect(int(m_settings.get(Settings::KeepAlive)), cancellation));
-        const QStringList pwd{QStringLiteral("pwd")};
+        const QStringList pwd = SFTPBatch().pwd().lines();
         output = co_await m_guard(m_connection->run(pwd, std::nullopt, {}, cancellation));
     } catch (const Cancelled &) {
         co_return;

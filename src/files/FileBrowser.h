@@ -2,13 +2,13 @@
 
 #include "files/FileSource.h"
 #include "files/FolderHistory.h"
-#include "files/FolderNames.h"
-#include "files/RemoteFile.h"
-#include "files/RemoteOperations.h"
-#include "files/SFTPListing.h"
 #include "files/SyncEntry.h"
 #include "model/Host.h"
 #include "platform/AwaitGuard.h"
+#include "remote/FolderNames.h"
+#include "remote/RemoteFile.h"
+#include "remote/RemoteOperations.h"
+#include "remote/SFTPListing.h"
 
 #include <QHash>
 #include <QList>

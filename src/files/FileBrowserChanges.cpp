@@ -1,7 +1,7 @@
 #include "files/FileBrowser.h"
 #include "files/NameFilter.h"
-#include "files/SFTPConnection.h"
 #include "platform/MainThread.h"
+#include "remote/SFTPConnection.h"
 
 #include <QCoroTask>
 #include <algorithm>

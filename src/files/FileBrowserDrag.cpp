@@ -1,11 +1,11 @@
 #include "files/FileBrowser.h"
 #include "files/FileTransfers.h"
-#include "files/LocalPaths.h"
-#include "files/RemoteText.h"
 #include "files/ServerDragData.h"
 #include "platform/InstanceFolders.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeDir.h"
+#include "remote/LocalPaths.h"
+#include "remote/RemoteText.h"
 
 #include <QCoroTask>
 #include <QDir>

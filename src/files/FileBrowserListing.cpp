@@ -1,35 +1,23 @@
-#include "files/AmbiguousNames.h"
 #include "files/FileBrowser.h"
 #include "files/FileTree.h"
 #include "files/FolderMap.h"
 #include "files/NameFilter.h"
-#include "files/ReadingPool.h"
-#include "files/SFTPConnection.h"
-#include "files/SFTPListing.h"
-#include "files/SFTPText.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
+#include "remote/AmbiguousNames.h"
+#include "remote/ReadingPool.h"
+#include "remote/SFTPBatch.h"
+#include "remote/SFTPConnection.h"
+#include "remote/SFTPListing.h"
+#include "remote/SFTPText.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <exception>
-
-namespace {
-
-// sftp reads option letters from a path argument after removing its quotes: a relative path
-// is given as "./path", which sftp resolves the same way.
-std::optional<QString> quotedFolder(const QString &folder)
-{
-    if (folder.startsWith(QLatin1Char('/')))
-        return SFTP::escape(folder);
-    return SFTP::escape(QStringLiteral("./") + folder);
-}
-
-} // namespace
 
 // Listing and navigation ---------------------------------------------------------------
 
@@ -41,21 +29,23 @@ QString FileBrowser::joined(const QString &base, const QString &part)
 QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, bool remembered)
 {
     QM_ASSERT_MAIN_THREAD();
-    const std::optional<QString> quoted = quotedFolder(folder);
-    if (!quoted) {
+    // A relative folder is given as "./folder", which sftp resolves the same way.
+    SFTPBatch batch;
+    batch.cd(folder).pwd().ls(QStringLiteral("-lan"));
+    if (!SFTPBatch::carries(folder)) {
         setProblem(SFTP::lineBreakRefusal());
         co_return false;
     }
     setLoading(true);
     const quint64 ticket = ++m_opening;
 
-    const QStringList commands{QStringLiteral("cd ") + *quoted, QStringLiteral("pwd"),
-                               QStringLiteral("ls -lan")};
     // The shell lists the folder's names at the same time as sftp lists its rows.
     QCoro::Task<std::optional<FolderNames>> names = m_operations->folderNames(folder);
     QString output;
+    QStringList commands;
     std::exception_ptr failed;
     try {
+        commands = batch.runnable();
         output = co_await m_guard(m_connection->run(commands));
     } catch (const Failure &) {
         failed = std::current_exception();
@@ -162,14 +152,16 @@ QCoro::Task<void> FileBrowser::load(QString id)
 {
     const QString base = m_path;
     const QString subfolder = joined(base, id);
-    const std::optional<QString> quoted = quotedFolder(subfolder);
-    if (!quoted)
+    SFTPBatch batch;
+    batch.cd(subfolder).ls(QStringLiteral("-lan"));
+    if (!SFTPBatch::carries(subfolder))
         co_return;
-    const QStringList commands{QStringLiteral("cd ") + *quoted, QStringLiteral("ls -lan")};
     QCoro::Task<std::optional<FolderNames>> names = m_operations->folderNames(subfolder);
     QString output;
+    QStringList commands;
     bool failed = false;
     try {
+        commands = batch.runnable();
         output = co_await m_guard(m_connection->run(commands));
     } catch (const Failure &) {
         failed = true;

@@ -1,12 +1,13 @@
 #include "files/FileBrowser.h"
 #include "files/LocalName.h"
-#include "files/LocalPaths.h"
-#include "files/RemoteText.h"
-#include "files/SFTPConnection.h"
-#include "files/SFTPText.h"
 #include "platform/Cancellation.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeDir.h"
+#include "remote/LocalPaths.h"
+#include "remote/RemoteText.h"
+#include "remote/SFTPBatch.h"
+#include "remote/SFTPConnection.h"
+#include "remote/SFTPText.h"
 
 #include <QCoroTask>
 #include <QFileInfo>
@@ -134,8 +135,8 @@ QCoro::Task<std::optional<QString>> FileBrowser::fetchPreview(RemoteFile row, QS
         co_return std::nullopt;
     }
     const QString local = folder + QLatin1Char('/') + row.name;
-    const std::optional<QString> remoteArgument = SFTP::escape(remote);
-    const std::optional<QString> localArgument = SFTP::escape(local);
+    SFTPBatch fetch;
+    fetch.get(remote, local);
     // The copy exists before sftp writes it, private: sftp would give a new file the server
     // file's mode, execute bits too.
     const int made = ::open(LocalPaths::bytes(local).constData(),
@@ -143,7 +144,7 @@ QCoro::Task<std::optional<QString>> FileBrowser::fetchPreview(RemoteFile row, QS
     const int madeError = errno;
     if (made >= 0)
         ::close(made);
-    if (!remoteArgument || !localArgument || made < 0) {
+    if (!SFTPBatch::carries(remote) || !SFTPBatch::carries(local) || made < 0) {
         LocalPaths::removeAll(folder);
         setProblem(made < 0
                        ? tr("“%1” can't be previewed: %2").arg(name, LocalPaths::message(madeError))
@@ -166,13 +167,12 @@ QCoro::Task<std::optional<QString>> FileBrowser::fetchPreview(RemoteFile row, QS
         }
     });
     growth.start();
-    const QStringList commands{QStringLiteral("get ") + *remoteArgument + QLatin1Char(' ') +
-                               *localArgument};
     const std::optional<int> noLimit;
     const SFTPConnection::ProgressCallback noProgress;
     std::optional<QString> failure;
     try {
         co_await ensureConnected();
+        const QStringList commands = fetch.runnable();
         co_await m_guard(m_connection->run(commands, noLimit, noProgress, &stop));
     } catch (const AwaitGuard::Gone &) {
         throw;

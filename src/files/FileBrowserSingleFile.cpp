@@ -1,10 +1,10 @@
 #include "files/FileBrowser.h"
-#include "files/SFTPConnection.h"
-#include "files/SFTPListing.h"
-#include "files/SFTPText.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
+#include "remote/SFTPConnection.h"
+#include "remote/SFTPListing.h"
+#include "remote/SFTPText.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>
@@ -43,33 +43,12 @@ QCoro::Task<std::optional<RemoteFile>> FileBrowser::stamp(QString path)
 {
     QM_ASSERT_MAIN_THREAD();
     // sftp reads option letters from a path after removing its quotes.
-    if (!path.startsWith(QLatin1Char('/')))
-        co_return std::nullopt;
-    // The line that lists the path itself: quoted, its braces escaped (only ls expands them).
-    const std::optional<QString> line = RemoteOperations::existenceCheck(path);
-    if (!line)
+    if (!path.startsWith(QLatin1Char('/')) || RemoteOperations::existenceCheck(path).refused())
         co_return std::nullopt;
     try {
         co_await ensureConnected();
     } catch (const Failure &) {
         co_return std::nullopt;
     }
-    const QStringList commands{*line};
-    QString output;
-    try {
-        output = co_await m_guard(m_connection->run(commands));
-    } catch (const Failure &) {
-        co_return std::nullopt;
-    }
-    // sftp names the item's row by the path as given, and a folder's entries by longer paths.
-    // It prints some bytes as escapes that may read back as another name: the row is the one
-    // printed as the path is.
-    const QString printed = SFTP::rendered(path);
-    for (RemoteFile &row : SFTP::listing(output)) {
-        if (SFTP::rendered(row.name) == printed) {
-            row.name = path;
-            co_return row;
-        }
-    }
-    co_return std::nullopt;
+    co_return co_await m_guard(m_operations->stamp(std::move(path)));
 }

@@ -1,8 +1,8 @@
 #include "files/FileBrowser.h"
 #include "files/FileTransfers.h"
-#include "files/RemoteText.h"
 #include "platform/MainThread.h"
 #include "platform/TildePath.h"
+#include "remote/RemoteText.h"
 
 #include <QCoroTask>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "files/RemoteFile.h"
-#include "files/SFTPConnection.h"
+#include "remote/RemoteFile.h"
+#include "remote/SFTPConnection.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -2,10 +2,10 @@
 
 #include "files/FileSource.h"
 #include "files/FileTree.h"
-#include "files/ReadingPool.h"
-#include "files/SFTPText.h"
 #include "platform/MainThread.h"
 #include "platform/Text.h"
+#include "remote/ReadingPool.h"
+#include "remote/SFTPText.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "files/RemoteFile.h"
 #include "files/SortOrder.h"
 #include "platform/AwaitGuard.h"
+#include "remote/RemoteFile.h"
 
 #include <QAbstractItemModel>
 #include <QHash>

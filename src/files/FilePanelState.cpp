@@ -13,6 +13,7 @@
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
 #include "platform/TildePath.h"
+#include "remote/SFTPText.h"
 
 #include <QCoroTask>
 #include <QHash>
@@ -445,7 +446,7 @@ QList<RemoteFile> FilePanelState::outermost(const QList<RemoteFile> &rows, bool 
     ids.reserve(rows.size());
     for (const RemoteFile &row : rows)
         ids.append(row.id());
-    const QStringList kept = FileTree::outermost(ids);
+    const QStringList kept = SFTP::outermost(ids);
     const QSet<QString> keep(kept.cbegin(), kept.cend());
     QList<RemoteFile> outer;
     for (const RemoteFile &row : rows) {

@@ -2,10 +2,10 @@
 
 #include "files/PanelInputs.h"
 #include "files/PanelSide.h"
-#include "files/RemoteFile.h"
 #include "files/SyncPairing.h"
 #include "files/SyncRequest.h"
 #include "platform/AwaitGuard.h"
+#include "remote/RemoteFile.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "files/FileTree.h"
 
-#include "files/RemoteFile.h"
 #include "files/SortOrder.h"
+#include "remote/RemoteFile.h"
 
 #include <algorithm>
 
@@ -57,23 +57,6 @@ struct Outline {
     }
 };
 
-// `path` without its last component; "/" when nothing is left.
-QString parentPath(const QString &path)
-{
-    qsizetype end = path.size();
-    while (end > 0 && path.at(end - 1) == u'/')
-        --end;
-    if (end == 0)
-        return QStringLiteral("/");
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'), end - 1);
-    if (slash < 0)
-        return QStringLiteral("/");
-    qsizetype cut = slash;
-    while (cut > 0 && path.at(cut - 1) == u'/')
-        --cut;
-    return cut == 0 ? QStringLiteral("/") : path.left(cut);
-}
-
 } // namespace
 
 QList<RemoteFile> FileTree::rows(const QList<RemoteFile> &files,
@@ -111,26 +94,6 @@ QSet<QString> FileTree::closing(const QString &id, const QSet<QString> &opened)
     for (const QString &entry : opened) {
         if (entry != id && !entry.startsWith(inside))
             result.insert(entry);
-    }
-    return result;
-}
-
-QStringList FileTree::outermost(const QStringList &paths)
-{
-    const QSet<QString> all(paths.cbegin(), paths.cend());
-    const QString root = QStringLiteral("/");
-    QStringList result;
-    for (const QString &path : paths) {
-        bool inside = false;
-        if (path != root) {
-            QString ancestor = path;
-            do {
-                ancestor = parentPath(ancestor);
-                inside = all.contains(ancestor);
-            } while (!inside && ancestor != root);
-        }
-        if (!inside)
-            result.append(path);
     }
     return result;
 }

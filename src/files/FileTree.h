@@ -9,8 +9,7 @@
 class SortOrder;
 struct RemoteFile;
 
-// The rules that turn a browser's outline state into the rows of its file list, and that
-// reduce a selection to the items not inside other selected items.
+// The rules that turn a browser's outline state into the rows of its file list.
 namespace FileTree {
 
 // The outline rows in display order. `files` are the listed folder's rows; `children` maps a
@@ -42,9 +41,5 @@ QString folded(const QString &text);
 // `opened` after the folder `id` is collapsed: without `id` and without every folder
 // expanded inside it.
 QSet<QString> closing(const QString &id, const QSet<QString> &opened);
-
-// The paths none of whose ancestors is among `paths`, in their given order. "/" is the
-// ancestor of every path; a path is not its own ancestor, so a repeated path stays repeated.
-QStringList outermost(const QStringList &paths);
 
 } // namespace FileTree

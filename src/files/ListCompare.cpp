@@ -1,6 +1,6 @@
 #include "files/ListCompare.h"
 
-#include "files/RemoteFile.h"
+#include "remote/RemoteFile.h"
 
 #include <QCoreApplication>
 #include <optional>

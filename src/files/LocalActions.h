@@ -1,9 +1,9 @@
 #pragma once
 
-#include "files/RemoteFile.h"
 #include "model/Host.h"
 #include "model/HostStore.h"
 #include "platform/AwaitGuard.h"
+#include "remote/RemoteFile.h"
 
 #include <QList>
 #include <QObject>

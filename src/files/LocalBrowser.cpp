@@ -2,11 +2,11 @@
 
 #include "files/FileTree.h"
 #include "files/FolderMap.h"
-#include "files/LocalPaths.h"
 #include "files/NameFilter.h"
-#include "files/ReadingPool.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationHub.h"
+#include "remote/LocalPaths.h"
+#include "remote/ReadingPool.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>

@@ -2,9 +2,9 @@
 
 #include "files/FileSource.h"
 #include "files/FolderHistory.h"
-#include "files/RemoteFile.h"
 #include "platform/AwaitGuard.h"
 #include "platform/Failure.h"
+#include "remote/RemoteFile.h"
 
 #include <QHash>
 #include <QList>

@@ -1,10 +1,10 @@
 #include "files/LocalBrowser.h"
-#include "files/LocalPaths.h"
-#include "files/ReadingPool.h"
-#include "files/RemoteText.h"
-#include "files/SFTPText.h"
 #include "platform/MainThread.h"
 #include "platform/Text.h"
+#include "remote/LocalPaths.h"
+#include "remote/ReadingPool.h"
+#include "remote/RemoteText.h"
+#include "remote/SFTPText.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>

@@ -1,11 +1,11 @@
 #include "files/FileTree.h"
 #include "files/LocalBrowser.h"
-#include "files/LocalPaths.h"
 #include "files/NameFilter.h"
-#include "files/ReadingPool.h"
-#include "files/RemoteText.h"
-#include "files/SFTPText.h"
 #include "platform/Cancellation.h"
+#include "remote/LocalPaths.h"
+#include "remote/ReadingPool.h"
+#include "remote/RemoteText.h"
+#include "remote/SFTPText.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>

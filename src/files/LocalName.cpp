@@ -1,7 +1,7 @@
 #include "files/LocalName.h"
 
-#include "files/RemoteText.h"
 #include "platform/Text.h"
+#include "remote/RemoteText.h"
 
 #include <QCoreApplication>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "files/NameFilter.h"
 
-#include "files/RemoteText.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
+#include "remote/RemoteText.h"
 
 #include <QRegularExpression>
 #include <fnmatch.h>

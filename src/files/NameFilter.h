@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/RemoteFile.h"
+#include "remote/RemoteFile.h"
 
 #include <QList>
 #include <QStringList>

@@ -4,9 +4,9 @@
 #include "files/FocusedLists.h"
 #include "files/ListPair.h"
 #include "files/LocalBrowser.h"
-#include "files/SFTPText.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
+#include "remote/SFTPBatch.h"
 
 #include <QCoroTask>
 
@@ -30,7 +30,7 @@ QCoro::Task<std::optional<bool>> openLocal(QPointer<LocalBrowser> local, QString
 // itself: its own message says why, where "no folder here" would not be true.
 void cannotFollow(FileBrowser *browser, const QString &folder)
 {
-    if (browser && SFTP::escape(folder))
+    if (browser && SFTPBatch::carries(folder))
         browser->setProblem(PanelCoupling::missingText(folder));
 }
 

@@ -4,17 +4,17 @@
 #include "files/LocalBrowser.h"
 #include "files/LocalFiles.h"
 #include "files/LocalName.h"
-#include "files/LocalPaths.h"
 #include "files/OtherPanel.h"
-#include "files/ReadingPool.h"
-#include "files/RemoteText.h"
-#include "files/SFTPText.h"
 #include "files/ServerDragData.h"
 #include "files/ServerItems.h"
 #include "platform/AwaitGuard.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/OwnMimeData.h"
+#include "remote/LocalPaths.h"
+#include "remote/ReadingPool.h"
+#include "remote/RemoteText.h"
+#include "remote/SFTPText.h"
 
 #include <QCoreApplication>
 #include <QCoroFuture>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "files/FileDrop.h"
-#include "files/RemoteFile.h"
+#include "remote/RemoteFile.h"
 
 #include <QObject>
 #include <QPointer>

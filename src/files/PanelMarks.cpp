@@ -4,9 +4,9 @@
 #include "files/ListPair.h"
 #include "files/LocalBrowser.h"
 #include "files/PanelCoupling.h"
-#include "files/ReadingPool.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
+#include "remote/ReadingPool.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>

@@ -5,13 +5,13 @@
 #include "files/LocalBrowser.h"
 #include "files/PanelSearch.h"
 #include "files/PermissionsEdit.h"
-#include "files/RemoteText.h"
 #include "model/Host.h"
 #include "model/HostStore.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
 #include "platform/TildePath.h"
+#include "remote/RemoteText.h"
 
 #include <QCoroTask>
 #include <algorithm>

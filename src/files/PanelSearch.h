@@ -1,8 +1,8 @@
 #pragma once
 
 #include "files/PanelSide.h"
-#include "files/RemoteFile.h"
 #include "platform/AwaitGuard.h"
+#include "remote/RemoteFile.h"
 
 #include <QHash>
 #include <QList>

@@ -1,7 +1,7 @@
 #include "files/PermissionsEdit.h"
 
-#include "files/SFTPText.h"
 #include "platform/Text.h"
+#include "remote/SFTPText.h"
 
 #include <QSet>
 #include <algorithm>

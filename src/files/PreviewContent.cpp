@@ -1,8 +1,8 @@
 #include "files/PreviewContent.h"
 
-#include "files/ReadingPool.h"
 #include "platform/FileManager.h"
 #include "platform/Text.h"
+#include "remote/ReadingPool.h"
 
 #include <QCoreApplication>
 #include <QFile>

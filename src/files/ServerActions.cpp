@@ -7,7 +7,6 @@
 #include "files/LocalFiles.h"
 #include "files/OtherPanel.h"
 #include "files/PanelRequests.h"
-#include "files/RemoteText.h"
 #include "files/ServerItems.h"
 #include "model/Favorite.h"
 #include "model/HostStore.h"
@@ -16,6 +15,7 @@
 #include "platform/OwnMimeData.h"
 #include "platform/Settings.h"
 #include "platform/TildePath.h"
+#include "remote/RemoteText.h"
 
 #include <QCoroTask>
 #include <QDir>

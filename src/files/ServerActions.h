@@ -1,8 +1,8 @@
 #pragma once
 
-#include "files/RemoteFile.h"
 #include "platform/Applications.h"
 #include "platform/AwaitGuard.h"
+#include "remote/RemoteFile.h"
 
 #include <QList>
 #include <QObject>

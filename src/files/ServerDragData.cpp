@@ -1,12 +1,12 @@
 #include "files/ServerDragData.h"
 
 #include "files/FileBrowser.h"
-#include "files/LocalPaths.h"
 #include "files/ServerItems.h"
 #include "platform/AwaitGuard.h"
 #include "platform/Failure.h"
 #include "platform/MainThread.h"
 #include "platform/RemotePaths.h"
+#include "remote/LocalPaths.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>

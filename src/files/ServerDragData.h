@@ -1,7 +1,7 @@
 #pragma once
 
-#include "files/RemoteFile.h"
 #include "platform/OwnMimeData.h"
+#include "remote/RemoteFile.h"
 
 #include <QFuture>
 #include <QList>

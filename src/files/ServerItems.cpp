@@ -1,8 +1,8 @@
 #include "files/ServerItems.h"
 
-#include "files/RemoteText.h"
 #include "platform/MainThread.h"
 #include "platform/OwnMimeData.h"
+#include "remote/RemoteText.h"
 
 #include <QMimeData>
 

@@ -1,6 +1,6 @@
 #include "files/SortOrder.h"
 
-#include "files/RemoteFile.h"
+#include "remote/RemoteFile.h"
 
 #include <algorithm>
 #include <numeric>

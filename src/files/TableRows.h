@@ -1,7 +1,7 @@
 #pragma once
 
-#include "files/RemoteFile.h"
 #include "files/SortOrder.h"
+#include "remote/RemoteFile.h"
 
 #include <QHash>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "files/TerminalRecognition.h"
 
-#include "files/RemoteText.h"
+#include "remote/RemoteText.h"
 
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>

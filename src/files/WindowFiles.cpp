@@ -5,8 +5,6 @@
 #include "files/FileTransfers.h"
 #include "files/ListPair.h"
 #include "files/LocalBrowser.h"
-#include "files/SFTPConnection.h"
-#include "files/SocketRelease.h"
 #include "files/TransferFollower.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
@@ -15,6 +13,8 @@
 #include "platform/ProgramRunner.h"
 #include "platform/Settings.h"
 #include "platform/TildePath.h"
+#include "remote/SFTPConnection.h"
+#include "remote/SocketRelease.h"
 
 #include <QCoroTask>
 #include <QDir>

@@ -1,9 +1,9 @@
-#include "files/LocalPaths.h"
 #include "files/NameFilter.h"
-#include "files/ReadingPool.h"
-#include "files/RemoteFile.h"
-#include "files/RemoteText.h"
 #include "platform/Cancellation.h"
+#include "remote/LocalPaths.h"
+#include "remote/ReadingPool.h"
+#include "remote/RemoteFile.h"
+#include "remote/RemoteText.h"
 #include "sync/SyncFailure.h"
 #include "sync/SyncPlan.h"
 

@@ -1,6 +1,6 @@
 #include "sync/SyncBatches.h"
 
-#include "files/RemoteOperations.h"
+#include "remote/RemoteOperations.h"
 
 QList<QStringList> SyncBatches::batches(const QStringList &paths, qsizetype size)
 {

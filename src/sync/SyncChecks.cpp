@@ -1,7 +1,7 @@
 #include "sync/SyncChecks.h"
 
 #include "files/LocalName.h"
-#include "files/RemoteText.h"
+#include "remote/RemoteText.h"
 
 namespace {
 

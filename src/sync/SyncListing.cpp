@@ -2,14 +2,15 @@
 
 #include "files/FileBrowser.h"
 #include "files/NameFilter.h"
-#include "files/ReadingPool.h"
-#include "files/SFTPConnection.h"
-#include "files/SFTPListing.h"
-#include "files/SFTPText.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
+#include "remote/ReadingPool.h"
+#include "remote/SFTPBatch.h"
+#include "remote/SFTPConnection.h"
+#include "remote/SFTPListing.h"
+#include "remote/SFTPText.h"
 #include "sync/SyncCommand.h"
 #include "sync/SyncPlan.h"
 #include "sync/SyncRun.h"
@@ -100,13 +101,10 @@ QCoro::Task<SyncTree> SyncListing::walked(QString below, QStringList patterns,
     SyncTree tree;
     QStringList level{QString()};
     while (!level.isEmpty()) {
-        QStringList commands;
-        for (const QString &relative : std::as_const(level)) {
-            const std::optional<QString> quoted = SFTP::escapeForListing(fullPath(below, relative));
-            if (!quoted)
-                throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
-            commands.append(QStringLiteral("ls -lan ") + *quoted);
-        }
+        SFTPBatch listing;
+        for (const QString &relative : std::as_const(level))
+            listing.ls(QStringLiteral("-lan"), fullPath(below, relative));
+        const QStringList commands = listing.runnable();
         const std::optional<int> unlimited;
         const SFTPConnection::ProgressCallback unreported;
         const QString output = co_await m_guard(

@@ -1,13 +1,14 @@
 #include "sync/SyncRun.h"
 
 #include "files/FileBrowser.h"
-#include "files/LocalPaths.h"
-#include "files/RemoteOperations.h"
-#include "files/RemoteText.h"
-#include "files/SFTPConnection.h"
-#include "files/SFTPListing.h"
-#include "files/SFTPText.h"
 #include "platform/MainThread.h"
+#include "remote/LocalPaths.h"
+#include "remote/RemoteOperations.h"
+#include "remote/RemoteText.h"
+#include "remote/SFTPBatch.h"
+#include "remote/SFTPConnection.h"
+#include "remote/SFTPListing.h"
+#include "remote/SFTPText.h"
 #include "sync/SyncChecks.h"
 #include "sync/SyncRefusals.h"
 
@@ -84,22 +85,17 @@ QCoro::Task<void> SyncRun::carriedOut(SyncPlan plan, QString local, QString serv
 
 QCoro::Task<bool> SyncRun::madeServerFolders(QStringList folders, QString server)
 {
-    QStringList lines;
+    SFTPBatch lines;
     for (const QString &folder : folders) {
-        const std::optional<QString> quoted = SFTP::escape(FileBrowser::joined(server, folder));
-        if (!quoted) {
-            m_browser.setProblem(SFTP::lineBreakRefusal());
-            co_return false;
-        }
         // "-": a folder that is there already lets the batch go on.
-        lines.append(QStringLiteral("-mkdir ") + *quoted);
-        if (!SFTPConnection::fits(lines.constLast())) {
-            m_browser.setProblem(SFTPConnection::tooLong());
+        lines.mkdir(FileBrowser::joined(server, folder), SFTPBatch::OnFailure::GoOn);
+        if (const std::optional<QString> refused = lines.refusal()) {
+            m_browser.setProblem(*refused);
             co_return false;
         }
     }
     try {
-        co_await m_guard(m_browser.connection().run(lines));
+        co_await m_guard(m_browser.connection().run(lines.lines()));
     } catch (const Failure &error) {
         m_browser.fail(error);
         co_return false;
@@ -140,24 +136,22 @@ QCoro::Task<void> SyncRun::trashLocal(QStringList paths, QString local)
 
 QCoro::Task<void> SyncRun::removeOnServer(QList<SyncPlan::Removal> removals, QString server)
 {
-    QStringList lines;
+    SFTPBatch lines;
     for (const SyncPlan::Removal &removal : removals) {
-        const std::optional<QString> quoted =
-            SFTP::escape(FileBrowser::joined(server, removal.path));
-        if (!quoted) {
-            m_browser.setProblem(SFTP::lineBreakRefusal());
-            co_return;
-        }
+        const QString path = FileBrowser::joined(server, removal.path);
         // No "-": the batch stops at the first removal that fails, before the folder that
         // holds the item.
-        lines.append((removal.folder ? QStringLiteral("rmdir ") : QStringLiteral("rm ")) + *quoted);
-        if (!SFTPConnection::fits(lines.constLast())) {
-            m_browser.setProblem(SFTPConnection::tooLong());
+        if (removal.folder)
+            lines.rmdir(path);
+        else
+            lines.rm(path);
+        if (const std::optional<QString> refused = lines.refusal()) {
+            m_browser.setProblem(*refused);
             co_return;
         }
     }
     try {
-        co_await m_guard(m_browser.connection().run(lines));
+        co_await m_guard(m_browser.connection().run(lines.lines()));
     } catch (const Failure &error) {
         m_browser.fail(error);
     }
@@ -168,11 +162,11 @@ QCoro::Task<QHash<QString, RemoteFile>> SyncRun::entries(QStringList paths)
     QStringList commands;
     QStringList asked;
     for (const QString &path : std::as_const(paths)) {
-        const std::optional<QString> check = RemoteOperations::existenceCheck(path);
-        if (!check || !SFTPConnection::fits(QLatin1Char('-') + *check))
-            continue;
         // "-": a path without an item lets the batch go on.
-        commands.append(QLatin1Char('-') + *check);
+        const SFTPBatch check = RemoteOperations::existenceCheck(path, SFTPBatch::OnFailure::GoOn);
+        if (check.refused())
+            continue;
+        commands.append(check.lines());
         asked.append(path);
     }
     QHash<QString, RemoteFile> found;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "files/RemoteFile.h"
 #include "platform/AwaitGuard.h"
+#include "remote/RemoteFile.h"
+#include "remote/Replacement.h"
 #include "sync/SyncPlan.h"
 #include "transfers/QueuedTransfer.h"
-#include "transfers/Replacement.h"
 
 #include <QHash>
 #include <QList>
@@ -62,7 +62,7 @@ public:
     // What a batch keeps for its actions.
     // One file of an upload batch.
     struct Upload {
-        // Its lines; put is "-p " and the quoted local path. A new file is a fresh one.
+        // Its lines; the put keeps the local times. A new file is a fresh one.
         Replacement replacement;
         QString temp;
         QString target;
@@ -80,9 +80,6 @@ public:
         QString part;
         QString target;
         QString remote;
-        // The quoted remote path and part.
-        QString from;
-        QString to;
         // The plan's size of it; -1 when it has none.
         qint64 size = -1;
     };

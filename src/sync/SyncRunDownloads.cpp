@@ -1,10 +1,11 @@
 #include "files/FileBrowser.h"
-#include "files/LocalPaths.h"
-#include "files/RemoteOperations.h"
-#include "files/RemoteText.h"
-#include "files/SFTPConnection.h"
-#include "files/SFTPText.h"
 #include "platform/TildePath.h"
+#include "remote/LocalPaths.h"
+#include "remote/RemoteOperations.h"
+#include "remote/RemoteText.h"
+#include "remote/SFTPBatch.h"
+#include "remote/SFTPConnection.h"
+#include "remote/SFTPText.h"
 #include "sync/SyncBatches.h"
 #include "sync/SyncRun.h"
 #include "transfers/Downloads.h"
@@ -16,17 +17,23 @@
 
 namespace {
 
-QString get(const QString &options, const QString &from, const QString &to)
+// The lines that fetch the file into its part, with its times; appended to what arrived
+// there when append.
+SFTPBatch get(const SyncRun::Download &file, bool append)
 {
-    return QStringLiteral("get ") + options + from + QLatin1Char(' ') + to;
+    SFTPBatch::Options options;
+    options.append = append;
+    options.keepDates = true;
+    SFTPBatch lines;
+    return lines.get(file.remote, file.part, options);
 }
 
 // A batch's whole fetch: every file from the start.
 QStringList whole(const QList<SyncRun::Download> &files)
 {
-    QStringList lines{QStringLiteral("progress")};
+    QStringList lines = SFTPBatch().progress().lines();
     for (const SyncRun::Download &file : files)
-        lines.append(get(QStringLiteral("-p "), file.from, file.to));
+        lines.append(get(file, false).lines());
     return lines;
 }
 
@@ -70,16 +77,9 @@ bool SyncRun::queueDownloads(const SyncPlan &plan, const QString &local, const Q
             file.target = FileBrowser::joined(local, path);
             file.remote = FileBrowser::joined(server, path);
             file.size = plan.sizes.value(path, -1);
-            const std::optional<QString> from = SFTP::escape(file.remote);
-            const std::optional<QString> to = SFTP::escape(file.part);
-            if (!from || !to) {
-                refuse(refusals, SFTP::lineBreakRefusal());
-                continue;
-            }
-            file.from = *from;
-            file.to = *to;
-            if (!SFTPConnection::fits(get(QStringLiteral("-a -p "), file.from, file.to))) {
-                refuse(refusals, SFTPConnection::tooLong());
+            // The longest line a run of the file may send: the one that appends.
+            if (const std::optional<QString> refused = get(file, true).refusal()) {
+                refuse(refusals, *refused);
                 continue;
             }
             batch->files.append(std::move(file));
@@ -131,7 +131,7 @@ QCoro::Task<QStringList> SyncRun::resumedDownloads(std::shared_ptr<DownloadBatch
     for (const Download &file : std::as_const(batch->files))
         remotes.append(file.remote);
     const QHash<QString, RemoteFile> now = co_await m_guard(entries(remotes));
-    QStringList lines{QStringLiteral("progress")};
+    QStringList lines = SFTPBatch().progress().lines();
     for (const Download &file : std::as_const(batch->files)) {
         const std::optional<QueuedTransfer::Stamp> part = QueuedTransfer::Stamp::of(file.part);
         const auto before = batch->before.constFind(file.remote);
@@ -144,13 +144,13 @@ QCoro::Task<QStringList> SyncRun::resumedDownloads(std::shared_ptr<DownloadBatch
                             before->dayOnly == current->dayOnly;
         if (proven && part && part->size > 0 && part->size <= current->size) {
             if (part->size < current->size)
-                lines.append(get(QStringLiteral("-a -p "), file.from, file.to));
+                lines.append(get(file, true).lines());
             continue;
         }
         if (current != now.constEnd())
             batch->before.insert(file.remote, *current);
         LocalPaths::removeAll(file.part);
-        lines.append(get(QStringLiteral("-p "), file.from, file.to));
+        lines.append(get(file, false).lines());
     }
     co_return lines;
 }

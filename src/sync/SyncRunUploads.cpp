@@ -1,8 +1,9 @@
 #include "files/FileBrowser.h"
-#include "files/RemoteOperations.h"
-#include "files/RemoteText.h"
-#include "files/SFTPConnection.h"
-#include "files/SFTPText.h"
+#include "remote/RemoteOperations.h"
+#include "remote/RemoteText.h"
+#include "remote/SFTPBatch.h"
+#include "remote/SFTPConnection.h"
+#include "remote/SFTPText.h"
 #include "sync/SyncBatches.h"
 #include "sync/SyncRefusals.h"
 #include "sync/SyncRun.h"
@@ -23,11 +24,6 @@ QCoro::Task<QStringList> given(QStringList lines)
 QCoro::Task<void> nothing()
 {
     co_return;
-}
-
-bool fit(const QStringList &lines)
-{
-    return std::all_of(lines.cbegin(), lines.cend(), SFTPConnection::fits);
 }
 
 // A listed row shows its date to the minute, an old one to the day.
@@ -60,42 +56,36 @@ QCoro::Task<void> SyncRun::queueUploads(SyncPlan plan, QString local, QString se
     const QPointer<SyncRun> self(this);
     for (const QStringList &paths : SyncBatches::batches(plan.upload, BatchSize)) {
         auto batch = std::make_shared<UploadBatch>();
-        QStringList lines{QStringLiteral("progress")};
+        QStringList lines = SFTPBatch().progress().lines();
         QStringList going;
         for (const QString &path : paths) {
             Upload file;
             file.local = FileBrowser::joined(local, path);
             file.target = FileBrowser::joined(server, path);
             file.temp = SFTP::tempName(file.target);
-            const std::optional<QString> from = SFTP::escape(file.local);
-            const std::optional<QString> to = SFTP::escape(file.target);
-            const std::optional<QString> temp = SFTP::escape(file.temp);
-            if (!from || !to || !temp) {
-                refuse(refusals, SFTP::lineBreakRefusal());
-                continue;
-            }
             Replacement &replacement = file.replacement;
-            replacement.put = QStringLiteral("-p ") + *from;
-            replacement.temp = *temp;
-            replacement.target = *to;
+            replacement.local = file.local;
+            replacement.options.keepDates = true;
+            replacement.temp = file.temp;
+            replacement.target = file.target;
             const auto replaced = plan.replacing.constFind(path);
             if (replaced != plan.replacing.constEnd()) {
                 replacement.owner = replaced->owner;
                 replacement.group = replaced->group;
                 replacement.mode = replaced->mode;
                 if (!posixRename)
-                    replacement.aside = SFTP::escape(SFTP::tempName(file.target));
+                    replacement.aside = SFTP::tempName(file.target);
             } else {
                 replacement.fresh = true;
             }
             // The longest lines a run of the file may send: those that append.
             Replacement appending = replacement;
-            appending.put = QStringLiteral("-a ") + replacement.put;
-            if (!fit(appending.commands())) {
-                refuse(refusals, SFTPConnection::tooLong());
+            appending.options.append = true;
+            if (const std::optional<QString> refused = appending.commands().refusal()) {
+                refuse(refusals, *refused);
                 continue;
             }
-            lines.append(replacement.commands());
+            lines.append(replacement.commands().lines());
             file.source = QueuedTransfer::Stamp::of(file.local);
             batch->files.append(std::move(file));
             going.append(path);
@@ -133,7 +123,7 @@ QCoro::Task<QStringList> SyncRun::resumedUploads(std::shared_ptr<UploadBatch> ba
             asked.append(file.target);
     }
     const QHash<QString, RemoteFile> there = co_await m_guard(entries(asked));
-    QStringList lines{QStringLiteral("progress")};
+    QStringList lines = SFTPBatch().progress().lines();
     for (Upload &file : batch->files) {
         if (file.replacement.fresh && there.contains(file.target)) {
             resumedFresh(file, there, &lines);
@@ -144,14 +134,14 @@ QCoro::Task<QStringList> SyncRun::resumedUploads(std::shared_ptr<UploadBatch> ba
         // file it was sent from.
         if (file.source && file.source != now) {
             file.source = now;
-            lines.append(file.replacement.commands());
+            lines.append(file.replacement.commands().lines());
             continue;
         }
         const auto temp = there.constFind(file.temp);
         const std::optional<qint64> have = temp != there.constEnd() && temp->isRegularFile()
                                                ? std::optional<qint64>(temp->size)
                                                : std::nullopt;
-        lines.append(file.replacement.resumed(have, now ? now->size : -1));
+        lines.append(file.replacement.resumed(have, now ? now->size : -1).lines());
     }
     co_return lines;
 }
@@ -167,7 +157,7 @@ void SyncRun::resumedFresh(Upload &file, const QHash<QString, RemoteFile> &there
             tr("“%1” appeared on the server during the sync and was kept as it is.")
                 .arg(RemoteText::shown(RemoteOperations::lastComponent(file.target))));
     if (there.contains(file.temp))
-        lines->append(QStringLiteral("-rm ") + file.replacement.temp);
+        lines->append(SFTPBatch().rm(file.replacement.temp, SFTPBatch::OnFailure::GoOn).lines());
 }
 
 QCoro::Task<void> SyncRun::uploadsArrived(std::shared_ptr<UploadBatch> batch)

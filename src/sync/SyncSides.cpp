@@ -1,5 +1,5 @@
 #include "files/NameFilter.h"
-#include "files/RemoteText.h"
+#include "remote/RemoteText.h"
 #include "sync/SyncOrder.h"
 #include "sync/SyncPlan.h"
 

@@ -1,7 +1,7 @@
 #include "transfers/ClashQuestion.h"
 
-#include "files/RemoteText.h"
 #include "platform/Logging.h"
+#include "remote/RemoteText.h"
 
 #include <QTimer>
 #include <algorithm>

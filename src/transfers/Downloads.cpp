@@ -2,17 +2,18 @@
 
 #include "files/FileBrowser.h"
 #include "files/LocalName.h"
-#include "files/LocalPaths.h"
-#include "files/ReadingPool.h"
-#include "files/RemoteOperations.h"
-#include "files/RemoteText.h"
-#include "files/SFTPText.h"
 #include "platform/Defaults.h"
 #include "platform/Failure.h"
 #include "platform/FileManager.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
 #include "platform/TildePath.h"
+#include "remote/LocalPaths.h"
+#include "remote/ReadingPool.h"
+#include "remote/RemoteOperations.h"
+#include "remote/RemoteText.h"
+#include "remote/SFTPBatch.h"
+#include "remote/SFTPText.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/TransferQueue.h"
 
@@ -32,6 +33,12 @@ namespace {
 QCoro::Task<QStringList> given(QStringList lines)
 {
     co_return lines;
+}
+
+// A batch that can't be run fails the entry with its refusal when it starts.
+QCoro::Task<QStringList> given(SFTPBatch lines)
+{
+    co_return lines.runnable();
 }
 
 } // namespace
@@ -123,7 +130,7 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
 
     for (const QString &path : paths) {
         const QString name = RemoteOperations::lastComponent(path);
-        if (!SFTP::escape(path)) {
+        if (!SFTPBatch::carries(path)) {
             m_browser.setProblem(SFTP::lineBreakRefusal());
             continue;
         }
@@ -148,9 +155,15 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
         }
         const QString stagingFolder =
             restoring && restoring->temp ? *restoring->temp : QDir(folder).filePath(stagingName());
-        const std::optional<QString> remote = SFTP::escape(path);
-        const std::optional<QString> into = SFTP::escape(stagingFolder);
-        if (!remote || !into) {
+        const auto batch = [path, stagingFolder](bool append, bool keepDates) {
+            SFTPBatch::Options options;
+            options.append = append;
+            options.keepDates = keepDates;
+            options.recursive = true;
+            SFTPBatch lines;
+            return lines.progress().get(path, stagingFolder, options);
+        };
+        if (!SFTPBatch::carries(stagingFolder)) {
             m_browser.setProblem(SFTP::lineBreakRefusal());
             continue;
         }
@@ -168,13 +181,8 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
         } else if (restoring) {
             *box = restoring->source;
         }
-        const auto batch = [remote = *remote, into = *into](const QString &verb, bool keepDates) {
-            return QStringList{QStringLiteral("progress"),
-                               verb + (keepDates ? QStringLiteral("-p ") : QString()) +
-                                   QStringLiteral("-r ") + remote + QLatin1Char(' ') + into};
-        };
         const bool keepDates = m_browser.settings().get(Settings::FilesKeepDates);
-        const QStringList whole = batch(QStringLiteral("get "), keepDates);
+        const SFTPBatch whole = batch(false, keepDates);
 
         const QPointer<Downloads> self(this);
         const QUuid id = QUuid::createUuid();
@@ -186,9 +194,8 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
                           batch]() -> QCoro::Task<QStringList> {
             if (!self)
                 return given(whole);
-            const QStringList rest =
-                batch(QStringLiteral("get -a "),
-                      self->m_browser.settings().get(Settings::FilesKeepDates));
+            const SFTPBatch rest =
+                batch(true, self->m_browser.settings().get(Settings::FilesKeepDates));
             return self->resumedGet(path, stagingFolder, box, whole, rest);
         };
         options.cleared = [stagingFolder] { unstage(stagingFolder); };
@@ -228,7 +235,7 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
     }
 }
 
-QCoro::Task<QStringList> Downloads::firstGet(QString path, StampBox box, QStringList whole)
+QCoro::Task<QStringList> Downloads::firstGet(QString path, StampBox box, SFTPBatch whole)
 {
     // The stamp the partial data will belong to, when the list did not show the file.
     if (!*box) {
@@ -239,7 +246,7 @@ QCoro::Task<QStringList> Downloads::firstGet(QString path, StampBox box, QString
     // No stamp: not a regular file, and get -r writes whatever is below it.
     if (!*box)
         co_await m_guard(checkBelow(path));
-    co_return whole;
+    co_return whole.runnable();
 }
 
 QCoro::Task<void> Downloads::checkBelow(QString path)
@@ -260,7 +267,7 @@ QCoro::Task<QStringList> Downloads::checkedGet(QString path, QStringList lines)
 }
 
 QCoro::Task<QStringList> Downloads::resumedGet(QString path, QString staging, StampBox box,
-                                               QStringList whole, QStringList rest)
+                                               SFTPBatch whole, SFTPBatch rest)
 {
     const QString partial = QDir(staging).filePath(RemoteOperations::lastComponent(path));
     bool file = false;
@@ -272,7 +279,7 @@ QCoro::Task<QStringList> Downloads::resumedGet(QString path, QString staging, St
             if (now == **box) {
                 // Removed after a full disk: the append then writes a new file.
                 LocalPaths::makePrivateFolder(staging);
-                co_return rest;
+                co_return rest.runnable();
             }
             *box = now;
         }
@@ -283,7 +290,7 @@ QCoro::Task<QStringList> Downloads::resumedGet(QString path, QString staging, St
     // Nothing proves the partial data belongs to the server's item as it is now.
     LocalPaths::removeAll(partial);
     LocalPaths::makePrivateFolder(staging);
-    co_return whole;
+    co_return whole.runnable();
 }
 
 QCoro::Task<void> Downloads::moveIntoPlace(QUuid id, QString staged, QString folder, QString name,
@@ -323,8 +330,7 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString
                                                            QString folder, bool announce)
 {
     QM_ASSERT_MAIN_THREAD();
-    const std::optional<QString> remote = SFTP::escape(path);
-    if (!remote) {
+    if (!SFTPBatch::carries(path)) {
         m_browser.setProblem(SFTP::lineBreakRefusal());
         co_return std::nullopt;
     }
@@ -337,17 +343,16 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString
         co_return std::nullopt;
     }
     const QString target = SFTP::unused(name, folder);
-    const std::optional<QString> into = SFTP::escape(target);
-    if (!into) {
-        m_browser.setProblem(SFTP::lineBreakRefusal());
+    SFTPBatch::Options options;
+    options.keepDates = m_browser.settings().get(Settings::FilesKeepDates);
+    options.recursive = true;
+    SFTPBatch batch;
+    batch.progress().get(path, target, options);
+    if (const std::optional<QString> refused = batch.refusal()) {
+        m_browser.setProblem(*refused);
         co_return std::nullopt;
     }
-    const QStringList lines{QStringLiteral("progress"),
-                            QStringLiteral("get ") +
-                                (m_browser.settings().get(Settings::FilesKeepDates)
-                                     ? QStringLiteral("-p ")
-                                     : QString()) +
-                                QStringLiteral("-r ") + *remote + QLatin1Char(' ') + *into};
+    const QStringList lines = batch.lines();
     const QString detail;
     // The entry is listed at once, in the order asked for; what is below a folder is checked
     // as it runs, and a refused name fails it.

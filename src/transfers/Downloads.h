@@ -1,7 +1,8 @@
 #pragma once
 
-#include "files/RemoteFile.h"
 #include "platform/AwaitGuard.h"
+#include "remote/RemoteFile.h"
+#include "remote/SFTPBatch.h"
 #include "transfers/QueuedTransfer.h"
 
 #include <QHash>
@@ -53,12 +54,13 @@ public:
     QHash<QString, RemoteFile> shown() const;
     // The first batch of a download, whole: before it runs, the box takes the server file's
     // stamp when it has none yet, which the partial data of a stopped run will belong to.
-    QCoro::Task<QStringList> firstGet(QString path, StampBox box, QStringList whole);
+    // A batch that can't be run fails the entry with its refusal.
+    QCoro::Task<QStringList> firstGet(QString path, StampBox box, SFTPBatch whole);
     // The batch that goes on with a download in staging: the continuing batch while the
     // server file still has the stamp in the box, else (the partial item deleted) the whole
     // one, with the box holding the new stamp.
     QCoro::Task<QStringList> resumedGet(QString path, QString staging, StampBox box,
-                                        QStringList whole, QStringList rest);
+                                        SFTPBatch whole, SFTPBatch rest);
 
     // The staging folders that downloads and copies between servers still need, by their
     // local paths.

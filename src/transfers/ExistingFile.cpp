@@ -1,7 +1,7 @@
 #include "transfers/ExistingFile.h"
 
-#include "files/RemoteFile.h"
-#include "files/RemoteOperations.h"
+#include "remote/RemoteFile.h"
+#include "remote/RemoteOperations.h"
 
 #include <QFileInfo>
 

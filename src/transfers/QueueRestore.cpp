@@ -1,14 +1,15 @@
 #include "transfers/QueueRestore.h"
 
 #include "files/FileBrowser.h"
-#include "files/LocalPaths.h"
-#include "files/ReadingPool.h"
-#include "files/RemoteOperations.h"
-#include "files/SFTPConnection.h"
-#include "files/SFTPText.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/Setting.h"
+#include "remote/LocalPaths.h"
+#include "remote/ReadingPool.h"
+#include "remote/RemoteOperations.h"
+#include "remote/SFTPBatch.h"
+#include "remote/SFTPConnection.h"
+#include "remote/SFTPText.h"
 #include "transfers/Downloads.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/SavedTransfers.h"
@@ -123,7 +124,8 @@ QCoro::Task<std::optional<QueuedTransfer>> QueueRestore::upload(QueuedTransfer r
         record.started = false;
         renamed = true;
     }
-    const std::optional<QString> temp = record.temp ? SFTP::escape(*record.temp) : std::nullopt;
+    const std::optional<QString> temp =
+        record.temp && SFTPBatch::carries(*record.temp) ? record.temp : std::nullopt;
     if (!temp)
         record.temp.reset();
 
@@ -177,10 +179,10 @@ bool QueueRestore::closed() const
     return FileBrowser::panel(m_browser.id()) != &m_browser;
 }
 
-QCoro::Task<void> QueueRestore::removeRemote(QString quoted)
+QCoro::Task<void> QueueRestore::removeRemote(QString path)
 {
-    const QStringList lines{QStringLiteral("-rm ") + quoted};
     try {
+        const QStringList lines = SFTPBatch().rm(path, SFTPBatch::OnFailure::GoOn).runnable();
         co_await m_guard(m_browser.connection().run(lines));
     } catch (const Failure &) {
         // Left for the server's owner: nothing of ours depends on it.

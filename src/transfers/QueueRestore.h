@@ -37,7 +37,7 @@ private:
     // Shows why a record was left aside on the problem line, once the first listing is shown.
     QCoro::Task<void> tell(QString refusal);
     // Removes a temporary file on the server; failures are ignored.
-    QCoro::Task<void> removeRemote(QString quoted);
+    QCoro::Task<void> removeRemote(QString path);
 
     FileBrowser &m_browser;
     TransferQueue &m_queue;

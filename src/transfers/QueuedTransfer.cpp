@@ -2,13 +2,14 @@
 
 #include "files/FileBrowser.h"
 #include "files/LocalName.h"
-#include "files/LocalPaths.h"
-#include "files/RemoteOperations.h"
-#include "files/SFTPText.h"
 #include "model/Json.h"
 #include "model/StoredList.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
+#include "platform/Text.h"
+#include "remote/LocalPaths.h"
+#include "remote/RemoteOperations.h"
+#include "remote/SFTPText.h"
 
 #include <QCoreApplication>
 #include <QDir>

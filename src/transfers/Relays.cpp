@@ -2,14 +2,15 @@
 
 #include "files/FileBrowser.h"
 #include "files/LocalName.h"
-#include "files/LocalPaths.h"
-#include "files/RemoteOperations.h"
-#include "files/SFTPText.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeDir.h"
 #include "platform/Settings.h"
+#include "remote/LocalPaths.h"
+#include "remote/RemoteOperations.h"
+#include "remote/SFTPBatch.h"
+#include "remote/SFTPText.h"
 #include "transfers/ClashQuestion.h"
 #include "transfers/Downloads.h"
 #include "transfers/ExistingFile.h"
@@ -30,9 +31,10 @@ QString newStagingName()
            QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
 }
 
-QCoro::Task<QStringList> given(QStringList lines)
+// A batch that can't be run fails the entry with its refusal when it starts.
+QCoro::Task<QStringList> given(SFTPBatch lines)
 {
-    co_return lines;
+    co_return lines.runnable();
 }
 
 QCoro::Task<void> nothing()
@@ -121,8 +123,7 @@ void Relays::relay(const QStringList &paths, FileBrowser &source, const QString 
     const QHash<QString, RemoteFile> shown = from.downloads().shown();
     for (const QString &path : paths) {
         const QString name = RemoteOperations::lastComponent(path);
-        const std::optional<QString> remote = SFTP::escape(path);
-        if (!remote || !SFTP::escape(folder)) {
+        if (!SFTPBatch::carries(path) || !SFTPBatch::carries(folder)) {
             m_browser.setProblem(SFTP::lineBreakRefusal());
             continue;
         }
@@ -138,8 +139,7 @@ void Relays::relay(const QStringList &paths, FileBrowser &source, const QString 
         }
         const QString staging = QDir(temporary.path).filePath(newStagingName());
         const QString staged = QDir(staging).filePath(name);
-        const std::optional<QString> into = SFTP::escape(staging);
-        if (!into || !SFTP::escape(staged)) {
+        if (!SFTPBatch::carries(staging) || !SFTPBatch::carries(staged)) {
             m_browser.setProblem(SFTP::lineBreakRefusal());
             continue;
         }
@@ -149,9 +149,14 @@ void Relays::relay(const QStringList &paths, FileBrowser &source, const QString 
         }
         Downloads::staging().insert(staging);
 
-        const QString arguments = QStringLiteral("-r -p ") + *remote + QLatin1Char(' ') + *into;
-        const QStringList whole{QStringLiteral("progress"), QStringLiteral("get ") + arguments};
-        const QStringList rest{QStringLiteral("progress"), QStringLiteral("get -a ") + arguments};
+        SFTPBatch::Options fetch;
+        fetch.keepDates = true;
+        fetch.recursive = true;
+        SFTPBatch whole;
+        whole.progress().get(path, staging, fetch);
+        fetch.append = true;
+        SFTPBatch rest;
+        rest.progress().get(path, staging, fetch);
         const Downloads::StampBox box = std::make_shared<std::optional<QueuedTransfer::Stamp>>();
         if (const auto row = shown.constFind(path); row != shown.cend() && row->isRegularFile())
             *box = QueuedTransfer::Stamp{row->size, row->modified};
@@ -203,8 +208,10 @@ void Relays::handOver(const QString &staged, const QString &staging, const QStri
                                             ? SFTP::permissions(existing->mode)
                                             : std::nullopt;
         // The staged copy's stamp lets a resume append to what reached the temporary name.
+        SFTPBatch::Options options;
+        options.keepDates = true;
         if (!m_queue.uploads().replace(
-                existing, target, staged, QStringLiteral("-p "), mode, SFTP::tempName(target),
+                existing, target, staged, options, mode, SFTP::tempName(target),
                 Uploads::Start::of(std::nullopt, stamp), folder, std::move(finished),
                 std::move(cleared), std::nullopt, {}, false))
             Downloads::unstaged(staging);

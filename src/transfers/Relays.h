@@ -1,7 +1,7 @@
 #pragma once
 
-#include "files/RemoteFile.h"
 #include "platform/AwaitGuard.h"
+#include "remote/RemoteFile.h"
 
 #include <QHash>
 #include <QLatin1StringView>

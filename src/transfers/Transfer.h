@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/SFTPText.h"
+#include "remote/SFTPText.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,11 +1,12 @@
 #include "transfers/TransferQueue.h"
 
 #include "files/FileBrowser.h"
-#include "files/SFTPConnection.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
+#include "remote/SFTPBatch.h"
+#include "remote/SFTPConnection.h"
 #include "transfers/Downloads.h"
 #include "transfers/QueueRestore.h"
 #include "transfers/QueuedTransfer.h"
@@ -458,7 +459,7 @@ void TransferQueue::failMoving(const QUuid &id, const QString &message)
     m_list->change(id, [&message](Transfer &entry) {
         entry.done = false;
         entry.error = message;
-        entry.resume = [] { return given({QStringLiteral("progress")}); };
+        entry.resume = [] { return given(SFTPBatch().progress().lines()); };
     });
     savedChangedFor(m_list->find(id));
 }

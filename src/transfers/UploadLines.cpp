@@ -1,7 +1,7 @@
 #include "transfers/UploadLines.h"
 
-#include "files/SFTPText.h"
-#include "transfers/Replacement.h"
+#include "remote/Replacement.h"
+#include "remote/SFTPText.h"
 
 #include <QHash>
 
@@ -19,6 +19,14 @@ std::optional<qint64> numberOf(const QString &text)
     bool ok = false;
     const qint64 number = text.toLongLong(&ok);
     return ok ? std::optional<qint64>(number) : std::nullopt;
+}
+
+// A refused batch: the refusal, and no lines.
+UploadLines::Made refused(UploadLines::Made &made)
+{
+    UploadLines::Made none;
+    none.refusal = std::move(made.refusal);
+    return none;
 }
 
 } // namespace
@@ -44,27 +52,26 @@ bool UploadLines::line(Made &made, Send how, const UploadSurvey::File &file) con
 {
     if (how == Send::Not)
         return true;
-    const std::optional<QString> local = SFTP::escape(file.local);
-    const std::optional<QString> path = SFTP::escape(file.path);
-    if (!local || !path)
-        return false;
-    const QString options = keepDates ? QStringLiteral("-p ") : QString();
+    SFTPBatch::Options options;
+    options.keepDates = keepDates;
+    SFTPBatch lines;
     switch (how) {
     case Send::Not:
         break;
     case Send::New:
-        made.lines.append(QStringLiteral("put ") + options + *local + QLatin1Char(' ') + *path);
+        lines.put(file.local, file.path, options);
         break;
     case Send::Append:
-        made.lines.append(QStringLiteral("put -a ") + options + *local + QLatin1Char(' ') + *path);
+        options.append = true;
+        lines.put(file.local, file.path, options);
         break;
     case Send::Replace:
     case Send::OverLink: {
-        const QString temp = SFTP::tempName(file.path);
         Replacement replacement;
-        replacement.put = options + *local;
-        replacement.temp = *SFTP::escape(temp);
-        replacement.target = *path;
+        replacement.local = file.local;
+        replacement.options = options;
+        replacement.temp = SFTP::tempName(file.path);
+        replacement.target = file.path;
         // A link is replaced itself: nothing of what it leads to is taken over.
         if (how == Send::Replace && file.there) {
             replacement.owner = numberOf(file.there->owner);
@@ -73,59 +80,63 @@ bool UploadLines::line(Made &made, Send how, const UploadSurvey::File &file) con
                 replacement.mode = SFTP::permissions(file.there->mode);
         }
         if (!posixRename)
-            replacement.aside = *SFTP::escape(SFTP::tempName(file.path));
-        made.lines.append(replacement.commands());
-        made.temporaries.append(temp);
+            replacement.aside = SFTP::tempName(file.path);
+        lines = replacement.commands();
+        if (!lines.refused())
+            made.temporaries.append(replacement.temp);
         break;
     }
     }
+    return add(made, lines);
+}
+
+bool UploadLines::add(Made &made, const SFTPBatch &lines)
+{
+    if (lines.refused()) {
+        made.refusal = lines.refusal();
+        return false;
+    }
+    made.lines.append(lines.lines());
     return true;
 }
 
 bool UploadLines::leftovers(Made &made, const UploadSurvey &survey)
 {
-    for (const QString &leftover : survey.leftovers) {
-        const std::optional<QString> path = SFTP::escape(leftover);
-        if (!path)
-            return false;
-        made.lines.append(QStringLiteral("-rm ") + *path);
-    }
-    return true;
+    SFTPBatch lines;
+    for (const QString &leftover : survey.leftovers)
+        lines.rm(leftover, SFTPBatch::OnFailure::GoOn);
+    return add(made, lines);
 }
 
 bool UploadLines::folders(Made &made, const UploadSurvey &survey)
 {
+    SFTPBatch lines;
     for (const UploadSurvey::Folder &folder : survey.folders) {
-        if (folder.there)
-            continue;
-        const std::optional<QString> path = SFTP::escape(folder.path);
-        if (!path)
-            return false;
-        made.lines.append(QStringLiteral("mkdir ") + *path);
+        if (!folder.there)
+            lines.mkdir(folder.path);
     }
-    return true;
+    return add(made, lines);
 }
 
-std::optional<UploadLines::Made> UploadLines::merge(const UploadSurvey &survey,
-                                                    ExistingFile choice) const
+UploadLines::Made UploadLines::merge(const UploadSurvey &survey, ExistingFile choice) const
 {
     Made made;
     made.lines.reserve(survey.leftovers.size() + survey.folders.size() + survey.files.size() + 1);
-    made.lines.append(QStringLiteral("progress"));
+    made.lines.append(SFTPBatch().progress().lines());
     if (removesLeftovers && !leftovers(made, survey))
-        return std::nullopt;
+        return refused(made);
     if (!folders(made, survey))
-        return std::nullopt;
+        return refused(made);
     for (const UploadSurvey::File &file : survey.files) {
         if (!line(made, chosen(file.there, localStamp(file), choice), file))
-            return std::nullopt;
+            return refused(made);
     }
     return made;
 }
 
-std::optional<UploadLines::Made> UploadLines::resumed(const UploadSurvey &fresh,
-                                                      const std::optional<UploadSurvey> &first,
-                                                      ExistingFile choice) const
+UploadLines::Made UploadLines::resumed(const UploadSurvey &fresh,
+                                       const std::optional<UploadSurvey> &first,
+                                       ExistingFile choice) const
 {
     QHash<QString, const UploadSurvey::File *> earlier;
     if (first) {
@@ -137,11 +148,11 @@ std::optional<UploadLines::Made> UploadLines::resumed(const UploadSurvey &fresh,
     }
     Made made;
     made.lines.reserve(fresh.leftovers.size() + fresh.folders.size() + fresh.files.size() + 1);
-    made.lines.append(QStringLiteral("progress"));
+    made.lines.append(SFTPBatch().progress().lines());
     // What the cut-off run left at temporary names goes first: the files beside them are
     // still whole, and are replaced anew.
     if (!leftovers(made, fresh) || !folders(made, fresh))
-        return std::nullopt;
+        return refused(made);
     for (const UploadSurvey::File &file : fresh.files) {
         const UploadSurvey::File *then = earlier.value(file.path);
         const std::optional<RemoteFile> was = then ? then->there : std::nullopt;
@@ -167,7 +178,7 @@ std::optional<UploadLines::Made> UploadLines::resumed(const UploadSurvey &fresh,
                 how = Send::Append;
         }
         if (!line(made, how, file))
-            return std::nullopt;
+            return refused(made);
     }
     return made;
 }

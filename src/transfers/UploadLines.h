@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remote/SFTPBatch.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/UploadSurvey.h"
 
@@ -21,33 +22,36 @@ struct UploadLines {
     // files too, as a resumed one does.
     bool removesLeftovers = false;
 
-    // The lines, and the temporary names they rename into place; none when a path holds a
-    // line break.
+    // The lines, and the temporary names they rename into place; or why no batch can carry
+    // them (a path with a line break, a line too long), and then no lines.
     struct Made {
         QStringList lines;
         QStringList temporaries;
+        std::optional<QString> refusal;
     };
 
     // A merge's first batch: "progress", the temporaries left beside the files when
     // removesLeftovers, the missing folders, and every file that has no server entry or whose
     // entry the policy lets it replace (a link only under Replace).
-    std::optional<Made> merge(const UploadSurvey &survey, ExistingFile choice) const;
+    Made merge(const UploadSurvey &survey, ExistingFile choice) const;
     // The batch that finishes an interrupted merge, given a fresh survey and the first one:
     // the temporaries a cut-off run left beside the files go first; a file the first survey left
     // out stays out; a partial file is appended to only where the local file's stamp from the first
     // survey proves it unchanged; anything else that must go is sent whole, over an existing file
     // through a temporary name.
-    std::optional<Made> resumed(const UploadSurvey &fresh, const std::optional<UploadSurvey> &first,
-                                ExistingFile choice) const;
+    Made resumed(const UploadSurvey &fresh, const std::optional<UploadSurvey> &first,
+                 ExistingFile choice) const;
 
 private:
     enum class Send { Not, New, Append, Replace, OverLink };
     // How a file goes over what the server has at its path, as the policy decides.
     static Send chosen(const std::optional<RemoteFile> &there,
                        const std::optional<QueuedTransfer::Stamp> &local, ExistingFile choice);
+    // Each adds its lines, or the refusal and false.
     bool line(Made &made, Send how, const UploadSurvey::File &file) const;
-    // The "-rm" lines of the survey's leftovers; false when a path holds a line break.
+    // The "-rm" lines of the survey's leftovers.
     static bool leftovers(Made &made, const UploadSurvey &survey);
-    // The "mkdir" lines of the folders the server lacks; false when a path holds a line break.
+    // The "mkdir" lines of the folders the server lacks.
     static bool folders(Made &made, const UploadSurvey &survey);
+    static bool add(Made &made, const SFTPBatch &lines);
 };

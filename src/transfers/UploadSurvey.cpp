@@ -1,9 +1,9 @@
 #include "transfers/UploadSurvey.h"
 
 #include "files/FileBrowser.h"
-#include "files/LocalPaths.h"
-#include "files/RemoteOperations.h"
-#include "files/RemoteText.h"
+#include "remote/LocalPaths.h"
+#include "remote/RemoteOperations.h"
+#include "remote/RemoteText.h"
 #include "transfers/ExistingFile.h"
 
 #include <QFileInfo>

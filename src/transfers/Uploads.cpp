@@ -1,17 +1,17 @@
 #include "transfers/Uploads.h"
 
 #include "files/FileBrowser.h"
-#include "files/LocalPaths.h"
-#include "files/ReadingPool.h"
-#include "files/RemoteOperations.h"
-#include "files/SFTPConnection.h"
-#include "files/SFTPListing.h"
-#include "files/SFTPText.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
+#include "remote/LocalPaths.h"
+#include "remote/ReadingPool.h"
+#include "remote/RemoteOperations.h"
+#include "remote/Replacement.h"
+#include "remote/SFTPConnection.h"
+#include "remote/SFTPListing.h"
+#include "remote/SFTPText.h"
 #include "transfers/ClashQuestion.h"
-#include "transfers/Replacement.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/UploadLines.h"
@@ -83,11 +83,12 @@ bool Uploads::isFolder(const QString &localPath)
     return ::stat(LocalPaths::bytes(localPath).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-QString Uploads::putOptions(const Start &start) const
+SFTPBatch::Options Uploads::putOptions(const Start &start) const
 {
-    return start.keepDates.value_or(m_browser.settings().get(Settings::FilesKeepDates))
-               ? QStringLiteral("-p ")
-               : QString();
+    SFTPBatch::Options options;
+    options.keepDates =
+        start.keepDates.value_or(m_browser.settings().get(Settings::FilesKeepDates));
+    return options;
 }
 
 // Entry ----------------------------------------------------------------------------------
@@ -197,7 +198,7 @@ void Uploads::merge(const QString &localPath, const QString &folder, ExistingFil
 {
     const QString name = RemoteOperations::lastComponent(localPath);
     const QString target = FileBrowser::joined(folder, name);
-    if (!SFTP::escape(localPath) || !SFTP::escape(target)) {
+    if (!SFTPBatch::carries(localPath) || !SFTPBatch::carries(target)) {
         m_browser.setProblem(SFTP::lineBreakRefusal());
         return;
     }
@@ -238,13 +239,10 @@ QCoro::Task<UploadSurvey> Uploads::survey(QString localPath, QString target)
     QFuture<UploadSurvey> walking = QtConcurrent::run(
         &readingPool(), [localPath, target] { return UploadSurvey::walk(localPath, target); });
     UploadSurvey walked = co_await m_guard.awaited<UploadSurvey>(std::move(walking));
-    QStringList commands;
-    for (const QString &folder : walked.listed(target)) {
-        const std::optional<QString> quoted = SFTP::escapeForListing(folder);
-        if (!quoted)
-            throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
-        commands.append(QStringLiteral("-ls -lan ") + *quoted);
-    }
+    SFTPBatch listing;
+    for (const QString &folder : walked.listed(target))
+        listing.ls(QStringLiteral("-lan"), folder, SFTPBatch::OnFailure::GoOn);
+    const QStringList commands = listing.runnable();
     const QString output = co_await m_guard(m_browser.connection().run(commands));
     struct Filled {
         UploadSurvey survey;
@@ -333,16 +331,15 @@ QCoro::Task<QStringList> Uploads::merged(UploadSurvey survey, ExistingFile choic
 {
     survey = co_await numbered(std::move(survey));
     // In a variable: a temporary of an awaited expression may be destroyed twice (g++ 12).
-    std::function<std::optional<UploadLines::Made>(const UploadLines &)> make =
+    std::function<UploadLines::Made(const UploadLines &)> make =
         [survey = std::move(survey), choice](const UploadLines &lines) {
             return lines.merge(survey, choice);
         };
     co_return co_await m_guard(built(std::move(make), start));
 }
 
-QCoro::Task<QStringList>
-Uploads::built(std::function<std::optional<UploadLines::Made>(const UploadLines &)> make,
-               std::shared_ptr<Start> start)
+QCoro::Task<QStringList> Uploads::built(std::function<UploadLines::Made(const UploadLines &)> make,
+                                        std::shared_ptr<Start> start)
 {
     UploadLines lines;
     lines.keepDates = start->keepDates.value_or(m_browser.settings().get(Settings::FilesKeepDates));
@@ -350,14 +347,13 @@ Uploads::built(std::function<std::optional<UploadLines::Made>(const UploadLines 
     lines.removesLeftovers = start->restored;
     // A large tree's lines are made off the main thread. The future in a variable of its own:
     // g++ 12 may destroy a temporary of an awaited expression (the lambda here) twice.
-    QFuture<std::optional<UploadLines::Made>> making =
+    QFuture<UploadLines::Made> making =
         QtConcurrent::run(&readingPool(), [lines, make = std::move(make)] { return make(lines); });
-    const std::optional<UploadLines::Made> made =
-        co_await m_guard.awaited<std::optional<UploadLines::Made>>(std::move(making));
-    if (!made)
-        throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
-    start->temporaries = made->temporaries;
-    co_return made->lines;
+    const UploadLines::Made made = co_await m_guard.awaited<UploadLines::Made>(std::move(making));
+    if (made.refusal)
+        throw SFTPConnection::Failure(*made.refusal);
+    start->temporaries = made.temporaries;
+    co_return made.lines;
 }
 
 QCoro::Task<QStringList> Uploads::resumedUpload(QString localPath, QString target,
@@ -366,7 +362,7 @@ QCoro::Task<QStringList> Uploads::resumedUpload(QString localPath, QString targe
 {
     UploadSurvey fresh = co_await m_guard(survey(localPath, target));
     fresh = co_await numbered(std::move(fresh));
-    std::function<std::optional<UploadLines::Made>(const UploadLines &)> make =
+    std::function<UploadLines::Made(const UploadLines &)> make =
         [fresh = std::move(fresh), first = std::move(first), choice](const UploadLines &lines) {
             return lines.resumed(fresh, first, choice);
         };
@@ -393,8 +389,10 @@ QStringList Uploads::removals(const QStringList &temporaries)
 {
     QStringList lines;
     for (const QString &temp : temporaries) {
-        if (const std::optional<QString> quoted = SFTP::escape(temp))
-            lines.append(QStringLiteral("-rm ") + *quoted);
+        SFTPBatch removal;
+        removal.rm(temp, SFTPBatch::OnFailure::GoOn);
+        if (!removal.refused())
+            lines.append(removal.lines());
     }
     return lines;
 }
@@ -407,8 +405,7 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
 {
     QM_ASSERT_MAIN_THREAD();
     for (const QString &local : localPaths) {
-        const std::optional<QString> quotedLocal = SFTP::escape(local);
-        if (!quotedLocal || !SFTP::escape(folder)) {
+        if (!SFTPBatch::carries(local) || !SFTPBatch::carries(folder)) {
             m_browser.setProblem(SFTP::lineBreakRefusal());
             continue;
         }
@@ -434,8 +431,8 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
         const QString temp =
             restoring && restoring->temp ? *restoring->temp : SFTP::tempName(target);
         const std::shared_ptr<Start> start = Start::of(restoring, source);
-        const QString options = putOptions(*start);
-        const std::optional<int> mode = options.isEmpty() && !fresh && existing->isRegularFile()
+        const SFTPBatch::Options options = putOptions(*start);
+        const std::optional<int> mode = !options.keepDates && !fresh && existing->isRegularFile()
                                             ? SFTP::permissions(existing->mode)
                                             : std::nullopt;
         replace(fresh ? std::nullopt : existing, target, local, options, mode, temp, start, folder,
@@ -488,7 +485,7 @@ void Uploads::queuePlain(const QString &localPath, const QString &folder,
             return nothing();
         return [](QPointer<Uploads> self, QString localPath, QString folder, QString target,
                   bool folderItem, std::shared_ptr<Start> start) -> QCoro::Task<QStringList> {
-            const QString options = self->putOptions(*start);
+            SFTPBatch::Options options = self->putOptions(*start);
             if (folderItem) {
                 std::optional<QString> unsurveyed;
                 try {
@@ -518,10 +515,9 @@ void Uploads::queuePlain(const QString &localPath, const QString &folder,
                         self->merged(*start->survey, ExistingFile::Replace, start));
             }
             start->started = true;
-            co_return QStringList{QStringLiteral("progress"),
-                                  QStringLiteral("put ") + options + QStringLiteral("-r ") +
-                                      *SFTP::escape(localPath) + QLatin1Char(' ') +
-                                      *SFTP::escape(folder)};
+            options.recursive = true;
+            SFTPBatch lines;
+            co_return lines.progress().put(localPath, folder, options).runnable();
         }(self, localPath, folder, target, folderItem, start);
     };
     TransferQueue::Options options;
@@ -570,13 +566,15 @@ QCoro::Task<bool> Uploads::nameFree(QString folder, QString name)
 
 // Safe replace ---------------------------------------------------------------------------
 
-QCoro::Task<Replacement> Uploads::replacement(std::optional<RemoteFile> existing, QString put,
-                                              QString temp, QString target, std::optional<int> mode)
+QCoro::Task<Replacement> Uploads::replacement(std::optional<RemoteFile> existing, QString localPath,
+                                              SFTPBatch::Options options, QString temp,
+                                              QString target, std::optional<int> mode)
 {
     Replacement made;
-    made.put = std::move(put);
-    made.temp = *SFTP::escape(temp);
-    made.target = *SFTP::escape(target);
+    made.local = std::move(localPath);
+    made.options = options;
+    made.temp = std::move(temp);
+    made.target = target;
     made.mode = mode;
     if (!existing) {
         made.fresh = true;
@@ -589,38 +587,40 @@ QCoro::Task<Replacement> Uploads::replacement(std::optional<RemoteFile> existing
         made.group = co_await looked(existing->group, true);
     }
     if (!co_await m_guard(m_browser.connection().posixRename()))
-        made.aside = *SFTP::escape(SFTP::tempName(target));
+        made.aside = SFTP::tempName(target);
     co_return made;
 }
 
 bool Uploads::replace(const std::optional<RemoteFile> &existing, const QString &target,
-                      const QString &localPath, const QString &options, std::optional<int> mode,
-                      const QString &temp, std::shared_ptr<Start> start, const QString &detail,
-                      Transfer::Finished finished, Transfer::Cleared cleared,
+                      const QString &localPath, const SFTPBatch::Options &options,
+                      std::optional<int> mode, const QString &temp, std::shared_ptr<Start> start,
+                      const QString &detail, Transfer::Finished finished, Transfer::Cleared cleared,
                       std::optional<qint64> size, Transfer::Saved saved, bool stopped)
 {
     QM_ASSERT_MAIN_THREAD();
-    const std::optional<QString> quotedLocal = SFTP::escape(localPath);
-    if (!quotedLocal || !SFTP::escape(temp) || !SFTP::escape(target)) {
+    if (!SFTPBatch::carries(localPath) || !SFTPBatch::carries(temp) ||
+        !SFTPBatch::carries(target)) {
         m_browser.setProblem(SFTP::lineBreakRefusal());
         return false;
     }
     const QPointer<Uploads> self(this);
-    const QString put = options + *quotedLocal;
-    // The whole replace, with the old file's numbers as the server tells them then.
-    const auto whole = [self, existing, put, temp, target, mode]() -> QCoro::Task<QStringList> {
+    // The whole replace, with the old file's numbers as the server tells them then. A line
+    // too long for sftp fails the entry.
+    const auto whole = [self, existing, localPath, options, temp, target,
+                        mode]() -> QCoro::Task<QStringList> {
         if (!self)
             return nothing();
-        return
-            [](QPointer<Uploads> self, std::optional<RemoteFile> existing, QString put,
-               QString temp, QString target, std::optional<int> mode) -> QCoro::Task<QStringList> {
-                const Replacement made =
-                    co_await self->m_guard(self->replacement(existing, put, temp, target, mode));
-                co_return QStringList{QStringLiteral("progress")} + made.commands();
-            }(self, existing, put, temp, target, mode);
+        return [](QPointer<Uploads> self, std::optional<RemoteFile> existing, QString localPath,
+                  SFTPBatch::Options options, QString temp, QString target,
+                  std::optional<int> mode) -> QCoro::Task<QStringList> {
+            const Replacement made = co_await self->m_guard(
+                self->replacement(existing, localPath, options, temp, target, mode));
+            SFTPBatch lines;
+            co_return lines.progress().append(made.commands()).runnable();
+        }(self, existing, localPath, options, temp, target, mode);
     };
     TransferQueue::Options queued;
-    queued.resume = [self, existing, put, temp, target, mode, localPath, start,
+    queued.resume = [self, existing, options, temp, target, mode, localPath, start,
                      whole]() -> QCoro::Task<QStringList> {
         if (!self)
             return nothing();
@@ -630,19 +630,19 @@ bool Uploads::replace(const std::optional<RemoteFile> &existing, const QString &
             start->source = now;
             return whole();
         }
-        return [](QPointer<Uploads> self, std::optional<RemoteFile> existing, QString put,
-                  QString temp, QString target, std::optional<int> mode,
+        return [](QPointer<Uploads> self, std::optional<RemoteFile> existing, QString localPath,
+                  SFTPBatch::Options options, QString temp, QString target, std::optional<int> mode,
                   std::optional<QueuedTransfer::Stamp> now) -> QCoro::Task<QStringList> {
-            const Replacement made =
-                co_await self->m_guard(self->replacement(existing, put, temp, target, mode));
+            const Replacement made = co_await self->m_guard(
+                self->replacement(existing, localPath, options, temp, target, mode));
             const std::optional<RemoteFile> partial =
                 co_await self->m_guard(self->m_browser.stamp(temp));
             const std::optional<qint64> have = partial && partial->isRegularFile()
                                                    ? std::optional<qint64>(partial->size)
                                                    : std::nullopt;
-            co_return QStringList{QStringLiteral("progress")} +
-                made.resumed(have, now ? now->size : -1);
-        }(self, existing, put, temp, target, mode, now);
+            SFTPBatch lines;
+            co_return lines.progress().append(made.resumed(have, now ? now->size : -1)).runnable();
+        }(self, existing, localPath, options, temp, target, mode, now);
     };
     queued.finished = std::move(finished);
     queued.cleared = [self, cleared, temp] {

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "files/RemoteFile.h"
 #include "platform/AwaitGuard.h"
+#include "remote/RemoteFile.h"
+#include "remote/SFTPBatch.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/Transfer.h"
@@ -90,10 +91,10 @@ public:
     // moves in from the temporary only where target is still free (else the entry fails).
     // False (with the problem line set) when a path can't go into a batch line.
     bool replace(const std::optional<RemoteFile> &existing, const QString &target,
-                 const QString &localPath, const QString &options, std::optional<int> mode,
-                 const QString &temp, std::shared_ptr<Start> start, const QString &detail,
-                 Transfer::Finished finished, Transfer::Cleared cleared, std::optional<qint64> size,
-                 Transfer::Saved saved, bool stopped);
+                 const QString &localPath, const SFTPBatch::Options &options,
+                 std::optional<int> mode, const QString &temp, std::shared_ptr<Start> start,
+                 const QString &detail, Transfer::Finished finished, Transfer::Cleared cleared,
+                 std::optional<qint64> size, Transfer::Saved saved, bool stopped);
 
     // The entries of a server folder that items go into, by name; none, with the problem line
     // saying so, when the folder can't be read.
@@ -132,24 +133,24 @@ private:
     // Nothing of that name is in the server folder; false also when the folder can't be read.
     QCoro::Task<bool> nameFree(QString folder, QString name);
     // The replacement of a server file by a local one, with the old file's numbers.
-    QCoro::Task<Replacement> replacement(std::optional<RemoteFile> existing, QString put,
-                                         QString temp, QString target, std::optional<int> mode);
+    QCoro::Task<Replacement> replacement(std::optional<RemoteFile> existing, QString localPath,
+                                         SFTPBatch::Options options, QString temp, QString target,
+                                         std::optional<int> mode);
     // The survey with the owners and groups of the server files it replaces as numbers,
     // where the server knows the names.
     QCoro::Task<UploadSurvey> numbered(UploadSurvey survey);
     // The number of a user or group name, none when the server can't tell.
     QCoro::Task<std::optional<qint64>> looked(QString name, bool group);
     // The lines make gives, made off the main thread under the current settings; their
-    // temporaries go to start. Throws on a line break.
-    QCoro::Task<QStringList>
-    built(std::function<std::optional<UploadLines::Made>(const UploadLines &)> make,
-          std::shared_ptr<Start> start);
+    // temporaries go to start. Throws when no batch can carry them.
+    QCoro::Task<QStringList> built(std::function<UploadLines::Made(const UploadLines &)> make,
+                                   std::shared_ptr<Start> start);
     // Clearing an entry removes the temporaries its last run left on the server (close()
     // waits for that).
     Transfer::Cleared clearing(std::shared_ptr<Start> start);
     // The lines that remove what a merge's earlier run left at temporary names.
     static QStringList removals(const QStringList &temporaries);
-    QString putOptions(const Start &start) const;
+    SFTPBatch::Options putOptions(const Start &start) const;
     Transfer::Finished arrival(const QString &target);
     Transfer::Saved saving(const QString &localPath, const QString &folder,
                            std::optional<QString> temp, std::optional<QString> choice,

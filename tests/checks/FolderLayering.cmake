@@ -1,9 +1,10 @@
 # Fails when a folder of src/ includes a header of a folder that lies above it or beside it,
-# when a project header is included in angle brackets, or when the terminal engine (vt/)
-# includes anything but itself, Qt Core, libvterm and the standard library. The order is the
+# when an include climbs out of a folder with "../" (which would hide where it leads), when a
+# project header is included in angle brackets, or when the terminal engine (vt/) includes
+# anything but itself, Qt Core, libvterm and the standard library. The order is the
 # libraries' (src/CMakeLists.txt):
-#   vt, platform  <-  kit, model  <-  terminal, files  <-  transfers  <-  sync, editor  <-  window  <-  settings
-#   <-  app
+#   vt, platform  <-  kit, model  <-  terminal, remote  <-  files  <-  transfers  <-  sync, editor
+#   <-  window  <-  settings  <-  app
 # Run as: cmake -DSOURCE_DIR=<src> -DQTCORE_INCLUDE_DIR=<dir> -P FolderLayering.cmake
 cmake_policy(SET CMP0057 NEW)
 set(uses_vt vt)
@@ -11,14 +12,18 @@ set(uses_platform platform)
 set(uses_model model platform)
 set(uses_kit kit platform)
 set(uses_terminal terminal vt platform kit model)
-set(uses_files files platform kit model)
-set(uses_transfers transfers files platform kit model)
-set(uses_sync sync transfers files platform kit model)
-set(uses_editor editor transfers files platform kit model)
-set(uses_window window sync editor transfers terminal files vt platform kit model)
-set(uses_settings settings window sync editor transfers terminal files vt platform kit model)
-set(uses_app app settings window sync editor transfers terminal files vt platform kit model)
-set(folders vt platform model kit terminal files transfers sync editor window settings app)
+set(uses_remote remote platform kit model)
+set(uses_files files remote platform kit model)
+set(uses_transfers transfers files remote platform kit model)
+set(uses_sync sync transfers files remote platform kit model)
+set(uses_editor editor transfers files remote platform kit model)
+set(uses_window window sync editor transfers terminal files remote vt platform kit model)
+set(uses_settings settings window sync editor transfers terminal files remote vt platform kit
+    model)
+set(uses_app app settings window sync editor transfers terminal files remote vt platform kit
+    model)
+set(folders vt platform model kit terminal remote files transfers sync editor window settings
+    app)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(faults "")
@@ -35,7 +40,9 @@ foreach(source IN LISTS sources)
         set(bracket ${CMAKE_MATCH_1})
         set(header ${CMAKE_MATCH_2})
         string(REGEX MATCH "^[^/]+" first "${header}")
-        if(header MATCHES "/" AND first IN_LIST folders)
+        if(header MATCHES "(^|/)\\.\\.(/|$)")
+            list(APPEND faults "${source}: includes ${header}, which climbs out with \"../\"")
+        elseif(header MATCHES "/" AND first IN_LIST folders)
             if(bracket STREQUAL "<")
                 list(APPEND faults "${source}: includes the project header ${header} in angle brackets")
             elseif(NOT first IN_LIST uses_${folder})

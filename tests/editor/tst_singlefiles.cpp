@@ -2,9 +2,9 @@
 #include "editor/SingleFiles.h"
 #include "files/FileBrowser.h"
 #include "files/FileEditing.h"
-#include "files/LocalPaths.h"
-#include "files/SFTPText.h"
 #include "platform/Cancellation.h"
+#include "remote/LocalPaths.h"
+#include "remote/SFTPText.h"
 
 #include <QCoroTask>
 #include <csignal>

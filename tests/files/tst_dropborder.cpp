@@ -1,7 +1,7 @@
 #include "files/FileDrop.h"
 #include "files/FileDropDelegate.h"
-#include "files/RemoteFile.h"
 #include "files/ui/DropBorder.h"
+#include "remote/RemoteFile.h"
 
 #include <QLabel>
 #include <QMimeData>

@@ -4,8 +4,6 @@
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
-#include "files/RemoteText.h"
-#include "files/SFTPConnection.h"
 #include "model/Host.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
@@ -13,6 +11,8 @@
 #include "platform/OpenSSH.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "remote/RemoteText.h"
+#include "remote/SFTPConnection.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>

@@ -4,11 +4,11 @@
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
-#include "files/RemoteText.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
+#include "remote/RemoteText.h"
 
 #include <QTest>
 #include <memory>

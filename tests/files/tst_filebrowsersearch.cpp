@@ -4,13 +4,13 @@
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
-#include "files/RemoteText.h"
-#include "files/SFTPListing.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "remote/RemoteText.h"
+#include "remote/SFTPListing.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -7,10 +7,10 @@
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
 #include "files/FileListModel.h"
-#include "files/ReadingPool.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
+#include "remote/ReadingPool.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>

@@ -8,7 +8,6 @@
 #include "files/FileListModel.h"
 #include "files/FilePanelState.h"
 #include "files/LocalBrowser.h"
-#include "files/SFTPConnection.h"
 #include "files/ServerDragData.h"
 #include "files/ui/EmptyPlaceholder.h"
 #include "files/ui/FilePanel.h"
@@ -26,6 +25,7 @@
 #include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "platform/TildePath.h"
+#include "remote/SFTPConnection.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 

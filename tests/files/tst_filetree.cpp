@@ -1,6 +1,6 @@
 #include "files/FileTree.h"
-#include "files/RemoteFile.h"
 #include "files/SortOrder.h"
+#include "remote/RemoteFile.h"
 
 #include <QTest>
 
@@ -330,35 +330,6 @@ private Q_SLOTS:
         QStringList result = FileTree::closing(id, opened).values();
         result.sort();
         QCOMPARE(result, left);
-    }
-
-    void outermost_data()
-    {
-        QTest::addColumn<QStringList>("paths");
-        QTest::addColumn<QStringList>("expected");
-        QTest::newRow("absolute") << QStringList{"/srv/a", "/srv/a/x", "/srv/b"}
-                                  << QStringList{"/srv/a", "/srv/b"};
-        QTest::newRow("relative") << QStringList{"a/b", "a"} << QStringList{"a"};
-        QTest::newRow("given order kept") << QStringList{"/z", "/a/deep/er", "/m", "/a/deep"}
-                                          << QStringList{"/z", "/m", "/a/deep"};
-        QTest::newRow("a grandchild")
-            << QStringList{"/srv/a/x/y", "/srv/a"} << QStringList{"/srv/a"};
-        QTest::newRow("a name that only begins alike")
-            << QStringList{"/srv/a", "/srv/ab", "/srv/a b"}
-            << QStringList{"/srv/a", "/srv/ab", "/srv/a b"};
-        QTest::newRow("the root drops everything else")
-            << QStringList{"/etc", "/", "/etc/hosts"} << QStringList{"/"};
-        QTest::newRow("a top-level relative name lies under the root")
-            << QStringList{"a", "/"} << QStringList{"/"};
-        QTest::newRow("a repeated path stays repeated")
-            << QStringList{"/srv/a", "/srv/a"} << QStringList{"/srv/a", "/srv/a"};
-        QTest::newRow("empty") << QStringList{} << QStringList{};
-    }
-    void outermost()
-    {
-        QFETCH(QStringList, paths);
-        QFETCH(QStringList, expected);
-        QCOMPARE(FileTree::outermost(paths), expected);
     }
 };
 

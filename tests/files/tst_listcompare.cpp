@@ -1,5 +1,5 @@
 #include "files/ListCompare.h"
-#include "files/RemoteFile.h"
+#include "remote/RemoteFile.h"
 
 #include <QTest>
 #include <QThreadPool>

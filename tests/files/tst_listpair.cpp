@@ -2,7 +2,7 @@
 #include "TempSettings.h"
 #include "files/ListPair.h"
 #include "files/LocalBrowser.h"
-#include "files/LocalPaths.h"
+#include "remote/LocalPaths.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>

@@ -5,12 +5,12 @@
 #include "TempSettings.h"
 #include "files/FileListModel.h"
 #include "files/LocalBrowser.h"
-#include "files/LocalPaths.h"
-#include "files/ReadingPool.h"
-#include "files/RemoteText.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationHub.h"
 #include "platform/Settings.h"
+#include "remote/LocalPaths.h"
+#include "remote/ReadingPool.h"
+#include "remote/RemoteText.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>

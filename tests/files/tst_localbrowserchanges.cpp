@@ -3,10 +3,10 @@
 #include "TempSettings.h"
 #include "Unprivileged.h"
 #include "files/LocalBrowser.h"
-#include "files/LocalPaths.h"
-#include "files/ReadingPool.h"
-#include "files/RemoteText.h"
 #include "platform/Cancellation.h"
+#include "remote/LocalPaths.h"
+#include "remote/ReadingPool.h"
+#include "remote/RemoteText.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
 #include "files/LocalName.h"
-#include "files/RemoteText.h"
+#include "remote/RemoteText.h"
 
 #include <QTest>
 #include <optional>

@@ -9,11 +9,11 @@
 #include "files/ListPair.h"
 #include "files/LocalBrowser.h"
 #include "files/PanelCoupling.h"
-#include "files/ReadingPool.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "remote/ReadingPool.h"
 
 #include <QDir>
 #include <QSemaphore>

@@ -7,9 +7,7 @@
 #include "files/FileTransfers.h"
 #include "files/LocalBrowser.h"
 #include "files/LocalName.h"
-#include "files/LocalPaths.h"
 #include "files/PanelDrops.h"
-#include "files/RemoteText.h"
 #include "files/ServerDragData.h"
 #include "files/ServerItems.h"
 #include "kit/AppLanguage.h"
@@ -19,6 +17,8 @@
 #include "platform/RemotePaths.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "remote/LocalPaths.h"
+#include "remote/RemoteText.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 

@@ -9,12 +9,12 @@
 #include "files/ListPair.h"
 #include "files/LocalBrowser.h"
 #include "files/PanelSearch.h"
-#include "files/ReadingPool.h"
-#include "files/RemoteText.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "remote/ReadingPool.h"
+#include "remote/RemoteText.h"
 
 #include <QCoreApplication>
 #include <QDir>

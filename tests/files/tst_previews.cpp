@@ -4,10 +4,10 @@
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
 #include "files/LocalName.h"
-#include "files/RemoteText.h"
 #include "platform/OpenSSH.h"
 #include "platform/RuntimeDir.h"
 #include "platform/Shell.h"
+#include "remote/RemoteText.h"
 
 #include <QDir>
 #include <QFile>

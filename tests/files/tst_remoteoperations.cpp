@@ -1,6 +1,6 @@
 #include "RemoteChangesFixture.h"
-#include "files/RemoteOperations.h"
 #include "platform/AwaitGuard.h"
+#include "remote/RemoteOperations.h"
 
 #include <QCoroTask>
 #include <cstring>

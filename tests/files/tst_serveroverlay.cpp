@@ -3,12 +3,12 @@
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
-#include "files/SFTPConnection.h"
 #include "files/ui/ServerOverlay.h"
 #include "files/ui/SlowLoginHint.h"
 #include "model/HostStore.h"
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
+#include "remote/SFTPConnection.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -5,11 +5,11 @@
 #include "files/FileBrowser.h"
 #include "files/ListPair.h"
 #include "files/LocalBrowser.h"
-#include "files/SFTPConnection.h"
 #include "files/WindowFiles.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
+#include "remote/SFTPConnection.h"
 
 #include <QDir>
 #include <QFile>

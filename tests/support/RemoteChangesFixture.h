@@ -6,13 +6,13 @@
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
-#include "files/RemoteText.h"
-#include "files/SFTPConnection.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/RuntimeDir.h"
 #include "platform/Shell.h"
+#include "remote/RemoteText.h"
+#include "remote/SFTPConnection.h"
 
 #include <QDir>
 #include <QTemporaryDir>

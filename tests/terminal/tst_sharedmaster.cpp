@@ -5,10 +5,10 @@
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
-#include "files/SFTPConnection.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Settings.h"
+#include "remote/SFTPConnection.h"
 #include "terminal/ui/ClosedBar.h"
 
 #include <QCoroTask>

@@ -17,11 +17,11 @@
 // on standard error otherwise), and followed up: an upload listed again.
 
 #include "files/FileBrowser.h"
-#include "files/SFTPConnection.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Settings.h"
+#include "remote/SFTPConnection.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/SavedTransfers.h"
 #include "transfers/TransferList.h"

@@ -1,10 +1,10 @@
 #include "RemoteChangesFixture.h"
-#include "files/LocalPaths.h"
 #include "files/ServerDragData.h"
 #include "files/ServerItems.h"
 #include "platform/InstanceFolders.h"
 #include "platform/RemotePaths.h"
 #include "platform/RuntimeDir.h"
+#include "remote/LocalPaths.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 

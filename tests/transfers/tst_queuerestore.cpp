@@ -1,7 +1,7 @@
 #include "RemoteChangesFixture.h"
 #include "files/LocalName.h"
-#include "files/LocalPaths.h"
 #include "platform/Settings.h"
+#include "remote/LocalPaths.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/SavedTransfers.h"
 #include "transfers/TransferList.h"

@@ -1,8 +1,8 @@
 #include "RemoteChangesFixture.h"
-#include "files/LocalPaths.h"
 #include "kit/AppLanguage.h"
 #include "platform/RuntimeDir.h"
 #include "platform/Settings.h"
+#include "remote/LocalPaths.h"
 #include "transfers/ClashQuestion.h"
 #include "transfers/Downloads.h"
 #include "transfers/ExistingFile.h"
@@ -285,7 +285,7 @@ private Q_SLOTS:
         // The upload sends what the download fetched: the same relay folder.
         QVERIFY2(batches.size() == 2 && matches(batches.at(0) + batches.at(1),
                                                 QStringList{"progress",
-                                                            "get -r -p \"{w}/from/" + item +
+                                                            "get -p -r \"{w}/from/" + item +
                                                                 "\" \"{c}/quillmere-relay-{r}\"",
                                                             "progress"} +
                                                     sent),
@@ -670,7 +670,7 @@ private Q_SLOTS:
         const auto back = qScopeGuard([&] { QDir::setCurrent(before); });
         const QString marker = started.filePath(QStringLiteral("cut"));
         // sftp cuts after 2047 bytes: the tail begins with "!", its local shell escape.
-        const QString start = QStringLiteral("get -r -p \"") + m_work + QStringLiteral("/from/");
+        const QString start = QStringLiteral("get -p -r \"") + m_work + QStringLiteral("/from/");
         qsizetype room = 2047 - start.size();
         QString padding;
         while (room > 201) {

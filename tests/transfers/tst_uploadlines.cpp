@@ -1,5 +1,6 @@
-#include "files/RemoteFile.h"
-#include "files/RemoteText.h"
+#include "remote/RemoteFile.h"
+#include "remote/RemoteText.h"
+#include "remote/SFTPText.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/UploadLines.h"
 #include "transfers/UploadSurvey.h"
@@ -212,19 +213,18 @@ private Q_SLOTS:
         UploadLines made;
         made.keepDates = keepDates;
         made.posixRename = posixRename;
-        const std::optional<UploadLines::Made> merged = made.merge(survey(local), choice);
-        QVERIFY(merged);
-        QCOMPARE(merged->lines.mid(0, 2), (QStringList{QStringLiteral("progress"),
-                                                       QStringLiteral("mkdir \"/srv/site/new\"")}));
-        compareLines(merged->lines.mid(2), lines);
+        const UploadLines::Made merged = made.merge(survey(local), choice);
+        QVERIFY(!merged.refusal);
+        QCOMPARE(merged.lines.mid(0, 2), (QStringList{QStringLiteral("progress"),
+                                                      QStringLiteral("mkdir \"/srv/site/new\"")}));
+        compareLines(merged.lines.mid(2), lines);
         // What goes through a temporary name is named, for a resume or a clearing to remove.
-        QCOMPARE(merged->temporaries.size(),
-                 lines.contains(QStringLiteral("rename T S")) ||
-                         lines.contains(QStringLiteral("-rename -l T S"))
-                     ? 1
-                     : 0);
-        for (const QString &temp : merged->temporaries)
-            QVERIFY(merged->lines.join(QLatin1Char('\n')).contains(QLatin1Char('"') + temp));
+        QCOMPARE(merged.temporaries.size(), lines.contains(QStringLiteral("rename T S")) ||
+                                                    lines.contains(QStringLiteral("-rename -l T S"))
+                                                ? 1
+                                                : 0);
+        for (const QString &temp : merged.temporaries)
+            QVERIFY(merged.lines.join(QLatin1Char('\n')).contains(QLatin1Char('"') + temp));
     }
 
     // The batch that finishes an interrupted merge: a partial file is appended to only while
@@ -297,13 +297,11 @@ private Q_SLOTS:
         std::optional<UploadSurvey> earlier;
         if (first)
             earlier = survey(*first);
-        const std::optional<UploadLines::Made> resumed =
-            made.resumed(survey(fresh), earlier, choice);
-        QVERIFY(resumed);
-        QCOMPARE(
-            resumed->lines.mid(0, 2),
-            (QStringList{QStringLiteral("progress"), QStringLiteral("mkdir \"/srv/site/new\"")}));
-        compareLines(resumed->lines.mid(2), lines);
+        const UploadLines::Made resumed = made.resumed(survey(fresh), earlier, choice);
+        QVERIFY(!resumed.refusal);
+        QCOMPARE(resumed.lines.mid(0, 2), (QStringList{QStringLiteral("progress"),
+                                                       QStringLiteral("mkdir \"/srv/site/new\"")}));
+        compareLines(resumed.lines.mid(2), lines);
     }
 
     // A merge restored after a quit knows only the stamps of the server files it met, never
@@ -320,29 +318,32 @@ private Q_SLOTS:
         QCOMPARE(restored.before(), before);
 
         const UploadLines made;
-        const std::optional<UploadLines::Made> untouched =
+        const UploadLines::Made untouched =
             made.resumed(survey(file(1000, local, regular())), restored, ExistingFile::Replace);
-        QVERIFY(untouched);
-        compareLines(untouched->lines.mid(2), Replaced);
+        QVERIFY(!untouched.refusal);
+        compareLines(untouched.lines.mid(2), Replaced);
 
         const UploadSurvey other =
             UploadSurvey::fromBefore({{Target + QStringLiteral("/other.txt"), {5, Listed}}});
-        const std::optional<UploadLines::Made> partial = made.resumed(
+        const UploadLines::Made partial = made.resumed(
             survey(file(1000, local, regular(400, Listed.addDays(3)))), other, ExistingFile::Skip);
-        QVERIFY(partial);
-        compareLines(partial->lines.mid(2), Replaced);
+        QVERIFY(!partial.refusal);
+        compareLines(partial.lines.mid(2), Replaced);
     }
 
-    // A name with a line break can't go into a batch line.
+    // A name with a line break can't go into a batch line: the batch is refused whole.
     void lineBreak()
     {
         UploadSurvey broken = survey(file(10, Listed, {}));
         broken.files.first().local = Local + QStringLiteral("/a\nb");
-        QVERIFY(!UploadLines().merge(broken, ExistingFile::Skip));
-        QVERIFY(!UploadLines().resumed(broken, std::nullopt, ExistingFile::Skip));
+        const std::optional<QString> refusal = SFTP::lineBreakRefusal();
+        QCOMPARE(UploadLines().merge(broken, ExistingFile::Skip).refusal, refusal);
+        QCOMPARE(UploadLines().resumed(broken, std::nullopt, ExistingFile::Skip).refusal, refusal);
         UploadSurvey folder = survey(file(10, Listed, {}));
         folder.folders.last().path = Target + QStringLiteral("/new\nline");
-        QVERIFY(!UploadLines().merge(folder, ExistingFile::Skip));
+        const UploadLines::Made refused = UploadLines().merge(folder, ExistingFile::Skip);
+        QCOMPARE(refused.refusal, refusal);
+        QVERIFY(refused.lines.isEmpty());
     }
 
     // The walk lists hidden items and follows no link: a link to a file or to a folder is left

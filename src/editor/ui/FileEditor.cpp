@@ -9,12 +9,12 @@
 #include "files/BrowserHolds.h"
 #include "files/EditRequest.h"
 #include "files/FileBrowser.h"
-#include "files/RemoteText.h"
 #include "platform/Failure.h"
 #include "platform/MainThread.h"
 #include "platform/Shortcuts.h"
 #include "platform/Text.h"
 #include "platform/ui/OutsideText.h"
+#include "remote/RemoteText.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "editor/EditorText.h"
-#include "files/RemoteFile.h"
 #include "platform/AwaitGuard.h"
+#include "remote/RemoteFile.h"
 
 #include <QByteArray>
 #include <QList>

@@ -9,7 +9,6 @@
 #include "files/PanelFavorites.h"
 #include "files/PanelMarks.h"
 #include "files/PanelRequests.h"
-#include "files/RemoteText.h"
 #include "files/ServerActions.h"
 #include "files/ServerDragData.h"
 #include "files/ui/DropBorder.h"
@@ -32,6 +31,7 @@
 #include "platform/Settings.h"
 #include "platform/Text.h"
 #include "platform/TildePath.h"
+#include "remote/RemoteText.h"
 
 #include <QApplication>
 #include <QCoroTask>

@@ -6,7 +6,6 @@
 #include "files/PanelCoupling.h"
 #include "files/PanelFavorites.h"
 #include "files/PanelRequests.h"
-#include "files/SFTPText.h"
 #include "files/ui/ListMenus.h"
 #include "files/ui/PanelDialogs.h"
 #include "files/ui/PathBar.h"
@@ -16,6 +15,7 @@
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
 #include "platform/Shortcuts.h"
+#include "remote/SFTPText.h"
 
 #include <QAbstractButton>
 #include <QAction>

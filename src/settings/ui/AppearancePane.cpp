@@ -1,12 +1,12 @@
 #include "settings/ui/AppearancePane.h"
 
-#include "files/ReadingPool.h"
 #include "kit/ui/SettingsFooter.h"
 #include "kit/ui/SettingsSection.h"
 #include "kit/ui/SubSetting.h"
 #include "model/Theme.h"
 #include "platform/Defaults.h"
 #include "platform/Settings.h"
+#include "remote/ReadingPool.h"
 #include "settings/AppearanceChoices.h"
 #include "settings/ThemeList.h"
 #include "settings/ui/DecimalStepper.h"

@@ -1,11 +1,11 @@
 #include "sync/ui/SyncComparison.h"
 
 #include "files/NameFilter.h"
-#include "files/ReadingPool.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/Settings.h"
+#include "remote/ReadingPool.h"
 #include "sync/SyncOrder.h"
 
 #include <QCoroFuture>

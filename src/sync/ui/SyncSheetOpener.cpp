@@ -3,9 +3,9 @@
 #include "files/FileBrowser.h"
 #include "files/FilePanelState.h"
 #include "files/PanelRequests.h"
-#include "files/SFTPConnection.h"
 #include "files/ui/PanelDialogs.h"
 #include "platform/Cancellation.h"
+#include "remote/SFTPConnection.h"
 #include "sync/ui/SyncSheet.h"
 
 #include <QCoroTask>

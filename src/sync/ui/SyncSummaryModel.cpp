@@ -1,7 +1,7 @@
 #include "sync/ui/SyncSummaryModel.h"
 
-#include "files/RemoteText.h"
 #include "platform/Text.h"
+#include "remote/RemoteText.h"
 
 #include <QFont>
 #include <algorithm>

@@ -1,0 +1,460 @@
+#include "remote/RemoteOperations.h"
+
+#include "platform/MainThread.h"
+#include "platform/RuntimeDir.h"
+#include "platform/Shell.h"
+#include "platform/Text.h"
+#include "remote/AmbiguousNames.h"
+#include "remote/ReadingPool.h"
+#include "remote/SFTPText.h"
+
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// A local folder removed with its contents when the operation that made it ends, however it
+// ends.
+class StagingFolder {
+public:
+    explicit StagingFolder(const QString &path) : m_path(path) {}
+    ~StagingFolder() { QDir(m_path).removeRecursively(); }
+    StagingFolder(const StagingFolder &) = delete;
+    StagingFolder &operator=(const StagingFolder &) = delete;
+
+private:
+    QString m_path;
+};
+
+// A decimal integer with an optional sign, nothing else.
+std::optional<qint64> decimal(const QString &text)
+{
+    static const QRegularExpression number(QStringLiteral("\\A[+-]?[0-9]+\\z"));
+    if (!number.match(text).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+} // namespace
+
+RemoteOperations::RemoteOperations(SFTPConnection &connection) : m_connection(connection) {}
+
+// Names and paths --------------------------------------------------------------------------
+
+QString RemoteOperations::joined(const QString &base, const QString &part)
+{
+    if (base.endsWith(QLatin1Char('/')))
+        return base + part;
+    return base + QLatin1Char('/') + part;
+}
+
+QString RemoteOperations::trimmedName(const QString &name)
+{
+    return Text::trimmedBy(name,
+                           [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); });
+}
+
+QString RemoteOperations::lastComponent(const QString &path)
+{
+    QString trimmed = path;
+    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
+        trimmed.chop(1);
+    if (trimmed == QLatin1String("/"))
+        return trimmed;
+    return trimmed.mid(trimmed.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString RemoteOperations::parentFolder(const QString &path)
+{
+    const QString holder = path.left(path.lastIndexOf(QLatin1Char('/')));
+    return holder.isEmpty() ? QStringLiteral("/") : holder;
+}
+
+QString RemoteOperations::asFilesUser(const QString &script) const
+{
+    return filesAsRoot() ? QStringLiteral("sudo -n sh -c ") + Shell::quoted(script) : script;
+}
+
+QString RemoteOperations::checkedName(const QString &name)
+{
+    const QString trimmed = trimmedName(name);
+    if (const std::optional<QString> refusal = SFTP::nameRefusal(trimmed))
+        throw Refused(*refusal);
+    return trimmed;
+}
+
+SFTPBatch RemoteOperations::existenceCheck(const QString &path, SFTPBatch::OnFailure onFailure)
+{
+    SFTPBatch check;
+    return check.ls(QStringLiteral("-ln"), path, onFailure);
+}
+
+QCoro::Task<std::optional<bool>> RemoteOperations::nameTaken(QString path)
+{
+    if (!SFTPBatch::carries(path))
+        co_return std::nullopt;
+    // A line too long to run counts as a failed run.
+    const SFTPBatch check = existenceCheck(path);
+    if (check.refused())
+        co_return false;
+    const QStringList commands = check.lines();
+    try {
+        co_await m_guard(m_connection.run(commands));
+        co_return true;
+    } catch (const Failure &) {
+        // Whatever the reason, the name counts as free: what runs next reports its own error.
+        co_return false;
+    }
+}
+
+QCoro::Task<bool> RemoteOperations::settle(QString temporary, QString target)
+{
+    const std::optional<QString> from = SFTP::escape(temporary);
+    const std::optional<QString> to = SFTP::escape(target);
+    if (!from || !to)
+        throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
+    const QStringList commands{QStringLiteral("rename -l ") + *from + QLatin1Char(' ') + *to};
+    std::exception_ptr refused;
+    try {
+        co_await m_guard(m_connection.run(commands));
+        co_return true;
+    } catch (const Failure &) {
+        refused = std::current_exception();
+    }
+    // sftp reports a taken name as a plain failure: look whether the name is taken now.
+    const std::optional<bool> isTaken = co_await nameTaken(target);
+    if (!isTaken.value_or(false))
+        std::rethrow_exception(refused);
+    co_return false;
+}
+
+QCoro::Task<bool> RemoteOperations::settleByShell(QString item, QString target)
+{
+    // A batch line ends at a line break, so sftp can't name such an item: the shell can, with
+    // each path one quoted word. A name that is taken is left alone: the item is not renamed.
+    static const QString script = QStringLiteral(
+        "if [ -e \"$2\" ] || [ -L \"$2\" ]; then echo taken; else mv -- \"$1\" \"$2\"; fi");
+    const QString command = QStringLiteral("sh -c ") + Shell::quoted(script) +
+                            QStringLiteral(" sh ") + Shell::quoted(item) + QLatin1Char(' ') +
+                            Shell::quoted(target);
+    const QString output = co_await m_guard(m_connection.shell(asFilesUser(command)));
+    co_return output != QLatin1String("taken");
+}
+
+// New items and renames ---------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> RemoteOperations::makeFolder(QString folder, QString name)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const QString trimmed = checkedName(name);
+    const QString full = joined(folder, trimmed);
+    const std::optional<QString> quoted = SFTP::escape(full);
+    if (!quoted)
+        co_return std::nullopt;
+    const QStringList commands{QStringLiteral("mkdir ") + *quoted};
+    std::exception_ptr error;
+    try {
+        co_await m_guard(m_connection.run(commands));
+        co_return full;
+    } catch (const Failure &) {
+        error = std::current_exception();
+    }
+    // mkdir never replaces anything; its failure on a taken name reads as any other, so
+    // look whether the name is taken.
+    const std::optional<bool> taken = co_await nameTaken(full);
+    if (taken.value_or(false))
+        throw SFTPConnection::Failure(
+            tr("There's already an item named “%1” in this folder.").arg(trimmed));
+    std::rethrow_exception(error);
+}
+
+QCoro::Task<std::optional<QString>> RemoteOperations::makeFile(QString folder, QString name)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const QString trimmed = checkedName(name);
+    const QString full = joined(folder, trimmed);
+    const QString clash = tr("There's already an item named “%1” in this folder.").arg(trimmed);
+    const std::optional<bool> exists = co_await nameTaken(full);
+    if (!exists)
+        co_return std::nullopt;
+    if (*exists)
+        throw Refused(clash);
+
+    // The empty file is staged in our own temporary folder: a shared one would let another
+    // user put something else in its place before the upload.
+    const RuntimeDir::Result ours = RuntimeDir::temporaryFolder();
+    if (ours.path.isEmpty())
+        co_return std::nullopt;
+    const QString staging = ours.path + QStringLiteral("/Quillmere-") +
+                            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const StagingFolder removedAtEnd(staging);
+    if (!QDir().mkpath(staging))
+        co_return std::nullopt;
+    const QString local = staging + QStringLiteral("/empty");
+    {
+        QFile empty(local);
+        if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            co_return std::nullopt;
+    }
+    const std::optional<QString> quotedLocal = SFTP::escape(local);
+    if (!quotedLocal)
+        co_return std::nullopt;
+    const QString temporary = SFTP::tempName(full);
+    const std::optional<QString> quotedTemporary = SFTP::escape(temporary);
+    if (!quotedTemporary)
+        co_return std::nullopt;
+
+    std::exception_ptr error;
+    bool placed = false;
+    try {
+        const QStringList commands{QStringLiteral("put ") + *quotedLocal + QLatin1Char(' ') +
+                                   *quotedTemporary};
+        co_await m_guard(m_connection.run(commands));
+        placed = co_await settle(temporary, full);
+    } catch (const Failure &) {
+        error = std::current_exception();
+    }
+    if (placed)
+        co_return full;
+    co_await discard(temporary, false);
+    if (error)
+        std::rethrow_exception(error);
+    throw SFTPConnection::Failure(clash);
+}
+
+QCoro::Task<std::optional<QString>> RemoteOperations::rename(QString path, QString name)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const QString trimmed = trimmedName(name);
+    if (trimmed == lastComponent(path))
+        co_return std::nullopt;
+    checkedName(trimmed);
+    const QString renamed = joined(parentFolder(path), trimmed);
+    // An item whose name has a line break is renamed by the server's shell, which sftp can't
+    // be told its name through.
+    const bool bySftp = SFTP::escape(path) && SFTP::escape(renamed);
+    const QString clash = tr("There's already an item named “%1” in this folder.").arg(trimmed);
+    if (bySftp) {
+        const std::optional<bool> exists = co_await nameTaken(renamed);
+        if (!exists)
+            co_return std::nullopt;
+        if (*exists)
+            throw Refused(clash);
+    }
+    const bool placed =
+        bySftp ? co_await settle(path, renamed) : co_await settleByShell(path, renamed);
+    if (!placed)
+        throw SFTPConnection::Failure(clash);
+    co_return renamed;
+}
+
+QCoro::Task<QSet<QString>> RemoteOperations::takenNames(QString folder)
+{
+    const std::optional<QList<RemoteFile>> listing = co_await listedOrNil(folder);
+    if (!listing)
+        throw Refused(tr("Couldn't read “%1”.").arg(lastComponent(folder)));
+    QSet<QString> taken;
+    for (const RemoteFile &row : *listing)
+        taken.insert(row.name);
+    co_return taken;
+}
+
+QCoro::Task<RemoteOperations::Change> RemoteOperations::move(QStringList paths, QString folder)
+{
+    QM_ASSERT_MAIN_THREAD();
+    QSet<QString> taken = co_await takenNames(folder);
+    Change change;
+    QStringList lines;
+    for (const QString &path : SFTP::outermost(paths)) {
+        const QString name = lastComponent(path);
+        QString parent = path.left(path.lastIndexOf(QLatin1Char('/')));
+        if (parent.isEmpty())
+            parent = QStringLiteral("/");
+        if (name.isEmpty() || name == QLatin1String("/") || parent == folder || path == folder ||
+            folder.startsWith(path + QLatin1Char('/')))
+            continue;
+        const std::optional<QString> from = SFTP::escape(path);
+        const std::optional<QString> to = SFTP::escape(joined(folder, name));
+        if (!from || !to) {
+            change.skipped = SFTP::lineBreakRefusal();
+            continue;
+        }
+        if (taken.contains(name)) {
+            change.skipped =
+                tr("There's already an item named “%1” in “%2”.").arg(name, lastComponent(folder));
+            continue;
+        }
+        // The plain rename refuses a name taken meanwhile instead of replacing its item.
+        lines.append(QStringLiteral("rename -l ") + *from + QLatin1Char(' ') + *to);
+        taken.insert(name);
+    }
+    if (lines.isEmpty()) {
+        if (change.skipped)
+            throw Refused(*change.skipped);
+        co_return change;
+    }
+    co_await m_guard(m_connection.run(lines));
+    co_return change;
+}
+
+// Queries -----------------------------------------------------------------------------------
+
+QCoro::Task<QList<RemoteFile>> RemoteOperations::search(QString folder, QString words)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const QString command =
+        SFTP::searchScript(folder, QLatin1Char('*') + words + QLatin1Char('*'), SearchLimit);
+    QString output;
+    try {
+        output = co_await m_guard(m_connection.shell(command));
+    } catch (const Failure &) {
+        throw SFTPConnection::Failure(
+            tr("Searching in subfolders needs a shell on the server for this login."));
+    }
+    co_return SFTP::searchResults(output, QDateTime::currentDateTime());
+}
+
+QCoro::Task<qint64> RemoteOperations::number(QString name, bool group)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (const std::optional<qint64> given = decimal(name))
+        co_return *given;
+    const QString key = (group ? QStringLiteral("g:") : QStringLiteral("u:")) + name;
+    const SFTPConnection::Failure unknown(
+        tr("Quillmere couldn't look up “%1” on the server. Type its number instead.").arg(name));
+    const auto cached = m_numbers.constFind(key);
+    if (cached != m_numbers.constEnd()) {
+        if (!*cached)
+            throw unknown;
+        co_return **cached;
+    }
+    const QString script = group ? QStringLiteral("getent group ") + Shell::quoted(name) +
+                                       QStringLiteral(" | cut -d: -f3")
+                                 : QStringLiteral("id -u ") + Shell::quoted(name);
+    std::optional<qint64> found;
+    try {
+        found = decimal(co_await m_guard(m_connection.shell(script)));
+    } catch (const Failure &) {
+        found = std::nullopt;
+    }
+    m_numbers.insert(key, found);
+    if (!found)
+        throw unknown;
+    co_return *found;
+}
+
+QCoro::Task<std::optional<QList<RemoteFile>>> RemoteOperations::listedOrNil(QString folder)
+{
+    QM_ASSERT_MAIN_THREAD();
+    const std::optional<QString> quoted = SFTP::escape(folder);
+    if (!quoted)
+        co_return std::nullopt;
+    const QStringList commands{QStringLiteral("cd ") + *quoted, QStringLiteral("ls -lan")};
+    // sftp prints names ambiguously: a name taken there is compared as it is, never as it
+    // printed.
+    QCoro::Task<std::optional<FolderNames>> names = folderNames(folder);
+    QString output;
+    try {
+        output = co_await m_guard(m_connection.run(commands));
+    } catch (const Failure &) {
+        co_return std::nullopt;
+    }
+    const std::optional<FolderNames> known = co_await m_guard(std::move(names));
+    SFTP::Listing listing = SFTP::listings(output, commands).value(1);
+    // sftp ends a batch well when its "ls" could not read the folder: only an error line
+    // stands where "." and ".." would be.
+    if (listing.files.isEmpty() && !listing.others.isEmpty())
+        co_return std::nullopt;
+    const Checked listed = co_await checked(std::move(listing), folder, known);
+    co_return listed.rows;
+}
+
+QCoro::Task<std::optional<FolderNames>> RemoteOperations::folderNames(QString folder)
+{
+    try {
+        const QString output =
+            co_await m_guard(m_connection.shell(FolderNames::command(folder, filesAsRoot())));
+        QFuture<std::optional<FolderNames>> reading =
+            QtConcurrent::run(&readingPool(), [output] { return FolderNames::read(output); });
+        co_return co_await m_guard.awaited<std::optional<FolderNames>>(std::move(reading));
+    } catch (const Failure &) {
+        // Without a shell the listing stands as sftp printed it, and links stay unmarked.
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<RemoteOperations::Checked>
+RemoteOperations::checked(SFTP::Listing listing, QString folder, std::optional<FolderNames> names)
+{
+    // Any line of such a listing may be a line of that name's: only a listing that no name can
+    // forge tells every entry for sure. Such names are rare, so this costs one more round trip
+    // only in the folders that hold one.
+    if (names && names->hasLineFeeds()) {
+        if (std::optional<Checked> exact = co_await listedByShell(folder, *names))
+            co_return std::move(*exact);
+    }
+    Checked result;
+    result.rows = std::move(listing.files);
+    // Looking at each of a large folder's names takes a while: not on the main thread.
+    QFuture<AmbiguousNames> finding = QtConcurrent::run(
+        &readingPool(), [rows = result.rows, folder] { return AmbiguousNames(rows, folder); });
+    const AmbiguousNames ambiguous = co_await m_guard.awaited<AmbiguousNames>(std::move(finding));
+    if (!ambiguous.isEmpty()) {
+        try {
+            const QString output = co_await m_guard(m_connection.run(ambiguous.commands()));
+            result.rows = ambiguous.settled(result.rows, output);
+        } catch (const Failure &) {
+            // Unsettled rows keep the name they read back as.
+        }
+    }
+    if (names) {
+        QFuture<Checked> checking = QtConcurrent::run(
+            &readingPool(), [known = std::move(*names), rows = std::move(result.rows)] {
+                Checked checked;
+                checked.rows = known.checked(rows);
+                checked.unshown = known.unshown(checked.rows);
+                return checked;
+            });
+        co_return co_await m_guard.awaited<Checked>(std::move(checking));
+    }
+    result.incomplete =
+        listing.broken ||
+        std::any_of(result.rows.cbegin(), result.rows.cend(),
+                    [](const RemoteFile &row) { return row.name.contains(QLatin1Char('\n')); });
+    co_return result;
+}
+
+QCoro::Task<std::optional<RemoteOperations::Checked>>
+RemoteOperations::listedByShell(QString folder, FolderNames names)
+{
+    QString output;
+    try {
+        output = co_await m_guard(m_connection.shell(asFilesUser(SFTP::folderScript(folder))));
+    } catch (const Failure &) {
+        co_return std::nullopt;
+    }
+    QFuture<std::optional<Checked>> reading = QtConcurrent::run(
+        &readingPool(), [output, names = std::move(names)]() -> std::optional<Checked> {
+            Checked result;
+            result.rows = SFTP::searchResults(output, QDateTime::currentDateTime());
+            // The folder holds a name at least: no row at all is output that did not read.
+            if (result.rows.isEmpty())
+                return std::nullopt;
+            for (RemoteFile &row : result.rows)
+                row.folderLink =
+                    row.kind == RemoteFile::Kind::Link && names.folderLinks.contains(row.name);
+            result.unshown = names.unshown(result.rows);
+            return result;
+        });
+    co_return co_await m_guard.awaited<std::optional<Checked>>(std::move(reading));
+}

@@ -1,0 +1,167 @@
+#include "platform/MainThread.h"
+#include "platform/Shell.h"
+#include "remote/RemoteOperations.h"
+#include "remote/SFTPText.h"
+
+#include <QCoroTask>
+#include <exception>
+
+namespace {
+
+// How many taken names a copy tries before it gives up on finding a free one.
+constexpr int NameAttempts = 100;
+
+} // namespace
+
+QCoro::Task<RemoteOperations::Change> RemoteOperations::copy(QStringList paths, QString folder)
+{
+    QM_ASSERT_MAIN_THREAD();
+    QSet<QString> taken = co_await takenNames(folder);
+    Change change;
+
+    for (const QString &path : std::as_const(paths)) {
+        if (path == folder || folder.startsWith(path + QLatin1Char('/')))
+            continue;
+        const QString original = lastComponent(path);
+        QString name = taken.contains(original) ? SFTP::copyName(original, taken) : original;
+        QString target = joined(folder, name);
+        // A name with a line break can't be given through sftp, so its copy could never be
+        // put in place.
+        const std::optional<QString> quoted = SFTP::escape(path);
+        if (!quoted || !SFTP::escape(target)) {
+            change.skipped = SFTP::lineBreakRefusal();
+            continue;
+        }
+
+        bool isFolder = false;
+        try {
+            const QStringList probe{QStringLiteral("cd ") + *quoted};
+            co_await m_guard(m_connection.run(probe));
+            isFolder = true;
+        } catch (const Failure &) {
+        }
+
+        // The copy is made under a temporary name and then renamed into place, so that two
+        // copies that picked the same free name never write into each other.
+        const QString temporary = SFTP::tempName(target);
+        std::optional<QString> error;
+        bool placed = false;
+        try {
+            if (isFolder)
+                co_await copyFolder(path, temporary);
+            else
+                co_await copyFile(path, temporary);
+            for (int attempt = 0; attempt < NameAttempts && !placed; ++attempt) {
+                placed = co_await settle(temporary, target);
+                if (!placed) {
+                    taken.insert(name);
+                    name = SFTP::copyName(original, taken);
+                    target = joined(folder, name);
+                }
+            }
+            if (!placed)
+                throw SFTPConnection::Failure(tr("There's already an item named “%1” in “%2”.")
+                                                  .arg(original, lastComponent(folder)));
+        } catch (const Failure &failure) {
+            error = failure.message();
+        }
+        if (placed) {
+            change.made.append(target);
+            taken.insert(name);
+            continue;
+        }
+        co_await discard(temporary, isFolder);
+        change.skipped = error;
+    }
+    co_return change;
+}
+
+QCoro::Task<void> RemoteOperations::copyFolder(QString source, QString target)
+{
+    if (!filesAsRoot()) {
+        bool copied = false;
+        try {
+            const QString command = QStringLiteral("cp -pR -- ") + Shell::quoted(source) +
+                                    QLatin1Char(' ') + Shell::quoted(target);
+            co_await m_guard(m_connection.shell(command));
+            copied = true;
+        } catch (const Failure &) {
+        }
+        if (copied)
+            co_return;
+        // What cp made before it failed goes, so that the walk starts on a free name.
+        co_await discard(target, true);
+    }
+
+    const std::optional<QString> quotedTarget = SFTP::escape(target);
+    const std::optional<QString> quotedSource = SFTP::escape(source);
+    if (!quotedTarget || !quotedSource)
+        throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
+    const QStringList make{QStringLiteral("mkdir ") + *quotedTarget};
+    co_await m_guard(m_connection.run(make));
+    const QStringList list{QStringLiteral("cd ") + *quotedSource, QStringLiteral("ls -lan")};
+    const QString output = co_await m_guard(m_connection.run(list));
+    const QList<RemoteFile> rows = SFTP::listings(output, list).value(1).files;
+    for (const RemoteFile &row : rows) {
+        if (row.name == QLatin1String(".") || row.name == QLatin1String(".."))
+            continue;
+        const QString from = joined(source, row.name);
+        const QString to = joined(target, row.name);
+        if (row.kind == RemoteFile::Kind::Folder)
+            co_await copyFolder(from, to);
+        else
+            co_await copyFile(from, to);
+    }
+}
+
+QCoro::Task<void> RemoteOperations::copyFile(QString source, QString target)
+{
+    const std::optional<QString> quotedSource = SFTP::escape(source);
+    const std::optional<QString> quotedTarget = SFTP::escape(target);
+    std::exception_ptr first;
+    if (quotedSource && quotedTarget) {
+        try {
+            const QStringList commands{QStringLiteral("copy ") + *quotedSource + QLatin1Char(' ') +
+                                       *quotedTarget};
+            co_await m_guard(m_connection.run(commands));
+            co_return;
+        } catch (const Failure &) {
+            first = std::current_exception();
+        }
+    } else {
+        first = std::make_exception_ptr(SFTPConnection::Failure(SFTP::lineBreakRefusal()));
+    }
+    // Files as root are root's only through sftp: the shell would copy as the login user.
+    if (filesAsRoot())
+        std::rethrow_exception(first);
+    // sftp refuses what is not a regular file. -R makes cp recreate a pipe or a device instead
+    // of reading it, which would wait for a writer forever or copy /dev/zero until the disk is
+    // full; -H still follows a link given here to a file, as sftp's copy does. A link to a
+    // folder stays refused (cp without -R says why): -R would copy all it leads to.
+    const QString from = Shell::quoted(source);
+    const QString to = Shell::quoted(target);
+    const QString command = QStringLiteral("if [ -d ") + from +
+                            QStringLiteral(" ]; then cp -p -- ") + from + QLatin1Char(' ') + to +
+                            QStringLiteral("; else cp -pRH -- ") + from + QLatin1Char(' ') + to +
+                            QStringLiteral("; fi");
+    co_await m_guard(m_connection.shell(command));
+}
+
+QCoro::Task<void> RemoteOperations::discard(QString temporary, bool folder)
+{
+    // rm first: a copy of a link to a folder is a link, and a walk would go through it and
+    // remove what it leads to. rm refuses a real folder, which the walk then empties.
+    try {
+        const QStringList lines = co_await removal(temporary, false);
+        co_await m_guard(m_connection.run(lines));
+        co_return;
+    } catch (const Failure &) {
+    }
+    if (!folder)
+        co_return;
+    try {
+        const QStringList lines = co_await removal(temporary, true);
+        co_await m_guard(m_connection.run(lines));
+    } catch (const Failure &) {
+    }
+}

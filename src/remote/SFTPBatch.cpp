@@ -1,0 +1,175 @@
+#include "remote/SFTPBatch.h"
+
+#include "remote/SFTPConnection.h"
+#include "remote/SFTPText.h"
+
+namespace {
+
+QString transferOptions(const SFTPBatch::Options &options)
+{
+    QString text;
+    if (options.append)
+        text += QStringLiteral("-a ");
+    if (options.keepDates)
+        text += QStringLiteral("-p ");
+    if (options.recursive)
+        text += QStringLiteral("-r ");
+    return text;
+}
+
+} // namespace
+
+QStringList SFTPBatch::runnable() const
+{
+    if (m_refusal)
+        throw SFTPConnection::Failure(*m_refusal);
+    return m_lines;
+}
+
+bool SFTPBatch::carries(const QString &path)
+{
+    return SFTP::escape(path).has_value();
+}
+
+void SFTPBatch::refuse(const QString &why)
+{
+    if (!m_refusal)
+        m_refusal = why;
+}
+
+std::optional<QString> SFTPBatch::argument(const QString &path, bool listing)
+{
+    const QString given = path.startsWith(QLatin1Char('/')) ? path : QStringLiteral("./") + path;
+    const std::optional<QString> quoted =
+        listing ? SFTP::escapeForListing(given) : SFTP::escape(given);
+    if (!quoted)
+        refuse(SFTP::lineBreakRefusal());
+    return quoted;
+}
+
+void SFTPBatch::add(OnFailure onFailure, const QString &line)
+{
+    if (m_refusal)
+        return;
+    const QString written = onFailure == OnFailure::GoOn ? QLatin1Char('-') + line : line;
+    // sftp cuts a longer line and runs the rest as a command of its own.
+    if (!SFTPConnection::fits(written)) {
+        refuse(SFTPConnection::tooLong());
+        return;
+    }
+    m_lines.append(written);
+}
+
+SFTPBatch &SFTPBatch::onePath(OnFailure onFailure, const QString &command, const QString &path)
+{
+    if (const std::optional<QString> quoted = argument(path))
+        add(onFailure, command + QLatin1Char(' ') + *quoted);
+    return *this;
+}
+
+SFTPBatch &SFTPBatch::twoPaths(OnFailure onFailure, const QString &command, const QString &first,
+                               const QString &second)
+{
+    const std::optional<QString> from = argument(first);
+    const std::optional<QString> to = argument(second);
+    if (from && to)
+        add(onFailure, command + *from + QLatin1Char(' ') + *to);
+    return *this;
+}
+
+SFTPBatch &SFTPBatch::progress()
+{
+    add(OnFailure::Stop, QStringLiteral("progress"));
+    return *this;
+}
+
+SFTPBatch &SFTPBatch::pwd()
+{
+    add(OnFailure::Stop, QStringLiteral("pwd"));
+    return *this;
+}
+
+SFTPBatch &SFTPBatch::cd(const QString &folder, OnFailure onFailure)
+{
+    return onePath(onFailure, QStringLiteral("cd"), folder);
+}
+
+SFTPBatch &SFTPBatch::ls(const QString &options)
+{
+    add(OnFailure::Stop, QStringLiteral("ls ") + options);
+    return *this;
+}
+
+SFTPBatch &SFTPBatch::ls(const QString &options, const QString &path, OnFailure onFailure)
+{
+    if (const std::optional<QString> quoted = argument(path, true))
+        add(onFailure, QStringLiteral("ls ") + options + QLatin1Char(' ') + *quoted);
+    return *this;
+}
+
+SFTPBatch &SFTPBatch::get(const QString &remote, const QString &local, Options options)
+{
+    return twoPaths(OnFailure::Stop, QStringLiteral("get ") + transferOptions(options), remote,
+                    local);
+}
+
+SFTPBatch &SFTPBatch::put(const QString &local, const QString &remote, Options options)
+{
+    return twoPaths(OnFailure::Stop, QStringLiteral("put ") + transferOptions(options), local,
+                    remote);
+}
+
+SFTPBatch &SFTPBatch::rename(const QString &from, const QString &to, Rename rename,
+                             OnFailure onFailure)
+{
+    return twoPaths(onFailure,
+                    rename == Rename::Plain ? QStringLiteral("rename -l ")
+                                            : QStringLiteral("rename "),
+                    from, to);
+}
+
+SFTPBatch &SFTPBatch::copy(const QString &from, const QString &to)
+{
+    return twoPaths(OnFailure::Stop, QStringLiteral("copy "), from, to);
+}
+
+SFTPBatch &SFTPBatch::rm(const QString &path, OnFailure onFailure)
+{
+    return onePath(onFailure, QStringLiteral("rm"), path);
+}
+
+SFTPBatch &SFTPBatch::rmdir(const QString &path, OnFailure onFailure)
+{
+    return onePath(onFailure, QStringLiteral("rmdir"), path);
+}
+
+SFTPBatch &SFTPBatch::mkdir(const QString &path, OnFailure onFailure)
+{
+    return onePath(onFailure, QStringLiteral("mkdir"), path);
+}
+
+SFTPBatch &SFTPBatch::chmod(int bits, const QString &path, OnFailure onFailure)
+{
+    return onePath(onFailure, QStringLiteral("chmod ") + QString::number(bits, 8), path);
+}
+
+SFTPBatch &SFTPBatch::chown(qint64 user, const QString &path, OnFailure onFailure)
+{
+    return onePath(onFailure, QStringLiteral("chown ") + QString::number(user), path);
+}
+
+SFTPBatch &SFTPBatch::chgrp(qint64 group, const QString &path, OnFailure onFailure)
+{
+    return onePath(onFailure, QStringLiteral("chgrp ") + QString::number(group), path);
+}
+
+SFTPBatch &SFTPBatch::append(const SFTPBatch &other)
+{
+    if (m_refusal)
+        return *this;
+    if (other.m_refusal)
+        refuse(*other.m_refusal);
+    else
+        m_lines.append(other.m_lines);
+    return *this;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "remote/RemoteFile.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+#include <optional>
+
+// Readers of long listings: sftp's `ls -lan` and `ls -ln` output, and what the name search
+// prints. Dates are read in the given time zone (the Gregorian calendar); a listed time of
+// day belongs to the year of `now` unless that lies more than a day ahead of `now`.
+namespace SFTP {
+
+// One long-listing line as a row, or nothing when the line is not one. The name is the
+// rest of the line as printed.
+std::optional<RemoteFile> file(const QString &line, const QDateTime &now, const QTimeZone &zone);
+
+// The rows of sftp's output. sftp ends its lines at LF (on a terminal with CR LF), and a name
+// with a line feed ends its line early: a line that is not a row, directly after a row,
+// carries on that row's name after a line feed. Names are read back from sftp's escapes.
+QList<RemoteFile> listing(const QString &text, const QDateTime &now = QDateTime::currentDateTime(),
+                          const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+// The listing of one command of a batch.
+struct Listing {
+    QList<RemoteFile> files;
+    // The output of this `ls` held a line that is neither a row nor part of a row's name, or
+    // the batch's echoes were out of order around it: a server name printed lines of its own,
+    // so the rows cannot be trusted.
+    bool broken = false;
+    // The lines of the command's output that are neither rows nor part of a row's name: what
+    // a command other than `ls` printed, which for sftp is an error.
+    QStringList others;
+
+    friend bool operator==(const Listing &, const Listing &) = default;
+};
+
+// One listing per sent command, in batch order: the output of a batch, split at sftp's echo
+// of each command ("sftp> " and the command line as sent, printed as sftp prints names). Only an
+// echo of the next sent command opens its listing, so a name cannot open one. Rows are named by
+// their last path component (sftp prints the folder's path in front of the entries of another
+// folder). Any other line that reads as an echo is a line of the output it stands in (a name
+// printed it) and marks that output broken. A command whose echo never came gives an empty
+// listing.
+QList<Listing> listings(const QString &text, const QStringList &commands,
+                        const QDateTime &now = QDateTime::currentDateTime(),
+                        const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+// The name search's POSIX shell script: enters folder and lists every item below it (not the
+// folder itself) whose name matches the shell pattern, ignoring the case of ASCII letters, at
+// most limit of them, in the order find walks them. Folder and pattern stay data. One find
+// lists them all (GNU find's -printf), or, on a server without GNU find, one ls after find.
+QString searchScript(const QString &folder, const QString &pattern, int limit);
+
+// The same script for the entries of the folder itself (not the folder, nothing below them),
+// all of them: a listing that no name can forge, read with searchResults like the search's.
+QString folderScript(const QString &folder);
+
+// The rows of that script's output, in its order. Every record in it ends in a NUL, which no
+// name can hold, so each row is named by exactly the path found, whatever line breaks or other
+// bytes it holds: by the path's last component, with the rest as its parent (the "./" in front
+// dropped). Owner and group are numbers; dates are as `ls -l` shows them in UTC: to the minute
+// within the six months before now, else the day only.
+QList<RemoteFile> searchResults(const QString &output, const QDateTime &now);
+
+} // namespace SFTP

@@ -1,0 +1,148 @@
+#include "remote/SFTPBatch.h"
+#include "remote/SFTPConnection.h"
+#include "remote/SFTPText.h"
+
+#include <QTest>
+
+using OnFailure = SFTPBatch::OnFailure;
+using Rename = SFTPBatch::Rename;
+using Refusal = std::optional<QString>;
+Q_DECLARE_METATYPE(Refusal)
+Q_DECLARE_METATYPE(SFTPBatch)
+
+// The lines a batch writes for names a server may hold, exactly: each path one argument, never
+// an option, a comment or a second command, and a batch refused whole where sftp can't be
+// given a line.
+class TestSftpBatch : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void hostileNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("lines"); // rm, then ls -ln, then rename -l to "/srv/b"
+        QTest::addColumn<Refusal>("refusal");
+        const auto lines = [](const QString &quoted, const QString &listed) {
+            return QStringList{"rm " + quoted, "ls -ln " + listed,
+                               "rename -l " + quoted + " \"/srv/b\""};
+        };
+        QTest::newRow("plain") << "/srv/a.txt" << lines("\"/srv/a.txt\"", "\"/srv/a.txt\"")
+                               << Refusal();
+        QTest::newRow("braces, expanded by ls alone")
+            << "/srv/a {1,2}.txt" << lines("\"/srv/a {1,2}.txt\"", "\"/srv/a \\{1,2}.txt\"")
+            << Refusal();
+        QTest::newRow("double quotes")
+            << "/srv/say \"hi\"" << lines("\"/srv/say \\\"hi\\\"\"", "\"/srv/say \\\"hi\\\"\"")
+            << Refusal();
+        QTest::newRow("single quote")
+            << "/srv/it's" << lines("\"/srv/it's\"", "\"/srv/it's\"") << Refusal();
+        QTest::newRow("dollar") << "/srv/$HOME $(id)"
+                                << lines("\"/srv/$HOME $(id)\"", "\"/srv/$HOME $(id)\"")
+                                << Refusal();
+        QTest::newRow("leading dash, absolute")
+            << "/srv/-rf" << lines("\"/srv/-rf\"", "\"/srv/-rf\"") << Refusal();
+        QTest::newRow("leading dash, relative")
+            << "-rf" << lines("\"./-rf\"", "\"./-rf\"") << Refusal();
+        QTest::newRow("spaces at both ends")
+            << "/srv/ a b " << lines("\"/srv/ a b \"", "\"/srv/ a b \"") << Refusal();
+        QTest::newRow("hash, relative")
+            << "#note" << lines("\"./#note\"", "\"./#note\"") << Refusal();
+        QTest::newRow("hash") << "/srv/#x; rm -rf /"
+                              << lines("\"/srv/#x; rm -rf /\"", "\"/srv/#x; rm -rf /\"")
+                              << Refusal();
+        QTest::newRow("backslash")
+            << "/srv/a\\b\\" << lines("\"/srv/a\\\\b\\\\\"", "\"/srv/a\\\\b\\\\\"") << Refusal();
+        QTest::newRow("glob characters") << "/srv/*?[x]"
+                                         << lines("\"/srv/\"\\*\"\"\\?\"\"\\[\"x\"\\]\"\"",
+                                                  "\"/srv/\"\\*\"\"\\?\"\"\\[\"x\"\\]\"\"")
+                                         << Refusal();
+        QTest::newRow("line feed")
+            << "/srv/a\nput /etc/passwd /tmp" << QStringList() << Refusal(SFTP::lineBreakRefusal());
+        QTest::newRow("carriage return")
+            << "/srv/a\rb" << QStringList() << Refusal(SFTP::lineBreakRefusal());
+        // The longest rm line sftp reads whole (whose ls line is too long, and refused), and
+        // one byte more (a two-byte character).
+        const QString longest = "/srv/" + QString(SFTPConnection::maxBatchLineBytes - 10, 'x');
+        QTest::newRow("the longest rm line") << longest << QStringList{"rm \"" + longest + "\""}
+                                             << Refusal(SFTPConnection::tooLong());
+        QTest::newRow("a line too long")
+            << "/srv/" + QString(SFTPConnection::maxBatchLineBytes - 11, 'x') + QChar(0xe9)
+            << QStringList() << Refusal(SFTPConnection::tooLong());
+    }
+    void hostileNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(QStringList, lines);
+        QFETCH(Refusal, refusal);
+        SFTPBatch batch;
+        batch.rm(path).ls(QStringLiteral("-ln"), path).rename(path, "/srv/b", Rename::Plain);
+        QCOMPARE(batch.lines(), lines);
+        QCOMPARE(batch.refusal(), refusal);
+        QCOMPARE(SFTPBatch::carries(path), !path.contains('\n') && !path.contains('\r'));
+    }
+
+    void verbs_data()
+    {
+        QTest::addColumn<SFTPBatch>("batch");
+        QTest::addColumn<QStringList>("lines");
+        const QString a = "/srv/a";
+        const QString l = "/home/me/a";
+        SFTPBatch::Options all;
+        all.append = all.keepDates = all.recursive = true;
+        SFTPBatch::Options dates;
+        dates.keepDates = true;
+        QTest::newRow("get and put")
+            << SFTPBatch().progress().get(a, l).put(l, a, dates).get(a, l, all)
+            << QStringList{"progress", "get \"/srv/a\" \"/home/me/a\"",
+                           "put -p \"/home/me/a\" \"/srv/a\"",
+                           "get -a -p -r \"/srv/a\" \"/home/me/a\""};
+        QTest::newRow("a failure that lets the batch go on")
+            << SFTPBatch()
+                   .rm(a, OnFailure::GoOn)
+                   .rmdir(a, OnFailure::GoOn)
+                   .mkdir(a, OnFailure::GoOn)
+                   .rename(a, l, Rename::Plain, OnFailure::GoOn)
+                   .cd(a, OnFailure::GoOn)
+                   .ls("-ln", a, OnFailure::GoOn)
+            << QStringList{"-rm \"/srv/a\"",    "-rmdir \"/srv/a\"",
+                           "-mkdir \"/srv/a\"", "-rename -l \"/srv/a\" \"/home/me/a\"",
+                           "-cd \"/srv/a\"",    "-ls -ln \"/srv/a\""};
+        QTest::newRow("the working folder")
+            << SFTPBatch().cd(a).pwd().ls("-lan") << QStringList{"cd \"/srv/a\"", "pwd", "ls -lan"};
+        QTest::newRow("owners and modes")
+            << SFTPBatch().chown(1000, a, OnFailure::GoOn).chgrp(0, a).chmod(04755, a).chmod(0, a)
+            << QStringList{"-chown 1000 \"/srv/a\"", "chgrp 0 \"/srv/a\"", "chmod 4755 \"/srv/a\"",
+                           "chmod 0 \"/srv/a\""};
+        QTest::newRow("replacing rename and copy")
+            << SFTPBatch().rename(a, "/srv/b", Rename::Replacing).copy(a, "/srv/c")
+            << QStringList{"rename \"/srv/a\" \"/srv/b\"", "copy \"/srv/a\" \"/srv/c\""};
+        QTest::newRow("appended") << SFTPBatch().pwd().append(SFTPBatch().rm(a))
+                                  << QStringList{"pwd", "rm \"/srv/a\""};
+    }
+    void verbs()
+    {
+        QFETCH(SFTPBatch, batch);
+        QFETCH(QStringList, lines);
+        QCOMPARE(batch.lines(), lines);
+        QVERIFY(!batch.refused());
+    }
+
+    // A refused batch takes no line after the refusal, so that no part of it runs; the first
+    // reason is the one it gives.
+    void refusedWhole()
+    {
+        SFTPBatch batch;
+        batch.pwd().get("/srv/a\nb", "/tmp/x").rm("/srv/" + QString(3000, 'x')).rm("/srv/c");
+        QCOMPARE(batch.lines(), QStringList{"pwd"});
+        QCOMPARE(batch.refusal(), Refusal(SFTP::lineBreakRefusal()));
+
+        SFTPBatch fine;
+        fine.rm("/srv/a");
+        fine.append(batch).rm("/srv/d");
+        QCOMPARE(fine.lines(), QStringList{"rm \"/srv/a\""});
+        QCOMPARE(fine.refusal(), Refusal(SFTP::lineBreakRefusal()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSftpBatch)
+#include "tst_sftpbatch.moc"

@@ -1,0 +1,374 @@
+#include "AwaitTask.h"
+#include "ProcessRun.h"
+#include "SshdFixture.h"
+#include "model/Host.h"
+#include "platform/Cancellation.h"
+#include "platform/OpenSSH.h"
+#include "remote/SFTPConnection.h"
+#include "remote/SFTPText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <cerrno>
+#include <csignal>
+
+namespace {
+struct Delivery {
+    SFTP::Progress progress;
+    qint64 atMs = 0;
+    QString thread;
+};
+
+struct Ended {
+    bool done = false;
+    bool cancelled = false;
+    std::optional<QString> failure;
+    QString output;
+};
+
+QCoro::Task<> runInto(SFTPConnection *connection, QStringList commands, std::optional<int> limit,
+                      SFTPConnection::ProgressCallback progress, Cancellation *cancellation,
+                      Ended *ended)
+{
+    try {
+        ended->output = co_await connection->run(commands, limit, progress, cancellation);
+    } catch (const Cancelled &) {
+        ended->cancelled = true;
+    } catch (const Failure &failure) {
+        ended->failure = failure.message();
+    }
+    ended->done = true;
+}
+} // namespace
+
+// The sftp batch runner against a real sshd, through the real sftp: the batch file and the
+// command line sftp gets (seen by a wrapper that records them and then runs sftp), the
+// outcome of a run, cancelling before and during a run, and progress from sftp's meter.
+class TestSFTPRun : public QObject {
+    Q_OBJECT
+    SshdFixture m_sshd;
+    QTemporaryDir m_dir{QStringLiteral("/tmp/qm-run-XXXXXX")};
+    Host m_host;
+    QString m_socket;
+    std::unique_ptr<SFTPConnection> m_connection;
+
+    QString recorded(const char *what) const
+    {
+        return m_dir.filePath(QStringLiteral("sftp.") + QLatin1String(what));
+    }
+
+    QStringList recordedArguments() const
+    {
+        QFile file(recorded("args"));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        lines.removeLast();
+        return lines;
+    }
+
+    QByteArray recordedBatch() const
+    {
+        QFile file(recorded("batch"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+    }
+
+    // Batch files of this socket still on disk.
+    QStringList batchFiles() const
+    {
+        const QFileInfo socket(m_socket);
+        return QDir(socket.path())
+            .entryList({socket.fileName() + QStringLiteral("-*")},
+                       QDir::Files | QDir::Hidden | QDir::System);
+    }
+
+    QString localFile(const QString &name, qsizetype bytes) const
+    {
+        const QString path = m_dir.filePath(name);
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(QByteArray(bytes, 'q'));
+        return path;
+    }
+
+    qint64 recordedPid() const
+    {
+        QFile file(recorded("pid"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
+        // The real sftp, after noting its process id, its arguments and its batch file.
+        const QString wrapper = m_dir.filePath(QStringLiteral("sftp-recording"));
+        QFile script(wrapper);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\n"
+                                    "d='%1'\n"
+                                    "echo $$ > \"$d/sftp.pid\"\n"
+                                    ": > \"$d/sftp.args\"\n"
+                                    "prev=\n"
+                                    "for a in \"$@\"; do\n"
+                                    "  printf '%s\\n' \"$a\" >> \"$d/sftp.args\"\n"
+                                    "  [ \"$prev\" = -b ] && cp \"$a\" \"$d/sftp.batch\"\n"
+                                    "  prev=$a\n"
+                                    "done\n"
+                                    "exec /usr/bin/sftp -F '%2' \"$@\"\n")
+                         .arg(m_dir.path(), m_sshd.clientConfig())
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        OpenSSH::setPrograms(m_sshd.sshWrapper(), wrapper);
+        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+
+        m_host = m_sshd.server(QStringLiteral("Fixture"));
+        m_socket = m_dir.filePath(QStringLiteral("sock"));
+        m_connection = std::make_unique<SFTPConnection>(m_host, m_socket);
+        awaitTask(m_connection->connect(0));
+    }
+
+    void cleanupTestCase()
+    {
+        m_connection.reset();
+        ProcessRun::run(m_sshd.sshWrapper(),
+                        QStringList{QStringLiteral("-O"), QStringLiteral("exit")} +
+                            Host::shared(m_socket) + QStringList{m_host.destination()});
+    }
+
+    void init()
+    {
+        for (const char *what : {"args", "batch", "pid"})
+            QFile::remove(recorded(what));
+        QVERIFY(m_connection->isRunning());
+    }
+
+    void cleanup() { QCOMPARE(batchFiles(), QStringList()); }
+
+    void commandLineAndBatch_data()
+    {
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<int>("limit"); // 0: none
+        QTest::addColumn<QByteArray>("batch");
+
+        QTest::newRow("no limit") << QStringList{QStringLiteral("pwd")} << 0 << QByteArray("pwd\n");
+        QTest::newRow("a limit") << QStringList{QStringLiteral("pwd"), QStringLiteral("ls")} << 1500
+                                 << QByteArray("pwd\nls\n");
+        QTest::newRow("no commands: one line feed") << QStringList() << 0 << QByteArray("\n");
+    }
+
+    void commandLineAndBatch()
+    {
+        QFETCH(QStringList, commands);
+        QFETCH(int, limit);
+        QFETCH(QByteArray, batch);
+
+        const QString output = awaitTask(
+            m_connection->run(commands, limit ? std::optional<int>(limit) : std::nullopt));
+        QCOMPARE(recordedBatch(), batch);
+        const QStringList arguments = recordedArguments();
+        QVERIFY(arguments.size() > 10);
+        QCOMPARE(arguments.mid(0, 8),
+                 (QStringList{"-o", "ControlPath=" + m_socket, "-o", "ControlMaster=no", "-o",
+                              "ProxyCommand=false", "-o", "RemoteCommand=none"}));
+        QCOMPARE(arguments.at(8), QStringLiteral("-b"));
+        QVERIFY(arguments.at(9).startsWith(m_socket + QLatin1Char('-')));
+        QVERIFY(QFileInfo(arguments.at(9))
+                    .fileName()
+                    .contains(QRegularExpression(QStringLiteral("-[0-9A-F]{8}$"))));
+        QStringList tail = arguments.mid(10);
+        QStringList expected;
+        if (limit)
+            expected << QStringLiteral("-l") << QString::number(limit);
+        expected << QStringLiteral("--") << m_host.destination();
+        QCOMPARE(tail, expected); // no -s without files as root
+        if (commands.contains(QStringLiteral("pwd")))
+            QVERIFY2(output.contains(QStringLiteral("sftp> pwd")), qPrintable(output));
+    }
+
+    void addressWithColonInBrackets()
+    {
+        // Over the socket the address only names the server: the live master answers.
+        Host colon = m_host;
+        colon.address = QStringLiteral("::1");
+        SFTPConnection connection(colon, m_socket);
+        awaitTask(connection.connect(0));
+        awaitTask(connection.run({QStringLiteral("pwd")}));
+        QCOMPARE(recordedArguments().mid(recordedArguments().size() - 2),
+                 (QStringList{"--", SshdFixture::testUser() + QStringLiteral("@[::1]")}));
+    }
+
+    void batchFileIsPrivate()
+    {
+        // The recorded copy keeps nothing of the mode; look at the file while sftp runs.
+        Ended ended;
+        Cancellation cancellation;
+        const QString big = localFile(QStringLiteral("slow"), 64 * 1024);
+        runInto(m_connection.get(),
+                {QStringLiteral("put \"%1\" \"%2/slow\"").arg(big, m_sshd.workDir())}, 1, nullptr,
+                &cancellation, &ended);
+        QTRY_VERIFY(QFile::exists(recorded("pid")));
+        const QStringList batches = batchFiles();
+        QCOMPARE(batches.size(), 1);
+        const QFileInfo info(QFileInfo(m_socket).path() + QLatin1Char('/') + batches.first());
+        QCOMPARE(info.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
+                 QFile::ReadOwner | QFile::WriteOwner);
+        cancellation.cancel();
+        QTRY_VERIFY(ended.done);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QStringList>("commands");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("sftp's error line") << QStringList{QStringLiteral("ls /nonexistent-here")}
+                                           << "Can't ls: \"/nonexistent-here\" not found";
+        const QString longest = QStringLiteral("ls /") + QString(2046 - 4, QLatin1Char('a'));
+        QTest::newRow("a longer line is refused")
+            << QStringList{QStringLiteral("pwd"), longest + QLatin1Char('a')}
+            << "Quillmere can't handle a path this long.";
+        QTest::newRow("a longer line of multi-byte text is refused")
+            << QStringList{QStringLiteral("ls /") + QString(1022, QChar(0xe9))}
+            << "Quillmere can't handle a path this long.";
+    }
+
+    void failures()
+    {
+        QFETCH(QStringList, commands);
+        QFETCH(QString, message);
+        try {
+            awaitTask(m_connection->run(commands));
+            QFAIL("no failure");
+        } catch (const SFTPConnection::Failure &failure) {
+            QCOMPARE(failure.message(), message);
+        }
+    }
+
+    void longestLineRunsWhole()
+    {
+        // sftp would run the rest of a cut line as a command of its own.
+        const QString line = QStringLiteral("-ls /") + QString(2046 - 5, QLatin1Char('a'));
+        const QString output = awaitTask(m_connection->run({line}));
+        QVERIFY2(output.contains(QStringLiteral("sftp> ") + line), qPrintable(output.right(200)));
+        QVERIFY2(!output.contains(QStringLiteral("Invalid command")),
+                 qPrintable(output.right(200)));
+    }
+
+    void successWithErrorLinesIsOutput()
+    {
+        // A leading "-" lets the batch go on: status 0, and the error is part of the text.
+        const QString output = awaitTask(
+            m_connection->run({QStringLiteral("-ls /nonexistent-here"), QStringLiteral("pwd")}));
+        QVERIFY2(output.contains(QStringLiteral("not found")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("Remote working directory:")), qPrintable(output));
+    }
+
+    void cancelledBeforeTheStart()
+    {
+        Cancellation cancellation;
+        cancellation.cancel();
+        Ended ended;
+        runInto(m_connection.get(), {QStringLiteral("pwd")}, std::nullopt, nullptr, &cancellation,
+                &ended);
+        QTRY_VERIFY(ended.done);
+        QVERIFY(ended.cancelled);
+        QVERIFY(!QFile::exists(recorded("pid"))); // sftp never started
+    }
+
+    void cancelledWhileRunning()
+    {
+        // 1 kbit/s: this put would take minutes.
+        const QString big = localFile(QStringLiteral("hang"), 256 * 1024);
+        Cancellation cancellation;
+        Ended ended;
+        runInto(m_connection.get(),
+                {QStringLiteral("put \"%1\" \"%2/hang\"").arg(big, m_sshd.workDir())}, 1, nullptr,
+                &cancellation, &ended);
+        QTRY_VERIFY(recordedPid() > 0);
+        const qint64 pid = recordedPid();
+        QVERIFY(!ended.done);
+        cancellation.cancel();
+        QTRY_VERIFY(ended.done);
+        QVERIFY(ended.cancelled);
+        QVERIFY(!ended.failure);
+        // Ended and reaped.
+        QTRY_VERIFY(::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
+        QVERIFY(m_connection->isRunning());
+    }
+
+    void progressIsPaced()
+    {
+        // About 2 s at 2,048 kbit/s: sftp redraws its meter about once a second.
+        const QString big = localFile(QStringLiteral("big"), 512 * 1024);
+        QMutex mutex;
+        QList<Delivery> deliveries;
+        QElapsedTimer clock;
+        clock.start();
+        const QString output = awaitTask(
+            m_connection->run({QStringLiteral("progress"),
+                               QStringLiteral("put \"%1\" \"%2/big\"").arg(big, m_sshd.workDir())},
+                              2048, [&](const SFTP::Progress &progress) {
+                                  const QMutexLocker lock(&mutex);
+                                  deliveries << Delivery{progress, clock.elapsed(),
+                                                         QThread::currentThread()->objectName()};
+                              }));
+        QVERIFY2(output.contains(QStringLiteral("Progress meter enabled")), qPrintable(output));
+        const QStringList arguments = recordedArguments();
+        QCOMPARE(arguments.mid(arguments.size() - 4),
+                 (QStringList{"-l", "2048", "--", m_host.destination()}));
+
+        const QMutexLocker lock(&mutex);
+        QVERIFY2(deliveries.size() >= 2, qPrintable(QString::number(deliveries.size())));
+        for (qsizetype i = 0; i < deliveries.size(); ++i) {
+            QCOMPARE(deliveries[i].thread, QStringLiteral("quillmere.sftp"));
+            QCOMPARE(deliveries[i].progress.file, QStringLiteral("big"));
+            if (i == 0)
+                continue;
+            QVERIFY(!(deliveries[i].progress == deliveries[i - 1].progress));
+            QVERIFY2(deliveries[i].atMs - deliveries[i - 1].atMs >= 250,
+                     qPrintable(QString::number(deliveries[i].atMs - deliveries[i - 1].atMs)));
+        }
+        QCOMPARE(QFileInfo(m_sshd.workDir() + QStringLiteral("/big")).size(), 512 * 1024);
+    }
+
+    void masterGoneIsAClosedConnection()
+    {
+        // A master of its own, which this test ends.
+        SFTPConnection connection(m_host, m_dir.filePath(QStringLiteral("sock2")));
+        awaitTask(connection.connect(0));
+        // 1,000 kbit/s: this put lasts about a minute, and sftp waits out its limit in short
+        // sleeps, so it notices the end of its connection soon.
+        Cancellation never;
+        Ended ended;
+        const QString big = localFile(QStringLiteral("cut"), 8 * 1024 * 1024);
+        runInto(&connection, {QStringLiteral("put \"%1\" \"%2/cut\"").arg(big, m_sshd.workDir())},
+                1000, nullptr, &never, &ended);
+        QTRY_VERIFY(recordedPid() > 0);
+        // The master ends (as when the server goes away); sftp then fails.
+        const ProcessRun check = ProcessRun::run(
+            m_sshd.sshWrapper(), QStringList{QStringLiteral("-O"), QStringLiteral("check")} +
+                                     Host::shared(connection.socket()) +
+                                     QStringList{m_host.destination()});
+        const qint64 master = QRegularExpression(QStringLiteral("pid=(\\d+)"))
+                                  .match(QString::fromUtf8(check.err))
+                                  .captured(1)
+                                  .toLongLong();
+        QVERIFY2(master > 0, check.err.constData());
+        QCOMPARE(::kill(pid_t(master), SIGTERM), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(ended.done, 15000);
+        QCOMPARE(ended.failure,
+                 std::optional<QString>(QStringLiteral("The connection to Fixture was closed.")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSFTPRun)
+#include "tst_sftprun.moc"
