@@ -14,9 +14,10 @@
 #include "files/SFTPText.h"
 #include "files/ui/FileTable.h"
 #include "platform/Defaults.h"
+#include "platform/FilesSettings.h"
 #include "platform/OpenSSH.h"
 #include "platform/PtyProcess.h"
-#include "platform/Settings.h"
+#include "platform/SettingDefaults.h"
 #include "platform/Shell.h"
 
 #include <QApplication>

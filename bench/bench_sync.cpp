@@ -8,7 +8,7 @@
 #include "files/SFTPText.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
-#include "platform/Settings.h"
+#include "platform/SettingDefaults.h"
 #include "sync/SyncListing.h"
 #include "sync/SyncPlan.h"
 

@@ -11,7 +11,7 @@
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationHub.h"
-#include "platform/Settings.h"
+#include "platform/TerminalSettings.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>

@@ -10,7 +10,7 @@
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>

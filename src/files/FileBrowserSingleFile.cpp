@@ -4,7 +4,7 @@
 #include "files/SFTPText.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "platform/Settings.h"
+#include "platform/TerminalSettings.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>

@@ -2,7 +2,7 @@
 
 #include "files/RemoteText.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/FilesSettings.h"
 
 #include <QRegularExpression>
 #include <fnmatch.h>

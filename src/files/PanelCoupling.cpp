@@ -6,7 +6,7 @@
 #include "files/LocalBrowser.h"
 #include "files/SFTPText.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/FilesSettings.h"
 
 #include <QCoroTask>
 

@@ -6,7 +6,7 @@
 #include "files/PanelCoupling.h"
 #include "files/ReadingPool.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/FilesSettings.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>

@@ -13,8 +13,8 @@
 #include "platform/MainThread.h"
 #include "platform/OpenSSH.h"
 #include "platform/ProgramRunner.h"
-#include "platform/Settings.h"
 #include "platform/TildePath.h"
+#include "platform/TransferSettings.h"
 
 #include <QCoroTask>
 #include <QDir>

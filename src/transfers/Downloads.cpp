@@ -11,8 +11,8 @@
 #include "platform/Failure.h"
 #include "platform/FileManager.h"
 #include "platform/MainThread.h"
-#include "platform/Settings.h"
 #include "platform/TildePath.h"
+#include "platform/TransferSettings.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/TransferQueue.h"
 

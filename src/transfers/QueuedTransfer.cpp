@@ -7,8 +7,8 @@
 #include "model/Json.h"
 #include "model/StoredList.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
 #include "platform/Text.h"
+#include "platform/TransferSettings.h"
 
 #include <QDir>
 #include <QJsonDocument>

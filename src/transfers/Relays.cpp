@@ -9,7 +9,7 @@
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeDir.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "transfers/ClashQuestion.h"
 #include "transfers/Downloads.h"
 #include "transfers/ExistingFile.h"

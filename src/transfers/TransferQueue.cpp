@@ -5,7 +5,7 @@
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "transfers/Downloads.h"
 #include "transfers/QueueRestore.h"
 #include "transfers/QueuedTransfer.h"

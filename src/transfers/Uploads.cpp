@@ -9,7 +9,7 @@
 #include "files/SFTPText.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "transfers/ClashQuestion.h"
 #include "transfers/Replacement.h"
 #include "transfers/TransferList.h"

@@ -4,7 +4,7 @@
 #include "editor/SingleFiles.h"
 #include "files/LocalPaths.h"
 #include "platform/FileManager.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferLog.h"
 #include "transfers/TransferQueue.h"

@@ -9,9 +9,9 @@
 #include "model/Host.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
+#include "platform/FilesSettings.h"
 #include "platform/NotificationHub.h"
 #include "platform/OpenSSH.h"
-#include "platform/Settings.h"
 #include "platform/Shell.h"
 
 #include <QSignalSpy>

@@ -8,8 +8,8 @@
 #include "files/SFTPListing.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
+#include "platform/FilesSettings.h"
 #include "platform/OpenSSH.h"
-#include "platform/Settings.h"
 #include "platform/Shell.h"
 
 #include <QTemporaryDir>

@@ -22,10 +22,11 @@
 #include "kit/ui/HeadElidedLabel.h"
 #include "kit/ui/Split.h"
 #include "platform/Defaults.h"
+#include "platform/FilesSettings.h"
 #include "platform/OpenSSH.h"
-#include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "platform/TildePath.h"
+#include "platform/TransferSettings.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 

@@ -9,8 +9,8 @@
 #include "files/ReadingPool.h"
 #include "files/RemoteText.h"
 #include "platform/Defaults.h"
+#include "platform/FilesSettings.h"
 #include "platform/NotificationHub.h"
-#include "platform/Settings.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>

@@ -11,8 +11,8 @@
 #include "files/PanelCoupling.h"
 #include "files/ReadingPool.h"
 #include "platform/Defaults.h"
+#include "platform/FilesSettings.h"
 #include "platform/OpenSSH.h"
-#include "platform/Settings.h"
 #include "platform/Shell.h"
 
 #include <QDir>

@@ -17,7 +17,6 @@
 #include "platform/OpenSSH.h"
 #include "platform/OwnMimeData.h"
 #include "platform/RemotePaths.h"
-#include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"

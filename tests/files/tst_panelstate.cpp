@@ -12,8 +12,8 @@
 #include "files/ReadingPool.h"
 #include "files/RemoteText.h"
 #include "platform/Defaults.h"
+#include "platform/FilesSettings.h"
 #include "platform/OpenSSH.h"
-#include "platform/Settings.h"
 #include "platform/Shell.h"
 
 #include <QCoreApplication>

@@ -4,7 +4,7 @@
 #include "files/FileSource.h"
 #include "files/TableRows.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/FilesSettings.h"
 
 #include <QTest>
 

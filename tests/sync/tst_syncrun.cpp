@@ -2,7 +2,7 @@
 #include "TempSettings.h"
 #include "files/SFTPConnection.h"
 #include "kit/AppLanguage.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "sync/SyncListing.h"
 #include "sync/SyncPlan.h"
 #include "sync/SyncRun.h"

@@ -7,7 +7,7 @@
 #include "kit/ui/HeadElidedLabel.h"
 #include "platform/Cancellation.h"
 #include "platform/NotificationHub.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "sync/SyncListing.h"
 #include "sync/ui/SyncSheet.h"
 #include "sync/ui/SyncSheetOpener.h"

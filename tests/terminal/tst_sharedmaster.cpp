@@ -8,7 +8,7 @@
 #include "files/SFTPConnection.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
-#include "platform/Settings.h"
+#include "platform/TerminalSettings.h"
 #include "terminal/ui/ClosedBar.h"
 
 #include <QCoroTask>

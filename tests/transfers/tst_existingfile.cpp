@@ -1,7 +1,7 @@
 #include "TempSettings.h"
 #include "files/RemoteFile.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "transfers/ExistingFile.h"
 
 #include <QDir>

@@ -1,6 +1,5 @@
 #include "RemoteChangesFixture.h"
 #include "files/LocalPaths.h"
-#include "platform/Settings.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/SavedTransfers.h"
 #include "transfers/TransferList.h"

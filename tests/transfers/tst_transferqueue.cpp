@@ -1,7 +1,7 @@
 #include "RemoteChangesFixture.h"
 #include "files/SFTPText.h"
 #include "platform/Cancellation.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferLog.h"

@@ -1,7 +1,7 @@
 #include "RemoteChangesFixture.h"
 #include "files/SFTPText.h"
 #include "files/ui/TransfersViews.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "transfers/TransferClassList.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"

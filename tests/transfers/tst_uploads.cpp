@@ -1,7 +1,7 @@
 #include "RemoteChangesFixture.h"
 #include "files/SFTPText.h"
 #include "kit/AppLanguage.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "transfers/ClashQuestion.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/TransferList.h"

@@ -28,8 +28,8 @@
 #include "kit/ui/SchemePalette.h"
 #include "kit/ui/Split.h"
 #include "platform/Defaults.h"
+#include "platform/FilesSettings.h"
 #include "platform/NotificationHub.h"
-#include "platform/Settings.h"
 #include "platform/Text.h"
 #include "platform/TildePath.h"
 

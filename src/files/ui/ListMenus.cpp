@@ -7,8 +7,9 @@
 #include "files/PanelRequests.h"
 #include "kit/SettingsRequest.h"
 #include "kit/ui/SymbolMenu.h"
+#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/FilesSettings.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -15,7 +15,7 @@
 #include "kit/ui/Symbols.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
-#include "platform/Settings.h"
+#include "platform/FilesSettings.h"
 #include "platform/Shortcuts.h"
 #include "platform/TildePath.h"
 

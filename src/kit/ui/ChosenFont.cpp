@@ -1,7 +1,7 @@
 #include "kit/ui/ChosenFont.h"
 
+#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
 
 #include <QFontDatabase>
 #include <algorithm>

@@ -4,9 +4,10 @@
 #include "files/ReadingPool.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
+#include "platform/FilesSettings.h"
 #include "platform/MainThread.h"
-#include "platform/Settings.h"
 #include "sync/SyncOrder.h"
+#include "sync/SyncSettings.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -105,8 +106,7 @@ SyncComparison::State SyncComparison::state() const
 
 SyncDirection SyncComparison::direction() const
 {
-    return SyncDirections::fromRawValue(m_settings.get(Settings::SyncDirection))
-        .value_or(SyncDirection::ToServer);
+    return m_settings.get(Settings::SyncDirection);
 }
 
 void SyncComparison::setDirection(SyncDirection direction)
@@ -114,7 +114,7 @@ void SyncComparison::setDirection(SyncDirection direction)
     if (direction == this->direction())
         return;
     // The change itself comes back through the setting.
-    m_settings.set(Settings::SyncDirection, SyncDirections::rawValue(direction));
+    m_settings.set(Settings::SyncDirection, direction);
 }
 
 void SyncComparison::setDeleting(bool deleting)

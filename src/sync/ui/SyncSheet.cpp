@@ -122,7 +122,7 @@ SyncSheet::SyncSheet(const SyncRequest &request, const QString &serverTitle,
     };
     for (const auto &[direction, text] : directions) {
         auto *button = new QRadioButton(text, choices);
-        button->setObjectName(SyncDirections::rawValue(direction));
+        button->setObjectName(SettingText::encode(direction));
         m_directions->addButton(button, int(direction));
         choiceColumn->addWidget(button);
     }
