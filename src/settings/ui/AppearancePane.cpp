@@ -1,5 +1,6 @@
 #include "settings/ui/AppearancePane.h"
 
+#include "kit/ui/ChosenFont.h"
 #include "kit/ui/SettingsFooter.h"
 #include "kit/ui/SettingsSection.h"
 #include "kit/ui/SubSetting.h"
@@ -13,7 +14,6 @@
 #include "settings/ui/SettingRows.h"
 #include "settings/ui/ThemeEditor.h"
 #include "settings/ui/ThemePreview.h"
-#include "window/ui/TerminalWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -124,7 +124,7 @@ void AppearancePane::addLook()
     font->setAccessibleName(tr("Font"));
     SettingBinding::picker<QString>(
         font, m_settings, Settings::FontFamily,
-        AppearanceChoices::fonts(system, TerminalWindow::monospacedFamilies()));
+        AppearanceChoices::fonts(system, ChosenFont::monospacedFamilies()));
     section->addRow(tr("Font"), font);
 
     addStepper(section, tr("Font size"), m_settings, Settings::FontSize,
