@@ -7,11 +7,11 @@
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "platform/FilesSettings.h"
+#include "sync/SyncComparison.h"
 #include "sync/SyncSettings.h"
+#include "sync/SyncSummaryModel.h"
 #include "sync/ui/ClampedLabel.h"
-#include "sync/ui/SyncComparison.h"
 #include "sync/ui/SyncSheet.h"
-#include "sync/ui/SyncSummaryModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>

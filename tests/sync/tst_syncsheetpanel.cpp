@@ -9,9 +9,9 @@
 #include "platform/NotificationHub.h"
 #include "platform/TransferSettings.h"
 #include "sync/SyncListing.h"
+#include "sync/SyncSummaryModel.h"
 #include "sync/ui/SyncSheet.h"
 #include "sync/ui/SyncSheetOpener.h"
-#include "sync/ui/SyncSummaryModel.h"
 
 #include <QCoroTask>
 #include <QDir>

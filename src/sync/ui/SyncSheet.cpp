@@ -7,8 +7,8 @@
 #include "model/Host.h"
 #include "platform/MainThread.h"
 #include "platform/TildePath.h"
+#include "sync/SyncSummaryModel.h"
 #include "sync/ui/ClampedLabel.h"
-#include "sync/ui/SyncSummaryModel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

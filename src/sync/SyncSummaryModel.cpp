@@ -1,4 +1,4 @@
-#include "sync/ui/SyncSummaryModel.h"
+#include "sync/SyncSummaryModel.h"
 
 #include "files/RemoteText.h"
 #include "platform/Text.h"

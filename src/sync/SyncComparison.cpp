@@ -1,4 +1,4 @@
-#include "sync/ui/SyncComparison.h"
+#include "sync/SyncComparison.h"
 
 #include "files/NameFilter.h"
 #include "files/ReadingPool.h"
