@@ -12,15 +12,13 @@
 #include "platform/TildePath.h"
 #include "platform/TransferSettings.h"
 #include "settings/FilesChoices.h"
-#include "settings/FolderStart.h"
+#include "settings/ui/FolderChoice.h"
 #include "settings/ui/SettingBinding.h"
 #include "settings/ui/SettingRows.h"
 #include "transfers/TransferLog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -236,20 +234,12 @@ void FilesPane::addFilters()
 
 void FilesPane::pickFolder()
 {
-    QFileDialog dialog(this, tr("Choose…"),
-                       folderStart(m_settings.get(Settings::FilesDownloadFolder)));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QStringList chosen = dialog.selectedFiles();
-    if (!chosen.isEmpty() && !chosen.constFirst().isEmpty())
-        setDownloadFolder(chosen.constFirst());
+    FolderChoice::ask(this, m_settings, Settings::FilesDownloadFolder);
 }
 
 void FilesPane::setDownloadFolder(const QString &path)
 {
-    m_settings.set(Settings::FilesDownloadFolder, TildePath::abbreviate(QDir::cleanPath(path)));
+    FolderChoice::store(m_settings, Settings::FilesDownloadFolder, path);
 }
 
 void FilesPane::revealLog()

@@ -10,10 +10,9 @@
 #include "platform/ServerSettings.h"
 #include "platform/Shortcuts.h"
 #include "platform/TerminalSettings.h"
-#include "platform/TildePath.h"
-#include "settings/FolderStart.h"
 #include "settings/GeneralChoices.h"
 #include "settings/RelativeDate.h"
+#include "settings/ui/FolderChoice.h"
 #include "settings/ui/SettingBinding.h"
 #include "settings/ui/SettingRows.h"
 #include "settings/ui/Stepper.h"
@@ -21,8 +20,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -233,17 +230,10 @@ void GeneralPane::showEvent(QShowEvent *event)
 
 void GeneralPane::pickLogFolder()
 {
-    QFileDialog dialog(this, tr("Choose…"), folderStart(m_settings.get(Settings::LogDirectory)));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QStringList chosen = dialog.selectedFiles();
-    if (!chosen.isEmpty() && !chosen.constFirst().isEmpty())
-        setLogFolder(chosen.constFirst());
+    FolderChoice::ask(this, m_settings, Settings::LogDirectory);
 }
 
 void GeneralPane::setLogFolder(const QString &path)
 {
-    m_settings.set(Settings::LogDirectory, TildePath::abbreviate(QDir::cleanPath(path)));
+    FolderChoice::store(m_settings, Settings::LogDirectory, path);
 }
