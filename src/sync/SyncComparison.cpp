@@ -150,7 +150,7 @@ SyncComparison::Summary SyncComparison::summarize(const SyncPlan &plan)
             summary.append(Part{section, std::move(rows)});
     };
     add(Section::ToServer, withFolders(plan.serverFolders, plan.upload));
-    add(Section::ToMac, withFolders(plan.macFolders, plan.download));
+    add(Section::ToLocal, withFolders(plan.macFolders, plan.download));
     add(Section::DeletedOnServer, SyncOrder::sorted(plan.deleteOnServer));
     add(Section::ToTrash, SyncOrder::sorted(plan.deleteOnMac));
     add(Section::Conflicts, SyncOrder::sorted(plan.conflicts));

@@ -84,7 +84,7 @@ private Q_SLOTS:
         QTest::newRow("the same trees")
             << "" << SyncDirection::ToServer << false << false << QStringList() << false;
         QTest::newRow("to this computer")
-            << "s:d:0:0; s/x:f:1:1000000" << SyncDirection::ToMac << false << false
+            << "s:d:0:0; s/x:f:1:1000000" << SyncDirection::ToLocal << false << false
             << QStringList{"To this computer (2)", "s/", "s/x"} << true;
         QTest::newRow("deleting on the server")
             << "old:d:0:0; old/x:f:1:1000000" << SyncDirection::ToServer << true << true
@@ -129,10 +129,10 @@ private Q_SLOTS:
         c->setDeleting(true);
         QTRY_VERIFY(c->plan().has_value() && !c->plan()->deleteOnServer.isEmpty());
         QSignalSpy deletingChanged(c.get(), &SyncComparison::deletingChanged);
-        c->setDirection(SyncDirection::ToMac);
+        c->setDirection(SyncDirection::ToLocal);
         QVERIFY(!c->deleting());
         QVERIFY(!deletingChanged.isEmpty());
-        QCOMPARE(m_settings->defaults().get(Settings::SyncDirection), SyncDirection::ToMac);
+        QCOMPARE(m_settings->defaults().get(Settings::SyncDirection), SyncDirection::ToLocal);
         QTRY_VERIFY(c->plan().has_value());
         QCOMPARE(c->plan()->download, QStringList{"old"});
         QCOMPARE(m_scans, 1);

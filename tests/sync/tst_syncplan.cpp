@@ -26,7 +26,7 @@ private Q_SLOTS:
         QTest::addColumn<SyncDirection>("direction");
         QTest::addColumn<bool>("written");
         QTest::newRow("to the server") << "toServer" << SyncDirection::ToServer << true;
-        QTest::newRow("to this computer") << "toMac" << SyncDirection::ToMac << true;
+        QTest::newRow("to this computer") << "toMac" << SyncDirection::ToLocal << true;
         QTest::newRow("both ways") << "both" << SyncDirection::Both << true;
         QTest::newRow("unknown") << "sideways" << SyncDirection::ToServer << false;
     }
@@ -197,7 +197,7 @@ private Q_SLOTS:
         QCOMPARE(up.replacing.size(), 1);
         QCOMPARE(up.replacing.value(QStringLiteral("a")), server.value(QStringLiteral("a")));
         const SyncPlan down =
-            SyncPlan::make(tree("a:f:5:200"), server, SyncDirection::ToMac, false, {});
+            SyncPlan::make(tree("a:f:5:200"), server, SyncDirection::ToLocal, false, {});
         QCOMPARE(down.download, QStringList{"b"});
         QCOMPARE(down.sizes, (QHash<QString, qint64>{{"b", 9}}));
     }

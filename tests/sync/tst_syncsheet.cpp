@@ -310,7 +310,7 @@ private Q_SLOTS:
         QVERIFY(planned(*s));
         QCOMPARE(s->comparison().plan()->deleteOnServer, QStringList{"only-there"});
 
-        choose(*s, SyncDirection::ToMac);
+        choose(*s, SyncDirection::ToLocal);
         QVERIFY(!toggle(*s)->isChecked());
         QCOMPARE(toggle(*s)->text(),
                  QStringLiteral("Also move what isn't on the server to the Trash"));
@@ -366,7 +366,7 @@ private Q_SLOTS:
         settings().set(Settings::FilesFilters, QStringLiteral("*.txt"));
         QCOMPARE(leftOut(*s), QStringLiteral("Left out, as in Settings → Files: *.txt"));
         // Directions can be chosen while comparing.
-        choose(*s, SyncDirection::ToMac);
+        choose(*s, SyncDirection::ToLocal);
         QCOMPARE(settings().string(Settings::SyncDirection), QStringLiteral("toMac"));
         choose(*s, SyncDirection::ToServer);
         s->reject();
@@ -516,7 +516,7 @@ private Q_SLOTS:
         });
         QVERIFY(planned(*s));
         QCOMPARE(text(*s, QStringLiteral("unavailableTitle")), QStringLiteral("Nothing to Do"));
-        choose(*s, SyncDirection::ToMac);
+        choose(*s, SyncDirection::ToLocal);
         QVERIFY(!s->comparison().plan());
         QVERIFY(!button(*s, QStringLiteral("synchronize"))->isEnabled());
         QVERIFY(planned(*s));

@@ -183,7 +183,7 @@ private Q_SLOTS:
                  m_work);
         QCOMPARE(sheet->comparison().plan()->upload, QStringList{"up.txt"});
 
-        sheet->comparison().setDirection(SyncDirection::ToMac);
+        sheet->comparison().setDirection(SyncDirection::ToLocal);
         QTRY_VERIFY(sheet->comparison().plan());
         QCOMPARE(rows(sheet->summaryModel()),
                  (QStringList{"To this computer (3)", "gone.txt", "sub/", "sub/s.txt"}));

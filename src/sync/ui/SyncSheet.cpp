@@ -117,7 +117,7 @@ SyncSheet::SyncSheet(const SyncRequest &request, const QString &serverTitle,
     m_directions = new QButtonGroup(this);
     const std::pair<SyncDirection, QString> directions[] = {
         {SyncDirection::ToServer, tr("From this computer to the server")},
-        {SyncDirection::ToMac, tr("From the server to this computer")},
+        {SyncDirection::ToLocal, tr("From the server to this computer")},
         {SyncDirection::Both, tr("Both ways, the newest wins")},
     };
     for (const auto &[direction, text] : directions) {
@@ -254,7 +254,7 @@ SyncSheet::~SyncSheet() = default;
 
 QString SyncSheet::deletingTitle(SyncDirection direction)
 {
-    return direction == SyncDirection::ToMac
+    return direction == SyncDirection::ToLocal
                ? tr("Also move what isn't on the server to the Trash")
                : tr("Also delete what isn't on this computer from the server");
 }
