@@ -45,7 +45,7 @@ inline constexpr Setting<bool> FilesHideFiltered{"filesHideFiltered"};
 inline constexpr Setting<QByteArray> Favorites{"favorites"};
 // The column layouts of the local and the server file lists (FileColumns): JSON of our own;
 // absent or unreadable, the default columns.
-inline constexpr Setting<QByteArray> FilesColumnsMac{"filesColumnsMac"};
+inline constexpr Setting<QByteArray> FilesColumnsLocal{"filesColumnsMac"};
 inline constexpr Setting<QByteArray> FilesColumnsServer{"filesColumnsServer"};
 // The shares of the draggable splits, each with the default its split gives (0.5): the file
 // panel beside the terminal, a second server's files beside the first, and the local list

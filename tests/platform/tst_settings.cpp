@@ -150,7 +150,7 @@ private Q_SLOTS:
             json("[{\"host\":\"0C5E7F3A-2B1D-4E8F-9A6B-1C2D3E4F5A6B\",\"upload\":true,"
                  "\"local\":\"/home/me/a.txt\",\"remote\":\"/srv\",\"started\":false}]"));
         row(FilesSpeedLimit, qint64(2048));
-        row(FilesColumnsMac, json("{\"order\":[\"name\",\"size\"],\"hidden\":[]}"));
+        row(FilesColumnsLocal, json("{\"order\":[\"name\",\"size\"],\"hidden\":[]}"));
         row(FilesColumnsServer, json("{\"order\":[\"size\",\"name\"],\"hidden\":[]}"));
         row(HostsFrame, json("[120,80,900,640]"));
         row(CustomThemes, json("[{\"name\":\"Mine\",\"background\":\"#101010\","

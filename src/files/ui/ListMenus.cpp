@@ -47,7 +47,7 @@ ViewKeys serverKeys()
 ViewKeys localKeys()
 {
     return {&Settings::FilesHiddenLocal, &Settings::FilesFoldersFirstLocal,
-            &Settings::FilesColumnsMac};
+            &Settings::FilesColumnsLocal};
 }
 
 void addNewItems(QMenu *menu, PanelRequests &requests, bool server)

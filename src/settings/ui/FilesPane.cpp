@@ -81,7 +81,7 @@ void FilesPane::addPerSide(SettingsSection *section, const QString &label, QWidg
 
 QCheckBox *FilesPane::permissionsBox(const Setting<QByteArray> &setting)
 {
-    auto *box = sideBox(setting.key == Settings::FilesColumnsMac.key ? tr("Local") : tr("Server"),
+    auto *box = sideBox(setting.key == Settings::FilesColumnsLocal.key ? tr("Local") : tr("Server"),
                         QString(setting));
     const auto show = [box, store = &m_settings, setting] {
         box->setChecked(FileColumns::permissions(store->get(setting)));
@@ -115,7 +115,7 @@ void FilesPane::addFilePanel()
     addPerSide(section, tr("Folders first"), bound(Settings::FilesFoldersFirstLocal, tr("Local")),
                bound(Settings::FilesFoldersFirstServer, tr("Server")));
     addPerSide(section, tr("Show the Permissions column"),
-               permissionsBox(Settings::FilesColumnsMac),
+               permissionsBox(Settings::FilesColumnsLocal),
                permissionsBox(Settings::FilesColumnsServer));
     addPicker(section, tr("Double-clicking a file on the server"), m_settings,
               Settings::FilesDoubleClick, FilesChoices::doubleClick());
