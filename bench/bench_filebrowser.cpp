@@ -11,7 +11,7 @@
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/PtyProcess.h"
-#include "platform/Settings.h"
+#include "platform/SettingDefaults.h"
 #include "platform/Shell.h"
 #include "remote/FolderNames.h"
 #include "remote/RemoteText.h"

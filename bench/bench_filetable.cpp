@@ -13,9 +13,10 @@
 #include "files/PanelMarks.h"
 #include "files/ui/FileTable.h"
 #include "platform/Defaults.h"
+#include "platform/FilesSettings.h"
 #include "platform/OpenSSH.h"
 #include "platform/PtyProcess.h"
-#include "platform/Settings.h"
+#include "platform/SettingDefaults.h"
 #include "platform/Shell.h"
 #include "remote/SFTPText.h"
 

@@ -4,8 +4,9 @@
 #include "files/LocalBrowser.h"
 #include "files/ui/FileTable.h"
 #include "platform/Defaults.h"
+#include "platform/FilesSettings.h"
 #include "platform/NotificationHub.h"
-#include "platform/Settings.h"
+#include "platform/SettingDefaults.h"
 #include "settings/FilesChoices.h"
 
 #include <QApplication>

@@ -3,8 +3,10 @@
 #include "app/ui/HostListWindow.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
+#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/ServerSettings.h"
+#include "platform/SettingDefaults.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

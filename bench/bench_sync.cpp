@@ -7,7 +7,7 @@
 #include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
-#include "platform/Settings.h"
+#include "platform/SettingDefaults.h"
 #include "remote/SFTPText.h"
 #include "sync/SyncListing.h"
 #include "sync/SyncPlan.h"

@@ -1,7 +1,7 @@
 #include "app/ServerList.h"
 
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/ServerSettings.h"
 #include "platform/Text.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include "model/Reachability.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "platform/Settings.h"
+#include "platform/ServerSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

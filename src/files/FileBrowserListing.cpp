@@ -5,7 +5,7 @@
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "remote/AmbiguousNames.h"
 #include "remote/ReadingPool.h"
 #include "remote/SFTPBatch.h"

@@ -10,8 +10,8 @@
 #include "files/SyncPairing.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
+#include "platform/FilesSettings.h"
 #include "platform/MainThread.h"
-#include "platform/Settings.h"
 #include "platform/TildePath.h"
 #include "remote/SFTPText.h"
 

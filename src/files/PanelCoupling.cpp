@@ -5,7 +5,7 @@
 #include "files/ListPair.h"
 #include "files/LocalBrowser.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/FilesSettings.h"
 #include "remote/SFTPBatch.h"
 
 #include <QCoroTask>

@@ -5,7 +5,7 @@
 #include "files/LocalBrowser.h"
 #include "files/PanelCoupling.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/FilesSettings.h"
 #include "remote/ReadingPool.h"
 
 #include <QCoroFuture>

@@ -9,8 +9,8 @@
 #include "model/HostStore.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "platform/Settings.h"
 #include "platform/TildePath.h"
+#include "platform/TransferSettings.h"
 #include "remote/RemoteText.h"
 
 #include <QCoroTask>

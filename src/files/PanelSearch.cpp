@@ -5,8 +5,8 @@
 #include "files/NameFilter.h"
 #include "platform/Defaults.h"
 #include "platform/Failure.h"
+#include "platform/FilesSettings.h"
 #include "platform/MainThread.h"
-#include "platform/Settings.h"
 
 #include <QCoroTask>
 

@@ -11,10 +11,11 @@
 #include "model/Favorite.h"
 #include "model/HostStore.h"
 #include "platform/Defaults.h"
+#include "platform/FilesSettings.h"
 #include "platform/MainThread.h"
 #include "platform/OwnMimeData.h"
-#include "platform/Settings.h"
 #include "platform/TildePath.h"
+#include "platform/TransferSettings.h"
 #include "remote/RemoteText.h"
 
 #include <QCoroTask>

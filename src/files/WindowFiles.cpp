@@ -11,8 +11,8 @@
 #include "platform/MainThread.h"
 #include "platform/OpenSSH.h"
 #include "platform/ProgramRunner.h"
-#include "platform/Settings.h"
 #include "platform/TildePath.h"
+#include "platform/TransferSettings.h"
 #include "remote/SFTPConnection.h"
 #include "remote/SocketRelease.h"
 

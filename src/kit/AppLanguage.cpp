@@ -1,10 +1,10 @@
 #include "kit/AppLanguage.h"
 
 #include "kit/Relaunch.h"
+#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "platform/ProgramRunner.h"
-#include "platform/Settings.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Settings.h"
+#include "platform/AppSettings.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "kit/SettingsRequest.h"
 
+#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "platform/Settings.h"
 
 SettingsRequest &SettingsRequest::instance()
 {

@@ -3,9 +3,10 @@
 #include "model/Json.h"
 #include "model/StoredList.h"
 #include "platform/Defaults.h"
+#include "platform/FilesSettings.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
-#include "platform/Settings.h"
+#include "platform/ServerSettings.h"
 #include "platform/Text.h"
 #include "platform/TildePath.h"
 

@@ -1,9 +1,9 @@
 #include "model/OpenWindows.h"
 
 #include "model/Json.h"
+#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "platform/Settings.h"
 
 #include <QJsonDocument>
 

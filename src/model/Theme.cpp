@@ -2,8 +2,8 @@
 
 #include "model/Json.h"
 #include "model/StoredList.h"
+#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
 
 #include <QColor>
 #include <QColorSpace>

@@ -7,9 +7,9 @@
 #include <span>
 #include <type_traits>
 
-// One setting as the registry (platform/Settings.h) describes it: the key it is stored under,
-// its C++ type, its default and a label for the settings window (marked for translation in the
-// "Settings" context, translated when shown: Settings::label()).
+// One setting as the registry describes it: the key it is stored under, its C++ type and its
+// default. The registry is split by subsystem (platform/TerminalSettings.h, FilesSettings.h,
+// ...); the settings window's rows carry their own texts.
 //
 // The type says how the value is stored, and the stored form is the one every earlier
 // version wrote: a flag (bool), an integer (qint64), a number (double) or a text (QString) as
@@ -22,27 +22,26 @@ template <typename T> struct Setting {
         std::conditional_t<std::is_arithmetic_v<T> || std::is_enum_v<T>, T, QLatin1StringView>;
 
     template <std::size_t N>
-    constexpr Setting(const char (&key)[N], const char *label, Default fallback = {})
-        : key(key, N - 1), label(label), fallback(fallback), unknown(fallback)
+    constexpr Setting(const char (&key)[N], Default fallback = {})
+        : key(key, N - 1), fallback(fallback), unknown(fallback)
     {
     }
     // An enumeration whose readers have always taken a text that names none of its values as
     // another value than the default.
     template <std::size_t N>
     requires std::is_enum_v<T>
-    constexpr Setting(const char (&key)[N], const char *label, T fallback, T unknown)
-        : key(key, N - 1), label(label), fallback(fallback), unknown(unknown)
+    constexpr Setting(const char (&key)[N], T fallback, T unknown)
+        : key(key, N - 1), fallback(fallback), unknown(unknown)
     {
     }
     template <std::size_t N, std::size_t M>
     requires std::is_same_v<Default, QLatin1StringView>
-    constexpr Setting(const char (&key)[N], const char *label, const char (&fallback)[M])
-        : key(key, N - 1), label(label), fallback(fallback, M - 1)
+    constexpr Setting(const char (&key)[N], const char (&fallback)[M])
+        : key(key, N - 1), fallback(fallback, M - 1)
     {
     }
 
     QLatin1StringView key;
-    const char *label;
     Default fallback{};
     // What an enumeration reads as when the text it holds (or, absent and unregistered, the
     // empty text) names none of its values: the default, unless the setting says otherwise.
@@ -53,7 +52,9 @@ template <typename T> struct Setting {
     operator QString() const { return key; }
 };
 
-// The text an enumerated value is stored as.
+// The text an enumerated value is stored as: its name with a small first letter
+// ("blinkBlock", "hover", "off"), except where earlier versions stored another (Scheme::System
+// as "mac").
 template <typename E> struct StoredText {
     E value;
     QLatin1StringView text;

@@ -1,8 +1,8 @@
 #include "platform/Updater.h"
 
+#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
-#include "platform/Settings.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>

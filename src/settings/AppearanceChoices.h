@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Settings.h"
+#include "platform/AppearanceSettings.h"
 #include "settings/Choice.h"
 
 #include <QList>

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "platform/Settings.h"
+#include "platform/FilesSettings.h"
+#include "platform/TransferSettings.h"
 #include "settings/Choice.h"
 
 #include <QList>

@@ -20,14 +20,12 @@ constexpr bool fitsInt(qint64 count)
     return count >= std::numeric_limits<int>::min() && count <= std::numeric_limits<int>::max();
 }
 
-// The rows of one of the terminal's tables, each carrying the value its key stores.
+// The rows of one of the terminal's tables, each carrying its value.
 template <typename E, typename Entry> QList<Choice<E>> fromTable(const QList<Entry> &table)
 {
     QList<Choice<E>> rows;
-    for (const Entry &entry : table) {
-        if (const auto value = SettingText::decode<E>(entry.key))
-            rows.append({entry.title(), *value});
-    }
+    for (const Entry &entry : table)
+        rows.append({entry.title(), entry.key});
     return rows;
 }
 

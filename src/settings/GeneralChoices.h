@@ -1,7 +1,8 @@
 #pragma once
 
 #include "kit/updates/UpdateSchedule.h"
-#include "platform/Settings.h"
+#include "platform/ServerSettings.h"
+#include "platform/TerminalSettings.h"
 #include "settings/Choice.h"
 
 #include <QList>

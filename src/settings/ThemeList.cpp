@@ -2,8 +2,8 @@
 
 #include "model/HostStore.h"
 #include "model/Theme.h"
+#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
 
 #include <QColor>
 #include <QCoreApplication>

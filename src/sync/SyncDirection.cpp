@@ -1,28 +1,13 @@
 #include "sync/SyncDirection.h"
 
-namespace SyncDirections {
+using namespace Qt::Literals::StringLiterals;
 
-QString rawValue(SyncDirection direction)
+std::span<const StoredText<SyncDirection>> storedTexts(SyncDirection)
 {
-    switch (direction) {
-    case SyncDirection::ToServer:
-        return QStringLiteral("toServer");
-    case SyncDirection::ToMac:
-        return QStringLiteral("toMac");
-    case SyncDirection::Both:
-        return QStringLiteral("both");
-    }
-    return QStringLiteral("toServer");
+    static constexpr StoredText<SyncDirection> texts[]{
+        {SyncDirection::ToServer, "toServer"_L1},
+        {SyncDirection::ToLocal, "toMac"_L1},
+        {SyncDirection::Both, "both"_L1},
+    };
+    return texts;
 }
-
-std::optional<SyncDirection> fromRawValue(const QString &text)
-{
-    for (const SyncDirection direction :
-         {SyncDirection::ToServer, SyncDirection::ToMac, SyncDirection::Both}) {
-        if (rawValue(direction) == text)
-            return direction;
-    }
-    return std::nullopt;
-}
-
-} // namespace SyncDirections

@@ -1,14 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <optional>
+#include "platform/Setting.h"
+
+#include <span>
 
 // Which way a sync copies: in this order the sheet offers them. Stored in "syncDirection" by
-// the raw values "toServer", "toMac" and "both".
-enum class SyncDirection { ToServer, ToMac, Both };
-
-namespace SyncDirections {
-QString rawValue(SyncDirection direction);
-// None for a text that names no direction.
-std::optional<SyncDirection> fromRawValue(const QString &text);
-} // namespace SyncDirections
+// the texts "toServer", "toMac" and "both" (SettingText::encode and decode).
+enum class SyncDirection { ToServer, ToLocal, Both };
+std::span<const StoredText<SyncDirection>> storedTexts(SyncDirection);

@@ -189,7 +189,7 @@ SyncPlan SyncPlan::make(const Sides &sides, SyncDirection direction, bool deleti
         }
         conflicts = std::move(toServer.conflicts);
         break;
-    case SyncDirection::ToMac:
+    case SyncDirection::ToLocal:
         for (qsizetype i = 0; i < count; ++i) {
             const Kept &item = kept[size_t(i)];
             if (item.server.present)
@@ -218,7 +218,7 @@ SyncPlan SyncPlan::make(const Sides &sides, SyncDirection direction, bool deleti
         plan.deleteOnServer =
             topmostOrdered(paths(freed(sides.serverOnly, kept, conflicting), kept));
         plan.serverRemovals = removalsIn(plan.deleteOnServer, sides.serverPaths, sides.server);
-    } else if (deleting && direction == SyncDirection::ToMac) {
+    } else if (deleting && direction == SyncDirection::ToLocal) {
         plan.deleteOnMac = topmostOrdered(paths(freed(sides.macOnly, kept, conflicting), kept));
     }
 

@@ -1,45 +1,41 @@
 #include "terminal/TerminalPrefs.h"
 
+#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
 
 #include <QCoreApplication>
 
-const QList<TerminalPrefs::Entry<TerminalPrefs::CursorStyle>> &TerminalPrefs::cursorStyles()
+const QList<TerminalPrefs::Entry<Settings::CursorChoice, TerminalPrefs::CursorStyle>> &
+TerminalPrefs::cursorStyles()
 {
+    using Choice = Settings::CursorChoice;
     using Shape = CursorShape;
-    static const QList<Entry<CursorStyle>> table{
-        {QStringLiteral("blinkBlock"),
+    static const QList<Entry<Choice, CursorStyle>> table{
+        {Choice::BlinkBlock,
          QT_TRANSLATE_NOOP("TerminalPrefs", "Block, blinking"),
          {Shape::Block, true}},
-        {QStringLiteral("steadyBlock"),
-         QT_TRANSLATE_NOOP("TerminalPrefs", "Block"),
-         {Shape::Block, false}},
-        {QStringLiteral("blinkBar"),
-         QT_TRANSLATE_NOOP("TerminalPrefs", "Bar, blinking"),
-         {Shape::Bar, true}},
-        {QStringLiteral("steadyBar"),
-         QT_TRANSLATE_NOOP("TerminalPrefs", "Bar"),
-         {Shape::Bar, false}},
-        {QStringLiteral("blinkUnderline"),
+        {Choice::SteadyBlock, QT_TRANSLATE_NOOP("TerminalPrefs", "Block"), {Shape::Block, false}},
+        {Choice::BlinkBar, QT_TRANSLATE_NOOP("TerminalPrefs", "Bar, blinking"), {Shape::Bar, true}},
+        {Choice::SteadyBar, QT_TRANSLATE_NOOP("TerminalPrefs", "Bar"), {Shape::Bar, false}},
+        {Choice::BlinkUnderline,
          QT_TRANSLATE_NOOP("TerminalPrefs", "Underline, blinking"),
          {Shape::Underline, true}},
-        {QStringLiteral("steadyUnderline"),
+        {Choice::SteadyUnderline,
          QT_TRANSLATE_NOOP("TerminalPrefs", "Underline"),
          {Shape::Underline, false}},
     };
     return table;
 }
 
-const QList<TerminalPrefs::Entry<TerminalPrefs::BellStyle>> &TerminalPrefs::bellStyles()
+const QList<TerminalPrefs::Entry<Settings::BellChoice, TerminalPrefs::BellStyle>> &
+TerminalPrefs::bellStyles()
 {
-    static const QList<Entry<BellStyle>> table{
-        {QStringLiteral("sound"), QT_TRANSLATE_NOOP("TerminalPrefs", "Sound"), {true, false}},
-        {QStringLiteral("visual"), QT_TRANSLATE_NOOP("TerminalPrefs", "Flash"), {false, true}},
-        {QStringLiteral("both"),
-         QT_TRANSLATE_NOOP("TerminalPrefs", "Sound and flash"),
-         {true, true}},
-        {QStringLiteral("none"), QT_TRANSLATE_NOOP("TerminalPrefs", "Nothing"), {false, false}},
+    using Choice = Settings::BellChoice;
+    static const QList<Entry<Choice, BellStyle>> table{
+        {Choice::Sound, QT_TRANSLATE_NOOP("TerminalPrefs", "Sound"), {true, false}},
+        {Choice::Visual, QT_TRANSLATE_NOOP("TerminalPrefs", "Flash"), {false, true}},
+        {Choice::Both, QT_TRANSLATE_NOOP("TerminalPrefs", "Sound and flash"), {true, true}},
+        {Choice::None, QT_TRANSLATE_NOOP("TerminalPrefs", "Nothing"), {false, false}},
     };
     return table;
 }
@@ -49,22 +45,30 @@ QString TerminalPrefs::translatedName(const char *name)
     return QCoreApplication::translate("TerminalPrefs", name);
 }
 
-TerminalPrefs::CursorStyle TerminalPrefs::cursorStyleFor(const QString &key)
+namespace {
+
+// The style of the value's row; the tables hold every value, so the fallback is never
+// reached while they stay complete (tst_terminalprefs checks that they do).
+template <typename Choice, typename Style>
+Style styleFor(const QList<TerminalPrefs::Entry<Choice, Style>> &table, Choice choice)
 {
-    for (const auto &entry : cursorStyles()) {
-        if (entry.key == key)
+    for (const auto &entry : table) {
+        if (entry.key == choice)
             return entry.style;
     }
     return {};
 }
 
-TerminalPrefs::BellStyle TerminalPrefs::bellStyleFor(const QString &key)
+} // namespace
+
+TerminalPrefs::CursorStyle TerminalPrefs::cursorStyleFor(Settings::CursorChoice choice)
 {
-    for (const auto &entry : bellStyles()) {
-        if (entry.key == key)
-            return entry.style;
-    }
-    return {};
+    return styleFor(cursorStyles(), choice);
+}
+
+TerminalPrefs::BellStyle TerminalPrefs::bellStyleFor(Settings::BellChoice choice)
+{
+    return styleFor(bellStyles(), choice);
 }
 
 TerminalPrefs TerminalPrefs::fromSettings(const Defaults &settings,
@@ -72,12 +76,12 @@ TerminalPrefs TerminalPrefs::fromSettings(const Defaults &settings,
 {
     TerminalPrefs prefs;
     prefs.keepAlive = int(settings.get(Settings::KeepAlive));
-    prefs.cursorStyle = SettingText::encode(settings.get(Settings::CursorStyle));
+    prefs.cursorStyle = settings.get(Settings::CursorStyle);
     prefs.scrollback = int(settings.get(Settings::Scrollback));
     prefs.optionAsMeta = settings.get(Settings::OptionAsMeta);
     prefs.mouseReporting = settings.get(Settings::MouseReporting);
-    prefs.links = SettingText::encode(settings.get(Settings::Links));
-    prefs.bellStyle = SettingText::encode(settings.get(Settings::BellStyle));
+    prefs.links = settings.get(Settings::Links);
+    prefs.bellStyle = settings.get(Settings::BellStyle);
     const QString directory = settings.get(Settings::LogDirectory);
     if (settings.get(Settings::LogSessions) && !directory.isEmpty())
         prefs.logDirectory = directory;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/TerminalSettings.h"
+
 #include <QList>
 #include <QString>
 #include <optional>
@@ -19,8 +21,10 @@ struct TerminalPrefs {
         bool flash = false;
         bool operator==(const BellStyle &) const = default;
     };
-    template <typename Style> struct Entry {
-        QString key;
+    // One row of the cursor or bell table: the setting's value, its name for the settings
+    // window and what the view does for it.
+    template <typename Choice, typename Style> struct Entry {
+        Choice key;
         const char *name; // English, marked for translation in the "TerminalPrefs" context
         Style style;
         // The name as shown in the settings, in the user's language.
@@ -28,22 +32,22 @@ struct TerminalPrefs {
     };
 
     int keepAlive = 30;
-    QString cursorStyle = QStringLiteral("blinkBlock");
+    Settings::CursorChoice cursorStyle = Settings::CursorStyle.fallback;
     int scrollback = 10000;
     bool optionAsMeta = true;
     bool mouseReporting = true;
-    QString links = QStringLiteral("modifier");
-    QString bellStyle = QStringLiteral("sound");
+    Settings::LinkClick links = Settings::Links.fallback;
+    Settings::BellChoice bellStyle = Settings::BellStyle.fallback;
     std::optional<QString> logDirectory;
     double opacity = 1.0;
     double lineSpacing = 1.0;
     std::optional<QString> controlPath;
 
-    static const QList<Entry<CursorStyle>> &cursorStyles();
-    static const QList<Entry<BellStyle>> &bellStyles();
-    // The style of the first row with the key; a blinking block or sound only otherwise.
-    static CursorStyle cursorStyleFor(const QString &key);
-    static BellStyle bellStyleFor(const QString &key);
+    // Every value of the setting, in the order the settings window offers them.
+    static const QList<Entry<Settings::CursorChoice, CursorStyle>> &cursorStyles();
+    static const QList<Entry<Settings::BellChoice, BellStyle>> &bellStyles();
+    static CursorStyle cursorStyleFor(Settings::CursorChoice choice);
+    static BellStyle bellStyleFor(Settings::BellChoice choice);
     // A name of the tables in the user's language.
     static QString translatedName(const char *name);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "transfers/QueuedTransfer.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeDir.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "remote/LocalPaths.h"
 #include "remote/RemoteOperations.h"
 #include "remote/SFTPBatch.h"

@@ -4,7 +4,7 @@
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "remote/SFTPBatch.h"
 #include "remote/SFTPConnection.h"
 #include "transfers/Downloads.h"

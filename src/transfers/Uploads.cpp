@@ -3,7 +3,7 @@
 #include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "remote/LocalPaths.h"
 #include "remote/ReadingPool.h"
 #include "remote/RemoteOperations.h"

@@ -3,8 +3,8 @@
 #include "app/ColorSchemePortal.h"
 #include "app/ui/Appearance.h"
 #include "kit/ui/SchemePalette.h"
+#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
 
 #include <QApplication>
 #include <QDBusConnectionInterface>

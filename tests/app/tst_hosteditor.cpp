@@ -2,13 +2,13 @@
 #include "app/ServerListModel.h"
 #include "app/ui/HostEditor.h"
 #include "app/ui/HostListWindow.h"
-#include "settings/ui/PasswordList.h"
 #include "app/ui/ServerMenu.h"
 #include "kit/ui/SettingsSection.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/ServerSettings.h"
+#include "settings/ui/PasswordList.h"
 
 #include <QAction>
 #include <QApplication>

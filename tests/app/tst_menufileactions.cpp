@@ -10,7 +10,7 @@
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/TerminalSettings.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/WindowPanes.h"

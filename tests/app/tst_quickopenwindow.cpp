@@ -8,9 +8,11 @@
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
 #include "model/Session.h"
+#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/ServerSettings.h"
 #include "platform/Shortcuts.h"
+#include "platform/TerminalSettings.h"
 #include "window/ui/TerminalWindow.h"
 
 #include <QApplication>

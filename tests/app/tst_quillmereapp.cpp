@@ -9,8 +9,9 @@
 #include "kit/ui/SidebarSettings.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
+#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/ServerSettings.h"
 #include "settings/ui/SettingsView.h"
 #include "settings/ui/SnippetsPane.h"
 

@@ -9,7 +9,7 @@
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/ServerSettings.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "model/HostStore.h"
 #include "model/Reachability.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/ServerSettings.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoroTask>

@@ -4,7 +4,7 @@
 #include "editor/SingleFiles.h"
 #include "platform/FileManager.h"
 #include "platform/RuntimeDir.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "remote/LocalPaths.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferLog.h"

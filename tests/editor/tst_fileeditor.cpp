@@ -15,7 +15,6 @@
 #include "kit/ui/FindTarget.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
-#include "platform/Settings.h"
 #include "platform/Shell.h"
 
 #include <QApplication>

@@ -10,8 +10,8 @@
 #include "files/LocalBrowser.h"
 #include "files/PanelCoupling.h"
 #include "platform/Defaults.h"
+#include "platform/FilesSettings.h"
 #include "platform/OpenSSH.h"
-#include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "remote/ReadingPool.h"
 

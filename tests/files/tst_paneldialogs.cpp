@@ -13,10 +13,11 @@
 #include "kit/AppLanguage.h"
 #include "model/HostStore.h"
 #include "platform/Defaults.h"
+#include "platform/FilesSettings.h"
 #include "platform/OpenSSH.h"
-#include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "platform/TildePath.h"
+#include "platform/TransferSettings.h"
 
 #include <QDialog>
 #include <QDir>

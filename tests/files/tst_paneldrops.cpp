@@ -15,7 +15,6 @@
 #include "platform/OpenSSH.h"
 #include "platform/OwnMimeData.h"
 #include "platform/RemotePaths.h"
-#include "platform/Settings.h"
 #include "platform/Shell.h"
 #include "remote/LocalPaths.h"
 #include "remote/RemoteText.h"

@@ -20,10 +20,11 @@
 #include "model/HostStore.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
+#include "platform/FilesSettings.h"
 #include "platform/OpenSSH.h"
 #include "platform/OwnMimeData.h"
-#include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "platform/TransferSettings.h"
 #include "transfers/TransferQueue.h"
 
 #include <QClipboard>

@@ -16,9 +16,10 @@
 #include "kit/ui/HeadElidedLabel.h"
 #include "model/HostStore.h"
 #include "platform/Defaults.h"
+#include "platform/FilesSettings.h"
 #include "platform/OpenSSH.h"
-#include "platform/Settings.h"
 #include "platform/Shell.h"
+#include "platform/TransferSettings.h"
 
 #include <QAction>
 #include <QItemSelectionModel>

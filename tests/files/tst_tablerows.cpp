@@ -4,7 +4,7 @@
 #include "files/FileSource.h"
 #include "files/TableRows.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/FilesSettings.h"
 
 #include <QTest>
 
@@ -235,16 +235,17 @@ private Q_SLOTS:
         TempSettings settings(TempSettings::ProductDefaults);
         if (!stored.isEmpty())
             settings->set(QStringLiteral("filesColumnsMac"), stored);
-        FileColumns::Layout layout = FileColumns::layout(settings->get(Settings::FilesColumnsMac));
+        FileColumns::Layout layout =
+            FileColumns::layout(settings->get(Settings::FilesColumnsLocal));
         layout.widths.insert(QStringLiteral("name"), 240);
-        FileColumns::store(settings.defaults(), Settings::FilesColumnsMac,
+        FileColumns::store(settings.defaults(), Settings::FilesColumnsLocal,
                            FileColumns::encoded(layout));
-        QCOMPARE(FileColumns::layout(settings->get(Settings::FilesColumnsMac)).widths,
+        QCOMPARE(FileColumns::layout(settings->get(Settings::FilesColumnsLocal)).widths,
                  (QHash<QString, int>{{QStringLiteral("name"), 240}}));
         QCOMPARE(settings->string(QStringLiteral("filesColumnsMac-backup")),
                  backedUp ? stored : QString());
         // A second change has nothing more to keep.
-        FileColumns::store(settings.defaults(), Settings::FilesColumnsMac, QByteArray());
+        FileColumns::store(settings.defaults(), Settings::FilesColumnsLocal, QByteArray());
         QCOMPARE(settings->keptBackups().size(), backedUp ? 1 : 0);
     }
 };

@@ -2,8 +2,8 @@
 #include "TempSettings.h"
 #include "kit/AppLanguage.h"
 #include "kit/ui/LanguagePicker.h"
+#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -6,8 +6,8 @@
 #include "kit/ui/IntroSteps.h"
 #include "kit/ui/IntroTitle.h"
 #include "kit/ui/IntroWindow.h"
+#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "TempSettings.h"
 #include "kit/DesktopEntry.h"
 #include "kit/ui/MoveToApplications.h"
+#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "TempSettings.h"
 #include "kit/SettingsRequest.h"
+#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -2,7 +2,7 @@
 #include "kit/SplitShare.h"
 #include "kit/SplitSizes.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/FilesSettings.h"
 
 #include <QSignalSpy>
 #include <QTest>

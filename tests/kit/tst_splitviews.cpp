@@ -3,7 +3,7 @@
 #include "kit/ui/Split.h"
 #include "kit/ui/SplitLine.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/FilesSettings.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>

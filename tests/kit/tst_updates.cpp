@@ -2,8 +2,8 @@
 #include "TempSettings.h"
 #include "kit/updates/UpdateSchedule.h"
 #include "kit/updates/ui/Updates.h"
+#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
 #include "platform/Updater.h"
 #include "platform/ui/UpdaterController.h"
 

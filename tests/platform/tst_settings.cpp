@@ -1,6 +1,12 @@
 #include "kit/updates/UpdateSchedule.h"
+#include "platform/AppSettings.h"
+#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/FilesSettings.h"
+#include "platform/ServerSettings.h"
+#include "platform/SettingDefaults.h"
+#include "platform/TerminalSettings.h"
+#include "platform/TransferSettings.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -10,10 +16,13 @@
 
 namespace {
 
+// Writes settings.
+using Write = std::function<void(Defaults &)>;
+
 // Reads one setting through the registry, and writes what it read back through it.
 struct Access {
     std::function<QVariant(const Defaults &)> read;
-    std::function<void(Defaults &)> writeBack;
+    Write writeBack;
 };
 
 template <typename T> QVariant plain(const T &value)
@@ -42,6 +51,7 @@ QString writtenBefore()
 } // namespace
 
 Q_DECLARE_METATYPE(Access)
+Q_DECLARE_METATYPE(Write)
 
 class TestSettings : public QObject {
     Q_OBJECT
@@ -140,7 +150,7 @@ private Q_SLOTS:
             json("[{\"host\":\"0C5E7F3A-2B1D-4E8F-9A6B-1C2D3E4F5A6B\",\"upload\":true,"
                  "\"local\":\"/home/me/a.txt\",\"remote\":\"/srv\",\"started\":false}]"));
         row(FilesSpeedLimit, qint64(2048));
-        row(FilesColumnsMac, json("{\"order\":[\"name\",\"size\"],\"hidden\":[]}"));
+        row(FilesColumnsLocal, json("{\"order\":[\"name\",\"size\"],\"hidden\":[]}"));
         row(FilesColumnsServer, json("{\"order\":[\"size\",\"name\"],\"hidden\":[]}"));
         row(HostsFrame, json("[120,80,900,640]"));
         row(CustomThemes, json("[{\"name\":\"Mine\",\"background\":\"#101010\","
@@ -183,6 +193,84 @@ private Q_SLOTS:
         settings = std::make_unique<Defaults>(settings->filePath());
         QVERIFY(settings->contains(key));
         QCOMPARE(settings->originalText(key), before);
+    }
+
+    // Every value of every enumerated setting is stored as the text earlier versions wrote,
+    // and that text reads as the value again.
+    void everyEnumeratedValue_data()
+    {
+        using namespace Settings;
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<Write>("write");
+        QTest::addColumn<Access>("access");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QVariant>("value");
+        const auto row = [](const auto &setting, auto value, const char *text) {
+            QTest::addRow("%s %s", setting.key.data(), text)
+                << QString(setting.key)
+                << Write([setting, value](Defaults &settings) { settings.set(setting, value); })
+                << access(setting) << QString::fromLatin1(text) << plain(value);
+        };
+        row(ServerColor, ServerColorPlace::Frame, "frame");
+        row(ServerColor, ServerColorPlace::Title, "title");
+        row(ServerColor, ServerColorPlace::Off, "off");
+        row(OpenIn, OpenPlace::Window, "window");
+        row(OpenIn, OpenPlace::Tab, "tab");
+        row(CursorStyle, CursorChoice::BlinkBlock, "blinkBlock");
+        row(CursorStyle, CursorChoice::SteadyBlock, "steadyBlock");
+        row(CursorStyle, CursorChoice::BlinkBar, "blinkBar");
+        row(CursorStyle, CursorChoice::SteadyBar, "steadyBar");
+        row(CursorStyle, CursorChoice::BlinkUnderline, "blinkUnderline");
+        row(CursorStyle, CursorChoice::SteadyUnderline, "steadyUnderline");
+        row(Links, LinkClick::Modifier, "modifier");
+        row(Links, LinkClick::Hover, "hover");
+        row(Links, LinkClick::Off, "off");
+        row(BellStyle, BellChoice::Sound, "sound");
+        row(BellStyle, BellChoice::Visual, "visual");
+        row(BellStyle, BellChoice::Both, "both");
+        row(BellStyle, BellChoice::None, "none");
+        row(FilesOpenWith, WindowShows::Terminal, "terminal");
+        row(FilesOpenWith, WindowShows::Both, "both");
+        row(FilesOpenWith, WindowShows::Files, "files");
+        row(FilesSide, FilesPlace::Right, "right");
+        row(FilesSide, FilesPlace::Left, "left");
+        row(FilesLocal, LocalFiles::Side, "side");
+        row(FilesLocal, LocalFiles::Above, "above");
+        row(FilesLocal, LocalFiles::Off, "off");
+        row(FilesStart, FilesStartIn::Terminal, "terminal");
+        row(FilesStart, FilesStartIn::Home, "home");
+        row(FilesDoubleClick, DoubleClick::Download, "download");
+        row(FilesDoubleClick, DoubleClick::Edit, "edit");
+        row(FilesDoubleClick, DoubleClick::App, "app");
+        row(Appearance, Scheme::System, "mac");
+        row(Appearance, Scheme::Light, "light");
+        row(Appearance, Scheme::Dark, "dark");
+        row(FilesExisting, WhenExisting::Ask, "ask");
+        row(FilesExisting, WhenExisting::Replace, "replace");
+        row(FilesExisting, WhenExisting::Newer, "newer");
+        row(FilesExisting, WhenExisting::Size, "size");
+        row(FilesExisting, WhenExisting::Skip, "skip");
+        row(Settings::SettingsPane, ::SettingsPane::General, "general");
+        row(Settings::SettingsPane, ::SettingsPane::Appearance, "appearance");
+        row(Settings::SettingsPane, ::SettingsPane::Passwords, "passwords");
+        row(Settings::SettingsPane, ::SettingsPane::Snippets, "snippets");
+        row(Settings::SettingsPane, ::SettingsPane::Files, "files");
+    }
+    void everyEnumeratedValue()
+    {
+        QFETCH(QString, key);
+        QFETCH(Write, write);
+        QFETCH(Access, access);
+        QFETCH(QString, text);
+        QFETCH(QVariant, value);
+        const QString path = m_dir.filePath(QStringLiteral("values.ini"));
+        QFile::remove(path);
+        auto settings = std::make_unique<Defaults>(path);
+        write(*settings);
+        settings->sync();
+        settings = std::make_unique<Defaults>(path);
+        QCOMPARE(settings->originalText(key), text);
+        QCOMPARE(access.read(*settings), value);
     }
 
     // A text that names none of an enumerated setting's values reads as the readers before the

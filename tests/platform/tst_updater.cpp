@@ -1,7 +1,7 @@
 #include "HttpResponder.h"
 #include "TempSettings.h"
+#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
 #include "platform/UpdateFeed.h"
 #include "platform/Updater.h"
 

@@ -2,17 +2,17 @@
 #include "SettingActions.h"
 #include "TempSettings.h"
 #include "kit/AppLanguage.h"
+#include "kit/ui/ChosenFont.h"
 #include "kit/ui/SubSetting.h"
 #include "model/HostStore.h"
 #include "model/Theme.h"
+#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
 #include "settings/ThemeList.h"
 #include "settings/ui/AppearancePane.h"
 #include "settings/ui/ColorWell.h"
 #include "settings/ui/ThemeEditor.h"
 #include "settings/ui/ThemePreview.h"
-#include "window/ui/TerminalWindow.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -142,10 +142,10 @@ private Q_SLOTS:
 
     void monospacedFamilies()
     {
-        const QStringList &families = TerminalWindow::monospacedFamilies();
+        const QStringList &families = ChosenFont::monospacedFamilies();
         QVERIFY(families.contains("DejaVu Sans Mono"));
         QVERIFY(!families.contains("DejaVu Sans"));
-        QCOMPARE(&TerminalWindow::monospacedFamilies(), &families);
+        QCOMPARE(&ChosenFont::monospacedFamilies(), &families);
         auto pane = shownPane();
         auto *font = control<QComboBox>(*pane, "fontFamily");
         QCOMPARE(font->count(), families.size() + 1);

@@ -1,6 +1,7 @@
 #include "TempSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/FilesSettings.h"
+#include "platform/TransferSettings.h"
 #include "settings/FilesChoices.h"
 
 #include <QTest>

@@ -5,9 +5,10 @@
 #include "kit/AppLanguage.h"
 #include "kit/ui/SubSetting.h"
 #include "platform/Defaults.h"
+#include "platform/FilesSettings.h"
 #include "platform/NotificationHub.h"
-#include "platform/Settings.h"
 #include "platform/TildePath.h"
+#include "platform/TransferSettings.h"
 #include "settings/ui/FilesPane.h"
 #include "transfers/TransferLog.h"
 

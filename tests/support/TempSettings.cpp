@@ -1,7 +1,7 @@
 #include "TempSettings.h"
 
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/SettingDefaults.h"
 
 #include <QFile>
 #include <QtGlobal>

@@ -1,11 +1,16 @@
 #include "SyncTrees.h"
+#include "TempSettings.h"
+#include "platform/Defaults.h"
 #include "sync/SyncCommand.h"
 #include "sync/SyncPlan.h"
+#include "sync/SyncSettings.h"
 
 #include <QTest>
 
 using SyncTrees::described;
 using SyncTrees::tree;
+
+Q_DECLARE_METATYPE(SyncDirection)
 
 // The plan of a sync from the two trees, its helpers, and the server's find command and the
 // reading of its records.
@@ -13,6 +18,33 @@ class TestSyncPlan : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The direction of the last sync is stored as the text earlier versions wrote, and that
+    // text reads as the direction again; a text that names none reads as towards the server.
+    void directionStored_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<SyncDirection>("direction");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("to the server") << "toServer" << SyncDirection::ToServer << true;
+        QTest::newRow("to this computer") << "toMac" << SyncDirection::ToLocal << true;
+        QTest::newRow("both ways") << "both" << SyncDirection::Both << true;
+        QTest::newRow("unknown") << "sideways" << SyncDirection::ToServer << false;
+    }
+    void directionStored()
+    {
+        QFETCH(QString, text);
+        QFETCH(SyncDirection, direction);
+        QFETCH(bool, written);
+        TempSettings settings;
+        if (written)
+            settings->set(Settings::SyncDirection, direction);
+        else
+            settings->set(QString(Settings::SyncDirection), text);
+        Defaults &reopened = settings.reopen();
+        QCOMPARE(reopened.originalText(Settings::SyncDirection), text);
+        QCOMPARE(reopened.get(Settings::SyncDirection), direction);
+    }
+
     void make_data()
     {
         QTest::addColumn<QString>("mac");
@@ -146,8 +178,9 @@ private Q_SLOTS:
         QFETCH(QStringList, filters);
         QFETCH(QString, plan);
 
-        const SyncPlan made = SyncPlan::make(
-            tree(mac), tree(server), *SyncDirections::fromRawValue(direction), deleting, filters);
+        const SyncPlan made =
+            SyncPlan::make(tree(mac), tree(server), *SettingText::decode<SyncDirection>(direction),
+                           deleting, filters);
         QCOMPARE(described(made), plan);
     }
 
@@ -164,7 +197,7 @@ private Q_SLOTS:
         QCOMPARE(up.replacing.size(), 1);
         QCOMPARE(up.replacing.value(QStringLiteral("a")), server.value(QStringLiteral("a")));
         const SyncPlan down =
-            SyncPlan::make(tree("a:f:5:200"), server, SyncDirection::ToMac, false, {});
+            SyncPlan::make(tree("a:f:5:200"), server, SyncDirection::ToLocal, false, {});
         QCOMPARE(down.download, QStringList{"b"});
         QCOMPARE(down.sizes, (QHash<QString, qint64>{{"b", 9}}));
     }

@@ -1,7 +1,7 @@
 #include "RemoteChangesFixture.h"
 #include "TempSettings.h"
 #include "kit/AppLanguage.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "remote/SFTPConnection.h"
 #include "sync/SyncListing.h"
 #include "sync/SyncPlan.h"
@@ -177,7 +177,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<SyncDirection>("direction");
         QTest::newRow("to the server") << SyncDirection::ToServer;
-        QTest::newRow("to this computer") << SyncDirection::ToMac;
+        QTest::newRow("to this computer") << SyncDirection::ToLocal;
     }
     void oneWay()
     {
@@ -255,7 +255,7 @@ private Q_SLOTS:
             QCOMPARE(bytesOf(trash(QStringLiteral("old/sub/deep/z"))), QByteArray("gone"));
         }
         for (SyncDirection again :
-             {SyncDirection::ToServer, SyncDirection::ToMac, SyncDirection::Both})
+             {SyncDirection::ToServer, SyncDirection::ToLocal, SyncDirection::Both})
             QVERIFY(planned(again, true).isEmpty());
     }
 
@@ -270,7 +270,7 @@ private Q_SLOTS:
         writeLocal(replaced, "old", true);
         writeLocal(deleted, "gone");
         connect();
-        const SyncPlan plan = planned(SyncDirection::ToMac, true);
+        const SyncPlan plan = planned(SyncDirection::ToLocal, true);
         QCOMPARE(plan.download, QStringList{replaced});
         QCOMPARE(plan.deleteOnMac, QStringList{deleted});
 
@@ -296,7 +296,7 @@ private Q_SLOTS:
         QVERIFY(refusing.open(QIODevice::WriteOnly));
         refusing.close();
         connect();
-        const SyncPlan plan = planned(SyncDirection::ToMac, false);
+        const SyncPlan plan = planned(SyncDirection::ToLocal, false);
         run(plan);
         QCOMPARE(list().count(), 1);
         const Transfer &entry = list().at(0);
@@ -385,7 +385,7 @@ private Q_SLOTS:
         connect();
         SyncPlan plan;
         if (kind == QLatin1String("taken")) {
-            plan = planned(SyncDirection::ToMac, false);
+            plan = planned(SyncDirection::ToLocal, false);
             QCOMPARE(plan.macFolders, QStringList{"d"});
             writeLocal(QStringLiteral("d"), "taken");
         } else if (kind == QLatin1String("refused")) {
@@ -458,7 +458,7 @@ private Q_SLOTS:
         flushServer(QStringLiteral("head -c 2000000 /dev/urandom > big"));
         settings().set(Settings::FilesSpeedLimit, qint64(100));
         connect();
-        SyncRun::of(*m_browser).start(planned(SyncDirection::ToMac, false), m_local, m_work);
+        SyncRun::of(*m_browser).start(planned(SyncDirection::ToLocal, false), m_local, m_work);
         QTRY_COMPARE(list().count(), 1);
         const QUuid id = list().at(0).id;
         QTRY_VERIFY_WITH_TIMEOUT(list().find(id)->progress.fraction > 0.01, 20000);

@@ -4,13 +4,14 @@
 #include "kit/AppLanguage.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/FilesSettings.h"
 #include "remote/LocalPaths.h"
 #include "remote/SFTPConnection.h"
+#include "sync/SyncComparison.h"
+#include "sync/SyncSettings.h"
+#include "sync/SyncSummaryModel.h"
 #include "sync/ui/ClampedLabel.h"
-#include "sync/ui/SyncComparison.h"
 #include "sync/ui/SyncSheet.h"
-#include "sync/ui/SyncSummaryModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
@@ -163,7 +164,7 @@ class TestSyncSheet : public QObject {
     }
     static void choose(const SyncSheet &sheet, SyncDirection direction)
     {
-        sheet.findChild<QRadioButton *>(SyncDirections::rawValue(direction))->click();
+        sheet.findChild<QRadioButton *>(SettingText::encode(direction))->click();
     }
 
 private Q_SLOTS:
@@ -269,7 +270,7 @@ private Q_SLOTS:
         QFETCH(QString, line);
 
         makeLocal(mac);
-        settings().set(Settings::SyncDirection, direction);
+        settings().set(QString(Settings::SyncDirection), direction);
         settings().set(Settings::FilesFilters, filters);
         auto s = sheet(fixed(server));
         QAbstractItemModelTester tester(&s->summaryModel(),
@@ -309,7 +310,7 @@ private Q_SLOTS:
         QVERIFY(planned(*s));
         QCOMPARE(s->comparison().plan()->deleteOnServer, QStringList{"only-there"});
 
-        choose(*s, SyncDirection::ToMac);
+        choose(*s, SyncDirection::ToLocal);
         QVERIFY(!toggle(*s)->isChecked());
         QCOMPARE(toggle(*s)->text(),
                  QStringLiteral("Also move what isn't on the server to the Trash"));
@@ -324,7 +325,7 @@ private Q_SLOTS:
         QVERIFY(planned(*s));
         QVERIFY(s->comparison().plan()->deleteOnServer.isEmpty());
         QVERIFY(s->comparison().plan()->deleteOnMac.isEmpty());
-        QCOMPARE(settings().get(Settings::SyncDirection), QStringLiteral("both"));
+        QCOMPARE(settings().string(Settings::SyncDirection), QStringLiteral("both"));
 
         // The next sheet starts in that direction, and with deleting off.
         auto next = sheet(fixed({}));
@@ -365,8 +366,8 @@ private Q_SLOTS:
         settings().set(Settings::FilesFilters, QStringLiteral("*.txt"));
         QCOMPARE(leftOut(*s), QStringLiteral("Left out, as in Settings → Files: *.txt"));
         // Directions can be chosen while comparing.
-        choose(*s, SyncDirection::ToMac);
-        QCOMPARE(settings().get(Settings::SyncDirection), QStringLiteral("toMac"));
+        choose(*s, SyncDirection::ToLocal);
+        QCOMPARE(settings().string(Settings::SyncDirection), QStringLiteral("toMac"));
         choose(*s, SyncDirection::ToServer);
         s->reject();
         QTRY_VERIFY(gate.cancelled);
@@ -515,7 +516,7 @@ private Q_SLOTS:
         });
         QVERIFY(planned(*s));
         QCOMPARE(text(*s, QStringLiteral("unavailableTitle")), QStringLiteral("Nothing to Do"));
-        choose(*s, SyncDirection::ToMac);
+        choose(*s, SyncDirection::ToLocal);
         QVERIFY(!s->comparison().plan());
         QVERIFY(!button(*s, QStringLiteral("synchronize"))->isEnabled());
         QVERIFY(planned(*s));

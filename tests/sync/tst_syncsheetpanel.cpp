@@ -7,11 +7,11 @@
 #include "kit/ui/HeadElidedLabel.h"
 #include "platform/Cancellation.h"
 #include "platform/NotificationHub.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "sync/SyncListing.h"
+#include "sync/SyncSummaryModel.h"
 #include "sync/ui/SyncSheet.h"
 #include "sync/ui/SyncSheetOpener.h"
-#include "sync/ui/SyncSummaryModel.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -183,7 +183,7 @@ private Q_SLOTS:
                  m_work);
         QCOMPARE(sheet->comparison().plan()->upload, QStringList{"up.txt"});
 
-        sheet->comparison().setDirection(SyncDirection::ToMac);
+        sheet->comparison().setDirection(SyncDirection::ToLocal);
         QTRY_VERIFY(sheet->comparison().plan());
         QCOMPARE(rows(sheet->summaryModel()),
                  (QStringList{"To this computer (3)", "gone.txt", "sub/", "sub/s.txt"}));

@@ -10,7 +10,7 @@
 #include "model/Session.h"
 #include "model/Snippet.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/TerminalSettings.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/WindowPanes.h"

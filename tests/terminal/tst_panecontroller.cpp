@@ -3,6 +3,7 @@
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/SerialQueue.h"
+#include "platform/TerminalSettings.h"
 #include "terminal/SessionLogs.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
@@ -329,7 +330,7 @@ private Q_SLOTS:
     void notificationEscapesReachTheAlert()
     {
         auto pane = this->pane();
-        pane->prefs.bellStyle = QStringLiteral("none");
+        pane->prefs.bellStyle = Settings::BellChoice::None;
         QSignalSpy spy(pane.get(), &PaneController::alert);
         QuillmereTerminalView *view = pane->make();
         QVERIFY(waitFor(view, QStringLiteral("$")));

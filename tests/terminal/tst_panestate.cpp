@@ -1,6 +1,6 @@
 #include "TempSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/TerminalSettings.h"
 #include "terminal/PaneState.h"
 
 #include <QPointer>

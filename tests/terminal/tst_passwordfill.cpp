@@ -3,7 +3,7 @@
 #include "model/HostStore.h"
 #include "model/Secrets.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/TerminalSettings.h"
 #include "platform/ui/OwnerCheck.h"
 #include "terminal/PasswordPrompt.h"
 #include "terminal/TerminalRef.h"

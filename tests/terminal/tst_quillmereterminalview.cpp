@@ -4,7 +4,7 @@
 #include "platform/Defaults.h"
 #include "platform/OwnMimeData.h"
 #include "platform/RemotePaths.h"
-#include "platform/Settings.h"
+#include "platform/TerminalSettings.h"
 #include "terminal/BroadcastGroup.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/QuillmereTerminalView.h"

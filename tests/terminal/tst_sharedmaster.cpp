@@ -7,7 +7,7 @@
 #include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
-#include "platform/Settings.h"
+#include "platform/TerminalSettings.h"
 #include "remote/SFTPConnection.h"
 #include "terminal/ui/ClosedBar.h"
 

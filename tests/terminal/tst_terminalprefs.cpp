@@ -1,28 +1,71 @@
 #include "MarkingTranslator.h"
 #include "TempSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/TerminalSettings.h"
 #include "terminal/TerminalPrefs.h"
 
 #include <QTest>
+
+Q_DECLARE_METATYPE(TerminalPrefs::CursorStyle)
+Q_DECLARE_METATYPE(TerminalPrefs::BellStyle)
 
 class TestTerminalPrefs : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void stylesFallBack()
+    // A stored text reaches the pane as the style of its row; a text that names no row reads
+    // as the setting's default: a blinking block, sound only.
+    void storedTextToStyle_data()
     {
         using Shape = TerminalPrefs::CursorShape;
-        QCOMPARE(TerminalPrefs::cursorStyleFor(QStringLiteral("steadyBar")),
-                 (TerminalPrefs::CursorStyle{Shape::Bar, false}));
-        QCOMPARE(TerminalPrefs::cursorStyleFor(QStringLiteral("nonesuch")),
-                 (TerminalPrefs::CursorStyle{Shape::Block, true}));
-        QCOMPARE(TerminalPrefs::bellStyleFor(QStringLiteral("both")),
-                 (TerminalPrefs::BellStyle{true, true}));
-        QCOMPARE(TerminalPrefs::bellStyleFor(QStringLiteral("none")),
-                 (TerminalPrefs::BellStyle{false, false}));
-        QCOMPARE(TerminalPrefs::bellStyleFor(QString()), (TerminalPrefs::BellStyle{true, false}));
-        QCOMPARE(TerminalPrefs::cursorStyles().size(), 6);
+        using Cursor = TerminalPrefs::CursorStyle;
+        using Bell = TerminalPrefs::BellStyle;
+        QTest::addColumn<QString>("cursorText");
+        QTest::addColumn<Cursor>("cursor");
+        QTest::addColumn<QString>("bellText");
+        QTest::addColumn<Bell>("bell");
+        QTest::newRow("blinking block, sound")
+            << "blinkBlock" << Cursor{Shape::Block, true} << "sound" << Bell{true, false};
+        QTest::newRow("block, flash")
+            << "steadyBlock" << Cursor{Shape::Block, false} << "visual" << Bell{false, true};
+        QTest::newRow("blinking bar, both")
+            << "blinkBar" << Cursor{Shape::Bar, true} << "both" << Bell{true, true};
+        QTest::newRow("bar, nothing")
+            << "steadyBar" << Cursor{Shape::Bar, false} << "none" << Bell{false, false};
+        QTest::newRow("blinking underline")
+            << "blinkUnderline" << Cursor{Shape::Underline, true} << "sound" << Bell{true, false};
+        QTest::newRow("underline")
+            << "steadyUnderline" << Cursor{Shape::Underline, false} << "sound" << Bell{true, false};
+        QTest::newRow("unknown") << "nonesuch" << Cursor{Shape::Block, true} << "nonesuch"
+                                 << Bell{true, false};
+        QTest::newRow("empty") << "" << Cursor{Shape::Block, true} << "" << Bell{true, false};
+    }
+    void storedTextToStyle()
+    {
+        QFETCH(QString, cursorText);
+        QFETCH(TerminalPrefs::CursorStyle, cursor);
+        QFETCH(QString, bellText);
+        QFETCH(TerminalPrefs::BellStyle, bell);
+        TempSettings temp(TempSettings::ProductDefaults);
+        Defaults &settings = temp.defaults();
+        settings.set(QString(Settings::CursorStyle), cursorText);
+        settings.set(QString(Settings::BellStyle), bellText);
+        const TerminalPrefs prefs = TerminalPrefs::fromSettings(settings, std::nullopt);
+        QCOMPARE(TerminalPrefs::cursorStyleFor(prefs.cursorStyle), cursor);
+        QCOMPARE(TerminalPrefs::bellStyleFor(prefs.bellStyle), bell);
+    }
+
+    // Each table has one row for every value of its setting, in the order of the values.
+    void tablesHoldEveryValue()
+    {
+        const auto &cursors = TerminalPrefs::cursorStyles();
+        QCOMPARE(cursors.size(), storedTexts(Settings::CursorChoice{}).size());
+        for (qsizetype i = 0; i < cursors.size(); ++i)
+            QCOMPARE(cursors[i].key, storedTexts(Settings::CursorChoice{})[i].value);
+        const auto &bells = TerminalPrefs::bellStyles();
+        QCOMPARE(bells.size(), storedTexts(Settings::BellChoice{}).size());
+        for (qsizetype i = 0; i < bells.size(); ++i)
+            QCOMPARE(bells[i].key, storedTexts(Settings::BellChoice{})[i].value);
     }
 
     // The tables keep the English names; a name is translated when it is shown, in the
@@ -46,7 +89,7 @@ private Q_SLOTS:
         TerminalPrefs prefs = TerminalPrefs::fromSettings(settings, QStringLiteral("/run/qm-1"));
         QCOMPARE(prefs.keepAlive, 30);
         QCOMPARE(prefs.scrollback, 10000);
-        QCOMPARE(prefs.links, QStringLiteral("modifier"));
+        QCOMPARE(prefs.links, Settings::LinkClick::Modifier);
         QCOMPARE(prefs.controlPath, std::optional<QString>(QStringLiteral("/run/qm-1")));
         QVERIFY(!prefs.logDirectory);
         settings.set(Settings::LogSessions, true);

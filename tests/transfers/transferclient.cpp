@@ -20,7 +20,7 @@
 #include "model/Host.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
-#include "platform/Settings.h"
+#include "platform/SettingDefaults.h"
 #include "remote/SFTPConnection.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/SavedTransfers.h"

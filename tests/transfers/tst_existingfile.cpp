@@ -1,6 +1,6 @@
 #include "TempSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "remote/RemoteFile.h"
 #include "transfers/ExistingFile.h"
 

@@ -2,7 +2,7 @@
 #include "Unprivileged.h"
 #include "model/Json.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "transfers/QueuedTransfer.h"
 
 #include <QDir>

@@ -1,6 +1,5 @@
 #include "RemoteChangesFixture.h"
 #include "files/LocalName.h"
-#include "platform/Settings.h"
 #include "remote/LocalPaths.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/SavedTransfers.h"

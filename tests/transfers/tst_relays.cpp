@@ -1,7 +1,7 @@
 #include "RemoteChangesFixture.h"
 #include "kit/AppLanguage.h"
 #include "platform/RuntimeDir.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "remote/LocalPaths.h"
 #include "transfers/ClashQuestion.h"
 #include "transfers/Downloads.h"

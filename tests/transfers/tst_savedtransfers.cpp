@@ -3,7 +3,7 @@
 #include "files/FileBrowser.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "transfers/Downloads.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/SavedTransfers.h"

@@ -1,5 +1,5 @@
 #include "RemoteChangesFixture.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/TransferList.h"

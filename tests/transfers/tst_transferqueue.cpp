@@ -1,6 +1,6 @@
 #include "RemoteChangesFixture.h"
 #include "platform/Cancellation.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "remote/SFTPText.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/TransferList.h"

@@ -1,6 +1,6 @@
 #include "RemoteChangesFixture.h"
 #include "files/ui/TransfersViews.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "remote/SFTPText.h"
 #include "transfers/TransferClassList.h"
 #include "transfers/TransferList.h"

@@ -1,6 +1,6 @@
 #include "RemoteChangesFixture.h"
 #include "kit/AppLanguage.h"
-#include "platform/Settings.h"
+#include "platform/TransferSettings.h"
 #include "remote/SFTPText.h"
 #include "transfers/ClashQuestion.h"
 #include "transfers/ExistingFile.h"

@@ -2,9 +2,9 @@
 
 #include "app/ColorSchemePortal.h"
 #include "kit/ui/SchemePalette.h"
+#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "platform/Settings.h"
 
 #include <QApplication>
 #include <QDBusConnection>

@@ -17,9 +17,10 @@
 #include "model/OpenWindows.h"
 #include "model/Reachability.h"
 #include "model/Session.h"
+#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "platform/Settings.h"
+#include "platform/ServerSettings.h"
 #include "platform/Shortcuts.h"
 #include "window/ui/TerminalWindow.h"
 

@@ -7,7 +7,7 @@
 #include "kit/ui/IntroTitle.h"
 #include "model/HostStore.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/ServerSettings.h"
 #include "platform/Shortcuts.h"
 
 #include <QApplication>

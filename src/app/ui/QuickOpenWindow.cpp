@@ -8,7 +8,7 @@
 #include "model/Session.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "platform/Settings.h"
+#include "platform/ServerSettings.h"
 #include "window/ui/TerminalWindow.h"
 
 #include <QFrame>

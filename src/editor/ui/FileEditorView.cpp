@@ -5,8 +5,8 @@
 #include "editor/ui/FileEditor.h"
 #include "kit/ui/ChosenFont.h"
 #include "kit/ui/Symbols.h"
+#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

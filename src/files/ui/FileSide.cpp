@@ -6,7 +6,7 @@
 #include "files/WindowFiles.h"
 #include "files/ui/FilePanel.h"
 #include "kit/ui/Split.h"
-#include "platform/Settings.h"
+#include "platform/FilesSettings.h"
 
 #include <QVBoxLayout>
 

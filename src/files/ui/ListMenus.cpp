@@ -7,8 +7,9 @@
 #include "files/PanelRequests.h"
 #include "kit/SettingsRequest.h"
 #include "kit/ui/SymbolMenu.h"
+#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/FilesSettings.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -46,7 +47,7 @@ ViewKeys serverKeys()
 ViewKeys localKeys()
 {
     return {&Settings::FilesHiddenLocal, &Settings::FilesFoldersFirstLocal,
-            &Settings::FilesColumnsMac};
+            &Settings::FilesColumnsLocal};
 }
 
 void addNewItems(QMenu *menu, PanelRequests &requests, bool server)

@@ -15,7 +15,7 @@
 #include "kit/ui/Symbols.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
-#include "platform/Settings.h"
+#include "platform/FilesSettings.h"
 #include "platform/Shortcuts.h"
 #include "platform/TildePath.h"
 
@@ -77,11 +77,11 @@ LocalColumn::LocalColumn(FilePanelState &state, PanelRequests &requests, Default
     connect(m_bar, &PathBar::go, this,
             [this, local](const QString &typed) { open(typedFolder(typed, local->folder())); });
 
-    m_table->setColumns(settings.get(Settings::FilesColumnsMac));
-    settings.onChange(Settings::FilesColumnsMac, this,
-                      [this] { m_table->setColumns(m_settings.get(Settings::FilesColumnsMac)); });
+    m_table->setColumns(settings.get(Settings::FilesColumnsLocal));
+    settings.onChange(Settings::FilesColumnsLocal, this,
+                      [this] { m_table->setColumns(m_settings.get(Settings::FilesColumnsLocal)); });
     connect(m_table, &FileTable::columnsChanged, this, [this](const QByteArray &layout) {
-        FileColumns::store(m_settings, Settings::FilesColumnsMac, layout);
+        FileColumns::store(m_settings, Settings::FilesColumnsLocal, layout);
     });
     connect(m_table, &FileTable::go, local, [local](bool back) { local->go(back); });
     connect(m_home, &QToolButton::clicked, this, [this] { open(QDir::homePath()); });

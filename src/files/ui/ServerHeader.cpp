@@ -13,8 +13,9 @@
 #include "kit/ui/Symbols.h"
 #include "model/HostStore.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/FilesSettings.h"
 #include "platform/Shortcuts.h"
+#include "platform/TransferSettings.h"
 #include "remote/SFTPText.h"
 
 #include <QAbstractButton>

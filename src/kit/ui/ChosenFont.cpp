@@ -1,9 +1,10 @@
 #include "kit/ui/ChosenFont.h"
 
+#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
 
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <algorithm>
 
 QFont ChosenFont::of(const Defaults &settings)
@@ -17,4 +18,21 @@ QFont ChosenFont::of(const Defaults &settings)
     font.setItalic(false);
     font.setPointSizeF(size);
     return font;
+}
+
+const QStringList &ChosenFont::monospacedFamilies()
+{
+    static const QStringList families = [] {
+        QStringList fixed;
+        for (const QString &family : QFontDatabase::families()) {
+            const QStringList styles = QFontDatabase::styles(family);
+            if (styles.isEmpty())
+                continue;
+            const QFont font = QFontDatabase::font(family, styles.constFirst(), 12);
+            if (QFontInfo(font).fixedPitch())
+                fixed.append(family);
+        }
+        return fixed;
+    }();
+    return families;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFont>
+#include <QStringList>
 
 class Defaults;
 
@@ -11,4 +12,7 @@ namespace ChosenFont {
 constexpr double Smallest = 9;
 constexpr double Largest = 28;
 QFont of(const Defaults &settings);
+// The installed font families whose regular 12-point font is fixed-pitch, in the font
+// database's order: the rows of the font picker. Looked up once per process.
+const QStringList &monospacedFamilies();
 } // namespace ChosenFont

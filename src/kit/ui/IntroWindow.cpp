@@ -4,8 +4,8 @@
 #include "kit/ui/FixedSizeController.h"
 #include "kit/ui/IntroSteps.h"
 #include "kit/ui/WindowShow.h"
+#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

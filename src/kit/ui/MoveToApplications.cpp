@@ -3,9 +3,9 @@
 #include "kit/DesktopEntry.h"
 #include "kit/Relaunch.h"
 #include "kit/ui/Activation.h"
+#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
 #include "platform/ProgramRunner.h"
-#include "platform/Settings.h"
 #include "platform/Trash.h"
 #include "platform/ui/OutsideText.h"
 

@@ -1,11 +1,12 @@
 #include "settings/ui/AppearancePane.h"
 
+#include "kit/ui/ChosenFont.h"
 #include "kit/ui/SettingsFooter.h"
 #include "kit/ui/SettingsSection.h"
 #include "kit/ui/SubSetting.h"
 #include "model/Theme.h"
+#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
 #include "remote/ReadingPool.h"
 #include "settings/AppearanceChoices.h"
 #include "settings/ThemeList.h"
@@ -14,7 +15,6 @@
 #include "settings/ui/SettingRows.h"
 #include "settings/ui/ThemeEditor.h"
 #include "settings/ui/ThemePreview.h"
-#include "window/ui/TerminalWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -127,7 +127,7 @@ void AppearancePane::addLook()
     font->setAccessibleName(tr("Font"));
     SettingBinding::picker<QString>(
         font, m_settings, Settings::FontFamily,
-        AppearanceChoices::fonts(system, TerminalWindow::monospacedFamilies()));
+        AppearanceChoices::fonts(system, ChosenFont::monospacedFamilies()));
     section->addRow(tr("Font"), font);
 
     addStepper(section, tr("Font size"), m_settings, Settings::FontSize,

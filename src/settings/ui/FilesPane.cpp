@@ -7,19 +7,18 @@
 #include "kit/ui/SubSetting.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
-#include "platform/Settings.h"
+#include "platform/FilesSettings.h"
 #include "platform/Shortcuts.h"
 #include "platform/TildePath.h"
+#include "platform/TransferSettings.h"
 #include "settings/FilesChoices.h"
-#include "settings/FolderStart.h"
+#include "settings/ui/FolderChoice.h"
 #include "settings/ui/SettingBinding.h"
 #include "settings/ui/SettingRows.h"
 #include "transfers/TransferLog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -82,7 +81,7 @@ void FilesPane::addPerSide(SettingsSection *section, const QString &label, QWidg
 
 QCheckBox *FilesPane::permissionsBox(const Setting<QByteArray> &setting)
 {
-    auto *box = sideBox(setting.key == Settings::FilesColumnsMac.key ? tr("Local") : tr("Server"),
+    auto *box = sideBox(setting.key == Settings::FilesColumnsLocal.key ? tr("Local") : tr("Server"),
                         QString(setting));
     const auto show = [box, store = &m_settings, setting] {
         box->setChecked(FileColumns::permissions(store->get(setting)));
@@ -116,7 +115,7 @@ void FilesPane::addFilePanel()
     addPerSide(section, tr("Folders first"), bound(Settings::FilesFoldersFirstLocal, tr("Local")),
                bound(Settings::FilesFoldersFirstServer, tr("Server")));
     addPerSide(section, tr("Show the Permissions column"),
-               permissionsBox(Settings::FilesColumnsMac),
+               permissionsBox(Settings::FilesColumnsLocal),
                permissionsBox(Settings::FilesColumnsServer));
     addPicker(section, tr("Double-clicking a file on the server"), m_settings,
               Settings::FilesDoubleClick, FilesChoices::doubleClick());
@@ -235,20 +234,12 @@ void FilesPane::addFilters()
 
 void FilesPane::pickFolder()
 {
-    QFileDialog dialog(this, tr("Choose…"),
-                       folderStart(m_settings.get(Settings::FilesDownloadFolder)));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QStringList chosen = dialog.selectedFiles();
-    if (!chosen.isEmpty() && !chosen.constFirst().isEmpty())
-        setDownloadFolder(chosen.constFirst());
+    FolderChoice::ask(this, m_settings, Settings::FilesDownloadFolder);
 }
 
 void FilesPane::setDownloadFolder(const QString &path)
 {
-    m_settings.set(Settings::FilesDownloadFolder, TildePath::abbreviate(QDir::cleanPath(path)));
+    FolderChoice::store(m_settings, Settings::FilesDownloadFolder, path);
 }
 
 void FilesPane::revealLog()

@@ -5,13 +5,14 @@
 #include "kit/ui/SettingsSection.h"
 #include "kit/ui/SubSetting.h"
 #include "kit/updates/ui/Updates.h"
+#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/ServerSettings.h"
 #include "platform/Shortcuts.h"
-#include "platform/TildePath.h"
-#include "settings/FolderStart.h"
+#include "platform/TerminalSettings.h"
 #include "settings/GeneralChoices.h"
 #include "settings/RelativeDate.h"
+#include "settings/ui/FolderChoice.h"
 #include "settings/ui/SettingBinding.h"
 #include "settings/ui/SettingRows.h"
 #include "settings/ui/Stepper.h"
@@ -19,8 +20,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
-#include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -231,17 +230,10 @@ void GeneralPane::showEvent(QShowEvent *event)
 
 void GeneralPane::pickLogFolder()
 {
-    QFileDialog dialog(this, tr("Choose…"), folderStart(m_settings.get(Settings::LogDirectory)));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QStringList chosen = dialog.selectedFiles();
-    if (!chosen.isEmpty() && !chosen.constFirst().isEmpty())
-        setLogFolder(chosen.constFirst());
+    FolderChoice::ask(this, m_settings, Settings::LogDirectory);
 }
 
 void GeneralPane::setLogFolder(const QString &path)
 {
-    m_settings.set(Settings::LogDirectory, TildePath::abbreviate(QDir::cleanPath(path)));
+    FolderChoice::store(m_settings, Settings::LogDirectory, path);
 }

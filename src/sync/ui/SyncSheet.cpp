@@ -7,8 +7,8 @@
 #include "model/Host.h"
 #include "platform/MainThread.h"
 #include "platform/TildePath.h"
+#include "sync/SyncSummaryModel.h"
 #include "sync/ui/ClampedLabel.h"
-#include "sync/ui/SyncSummaryModel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -117,12 +117,12 @@ SyncSheet::SyncSheet(const SyncRequest &request, const QString &serverTitle,
     m_directions = new QButtonGroup(this);
     const std::pair<SyncDirection, QString> directions[] = {
         {SyncDirection::ToServer, tr("From this computer to the server")},
-        {SyncDirection::ToMac, tr("From the server to this computer")},
+        {SyncDirection::ToLocal, tr("From the server to this computer")},
         {SyncDirection::Both, tr("Both ways, the newest wins")},
     };
     for (const auto &[direction, text] : directions) {
         auto *button = new QRadioButton(text, choices);
-        button->setObjectName(SyncDirections::rawValue(direction));
+        button->setObjectName(SettingText::encode(direction));
         m_directions->addButton(button, int(direction));
         choiceColumn->addWidget(button);
     }
@@ -254,7 +254,7 @@ SyncSheet::~SyncSheet() = default;
 
 QString SyncSheet::deletingTitle(SyncDirection direction)
 {
-    return direction == SyncDirection::ToMac
+    return direction == SyncDirection::ToLocal
                ? tr("Also move what isn't on the server to the Trash")
                : tr("Also delete what isn't on this computer from the server");
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "files/SyncRequest.h"
-#include "sync/ui/SyncComparison.h"
+#include "sync/SyncComparison.h"
 
 #include <QDialog>
 #include <functional>

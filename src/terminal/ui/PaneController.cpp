@@ -2,8 +2,9 @@
 
 #include "kit/ui/ChosenFont.h"
 #include "model/HostStore.h"
+#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/TerminalSettings.h"
 #include "platform/TildePath.h"
 #include "terminal/BroadcastGroup.h"
 #include "terminal/PaneState.h"
@@ -365,11 +366,11 @@ void PaneController::apply(QuillmereTerminalView *view) const
     view->setCursorStyle(cursor.shape, cursor.blink);
     const TerminalPrefs::BellStyle bell = TerminalPrefs::bellStyleFor(prefs.bellStyle);
     view->setBellStyle(bell.sound, bell.flash);
-    view->setLinkMode(prefs.links == QLatin1String("off") ? TerminalView::LinkMode::Off
-                                                          : TerminalView::LinkMode::Detect);
-    view->setLinkHighlight(prefs.links == QLatin1String("hover")
-                               ? TerminalView::LinkHighlight::Hover
-                               : TerminalView::LinkHighlight::Modifier);
+    using Settings::LinkClick;
+    view->setLinkMode(prefs.links == LinkClick::Off ? TerminalView::LinkMode::Off
+                                                    : TerminalView::LinkMode::Detect);
+    view->setLinkHighlight(prefs.links == LinkClick::Hover ? TerminalView::LinkHighlight::Hover
+                                                           : TerminalView::LinkHighlight::Modifier);
     // Resizing the scrollback is costly: only when the view's differs from the setting.
     if (view->emulator()->scrollbackLimit() != prefs.scrollback) {
         view->setScrollback(prefs.scrollback);

@@ -1,8 +1,8 @@
 #include "terminal/ui/PaneView.h"
 
 #include "model/Theme.h"
+#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
 #include "platform/Shortcuts.h"
 #include "terminal/PaneState.h"
 #include "terminal/TerminalRef.h"

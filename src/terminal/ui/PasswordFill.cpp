@@ -6,7 +6,7 @@
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/Secure.h"
-#include "platform/Settings.h"
+#include "platform/TerminalSettings.h"
 #include "platform/ui/OwnerCheck.h"
 #include "terminal/PasswordPrompt.h"
 #include "terminal/TerminalRef.h"

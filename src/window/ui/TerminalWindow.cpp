@@ -12,9 +12,12 @@
 #include "kit/ui/Split.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
-#include "model/Theme.h"
+#include "platform/AppSettings.h"
+#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
+#include "platform/FilesSettings.h"
+#include "platform/ServerSettings.h"
+#include "platform/TerminalSettings.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/WindowPanes.h"
@@ -29,11 +32,11 @@
 #include "terminal/ui/TerminalToolbar.h"
 #include "terminal/ui/TerminalViews.h"
 #include "terminal/ui/WindowAccessor.h"
+#include "window/PromptReading.h"
+#include "window/WindowColours.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontDatabase>
-#include <QFontInfo>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolBar>
@@ -47,12 +50,6 @@ constexpr int MinimumFiles = 280;
 constexpr int MinimumTerminal = 240;
 // A resize counts as finished once the size has held this long.
 constexpr int ResizeSettleMs = 300;
-
-bool isDarkBackground(const QString &background)
-{
-    const Channels c = Colors::rgb(background);
-    return 0.299 * c.red + 0.587 * c.green + 0.114 * c.blue < 128;
-}
 
 } // namespace
 
@@ -71,23 +68,6 @@ TerminalWindow *TerminalWindow::open(const Session &session, HostStore &store, D
     TerminalFrames::place(window, session.frame,
                           settings.get(Settings::OpenIn) == Settings::OpenPlace::Tab);
     return window;
-}
-
-const QStringList &TerminalWindow::monospacedFamilies()
-{
-    static const QStringList families = [] {
-        QStringList fixed;
-        for (const QString &family : QFontDatabase::families()) {
-            const QStringList styles = QFontDatabase::styles(family);
-            if (styles.isEmpty())
-                continue;
-            const QFont font = QFontDatabase::font(family, styles.constFirst(), 12);
-            if (QFontInfo(font).fixedPitch())
-                fixed.append(family);
-        }
-        return fixed;
-    }();
-    return families;
 }
 
 QList<TerminalWindow *> TerminalWindow::all()
@@ -256,26 +236,19 @@ void TerminalWindow::viewChanged(ViewMode was)
 
 bool TerminalWindow::themeDark() const
 {
-    const Host server = host();
-    const QString name = server.theme.isEmpty() ? m_settings.get(Settings::Theme) : server.theme;
-    return isDarkBackground(Theme::named(name, Theme::custom(m_settings)).background);
+    return WindowColours::themeDark(host(), m_settings);
 }
 
 bool TerminalWindow::schemeDark() const
 {
-    if (m_settings.get(Settings::ServerColor) == Settings::ServerColorPlace::Off)
-        return m_appDark;
-    return themeDark();
+    return WindowColours::schemeDark(host(), m_settings, m_appDark);
 }
 
 QColor TerminalWindow::bandColor() const
 {
     const bool dark = schemeDark();
-    const QColor background = SchemePalette::of(dark).color(QPalette::Window);
-    if (m_settings.get(Settings::ServerColor) == Settings::ServerColorPlace::Off)
-        return background;
-    const std::optional<QColor> accent = host().accentColor(dark);
-    return accent ? Host::titleBarTint(*accent, background) : background;
+    return WindowColours::bandColor(host(), m_settings, dark,
+                                    SchemePalette::of(dark).color(QPalette::Window));
 }
 
 FocusedTerminal TerminalWindow::focusedTerminal()
@@ -326,16 +299,9 @@ void TerminalWindow::readPromptUser()
     TerminalSession *session = pane.ref->session();
     if (!session)
         return;
-    const TerminalSnapshot snapshot = session->emulator()->snapshot();
-    if (snapshot.alternateScreen)
-        return;
-    for (const TerminalSnapshot::Row &row : snapshot.rows) {
-        if (row.row != snapshot.cursorRow)
-            continue;
-        if (const std::optional<QString> user = SFTP::promptUser(row.text))
-            m_state->setPromptUser(pane.id, *user);
-        return;
-    }
+    if (const std::optional<QString> user =
+            PromptReading::userAtCursor(session->emulator()->snapshot()))
+        m_state->setPromptUser(pane.id, *user);
 }
 
 void TerminalWindow::showTerminal()

@@ -49,9 +49,6 @@ public:
                                 OpenWindows &openWindows);
     // Every open terminal window.
     static QList<TerminalWindow *> all();
-    // The installed font families whose regular 12-point font is fixed-pitch, in the font
-    // database's order: the rows of the font picker. Looked up once per process.
-    static const QStringList &monospacedFamilies();
 
     TerminalWindow(const Session &session, HostStore &store, Defaults &settings,
                    OpenWindows &openWindows, QWidget *parent = nullptr);

@@ -1,8 +1,8 @@
 #include "kit/updates/ui/Updates.h"
 
 #include "kit/ui/Activation.h"
+#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
-#include "platform/Settings.h"
 #include "platform/ui/UpdaterController.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sync/ui/SyncComparison.h"
+#include "sync/SyncComparison.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -1,12 +1,13 @@
-#include "sync/ui/SyncComparison.h"
+#include "sync/SyncComparison.h"
 
 #include "files/NameFilter.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
+#include "platform/FilesSettings.h"
 #include "platform/MainThread.h"
-#include "platform/Settings.h"
 #include "remote/ReadingPool.h"
 #include "sync/SyncOrder.h"
+#include "sync/SyncSettings.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -105,8 +106,7 @@ SyncComparison::State SyncComparison::state() const
 
 SyncDirection SyncComparison::direction() const
 {
-    return SyncDirections::fromRawValue(m_settings.get(Settings::SyncDirection))
-        .value_or(SyncDirection::ToServer);
+    return m_settings.get(Settings::SyncDirection);
 }
 
 void SyncComparison::setDirection(SyncDirection direction)
@@ -114,7 +114,7 @@ void SyncComparison::setDirection(SyncDirection direction)
     if (direction == this->direction())
         return;
     // The change itself comes back through the setting.
-    m_settings.set(Settings::SyncDirection, SyncDirections::rawValue(direction));
+    m_settings.set(Settings::SyncDirection, direction);
 }
 
 void SyncComparison::setDeleting(bool deleting)
@@ -150,7 +150,7 @@ SyncComparison::Summary SyncComparison::summarize(const SyncPlan &plan)
             summary.append(Part{section, std::move(rows)});
     };
     add(Section::ToServer, withFolders(plan.serverFolders, plan.upload));
-    add(Section::ToMac, withFolders(plan.macFolders, plan.download));
+    add(Section::ToLocal, withFolders(plan.macFolders, plan.download));
     add(Section::DeletedOnServer, SyncOrder::sorted(plan.deleteOnServer));
     add(Section::ToTrash, SyncOrder::sorted(plan.deleteOnMac));
     add(Section::Conflicts, SyncOrder::sorted(plan.conflicts));

@@ -1,4 +1,4 @@
-#include "sync/ui/SyncSummaryModel.h"
+#include "sync/SyncSummaryModel.h"
 
 #include "platform/Text.h"
 #include "remote/RemoteText.h"
@@ -31,7 +31,7 @@ QString SyncSummaryModel::header(SyncComparison::Section section, qsizetype rows
     switch (section) {
     case SyncComparison::Section::ToServer:
         return tr("To the server (%L1)").arg(count);
-    case SyncComparison::Section::ToMac:
+    case SyncComparison::Section::ToLocal:
         return tr("To this computer (%L1)").arg(count);
     case SyncComparison::Section::DeletedOnServer:
         return tr("Deleted on the server (%L1)").arg(count);

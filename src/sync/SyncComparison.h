@@ -37,7 +37,7 @@ public:
     enum class State { Comparing, Failed, Compared };
 
     // A list of the summary: its kind and its rows, sorted.
-    enum class Section { ToServer, ToMac, DeletedOnServer, ToTrash, Conflicts };
+    enum class Section { ToServer, ToLocal, DeletedOnServer, ToTrash, Conflicts };
     struct Part {
         Section section;
         QStringList rows;

@@ -1,0 +1,55 @@
+#include "platform/FilesSettings.h"
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace Settings {
+
+std::span<const StoredText<WindowShows>> storedTexts(WindowShows)
+{
+    static constexpr StoredText<WindowShows> texts[]{
+        {WindowShows::Terminal, "terminal"_L1},
+        {WindowShows::Both, "both"_L1},
+        {WindowShows::Files, "files"_L1},
+    };
+    return texts;
+}
+
+std::span<const StoredText<FilesPlace>> storedTexts(FilesPlace)
+{
+    static constexpr StoredText<FilesPlace> texts[]{
+        {FilesPlace::Right, "right"_L1},
+        {FilesPlace::Left, "left"_L1},
+    };
+    return texts;
+}
+
+std::span<const StoredText<LocalFiles>> storedTexts(LocalFiles)
+{
+    static constexpr StoredText<LocalFiles> texts[]{
+        {LocalFiles::Side, "side"_L1},
+        {LocalFiles::Above, "above"_L1},
+        {LocalFiles::Off, "off"_L1},
+    };
+    return texts;
+}
+
+std::span<const StoredText<FilesStartIn>> storedTexts(FilesStartIn)
+{
+    static constexpr StoredText<FilesStartIn> texts[]{
+        {FilesStartIn::Terminal, "terminal"_L1},
+        {FilesStartIn::Home, "home"_L1},
+    };
+    return texts;
+}
+
+std::span<const StoredText<DoubleClick>> storedTexts(DoubleClick)
+{
+    static constexpr StoredText<DoubleClick> texts[]{
+        {DoubleClick::Download, "download"_L1},
+        {DoubleClick::Edit, "edit"_L1},
+        {DoubleClick::App, "app"_L1},
+    };
+    return texts;
+}
+
+} // namespace Settings

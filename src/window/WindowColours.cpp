@@ -1,0 +1,44 @@
+#include "window/WindowColours.h"
+
+#include "model/Host.h"
+#include "model/Theme.h"
+#include "platform/AppearanceSettings.h"
+#include "platform/Defaults.h"
+
+namespace {
+
+bool isDarkBackground(const QString &background)
+{
+    const Channels c = Colors::rgb(background);
+    return 0.299 * c.red + 0.587 * c.green + 0.114 * c.blue < 128;
+}
+
+bool colourOff(const Defaults &settings)
+{
+    return settings.get(Settings::ServerColor) == Settings::ServerColorPlace::Off;
+}
+
+} // namespace
+
+namespace WindowColours {
+
+bool themeDark(const Host &server, const Defaults &settings)
+{
+    const QString name = server.theme.isEmpty() ? settings.get(Settings::Theme) : server.theme;
+    return isDarkBackground(Theme::named(name, Theme::custom(settings)).background);
+}
+
+bool schemeDark(const Host &server, const Defaults &settings, bool appDark)
+{
+    return colourOff(settings) ? appDark : themeDark(server, settings);
+}
+
+QColor bandColor(const Host &server, const Defaults &settings, bool dark, const QColor &background)
+{
+    if (colourOff(settings))
+        return background;
+    const std::optional<QColor> accent = server.accentColor(dark);
+    return accent ? Host::titleBarTint(*accent, background) : background;
+}
+
+} // namespace WindowColours
