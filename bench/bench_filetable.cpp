@@ -100,6 +100,15 @@ struct Table {
         view.show();
     }
 
+    // Back to how a new table shows a folder: by name, no filter. Benchmarks run in a random
+    // order and share the server's table; each starts from this, so that none finds the filter
+    // or the order another one left.
+    void plain()
+    {
+        view.sortByColumn(FileListModel::NameColumn, Qt::AscendingOrder);
+        model.setFilter(QString());
+    }
+
     // The model holds the rows, in the order and with the filter asked for, and the table
     // shows them.
     bool shows(qsizetype rows)
@@ -198,10 +207,12 @@ double bareBatch(const Server &s, const QString &folder)
 // FileBrowser::open of the large folder until the table shows its rows, from the small one.
 double tableOpen(Server &s, double *gap)
 {
+    s.table->plain();
     const std::optional<bool> back = awaitTask(s.browser->open(s.small(), false, true), TimeoutMs);
     if (back != true || !s.table->shows(1)) {
-        std::fprintf(stderr, "The small folder did not show (%s): %d rows, %s\n",
+        std::fprintf(stderr, "The small folder did not show (%s): %d rows, filter \"%s\", %s\n",
                      back ? (*back ? "opened" : "failed") : "no answer", s.table->model.rowCount(),
+                     qPrintable(s.table->model.filter()),
                      qPrintable(s.browser->problem().value_or(s.browser->status().message())));
         return -1;
     }
@@ -272,6 +283,7 @@ void acting(benchmark::State &state)
         return;
     }
     Table &t = *s->table;
+    t.plain();
     if (s->browser->path() != s->large() &&
         (awaitTask(s->browser->open(s->large(), false, true), TimeoutMs) != true ||
          !t.shows(s->browser->files().size()))) {
@@ -281,8 +293,7 @@ void acting(benchmark::State &state)
     const qsizetype all = s->browser->files().size();
     const int action = int(state.range(0));
     for (auto _ : state) {
-        t.view.sortByColumn(FileListModel::NameColumn, Qt::AscendingOrder);
-        t.model.setFilter(QString());
+        t.plain();
         if (!t.shows(all)) {
             state.SkipWithError("the table did not come back");
             return;
@@ -322,6 +333,7 @@ void acting(benchmark::State &state)
         state.counters["ms"] = taken;
         state.counters["gap_ms"] = gap;
     }
+    t.plain();
 }
 
 void localOpening(benchmark::State &state)
