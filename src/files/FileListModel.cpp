@@ -812,9 +812,16 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
 
 Qt::ItemFlags FileListModel::flags(const QModelIndex &index) const
 {
-    if (!node(index))
+    const Node *n = node(index);
+    if (!n)
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    // Said of every row that can never be expanded (a file, a link to a file, any search
+    // result): a tree view then skips asking whether it is, which for a large folder is most
+    // of what laying its rows out costs.
+    if (n->children.empty() && (m_flat || !n->file.leadsToFolder()))
+        return flags | Qt::ItemNeverHasChildren;
+    return flags;
 }
 
 void FileListModel::sort(int column, Qt::SortOrder order)
