@@ -52,8 +52,8 @@
 // table's model and the table is laid out. Printed.
 //
 // Compare marks: with the server's large folder beside the local one and "filesCompare"
-// switched on, the marks of both lists computed off the main thread until they are in, in one
-// change. Printed.
+// switched off and on, the marks of both lists computed off the main thread until they are
+// in, in one change, and drawn by both tables as the panel applies them. Printed.
 //
 // Meanwhile a 1 ms timer ticks on the main thread: the longest gap between two ticks is the
 // longest time the window would not answer, during the opening, a fit of the columns to their
@@ -384,25 +384,41 @@ void comparing(benchmark::State &state)
     }
     Defaults &settings = *s->defaults;
     settings.set(Settings::FilesCompare, false);
+    Table localTable(&local);
     ListPair pair;
     PanelCoupling coupling({s->browser.get(), &local, &pair, true, nullptr}, settings);
     PanelMarks marks(s->browser.get(), &local, nullptr, &pair, coupling, settings);
     int changes = 0;
-    QObject::connect(&marks, &PanelMarks::marksChanged, [&changes] { ++changes; });
+    // As the panel applies them: each list's table gets its set.
+    QObject::connect(&marks, &PanelMarks::marksChanged, [&] {
+        ++changes;
+        s->table->view.setMarks(marks.serverMarks());
+        localTable.view.setMarks(marks.macMarks());
+    });
+    if (!localTable.shows(local.files().size())) {
+        state.SkipWithError("the local table did not show the folder");
+        return;
+    }
     for (auto _ : state) {
+        // The marks going away, from the tables too, is part of what the ticks watch.
+        const MainThreadTicks ticks;
         settings.set(Settings::FilesCompare, false);
         if (!waitUntil(
                 [&marks] { return marks.serverMarks().isEmpty() && !marks.isComputing(); })) {
             state.SkipWithError("the marks did not go");
             return;
         }
+        layOut(s->table->view);
+        layOut(localTable.view);
         changes = 0;
         QElapsedTimer timer;
-        const MainThreadTicks ticks;
         timer.start();
         settings.set(Settings::FilesCompare, true);
         const bool landed =
             waitUntil([&marks] { return !marks.serverMarks().isEmpty() && !marks.isComputing(); });
+        // Drawn with their marks.
+        layOut(s->table->view);
+        layOut(localTable.view);
         const double taken = ms(timer);
         if (!landed || changes != 1) {
             std::fprintf(stderr, "The marks %s in %d changes\n", landed ? "landed" : "did not land",
@@ -499,8 +515,9 @@ int main(int argc, char **argv)
         const auto [taken, takenMedian] = figure("Compare/", "ms");
         const auto [gap, gapMedian] = figure("Compare/", "gap_ms");
         std::printf("Compare marks of %d server entries against %d local ones, computed off the "
-                    "main thread and applied in one change: %.1f / %.1f ms; longest gap between "
-                    "1 ms ticks %.1f / %.1f ms, worst %.1f ms (goal: at most 16 ms)\n",
+                    "main thread and applied to both tables in one change: %.1f / %.1f ms; longest "
+                    "gap between 1 ms ticks (marks off, then on) %.1f / %.1f ms, worst %.1f ms "
+                    "(goal: at most 16 ms)\n",
                     Entries, LargeLocalFolder::Entries, taken, takenMedian, gap, gapMedian,
                     summary.best("Compare/", "gap_ms"));
     }

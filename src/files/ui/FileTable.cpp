@@ -4,6 +4,7 @@
 #include "files/FileDropDelegate.h"
 #include "files/FileListModel.h"
 #include "files/FileSource.h"
+#include "files/ReadingPool.h"
 #include "files/RowMark.h"
 #include "files/RowSymbol.h"
 #include "files/TableRows.h"
@@ -326,9 +327,11 @@ std::optional<int> FileTable::idealWidth(const QString &title) const
 
 void FileTable::setMarks(const ListCompare::Marks &marks)
 {
-    if (marks == m_marks)
+    // The panel hands over a set only when it changed: comparing or freeing 100,000 marks
+    // here would hold the window.
+    if (marks.isSharedWith(m_marks))
         return;
-    m_marks = marks;
+    freedOffThread(std::exchange(m_marks, marks));
     viewport()->update();
 }
 
