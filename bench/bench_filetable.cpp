@@ -12,6 +12,7 @@
 #include "files/PanelCoupling.h"
 #include "files/PanelMarks.h"
 #include "files/SFTPText.h"
+#include "files/ui/ColumnFit.h"
 #include "files/ui/FileTable.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
@@ -57,7 +58,7 @@
 //
 // Meanwhile a 1 ms timer ticks on the main thread: the longest gap between two ticks is the
 // longest time the window would not answer, during the opening, a fit of the columns to their
-// contents and a filter keystroke. Goal: at most 16 ms.
+// contents (the header menu's command) and a filter keystroke. Goal: at most 16 ms.
 namespace {
 
 constexpr int Entries = 100000;
@@ -309,11 +310,21 @@ void acting(benchmark::State &state)
             shown = t.model.isUpdating() && t.shows(all);
             break;
         }
-        case 2:
-            t.view.header()->resizeSections(QHeaderView::ResizeToContents);
+        case 2: {
+            // The header menu's "Size Columns to Fit Their Contents": measured off the main
+            // thread, then applied.
+            bool fitted = false;
+            const QMetaObject::Connection watching =
+                QObject::connect(ColumnFit::instance(), &ColumnFit::fitted,
+                                 [&fitted, id = t.view.menuId()](const QUuid &which) {
+                                     fitted = fitted || which == id;
+                                 });
+            ColumnFit::fitContents(t.view.menuId());
+            shown = waitUntil([&fitted] { return fitted; });
+            QObject::disconnect(watching);
             layOut(t.view);
-            shown = true;
             break;
+        }
         default: {
             // One character: most names hold a "1".
             t.model.setFilter(QStringLiteral("1"));
