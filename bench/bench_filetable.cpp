@@ -206,7 +206,7 @@ double bareBatch(const Server &s, const QString &folder)
 }
 
 // FileBrowser::open of the large folder until the table shows its rows, from the small one.
-double tableOpen(Server &s, double *gap)
+double tableOpen(Server &s, double *gap, double *busy)
 {
     s.table->plain();
     const std::optional<bool> back = awaitTask(s.browser->open(s.small(), false, true), TimeoutMs);
@@ -234,6 +234,7 @@ double tableOpen(Server &s, double *gap)
     }
     const double taken = ms(timer);
     *gap = ticks.longest();
+    *busy = ticks.busiest();
     if (s.table->model.rowCount() < Entries / 2)
         std::fprintf(stderr, "The table shows only %d rows\n", s.table->model.rowCount());
     return s.table->model.rowCount() >= Entries / 2 ? taken : -1;
@@ -251,12 +252,13 @@ void opening(benchmark::State &state)
         double bare = 0;
         double open = 0;
         double gap = 0;
+        double busy = 0;
         // Alternating, so that a busy moment of the machine does not always hit one of them.
         if (run++ % 2 == 0) {
             bare = bareBatch(*s, s->large());
-            open = tableOpen(*s, &gap);
+            open = tableOpen(*s, &gap, &busy);
         } else {
-            open = tableOpen(*s, &gap);
+            open = tableOpen(*s, &gap, &busy);
             bare = bareBatch(*s, s->large());
         }
         if (bare < 0 || open < 0) {
@@ -270,6 +272,7 @@ void opening(benchmark::State &state)
         state.counters["bare_ms"] = bare;
         state.counters["ratio"] = open / bare;
         state.counters["gap_ms"] = gap;
+        state.counters["busy_ms"] = busy;
         state.counters["rows"] = double(s->table->model.rowCount());
     }
 }
@@ -336,6 +339,7 @@ void acting(benchmark::State &state)
         }
         const double taken = ms(timer);
         const double gap = ticks.longest();
+        const double busy = ticks.busiest();
         if (!shown) {
             state.SkipWithError("the table did not show the result");
             return;
@@ -343,6 +347,7 @@ void acting(benchmark::State &state)
         state.SetIterationTime(taken / 1e3);
         state.counters["ms"] = taken;
         state.counters["gap_ms"] = gap;
+        state.counters["busy_ms"] = busy;
     }
     t.plain();
 }
@@ -369,6 +374,7 @@ void localOpening(benchmark::State &state)
         state.SetIterationTime(taken / 1e3);
         state.counters["open_ms"] = taken;
         state.counters["gap_ms"] = ticks.longest();
+        state.counters["busy_ms"] = ticks.busiest();
         state.counters["rows"] = double(table.model.rowCount());
     }
 }
@@ -440,6 +446,7 @@ void comparing(benchmark::State &state)
         state.SetIterationTime(taken / 1e3);
         state.counters["ms"] = taken;
         state.counters["gap_ms"] = ticks.longest();
+        state.counters["busy_ms"] = ticks.busiest();
         state.counters["server_marks"] = double(marks.serverMarks().size());
         state.counters["local_marks"] = double(marks.macMarks().size());
     }
@@ -487,6 +494,14 @@ int main(int argc, char **argv)
         const std::vector<double> values = summary.values(name, counter);
         return std::pair<double, double>(lowest(values), median(values));
     };
+    // The gaps include time the thread waited for a processor: on a loaded machine its own
+    // processor time between two ticks tells what the code held.
+    const auto busy = [&summary, &figure](const std::string &name) {
+        const auto [most, mostMedian] = figure(name, "busy_ms");
+        std::printf("  most processor time the main thread used between two ticks %.1f / %.1f "
+                    "ms, worst %.1f ms\n",
+                    most, mostMedian, summary.best(name, "busy_ms"));
+    };
     std::printf("\nEach figure: best / median of the runs, and the worst gap.\n");
     if (!summary.values("Open/", "open_ms").empty()) {
         const auto [open, openMedian] = figure("Open/", "open_ms");
@@ -499,6 +514,7 @@ int main(int argc, char **argv)
                     "%.1f ms, worst %.1f ms (goal: at most 16 ms)\n",
                     Entries, open, openMedian, bare, bareMedian, ratio, ratioMedian, gap, gapMedian,
                     summary.best("Open/", "gap_ms"));
+        busy("Open/");
     }
     const char *actions[] = {"", "a click on the Size header (re-sort)",
                              "a fit of the columns to their contents", "a filter keystroke"};
@@ -512,6 +528,7 @@ int main(int argc, char **argv)
                     "between 1 ms ticks %.1f / %.1f ms, worst %.1f ms (goal: at most 16 ms)\n",
                     Entries, actions[action], taken, takenMedian, gap, gapMedian,
                     summary.best(name, "gap_ms"));
+        busy(name);
     }
     if (!summary.values("LocalOpen/", "open_ms").empty()) {
         const auto [open, openMedian] = figure("LocalOpen/", "open_ms");
@@ -521,6 +538,7 @@ int main(int argc, char **argv)
                     "ms\n",
                     Entries, open, openMedian, gap, gapMedian,
                     summary.best("LocalOpen/", "gap_ms"));
+        busy("LocalOpen/");
     }
     if (!summary.values("Compare/", "ms").empty()) {
         const auto [taken, takenMedian] = figure("Compare/", "ms");
@@ -531,6 +549,7 @@ int main(int argc, char **argv)
                     "(goal: at most 16 ms)\n",
                     Entries, LargeLocalFolder::Entries, taken, takenMedian, gap, gapMedian,
                     summary.best("Compare/", "gap_ms"));
+        busy("Compare/");
     }
     if (made) {
         made->table.reset();
