@@ -77,7 +77,9 @@ void ColumnFit::whenMeasured(const QUuid &id,
         run();
         return;
     }
-    ready.then(instance(), run);
+    // Asked again once measured: rows that changed meanwhile are measured anew, off the main
+    // thread too, rather than by the fit.
+    ready.then(instance(), [id, fit] { whenMeasured(id, fit); });
 }
 
 void ColumnFit::remove(const QUuid &id)
