@@ -1,12 +1,21 @@
 #include "MainThreadTicks.h"
 
 #include <algorithm>
+#include <ctime>
 
 namespace {
 
 double ms(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The processor time this thread has used, in milliseconds.
+double threadCpu()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 } // namespace
@@ -18,12 +27,21 @@ MainThreadTicks::MainThreadTicks()
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
         m_longest = std::max(m_longest, ms(m_since));
         m_since.start();
+        const double cpu = threadCpu();
+        m_busiest = std::max(m_busiest, cpu - m_cpuSince);
+        m_cpuSince = cpu;
     });
     m_since.start();
+    m_cpuSince = threadCpu();
     m_timer.start();
 }
 
 double MainThreadTicks::longest() const
 {
     return std::max(m_longest, ms(m_since));
+}
+
+double MainThreadTicks::busiest() const
+{
+    return std::max(m_busiest, threadCpu() - m_cpuSince);
 }

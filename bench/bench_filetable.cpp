@@ -11,6 +11,7 @@
 #include "files/LocalBrowser.h"
 #include "files/PanelCoupling.h"
 #include "files/PanelMarks.h"
+#include "files/ui/ColumnFit.h"
 #include "files/ui/FileTable.h"
 #include "platform/Defaults.h"
 #include "platform/FilesSettings.h"
@@ -53,12 +54,12 @@
 // table's model and the table is laid out. Printed.
 //
 // Compare marks: with the server's large folder beside the local one and "filesCompare"
-// switched on, the marks of both lists computed off the main thread until they are in, in one
-// change. Printed.
+// switched off and on, the marks of both lists computed off the main thread until they are
+// in, in one change, and drawn by both tables as the panel applies them. Printed.
 //
 // Meanwhile a 1 ms timer ticks on the main thread: the longest gap between two ticks is the
 // longest time the window would not answer, during the opening, a fit of the columns to their
-// contents and a filter keystroke. Goal: at most 16 ms.
+// contents (the header menu's command) and a filter keystroke. Goal: at most 16 ms.
 namespace {
 
 constexpr int Entries = 100000;
@@ -99,6 +100,15 @@ struct Table {
     {
         view.resize(1000, 700);
         view.show();
+    }
+
+    // Back to how a new table shows a folder: by name, no filter. Benchmarks run in a random
+    // order and share the server's table; each starts from this, so that none finds the filter
+    // or the order another one left.
+    void plain()
+    {
+        view.sortByColumn(FileListModel::NameColumn, Qt::AscendingOrder);
+        model.setFilter(QString());
     }
 
     // The model holds the rows, in the order and with the filter asked for, and the table
@@ -197,12 +207,14 @@ double bareBatch(const Server &s, const QString &folder)
 }
 
 // FileBrowser::open of the large folder until the table shows its rows, from the small one.
-double tableOpen(Server &s, double *gap)
+double tableOpen(Server &s, double *gap, double *busy)
 {
+    s.table->plain();
     const std::optional<bool> back = awaitTask(s.browser->open(s.small(), false, true), TimeoutMs);
     if (back != true || !s.table->shows(1)) {
-        std::fprintf(stderr, "The small folder did not show (%s): %d rows, %s\n",
+        std::fprintf(stderr, "The small folder did not show (%s): %d rows, filter \"%s\", %s\n",
                      back ? (*back ? "opened" : "failed") : "no answer", s.table->model.rowCount(),
+                     qPrintable(s.table->model.filter()),
                      qPrintable(s.browser->problem().value_or(s.browser->status().message())));
         return -1;
     }
@@ -223,6 +235,7 @@ double tableOpen(Server &s, double *gap)
     }
     const double taken = ms(timer);
     *gap = ticks.longest();
+    *busy = ticks.busiest();
     if (s.table->model.rowCount() < Entries / 2)
         std::fprintf(stderr, "The table shows only %d rows\n", s.table->model.rowCount());
     return s.table->model.rowCount() >= Entries / 2 ? taken : -1;
@@ -240,12 +253,13 @@ void opening(benchmark::State &state)
         double bare = 0;
         double open = 0;
         double gap = 0;
+        double busy = 0;
         // Alternating, so that a busy moment of the machine does not always hit one of them.
         if (run++ % 2 == 0) {
             bare = bareBatch(*s, s->large());
-            open = tableOpen(*s, &gap);
+            open = tableOpen(*s, &gap, &busy);
         } else {
-            open = tableOpen(*s, &gap);
+            open = tableOpen(*s, &gap, &busy);
             bare = bareBatch(*s, s->large());
         }
         if (bare < 0 || open < 0) {
@@ -259,6 +273,7 @@ void opening(benchmark::State &state)
         state.counters["bare_ms"] = bare;
         state.counters["ratio"] = open / bare;
         state.counters["gap_ms"] = gap;
+        state.counters["busy_ms"] = busy;
         state.counters["rows"] = double(s->table->model.rowCount());
     }
 }
@@ -273,6 +288,7 @@ void acting(benchmark::State &state)
         return;
     }
     Table &t = *s->table;
+    t.plain();
     if (s->browser->path() != s->large() &&
         (awaitTask(s->browser->open(s->large(), false, true), TimeoutMs) != true ||
          !t.shows(s->browser->files().size()))) {
@@ -282,8 +298,7 @@ void acting(benchmark::State &state)
     const qsizetype all = s->browser->files().size();
     const int action = int(state.range(0));
     for (auto _ : state) {
-        t.view.sortByColumn(FileListModel::NameColumn, Qt::AscendingOrder);
-        t.model.setFilter(QString());
+        t.plain();
         if (!t.shows(all)) {
             state.SkipWithError("the table did not come back");
             return;
@@ -299,11 +314,21 @@ void acting(benchmark::State &state)
             shown = t.model.isUpdating() && t.shows(all);
             break;
         }
-        case 2:
-            t.view.header()->resizeSections(QHeaderView::ResizeToContents);
+        case 2: {
+            // The header menu's "Size Columns to Fit Their Contents": measured off the main
+            // thread, then applied.
+            bool fitted = false;
+            const QMetaObject::Connection watching =
+                QObject::connect(ColumnFit::instance(), &ColumnFit::fitted,
+                                 [&fitted, id = t.view.menuId()](const QUuid &which) {
+                                     fitted = fitted || which == id;
+                                 });
+            ColumnFit::fitContents(t.view.menuId());
+            shown = waitUntil([&fitted] { return fitted; });
+            QObject::disconnect(watching);
             layOut(t.view);
-            shown = true;
             break;
+        }
         default: {
             // One character: most names hold a "1".
             t.model.setFilter(QStringLiteral("1"));
@@ -315,6 +340,7 @@ void acting(benchmark::State &state)
         }
         const double taken = ms(timer);
         const double gap = ticks.longest();
+        const double busy = ticks.busiest();
         if (!shown) {
             state.SkipWithError("the table did not show the result");
             return;
@@ -322,7 +348,9 @@ void acting(benchmark::State &state)
         state.SetIterationTime(taken / 1e3);
         state.counters["ms"] = taken;
         state.counters["gap_ms"] = gap;
+        state.counters["busy_ms"] = busy;
     }
+    t.plain();
 }
 
 void localOpening(benchmark::State &state)
@@ -347,6 +375,7 @@ void localOpening(benchmark::State &state)
         state.SetIterationTime(taken / 1e3);
         state.counters["open_ms"] = taken;
         state.counters["gap_ms"] = ticks.longest();
+        state.counters["busy_ms"] = ticks.busiest();
         state.counters["rows"] = double(table.model.rowCount());
     }
 }
@@ -373,25 +402,41 @@ void comparing(benchmark::State &state)
     }
     Defaults &settings = *s->defaults;
     settings.set(Settings::FilesCompare, false);
+    Table localTable(&local);
     ListPair pair;
     PanelCoupling coupling({s->browser.get(), &local, &pair, true, nullptr}, settings);
     PanelMarks marks(s->browser.get(), &local, nullptr, &pair, coupling, settings);
     int changes = 0;
-    QObject::connect(&marks, &PanelMarks::marksChanged, [&changes] { ++changes; });
+    // As the panel applies them: each list's table gets its set.
+    QObject::connect(&marks, &PanelMarks::marksChanged, [&] {
+        ++changes;
+        s->table->view.setMarks(marks.serverMarks());
+        localTable.view.setMarks(marks.macMarks());
+    });
+    if (!localTable.shows(local.files().size())) {
+        state.SkipWithError("the local table did not show the folder");
+        return;
+    }
     for (auto _ : state) {
+        // The marks going away, from the tables too, is part of what the ticks watch.
+        const MainThreadTicks ticks;
         settings.set(Settings::FilesCompare, false);
         if (!waitUntil(
                 [&marks] { return marks.serverMarks().isEmpty() && !marks.isComputing(); })) {
             state.SkipWithError("the marks did not go");
             return;
         }
+        layOut(s->table->view);
+        layOut(localTable.view);
         changes = 0;
         QElapsedTimer timer;
-        const MainThreadTicks ticks;
         timer.start();
         settings.set(Settings::FilesCompare, true);
         const bool landed =
             waitUntil([&marks] { return !marks.serverMarks().isEmpty() && !marks.isComputing(); });
+        // Drawn with their marks.
+        layOut(s->table->view);
+        layOut(localTable.view);
         const double taken = ms(timer);
         if (!landed || changes != 1) {
             std::fprintf(stderr, "The marks %s in %d changes\n", landed ? "landed" : "did not land",
@@ -402,6 +447,7 @@ void comparing(benchmark::State &state)
         state.SetIterationTime(taken / 1e3);
         state.counters["ms"] = taken;
         state.counters["gap_ms"] = ticks.longest();
+        state.counters["busy_ms"] = ticks.busiest();
         state.counters["server_marks"] = double(marks.serverMarks().size());
         state.counters["local_marks"] = double(marks.macMarks().size());
     }
@@ -449,6 +495,14 @@ int main(int argc, char **argv)
         const std::vector<double> values = summary.values(name, counter);
         return std::pair<double, double>(lowest(values), median(values));
     };
+    // The gaps include time the thread waited for a processor: on a loaded machine its own
+    // processor time between two ticks tells what the code held.
+    const auto busy = [&summary, &figure](const std::string &name) {
+        const auto [most, mostMedian] = figure(name, "busy_ms");
+        std::printf("  most processor time the main thread used between two ticks %.1f / %.1f "
+                    "ms, worst %.1f ms\n",
+                    most, mostMedian, summary.best(name, "busy_ms"));
+    };
     std::printf("\nEach figure: best / median of the runs, and the worst gap.\n");
     if (!summary.values("Open/", "open_ms").empty()) {
         const auto [open, openMedian] = figure("Open/", "open_ms");
@@ -461,6 +515,7 @@ int main(int argc, char **argv)
                     "%.1f ms, worst %.1f ms (goal: at most 16 ms)\n",
                     Entries, open, openMedian, bare, bareMedian, ratio, ratioMedian, gap, gapMedian,
                     summary.best("Open/", "gap_ms"));
+        busy("Open/");
     }
     const char *actions[] = {"", "a click on the Size header (re-sort)",
                              "a fit of the columns to their contents", "a filter keystroke"};
@@ -474,6 +529,7 @@ int main(int argc, char **argv)
                     "between 1 ms ticks %.1f / %.1f ms, worst %.1f ms (goal: at most 16 ms)\n",
                     Entries, actions[action], taken, takenMedian, gap, gapMedian,
                     summary.best(name, "gap_ms"));
+        busy(name);
     }
     if (!summary.values("LocalOpen/", "open_ms").empty()) {
         const auto [open, openMedian] = figure("LocalOpen/", "open_ms");
@@ -483,15 +539,18 @@ int main(int argc, char **argv)
                     "ms\n",
                     Entries, open, openMedian, gap, gapMedian,
                     summary.best("LocalOpen/", "gap_ms"));
+        busy("LocalOpen/");
     }
     if (!summary.values("Compare/", "ms").empty()) {
         const auto [taken, takenMedian] = figure("Compare/", "ms");
         const auto [gap, gapMedian] = figure("Compare/", "gap_ms");
         std::printf("Compare marks of %d server entries against %d local ones, computed off the "
-                    "main thread and applied in one change: %.1f / %.1f ms; longest gap between "
-                    "1 ms ticks %.1f / %.1f ms, worst %.1f ms (goal: at most 16 ms)\n",
+                    "main thread and applied to both tables in one change: %.1f / %.1f ms; longest "
+                    "gap between 1 ms ticks (marks off, then on) %.1f / %.1f ms, worst %.1f ms "
+                    "(goal: at most 16 ms)\n",
                     Entries, LargeLocalFolder::Entries, taken, takenMedian, gap, gapMedian,
                     summary.best("Compare/", "gap_ms"));
+        busy("Compare/");
     }
     if (made) {
         made->table.reset();

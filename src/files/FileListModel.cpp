@@ -149,8 +149,8 @@ void FileListModel::schedule()
 
 struct FileListModel::Prepared {
     quint64 generation = 0;
-    // The rows that levels point into, and the expanded folders to show.
-    FileListing listing;
+    // The listing that levels point into, the expanded folders to show, and the rows shown.
+    std::shared_ptr<Shown> shown;
     bool reset = false;
     // The rows are search results.
     bool flat = false;
@@ -246,15 +246,17 @@ FileListModel::prepared(FileListing listing, const QString &filter, bool showHid
 {
     auto result = std::make_shared<Prepared>();
     result->generation = generation;
-    result->listing = std::move(listing);
+    result->shown = std::make_shared<Shown>();
+    result->shown->listing = std::move(listing);
+    result->shown->flat = flat;
     result->reset = reset;
     result->flat = flat;
-    const FileListing &from = result->listing;
+    const FileListing &from = result->shown->listing;
     // Rows of the listing, which the result keeps: each row is copied once, into its node.
-    const QList<const RemoteFile *> outline =
-        flat ? FileTree::flat(from.rows, showHidden, sortOrder)
-             : FileTree::outline(from.rows, from.children, from.expanded, filter, showHidden,
-                                 foldersFirst, sortOrder);
+    result->shown->rows = flat ? FileTree::flat(from.rows, showHidden, sortOrder)
+                               : FileTree::outline(from.rows, from.children, from.expanded, filter,
+                                                   showHidden, foldersFirst, sortOrder);
+    const QList<const RemoteFile *> &outline = result->shown->rows;
     if (latest.load() != generation)
         return nullptr;
     if (reset) {
@@ -291,13 +293,13 @@ void FileListModel::apply(std::shared_ptr<Prepared> prepared)
     m_flat = prepared->flat;
     if (reset) {
         // The same folder in another order or filter keeps its selected rows.
-        const bool kept = prepared->listing.folder == m_folder;
+        const bool kept = prepared->shown->listing.folder == m_folder;
         const Selected selected = kept ? this->selected() : Selected();
         beginResetModel();
         // The old rows go with the result.
         std::swap(m_root, prepared->root);
         std::swap(m_byId, prepared->byId);
-        m_folder = prepared->listing.folder;
+        m_folder = prepared->shown->listing.folder;
         endResetModel();
         if (kept)
             reselect(selected);
@@ -306,7 +308,9 @@ void FileListModel::apply(std::shared_ptr<Prepared> prepared)
     }
 
     // The view follows the source's expanded folders, parents first.
-    const QSet<QString> was = std::exchange(m_expanded, prepared->listing.expanded);
+    const QSet<QString> was = std::exchange(m_expanded, prepared->shown->listing.expanded);
+    // The rows shown before may be the last hold on a large listing.
+    freedOffThread(std::exchange(m_shown, std::move(prepared->shown)));
     // Freeing a large folder's rows takes as long as making them: not on this thread.
     if (prepared->root && prepared->root->children.size() >= size_t(m_backgroundRows))
         readingPool().start([gone = std::move(prepared)]() mutable { gone.reset(); });
@@ -812,9 +816,16 @@ QVariant FileListModel::headerData(int section, Qt::Orientation orientation, int
 
 Qt::ItemFlags FileListModel::flags(const QModelIndex &index) const
 {
-    if (!node(index))
+    const Node *n = node(index);
+    if (!n)
         return Qt::NoItemFlags;
-    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    const Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled;
+    // Said of every row that can never be expanded (a file, a link to a file, any search
+    // result): a tree view then skips asking whether it is, which for a large folder is most
+    // of what laying its rows out costs.
+    if (n->children.empty() && (m_flat || !n->file.leadsToFolder()))
+        return flags | Qt::ItemNeverHasChildren;
+    return flags;
 }
 
 void FileListModel::sort(int column, Qt::SortOrder order)

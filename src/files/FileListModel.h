@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/FileSource.h"
 #include "files/SortOrder.h"
 #include "platform/AwaitGuard.h"
 #include "remote/RemoteFile.h"
@@ -15,8 +16,6 @@
 #include <optional>
 #include <vector>
 
-class FileSource;
-struct FileListing;
 class QItemSelectionModel;
 template <typename T> class QFuture;
 
@@ -92,6 +91,16 @@ public:
     QModelIndex indexOf(const QString &id) const;
     // Every row in outline order.
     QList<RemoteFile> rows() const;
+    // The rows shown, in outline order, as they were when they last changed: a snapshot that
+    // never changes, so that work on every row (measuring them) can go off the main thread.
+    struct Shown {
+        // The listing that rows point into.
+        FileListing listing;
+        QList<const RemoteFile *> rows;
+        // Search results: rows are named by their identifier.
+        bool flat = false;
+    };
+    std::shared_ptr<const Shown> shown() const { return m_shown; }
     // Calls visit with every row in outline order, copying none.
     void forEachRow(const std::function<void(const RemoteFile &)> &visit) const;
 
@@ -206,6 +215,7 @@ private:
     QItemSelectionModel *m_selection;
     std::unique_ptr<Node> m_root;
     QHash<QString, Node *> m_byId;
+    std::shared_ptr<const Shown> m_shown = std::make_shared<Shown>();
     QString m_folder;
     QSet<QString> m_expanded;
     bool m_scheduled = false;

@@ -105,16 +105,21 @@ void PanelMarks::updateMarks(std::optional<CompareInput> input)
 
 QCoro::Task<void> PanelMarks::compute(CompareInput input, quint64 generation)
 {
-    QFuture<Result> computing = QtConcurrent::run(&readingPool(), [input = std::move(input)] {
-        Result result;
-        result.server = ListCompare::marks(input.files, input.children, true, input.other,
-                                           input.otherChildren, !input.mac);
-        if (input.mac) {
-            result.mac = ListCompare::marks(input.other, input.otherChildren, false, input.files,
-                                            input.children, true);
-        }
-        return result;
-    });
+    // The sets shown now go along (shared, not copied), so that the new ones are held against
+    // them there: comparing two sets of 100,000 marks is not for the main thread.
+    QFuture<Result> computing =
+        QtConcurrent::run(&readingPool(), [input = std::move(input),
+                                           shown = Result{m_serverMarks, m_macMarks, false}] {
+            Result result;
+            result.server = ListCompare::marks(input.files, input.children, true, input.other,
+                                               input.otherChildren, !input.mac);
+            if (input.mac) {
+                result.mac = ListCompare::marks(input.other, input.otherChildren, false,
+                                                input.files, input.children, true);
+            }
+            result.same = result.server == shown.server && result.mac == shown.mac;
+            return result;
+        });
     Result result;
     try {
         result = co_await m_guard.awaited<Result>(std::move(computing));
@@ -129,7 +134,10 @@ QCoro::Task<void> PanelMarks::compute(CompareInput input, quint64 generation)
 
 void PanelMarks::land(Result result)
 {
-    if (result.server == m_serverMarks && result.mac == m_macMarks)
+    // Found equal to the shown sets off the main thread (only the latest computation lands,
+    // and only it changes them), or no marks where there are none.
+    if (result.same || (result.server.isEmpty() && result.mac.isEmpty() &&
+                        m_serverMarks.isEmpty() && m_macMarks.isEmpty()))
         return;
     // The old sets may be large: they are let go of off the main thread.
     freedOffThread(std::make_pair(std::exchange(m_serverMarks, std::move(result.server)),

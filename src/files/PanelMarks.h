@@ -61,6 +61,8 @@ private:
     struct Result {
         ListCompare::Marks server;
         ListCompare::Marks mac;
+        // Equal to the sets shown when the computation started.
+        bool same = false;
     };
     // Computes the input again once the current turn of the event loop has ended, so that a
     // burst of changes costs one comparison.

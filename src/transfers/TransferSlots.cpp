@@ -8,6 +8,7 @@
 #include <QList>
 #include <algorithm>
 #include <deque>
+#include <utility>
 
 namespace {
 
@@ -63,12 +64,11 @@ public:
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<> handle)
     {
-        Waiter waiter{m_id, handle, {}};
+        Waiter waiter{m_id, handle, m_cancellation, {}};
         if (m_cancellation) {
             // Cancelling may happen anywhere; leaving is done on the main thread, later.
-            waiter.cancelled = QObject::connect(
-                m_cancellation, &Cancellation::cancelled, &m_slots,
-                [slots = &m_slots, id = m_id] { slots->leave(id); }, Qt::QueuedConnection);
+            waiter.cancelled = QObject::connect(m_cancellation, &Cancellation::cancelled, &m_slots,
+                                                &TransferSlots::leaveCancelled, Qt::AutoConnection);
         }
         m_slots.enqueue(std::move(waiter), m_first);
     }
@@ -153,7 +153,6 @@ QCoro::Task<void> TransferSlots::waitFor(QUuid id, const Cancellation *cancellat
 void TransferSlots::enqueue(Waiter waiter, bool first)
 {
     const qint64 order = first ? --m_firstOrder : ++m_nextOrder;
-    m_order.insert(waiter.id, order);
     m_waiting.emplace(order, std::move(waiter));
     // One who goes first waits for a slot that another transfer frees: admitted at once, it
     // would only be refused again. With no one else going, no one would free one.
@@ -167,31 +166,37 @@ void TransferSlots::next()
     while (!m_waiting.empty() && !isFull()) {
         Waiter waiter = std::move(m_waiting.begin()->second);
         m_waiting.erase(m_waiting.begin());
-        m_order.remove(waiter.id);
         QObject::disconnect(waiter.cancelled);
-        m_going.insert(waiter.id);
+        // Cancelled, and not swept out yet: it goes on without a slot.
+        if (!waiter.cancellation || !waiter.cancellation->isCancelled())
+            m_going.insert(waiter.id);
         wake(waiter.handle);
     }
 }
 
-std::optional<TransferSlots::Waiter> TransferSlots::withdraw(const QUuid &id)
-{
-    const auto found = m_order.constFind(id);
-    if (found == m_order.constEnd())
-        return std::nullopt;
-    const auto at = m_waiting.find(*found);
-    m_order.erase(found);
-    Waiter waiter = std::move(at->second);
-    m_waiting.erase(at);
-    return waiter;
-}
-
-void TransferSlots::leave(const QUuid &id)
+void TransferSlots::leaveCancelled()
 {
     QM_ASSERT_MAIN_THREAD();
-    if (std::optional<Waiter> waiter = withdraw(id)) {
-        QObject::disconnect(waiter->cancelled);
-        wake(waiter->handle);
+    // One sweep however many waiters were cancelled: stopping ten thousand queued transfers
+    // costs the main thread one pass over the queue, not a posted call and a lookup each.
+    if (std::exchange(m_sweeping, true))
+        return;
+    QMetaObject::invokeMethod(this, &TransferSlots::sweep, Qt::QueuedConnection);
+}
+
+void TransferSlots::sweep()
+{
+    QM_ASSERT_MAIN_THREAD();
+    m_sweeping = false;
+    for (auto at = m_waiting.begin(); at != m_waiting.end();) {
+        const Waiter &waiter = at->second;
+        if (!waiter.cancellation || !waiter.cancellation->isCancelled()) {
+            ++at;
+            continue;
+        }
+        // A cancellation is for good: its signal, and so this connection, never fires again.
+        wake(waiter.handle);
+        at = m_waiting.erase(at);
     }
 }
 

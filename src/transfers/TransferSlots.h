@@ -63,8 +63,6 @@ public:
     QCoro::Task<void> takeFirst(QUuid id, const Cancellation *cancellation);
     // Admits waiters, oldest first, while the gate is not full.
     void next();
-    // Withdraws a waiting id and wakes its task; nothing when id does not wait.
-    void leave(const QUuid &id);
     // A transfer gives its slot back (nothing when it holds none), and the oldest waiter
     // moves up.
     void release(const QUuid &id);
@@ -73,21 +71,25 @@ private:
     struct Waiter {
         QUuid id;
         std::coroutine_handle<> handle;
+        // Lives while its task waits here.
+        const Cancellation *cancellation = nullptr;
         QMetaObject::Connection cancelled;
     };
     class Admission;
 
     QCoro::Task<void> waitFor(QUuid id, const Cancellation *cancellation, bool first);
     void enqueue(Waiter waiter, bool first);
-    // Takes the waiter of id out of the queue; none when it does not wait.
-    std::optional<Waiter> withdraw(const QUuid &id);
+    // A waiter's cancellation was cancelled: the cancelled waiters leave on the next turn of
+    // the event loop, without a slot, and their tasks are woken.
+    void leaveCancelled();
+    void sweep();
     static void wake(std::coroutine_handle<> handle);
 
     Limit m_limit;
     QSet<QUuid> m_going;
     // Waiters by order of asking; takeFirst() uses keys below every earlier one.
     std::map<qint64, Waiter> m_waiting;
-    QHash<QUuid, qint64> m_order;
     qint64 m_nextOrder = 0;
     qint64 m_firstOrder = 0;
+    bool m_sweeping = false;
 };

@@ -130,6 +130,14 @@ private Q_SLOTS:
         QVERIFY(m_model->hasChildren(m_model->indexOf(QStringLiteral("tosub"))));
         QVERIFY(!m_model->hasChildren(m_model->indexOf(QStringLiteral("toa"))));
         QCOMPARE(m_model->rowCount(m_model->indexOf(QStringLiteral("sub"))), 0);
+        // Views are told which rows can never hold any.
+        const auto never = [this](const QString &id) {
+            return m_model->flags(m_model->indexOf(id)).testFlag(Qt::ItemNeverHasChildren);
+        };
+        QVERIFY(never(QStringLiteral("a.txt")));
+        QVERIFY(never(QStringLiteral("toa")));
+        QVERIFY(!never(QStringLiteral("sub")));
+        QVERIFY(!never(QStringLiteral("tosub")));
     }
 
     // An expanded folder holds its rows as a branch; collapsing takes them away.
@@ -542,6 +550,7 @@ private Q_SLOTS:
         QVERIFY(deeper.isValid());
         QCOMPARE(deeper.parent(), QModelIndex());
         QVERIFY(!m_model->hasChildren(deeper));
+        QVERIFY(m_model->flags(deeper).testFlag(Qt::ItemNeverHasChildren));
 
         m_model->setResults(std::nullopt);
         QTRY_COMPARE(names(), (QStringList{QStringLiteral("sub"), QStringLiteral("tosub"),

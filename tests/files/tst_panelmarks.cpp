@@ -337,6 +337,35 @@ private Q_SLOTS:
                  QStringLiteral("differs.txt: only, newer.txt: newer, server-only.txt: only"));
         QCOMPARE(shown(marks.macMarks()), QStringLiteral("local-only.txt: only"));
     }
+
+    // Lists listed again with the same rows give the same marks: no change, the sets shown
+    // stay as they are; a list that differs then changes them.
+    void sameMarksAgain()
+    {
+        settings().set(Settings::FilesCompare, true);
+        FilePanelState &state = panel(m_browser.get(), true, nullptr);
+        PanelMarks &marks = state.marks();
+        QTRY_COMPARE(shown(marks.serverMarks()), shown(serverExpected()));
+        QTRY_VERIFY(!marks.isComputing());
+        const ListCompare::Marks server = marks.serverMarks();
+        std::optional<PanelMarks::CompareInput> again = marks.compareInput();
+        QVERIFY(again);
+        // Rows equal to the listed ones, not shared with them.
+        again->files = QList<RemoteFile>(again->files.cbegin(), again->files.cend());
+        QSignalSpy changes(&marks, &PanelMarks::marksChanged);
+        marks.updateMarks(again);
+        QTRY_VERIFY(!marks.isComputing());
+        QCoreApplication::processEvents();
+        QCOMPARE(changes.size(), 0);
+        QVERIFY(marks.serverMarks().isSharedWith(server));
+
+        again->other.removeIf(
+            [](const RemoteFile &row) { return row.name == QLatin1String("differs.txt"); });
+        marks.updateMarks(again);
+        QTRY_COMPARE(changes.size(), 1);
+        QCOMPARE(shown(marks.serverMarks()),
+                 QStringLiteral("differs.txt: only, newer.txt: newer, server-only.txt: only"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPanelMarks)

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFuture>
 #include <QHeaderView>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -593,6 +594,43 @@ private Q_SLOTS:
         FileListModel model(&browser);
         FileTable table(&model);
         QCOMPARE(table.idealWidth(QStringLiteral("Size")), 0);
+    }
+
+    // A table of many rows measures them off the main thread, in fonts made there: the same
+    // widths as measured here, and the fit from the header's menu applies them once they are
+    // in. Marks that change after the measuring are counted.
+    void measuredOffThread()
+    {
+        const QStringList titles{"Name", "Size", "Modified", "Permissions", "Owner", "Group"};
+        QList<std::optional<int>> here;
+        for (const QString &title : titles)
+            here.append(m_table->idealWidth(title));
+        QVERIFY(*here.at(0) > 40);
+
+        m_model->setBackgroundRows(0);
+        QFuture<void> measuring = m_table->measureContents();
+        QTRY_VERIFY(measuring.isFinished());
+        // The continuation that keeps the widths runs on the main thread after.
+        QCoreApplication::processEvents();
+        QList<std::optional<int>> there;
+        for (const QString &title : titles)
+            there.append(m_table->idealWidth(title));
+        QCOMPARE(there, here);
+        QVERIFY(m_table->measureContents().isFinished());
+
+        m_table->setMarks({{QStringLiteral("a much longer file name than the others.txt"),
+                            ListCompare::Mark::Only}});
+        QCOMPARE(m_table->idealWidth(QStringLiteral("Name")), *here.at(0) + 18);
+
+        for (const int column : {FileListModel::NameColumn, FileListModel::SizeColumn})
+            header()->resizeSection(column, 300);
+        QSignalSpy fitted(ColumnFit::instance(), &ColumnFit::fitted);
+        ColumnFit::fitContents(m_table->menuId());
+        QTRY_COMPARE(fitted.size(), 1);
+        QCOMPARE(fitted.first().first().toUuid(), m_table->menuId());
+        // Fitted to what its cells and its header want (the name column fills the rest).
+        QCOMPARE(header()->sectionSize(FileListModel::SizeColumn),
+                 std::max(*here.at(1), header()->sectionSizeHint(FileListModel::SizeColumn)) + 8);
     }
 
     // The widest of many texts is the one that draws widest, whether the texts are Latin

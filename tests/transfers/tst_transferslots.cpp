@@ -105,6 +105,26 @@ private Q_SLOTS:
         QCOMPARE(slots.going(), QSet<QUuid>{askings[1]->id});
     }
 
+    // Many waiters cancelled at once (the list's Stop All) all leave without a slot; a slot
+    // freed in the same turn, before they are gone from the queue, goes to the first waiter
+    // that was not cancelled.
+    void cancelledTogether()
+    {
+        TransferSlots slots([] { return qint64(1); });
+        auto askings = askMany(slots, 1001);
+        settle();
+        QVERIFY(askings[0]->returned);
+        for (int i = 1; i < 1000; ++i)
+            askings[size_t(i)]->cancellation->cancel();
+        slots.release(askings[0]->id);
+        QCOMPARE(slots.going(), QSet<QUuid>{askings[1000]->id});
+        QTRY_VERIFY(askings[999]->returned);
+        for (const Asking *one : askings)
+            QVERIFY(one->returned);
+        QCOMPARE(slots.waitingCount(), 0);
+        QCOMPARE(slots.going(), QSet<QUuid>{askings[1000]->id});
+    }
+
     // A transfer going that gives its slot back waits ahead of everyone, and only a release
     // lets it in again; with no one else going, it goes on at once.
     void goingFirst()

@@ -6,6 +6,7 @@
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
+#include <QFuture>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -43,11 +44,42 @@ ColumnFit *ColumnFit::instance()
 }
 
 void ColumnFit::set(const QUuid &id, QWidget *window, QTreeView *view, Measure measure,
-                    QList<int> least)
+                    QList<int> least, std::function<QFuture<void>()> prepare)
 {
     QM_ASSERT_MAIN_THREAD();
-    entries().insert(id, Entry{TableSpot{window, view}, std::move(measure), std::move(least)});
+    entries().insert(id, Entry{TableSpot{window, view}, std::move(measure), std::move(least),
+                               std::move(prepare)});
     instance();
+}
+
+void ColumnFit::whenMeasured(const QUuid &id,
+                             const std::function<void(QTreeView &, const Entry &)> &fit)
+{
+    const auto run = [id, fit] {
+        const auto found = entries().constFind(id);
+        if (found == entries().cend())
+            return;
+        const Entry entry = *found;
+        if (auto *table = qobject_cast<QTreeView *>(entry.spot.view.data())) {
+            fit(*table, entry);
+            Q_EMIT instance()->fitted(id);
+        }
+    };
+    const auto found = entries().constFind(id);
+    if (found == entries().cend())
+        return;
+    if (!found->prepare) {
+        run();
+        return;
+    }
+    QFuture<void> ready = found->prepare();
+    if (ready.isFinished()) {
+        run();
+        return;
+    }
+    // Asked again once measured: rows that changed meanwhile are measured anew, off the main
+    // thread too, rather than by the fit.
+    ready.then(instance(), [id, fit] { whenMeasured(id, fit); });
 }
 
 void ColumnFit::remove(const QUuid &id)
@@ -118,6 +150,22 @@ bool ColumnFit::fit(QHeaderView *header, const QMouseEvent &click)
         const int edge = header->sectionViewportPosition(logical) + header->sectionSize(logical);
         if (std::abs(edge - at.x()) > EdgeReach)
             continue;
+        // A table that measures its rows off the main thread first: the double-click is taken,
+        // and the column fitted once they are measured.
+        if (entry->prepare) {
+            for (auto it = entries().cbegin(); it != entries().cend(); ++it) {
+                if (it->spot.view != entry->spot.view)
+                    continue;
+                whenMeasured(it.key(), [logical](QTreeView &table, const Entry &measured) {
+                    QHeaderView &top = *table.header();
+                    if (const std::optional<int> wanted = contentWidth(measured, top, logical))
+                        top.resizeSection(logical, int(ColumnWidths::clamped(
+                                                       *wanted, least(measured, top, logical),
+                                                       top.maximumSectionSize())));
+                });
+                return true;
+            }
+        }
         const std::optional<int> wanted = contentWidth(*entry, *header, logical);
         if (!wanted)
             return false;
@@ -149,12 +197,7 @@ int ColumnFit::least(const Entry &entry, const QHeaderView &header, int logical)
 void ColumnFit::fitContents(const QUuid &id)
 {
     QM_ASSERT_MAIN_THREAD();
-    const auto found = entries().constFind(id);
-    if (found == entries().cend())
-        return;
-    const Entry entry = *found;
-    if (auto *table = qobject_cast<QTreeView *>(entry.spot.view.data()))
-        fitContents(*table, entry);
+    whenMeasured(id, [](QTreeView &table, const Entry &entry) { fitContents(table, entry); });
 }
 
 void ColumnFit::fitContents(QTreeView &table, const Entry &entry)
@@ -172,14 +215,10 @@ void ColumnFit::fitContents(QTreeView &table, const Entry &entry)
 void ColumnFit::fitToWindow(const QUuid &id)
 {
     QM_ASSERT_MAIN_THREAD();
-    const auto found = entries().constFind(id);
-    if (found == entries().cend())
-        return;
-    const Entry entry = *found;
-    if (!entry.spot.window || entry.spot.area().isNull())
-        return;
-    if (auto *table = qobject_cast<QTreeView *>(entry.spot.view.data()))
-        fitToWindow(*table, entry);
+    whenMeasured(id, [](QTreeView &table, const Entry &entry) {
+        if (entry.spot.window && !entry.spot.area().isNull())
+            fitToWindow(table, entry);
+    });
 }
 
 void ColumnFit::fitToWindow(QTreeView &table, const Entry &entry)

@@ -11,6 +11,7 @@ class QHeaderView;
 class QMenu;
 class QMouseEvent;
 class QTreeView;
+template <typename T> class QFuture;
 
 // Fitting a file table's columns: to their contents, from the header's menu or with a
 // double-click on a column's right edge, and to the width of the table, from the header's
@@ -29,11 +30,14 @@ public:
         // The least width of each column by its logical index; a column not listed may go
         // down to the header's minimum.
         QList<int> least;
+        // Readies the measures of every column (a large table measures its rows off the main
+        // thread); a fit waits for it, then measures. None: measured when asked.
+        std::function<QFuture<void>()> prepare;
     };
 
     // Registers the table under `id`, replacing an earlier entry with that key.
     static void set(const QUuid &id, QWidget *window, QTreeView *view, Measure measure,
-                    QList<int> least);
+                    QList<int> least, std::function<QFuture<void>()> prepare = {});
     // Drops the entry under `id`: the table is going away.
     static void remove(const QUuid &id);
     // Has the filter watch the table's header.
@@ -52,6 +56,10 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+Q_SIGNALS:
+    // The columns of the table registered under `id` were fitted (on instance()).
+    void fitted(const QUuid &id);
+
 private:
     using QObject::QObject;
     static QHash<QUuid, Entry> &entries();
@@ -66,6 +74,10 @@ private:
     static int least(const Entry &entry, const QHeaderView &header, int logical);
     static void fitContents(QTreeView &table, const Entry &entry);
     static void fitToWindow(QTreeView &table, const Entry &entry);
+    // Runs fit on the table registered under `id` once its measures are ready: at once, or
+    // on a later turn when they are being measured; nothing when the table went meanwhile.
+    static void whenMeasured(const QUuid &id,
+                             const std::function<void(QTreeView &, const Entry &)> &fit);
 
     // The header whose menu a right press just showed: the context-menu event that the same
     // press brings next must not show it again.

@@ -4,16 +4,17 @@
 #include "files/FileDropDelegate.h"
 #include "files/FileListModel.h"
 #include "files/FileSource.h"
+#include "files/ReadingPool.h"
 #include "files/RowMark.h"
 #include "files/RowSymbol.h"
 #include "files/TableRows.h"
 #include "files/ui/ColumnFill.h"
 #include "files/ui/ColumnFit.h"
 #include "files/ui/CompareMark.h"
+#include "files/ui/ContentWidths.h"
 #include "files/ui/EmptyPlaceholder.h"
 #include "files/ui/FileCellDelegate.h"
 #include "files/ui/MouseNavigation.h"
-#include "files/ui/WidestText.h"
 #include "kit/ui/Symbols.h"
 #include "platform/Shortcuts.h"
 
@@ -22,6 +23,7 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QFontDatabase>
+#include <QFuture>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -29,6 +31,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <utility>
 
 namespace {
@@ -37,10 +40,8 @@ namespace {
 constexpr int Ideal[FileListModel::ColumnCount] = {130, 64, 110, 72, 64, 64};
 constexpr int Least[FileListModel::ColumnCount] = {100, 50, 70, 64, 44, 44};
 
-// The indent of each level of the name column, and the room of its icon and chevron, as the
-// content width of a name counts them.
+// The indent of each level of the name column.
 constexpr int LevelIndent = 16;
-constexpr int NameRoom = 40;
 
 } // namespace
 
@@ -242,7 +243,7 @@ void FileTable::registerEvents()
     MouseNavigation::set(m_menuId, frame, this, [this](bool back) { Q_EMIT go(back); });
     ColumnFit::set(
         m_menuId, frame, this, [this](const QString &title) { return idealWidth(title); },
-        QList<int>(std::begin(Least), std::end(Least)));
+        QList<int>(std::begin(Least), std::end(Least)), [this] { return measureContents(); });
     EmptySpaceMenu::set(m_menuId, frame, this, m_emptyMenu);
 }
 
@@ -264,71 +265,48 @@ std::optional<int> FileTable::idealWidth(const QString &title) const
         ++column;
     if (column == FileListModel::ColumnCount)
         return std::nullopt;
-    QFont font = this->font();
-    if (column == FileListModel::PermissionsColumn) {
-        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        font.setPointSizeF(
-            QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont).pointSizeF() + 1);
-    }
-    WidestText widest(font, this);
-    if (column == FileListModel::NameColumn) {
-        // Search results: named by their identifier, not indented, not compared.
-        const bool results = m_model->showsResults();
-        m_model->forEachRow([&](const RemoteFile &row) {
-            if (results)
-                widest.add(row.id(), NameRoom);
-            else
-                widest.add(row.name, row.depth() * LevelIndent + NameRoom +
-                                         (m_marks.contains(row.id()) ? CompareMark::Width : 0));
+    const ContentWidths::Rows rows = contentRows();
+    // Measured off the main thread for the rows and marks shown now.
+    if (m_measured && m_measured->shown == rows.shown && m_measured->marks.isSharedWith(m_marks))
+        return m_measured->widths.value(column);
+    return ContentWidths::column(rows, column, this);
+}
+
+ContentWidths::Rows FileTable::contentRows() const
+{
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSizeF(
+        QFontDatabase::systemFont(QFontDatabase::SmallestReadableFont).pointSizeF() + 1);
+    return ContentWidths::Rows{m_model->shown(), m_marks, font(), fixed};
+}
+
+QFuture<void> FileTable::measureContents()
+{
+    ContentWidths::Rows rows = contentRows();
+    // Few rows are measured at once, when a fit asks.
+    if (rows.shown->rows.size() < m_model->backgroundRows() ||
+        (m_measured && m_measured->shown == rows.shown &&
+         m_measured->marks.isSharedWith(rows.marks)))
+        return QtFuture::makeReadyFuture();
+    auto measured = std::make_shared<Measured>();
+    measured->shown = rows.shown;
+    measured->marks = rows.marks;
+    const QPointer<FileTable> self(this);
+    return ContentWidths::measuring(std::move(rows), logicalDpiY())
+        .then(this, [self, measured](const QList<int> &widths) {
+            measured->widths = widths;
+            if (self)
+                freedOffThread(std::exchange(self->m_measured, measured));
         });
-        return widest.widest();
-    }
-    // Sizes, dates, owners and groups repeat: each value is put into words and measured once.
-    QSet<qint64> sizes;
-    // Dates by whether the listing gave only the day.
-    QSet<QDateTime> dates[2];
-    QSet<QString> texts;
-    m_model->forEachRow([&](const RemoteFile &row) {
-        switch (column) {
-        case FileListModel::SizeColumn:
-            // A folder's size cell is empty.
-            if (!row.leadsToFolder())
-                sizes.insert(row.size);
-            break;
-        case FileListModel::ModifiedColumn:
-            dates[row.dayOnly].insert(row.modified);
-            break;
-        case FileListModel::PermissionsColumn:
-            texts.insert(row.permissions());
-            break;
-        case FileListModel::OwnerColumn:
-            texts.insert(row.owner);
-            break;
-        case FileListModel::GroupColumn:
-            texts.insert(row.group);
-            break;
-        }
-    });
-    for (const qint64 size : std::as_const(sizes))
-        texts.insert(FileListModel::sizeText(size));
-    for (const bool dayOnly : {false, true}) {
-        RemoteFile dated;
-        dated.dayOnly = dayOnly;
-        for (const QDateTime &date : std::as_const(dates[dayOnly])) {
-            dated.modified = date;
-            texts.insert(FileListModel::dateText(dated));
-        }
-    }
-    for (const QString &text : std::as_const(texts))
-        widest.add(text);
-    return widest.widest();
 }
 
 void FileTable::setMarks(const ListCompare::Marks &marks)
 {
-    if (marks == m_marks)
+    // The panel hands over a set only when it changed: comparing or freeing 100,000 marks
+    // here would hold the window.
+    if (marks.isSharedWith(m_marks))
         return;
-    m_marks = marks;
+    freedOffThread(std::exchange(m_marks, marks));
     viewport()->update();
 }
 

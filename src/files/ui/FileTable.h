@@ -1,7 +1,9 @@
 #pragma once
 
 #include "files/FileDrop.h"
+#include "files/FileListModel.h"
 #include "files/ListCompare.h"
+#include "files/ui/ContentWidths.h"
 #include "files/ui/EmptySpaceMenu.h"
 #include "kit/ui/EditTarget.h"
 
@@ -15,9 +17,9 @@
 #include <optional>
 
 class ColumnFill;
+template <typename T> class QFuture;
 class EmptyPlaceholder;
 class FileDropDelegate;
-class FileListModel;
 class QMimeData;
 class RowMark;
 struct RemoteFile;
@@ -65,6 +67,10 @@ public:
     // The width the content of the column with this header title wants, measured over the
     // rows; 0 without rows, none for a title that is not one of the columns'.
     std::optional<int> idealWidth(const QString &title) const;
+    // Measures every column's content off the main thread when the table shows many rows, so
+    // that idealWidth() then answers at once; ends at once for a few rows, which idealWidth()
+    // measures when asked.
+    QFuture<void> measureContents();
     // The menu of a right-click below or beside the rows.
     void setEmptyMenu(EmptySpaceMenu::Items items);
     // The folder row (a folder or a link to a folder) under a point of the viewport, with its
@@ -122,6 +128,14 @@ protected:
                  const QModelIndex &index) const override;
 
 private:
+    // Every column's content width, measured off the main thread for these rows and marks.
+    struct Measured {
+        std::shared_ptr<const FileListModel::Shown> shown;
+        ListCompare::Marks marks;
+        QList<int> widths;
+    };
+
+    ContentWidths::Rows contentRows() const;
     void applyColumns();
     void saveColumns();
     // Gives the table's current window and payloads to the filters behind its mouse buttons,
@@ -142,6 +156,7 @@ private:
     // The columns fill the rows' width, the name column taking what the others leave.
     ColumnFill *m_fill = nullptr;
     ListCompare::Marks m_marks;
+    std::shared_ptr<const Measured> m_measured;
     // Set while the layout is being applied: the header's signals then are not the user's.
     bool m_applying = false;
     QMenu *m_headerMenu = nullptr;
