@@ -5,15 +5,14 @@
 #include "terminal/TerminalLinks.h"
 #include "terminal/TerminalPrefs.h"
 #include "terminal/TerminalSession.h"
-#include "terminal/ui/ShapedRows.h"
-#include "terminal/ui/ShapedText.h"
+#include "terminal/ui/TerminalColors.h"
+#include "terminal/ui/TerminalRowPainter.h"
 #include "vt/TerminalEmulator.h"
 #include "vt/TerminalSelection.h"
 
 #include <QColor>
 #include <QElapsedTimer>
 #include <QFont>
-#include <QRawFont>
 #include <QWidget>
 #include <optional>
 #include <utility>
@@ -54,7 +53,7 @@ public:
     // The font as it was given (the view draws with a copy tuned for cell drawing).
     QFont terminalFont() const { return m_requestedFont; }
     void setLineSpacing(double spacing);
-    double lineSpacing() const { return m_lineSpacing; }
+    double lineSpacing() const { return m_painter.lineSpacing(); }
     void setColors(const QColor &foreground, const QColor &background, const QColor &caret);
     void setAnsiColors(const QList<QColor> &colors);
     void setCursorStyle(TerminalPrefs::CursorShape shape, bool blink);
@@ -81,7 +80,7 @@ public:
     int scrolledBack() const;
     void scrollBack(int lines);
 
-    QSize cellSize() const { return {m_cellWidth, m_cellHeight}; }
+    QSize cellSize() const { return m_painter.cellSize(); }
 
     // The Edit menu's Copy, Paste and Select All.
     bool canEdit(Action action) const override;
@@ -132,17 +131,8 @@ private:
     // scrolled): the rows that need drawing after it are marked in dirty.
     void moveRows(QList<bool> &dirty);
     void draw(QPainter &painter, const QRect &area);
-    // Draws a row, as the row cache has it when nothing it shows has changed.
-    void drawRow(QPainter &painter, int row, const QColor &background, bool hasSelection);
-    ShapedRow shapeRow(int row, const QColor &background, const QColor &selectionColor,
-                       int selectedFrom, int selectedTo) const;
-    // A run of single-cell characters of one look, glyph by glyph at the cells' positions.
-    void shapeRun(ShapedRow &row, const QString &text, int font, const QColor &color, int x) const;
-    void paintRow(QPainter &painter, const ShapedRow &shaped, int y) const;
+    std::pair<int, int> selectedColumns(int row) const;
     void drawCursor(QPainter &painter);
-    void drawText(QPainter &painter, const QString &text, const QFont &font, const QColor &color,
-                  QPointF baseline) const;
-    void updateMetrics();
     void fitToSize();
     void syncScrollBar();
     qint64 topLine() const;
@@ -164,7 +154,6 @@ private:
     // Opens a clicked link as LinkPolicy allows (cleaned, or not at all); when the text it
     // shows (shown) names something else, the address is shown for a confirmation first.
     void openLink(const QString &target, const QString &shown);
-    QColor resolve(uint32_t color, bool foreground) const;
     TerminalPrefs::CursorShape cursorShape() const;
     bool cursorBlinks() const;
     void ring();
@@ -191,27 +180,9 @@ private:
     QTimer *m_blink;
     QMenu *m_menu = nullptr;
 
-    QFont m_font;
-    QFont m_boldFont;
-    QFont m_italicFont;
-    // The glyphs of the three, placed cell by cell: a run is drawn without being laid out as
-    // text again (which costs more than the drawing itself when output floods in).
-    QRawFont m_rawFont;
-    QRawFont m_rawBold;
-    QRawFont m_rawItalic;
-    // What the three can't place cell by cell, laid out once.
-    mutable ShapedText m_shaped;
-    // The rows drawn lately, worked out once each.
-    ShapedRows m_rows;
+    TerminalRowPainter m_painter;
+    TerminalColors m_colors;
     QFont m_requestedFont;
-    double m_lineSpacing = 1.0;
-    int m_cellWidth = 8;
-    int m_cellHeight = 16;
-    int m_ascent = 12;
-    QColor m_foreground{0xf8, 0xf8, 0xf2};
-    QColor m_background{0x28, 0x2a, 0x36};
-    QColor m_caret{0xf8, 0xf8, 0xf2};
-    QList<QColor> m_ansi;
     TerminalPrefs::CursorShape m_cursorShape = TerminalPrefs::CursorShape::Block;
     bool m_cursorBlink = true;
     bool m_blinkOn = true;
