@@ -6,22 +6,27 @@
 #include "terminal/LinkPolicy.h"
 #include "terminal/ScreenMove.h"
 #include "terminal/TerminalSession.h"
+#include "terminal/ui/FrameClock.h"
 #include "vt/TerminalPalette.h"
 #include "vt/TerminalScreen.h"
 #include "vt/TerminalSearch.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QCursor>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
@@ -31,20 +36,17 @@
 
 namespace {
 
-constexpr int RepaintIntervalMs = 16;  // at most about 60 frames a second
 constexpr int ScrollBarShownMs = 1000; // after the view last scrolled
-// The most cells one paint draws when many rows changed (a few milliseconds' work): the rest
-// follow in paints of their own, so that a large screen drawn anew never keeps keys, timers
-// and the other panes waiting for long.
-constexpr int MostCellsPerPaint = 3000;
+// A paint draws its rows in bands of about this many cells (a fraction of a millisecond),
+// and stops between two when the frame's drawing time is used up (FrameClock).
+constexpr int CellsPerBand = 1200;
 
 } // namespace
 
 TerminalView::TerminalView(TerminalSession *session, QWidget *parent)
     : QWidget(parent), m_session(session), m_emulator(session->emulator().get()),
       m_selection(*m_emulator), m_scrollBar(new QScrollBar(Qt::Vertical, this)),
-      m_scrollBarHide(new QTimer(this)), m_repaint(new QTimer(this)), m_nextSlice(new QTimer(this)),
-      m_blink(new QTimer(this))
+      m_scrollBarHide(new QTimer(this)), m_blink(new QTimer(this))
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -54,11 +56,10 @@ TerminalView::TerminalView(TerminalSession *session, QWidget *parent)
     m_requestedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     m_painter.setFont(m_requestedFont, 1.0);
 
-    m_repaint->setSingleShot(true);
-    m_repaint->setTimerType(Qt::PreciseTimer);
-    connect(m_repaint, &QTimer::timeout, this, &TerminalView::refresh);
-    m_nextSlice->setSingleShot(true);
-    connect(m_nextSlice, &QTimer::timeout, this, &TerminalView::paintNextSlice);
+    connect(&FrameClock::instance(), &FrameClock::tick, this, [this] {
+        if (std::exchange(m_frameWanted, false))
+            refresh();
+    });
     m_blink->setInterval(500);
     // Runs while the view has the focus: the program may ask for a blinking cursor.
     connect(m_blink, &QTimer::timeout, this, [this] {
@@ -104,25 +105,27 @@ void TerminalView::send(const QString &text)
     m_session->send(text);
 }
 
+// The screen is drawn at the display's frames, however often output comes.
 void TerminalView::scheduleRepaint()
 {
-    // A frame 16 ms after the last one began: drawing time counts towards the interval, so
-    // a flood still gets 60 frames a second when a frame takes a few milliseconds.
-    if (m_repaint->isActive())
+    if (std::exchange(m_frameWanted, true))
         return;
-    const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : RepaintIntervalMs;
-    m_repaint->start(int(qMax<qint64>(0, RepaintIntervalMs - since)));
+    FrameClock::instance().request(screen() ? screen()->refreshRate() : 0);
 }
 
 void TerminalView::refresh()
 {
-    m_sinceRefresh.start();
     if (m_frameStale) {
         update(); // the whole screen is copied and drawn anyway
         return;
     }
-    // The last copy is shown whole before the next is made.
-    if (m_session->generation() == m_frame.generation() || !m_unpainted.isEmpty())
+    // The last copy is shown whole before the next is made: first what the last paint left.
+    if (!m_unpainted.isEmpty()) {
+        updateRows(std::exchange(m_unpainted, {}));
+        scheduleRepaint();
+        return;
+    }
+    if (m_session->generation() == m_frame.generation())
         return;
     if (copyScreen(m_nextFrame))
         present();
@@ -151,7 +154,7 @@ void TerminalView::frameReady()
 // those that show what other rows showed before (the screen scrolled), whose pixels move.
 void TerminalView::present()
 {
-    const bool mayMove = canMoveRows();
+    bool mayMove = canMoveRows();
     if (mayMove) {
         // Pixels are moved only when every one shows the last copy: what is still to be
         // painted is painted first (Qt moves what the view itself asked to be painted along
@@ -160,6 +163,8 @@ void TerminalView::present()
         // A paint of the whole view may have copied the screen anew meanwhile.
         if (m_frame.generation() >= m_nextFrame.generation())
             return;
+        // Nor when that paint left rows for the next frame.
+        mayMove = m_unpainted.isEmpty();
     }
     const bool hadSelection = m_frameHasSelection;
     std::swap(m_frame, m_nextFrame);
@@ -179,53 +184,24 @@ void TerminalView::present()
     updateRows(dirty);
 }
 
-// Asks for the rows marked in rows to be drawn, as many as one paint takes; the rest wait for
-// the next turn of the event loop.
-void TerminalView::updateRows(QList<bool> rows)
+// Asks for the rows marked in rows to be drawn.
+void TerminalView::updateRows(const QList<bool> &rows)
 {
-    const int columns = m_frame.rows() > 0 ? int(m_frame.line(0).cells.size()) : 0;
-    int left = qMax(1, MostCellsPerPaint / qMax(1, columns));
-    QList<bool> now(rows.size(), false);
-    bool more = false;
-    for (int row = 0; row < int(rows.size()); ++row) {
-        if (rows[row] && left > 0) {
-            now[row] = true;
-            rows[row] = false;
-            --left;
-        } else if (rows[row]) {
-            more = true;
-        }
-    }
-    if (more) {
-        m_unpainted = std::move(rows);
-        m_nextSlice->start(0);
-    } else {
-        m_unpainted.clear();
-    }
+    m_unpainted.clear();
     // Neighbouring rows go as one rectangle.
-    for (int i = 0; i < int(now.size());) {
-        if (!now[i]) {
+    for (int i = 0; i < int(rows.size());) {
+        if (!rows[i]) {
             ++i;
             continue;
         }
         int j = i + 1;
-        while (j < int(now.size()) && now[j])
+        while (j < int(rows.size()) && rows[j])
             ++j;
         // The last row reaches down to the bottom edge, which no row covers otherwise.
         const int bottom = j == m_frame.rows() ? height() : j * m_painter.cellHeight();
         update(0, i * m_painter.cellHeight(), width(), bottom - i * m_painter.cellHeight());
         i = j;
     }
-}
-
-void TerminalView::paintNextSlice()
-{
-    if (m_unpainted.isEmpty())
-        return;
-    updateRows(std::exchange(m_unpainted, {}));
-    // The copy is shown whole: on to the next.
-    if (m_unpainted.isEmpty())
-        scheduleRepaint();
 }
 
 // Pixels can only be moved where the view paints every one of them itself: not through a
@@ -492,48 +468,112 @@ void TerminalView::paintEvent(QPaintEvent *event)
     // A paint of the whole view shows the screen as it is now (a grab, a new window), or the
     // last copy until the parser's comes; one of some rows shows the copy those rows were
     // found changed in, so every row on the screen comes from one copy.
-    if ((m_frameStale ||
-         (event->rect().contains(rect()) && m_session->generation() != m_frame.generation())) &&
-        copyScreen(m_frame))
+    const bool copied = (m_frameStale || (event->rect().contains(rect()) &&
+                                          m_session->generation() != m_frame.generation())) &&
+                        copyScreen(m_frame);
+    if (copied)
         adopt();
-    // Nothing is left to draw of the copy after a paint of all of it.
-    if (event->rect().contains(rect()))
-        m_unpainted.clear();
     QPainter painter(this);
+    // A grab or a print is drawn whole; the window's own pixels within the frame's drawing
+    // time, and what is left of them at the next frame.
+    FrameClock &clock = FrameClock::instance();
+    QBackingStore *store = backingStore();
+    const bool paced = store && painter.paintEngine() &&
+                       painter.paintEngine()->paintDevice() == store->paintDevice();
+    // The window still shows the copy before a grab's: it is drawn from the new one too.
+    if (copied && !paced)
+        update();
+    // Nothing is left to draw of the copy after a paint of all of it (in the window: a grab
+    // leaves the window as it was).
+    if (paced && event->rect().contains(rect()))
+        m_unpainted.clear();
+    QElapsedTimer drawing;
+    drawing.start();
+    const qint64 budget = paced ? clock.drawingLeftNs() : 0;
     // Rows far apart (a scroll's new rows and the edges of the moved ones) are drawn on their
     // own, not with every row between them.
-    const QRegion &region = event->region();
-    if (region.rectCount() <= 1) {
-        draw(painter, event->rect());
-        return;
-    }
-    for (const QRect &area : region) {
+    bool finished = true;
+    for (const QRect &area : event->region()) {
+        if (!finished) {
+            leaveRows(area.top() / m_painter.cellHeight(), area.bottom() / m_painter.cellHeight());
+            continue;
+        }
         painter.setClipRect(area);
-        draw(painter, area);
+        finished = draw(painter, area, [&] { return paced && drawing.nsecsElapsed() >= budget; });
     }
+    if (paced)
+        clock.drew(drawing.nsecsElapsed());
+    if (!m_unpainted.isEmpty())
+        scheduleRepaint();
 }
 
-void TerminalView::draw(QPainter &painter, const QRect &area)
+// Rows from first to last (of the shown copy) were left for the next frame.
+void TerminalView::leaveRows(int first, int last)
+{
+    if (m_unpainted.size() != m_frame.rows())
+        m_unpainted = QList<bool>(m_frame.rows(), false);
+    for (int row = qMax(0, first); row <= last && row < m_frame.rows(); ++row)
+        m_unpainted[row] = true;
+}
+
+// Draws area band by band, and stops after a band when enough is drawn for now (enough()): the
+// rows left are marked unpainted and false is returned. Each band is filled one band ahead of
+// its rows, so that the rows go down in the order of a whole screen and a glyph taller than its
+// cell (a tight line spacing, a fallback font) may reach into the next row.
+bool TerminalView::draw(QPainter &painter, const QRect &area, const std::function<bool()> &enough)
 {
     const bool flash = QDateTime::currentMSecsSinceEpoch() < m_flashUntil;
     const QColor background =
         flash != m_frame.reverseVideo() ? m_colors.foreground() : m_colors.background();
-    // Replaces what the last frame left, also with a translucent background.
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(area, background);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-
     const QColor selectionColor = palette().color(QPalette::Highlight);
-    // The rows beside the area too, in the order a whole screen is drawn in: a glyph taller
-    // than its cell (a tight line spacing, a fallback font) reaches into them, and the painter
+    const int cellHeight = m_painter.cellHeight();
+    const int columns = m_frame.rows() > 0 ? int(m_frame.line(0).cells.size()) : 1;
+    const int bandRows = qMax(1, CellsPerBand / qMax(1, columns));
+    // The area's rows; the last one takes the strip below the last row too.
+    const int top = area.top() / cellHeight;
+    const int bottom = qMin(area.bottom() / cellHeight, qMax(0, m_frame.rows() - 1));
+    const auto fill = [&](int from) {
+        // Replaces what the last frame left, also with a translucent background.
+        const int to = from + bandRows;
+        const QRect band(area.left(), qMax(area.top(), from * cellHeight), area.width(),
+                         (to > bottom ? area.bottom() + 1 : to * cellHeight) -
+                             qMax(area.top(), from * cellHeight));
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(band, background);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    };
+    const auto drawRows = [&](int from, int to) {
+        for (int row = qMax(0, from); row <= to && row < m_frame.rows(); ++row) {
+            const auto [selectedFrom, selectedTo] = selectedColumns(row);
+            m_painter.drawRow(painter, m_frame, row, row * cellHeight, m_colors, background,
+                              selectionColor, selectedFrom, selectedTo);
+        }
+    };
+    // The rows beside the area too: what reaches into it from them is drawn, and the painter
     // keeps to the area.
-    const int first = qMax(0, area.top() / m_painter.cellHeight() - 1);
-    const int last = qMin(m_frame.rows() - 1, area.bottom() / m_painter.cellHeight() + 1);
-    for (int row = first; row <= last; ++row) {
-        const auto [selectedFrom, selectedTo] = selectedColumns(row);
-        m_painter.drawRow(painter, m_frame, row, row * m_painter.cellHeight(), m_colors, background,
-                          selectionColor, selectedFrom, selectedTo);
+    int drawnFrom = top - 1;
+    fill(top);
+    for (int from = top;; from += bandRows) {
+        const int next = from + bandRows;
+        if (next > bottom) {
+            drawRows(from == top ? top - 1 : from, bottom + 1);
+            break;
+        }
+        fill(next);
+        drawRows(from == top ? top - 1 : from, next - 1);
+        if (enough()) {
+            // The filled band below shows nothing until then.
+            leaveRows(next, bottom);
+            drawCursorIn(painter, drawnFrom, next - 1);
+            return false;
+        }
     }
+    drawCursorIn(painter, drawnFrom, bottom + 1);
+    return true;
+}
+
+void TerminalView::drawCursorIn(QPainter &painter, int first, int last)
+{
     const int cursorRow = m_frame.cursorRow();
     if (cursorRow >= first && cursorRow <= last)
         drawCursor(painter);

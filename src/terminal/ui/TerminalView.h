@@ -11,9 +11,9 @@
 #include "vt/TerminalSelection.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QFont>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -124,13 +124,14 @@ private:
     void frameReady();
     void present();
     void adopt();
-    void updateRows(QList<bool> rows);
-    void paintNextSlice();
+    void updateRows(const QList<bool> &rows);
+    void leaveRows(int first, int last);
     bool canMoveRows() const;
     // Moves the pixels of rows that show what other rows showed before (the screen
     // scrolled): the rows that need drawing after it are marked in dirty.
     void moveRows(QList<bool> &dirty);
-    void draw(QPainter &painter, const QRect &area);
+    bool draw(QPainter &painter, const QRect &area, const std::function<bool()> &enough);
+    void drawCursorIn(QPainter &painter, int first, int last);
     std::pair<int, int> selectedColumns(int row) const;
     void drawCursor(QPainter &painter);
     void fitToSize();
@@ -166,11 +167,10 @@ private:
     TerminalSelection m_selection;
     QScrollBar *m_scrollBar;
     QTimer *m_scrollBarHide;
-    QTimer *m_repaint;
-    QTimer *m_nextSlice;
     // Rows of the shown copy still to be drawn, when more changed than one paint draws.
     QList<bool> m_unpainted;
-    QElapsedTimer m_sinceRefresh;
+    // A frame is asked for (FrameClock): the screen is copied and drawn at its tick.
+    bool m_frameWanted = false;
     // What is drawn: the screen as it was copied last, and whether that copy is still to be
     // made anew (after a change that the view made itself) before the next paint.
     ScreenCopy m_frame;
