@@ -472,24 +472,30 @@ private Q_SLOTS:
     }
 
     // A paint that finds the frame's drawing time used up draws a band of rows and leaves the
-    // rest for the next frames, which draw them (a grab meanwhile draws only itself): the window
-    // ends up as a whole paint.
+    // others as they were for the next frames, which draw them (a grab meanwhile draws only
+    // itself): the window ends up as a whole paint.
     void rowsLeftForTheNextFrameAreDrawnThen()
     {
         TerminalSession session;
         TerminalView view(&session);
         showSized(view, 60, 120);
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QString text;
-        for (int row = 0; row < 59; ++row)
-            text += QStringLiteral("\x1b[4%1mrow %2 \x1b[m%3\r\n")
-                        .arg(row % 8)
-                        .arg(row)
-                        .arg(QString(100, QLatin1Char('x')));
-        session.printText(text);
+        const auto screenful = [](const QString &word) {
+            QString text = QStringLiteral("\x1b[H");
+            for (int row = 0; row < 59; ++row)
+                text += QStringLiteral("\x1b[4%1m%2 %3 \x1b[m%4\r\n")
+                            .arg(row % 8)
+                            .arg(word)
+                            .arg(row)
+                            .arg(QString(100, QLatin1Char('x')));
+            return text;
+        };
+        session.printText(screenful(QStringLiteral("row")));
         QTRY_VERIFY(shownPixels(view) == wholePaint(view));
 
-        // Nothing is left of this frame's drawing time.
+        // Every row changes, and the window paints with nothing left of this frame's drawing
+        // time (the paint copies the screen anew).
+        session.printText(screenful(QStringLiteral("line")));
         FrameClock::instance().drew(std::numeric_limits<int>::max());
         view.repaint();
         const QImage cut = shownPixels(view);

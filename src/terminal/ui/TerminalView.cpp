@@ -39,7 +39,7 @@ namespace {
 constexpr int ScrollBarShownMs = 1000; // after the view last scrolled
 // A paint draws its rows in bands of about this many cells (a fraction of a millisecond),
 // and stops between two when the frame's drawing time is used up (FrameClock).
-constexpr int CellsPerBand = 1200;
+constexpr int CellsPerBand = 3000;
 
 } // namespace
 
@@ -516,10 +516,9 @@ void TerminalView::leaveRows(int first, int last)
         m_unpainted[row] = true;
 }
 
-// Draws area band by band, and stops after a band when enough is drawn for now (enough()): the
-// rows left are marked unpainted and false is returned. Each band is filled one band ahead of
-// its rows, so that the rows go down in the order of a whole screen and a glyph taller than its
-// cell (a tight line spacing, a fallback font) may reach into the next row.
+// Draws area band by band, each as a paint of its own rows, and stops after a band when enough
+// is drawn for now (enough()): the rows left keep their pixels until the next frame, which draws
+// them (they are marked unpainted), and false is returned.
 bool TerminalView::draw(QPainter &painter, const QRect &area, const std::function<bool()> &enough)
 {
     const bool flash = QDateTime::currentMSecsSinceEpoch() < m_flashUntil;
@@ -532,51 +531,35 @@ bool TerminalView::draw(QPainter &painter, const QRect &area, const std::functio
     // The area's rows; the last one takes the strip below the last row too.
     const int top = area.top() / cellHeight;
     const int bottom = qMin(area.bottom() / cellHeight, qMax(0, m_frame.rows() - 1));
-    const auto fill = [&](int from) {
-        // Replaces what the last frame left, also with a translucent background.
-        const int to = from + bandRows;
+    for (int from = top;; from += bandRows) {
+        const int next = from + bandRows;
         const QRect band(area.left(), qMax(area.top(), from * cellHeight), area.width(),
-                         (to > bottom ? area.bottom() + 1 : to * cellHeight) -
+                         (next > bottom ? area.bottom() + 1 : next * cellHeight) -
                              qMax(area.top(), from * cellHeight));
+        painter.setClipRect(band);
+        // Replaces what the last frame left, also with a translucent background.
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(band, background);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    };
-    const auto drawRows = [&](int from, int to) {
-        for (int row = qMax(0, from); row <= to && row < m_frame.rows(); ++row) {
+        // The rows beside the band too, in the order a whole screen is drawn in: a glyph
+        // taller than its cell (a tight line spacing, a fallback font) reaches into them, and
+        // the painter keeps to the band.
+        const int last = qMin(m_frame.rows() - 1, qMin(next, bottom + 1));
+        for (int row = qMax(0, from - 1); row <= last; ++row) {
             const auto [selectedFrom, selectedTo] = selectedColumns(row);
             m_painter.drawRow(painter, m_frame, row, row * cellHeight, m_colors, background,
                               selectionColor, selectedFrom, selectedTo);
         }
-    };
-    // The rows beside the area too: what reaches into it from them is drawn, and the painter
-    // keeps to the area.
-    int drawnFrom = top - 1;
-    fill(top);
-    for (int from = top;; from += bandRows) {
-        const int next = from + bandRows;
-        if (next > bottom) {
-            drawRows(from == top ? top - 1 : from, bottom + 1);
-            break;
-        }
-        fill(next);
-        drawRows(from == top ? top - 1 : from, next - 1);
+        const int cursorRow = m_frame.cursorRow();
+        if (cursorRow >= from - 1 && cursorRow <= last)
+            drawCursor(painter);
+        if (next > bottom)
+            return true;
         if (enough()) {
-            // The filled band below shows nothing until then.
             leaveRows(next, bottom);
-            drawCursorIn(painter, drawnFrom, next - 1);
             return false;
         }
     }
-    drawCursorIn(painter, drawnFrom, bottom + 1);
-    return true;
-}
-
-void TerminalView::drawCursorIn(QPainter &painter, int first, int last)
-{
-    const int cursorRow = m_frame.cursorRow();
-    if (cursorRow >= first && cursorRow <= last)
-        drawCursor(painter);
 }
 
 // The columns of the selection on a row of the shown copy, from (inclusive) to (exclusive);

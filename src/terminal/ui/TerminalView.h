@@ -131,7 +131,6 @@ private:
     // scrolled): the rows that need drawing after it are marked in dirty.
     void moveRows(QList<bool> &dirty);
     bool draw(QPainter &painter, const QRect &area, const std::function<bool()> &enough);
-    void drawCursorIn(QPainter &painter, int first, int last);
     std::pair<int, int> selectedColumns(int row) const;
     void drawCursor(QPainter &painter);
     void fitToSize();
