@@ -24,8 +24,9 @@ class QTimer;
 
 // A terminal on screen: draws a TerminalSession's emulator and turns keys, mouse, clipboard
 // and find into calls on it. The session runs the program and parses its output on threads of
-// its own; the view copies the screen out of it (ScreenCopy) at most 60 times a second,
-// with the session's lock held only for the copy, and redraws the rows that changed. The view
+// its own; the view copies the screen out of it (ScreenCopy) at most once a frame of the
+// display (FrameClock), with the session's lock held only for the copy, and redraws the rows
+// that changed, within the frame's drawing time (the rest at the next frames). The view
 // does not own the session, which must outlive it; the view may move from window to window
 // while the program runs on.
 class TerminalView : public QWidget, public EditTarget {
