@@ -493,13 +493,18 @@ void TerminalView::paintEvent(QPaintEvent *event)
     // Rows far apart (a scroll's new rows and the edges of the moved ones) are drawn on their
     // own, not with every row between them.
     bool finished = true;
+    const auto enough = [&] { return paced && drawing.nsecsElapsed() >= budget; };
+    bool first = true;
     for (const QRect &area : event->region()) {
-        if (!finished) {
+        // The first area gets a band at least; the others only while there is time left.
+        if (!finished || (!first && enough())) {
+            finished = false;
             leaveRows(area.top() / m_painter.cellHeight(), area.bottom() / m_painter.cellHeight());
             continue;
         }
+        first = false;
         painter.setClipRect(area);
-        finished = draw(painter, area, [&] { return paced && drawing.nsecsElapsed() >= budget; });
+        finished = draw(painter, area, enough);
     }
     if (paced)
         clock.drew(drawing.nsecsElapsed());
