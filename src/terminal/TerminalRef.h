@@ -26,6 +26,9 @@ public:
     // Once let go (end(), or this handle gone), the session stays until holder goes: the view
     // that draws it must not outlive it.
     void holdWhile(QObject *holder);
+    // What holds the session: the view that draws it, which the pane adopts when its interface
+    // is rebuilt. None before holdWhile() and once the session is let go.
+    QObject *holder() const { return m_holder; }
 
     // A new relay of the session's events takes over: the last one is told to stop
     // (relayTaken).

@@ -2,6 +2,7 @@
 #include "ScreenText.h"
 #include "terminal/SessionLogs.h"
 #include "terminal/TerminalSession.h"
+#include "terminal/ui/FrameClock.h"
 #include "terminal/ui/TerminalView.h"
 
 #include <QAbstractButton>
@@ -19,6 +20,7 @@
 #include <QTextDocument>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <limits>
 
 namespace {
 // Takes the addresses the desktop would open, for the schemes a terminal link may have.
@@ -99,6 +101,33 @@ struct DrawnView {
     TerminalSession session;
     TerminalView view{&session};
 };
+
+// What the window shows of a view, not a paint of its own as QWidget::grab makes.
+QImage shownPixels(QWidget &view)
+{
+    return view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The whole view drawn at once, as it is now: as much of it as the window shows (the screen may
+// be smaller than the window).
+QImage wholePaint(QWidget &view)
+{
+    const QImage shown = shownPixels(view);
+    return view.grab()
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32)
+        .copy(QRect(QPoint(), shown.size()));
+}
+
+// A shown view of rows x columns cells, with a steady cursor (which a blink would change).
+void showSized(TerminalView &view, int rows, int columns)
+{
+    view.setCursorStyle(TerminalPrefs::CursorShape::Block, false);
+    const QSize cell = view.cellSize();
+    view.resize(cell.width() * columns + view.findChild<QScrollBar *>()->sizeHint().width(),
+                cell.height() * rows);
+    view.show();
+}
 
 QStringList shellEnvironment()
 {
@@ -388,22 +417,95 @@ private Q_SLOTS:
                 .toImage()
                 .convertToFormat(QImage::Format_RGB32);
         };
-        const QImage moved = shown();
-        view.repaint();
-        const QImage whole = shown();
-        QCOMPARE(moved.size(), whole.size());
+        // The window ends up as a whole paint (a grab draws the whole screen at once), once the
+        // rows a paint left for the next frames are drawn; nothing else draws meanwhile.
         int differing = 0;
         QPoint firstDifference;
-        for (int y = 0; y < moved.height(); ++y) {
-            for (int x = 0; x < moved.width(); ++x) {
-                if (moved.pixel(x, y) != whole.pixel(x, y) && differing++ == 0)
-                    firstDifference = {x, y};
+        const auto matches = [&] {
+            const QImage moved = shown();
+            const QImage whole = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            if (moved.size() != whole.size())
+                return false;
+            differing = 0;
+            for (int y = 0; y < moved.height(); ++y) {
+                for (int x = 0; x < moved.width(); ++x) {
+                    if (moved.pixel(x, y) != whole.pixel(x, y) && differing++ == 0)
+                        firstDifference = {x, y};
+                }
             }
-        }
-        QVERIFY2(differing == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at %2,%3")
-                                                .arg(differing)
-                                                .arg(firstDifference.x())
-                                                .arg(firstDifference.y())));
+            return differing == 0;
+        };
+        QTRY_VERIFY2(matches(), qPrintable(QStringLiteral("%1 pixels differ, the first at %2,%3")
+                                               .arg(differing)
+                                               .arg(firstDifference.x())
+                                               .arg(firstDifference.y())));
+    }
+
+    void showsTheEndOfAFlood_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("24x80") << 24 << 80;
+        QTest::newRow("100x300") << 100 << 300;
+    }
+    // Output that floods in is drawn at the display's frames, not as it comes; once it stops,
+    // the window shows the screen as the program left it.
+    void showsTheEndOfAFlood()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, columns);
+        TerminalSession session;
+        TerminalView view(&session);
+        showSized(view, rows, columns);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QCOMPARE(view.emulator()->columns(), columns);
+        QSignalSpy closed(&session, &TerminalSession::closed);
+        QVERIFY2(session.start(QStringLiteral("/bin/sh"),
+                               {QStringLiteral("-c"),
+                                QStringLiteral("seq -f '\033[3%g;1mline of the flood' 1 7 "
+                                               "20000; printf '\033[mthe end'")},
+                               shellEnvironment()),
+                 qPrintable(session.errorString()));
+        QVERIFY(closed.wait(30000));
+        QTRY_VERIFY(screenText(*view.emulator()).contains(QStringLiteral("the end")));
+        QTRY_VERIFY(shownPixels(view) == wholePaint(view));
+    }
+
+    // A paint that finds the frame's drawing time used up draws a band of rows and leaves the
+    // others as they were for the next frames, which draw them (a grab meanwhile draws only
+    // itself): the window ends up as a whole paint.
+    void rowsLeftForTheNextFrameAreDrawnThen()
+    {
+        TerminalSession session;
+        TerminalView view(&session);
+        showSized(view, 60, 120);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto screenful = [](const QString &word) {
+            QString text = QStringLiteral("\x1b[H");
+            for (int row = 0; row < 59; ++row)
+                text += QStringLiteral("\x1b[4%1m%2 %3 \x1b[m%4\r\n")
+                            .arg(row % 8)
+                            .arg(word)
+                            .arg(row)
+                            .arg(QString(100, QLatin1Char('x')));
+            return text;
+        };
+        session.printText(screenful(QStringLiteral("row")));
+        QTRY_VERIFY(shownPixels(view) == wholePaint(view));
+
+        // Every row changes, and the window paints with nothing left of this frame's drawing
+        // time (the paint copies the screen anew).
+        session.printText(screenful(QStringLiteral("line")));
+        FrameClock::instance().drew(std::numeric_limits<int>::max());
+        view.repaint();
+        const QImage cut = shownPixels(view);
+        const QImage whole = wholePaint(view);
+        // The first row is drawn; rows below it are not yet.
+        const int cellHeight = view.cellSize().height();
+        QCOMPARE(cut.copy(0, 0, cut.width(), cellHeight),
+                 whole.copy(0, 0, whole.width(), cellHeight));
+        QVERIFY(cut != whole);
+        QTRY_VERIFY(shownPixels(view) == wholePaint(view));
     }
 
     // The screen is copied out of the session and only the rows that changed are drawn

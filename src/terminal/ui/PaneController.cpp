@@ -199,7 +199,7 @@ QuillmereTerminalView *PaneController::make()
     TerminalRef &ref = *m_ref;
     TerminalSession *session = ref.openSession();
     // A session whose view went (its window closed) gets a new one and goes on.
-    QuillmereTerminalView *view = QuillmereTerminalView::of(session);
+    auto *view = qobject_cast<QuillmereTerminalView *>(ref.holder());
     if (!view) {
         view = new QuillmereTerminalView(session, m_settings);
         ref.holdWhile(view);
@@ -266,8 +266,9 @@ QCoro::Task<void> PaneController::startSsh(QPointer<TerminalSession> session,
 
 void PaneController::update()
 {
-    if (QuillmereTerminalView *view = QuillmereTerminalView::of(m_ref->session()))
-        apply(view);
+    // Only while the pane's session is still the one drawn there.
+    if (m_view && m_ref->holder() == m_view)
+        apply(m_view);
 }
 
 void PaneController::detach()
@@ -327,7 +328,7 @@ void PaneController::wire(TerminalSession *session, QuillmereTerminalView *view)
 void PaneController::buildMenu(QMenu *menu)
 {
     menu->clear();
-    QuillmereTerminalView *view = QuillmereTerminalView::of(m_ref->session());
+    QuillmereTerminalView *view = m_view;
     menu->addAction(tr("Copy"), view, &TerminalView::copy);
     menu->addAction(tr("Paste"), view, &TerminalView::paste);
     menu->addSeparator();

@@ -73,7 +73,7 @@ PaneView::~PaneView()
     // pane is handed back out of this widget, so that the next view of the pane adopts it.
     // (Closing the pane ends its TerminalRef first, which lets the terminal go.)
     QuillmereTerminalView *view = m_controller->view();
-    if (view && QuillmereTerminalView::of(ref()->session()) == view) {
+    if (view && ref()->holder() == view) {
         view->hide();
         view->setParent(nullptr);
     }

@@ -6,22 +6,27 @@
 #include "terminal/LinkPolicy.h"
 #include "terminal/ScreenMove.h"
 #include "terminal/TerminalSession.h"
+#include "terminal/ui/FrameClock.h"
 #include "vt/TerminalPalette.h"
 #include "vt/TerminalScreen.h"
 #include "vt/TerminalSearch.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QClipboard>
 #include <QCursor>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QGlyphRun>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolTip>
@@ -31,63 +36,37 @@
 
 namespace {
 
-constexpr int RepaintIntervalMs = 16;  // at most about 60 frames a second
 constexpr int ScrollBarShownMs = 1000; // after the view last scrolled
-// The most glyphs drawn cell by cell in one run (a longer run is laid out as text).
-constexpr int MostRunGlyphs = 1024;
-// The most cells one paint draws when many rows changed (a few milliseconds' work): the rest
-// follow in paints of their own, so that a large screen drawn anew never keeps keys, timers
-// and the other panes waiting for long.
-constexpr int MostCellsPerPaint = 3000;
-// Bytes of row cache per cell of the screen: about 1 MB for 100 x 300.
-constexpr qsizetype RowCacheBytesPerCell = 35;
-
-QColor xtermColor(int index)
-{
-    const uint32_t color = TerminalPalette::xterm(index);
-    return {TerminalColor::red(color), TerminalColor::green(color), TerminalColor::blue(color)};
-}
-
-QList<QColor> xtermColors()
-{
-    static const QList<QColor> basic = [] {
-        QList<QColor> colors;
-        for (int index = 0; index < 16; ++index)
-            colors << xtermColor(index);
-        return colors;
-    }();
-    return basic;
-}
+// A paint draws its rows in bands of about this many cells (a fraction of a millisecond),
+// and stops between two when the frame's drawing time is used up (FrameClock).
+constexpr int CellsPerBand = 3000;
 
 } // namespace
 
 TerminalView::TerminalView(TerminalSession *session, QWidget *parent)
     : QWidget(parent), m_session(session), m_emulator(session->emulator().get()),
       m_selection(*m_emulator), m_scrollBar(new QScrollBar(Qt::Vertical, this)),
-      m_scrollBarHide(new QTimer(this)), m_repaint(new QTimer(this)), m_nextSlice(new QTimer(this)),
-      m_blink(new QTimer(this)), m_ansi(xtermColors())
+      m_scrollBarHide(new QTimer(this)), m_blink(new QTimer(this))
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     setCursor(Qt::IBeamCursor);
-    m_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    m_requestedFont = m_font;
-    updateMetrics();
+    m_requestedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    m_painter.setFont(m_requestedFont, 1.0);
 
-    m_repaint->setSingleShot(true);
-    m_repaint->setTimerType(Qt::PreciseTimer);
-    connect(m_repaint, &QTimer::timeout, this, &TerminalView::refresh);
-    m_nextSlice->setSingleShot(true);
-    connect(m_nextSlice, &QTimer::timeout, this, &TerminalView::paintNextSlice);
+    connect(&FrameClock::instance(), &FrameClock::tick, this, [this] {
+        if (std::exchange(m_frameWanted, false))
+            refresh();
+    });
     m_blink->setInterval(500);
     // Runs while the view has the focus: the program may ask for a blinking cursor.
     connect(m_blink, &QTimer::timeout, this, [this] {
         m_blinkOn = !m_blinkOn;
         const int row = m_frame.cursorRow();
         if (cursorBlinks() && row >= 0)
-            update(0, row * m_cellHeight, width(), m_cellHeight);
+            update(0, row * m_painter.cellHeight(), width(), m_painter.cellHeight());
     });
     m_scrollBar->setCursor(Qt::ArrowCursor);
     // Scroll bars show only while scrolling: the rest of the time the view's own background
@@ -126,25 +105,27 @@ void TerminalView::send(const QString &text)
     m_session->send(text);
 }
 
+// The screen is drawn at the display's frames, however often output comes.
 void TerminalView::scheduleRepaint()
 {
-    // A frame 16 ms after the last one began: drawing time counts towards the interval, so
-    // a flood still gets 60 frames a second when a frame takes a few milliseconds.
-    if (m_repaint->isActive())
+    if (std::exchange(m_frameWanted, true))
         return;
-    const qint64 since = m_sinceRefresh.isValid() ? m_sinceRefresh.elapsed() : RepaintIntervalMs;
-    m_repaint->start(int(qMax<qint64>(0, RepaintIntervalMs - since)));
+    FrameClock::instance().request(screen() ? screen()->refreshRate() : 0);
 }
 
 void TerminalView::refresh()
 {
-    m_sinceRefresh.start();
     if (m_frameStale) {
         update(); // the whole screen is copied and drawn anyway
         return;
     }
-    // The last copy is shown whole before the next is made.
-    if (m_session->generation() == m_frame.generation() || !m_unpainted.isEmpty())
+    // The last copy is shown whole before the next is made: first what the last paint left.
+    if (!m_unpainted.isEmpty()) {
+        updateRows(std::exchange(m_unpainted, {}));
+        scheduleRepaint();
+        return;
+    }
+    if (m_session->generation() == m_frame.generation())
         return;
     if (copyScreen(m_nextFrame))
         present();
@@ -173,7 +154,7 @@ void TerminalView::frameReady()
 // those that show what other rows showed before (the screen scrolled), whose pixels move.
 void TerminalView::present()
 {
-    const bool mayMove = canMoveRows();
+    bool mayMove = canMoveRows();
     if (mayMove) {
         // Pixels are moved only when every one shows the last copy: what is still to be
         // painted is painted first (Qt moves what the view itself asked to be painted along
@@ -182,6 +163,8 @@ void TerminalView::present()
         // A paint of the whole view may have copied the screen anew meanwhile.
         if (m_frame.generation() >= m_nextFrame.generation())
             return;
+        // Nor when that paint left rows for the next frame.
+        mayMove = m_unpainted.isEmpty();
     }
     const bool hadSelection = m_frameHasSelection;
     std::swap(m_frame, m_nextFrame);
@@ -201,53 +184,24 @@ void TerminalView::present()
     updateRows(dirty);
 }
 
-// Asks for the rows marked in rows to be drawn, as many as one paint takes; the rest wait for
-// the next turn of the event loop.
-void TerminalView::updateRows(QList<bool> rows)
+// Asks for the rows marked in rows to be drawn.
+void TerminalView::updateRows(const QList<bool> &rows)
 {
-    const int columns = m_frame.rows() > 0 ? int(m_frame.line(0).cells.size()) : 0;
-    int left = qMax(1, MostCellsPerPaint / qMax(1, columns));
-    QList<bool> now(rows.size(), false);
-    bool more = false;
-    for (int row = 0; row < int(rows.size()); ++row) {
-        if (rows[row] && left > 0) {
-            now[row] = true;
-            rows[row] = false;
-            --left;
-        } else if (rows[row]) {
-            more = true;
-        }
-    }
-    if (more) {
-        m_unpainted = std::move(rows);
-        m_nextSlice->start(0);
-    } else {
-        m_unpainted.clear();
-    }
+    m_unpainted.clear();
     // Neighbouring rows go as one rectangle.
-    for (int i = 0; i < int(now.size());) {
-        if (!now[i]) {
+    for (int i = 0; i < int(rows.size());) {
+        if (!rows[i]) {
             ++i;
             continue;
         }
         int j = i + 1;
-        while (j < int(now.size()) && now[j])
+        while (j < int(rows.size()) && rows[j])
             ++j;
         // The last row reaches down to the bottom edge, which no row covers otherwise.
-        const int bottom = j == m_frame.rows() ? height() : j * m_cellHeight;
-        update(0, i * m_cellHeight, width(), bottom - i * m_cellHeight);
+        const int bottom = j == m_frame.rows() ? height() : j * m_painter.cellHeight();
+        update(0, i * m_painter.cellHeight(), width(), bottom - i * m_painter.cellHeight());
         i = j;
     }
-}
-
-void TerminalView::paintNextSlice()
-{
-    if (m_unpainted.isEmpty())
-        return;
-    updateRows(std::exchange(m_unpainted, {}));
-    // The copy is shown whole: on to the next.
-    if (m_unpainted.isEmpty())
-        scheduleRepaint();
 }
 
 // Pixels can only be moved where the view paints every one of them itself: not through a
@@ -255,9 +209,10 @@ void TerminalView::paintNextSlice()
 bool TerminalView::canMoveRows() const
 {
     return isVisible() && updatesEnabled() && m_unpainted.isEmpty() &&
-           m_background.alpha() == 255 && m_foreground.alpha() == 255 &&
+           m_colors.background().alpha() == 255 && m_colors.foreground().alpha() == 255 &&
            QDateTime::currentMSecsSinceEpoch() >= m_flashUntil + 20 &&
-           m_nextFrame.rows() == m_frame.rows() && m_frame.rows() * m_cellHeight <= height();
+           m_nextFrame.rows() == m_frame.rows() &&
+           m_frame.rows() * m_painter.cellHeight() <= height();
 }
 
 void TerminalView::moveRows(QList<bool> &dirty)
@@ -271,8 +226,8 @@ void TerminalView::moveRows(QList<bool> &dirty)
     const int top = qMin(move.first, move.first + move.shift);
     const int bottom = qMax(move.last, move.last + move.shift) + 1;
     const int right = m_scrollBar->isVisible() ? m_scrollBar->x() : width();
-    scroll(0, -move.shift * m_cellHeight,
-           QRect(0, top * m_cellHeight, right, (bottom - top) * m_cellHeight));
+    scroll(0, -move.shift * m_painter.cellHeight(),
+           QRect(0, top * m_painter.cellHeight(), right, (bottom - top) * m_painter.cellHeight()));
     // The moved rows keep their pixels, but for the outermost two: what the rows beside them
     // show may reach into them. The rows the move uncovers are drawn anew.
     for (int row = move.first + 1; row < move.last; ++row)
@@ -316,42 +271,20 @@ void TerminalView::adopt()
 
 // --- look -------------------------------------------------------------------------------
 
-void TerminalView::updateMetrics()
-{
-    m_font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-    const QFontMetricsF metrics(m_font);
-    const qreal advance = metrics.horizontalAdvance(QLatin1Char('M'));
-    m_cellWidth = qMax(1, int(std::ceil(advance)));
-    // Glyphs advance by exactly one cell, so a run of cells is drawn with one call.
-    m_font.setLetterSpacing(QFont::AbsoluteSpacing, m_cellWidth - advance);
-    m_cellHeight = qMax(1, int(std::ceil(metrics.height() * m_lineSpacing)));
-    m_ascent = int(std::ceil(metrics.ascent() + (m_cellHeight - metrics.height()) / 2));
-    m_boldFont = m_font;
-    m_boldFont.setBold(true);
-    m_italicFont = m_font;
-    m_italicFont.setItalic(true);
-    m_rawFont = QRawFont::fromFont(m_font);
-    m_rawBold = QRawFont::fromFont(m_boldFont);
-    m_rawItalic = QRawFont::fromFont(m_italicFont);
-    m_shaped.clear();
-    m_rows.clear();
-}
-
 void TerminalView::setTerminalFont(const QFont &font)
 {
     m_requestedFont = font;
-    m_font = font;
-    m_font.setStyleHint(QFont::TypeWriter);
-    m_font.setKerning(false);
-    updateMetrics();
+    QFont cells = font;
+    cells.setStyleHint(QFont::TypeWriter);
+    cells.setKerning(false);
+    m_painter.setFont(cells, m_painter.lineSpacing());
     fitToSize();
     update();
 }
 
 void TerminalView::setLineSpacing(double spacing)
 {
-    m_lineSpacing = qBound(0.5, spacing, 3.0);
-    updateMetrics();
+    m_painter.setFont(m_painter.font(), spacing);
     fitToSize();
     update();
 }
@@ -359,19 +292,15 @@ void TerminalView::setLineSpacing(double spacing)
 void TerminalView::setColors(const QColor &foreground, const QColor &background,
                              const QColor &caret)
 {
-    m_foreground = foreground;
-    m_background = background;
-    m_caret = caret;
-    m_rows.clear();
+    m_colors.setColors(foreground, background, caret);
+    m_painter.forgetRows();
     update();
 }
 
 void TerminalView::setAnsiColors(const QList<QColor> &colors)
 {
-    m_ansi = xtermColors();
-    for (int i = 0; i < qMin(16, int(colors.size())); ++i)
-        m_ansi[i] = colors.at(i);
-    m_rows.clear();
+    m_colors.setAnsiColors(colors);
+    m_painter.forgetRows();
     update();
 }
 
@@ -419,16 +348,6 @@ bool TerminalView::cursorBlinks() const
     return requested == 0 ? m_cursorBlink : requested % 2 == 1;
 }
 
-QColor TerminalView::resolve(uint32_t color, bool foreground) const
-{
-    if (TerminalColor::isDefault(color)) // swapped on a reverse-video screen (DECSCNM)
-        return foreground != m_frame.reverseVideo() ? m_foreground : m_background;
-    if (TerminalColor::isRgb(color))
-        return {TerminalColor::red(color), TerminalColor::green(color), TerminalColor::blue(color)};
-    const int index = TerminalColor::index(color);
-    return index < 16 ? m_ansi.value(index) : xtermColor(index);
-}
-
 void TerminalView::ring()
 {
     if (m_bellSound)
@@ -452,13 +371,12 @@ void TerminalView::resizeEvent(QResizeEvent *)
 void TerminalView::fitToSize()
 {
     const int usable = width() - m_scrollBar->sizeHint().width();
-    const int columns = qMax(2, usable / m_cellWidth);
-    const int rows = qMax(1, height() / m_cellHeight);
+    const int columns = qMax(2, usable / m_painter.cellWidth());
+    const int rows = qMax(1, height() / m_painter.cellHeight());
     const TerminalSession::Lock locked = m_session->lock();
     if (columns == m_emulator->columns() && rows == m_emulator->rows())
         return;
-    m_rows.clear();
-    m_rows.setBudget(RowCacheBytesPerCell * rows * columns);
+    m_painter.setScreenSize(rows, columns);
     // Rewrapping renumbers the lines: a view scrolled back stays as far back.
     const int back = scrolledBack();
     m_session->resize(rows, columns);
@@ -472,7 +390,7 @@ void TerminalView::fitToSize()
 // are left for the emulator to clamp.
 QPoint TerminalView::cellAt(const QPointF &position) const
 {
-    return {int(position.x()) / m_cellWidth, int(position.y()) / m_cellHeight};
+    return {int(position.x()) / m_painter.cellWidth(), int(position.y()) / m_painter.cellHeight()};
 }
 
 void TerminalView::pinTop(qint64 top, qint64 live)
@@ -538,8 +456,8 @@ void TerminalView::syncScrollBar()
 
 TerminalPoint TerminalView::pointAt(const QPointF &position) const
 {
-    const int row = qBound(0, int(position.y()) / m_cellHeight, m_emulator->rows() - 1);
-    const int column = qBound(0, int(position.x()) / m_cellWidth, m_emulator->columns());
+    const int row = qBound(0, int(position.y()) / m_painter.cellHeight(), m_emulator->rows() - 1);
+    const int column = qBound(0, int(position.x()) / m_painter.cellWidth(), m_emulator->columns());
     return {topLine() + row, column};
 }
 
@@ -550,272 +468,117 @@ void TerminalView::paintEvent(QPaintEvent *event)
     // A paint of the whole view shows the screen as it is now (a grab, a new window), or the
     // last copy until the parser's comes; one of some rows shows the copy those rows were
     // found changed in, so every row on the screen comes from one copy.
-    if ((m_frameStale ||
-         (event->rect().contains(rect()) && m_session->generation() != m_frame.generation())) &&
-        copyScreen(m_frame))
+    const bool copied = (m_frameStale || (event->rect().contains(rect()) &&
+                                          m_session->generation() != m_frame.generation())) &&
+                        copyScreen(m_frame);
+    if (copied)
         adopt();
-    // Nothing is left to draw of the copy after a paint of all of it.
-    if (event->rect().contains(rect()))
-        m_unpainted.clear();
     QPainter painter(this);
+    // A grab or a print is drawn whole; the window's own pixels within the frame's drawing
+    // time, and what is left of them at the next frame.
+    FrameClock &clock = FrameClock::instance();
+    QBackingStore *store = backingStore();
+    const bool paced = store && painter.paintEngine() &&
+                       painter.paintEngine()->paintDevice() == store->paintDevice();
+    // The window still shows the copy before a grab's: it is drawn from the new one too.
+    if (copied && !paced)
+        update();
+    // Nothing is left to draw of the copy after a paint of all of it (in the window: a grab
+    // leaves the window as it was).
+    if (paced && event->rect().contains(rect()))
+        m_unpainted.clear();
+    QElapsedTimer drawing;
+    drawing.start();
+    const qint64 budget = paced ? clock.drawingLeftNs() : 0;
     // Rows far apart (a scroll's new rows and the edges of the moved ones) are drawn on their
     // own, not with every row between them.
-    const QRegion &region = event->region();
-    if (region.rectCount() <= 1) {
-        draw(painter, event->rect());
-        return;
-    }
-    for (const QRect &area : region) {
-        painter.setClipRect(area);
-        draw(painter, area);
-    }
-}
-
-void TerminalView::drawText(QPainter &painter, const QString &text, const QFont &font,
-                            const QColor &color, QPointF baseline) const
-{
-    painter.setPen(color);
-    m_shaped.draw(painter, text, font, baseline);
-}
-
-// Works out the glyphs of a run of single-cell characters of one look, placed cell by cell,
-// into row: one step for the run, and before it one for each character the font has no glyph
-// for (the text layout finds another font that has one).
-void TerminalView::shapeRun(ShapedRow &row, const QString &text, int font, const QColor &color,
-                            int x) const
-{
-    const QRawFont &raw = font == 1 ? m_rawBold : font == 2 ? m_rawItalic : m_rawFont;
-    const int size = int(text.size());
-    const auto addText = [&](const QString &part, int at) {
-        row.steps.push_back({ShapedRow::Kind::Text, quint8(font), color, QRect(at, 0, 0, 0),
-                             int(row.texts.size()), 1});
-        row.texts.push_back(part);
-    };
-    quint32 glyphs[MostRunGlyphs];
-    int count = MostRunGlyphs;
-    if (!raw.isValid() || size > MostRunGlyphs ||
-        !raw.glyphIndexesForChars(text.constData(), size, glyphs, &count) || count != size) {
-        addText(text, x);
-        return;
-    }
-    const int first = int(row.glyphs.size());
-    for (int i = 0; i < count; ++i) {
-        if (glyphs[i] == 0) {
-            addText(text.mid(i, 1), x + i * m_cellWidth);
+    bool finished = true;
+    const auto enough = [&] { return paced && drawing.nsecsElapsed() >= budget; };
+    bool first = true;
+    for (const QRect &area : event->region()) {
+        // The first area gets a band at least; the others only while there is time left.
+        if (!finished || (!first && enough())) {
+            finished = false;
+            leaveRows(area.top() / m_painter.cellHeight(), area.bottom() / m_painter.cellHeight());
             continue;
         }
-        row.glyphs.push_back(glyphs[i]);
-        row.columns.push_back(quint16(i));
+        first = false;
+        painter.setClipRect(area);
+        finished = draw(painter, area, enough);
     }
-    const int placed = int(row.glyphs.size()) - first;
-    if (placed > 0)
-        row.steps.push_back(
-            {ShapedRow::Kind::Glyphs, quint8(font), color, QRect(x, 0, 0, 0), first, placed});
+    if (paced)
+        clock.drew(drawing.nsecsElapsed());
+    if (!m_unpainted.isEmpty())
+        scheduleRepaint();
 }
 
-void TerminalView::draw(QPainter &painter, const QRect &area)
+// Rows from first to last (of the shown copy) were left for the next frame.
+void TerminalView::leaveRows(int first, int last)
+{
+    if (m_unpainted.size() != m_frame.rows())
+        m_unpainted = QList<bool>(m_frame.rows(), false);
+    for (int row = qMax(0, first); row <= last && row < m_frame.rows(); ++row)
+        m_unpainted[row] = true;
+}
+
+// Draws area band by band, each as a paint of its own rows, and stops after a band when enough
+// is drawn for now (enough()): the rows left keep their pixels until the next frame, which draws
+// them (they are marked unpainted), and false is returned.
+bool TerminalView::draw(QPainter &painter, const QRect &area, const std::function<bool()> &enough)
 {
     const bool flash = QDateTime::currentMSecsSinceEpoch() < m_flashUntil;
-    const QColor background = flash != m_frame.reverseVideo() ? m_foreground : m_background;
-    // Replaces what the last frame left, also with a translucent background.
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.fillRect(area, background);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-
-    const bool hasSelection = m_frameHasSelection;
-    // The rows beside the area too, in the order a whole screen is drawn in: a glyph taller
-    // than its cell (a tight line spacing, a fallback font) reaches into them, and the painter
-    // keeps to the area.
-    const int first = qMax(0, area.top() / m_cellHeight - 1);
-    const int last = qMin(m_frame.rows() - 1, area.bottom() / m_cellHeight + 1);
-    for (int row = first; row <= last; ++row)
-        drawRow(painter, row, background, hasSelection);
-    const int cursorRow = m_frame.cursorRow();
-    if (cursorRow >= first && cursorRow <= last)
-        drawCursor(painter);
-}
-
-void TerminalView::drawRow(QPainter &painter, int row, const QColor &background, bool hasSelection)
-{
-    // The columns of the selection on this row, from (inclusive) to (exclusive).
-    int selectedFrom = 0, selectedTo = 0;
-    const qint64 lineNumber = m_frame.top() + row;
-    if (hasSelection && lineNumber >= m_selection.start().line &&
-        lineNumber <= m_selection.end().line) {
-        selectedFrom = lineNumber == m_selection.start().line ? m_selection.start().column : 0;
-        selectedTo = lineNumber == m_selection.end().line ? m_selection.end().column
-                                                          : std::numeric_limits<int>::max();
-        if (selectedTo <= selectedFrom)
-            selectedFrom = selectedTo = 0;
-    }
+    const QColor background =
+        flash != m_frame.reverseVideo() ? m_colors.foreground() : m_colors.background();
     const QColor selectionColor = palette().color(QPalette::Highlight);
-    // Everything the row's look depends on that the cache is not cleared for.
-    const ScreenCopy::Line &line = m_frame.line(row);
-    size_t content = qHashBits(line.cells.data(), line.cells.size() * sizeof(TerminalCell),
-                               QHashSeed::globalSeed());
-    for (auto it = line.clusters.cbegin(); it != line.clusters.cend(); ++it)
-        content ^= qHashMulti(QHashSeed::globalSeed(), it.key(), it.value()); // in any order
-    const size_t key = qHashMulti(content, selectedFrom, selectedTo, quint64(background.rgba64()),
-                                  quint64(selectionColor.rgba64()), m_frame.reverseVideo());
-    const ShapedRow *shaped = m_rows.find(key);
-    if (!shaped)
-        shaped = &m_rows.insert(
-            key, shapeRow(row, background, selectionColor, selectedFrom, selectedTo));
-    paintRow(painter, *shaped, row * m_cellHeight);
-}
-
-void TerminalView::paintRow(QPainter &painter, const ShapedRow &shaped, int y) const
-{
-    const QFont *fonts[] = {&m_font, &m_boldFont, &m_italicFont};
-    const QRawFont *raws[] = {&m_rawFont, &m_rawBold, &m_rawItalic};
-    QPointF positions[MostRunGlyphs];
-    for (const ShapedRow::Step &step : shaped.steps) {
-        switch (step.kind) {
-        case ShapedRow::Kind::Fill:
-            painter.fillRect(step.area.translated(0, y), step.color);
-            break;
-        case ShapedRow::Kind::Line:
-            painter.setPen(step.color);
-            painter.drawLine(step.area.left(), y + step.area.top(), step.area.right(),
-                             y + step.area.top());
-            break;
-        case ShapedRow::Kind::Text:
-            drawText(painter, shaped.texts[size_t(step.first)], *fonts[step.font], step.color,
-                     QPointF(step.area.left(), y + m_ascent));
-            break;
-        case ShapedRow::Kind::Glyphs: {
-            for (int i = 0; i < step.count; ++i)
-                positions[i] =
-                    QPointF(qreal(shaped.columns[size_t(step.first + i)] * m_cellWidth), 0);
-            QGlyphRun run;
-            run.setRawFont(*raws[step.font]);
-            run.setRawData(shaped.glyphs.data() + step.first, positions, step.count);
-            painter.setPen(step.color);
-            painter.drawGlyphRun(QPointF(step.area.left(), y + m_ascent), run);
-            break;
+    const int cellHeight = m_painter.cellHeight();
+    const int columns = m_frame.rows() > 0 ? int(m_frame.line(0).cells.size()) : 1;
+    const int bandRows = qMax(1, CellsPerBand / qMax(1, columns));
+    // The area's rows; the last one takes the strip below the last row too.
+    const int top = area.top() / cellHeight;
+    const int bottom = qMin(area.bottom() / cellHeight, qMax(0, m_frame.rows() - 1));
+    for (int from = top;; from += bandRows) {
+        const int next = from + bandRows;
+        const QRect band(area.left(), qMax(area.top(), from * cellHeight), area.width(),
+                         (next > bottom ? area.bottom() + 1 : next * cellHeight) -
+                             qMax(area.top(), from * cellHeight));
+        painter.setClipRect(band);
+        // Replaces what the last frame left, also with a translucent background.
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(band, background);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        // The rows beside the band too, in the order a whole screen is drawn in: a glyph
+        // taller than its cell (a tight line spacing, a fallback font) reaches into them, and
+        // the painter keeps to the band.
+        const int last = qMin(m_frame.rows() - 1, qMin(next, bottom + 1));
+        for (int row = qMax(0, from - 1); row <= last; ++row) {
+            const auto [selectedFrom, selectedTo] = selectedColumns(row);
+            m_painter.drawRow(painter, m_frame, row, row * cellHeight, m_colors, background,
+                              selectionColor, selectedFrom, selectedTo);
         }
+        const int cursorRow = m_frame.cursorRow();
+        if (cursorRow >= from - 1 && cursorRow <= last)
+            drawCursor(painter);
+        if (next > bottom)
+            return true;
+        if (enough()) {
+            leaveRows(next, bottom);
+            return false;
         }
     }
 }
 
-ShapedRow TerminalView::shapeRow(int row, const QColor &background, const QColor &selectionColor,
-                                 int selectedFrom, int selectedTo) const
+// The columns of the selection on a row of the shown copy, from (inclusive) to (exclusive);
+// none: (0, 0).
+std::pair<int, int> TerminalView::selectedColumns(int row) const
 {
-    ShapedRow shaped;
-    const std::vector<TerminalCell> &cells = m_frame.line(row).cells;
-    const int size = int(cells.size());
-    // Cells are drawn in runs of one look: one text call per run, one fill per stretch of one
-    // background and one line per stretch of one underline or strike. Fills go down before the
-    // lines over them, and both before any text over them.
-    QString run;
-    int runStart = 0;
-    QColor runFg;
-    int runFont = 0;
-    int fillStart = 0, fillEnd = 0; // columns
-    QColor fillColor;
-    int lineStart = 0, lineEnd = 0;
-    QColor lineColor;
-    int lineKinds = 0; // 1 underline, 2 strike
-    const auto flushFill = [&] {
-        if (fillEnd > fillStart)
-            shaped.steps.push_back({ShapedRow::Kind::Fill, 0, fillColor,
-                                    QRect(fillStart * m_cellWidth, 0,
-                                          (fillEnd - fillStart) * m_cellWidth, m_cellHeight)});
-        fillStart = fillEnd = 0;
-    };
-    const auto addLine = [&](int left, int right, int y) {
-        QRect ends;
-        ends.setCoords(left, y, right, y);
-        shaped.steps.push_back({ShapedRow::Kind::Line, 0, lineColor, ends});
-    };
-    const auto flushLines = [&] {
-        if (lineEnd > lineStart && lineKinds) {
-            const int left = lineStart * m_cellWidth, right = lineEnd * m_cellWidth - 1;
-            // Below the baseline, but never below the cell: the next row's fill would cover
-            // it (small fonts and tight line spacing leave little descent).
-            if (lineKinds & 1)
-                addLine(left, right, qMin(m_ascent + 2, m_cellHeight - 1));
-            if (lineKinds & 2)
-                addLine(left, right, m_cellHeight / 2);
-        }
-        lineStart = lineEnd = 0;
-        lineKinds = 0;
-    };
-    const auto drawUnderneath = [&] {
-        flushFill();
-        flushLines();
-    };
-    const auto flushText = [&] {
-        if (!run.isEmpty()) {
-            drawUnderneath();
-            shapeRun(shaped, run, runFont, runFg, runStart * m_cellWidth);
-            run.clear();
-        }
-    };
-    for (int column = 0; column < size;) {
-        const TerminalCell &cell = cells[size_t(column)];
-        const int span = (cell.attrs & TerminalAttr::Wide) ? 2 : 1;
-        QColor fg = resolve(cell.fg, true);
-        QColor bg = resolve(cell.bg, false);
-        if (cell.attrs & TerminalAttr::Reverse)
-            std::swap(fg, bg);
-        if (cell.attrs & TerminalAttr::Faint)
-            fg = QColor::fromRgbF((fg.redF() + bg.redF()) / 2, (fg.greenF() + bg.greenF()) / 2,
-                                  (fg.blueF() + bg.blueF()) / 2);
-        if (column >= selectedFrom && column < selectedTo)
-            bg = selectionColor;
-        // Concealed text takes its place but shows nothing.
-        const char32_t ch = (cell.attrs & TerminalAttr::Conceal) ? U' ' : cell.ch;
-        if (bg != background) {
-            if (fillEnd != column || bg != fillColor) {
-                flushFill();
-                fillStart = column;
-                fillColor = bg;
-            }
-            fillEnd = column + span;
-        }
-        const int kinds = ((cell.attrs & TerminalAttr::AnyUnderline) || cell.link ? 1 : 0) |
-                          (cell.attrs & TerminalAttr::Strike ? 2 : 0);
-        if (kinds) {
-            if (lineEnd != column || kinds != lineKinds || fg != lineColor) {
-                // The fill under the finished lines goes first, or it would cover them.
-                drawUnderneath();
-                lineStart = column;
-                lineColor = fg;
-                lineKinds = kinds;
-            }
-            lineEnd = column + span;
-        }
-        const int font = (cell.attrs & TerminalAttr::Bold)     ? 1
-                         : (cell.attrs & TerminalAttr::Italic) ? 2
-                                                               : 0;
-        const bool simple = span == 1 && ch < 0x10000 && ch != 0;
-        if (simple && !run.isEmpty() && (fg != runFg || font != runFont))
-            flushText();
-        if (simple && ch != U' ') {
-            if (run.isEmpty()) {
-                runStart = column;
-                runFg = fg;
-                runFont = font;
-            }
-            run += QChar(char16_t(ch));
-        } else if (simple && !run.isEmpty()) {
-            run += QLatin1Char(' ');
-        } else {
-            flushText();
-            if (ch != 0 && ch != U' ' && !(cell.attrs & TerminalAttr::WideTail)) {
-                drawUnderneath();
-                shaped.steps.push_back({ShapedRow::Kind::Text, quint8(font), fg,
-                                        QRect(column * m_cellWidth, 0, 0, 0),
-                                        int(shaped.texts.size()), 1});
-                shaped.texts.push_back(m_frame.cellText(row, column));
-            }
-        }
-        column += span;
-    }
-    flushText();
-    drawUnderneath();
-    return shaped;
+    const qint64 lineNumber = m_frame.top() + row;
+    if (!m_frameHasSelection || lineNumber < m_selection.start().line ||
+        lineNumber > m_selection.end().line)
+        return {0, 0};
+    const int from = lineNumber == m_selection.start().line ? m_selection.start().column : 0;
+    const int to = lineNumber == m_selection.end().line ? m_selection.end().column
+                                                        : std::numeric_limits<int>::max();
+    return to <= from ? std::pair(0, 0) : std::pair(from, to);
 }
 
 // The cursor, on the live screen only.
@@ -827,21 +590,22 @@ void TerminalView::drawCursor(QPainter &painter)
     const CursorShape shape = cursorShape();
     if (!m_frame.cursorVisible() || row < 0 || (cursorBlinks() && !m_blinkOn && hasFocus()))
         return;
-    const QRect box(cursor.column * m_cellWidth, row * m_cellHeight, m_cellWidth, m_cellHeight);
+    const QRect box(cursor.column * m_painter.cellWidth(), row * m_painter.cellHeight(),
+                    m_painter.cellWidth(), m_painter.cellHeight());
     if (!hasFocus()) {
-        painter.setPen(m_caret);
+        painter.setPen(m_colors.caret());
         painter.drawRect(box.adjusted(0, 0, -1, -1));
     } else if (shape == CursorShape::Bar) {
-        painter.fillRect(box.left(), box.top(), 2, box.height(), m_caret);
+        painter.fillRect(box.left(), box.top(), 2, box.height(), m_colors.caret());
     } else if (shape == CursorShape::Underline) {
-        painter.fillRect(box.left(), box.bottom() - 1, box.width(), 2, m_caret);
+        painter.fillRect(box.left(), box.bottom() - 1, box.width(), 2, m_colors.caret());
     } else {
-        painter.fillRect(box, m_caret);
+        painter.fillRect(box, m_colors.caret());
         const std::vector<TerminalCell> &cells = m_frame.line(row).cells;
         if (cursor.column >= 0 && cursor.column < int(cells.size()) &&
             cells[size_t(cursor.column)].ch > U' ')
-            drawText(painter, m_frame.cellText(row, cursor.column), m_font, m_background,
-                     QPointF(box.x(), box.y() + m_ascent));
+            m_painter.drawCell(painter, m_frame.cellText(row, cursor.column), m_colors.background(),
+                               box.topLeft());
     }
 }
 
@@ -861,7 +625,7 @@ void TerminalView::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (pressed == Shortcuts::ScrollPageUp || pressed == Shortcuts::ScrollPageDown) {
-        const int page = qMax(1, height() / m_cellHeight - 1);
+        const int page = qMax(1, height() / m_painter.cellHeight() - 1);
         scrollBack(pressed == Shortcuts::ScrollPageUp ? page : -page);
         return;
     }
@@ -1186,14 +950,15 @@ std::optional<TerminalView::Link> TerminalView::linkAt(const QPointF &position) 
 {
     const TerminalSession::Lock locked = m_session->lock();
     const TerminalPoint point = pointAt(position);
-    const int column = qMin(int(position.x()) / m_cellWidth, m_emulator->columns() - 1);
+    const int column = qMin(int(position.x()) / m_painter.cellWidth(), m_emulator->columns() - 1);
     const auto link = TerminalLinks::at(*m_emulator, point.line, column, m_linkMode);
     if (!link)
         return std::nullopt;
-    const int top =
-        qBound(0, int(position.y()) / m_cellHeight, m_emulator->rows() - 1) * m_cellHeight;
-    const QRect area(link->first * m_cellWidth, top, (link->last - link->first + 1) * m_cellWidth,
-                     m_cellHeight);
+    const int top = qBound(0, int(position.y()) / m_painter.cellHeight(), m_emulator->rows() - 1) *
+                    m_painter.cellHeight();
+    const QRect area(link->first * m_painter.cellWidth(), top,
+                     (link->last - link->first + 1) * m_painter.cellWidth(),
+                     m_painter.cellHeight());
     return Link{link->target, link->shown, link->fromProgram, area};
 }
 

@@ -5,16 +5,15 @@
 #include "terminal/TerminalLinks.h"
 #include "terminal/TerminalPrefs.h"
 #include "terminal/TerminalSession.h"
-#include "terminal/ui/ShapedRows.h"
-#include "terminal/ui/ShapedText.h"
+#include "terminal/ui/TerminalColors.h"
+#include "terminal/ui/TerminalRowPainter.h"
 #include "vt/TerminalEmulator.h"
 #include "vt/TerminalSelection.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QFont>
-#include <QRawFont>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -25,8 +24,9 @@ class QTimer;
 
 // A terminal on screen: draws a TerminalSession's emulator and turns keys, mouse, clipboard
 // and find into calls on it. The session runs the program and parses its output on threads of
-// its own; the view copies the screen out of it (ScreenCopy) at most 60 times a second,
-// with the session's lock held only for the copy, and redraws the rows that changed. The view
+// its own; the view copies the screen out of it (ScreenCopy) at most once a frame of the
+// display (FrameClock), with the session's lock held only for the copy, and redraws the rows
+// that changed, within the frame's drawing time (the rest at the next frames). The view
 // does not own the session, which must outlive it; the view may move from window to window
 // while the program runs on.
 class TerminalView : public QWidget, public EditTarget {
@@ -54,7 +54,7 @@ public:
     // The font as it was given (the view draws with a copy tuned for cell drawing).
     QFont terminalFont() const { return m_requestedFont; }
     void setLineSpacing(double spacing);
-    double lineSpacing() const { return m_lineSpacing; }
+    double lineSpacing() const { return m_painter.lineSpacing(); }
     void setColors(const QColor &foreground, const QColor &background, const QColor &caret);
     void setAnsiColors(const QList<QColor> &colors);
     void setCursorStyle(TerminalPrefs::CursorShape shape, bool blink);
@@ -81,7 +81,7 @@ public:
     int scrolledBack() const;
     void scrollBack(int lines);
 
-    QSize cellSize() const { return {m_cellWidth, m_cellHeight}; }
+    QSize cellSize() const { return m_painter.cellSize(); }
 
     // The Edit menu's Copy, Paste and Select All.
     bool canEdit(Action action) const override;
@@ -125,24 +125,15 @@ private:
     void frameReady();
     void present();
     void adopt();
-    void updateRows(QList<bool> rows);
-    void paintNextSlice();
+    void updateRows(const QList<bool> &rows);
+    void leaveRows(int first, int last);
     bool canMoveRows() const;
     // Moves the pixels of rows that show what other rows showed before (the screen
     // scrolled): the rows that need drawing after it are marked in dirty.
     void moveRows(QList<bool> &dirty);
-    void draw(QPainter &painter, const QRect &area);
-    // Draws a row, as the row cache has it when nothing it shows has changed.
-    void drawRow(QPainter &painter, int row, const QColor &background, bool hasSelection);
-    ShapedRow shapeRow(int row, const QColor &background, const QColor &selectionColor,
-                       int selectedFrom, int selectedTo) const;
-    // A run of single-cell characters of one look, glyph by glyph at the cells' positions.
-    void shapeRun(ShapedRow &row, const QString &text, int font, const QColor &color, int x) const;
-    void paintRow(QPainter &painter, const ShapedRow &shaped, int y) const;
+    bool draw(QPainter &painter, const QRect &area, const std::function<bool()> &enough);
+    std::pair<int, int> selectedColumns(int row) const;
     void drawCursor(QPainter &painter);
-    void drawText(QPainter &painter, const QString &text, const QFont &font, const QColor &color,
-                  QPointF baseline) const;
-    void updateMetrics();
     void fitToSize();
     void syncScrollBar();
     qint64 topLine() const;
@@ -164,7 +155,6 @@ private:
     // Opens a clicked link as LinkPolicy allows (cleaned, or not at all); when the text it
     // shows (shown) names something else, the address is shown for a confirmation first.
     void openLink(const QString &target, const QString &shown);
-    QColor resolve(uint32_t color, bool foreground) const;
     TerminalPrefs::CursorShape cursorShape() const;
     bool cursorBlinks() const;
     void ring();
@@ -177,11 +167,10 @@ private:
     TerminalSelection m_selection;
     QScrollBar *m_scrollBar;
     QTimer *m_scrollBarHide;
-    QTimer *m_repaint;
-    QTimer *m_nextSlice;
     // Rows of the shown copy still to be drawn, when more changed than one paint draws.
     QList<bool> m_unpainted;
-    QElapsedTimer m_sinceRefresh;
+    // A frame is asked for (FrameClock): the screen is copied and drawn at its tick.
+    bool m_frameWanted = false;
     // What is drawn: the screen as it was copied last, and whether that copy is still to be
     // made anew (after a change that the view made itself) before the next paint.
     ScreenCopy m_frame;
@@ -191,27 +180,9 @@ private:
     QTimer *m_blink;
     QMenu *m_menu = nullptr;
 
-    QFont m_font;
-    QFont m_boldFont;
-    QFont m_italicFont;
-    // The glyphs of the three, placed cell by cell: a run is drawn without being laid out as
-    // text again (which costs more than the drawing itself when output floods in).
-    QRawFont m_rawFont;
-    QRawFont m_rawBold;
-    QRawFont m_rawItalic;
-    // What the three can't place cell by cell, laid out once.
-    mutable ShapedText m_shaped;
-    // The rows drawn lately, worked out once each.
-    ShapedRows m_rows;
+    TerminalRowPainter m_painter;
+    TerminalColors m_colors;
     QFont m_requestedFont;
-    double m_lineSpacing = 1.0;
-    int m_cellWidth = 8;
-    int m_cellHeight = 16;
-    int m_ascent = 12;
-    QColor m_foreground{0xf8, 0xf8, 0xf2};
-    QColor m_background{0x28, 0x2a, 0x36};
-    QColor m_caret{0xf8, 0xf8, 0xf2};
-    QList<QColor> m_ansi;
     TerminalPrefs::CursorShape m_cursorShape = TerminalPrefs::CursorShape::Block;
     bool m_cursorBlink = true;
     bool m_blinkOn = true;
