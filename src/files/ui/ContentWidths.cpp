@@ -1,8 +1,8 @@
 #include "files/ui/ContentWidths.h"
 
-#include "files/ReadingPool.h"
 #include "files/ui/CompareMark.h"
 #include "files/ui/WidestText.h"
+#include "remote/ReadingPool.h"
 
 #include <QDateTime>
 #include <QFuture>

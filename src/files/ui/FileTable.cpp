@@ -4,7 +4,6 @@
 #include "files/FileDropDelegate.h"
 #include "files/FileListModel.h"
 #include "files/FileSource.h"
-#include "files/ReadingPool.h"
 #include "files/RowMark.h"
 #include "files/RowSymbol.h"
 #include "files/TableRows.h"
@@ -17,6 +16,7 @@
 #include "files/ui/MouseNavigation.h"
 #include "kit/ui/Symbols.h"
 #include "platform/Shortcuts.h"
+#include "remote/ReadingPool.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
