@@ -15,6 +15,7 @@
 #include "platform/OpenSSH.h"
 #include "platform/OwnMimeData.h"
 #include "platform/RemotePaths.h"
+#include "platform/RuntimeDir.h"
 #include "platform/Shell.h"
 #include "remote/LocalPaths.h"
 #include "remote/RemoteText.h"
@@ -90,7 +91,8 @@ class TestPanelDrops : public QObject {
     // The Local list's folder, and a folder apart from it for files a file manager drags.
     QString localFolder() const { return m_localDir->filePath(QStringLiteral("local")); }
     QString outside() const { return m_localDir->filePath(QStringLiteral("outside")); }
-    QString temporary() const { return m_cache.filePath(QStringLiteral("Quillmere/tmp")); }
+    // This instance's own temporary folder, where its drag folders go.
+    static QString temporary() { return RuntimeDir::temporaryFolder().path; }
 
     // The names in a server folder, sorted.
     QStringList serverNames(const QString &folder)
