@@ -1319,6 +1319,10 @@ double waitUntil(const Server &s, const QElapsedTimer &timer, const std::functio
             phases.done = ms(timer);
         if (finished()) {
             at = ms(timer);
+            // A download is counted as arrived once it is in place, which is a moment before
+            // its row says done: its run ended no later than that.
+            if (phases.done < 0)
+                phases.done = at;
         } else if (browser.problem()) {
             failure = browser.problem();
         } else {
