@@ -5,12 +5,10 @@
 #include "platform/MainThread.h"
 #include "platform/RuntimeDir.h"
 #include "remote/LocalPaths.h"
-#include "remote/RemoteText.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QFileInfo>
-#include <filesystem>
 #include <sys/stat.h>
 #include <system_error>
 
@@ -18,9 +16,6 @@ namespace {
 
 constexpr QLatin1StringView DragFolderPrefix{"Quillmere-drag-"};
 constexpr QLatin1StringView PreviewFolderPrefix{"Quillmere-preview-"};
-
-// The names at quit: "Quillmere-" covers the drag folders and our other temporary items.
-constexpr QByteArrayView QuitPrefixes[] = {"Quillmere-", "quillmere-relay-"};
 
 // A folder the browser may remove as a drag folder: right inside our temporary folder, named
 // as one, a folder itself and not a link to one.
@@ -85,28 +80,11 @@ void FileBrowser::removeDragFolders()
     const RuntimeDir::Result shared = RuntimeDir::sharedTemporaryFolder();
     if (shared.path.isEmpty())
         return;
-    // This instance's folder, whose items all carry the prefixes, goes whole; then the
-    // folders of instances that no longer run, and what earlier releases left beside them.
+    // This instance's items go and its folder is let go; then the folders of instances that
+    // no longer run, and what earlier releases left beside them.
     // Another running instance's folder is locked and stays.
     if (const std::optional<QString> own = InstanceFolders::current(shared.path)) {
-        QList<QByteArray> names;
-        std::error_code error;
-        const std::filesystem::path folder(LocalPaths::bytes(*own).toStdString());
-        for (auto entry = std::filesystem::directory_iterator(folder, error);
-             !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
-            const QByteArray name = QByteArray::fromStdString(entry->path().filename().string());
-            for (const QByteArrayView prefix : QuitPrefixes) {
-                if (name.startsWith(prefix)) {
-                    names.append(name);
-                    break;
-                }
-            }
-        }
-        // A listing that fails part-way removes nothing.
-        if (!error) {
-            for (const QByteArray &name : std::as_const(names))
-                LocalPaths::removeAll(*own + QLatin1Char('/') + RemoteText::decode(name));
-        }
+        InstanceFolders::removeItems(*own);
         InstanceFolders::release(shared.path);
     }
     InstanceFolders::sweep(shared.path);

@@ -20,7 +20,8 @@ namespace {
 constexpr QByteArrayView Prefix = "instance-";
 // A folder still being made: not yet locked, so never swept.
 constexpr QByteArrayView MakingPrefix = ".making-instance-";
-constexpr QByteArrayView OlderPrefixes[] = {"Quillmere-", "quillmere-relay-"};
+// Our temporary items: drag, preview and edit folders, staging and relay folders.
+constexpr QByteArrayView ItemPrefixes[] = {"Quillmere-", "quillmere-relay-"};
 
 constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
@@ -45,6 +46,41 @@ bool isThere(const InstanceFolders::Held &folder)
     return ::fstat(folder.lock->get(), &locked) == 0 && locked.st_nlink > 0 &&
            ::lstat(QFile::encodeName(folder.path).constData(), &there) == 0 &&
            S_ISDIR(there.st_mode) && there.st_dev == locked.st_dev && there.st_ino == locked.st_ino;
+}
+
+bool isItem(const QByteArray &name)
+{
+    for (const QByteArrayView prefix : ItemPrefixes) {
+        if (name.startsWith(prefix))
+            return true;
+    }
+    return false;
+}
+
+// The names in the open folder, or none when the listing fails part-way: a clean-up then
+// removes nothing.
+std::optional<QList<QByteArray>> namesIn(int folder)
+{
+    const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    DIR *entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!entries) {
+        if (listing >= 0)
+            ::close(listing);
+        return std::nullopt;
+    }
+    QList<QByteArray> names;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(entries);
+        if (!entry)
+            break;
+        names.append(QByteArray(entry->d_name));
+    }
+    const bool read = errno == 0;
+    ::closedir(entries);
+    if (!read)
+        return std::nullopt;
+    return names;
 }
 
 } // namespace
@@ -94,36 +130,29 @@ void InstanceFolders::release(const QString &base)
         ::rmdir(QFile::encodeName(folder->path).constData());
 }
 
+void InstanceFolders::removeItems(const QString &path)
+{
+    const Descriptor folder(::open(QFile::encodeName(path).constData(), FolderFlags));
+    if (folder.get() < 0)
+        return;
+    const std::optional<QList<QByteArray>> names = namesIn(folder.get());
+    if (!names)
+        return;
+    for (const QByteArray &name : *names) {
+        if (isItem(name))
+            LocalTree::removeAt(folder.get(), name.constData());
+    }
+}
+
 void InstanceFolders::sweep(const QString &base)
 {
     const Descriptor folder(::open(QFile::encodeName(base).constData(), FolderFlags));
     if (folder.get() < 0)
         return;
-    // All names first: a listing that fails part-way removes nothing.
-    QList<QByteArray> names;
-    {
-        const int listing = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0);
-        DIR *entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
-        if (!entries) {
-            if (listing >= 0)
-                ::close(listing);
-            return;
-        }
-        bool read = true;
-        for (;;) {
-            errno = 0;
-            const dirent *entry = ::readdir(entries);
-            if (!entry) {
-                read = errno == 0;
-                break;
-            }
-            names.append(QByteArray(entry->d_name));
-        }
-        ::closedir(entries);
-        if (!read)
-            return;
-    }
-    for (const QByteArray &name : std::as_const(names)) {
+    const std::optional<QList<QByteArray>> names = namesIn(folder.get());
+    if (!names)
+        return;
+    for (const QByteArray &name : *names) {
         if (name.startsWith(Prefix)) {
             // Held by a running instance: its lock can't be had. A link or a file of that name
             // is not one of ours, and stays.
@@ -132,13 +161,8 @@ void InstanceFolders::sweep(const QString &base)
                 continue;
             // Removed while locked: no instance can take it meanwhile.
             LocalTree::removeAt(folder.get(), name.constData());
-            continue;
-        }
-        for (const QByteArrayView prefix : OlderPrefixes) {
-            if (name.startsWith(prefix)) {
-                LocalTree::removeAt(folder.get(), name.constData());
-                break;
-            }
+        } else if (isItem(name)) {
+            LocalTree::removeAt(folder.get(), name.constData());
         }
     }
 }

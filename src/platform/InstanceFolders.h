@@ -32,6 +32,11 @@ std::optional<QString> current(const QString &base);
 // new one.
 void release(const QString &base);
 
+// Removes from the folder at path every item whose name begins with "Quillmere-" or
+// "quillmere-relay-" (a link goes, never what it leads to); other names stay. A folder that
+// can't be listed loses nothing. Blocking.
+void removeItems(const QString &path);
+
 // Removes from base every instance folder that no running instance holds, and every item
 // whose name begins with "Quillmere-" or "quillmere-relay-" (earlier releases kept their
 // temporary items right in base). A folder that can't be listed loses nothing. Blocking.
