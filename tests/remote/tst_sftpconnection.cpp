@@ -377,7 +377,16 @@ private Q_SLOTS:
         const qint64 master = m_sshd.masterPid(socket);
         QVERIFY(master > 0);
         QCOMPARE(::kill(pid_t(master), SIGTERM), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(!connection.isRunning(), 10000);
+        // Should the session outlive its master, say which of them is still there.
+        const auto left = [&] {
+            return QStringLiteral("master %1 %2, socket %3")
+                .arg(master)
+                .arg(::kill(pid_t(master), 0) == 0 ? QStringLiteral("still running")
+                                                   : QStringLiteral("gone"))
+                .arg(QFileInfo::exists(socket) ? QStringLiteral("still there")
+                                               : QStringLiteral("removed"));
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(!connection.isRunning(), qPrintable(left()), 10000);
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {
                 if (attempt == 0)
