@@ -3,6 +3,7 @@
 #include "platform/MainThread.h"
 #include "platform/Text.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 // Interface state, stores and browsers live on the main thread. Code that touches them
 // calls assertMainThread(); a call from another thread is a programming error and stops
 // the process, in release builds too, rather than racing silently.

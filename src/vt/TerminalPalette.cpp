@@ -3,6 +3,8 @@
 #include "vt/TerminalCell.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 uint32_t TerminalPalette::xterm(int index)
 {

@@ -8,9 +8,11 @@
 #include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
 
+#include <QCoroTask>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>

@@ -2,6 +2,7 @@
 
 #include "files/SyncRequest.h"
 
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <functional>

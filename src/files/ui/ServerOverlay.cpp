@@ -5,6 +5,7 @@
 #include "model/HostStore.h"
 #include "platform/Text.h"
 
+#include <QCoroTask>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>

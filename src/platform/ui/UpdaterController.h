@@ -3,6 +3,7 @@
 #include "platform/UpdateFeed.h"
 #include "platform/Updater.h"
 
+#include <QMessageBox>
 #include <QObject>
 #include <QPointer>
 

@@ -4,6 +4,7 @@
 #include "platform/TildePath.h"
 #include "settings/FolderStart.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 

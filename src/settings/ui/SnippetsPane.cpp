@@ -7,6 +7,7 @@
 #include "settings/ui/SnippetRow.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
