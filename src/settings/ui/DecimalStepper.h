@@ -1,15 +1,13 @@
 #pragma once
 
-#include <QWidget>
-#include <functional>
+#include "settings/ui/ArrowStepper.h"
 
-class QLabel;
-class QToolButton;
+#include <functional>
 
 // A number that need not be whole ("13 pt", "1.2") with two buttons, or the Up and Down keys,
 // that step it. How a step moves the value, and where it stops, is the caller's: the
 // Appearance pane's sizes keep their fractions and round to tenths.
-class DecimalStepper : public QWidget {
+class DecimalStepper : public ArrowStepper {
     Q_OBJECT
 public:
     // The value as shown, translated.
@@ -22,17 +20,10 @@ public:
     double value() const { return m_value; }
     // Shows a value without stepped().
     void setValue(double value);
-    void stepBy(int direction);
-
-    QLabel *label() const { return m_label; }
-    QToolButton *upButton() const { return m_up; }
-    QToolButton *downButton() const { return m_down; }
+    void stepBy(int direction) override;
 
 Q_SIGNALS:
     void stepped(double value);
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void refresh();
@@ -40,7 +31,4 @@ private:
     Text m_text;
     Step m_step;
     double m_value = 0;
-    QLabel *m_label;
-    QToolButton *m_up;
-    QToolButton *m_down;
 };

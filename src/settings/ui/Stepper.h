@@ -1,16 +1,14 @@
 #pragma once
 
-#include <QWidget>
-#include <functional>
+#include "settings/ui/ArrowStepper.h"
 
-class QLabel;
-class QToolButton;
+#include <functional>
 
 // A whole number with its unit ("5 seconds") and two buttons, or the Up and Down keys, that
 // step it within a range. A value outside the range (a setting edited by hand) is shown as it
 // is, and a step moves it into the range. The digits are of equal width, so that the text does
 // not shift as the value changes.
-class Stepper : public QWidget {
+class Stepper : public ArrowStepper {
     Q_OBJECT
 public:
     // The value with its unit, translated.
@@ -25,18 +23,13 @@ public:
     qint64 maximum() const { return m_maximum; }
 
     // A step by -1 or +1 times the step, as the buttons make it.
-    void stepBy(int direction);
-
-    QLabel *label() const { return m_label; }
-    QToolButton *upButton() const { return m_up; }
-    QToolButton *downButton() const { return m_down; }
+    void stepBy(int direction) override;
 
 Q_SIGNALS:
     // The user stepped to `value`.
     void stepped(qint64 value);
 
 protected:
-    void keyPressEvent(QKeyEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -48,7 +41,4 @@ private:
     qint64 m_step;
     qint64 m_value;
     Text m_text;
-    QLabel *m_label;
-    QToolButton *m_up;
-    QToolButton *m_down;
 };
