@@ -411,7 +411,7 @@ void comparing(benchmark::State &state)
     QObject::connect(&marks, &PanelMarks::marksChanged, [&] {
         ++changes;
         s->table->view.setMarks(marks.serverMarks());
-        localTable.view.setMarks(marks.macMarks());
+        localTable.view.setMarks(marks.localMarks());
     });
     if (!localTable.shows(local.files().size())) {
         state.SkipWithError("the local table did not show the folder");
@@ -449,7 +449,7 @@ void comparing(benchmark::State &state)
         state.counters["gap_ms"] = ticks.longest();
         state.counters["busy_ms"] = ticks.busiest();
         state.counters["server_marks"] = double(marks.serverMarks().size());
-        state.counters["local_marks"] = double(marks.macMarks().size());
+        state.counters["local_marks"] = double(marks.localMarks().size());
     }
     settings.set(Settings::FilesCompare, false);
 }

@@ -30,7 +30,7 @@
 // find command's output for the same tree (goal: at most 100 ms).
 //
 // Then the whole planning on the fixture's sshd, with the same tree on disk on both sides (files
-// of their sizes, sparse, all of one date): SyncPlan::scanMac of the local folder and
+// of their sizes, sparse, all of one date): SyncPlan::scanLocal of the local folder and
 // FileBrowser::syncEntries of the server's over the browser's open master, at once as the
 // sheet runs them, then SyncPlan::sides and SyncPlan::make to the server with deleting; against
 // `rsync -an --delete` of the same two folders over the same master (ssh -S its socket). Five
@@ -45,7 +45,7 @@ constexpr int Folders = 1100;
 constexpr int Files = 100000;
 
 struct Trees {
-    SyncTree mac;
+    SyncTree local;
     SyncTree server;
     QString output;
 };
@@ -61,11 +61,11 @@ const Trees &trees()
             entry.folder = true;
             entry.size = 4096;
             entry.modified = when;
-            t.mac.insert(folder, entry);
+            t.local.insert(folder, entry);
             t.server.insert(folder, entry);
             if (f % 100 == 0) {
                 const QString top = folder.section(QLatin1Char('/'), 0, 0);
-                t.mac.insert(top, entry);
+                t.local.insert(top, entry);
                 t.server.insert(top, entry);
             }
         }
@@ -76,12 +76,12 @@ const Trees &trees()
             SyncEntry entry;
             entry.size = 1000 + i % 977;
             entry.modified = when;
-            t.mac.insert(path, entry);
+            t.local.insert(path, entry);
             // One in a hundred differs: changed here, or only on the server.
             if (i % 100 == 1)
                 entry.size += 1;
             if (i % 200 == 3)
-                t.mac.remove(path);
+                t.local.remove(path);
             t.server.insert(path, entry);
         }
         for (auto it = t.server.cbegin(); it != t.server.cend(); ++it)
@@ -108,7 +108,7 @@ void preparing(benchmark::State &state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        const SyncPlan::Sides sides = SyncPlan::sides(t.mac, t.server, patterns());
+        const SyncPlan::Sides sides = SyncPlan::sides(t.local, t.server, patterns());
         const double taken = double(timer.nsecsElapsed()) / 1e6;
         state.SetIterationTime(taken / 1e3);
         state.counters["sides_ms"] = taken;
@@ -120,7 +120,7 @@ void preparing(benchmark::State &state)
 void planning(benchmark::State &state)
 {
     const Trees &t = trees();
-    const SyncPlan::Sides sides = SyncPlan::sides(t.mac, t.server, patterns());
+    const SyncPlan::Sides sides = SyncPlan::sides(t.local, t.server, patterns());
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -303,10 +303,10 @@ QCoro::Task<Planned> planning(Server &s)
     const QStringList none;
     QCoro::Task<SyncTree> remote =
         timed(s.browser->syncEntries(s.remote()), clock, &planned.remote);
-    QCoro::Task<SyncTree> local = timed(SyncPlan::scanMac(s.local(), none), clock, &planned.local);
-    SyncTree mac = co_await std::move(local);
+    QCoro::Task<SyncTree> walk = timed(SyncPlan::scanLocal(s.local(), none), clock, &planned.local);
+    SyncTree local = co_await std::move(walk);
     SyncTree server = co_await std::move(remote);
-    const SyncPlan::Sides sides = SyncPlan::sides(std::move(mac), std::move(server), none);
+    const SyncPlan::Sides sides = SyncPlan::sides(std::move(local), std::move(server), none);
     planned.sides = ms(clock);
     const SyncPlan plan = SyncPlan::make(sides, SyncDirection::ToServer, true);
     planned.make = ms(clock);
@@ -417,14 +417,15 @@ int main(int argc, char **argv)
         const std::vector<double> sides = summary.values("againstRsync/", "sides_ms");
         const std::vector<double> plans = summary.values("againstRsync/", "make_ms");
         const std::vector<double> first = summary.values("againstRsync/", "first");
-        std::printf("\nOn the fixture: planning (scanMac and syncEntries at once, then sides and "
+        std::printf("\nOn the fixture: planning (scanLocal and syncEntries at once, then sides and "
                     "make to the server with deleting) against rsync -an --delete over the same "
                     "master:\n");
         for (size_t i = 0; i < planned.size(); ++i)
-            std::printf("pair %zu (%s first): planning %.1f ms (scanMac done at %.1f, syncEntries "
-                        "at %.1f, then sides %.1f, make %.1f), rsync %.1f ms\n",
-                        i + 1, first.at(i) > 0 ? "rsync" : "planning", planned.at(i), local.at(i),
-                        remote.at(i), sides.at(i), plans.at(i), bare.at(i));
+            std::printf(
+                "pair %zu (%s first): planning %.1f ms (scanLocal done at %.1f, syncEntries "
+                "at %.1f, then sides %.1f, make %.1f), rsync %.1f ms\n",
+                i + 1, first.at(i) > 0 ? "rsync" : "planning", planned.at(i), local.at(i),
+                remote.at(i), sides.at(i), plans.at(i), bare.at(i));
         const double plannedMedian = median(planned);
         const double bareMedian = median(bare);
         std::printf("planning, median of %zu: %.1f ms; rsync: %.1f ms; ratio %.2f (goal at most "

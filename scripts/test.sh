@@ -13,4 +13,11 @@ fi
 build=${QUILLMERE_BUILD_DIR:-$root/build}
 export QT_QPA_PLATFORM=offscreen
 cd "$build"
-exec dbus-run-session -- ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$(nproc)}" "$@"
+# The tests spend much of their time waiting on logins and transfers: on a machine of few
+# processors, four at once finish sooner than one per processor (on two: 443 s against 496 s);
+# on eight, one per processor is as fast as any other number tried.
+jobs=$(nproc)
+if ((jobs < 4)); then
+    jobs=4
+fi
+exec dbus-run-session -- ctest --output-on-failure -j "${CTEST_PARALLEL_LEVEL:-$jobs}" "$@"

@@ -199,7 +199,7 @@ public:
     FileSync *sync();
     // Carries out a sync plan between a local folder and an absolute server folder
     // (sync()->run); returns at once.
-    void runSync(const SyncPlan &plan, const QString &mac, const QString &server);
+    void runSync(const SyncPlan &plan, const QString &local, const QString &server);
 
     // Makes the single-file work of a browser for the editors: the editor library, which
     // lives above this one, installs it at start.
@@ -207,14 +207,12 @@ public:
     static void setEditingMaker(EditingMaker maker);
     // The browser's single-file work, made on first use; none while nothing installed a maker.
     FileEditing *editing();
-    // The editors' limit on a file's size, in bytes.
-    static constexpr qint64 EditorLimit = 5'000'000;
     // Through editing(): the bytes of the file at an absolute path, at most limit of them
     // (FileEditing::TooBig past it; sftp is stopped there). Throws SFTPConnection::Failure.
     QCoro::Task<QByteArray> contents(QString path, qint64 limit,
                                      const Cancellation *cancellation = nullptr);
     // The file as UTF-8 text, at most limit bytes; throws when it isn't such text.
-    QCoro::Task<QString> readText(QString path, qint64 limit = EditorLimit);
+    QCoro::Task<QString> readText(QString path, qint64 limit);
     // Writes a local file over the remote file whose row the caller holds, keeping its mode,
     // owner and group; the old file stays whole until the new one is complete. The caller
     // has connected (ensureConnected()).

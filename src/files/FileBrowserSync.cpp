@@ -36,11 +36,11 @@ QCoro::Task<SyncTree> FileBrowser::syncEntries(QString below, const Cancellation
     co_return co_await listing->entries(std::move(below), cancellation);
 }
 
-void FileBrowser::runSync(const SyncPlan &plan, const QString &mac, const QString &server)
+void FileBrowser::runSync(const SyncPlan &plan, const QString &local, const QString &server)
 {
     QM_ASSERT_MAIN_THREAD();
     FileSync *syncing = sync();
     Q_ASSERT(syncing);
     if (syncing)
-        syncing->run(plan, mac, server);
+        syncing->run(plan, local, server);
 }

@@ -112,7 +112,7 @@ FilePanelState::FilePanelState(PanelInputs inputs, Defaults &settings, QObject *
 {
     livePanels().append(this);
     if (m_inputs.showLocal && m_inputs.local)
-        m_macModel = new FileListModel(m_inputs.local, this);
+        m_localModel = new FileListModel(m_inputs.local, this);
     m_coupling = new PanelCoupling(
         {m_inputs.browser, m_inputs.local, m_inputs.pair, m_inputs.showLocal, m_inputs.beside},
         settings, this);
@@ -195,14 +195,14 @@ void FilePanelState::react()
                 [selectionChanged, side] { selectionChanged(side); });
     };
     watch(m_serverModel, Side::Server);
-    if (m_macModel)
-        watch(m_macModel, Side::Mac);
+    if (m_localModel)
+        watch(m_localModel, Side::Local);
     auto settingsChanged = [this] {
         m_serverModel->setShowHidden(m_settings.get(Settings::FilesHiddenServer));
         m_serverModel->setFoldersFirst(m_settings.get(Settings::FilesFoldersFirstServer));
-        if (m_macModel) {
-            m_macModel->setShowHidden(m_settings.get(Settings::FilesHiddenLocal));
-            m_macModel->setFoldersFirst(m_settings.get(Settings::FilesFoldersFirstLocal));
+        if (m_localModel) {
+            m_localModel->setShowHidden(m_settings.get(Settings::FilesHiddenLocal));
+            m_localModel->setFoldersFirst(m_settings.get(Settings::FilesFoldersFirstLocal));
         }
     };
     settingsChanged();
@@ -232,20 +232,20 @@ void FilePanelState::react()
     }
     if (LocalBrowser *shown = local()) {
         connect(shown, &LocalBrowser::folderChanged, this, [this] {
-            setFilter(Side::Mac, std::nullopt);
-            m_coupling->macMoved();
+            setFilter(Side::Local, std::nullopt);
+            m_coupling->localMoved();
         });
         connect(shown, &LocalBrowser::filesChanged, this, [this] {
-            if (m_search->results(Side::Mac))
-                m_search->search(Side::Mac);
+            if (m_search->results(Side::Local))
+                m_search->search(Side::Local);
         });
         connect(shown, &LocalBrowser::highlightedChanged, this,
-                [this] { selectHighlighted(Side::Mac); });
+                [this] { selectHighlighted(Side::Local); });
         connect(shown, &LocalBrowser::folderChanged, this, &FilePanelState::updateCanSync);
     }
     // Results stand in for a list's rows while they last.
     connect(m_search, &PanelSearch::resultsChanged, this, [this](Side side) {
-        FileListModel *model = side == Side::Server ? m_serverModel : m_macModel;
+        FileListModel *model = side == Side::Server ? m_serverModel : m_localModel;
         if (model)
             model->setResults(m_search->results(side));
     });
@@ -307,17 +307,17 @@ void FilePanelState::setFocus(std::optional<Side> focus)
 
 std::optional<QString> FilePanelState::filter(Side side) const
 {
-    return side == Side::Server ? m_serverFilter : m_macFilter;
+    return side == Side::Server ? m_serverFilter : m_localFilter;
 }
 
 void FilePanelState::setFilter(Side side, const std::optional<QString> &filter)
 {
-    std::optional<QString> &mine = side == Side::Server ? m_serverFilter : m_macFilter;
+    std::optional<QString> &mine = side == Side::Server ? m_serverFilter : m_localFilter;
     if (mine == filter)
         return;
     const bool closed = !filter && mine;
     mine = filter;
-    if (FileListModel *model = side == Side::Server ? m_serverModel : m_macModel)
+    if (FileListModel *model = side == Side::Server ? m_serverModel : m_localModel)
         model->setFilter(filter.value_or(QString()));
     Q_EMIT filterChanged(side);
     // A closed line ends its subfolder search.
@@ -335,12 +335,12 @@ void FilePanelState::typeFilter(Side side, const QString &text)
 
 bool FilePanelState::deep(Side side) const
 {
-    return side == Side::Server ? m_serverDeep : m_macDeep;
+    return side == Side::Server ? m_serverDeep : m_localDeep;
 }
 
 void FilePanelState::setDeep(Side side, bool deep)
 {
-    bool &mine = side == Side::Server ? m_serverDeep : m_macDeep;
+    bool &mine = side == Side::Server ? m_serverDeep : m_localDeep;
     if (mine == deep)
         return;
     mine = deep;
@@ -423,7 +423,7 @@ void FilePanelState::setSyncing(const std::optional<SyncRequest> &request)
 
 QSet<QString> FilePanelState::selection(Side side) const
 {
-    return selectedIds(side == Side::Server ? m_serverModel : m_macModel);
+    return selectedIds(side == Side::Server ? m_serverModel : m_localModel);
 }
 
 QList<RemoteFile> FilePanelState::serverItems(const QSet<QString> &ids, bool all) const
@@ -432,9 +432,9 @@ QList<RemoteFile> FilePanelState::serverItems(const QSet<QString> &ids, bool all
                    m_browser ? m_browser->items(ids) : QList<RemoteFile>(), ids, all);
 }
 
-QList<RemoteFile> FilePanelState::macItems(const QSet<QString> &ids, bool all) const
+QList<RemoteFile> FilePanelState::localItems(const QSet<QString> &ids, bool all) const
 {
-    return itemsOf(m_search->results(Side::Mac),
+    return itemsOf(m_search->results(Side::Local),
                    local() ? local()->items(ids) : QList<RemoteFile>(), ids, all);
 }
 
@@ -462,7 +462,7 @@ QList<QUrl> FilePanelState::urls(const QSet<QString> &ids, bool all) const
     LocalBrowser *shown = local();
     if (!shown)
         return found;
-    const QList<RemoteFile> rows = macItems(ids, all);
+    const QList<RemoteFile> rows = localItems(ids, all);
     for (const RemoteFile &row : rows) {
         const QString folder = shown->place(row.parent);
         found.append(QUrl::fromLocalFile(folder.endsWith(QLatin1Char('/'))
@@ -479,17 +479,17 @@ QList<QUrl> FilePanelState::targets(const QSet<QString> &ids, bool all) const
 
 void FilePanelState::selectHighlighted(Side side)
 {
-    FileListModel *model = side == Side::Server ? m_serverModel : m_macModel;
+    FileListModel *model = side == Side::Server ? m_serverModel : m_localModel;
     if (!model)
         return;
     QStringList highlighted;
     if (side == Side::Server && m_browser)
         highlighted = m_browser->highlighted();
-    else if (side == Side::Mac && local())
+    else if (side == Side::Local && local())
         highlighted = local()->highlighted();
     const QSet<QString> wanted(highlighted.cbegin(), highlighted.cend());
     const QList<RemoteFile> rows =
-        side == Side::Server ? serverItems(wanted, false) : macItems(wanted, false);
+        side == Side::Server ? serverItems(wanted, false) : localItems(wanted, false);
     // The rows come with the listing announced just before.
     model->update();
     QItemSelection selection;

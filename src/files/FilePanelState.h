@@ -58,7 +58,7 @@ public:
     LocalBrowser *local() const;
     FileListModel *serverModel() const { return m_serverModel; }
     // None for a panel that may not show the local list.
-    FileListModel *macModel() const { return m_macModel; }
+    FileListModel *localModel() const { return m_localModel; }
     PanelCoupling &coupling() const { return *m_coupling; }
     PanelMarks &marks() const { return *m_marks; }
     PanelSearch &search() const { return *m_search; }
@@ -112,7 +112,7 @@ public:
     // The rows of a list's identifiers: its search results' first, in their order, then its
     // folder's; with all false only the outermost of them.
     QList<RemoteFile> serverItems(const QSet<QString> &ids, bool all) const;
-    QList<RemoteFile> macItems(const QSet<QString> &ids, bool all) const;
+    QList<RemoteFile> localItems(const QSet<QString> &ids, bool all) const;
     // The rows without those inside another of them (by identifier) unless all.
     static QList<RemoteFile> outermost(const QList<RemoteFile> &rows, bool all);
     // The local files of local rows.
@@ -164,15 +164,15 @@ private:
     Defaults &m_settings;
     QPointer<FileBrowser> m_browser;
     FileListModel *m_serverModel;
-    FileListModel *m_macModel = nullptr;
+    FileListModel *m_localModel = nullptr;
     PanelCoupling *m_coupling;
     PanelMarks *m_marks;
     PanelSearch *m_search;
     std::optional<Side> m_focus;
     std::optional<QString> m_serverFilter;
-    std::optional<QString> m_macFilter;
+    std::optional<QString> m_localFilter;
     bool m_serverDeep = false;
-    bool m_macDeep = false;
+    bool m_localDeep = false;
     std::optional<SyncRequest> m_syncing;
     bool m_canSync = false;
     bool m_userNoticeDismissed = false;

@@ -29,5 +29,5 @@ public:
     // folders, queues the copies as transfer entries, deletes, waits for the entries and lists
     // the browser's folder again. Returns at once; what goes wrong shows in the transfer list
     // and on the browser's problem line.
-    virtual void run(const SyncPlan &plan, QString mac, QString server) = 0;
+    virtual void run(const SyncPlan &plan, QString local, QString server) = 0;
 };

@@ -77,7 +77,7 @@ QList<LocalActions::Entry> LocalActions::rowEntries(const QList<RemoteFile> &out
 
 QList<LocalActions::Entry> LocalActions::rowEntries(const QSet<QString> &ids) const
 {
-    return rowEntries(m_panel.macItems(ids, false), ready());
+    return rowEntries(m_panel.localItems(ids, false), ready());
 }
 
 QList<LocalActions::Entry> LocalActions::emptyEntries()
@@ -98,7 +98,7 @@ QList<LocalActions::Entry> LocalActions::moreEntries(bool selected, bool ready, 
 
 QList<LocalActions::Entry> LocalActions::moreEntries() const
 {
-    return moreEntries(!m_panel.selection(FilePanelState::Side::Mac).isEmpty(), ready(),
+    return moreEntries(!m_panel.selection(FilePanelState::Side::Local).isEmpty(), ready(),
                        canShowServer());
 }
 
@@ -132,14 +132,14 @@ QList<RemoteFile> LocalActions::rowsFor(Command command, const QSet<QString> &id
     case Command::QuickLook:
     case Command::CopyPath:
     case Command::Permissions:
-        return m_panel.macItems(ids, true);
+        return m_panel.localItems(ids, true);
     case Command::Open:
     case Command::Upload:
     case Command::Rename:
     case Command::ShowInFileManager:
     case Command::Duplicate:
     case Command::Trash:
-        return m_panel.macItems(ids, false);
+        return m_panel.localItems(ids, false);
     case Command::Separator:
     case Command::NewFolder:
     case Command::NewFile:
@@ -262,7 +262,7 @@ void LocalActions::openLocal(const QSet<QString> &ids)
     LocalBrowser *local = m_panel.local();
     if (!local)
         return;
-    const QList<RemoteFile> rows = m_panel.macItems(ids, false);
+    const QList<RemoteFile> rows = m_panel.localItems(ids, false);
     const QStringList found = paths(rows);
     if (rows.size() == 1 && rows.first().leadsToFolder()) {
         // The list says in its problem line when the folder can't be opened.
@@ -284,7 +284,7 @@ void LocalActions::openLocal(const QSet<QString> &ids)
 void LocalActions::trash(const QSet<QString> &ids)
 {
     QM_ASSERT_MAIN_THREAD();
-    const QList<RemoteFile> rows = m_panel.macItems(ids, false);
+    const QList<RemoteFile> rows = m_panel.localItems(ids, false);
     if (!rows.isEmpty())
         trashed(rows);
 }
@@ -301,14 +301,14 @@ QCoro::Task<void> LocalActions::trashed(QList<RemoteFile> rows)
     }
     // Results of a subfolder search would still show what went.
     PanelSearch &search = m_panel.search();
-    if (search.results(FilePanelState::Side::Mac))
-        search.search(FilePanelState::Side::Mac);
+    if (search.results(FilePanelState::Side::Local))
+        search.search(FilePanelState::Side::Local);
 }
 
 std::unique_ptr<QMimeData> LocalActions::copyLocal(const QSet<QString> &ids) const
 {
     QM_ASSERT_MAIN_THREAD();
-    return dragData(m_panel.macItems(ids, false));
+    return dragData(m_panel.localItems(ids, false));
 }
 
 std::unique_ptr<QMimeData> LocalActions::dragData(const QList<RemoteFile> &rows) const
@@ -323,10 +323,10 @@ std::unique_ptr<QMimeData> LocalActions::dragData(const QList<RemoteFile> &rows)
 
 QString LocalActions::copyPath(const QSet<QString> &ids) const
 {
-    return paths(m_panel.macItems(ids, true)).join(QLatin1Char('\n'));
+    return paths(m_panel.localItems(ids, true)).join(QLatin1Char('\n'));
 }
 
-void LocalActions::pasteOnMac(const QMimeData *data)
+void LocalActions::pasteLocally(const QMimeData *data)
 {
     QM_ASSERT_MAIN_THREAD();
     LocalBrowser *local = m_panel.local();
@@ -371,7 +371,7 @@ void LocalActions::upload(const QSet<QString> &ids)
     QM_ASSERT_MAIN_THREAD();
     if (!ready())
         return;
-    const QStringList found = paths(m_panel.macItems(ids, false));
+    const QStringList found = paths(m_panel.localItems(ids, false));
     if (!found.isEmpty())
         m_panel.browser()->upload(found);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/MenuEntry.h"
 #include "model/Host.h"
 #include "model/HostStore.h"
 #include "platform/AwaitGuard.h"
@@ -47,13 +48,7 @@ public:
     };
     Q_ENUM(Command)
 
-    // One entry of a menu; a separator has no title.
-    struct Entry {
-        Command command = Command::Separator;
-        QString title;
-        bool enabled = true;
-        friend bool operator==(const Entry &, const Entry &) = default;
-    };
+    using Entry = MenuEntry<Command>;
 
     // One server of the "Show a Server Here" submenu.
     struct ServerChoice {
@@ -85,7 +80,7 @@ public:
     QList<RemoteFile> rowsFor(Command command, const QSet<QString> &ids) const;
     // Carries out a menu entry's command for the identifiers the menu was opened for. Copy
     // Path and Paste read or write the clipboard, which is the widgets' (copyPath(),
-    // pasteOnMac()); they, a separator and the server submenu do nothing here.
+    // pasteLocally()); they, a separator and the server submenu do nothing here.
     void run(Command command, const QSet<QString> &ids);
 
     // A double-click or Return: one folder (or a link to one) opens in the list; anything
@@ -104,7 +99,7 @@ public:
     // Paste of data (the clipboard's) into the shown folder. Server items download from their
     // live lists (the items of a closed list are skipped), and then nothing else is taken;
     // otherwise the existing local files of the data are copied here under free names.
-    void pasteOnMac(const QMimeData *data);
+    void pasteLocally(const QMimeData *data);
     // Uploads the outermost rows into the server list's folder, while it is ready.
     void upload(const QSet<QString> &ids);
     // Refresh: the shown folder and its expanded folders are listed again.

@@ -145,7 +145,7 @@ void PanelCoupling::serverMoved()
         [beside](const QString &folder) { cannotFollow(beside, folder); });
 }
 
-void PanelCoupling::macMoved()
+void PanelCoupling::localMoved()
 {
     if (!localShown() || !m_browser || !m_pair)
         return;

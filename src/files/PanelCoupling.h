@@ -51,7 +51,7 @@ public:
     // The server list's folder changed: the other list follows while they browse together.
     void serverMoved();
     // The local list's folder changed: the server list follows while they browse together.
-    void macMoved();
+    void localMoved();
 
     // The text the list that cannot follow shows.
     static QString missingText(const QString &folder);

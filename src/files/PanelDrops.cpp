@@ -129,7 +129,7 @@ QCoro::Task<void> takeDelivered(QCoro::Task<QStringList> delivery, QString folde
         local->reload();
     }
     if (drops)
-        Q_EMIT drops->macDropDone();
+        Q_EMIT drops->localDropDone();
 }
 
 QCoro::Task<void> moveLocal(QStringList files, QString folder, QPointer<LocalBrowser> local,
@@ -142,7 +142,7 @@ QCoro::Task<void> moveLocal(QStringList files, QString folder, QPointer<LocalBro
         // The list went meanwhile.
     }
     if (drops)
-        Q_EMIT drops->macDropDone();
+        Q_EMIT drops->localDropDone();
 }
 
 // The toolkit's and the desktop's own formats, which say nothing a file could hold for the
@@ -276,7 +276,7 @@ bool PanelDrops::dropOnServer(const QStringList &files, const QStringList &movin
     return true;
 }
 
-FileDrop PanelDrops::macDrop()
+FileDrop PanelDrops::localDrop()
 {
     const QPointer<PanelDrops> self(this);
     FileDrop drop;
@@ -286,12 +286,12 @@ FileDrop PanelDrops::macDrop()
         return self && self->m_local && data ? Qt::CopyAction : Qt::IgnoreAction;
     };
     drop.perform = [self](const QMimeData *data, const std::optional<RemoteFile> &into) {
-        return self && self->dropOnMac(data, into);
+        return self && self->dropLocally(data, into);
     };
     return drop;
 }
 
-bool PanelDrops::dropOnMac(const QMimeData *data, const std::optional<RemoteFile> &into)
+bool PanelDrops::dropLocally(const QMimeData *data, const std::optional<RemoteFile> &into)
 {
     QM_ASSERT_MAIN_THREAD();
     LocalBrowser *local = m_local;
@@ -318,7 +318,7 @@ bool PanelDrops::dropOnMac(const QMimeData *data, const std::optional<RemoteFile
         // Our own data without files (server items alone) brings nothing here.
         if (!OwnMimeData::isOwn(data))
             keepForeign(data, folder);
-        Q_EMIT macDropDone();
+        Q_EMIT localDropDone();
     }
     return true;
 }

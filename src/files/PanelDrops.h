@@ -32,7 +32,7 @@ public:
     // another live panel's rows copy; local files upload.
     FileDrop serverDrop();
     // The Local list's rules: every drop is taken as a copy; what it carries decides the work.
-    FileDrop macDrop();
+    FileDrop localDrop();
 
     // Moves server paths (`moving`), or else uploads local files, into the folder row, or into
     // the folder shown without one. False, doing nothing, while the server list is not ready.
@@ -40,7 +40,7 @@ public:
                       const std::optional<RemoteFile> &into);
     // Takes a drop into the folder row, or into the folder shown without one. Always taken
     // while there is a Local list.
-    bool dropOnMac(const QMimeData *data, const std::optional<RemoteFile> &into);
+    bool dropLocally(const QMimeData *data, const std::optional<RemoteFile> &into);
 
     // The local files a drop carries, in order: its file URLs, the rest of its list left out.
     // None for a drag of server rows, whose files would be downloaded only to be read.
@@ -53,7 +53,7 @@ public:
 
 Q_SIGNALS:
     // The work of a drop on the Local list has ended, as far as this process does it.
-    void macDropDone();
+    void localDropDone();
 
 private:
     void keepForeign(const QMimeData *data, const QString &folder);

@@ -60,13 +60,13 @@ std::optional<PanelMarks::CompareInput> PanelMarks::compareInput() const
     input.files = m_browser->files();
     input.children = m_browser->children();
     if (m_coupling.localShown()) {
-        input.mac = true;
+        input.local = true;
         input.other = m_local->files();
         input.otherChildren = m_local->children();
         return input;
     }
     if (m_beside && m_beside->status() == FileBrowser::Status::ready() && !m_beside->loading()) {
-        input.mac = false;
+        input.local = false;
         input.other = m_beside->files();
         input.otherChildren = m_beside->children();
         return input;
@@ -109,15 +109,15 @@ QCoro::Task<void> PanelMarks::compute(CompareInput input, quint64 generation)
     // them there: comparing two sets of 100,000 marks is not for the main thread.
     QFuture<Result> computing =
         QtConcurrent::run(&readingPool(), [input = std::move(input),
-                                           shown = Result{m_serverMarks, m_macMarks, false}] {
+                                           shown = Result{m_serverMarks, m_localMarks, false}] {
             Result result;
             result.server = ListCompare::marks(input.files, input.children, true, input.other,
-                                               input.otherChildren, !input.mac);
-            if (input.mac) {
-                result.mac = ListCompare::marks(input.other, input.otherChildren, false,
-                                                input.files, input.children, true);
+                                               input.otherChildren, !input.local);
+            if (input.local) {
+                result.local = ListCompare::marks(input.other, input.otherChildren, false,
+                                                  input.files, input.children, true);
             }
-            result.same = result.server == shown.server && result.mac == shown.mac;
+            result.same = result.server == shown.server && result.local == shown.local;
             return result;
         });
     Result result;
@@ -136,11 +136,11 @@ void PanelMarks::land(Result result)
 {
     // Found equal to the shown sets off the main thread (only the latest computation lands,
     // and only it changes them), or no marks where there are none.
-    if (result.same || (result.server.isEmpty() && result.mac.isEmpty() &&
-                        m_serverMarks.isEmpty() && m_macMarks.isEmpty()))
+    if (result.same || (result.server.isEmpty() && result.local.isEmpty() &&
+                        m_serverMarks.isEmpty() && m_localMarks.isEmpty()))
         return;
     // The old sets may be large: they are let go of off the main thread.
     freedOffThread(std::make_pair(std::exchange(m_serverMarks, std::move(result.server)),
-                                  std::exchange(m_macMarks, std::move(result.mac))));
+                                  std::exchange(m_localMarks, std::move(result.local))));
     Q_EMIT marksChanged();
 }

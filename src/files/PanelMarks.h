@@ -33,7 +33,7 @@ public:
     struct CompareInput {
         QList<RemoteFile> files;
         QHash<QString, QList<RemoteFile>> children;
-        bool mac = false;
+        bool local = false;
         QList<RemoteFile> other;
         QHash<QString, QList<RemoteFile>> otherChildren;
         friend bool operator==(const CompareInput &, const CompareInput &) = default;
@@ -49,7 +49,7 @@ public:
     void updateMarks(std::optional<CompareInput> input);
 
     const ListCompare::Marks &serverMarks() const { return m_serverMarks; }
-    const ListCompare::Marks &macMarks() const { return m_macMarks; }
+    const ListCompare::Marks &localMarks() const { return m_localMarks; }
     // A computation is under way.
     bool isComputing() const { return m_computing; }
 
@@ -60,7 +60,7 @@ Q_SIGNALS:
 private:
     struct Result {
         ListCompare::Marks server;
-        ListCompare::Marks mac;
+        ListCompare::Marks local;
         // Equal to the sets shown when the computation started.
         bool same = false;
     };
@@ -85,7 +85,7 @@ private:
     quint64 m_generation = 0;
     bool m_computing = false;
     ListCompare::Marks m_serverMarks;
-    ListCompare::Marks m_macMarks;
+    ListCompare::Marks m_localMarks;
     // Last: goes first.
     AwaitGuard m_guard;
 };

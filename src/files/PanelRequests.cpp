@@ -101,7 +101,7 @@ QCoro::Task<void> PanelRequests::named(Naming naming, QString name)
     } catch (const AwaitGuard::Gone &) {
         co_return;
     }
-    const PanelSide side = naming.server ? PanelSide::Server : PanelSide::Mac;
+    const PanelSide side = naming.server ? PanelSide::Server : PanelSide::Local;
     // The renamed row may be a search result: what was found has changed.
     if (m_panel.search().results(side))
         m_panel.search().search(side);

@@ -21,7 +21,7 @@ PanelSearch::~PanelSearch() = default;
 
 const std::optional<QList<RemoteFile>> &PanelSearch::results(PanelSide side) const
 {
-    return side == PanelSide::Server ? m_serverResults : m_macResults;
+    return side == PanelSide::Server ? m_serverResults : m_localResults;
 }
 
 void PanelSearch::clear(PanelSide side)
@@ -60,7 +60,7 @@ QCoro::Task<void> PanelSearch::run(PanelSide side, QString text, int generation)
         co_return;
     } catch (const Failure &error) {
         // The server's search reports its own failures; a local one says why here.
-        if (side == PanelSide::Mac && m_local)
+        if (side == PanelSide::Local && m_local)
             m_local->setProblem(error.message());
     }
     // A newer search owns the side now.
@@ -70,14 +70,14 @@ QCoro::Task<void> PanelSearch::run(PanelSide side, QString text, int generation)
     if (m_filter(side) != text)
         co_return;
     // A failed server search keeps what was shown.
-    if (found || side == PanelSide::Mac)
+    if (found || side == PanelSide::Local)
         setResults(side, found.value_or(QList<RemoteFile>()));
 }
 
 void PanelSearch::setResults(PanelSide side, std::optional<QList<RemoteFile>> results)
 {
     std::optional<QList<RemoteFile>> &mine =
-        side == PanelSide::Server ? m_serverResults : m_macResults;
+        side == PanelSide::Server ? m_serverResults : m_localResults;
     if (mine == results)
         return;
     mine = std::move(results);

@@ -58,7 +58,7 @@ private:
     QHash<PanelSide, int> m_searches;
     QSet<PanelSide> m_searching;
     std::optional<QList<RemoteFile>> m_serverResults;
-    std::optional<QList<RemoteFile>> m_macResults;
+    std::optional<QList<RemoteFile>> m_localResults;
     // Last: goes first.
     AwaitGuard m_guard;
 };

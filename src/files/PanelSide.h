@@ -1,4 +1,4 @@
 #pragma once
 
 // The two lists of a file panel, in this order.
-enum class PanelSide { Mac, Server };
+enum class PanelSide { Local, Server };

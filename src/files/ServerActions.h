@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/MenuEntry.h"
 #include "platform/Applications.h"
 #include "platform/AwaitGuard.h"
 #include "remote/RemoteFile.h"
@@ -51,13 +52,7 @@ public:
     };
     Q_ENUM(Command)
 
-    // One entry of a menu; a separator has no title.
-    struct Entry {
-        Command command = Command::Separator;
-        QString title;
-        bool enabled = true;
-        friend bool operator==(const Entry &, const Entry &) = default;
-    };
+    using Entry = MenuEntry<Command>;
 
     // What the row menu's entries depend on besides the rows.
     struct MenuContext {

@@ -14,7 +14,7 @@ std::optional<SyncRequest> SyncPairing::request(const Panel &panel)
         return std::nullopt;
     SyncRequest request;
     request.id = QUuid::createUuid();
-    request.mac = panel.localFolder;
+    request.local = panel.localFolder;
     request.server = panel.serverFolder;
     return request;
 }

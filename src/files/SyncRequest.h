@@ -7,7 +7,7 @@
 // synchronize sheet; each request is new.
 struct SyncRequest {
     QUuid id;
-    QString mac;
+    QString local;
     QString server;
     friend bool operator==(const SyncRequest &, const SyncRequest &) = default;
 };

@@ -108,8 +108,8 @@ struct Walk {
 
 } // namespace
 
-SyncTree SyncPlan::scanMacNow(const QString &folder, const QStringList &filters,
-                              const std::atomic_bool *stop)
+SyncTree SyncPlan::scanLocalNow(const QString &folder, const QStringList &filters,
+                                const std::atomic_bool *stop)
 {
     char *real = ::realpath(LocalPaths::bytes(folder).constData(), nullptr);
     if (!real)
@@ -124,8 +124,8 @@ SyncTree SyncPlan::scanMacNow(const QString &folder, const QStringList &filters,
     return std::move(walk.tree);
 }
 
-QCoro::Task<SyncTree> SyncPlan::scanMac(QString folder, QStringList filters,
-                                        const Cancellation *cancellation)
+QCoro::Task<SyncTree> SyncPlan::scanLocal(QString folder, QStringList filters,
+                                          const Cancellation *cancellation)
 {
     if (cancellation)
         cancellation->throwIfCancelled();
@@ -157,7 +157,7 @@ QCoro::Task<SyncTree> SyncPlan::scanMac(QString folder, QStringList filters,
         });
     localFilesPool().start([shared, folder, filters] {
         try {
-            shared->end(std::make_shared<SyncTree>(scanMacNow(folder, filters, &shared->stop)));
+            shared->end(std::make_shared<SyncTree>(scanLocalNow(folder, filters, &shared->stop)));
         } catch (...) {
             shared->end(nullptr, std::current_exception());
         }

@@ -39,7 +39,7 @@ SyncPlan SyncChecks::kept(const SyncPlan &plan, QStringList *messages)
     result.upload = keptPaths(plan.upload, false, messages);
     result.download = keptPaths(plan.download, true, messages);
     result.serverFolders = keptPaths(plan.serverFolders, false, messages);
-    result.macFolders = keptPaths(plan.macFolders, true, messages);
+    result.localFolders = keptPaths(plan.localFolders, true, messages);
     result.deleteOnServer = keptPaths(plan.deleteOnServer, false, messages);
     result.serverRemovals.clear();
     for (const SyncPlan::Removal &removal : plan.serverRemovals) {
@@ -48,6 +48,6 @@ SyncPlan SyncChecks::kept(const SyncPlan &plan, QStringList *messages)
         else
             result.serverRemovals.append(removal);
     }
-    result.deleteOnMac = keptPaths(plan.deleteOnMac, false, messages);
+    result.deleteLocally = keptPaths(plan.deleteLocally, false, messages);
     return result;
 }

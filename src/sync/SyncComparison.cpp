@@ -31,7 +31,7 @@ QCoro::Task<SyncTree> localTree(QString folder, QStringList patterns,
                                 std::shared_ptr<Cancellation> cancellation)
 {
     QCoro::Task<SyncTree> scanning =
-        SyncPlan::scanMac(std::move(folder), std::move(patterns), cancellation.get());
+        SyncPlan::scanLocal(std::move(folder), std::move(patterns), cancellation.get());
     SyncTree tree = co_await scanning;
     co_return tree;
 }
@@ -138,8 +138,8 @@ QStringList SyncComparison::patterns() const
 bool SyncComparison::runnable(const SyncPlan &plan)
 {
     return !plan.upload.isEmpty() || !plan.download.isEmpty() || !plan.serverFolders.isEmpty() ||
-           !plan.macFolders.isEmpty() || !plan.deleteOnServer.isEmpty() ||
-           !plan.deleteOnMac.isEmpty();
+           !plan.localFolders.isEmpty() || !plan.deleteOnServer.isEmpty() ||
+           !plan.deleteLocally.isEmpty();
 }
 
 SyncComparison::Summary SyncComparison::summarize(const SyncPlan &plan)
@@ -150,9 +150,9 @@ SyncComparison::Summary SyncComparison::summarize(const SyncPlan &plan)
             summary.append(Part{section, std::move(rows)});
     };
     add(Section::ToServer, withFolders(plan.serverFolders, plan.upload));
-    add(Section::ToLocal, withFolders(plan.macFolders, plan.download));
+    add(Section::ToLocal, withFolders(plan.localFolders, plan.download));
     add(Section::DeletedOnServer, SyncOrder::sorted(plan.deleteOnServer));
-    add(Section::ToTrash, SyncOrder::sorted(plan.deleteOnMac));
+    add(Section::ToTrash, SyncOrder::sorted(plan.deleteLocally));
     add(Section::Conflicts, SyncOrder::sorted(plan.conflicts));
     return summary;
 }
@@ -163,12 +163,12 @@ QCoro::Task<void> SyncComparison::scan()
         const QStringList patterns = NameFilter::patterns(m_settings.get(Settings::FilesFilters));
         // Both at once: the server's listing goes on while the local walk runs on its pool.
         QCoro::Task<SyncTree> remote = serverTree(m_scanServer, m_request.server, m_cancellation);
-        QCoro::Task<SyncTree> local = localTree(m_request.mac, patterns, m_cancellation);
+        QCoro::Task<SyncTree> walk = localTree(m_request.local, patterns, m_cancellation);
 
-        SyncTree mac;
+        SyncTree local;
         std::optional<QString> localFailure;
         try {
-            mac = co_await m_guard(std::move(local));
+            local = co_await m_guard(std::move(walk));
         } catch (const Cancelled &) {
             // Cancelled by whoever closed the sheet: nothing to show.
             co_return;
@@ -202,11 +202,11 @@ QCoro::Task<void> SyncComparison::scan()
 
         // Filtering and ordering a large tree takes a moment: once, off the main thread.
         QFuture<std::shared_ptr<const SyncPlan::Sides>> preparing =
-            QtConcurrent::run(&readingPool(), [mac, server, patterns] {
+            QtConcurrent::run(&readingPool(), [local, server, patterns] {
                 return std::make_shared<const SyncPlan::Sides>(
-                    SyncPlan::sides(mac, server, patterns));
+                    SyncPlan::sides(local, server, patterns));
             });
-        mac = {};
+        local = {};
         server = {};
         m_sides =
             co_await m_guard.awaited<std::shared_ptr<const SyncPlan::Sides>>(std::move(preparing));

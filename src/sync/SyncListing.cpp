@@ -78,9 +78,9 @@ QCoro::Task<SyncTree> SyncListing::entries(QString below, const Cancellation *ca
     co_return co_await walked(below, patterns, cancellation);
 }
 
-void SyncListing::run(const SyncPlan &plan, QString mac, QString server)
+void SyncListing::run(const SyncPlan &plan, QString local, QString server)
 {
-    SyncRun::of(m_browser).start(plan, mac, server);
+    SyncRun::of(m_browser).start(plan, local, server);
 }
 
 QCoro::Task<SyncTree> SyncListing::found(QString below, QStringList patterns,

@@ -22,7 +22,7 @@ public:
     QCoro::Task<SyncTree> entries(QString below,
                                   const Cancellation *cancellation = nullptr) override;
     // Hands the plan to the browser's SyncRun.
-    void run(const SyncPlan &plan, QString mac, QString server) override;
+    void run(const SyncPlan &plan, QString local, QString server) override;
 
     // The two ways on their own, for a connected browser: the find route (throws when the
     // command fails) and the walk.

@@ -73,10 +73,10 @@ void mirror(const Kept &item, const Held &from, const Held &to, qsizetype index,
 }
 
 // Both ways, for a path either side holds.
-void compareBoth(const Kept &item, qsizetype index, Compared &toServer, Compared &toMac,
+void compareBoth(const Kept &item, qsizetype index, Compared &toServer, Compared &toLocal,
                  QStringList &conflicts)
 {
-    const Held &here = item.mac;
+    const Held &here = item.local;
     const Held &there = item.server;
     if (!there.present) {
         if (here.folder)
@@ -85,9 +85,9 @@ void compareBoth(const Kept &item, qsizetype index, Compared &toServer, Compared
             toServer.files.push_back(index);
     } else if (!here.present) {
         if (there.folder)
-            toMac.folders.push_back(index);
+            toLocal.folders.push_back(index);
         else if (!there.link)
-            toMac.files.push_back(index);
+            toLocal.files.push_back(index);
     } else if (unlike(here, there)) {
         conflicts.append(item.path);
     } else if (!here.folder && !here.link) {
@@ -96,7 +96,7 @@ void compareBoth(const Kept &item, qsizetype index, Compared &toServer, Compared
         if (-later > tolerance)
             toServer.files.push_back(index);
         else if (later > tolerance)
-            toMac.files.push_back(index);
+            toLocal.files.push_back(index);
         else if (here.size != there.size)
             conflicts.append(item.path);
     }
@@ -163,29 +163,29 @@ QList<SyncPlan::Removal> removalsIn(const QStringList &top, const QStringList &p
 bool SyncPlan::isEmpty() const
 {
     return upload.isEmpty() && download.isEmpty() && serverFolders.isEmpty() &&
-           macFolders.isEmpty() && deleteOnServer.isEmpty() && deleteOnMac.isEmpty() &&
+           localFolders.isEmpty() && deleteOnServer.isEmpty() && deleteLocally.isEmpty() &&
            conflicts.isEmpty();
 }
 
-SyncPlan SyncPlan::make(const SyncTree &mac, const SyncTree &server, SyncDirection direction,
+SyncPlan SyncPlan::make(const SyncTree &local, const SyncTree &server, SyncDirection direction,
                         bool deleting, const QStringList &filters)
 {
-    return make(sides(mac, server, filters), direction, deleting);
+    return make(sides(local, server, filters), direction, deleting);
 }
 
 SyncPlan SyncPlan::make(const Sides &sides, SyncDirection direction, bool deleting)
 {
     const std::vector<Kept> &kept = sides.kept;
     Compared toServer;
-    Compared toMac;
+    Compared toLocal;
     QStringList conflicts;
     const qsizetype count = qsizetype(kept.size());
     switch (direction) {
     case SyncDirection::ToServer:
         for (qsizetype i = 0; i < count; ++i) {
             const Kept &item = kept[size_t(i)];
-            if (item.mac.present)
-                mirror(item, item.mac, item.server, i, toServer);
+            if (item.local.present)
+                mirror(item, item.local, item.server, i, toServer);
         }
         conflicts = std::move(toServer.conflicts);
         break;
@@ -193,24 +193,24 @@ SyncPlan SyncPlan::make(const Sides &sides, SyncDirection direction, bool deleti
         for (qsizetype i = 0; i < count; ++i) {
             const Kept &item = kept[size_t(i)];
             if (item.server.present)
-                mirror(item, item.server, item.mac, i, toMac);
+                mirror(item, item.server, item.local, i, toLocal);
         }
-        conflicts = std::move(toMac.conflicts);
+        conflicts = std::move(toLocal.conflicts);
         break;
     case SyncDirection::Both:
         for (qsizetype i = 0; i < count; ++i)
-            compareBoth(kept[size_t(i)], i, toServer, toMac, conflicts);
+            compareBoth(kept[size_t(i)], i, toServer, toLocal, conflicts);
         break;
     }
 
     SyncPlan plan;
     const QSet<QString> conflicting(conflicts.cbegin(), conflicts.cend());
     const Indexes upload = freed(std::move(toServer.files), kept, conflicting);
-    const Indexes download = freed(std::move(toMac.files), kept, conflicting);
+    const Indexes download = freed(std::move(toLocal.files), kept, conflicting);
     plan.upload = paths(upload, kept);
     plan.download = paths(download, kept);
     plan.serverFolders = paths(freed(std::move(toServer.folders), kept, conflicting), kept);
-    plan.macFolders = paths(freed(std::move(toMac.folders), kept, conflicting), kept);
+    plan.localFolders = paths(freed(std::move(toLocal.folders), kept, conflicting), kept);
     plan.conflicts = std::move(conflicts);
 
     // Nothing below a conflict is deleted; deleting a folder deletes what it holds.
@@ -219,7 +219,7 @@ SyncPlan SyncPlan::make(const Sides &sides, SyncDirection direction, bool deleti
             topmostOrdered(paths(freed(sides.serverOnly, kept, conflicting), kept));
         plan.serverRemovals = removalsIn(plan.deleteOnServer, sides.serverPaths, sides.server);
     } else if (deleting && direction == SyncDirection::ToLocal) {
-        plan.deleteOnMac = topmostOrdered(paths(freed(sides.macOnly, kept, conflicting), kept));
+        plan.deleteLocally = topmostOrdered(paths(freed(sides.localOnly, kept, conflicting), kept));
     }
 
     plan.sizes.reserve(qsizetype(download.size()));

@@ -34,7 +34,7 @@ public:
     QStringList download;
     // Folders to make on the server, and on this computer.
     QStringList serverFolders;
-    QStringList macFolders;
+    QStringList localFolders;
     // The topmost server items to delete (to the server, deleting).
     QStringList deleteOnServer;
     // Every server item those deletions remove: files before folders, deepest first.
@@ -44,7 +44,7 @@ public:
     // The server file each upload replaces, where there is one.
     QHash<QString, SyncEntry> replacing;
     // The topmost local items to move to the trash (to this computer, deleting).
-    QStringList deleteOnMac;
+    QStringList deleteLocally;
     // Paths left alone because the two sides disagree.
     QStringList conflicts;
 
@@ -56,7 +56,7 @@ public:
     // them at each change of direction or of deleting, with no lookup or sort of its own.
     struct Sides {
         // As scanned.
-        SyncTree mac;
+        SyncTree local;
         SyncTree server;
         QStringList filters;
 
@@ -73,7 +73,7 @@ public:
         };
         struct Kept {
             QString path;
-            Held mac;
+            Held local;
             Held server;
         };
         // Every path either side keeps (on the server without junk names), in the order of a
@@ -82,19 +82,19 @@ public:
         // The indexes in kept of what deleting on each side may remove: kept there, absent
         // from the other side, not links, and neither filtered nor a folder above a filtered
         // item.
-        std::vector<qsizetype> macOnly;
+        std::vector<qsizetype> localOnly;
         std::vector<qsizetype> serverOnly;
         // Every scanned server path in UTF-16 order, where what lies inside a folder is one
         // range.
         QStringList serverPaths;
     };
-    static Sides sides(SyncTree mac, SyncTree server, QStringList filters);
+    static Sides sides(SyncTree local, SyncTree server, QStringList filters);
     static SyncPlan make(const Sides &sides, SyncDirection direction, bool deleting);
 
     // The plan for the two trees. Filtered paths are left out; junk names on the server too
     // (the local scan never records them). Deleting applies to one-way directions only, and
     // never to a filtered item or a folder that holds one. Pure.
-    static SyncPlan make(const SyncTree &mac, const SyncTree &server, SyncDirection direction,
+    static SyncPlan make(const SyncTree &local, const SyncTree &server, SyncDirection direction,
                          bool deleting, const QStringList &filters);
 
     // The tree below a local folder (links in its own path resolved, links below it never
@@ -102,11 +102,11 @@ public:
     // contents of filtered folders not visited. Walks off the main thread; a cancellation
     // ends it with Cancelled. Throws SyncFailure, naming the item and the system's reason,
     // when any folder can't be read: there is no partial tree.
-    static QCoro::Task<SyncTree> scanMac(QString folder, QStringList filters,
-                                         const Cancellation *cancellation = nullptr);
+    static QCoro::Task<SyncTree> scanLocal(QString folder, QStringList filters,
+                                           const Cancellation *cancellation = nullptr);
     // The same walk on the calling thread; stop (when given) ends it with Cancelled once set.
-    static SyncTree scanMacNow(const QString &folder, const QStringList &filters,
-                               const std::atomic_bool *stop = nullptr);
+    static SyncTree scanLocalNow(const QString &folder, const QStringList &filters,
+                                 const std::atomic_bool *stop = nullptr);
 
     // The tree in the output of the server's find command (SFTP::syncFindCommand): records
     // that do not read, or whose path would leave the folder, are skipped. Never fails.

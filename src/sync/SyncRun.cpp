@@ -52,13 +52,13 @@ QCoro::Task<void> SyncRun::carriedOut(SyncPlan plan, QString local, QString serv
             if (!made)
                 co_return;
         }
-        if (!madeLocalFolders(plan.macFolders, local))
+        if (!madeLocalFolders(plan.localFolders, local))
             co_return;
         // Made in order, and waited for in that order: uploads first.
         std::vector<QCoro::Task<bool>> tasks;
         co_await m_guard(queueUploads(plan, local, server, &tasks, &refusals));
         if (queueDownloads(plan, local, server, &tasks, &refusals)) {
-            co_await m_guard(trashLocal(plan.deleteOnMac, local));
+            co_await m_guard(trashLocal(plan.deleteLocally, local));
             if (!plan.serverRemovals.isEmpty())
                 co_await m_guard(removeOnServer(plan.serverRemovals, server));
             for (QCoro::Task<bool> &task : tasks)

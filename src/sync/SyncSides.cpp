@@ -141,24 +141,24 @@ void guard(QSet<QString> &guarded, const QString &path)
 
 } // namespace
 
-SyncPlan::Sides SyncPlan::sides(SyncTree mac, SyncTree server, QStringList filters)
+SyncPlan::Sides SyncPlan::sides(SyncTree local, SyncTree server, QStringList filters)
 {
     Sides made;
     Leaving leaving(filters);
     // Filtered items and every folder above one, on each side.
-    QSet<QString> macGuarded;
+    QSet<QString> localGuarded;
     QSet<QString> serverGuarded;
     // The local paths the filters leave out: the same path on the server is left out too.
-    QSet<QString> macFiltered;
+    QSet<QString> localFiltered;
 
     std::vector<Kept> kept;
-    kept.reserve(size_t(std::max(mac.size(), server.size())) + 16);
-    for (auto it = mac.cbegin(); it != mac.cend(); ++it) {
+    kept.reserve(size_t(std::max(local.size(), server.size())) + 16);
+    for (auto it = local.cbegin(); it != local.cend(); ++it) {
         const QString &path = it.key();
         const Leaving::Verdict verdict = leaving.of(path);
         if (verdict.filtered) {
-            macFiltered.insert(path);
-            guard(macGuarded, path);
+            localFiltered.insert(path);
+            guard(localGuarded, path);
             continue;
         }
         Kept item{path, held(*it), {}};
@@ -170,9 +170,9 @@ SyncPlan::Sides SyncPlan::sides(SyncTree mac, SyncTree server, QStringList filte
     }
     for (auto it = server.cbegin(); it != server.cend(); ++it) {
         const QString &path = it.key();
-        if (mac.contains(path)) {
+        if (local.contains(path)) {
             // Seen above.
-            if (macFiltered.contains(path))
+            if (localFiltered.contains(path))
                 guard(serverGuarded, path);
             continue;
         }
@@ -212,10 +212,10 @@ SyncPlan::Sides SyncPlan::sides(SyncTree mac, SyncTree server, QStringList filte
 
     for (qsizetype i = 0; i < qsizetype(made.kept.size()); ++i) {
         const Kept &item = made.kept[size_t(i)];
-        if (item.mac.present && !item.server.present && !item.mac.link &&
-            !macGuarded.contains(item.path))
-            made.macOnly.push_back(i);
-        else if (item.server.present && !item.mac.present && !item.server.link &&
+        if (item.local.present && !item.server.present && !item.local.link &&
+            !localGuarded.contains(item.path))
+            made.localOnly.push_back(i);
+        else if (item.server.present && !item.local.present && !item.server.link &&
                  !serverGuarded.contains(item.path))
             made.serverOnly.push_back(i);
     }
@@ -234,7 +234,7 @@ SyncPlan::Sides SyncPlan::sides(SyncTree mac, SyncTree server, QStringList filte
     made.serverPaths.reserve(server.size());
     for (const Key &key : serverKeys)
         made.serverPaths.append(*key.path);
-    made.mac = std::move(mac);
+    made.local = std::move(local);
     made.server = std::move(server);
     made.filters = std::move(filters);
     return made;

@@ -189,7 +189,7 @@ private Q_SLOTS:
         const std::optional<SyncRequest> request = panel->state().syncing();
         QVERIFY(request);
         QCOMPARE(request->server, m_work);
-        QCOMPARE(request->mac, m_localDir.path());
+        QCOMPARE(request->local, m_localDir.path());
         QDialog *sheet = panel->dialogs().syncSheet();
         QVERIFY(sheet);
         sheet->reject();

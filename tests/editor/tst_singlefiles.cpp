@@ -17,6 +17,9 @@ Q_DECLARE_METATYPE(Text)
 
 namespace {
 
+// The editor's own limit, which its reads of text pass.
+constexpr qint64 EditorLimit = 5'000'000;
+
 // Names that quoting, globbing, option parsing or sftp's escapes could get wrong.
 const QList<QByteArray> HostileNames{
     "q\"x",  "s'x",      "b\\x",        "star*x",   "q?x",
@@ -205,7 +208,7 @@ private Q_SLOTS:
         FileBrowser &b = started();
         QCOMPARE(awaitTask(b.contents(path, 1000)), content);
         try {
-            const QString text = awaitTask(b.readText(path));
+            const QString text = awaitTask(b.readText(path, EditorLimit));
             QVERIFY(failure.isEmpty());
             QCOMPARE(text.toUtf8(), content);
         } catch (const SFTPConnection::Failure &error) {
@@ -386,7 +389,7 @@ private Q_SLOTS:
         FileBrowser &b = started();
         for (const QByteArray &name : HostileNames) {
             const QString path = at(RemoteText::decode(name));
-            QCOMPARE(awaitTask(b.readText(path)).toUtf8(), "old " + name.toHex());
+            QCOMPARE(awaitTask(b.readText(path, EditorLimit)).toUtf8(), "old " + name.toHex());
             m_sshd.clearBatches();
             awaitTask(b.writeText(QStringLiteral("new"), path, row(b, RemoteText::decode(name))));
             QCOMPARE(bytesOf(path), QByteArray("new"));
@@ -474,8 +477,9 @@ private Q_SLOTS:
         like.mode = QStringLiteral("-rw-r--r--");
         QCOMPARE(failureOf([&]() -> QCoro::Task<void> { co_await b.contents(path, 10); }()),
                  lineBreakMessage());
-        QCOMPARE(failureOf([&]() -> QCoro::Task<void> { co_await b.readText(path); }()),
-                 lineBreakMessage());
+        QCOMPARE(
+            failureOf([&]() -> QCoro::Task<void> { co_await b.readText(path, EditorLimit); }()),
+            lineBreakMessage());
         QCOMPARE(failureOf(b.writeText(QStringLiteral("x"), path, like)), lineBreakMessage());
         QTemporaryDir local;
         const QString file = local.filePath(QStringLiteral("f"));

@@ -783,7 +783,7 @@ private Q_SLOTS:
         auto p = panel(std::move(inputs));
         p->resize(900, 500);
         p->show();
-        FileListModel *model = p->state().macModel();
+        FileListModel *model = p->state().localModel();
         QTRY_COMPARE(model->rowCount(), 1);
         FileTable *table = p->localColumn()->table();
         QWidget *viewport = table->viewport();
@@ -934,24 +934,24 @@ private Q_SLOTS:
         p->resize(800, 500);
         p->show();
         QVERIFY(QTest::qWaitForWindowActive(p.get()));
-        FileListModel *model = p->state().macModel();
+        FileListModel *model = p->state().localModel();
         QTRY_COMPARE(model->rowCount(), 4);
         FileTable *table = p->localColumn()->table();
         table->setFocus();
         QTRY_VERIFY(table->hasFocus());
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
                           table->visualRect(model->indexOf(QStringLiteral("index.html"))).center());
-        QCOMPARE(p->state().selection(PanelSide::Mac), QSet<QString>{"index.html"});
+        QCOMPARE(p->state().selection(PanelSide::Local), QSet<QString>{"index.html"});
         p->state().filterRequested(nullptr);
-        QVERIFY(!p->state().filter(PanelSide::Mac));
+        QVERIFY(!p->state().filter(PanelSide::Local));
 
-        p->state().setFilter(PanelSide::Mac, QString());
+        p->state().setFilter(PanelSide::Local, QString());
         auto *line = p->localColumn()->findChild<FilterField *>();
         QVERIFY(line);
         QTRY_VERIFY(line->field()->hasFocus());
         QTest::keyClicks(line->field(), QStringLiteral("in"));
         QCOMPARE(line->text(), QStringLiteral("in"));
-        QCOMPARE(p->state().filter(PanelSide::Mac), QStringLiteral("in"));
+        QCOMPARE(p->state().filter(PanelSide::Local), QStringLiteral("in"));
         QTRY_COMPARE(model->rowCount(), 1);
         QVERIFY(line->field()->hasFocus());
 

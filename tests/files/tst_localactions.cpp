@@ -503,7 +503,7 @@ private Q_SLOTS:
         } else {
             LocalFiles::write(data, sources);
         }
-        m_actions->pasteOnMac(&data);
+        m_actions->pasteLocally(&data);
         QTRY_COMPARE(names(), (QStringList{"d", "e", "new.txt", "top copy.txt", "top.txt"}));
         QFile copy(path(QStringLiteral("top copy.txt")));
         QVERIFY(copy.open(QIODevice::ReadOnly));
@@ -546,7 +546,7 @@ private Q_SLOTS:
                          SFTP::encodeServerItems(browser->id(), live));
         data.setUrls({QUrl::fromLocalFile(elsewhere.filePath(QStringLiteral("url.txt")))});
         QCOMPARE(SFTP::serverItems(&data).size(), 3);
-        m_actions->pasteOnMac(&data);
+        m_actions->pasteLocally(&data);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("b.txt"))), 20000);
         QVERIFY(transfersEnded(*browser));
         QCOMPARE(names(), (QStringList{"a.txt", "b.txt", "d", "e", "top.txt"}));
@@ -557,7 +557,7 @@ private Q_SLOTS:
         gone.setData(QLatin1String(SFTP::kServerItemType),
                      SFTP::encodeServerItems(QUuid::createUuid(), closed));
         gone.setUrls({QUrl::fromLocalFile(elsewhere.filePath(QStringLiteral("url.txt")))});
-        m_actions->pasteOnMac(&gone);
+        m_actions->pasteLocally(&gone);
         QTest::qWait(0);
         QCOMPARE(names(), (QStringList{"a.txt", "b.txt", "d", "e", "top.txt"}));
         m_owner.reset();
@@ -573,14 +573,14 @@ private Q_SLOTS:
     {
         QVERIFY(makeFolder());
         makeActions();
-        FileTable table(m_state->macModel());
+        FileTable table(m_state->localModel());
         new LocalMenus(*m_actions, *m_state, *m_requests, settings(), &table);
         QSignalSpy reading(m_local.get(), &LocalBrowser::loadingChanged);
         QTest::keyClick(&table, Qt::Key_F5);
         QTRY_VERIFY(reading.count() >= 2);
         QVERIFY(!m_local->loading());
 
-        const QModelIndex top = m_state->macModel()->indexOf(QStringLiteral("top.txt"));
+        const QModelIndex top = m_state->localModel()->indexOf(QStringLiteral("top.txt"));
         QVERIFY(top.isValid());
         table.selectionModel()->setCurrentIndex(top, QItemSelectionModel::ClearAndSelect |
                                                          QItemSelectionModel::Rows);
@@ -639,12 +639,12 @@ private Q_SLOTS:
 
         // Pressing Filter opens the local filter line and closes it again.
         column->filterButton()->click();
-        QCOMPARE(panel->state().filter(FilePanelState::Side::Mac), std::optional<QString>(""));
+        QCOMPARE(panel->state().filter(FilePanelState::Side::Local), std::optional<QString>(""));
         column->filterButton()->click();
-        QCOMPARE(panel->state().filter(FilePanelState::Side::Mac), std::nullopt);
+        QCOMPARE(panel->state().filter(FilePanelState::Side::Local), std::nullopt);
 
         // Selected, while the server list still connects: Upload stays off until it is ready.
-        FileListModel *model = panel->state().macModel();
+        FileListModel *model = panel->state().localModel();
         QTRY_VERIFY(model->indexOf(QStringLiteral("top.txt")).isValid());
         model->selectionModel()->select(model->indexOf(QStringLiteral("top.txt")),
                                         QItemSelectionModel::ClearAndSelect |

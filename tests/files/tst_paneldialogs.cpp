@@ -384,7 +384,7 @@ private Q_SLOTS:
     void renameSearchRow()
     {
         QFETCH(bool, server);
-        const PanelSide side = server ? PanelSide::Server : PanelSide::Mac;
+        const PanelSide side = server ? PanelSide::Server : PanelSide::Local;
         QVERIFY(searched(side, QStringLiteral("needle")));
         const std::optional<QList<RemoteFile>> found = m_state->search().results(side);
         QCOMPARE(names(found), QStringList{QStringLiteral("deep/inner/needle.txt")});

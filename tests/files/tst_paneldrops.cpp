@@ -177,12 +177,12 @@ class TestPanelDrops : public QObject {
     bool dropOnLocal(const QMimeData &data, const std::optional<RemoteFile> &into,
                      Qt::DropAction *action = nullptr)
     {
-        const FileDrop drop = m_drops->macDrop();
+        const FileDrop drop = m_drops->localDrop();
         if (!drop.accepts(&data))
             return false;
         if (action)
             *action = drop.operation(&data, into);
-        QSignalSpy done(m_drops.get(), &PanelDrops::macDropDone);
+        QSignalSpy done(m_drops.get(), &PanelDrops::localDropDone);
         if (!drop.perform(&data, into))
             return false;
         return done.count() > 0 || done.wait(30000);

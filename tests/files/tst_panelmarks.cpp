@@ -196,18 +196,18 @@ private Q_SLOTS:
         if (!marked) {
             QTRY_VERIFY(!marks.isComputing());
             QVERIFY(marks.serverMarks().isEmpty());
-            QVERIFY(marks.macMarks().isEmpty());
+            QVERIFY(marks.localMarks().isEmpty());
             QCOMPARE(changes.size(), 0);
             return;
         }
         QTRY_COMPARE(shown(marks.serverMarks()), shown(serverExpected()));
-        QCOMPARE(shown(marks.macMarks()), shown(localExpected()));
+        QCOMPARE(shown(marks.localMarks()), shown(localExpected()));
         // Both sets land in one change.
         QCOMPARE(changes.size(), 1);
 
         settings().set(Settings::FilesCompare, false);
         QTRY_VERIFY(marks.serverMarks().isEmpty());
-        QVERIFY(marks.macMarks().isEmpty());
+        QVERIFY(marks.localMarks().isEmpty());
         QCOMPARE(changes.size(), 2);
     }
 
@@ -239,11 +239,11 @@ private Q_SLOTS:
         QVERIFY(login ? m_browser->status() != FileBrowser::Status::ready() : m_browser->loading());
         QVERIFY(!marks.compareInput());
         QTRY_VERIFY(marks.serverMarks().isEmpty());
-        QVERIFY(marks.macMarks().isEmpty());
+        QVERIFY(marks.localMarks().isEmpty());
         awaitTask(std::move(busy));
         QCOMPARE(m_browser->status(), FileBrowser::Status::ready());
         QTRY_COMPARE(shown(marks.serverMarks()), shown(serverExpected()));
-        QCOMPARE(shown(marks.macMarks()), shown(localExpected()));
+        QCOMPARE(shown(marks.localMarks()), shown(localExpected()));
         QCOMPARE(present, (QList<bool>{false, true}));
     }
 
@@ -266,11 +266,11 @@ private Q_SLOTS:
             QVERIFY(!marks.compareInput());
             QTRY_VERIFY(!marks.isComputing());
             QVERIFY(marks.serverMarks().isEmpty());
-            QVERIFY(marks.macMarks().isEmpty());
+            QVERIFY(marks.localMarks().isEmpty());
         }
         QTRY_COMPARE(m_local->folder(), localPath(QStringLiteral("site/sub")));
         QTRY_COMPARE(shown(marks.serverMarks()), QStringLiteral("only.txt: only"));
-        QVERIFY(marks.macMarks().isEmpty());
+        QVERIFY(marks.localMarks().isEmpty());
         QVERIFY(m_pair->sent().isEmpty());
     }
 
@@ -285,8 +285,8 @@ private Q_SLOTS:
         QTRY_COMPARE(shown(first.marks().serverMarks()),
                      QStringLiteral("newer.txt: newer, server-only.txt: only"));
         QTRY_COMPARE(shown(second.marks().serverMarks()), QStringLiteral("mirror-only.txt: only"));
-        QVERIFY(first.marks().macMarks().isEmpty());
-        QVERIFY(second.marks().macMarks().isEmpty());
+        QVERIFY(first.marks().localMarks().isEmpty());
+        QVERIFY(second.marks().localMarks().isEmpty());
 
         // While the second server loads, neither panel has marks.
         QCoro::Task<std::optional<bool>> loading =
@@ -335,7 +335,7 @@ private Q_SLOTS:
         QCOMPARE(changes.size(), 1);
         QCOMPARE(shown(marks.serverMarks()),
                  QStringLiteral("differs.txt: only, newer.txt: newer, server-only.txt: only"));
-        QCOMPARE(shown(marks.macMarks()), QStringLiteral("local-only.txt: only"));
+        QCOMPARE(shown(marks.localMarks()), QStringLiteral("local-only.txt: only"));
     }
 
     // Lists listed again with the same rows give the same marks: no change, the sets shown

@@ -171,8 +171,8 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QStringList, found);
         FilePanelState &state = panel();
-        const Side side = server ? Side::Server : Side::Mac;
-        const Side other = server ? Side::Mac : Side::Server;
+        const Side side = server ? Side::Server : Side::Local;
+        const Side other = server ? Side::Local : Side::Server;
         searched(state, side, text);
         QCOMPARE(names(state.search().results(side)), found);
         state.setFilter(other, QStringLiteral("kept"));
@@ -208,7 +208,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QStringList, found);
         FilePanelState &state = panel();
-        const Side side = server ? Side::Server : Side::Mac;
+        const Side side = server ? Side::Server : Side::Local;
         state.setFilter(side, text);
         QVERIFY(!state.search().results(side));
 
@@ -227,7 +227,7 @@ private Q_SLOTS:
         QVERIFY(!state.search().results(side));
         QCOMPARE(state.search().searches(side), 1);
         QCOMPARE(state.filter(side), std::optional<QString>(text));
-        FileListModel *model = server ? state.serverModel() : state.macModel();
+        FileListModel *model = server ? state.serverModel() : state.localModel();
         QCOMPARE(model->filter(), text);
     }
 
@@ -282,9 +282,9 @@ private Q_SLOTS:
         QFETCH(QStringList, highlighted);
         QFETCH(QStringList, selected);
         FilePanelState &state = panel();
-        const Side side = server ? Side::Server : Side::Mac;
+        const Side side = server ? Side::Server : Side::Local;
         QTRY_VERIFY(state.serverModel()->rowCount() > 0);
-        QTRY_VERIFY(state.macModel()->rowCount() > 0);
+        QTRY_VERIFY(state.localModel()->rowCount() > 0);
         QSignalSpy focus(&state, &FilePanelState::focusRequested);
         QSignalSpy highlightedSpy(&state, &FilePanelState::highlightedSelected);
 
@@ -293,7 +293,7 @@ private Q_SLOTS:
         else
             m_local->setHighlighted(highlighted);
         QCOMPARE(sorted(state.selection(side)), selected);
-        QVERIFY(state.selection(server ? Side::Mac : Side::Server).isEmpty());
+        QVERIFY(state.selection(server ? Side::Local : Side::Server).isEmpty());
         QCOMPARE(focus.size(), selected.isEmpty() ? 0 : 1);
         QCOMPARE(highlightedSpy.size(), selected.isEmpty() ? 0 : 1);
         if (!selected.isEmpty())
@@ -337,7 +337,7 @@ private Q_SLOTS:
     void downloadReloadsLocal()
     {
         FilePanelState &state = panel();
-        QTRY_COMPARE(state.macModel()->rowCount(), 2);
+        QTRY_COMPARE(state.localModel()->rowCount(), 2);
         const auto sizeOfApple = [this] {
             const QList<RemoteFile> rows = m_local->items({QStringLiteral("apple.txt")});
             return rows.isEmpty() ? qint64(-1) : rows.first().size;
@@ -442,13 +442,13 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<Side>>("focus");
         QTest::addColumn<QString>("open");
         QTest::addColumn<std::optional<QString>>("server");
-        QTest::addColumn<std::optional<QString>>("mac");
+        QTest::addColumn<std::optional<QString>>("local");
         const std::optional<QString> closed;
         const std::optional<QString> empty = QString();
         QTest::newRow("server list")
             << 0 << std::optional(Side::Server) << QString() << empty << closed;
         QTest::newRow("local list")
-            << 0 << std::optional(Side::Mac) << QString() << closed << empty;
+            << 0 << std::optional(Side::Local) << QString() << closed << empty;
         QTest::newRow("text kept") << 0 << std::optional(Side::Server) << "css"
                                    << std::optional<QString>(QStringLiteral("css")) << closed;
         QTest::newRow("no focused list")
@@ -465,7 +465,7 @@ private Q_SLOTS:
         QFETCH(std::optional<Side>, focus);
         QFETCH(QString, open);
         QFETCH(std::optional<QString>, server);
-        QFETCH(std::optional<QString>, mac);
+        QFETCH(std::optional<QString>, local);
         FilePanelState &state = panel();
         state.setFocus(focus);
         if (!open.isEmpty())
@@ -473,7 +473,7 @@ private Q_SLOTS:
         QObject *windows[] = {&m_window, &m_otherWindow, nullptr};
         state.filterRequested(windows[window]);
         QCOMPARE(state.filter(Side::Server), server);
-        QCOMPARE(state.filter(Side::Mac), mac);
+        QCOMPARE(state.filter(Side::Local), local);
     }
 
     // "Synchronize…" asks for the sheet only for its own window, from the first server's
@@ -531,7 +531,7 @@ private Q_SLOTS:
         QCOMPARE(changes.size(), asked ? 1 : 0);
         if (asked) {
             QCOMPARE(state.syncing()->server, remote(QStringLiteral("www")));
-            QCOMPARE(state.syncing()->mac, localPath(QStringLiteral("site")));
+            QCOMPARE(state.syncing()->local, localPath(QStringLiteral("site")));
         }
         m_panels.clear();
         if (own && browser == QLatin1String("failed"))
@@ -566,24 +566,24 @@ private Q_SLOTS:
     void onlyTheLatestSearchLands()
     {
         FilePanelState &state = panel();
-        state.setDeep(Side::Mac, true);
-        state.setFilter(Side::Mac, QStringLiteral("apple"));
+        state.setDeep(Side::Local, true);
+        state.setFilter(Side::Local, QStringLiteral("apple"));
         QSignalSpy results(&state.search(), &PanelSearch::resultsChanged);
         {
             BusyPool held(localFilesPool());
-            state.filterDone(Side::Mac);
+            state.filterDone(Side::Local);
             // The second search is asked for hidden names too.
             settings().set(Settings::FilesHiddenLocal, true);
-            state.filterDone(Side::Mac);
-            QCOMPARE(state.search().searches(Side::Mac), 2);
-            QVERIFY(state.search().searching(Side::Mac));
+            state.filterDone(Side::Local);
+            QCOMPARE(state.search().searches(Side::Local), 2);
+            QVERIFY(state.search().searching(Side::Local));
         }
-        QTRY_VERIFY(!state.search().searching(Side::Mac));
+        QTRY_VERIFY(!state.search().searching(Side::Local));
         // Both walks are over and their answers delivered.
         localFilesPool().waitForDone();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
-        QCOMPARE(names(state.search().results(Side::Mac)),
+        QCOMPARE(names(state.search().results(Side::Local)),
                  (QStringList{QStringLiteral(".apple-hidden"), QStringLiteral("apple.txt"),
                               QStringLiteral("deep/apple.md")}));
         QCOMPARE(results.size(), 1);

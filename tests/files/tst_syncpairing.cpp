@@ -56,7 +56,7 @@ private Q_SLOTS:
         if (!paired)
             return;
         QCOMPARE(request->server, serverFolder);
-        QCOMPARE(request->mac, localFolder);
+        QCOMPARE(request->local, localFolder);
         QVERIFY(!request->id.isNull());
         // Each request is new.
         QVERIFY(SyncPairing::request(panel)->id != request->id);

@@ -39,14 +39,14 @@ inline QString described(const SyncPlan &plan)
     add("up", plan.upload);
     add("down", plan.download);
     add("sf", plan.serverFolders);
-    add("mf", plan.macFolders);
+    add("mf", plan.localFolders);
     add("ds", plan.deleteOnServer);
     QStringList removals;
     for (const SyncPlan::Removal &removal : plan.serverRemovals)
         removals.append((removal.folder ? QStringLiteral("d:") : QStringLiteral("f:")) +
                         removal.path);
     add("rm", removals);
-    add("dm", plan.deleteOnMac);
+    add("dm", plan.deleteLocally);
     add("cf", plan.conflicts);
     return parts.join(QLatin1Char(' '));
 }

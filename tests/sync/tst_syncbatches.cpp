@@ -85,7 +85,7 @@ private Q_SLOTS:
         SyncPlan plan;
         const QString good = QStringLiteral("ok/fine");
         for (QStringList *list : {&plan.upload, &plan.download, &plan.serverFolders,
-                                  &plan.macFolders, &plan.deleteOnServer, &plan.deleteOnMac})
+                                  &plan.localFolders, &plan.deleteOnServer, &plan.deleteLocally})
             *list = QStringList{path, good};
         plan.serverRemovals = {{path, false}, {good, true}};
 
@@ -97,10 +97,10 @@ private Q_SLOTS:
         QCOMPARE(checked.upload, expect(inside));
         QCOMPARE(checked.serverFolders, expect(inside));
         QCOMPARE(checked.deleteOnServer, expect(inside));
-        QCOMPARE(checked.deleteOnMac, expect(inside));
+        QCOMPARE(checked.deleteLocally, expect(inside));
         // Downloads and new local folders take the server's names.
         QCOMPARE(checked.download, expect(localName));
-        QCOMPARE(checked.macFolders, expect(localName));
+        QCOMPARE(checked.localFolders, expect(localName));
         QCOMPARE(checked.serverRemovals.size(), inside ? 2 : 1);
         QCOMPARE(checked.serverRemovals.constLast().path, good);
         QCOMPARE(messages.size(), (inside ? 0 : 5) + (localName ? 0 : 2));

@@ -47,7 +47,7 @@ private Q_SLOTS:
 
     void make_data()
     {
-        QTest::addColumn<QString>("mac");
+        QTest::addColumn<QString>("local");
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("direction");
         QTest::addColumn<bool>("deleting");
@@ -171,7 +171,7 @@ private Q_SLOTS:
 
     void make()
     {
-        QFETCH(QString, mac);
+        QFETCH(QString, local);
         QFETCH(QString, server);
         QFETCH(QString, direction);
         QFETCH(bool, deleting);
@@ -179,8 +179,8 @@ private Q_SLOTS:
         QFETCH(QString, plan);
 
         const SyncPlan made =
-            SyncPlan::make(tree(mac), tree(server), *SettingText::decode<SyncDirection>(direction),
-                           deleting, filters);
+            SyncPlan::make(tree(local), tree(server),
+                           *SettingText::decode<SyncDirection>(direction), deleting, filters);
         QCOMPARE(described(made), plan);
     }
 

@@ -129,9 +129,9 @@ class TestSyncRun : public QObject, protected RemoteChangesFixture {
 
     SyncPlan planned(SyncDirection direction, bool deleting)
     {
-        const SyncTree mac = SyncPlan::scanMacNow(m_local, {});
+        const SyncTree local = SyncPlan::scanLocalNow(m_local, {});
         const SyncTree server = awaitTask(m_browser->syncEntries(m_work));
-        return SyncPlan::make(mac, server, direction, deleting, {});
+        return SyncPlan::make(local, server, direction, deleting, {});
     }
     void run(const SyncPlan &plan)
     {
@@ -272,7 +272,7 @@ private Q_SLOTS:
         connect();
         const SyncPlan plan = planned(SyncDirection::ToLocal, true);
         QCOMPARE(plan.download, QStringList{replaced});
-        QCOMPARE(plan.deleteOnMac, QStringList{deleted});
+        QCOMPARE(plan.deleteLocally, QStringList{deleted});
 
         run(plan);
         QTRY_COMPARE(localTree(),
@@ -386,7 +386,7 @@ private Q_SLOTS:
         SyncPlan plan;
         if (kind == QLatin1String("taken")) {
             plan = planned(SyncDirection::ToLocal, false);
-            QCOMPARE(plan.macFolders, QStringList{"d"});
+            QCOMPARE(plan.localFolders, QStringList{"d"});
             writeLocal(QStringLiteral("d"), "taken");
         } else if (kind == QLatin1String("refused")) {
             plan.download = QStringList{QStringLiteral("a\nb"), tooLongPath()};
@@ -394,7 +394,7 @@ private Q_SLOTS:
             plan.download = QStringList{QStringLiteral("../victim"), QStringLiteral("ok.txt")};
             plan.serverRemovals = {{QStringLiteral("a/../../victim"), false}};
             plan.serverFolders = QStringList{QStringLiteral("/tmp/made")};
-            plan.deleteOnMac = QStringList{QStringLiteral("../victim")};
+            plan.deleteLocally = QStringList{QStringLiteral("../victim")};
         } else {
             plan.download = QStringList{tooLongPath(), QStringLiteral("ok.txt")};
         }

@@ -124,7 +124,7 @@ private Q_SLOTS:
         QFETCH(QStringList, filters);
         QFETCH(QString, tree);
 
-        const SyncTree scanned = awaitTask(SyncPlan::scanMac(m_dir.path(), filters));
+        const SyncTree scanned = awaitTask(SyncPlan::scanLocal(m_dir.path(), filters));
         QCOMPARE(described(scanned), tree);
         const SyncEntry file = scanned.value(QStringLiteral("a.txt"));
         QCOMPARE(file.precision, 1.0);
@@ -140,8 +140,8 @@ private Q_SLOTS:
         QTemporaryDir other;
         const QString link = other.filePath(QStringLiteral("here"));
         QVERIFY(QFile::link(m_dir.path(), link));
-        QCOMPARE(described(SyncPlan::scanMacNow(link, {})),
-                 described(SyncPlan::scanMacNow(m_dir.path(), {})));
+        QCOMPARE(described(SyncPlan::scanLocalNow(link, {})),
+                 described(SyncPlan::scanLocalNow(m_dir.path(), {})));
     }
 
     // The server's command over the same tree, by this machine's sh, gives the same items,
@@ -157,7 +157,7 @@ private Q_SLOTS:
     {
         QFETCH(QStringList, filters);
 
-        const SyncTree scanned = SyncPlan::scanMacNow(m_dir.path(), filters);
+        const SyncTree scanned = SyncPlan::scanLocalNow(m_dir.path(), filters);
         SyncTree listed = found(m_dir.path(), filters);
         // find lists junk too; the plan leaves it out on the server side.
         for (auto it = listed.begin(); it != listed.end();) {
@@ -190,14 +190,14 @@ private Q_SLOTS:
         QVERIFY(listed.contains(QStringLiteral("node_modules/m.js")));
         QVERIFY(QFile::exists(at(QStringLiteral("a.txt"))));
         QVERIFY(QFile::exists(at(QStringLiteral("sub/b.txt"))));
-        QCOMPARE(SyncPlan::scanMacNow(m_dir.path(), {}).size(), 9);
+        QCOMPARE(SyncPlan::scanLocalNow(m_dir.path(), {}).size(), 9);
     }
 
     void missingFolder()
     {
         const QString missing = at(QStringLiteral("gone"));
         try {
-            awaitTask(SyncPlan::scanMac(missing, {}));
+            awaitTask(SyncPlan::scanLocal(missing, {}));
             QFAIL("a missing folder was scanned");
         } catch (const SyncFailure &failure) {
             QVERIFY2(failure.message().contains(missing), qPrintable(failure.message()));
@@ -230,7 +230,7 @@ private Q_SLOTS:
             message = QString::fromUtf8(child.readAllStandardOutput());
         } else {
             try {
-                SyncPlan::scanMacNow(m_dir.path(), {});
+                SyncPlan::scanLocalNow(m_dir.path(), {});
             } catch (const SyncFailure &failure) {
                 message = failure.message();
             }
@@ -246,9 +246,9 @@ private Q_SLOTS:
         Cancellation before;
         before.cancel();
         QVERIFY_THROWS_EXCEPTION(Cancelled,
-                                 awaitTask(SyncPlan::scanMac(m_dir.path(), {}, &before)));
+                                 awaitTask(SyncPlan::scanLocal(m_dir.path(), {}, &before)));
         const std::atomic_bool stop = true;
-        QVERIFY_THROWS_EXCEPTION(Cancelled, SyncPlan::scanMacNow(m_dir.path(), {}, &stop));
+        QVERIFY_THROWS_EXCEPTION(Cancelled, SyncPlan::scanLocalNow(m_dir.path(), {}, &stop));
     }
 };
 
@@ -259,7 +259,7 @@ int main(int argc, char **argv)
     if (argc == 3 && std::strcmp(argv[1], "--scan") == 0) {
         QCoreApplication application(argc, argv);
         try {
-            SyncPlan::scanMacNow(QString::fromLocal8Bit(argv[2]), {});
+            SyncPlan::scanLocalNow(QString::fromLocal8Bit(argv[2]), {});
         } catch (const Failure &failure) {
             std::fputs(failure.what(), stdout);
             return 1;

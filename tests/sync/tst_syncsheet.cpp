@@ -110,9 +110,9 @@ class TestSyncSheet : public QObject {
         };
     }
 
-    std::unique_ptr<SyncSheet> sheet(SyncComparison::ServerScan scan, const QString &mac = {})
+    std::unique_ptr<SyncSheet> sheet(SyncComparison::ServerScan scan, const QString &folder = {})
     {
-        const SyncRequest request{QUuid::createUuid(), mac.isEmpty() ? local() : mac,
+        const SyncRequest request{QUuid::createUuid(), folder.isEmpty() ? local() : folder,
                                   QStringLiteral("/srv/site")};
         auto made = std::make_unique<SyncSheet>(
             request, QStringLiteral("Web"), std::move(scan),
@@ -190,7 +190,7 @@ private Q_SLOTS:
     // What the sheet shows once both trees are scanned, for each kind of plan.
     void summary_data()
     {
-        QTest::addColumn<QString>("mac");
+        QTest::addColumn<QString>("local");
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("direction");
         QTest::addColumn<bool>("deleting");
@@ -259,7 +259,7 @@ private Q_SLOTS:
 
     void summary()
     {
-        QFETCH(QString, mac);
+        QFETCH(QString, local);
         QFETCH(QString, server);
         QFETCH(QString, direction);
         QFETCH(bool, deleting);
@@ -269,7 +269,7 @@ private Q_SLOTS:
         QFETCH(bool, warning);
         QFETCH(QString, line);
 
-        makeLocal(mac);
+        makeLocal(local);
         settings().set(QString(Settings::SyncDirection), direction);
         settings().set(Settings::FilesFilters, filters);
         auto s = sheet(fixed(server));
@@ -316,7 +316,7 @@ private Q_SLOTS:
                  QStringLiteral("Also move what isn't on the server to the Trash"));
         QVERIFY(planned(*s));
         QCOMPARE(s->comparison().plan()->download, QStringList{"only-there"});
-        QVERIFY(s->comparison().plan()->deleteOnMac.isEmpty());
+        QVERIFY(s->comparison().plan()->deleteLocally.isEmpty());
 
         choose(*s, SyncDirection::Both);
         QVERIFY(!toggle(*s)->isEnabled());
@@ -324,7 +324,7 @@ private Q_SLOTS:
         QVERIFY(!toggle(*s)->isChecked());
         QVERIFY(planned(*s));
         QVERIFY(s->comparison().plan()->deleteOnServer.isEmpty());
-        QVERIFY(s->comparison().plan()->deleteOnMac.isEmpty());
+        QVERIFY(s->comparison().plan()->deleteLocally.isEmpty());
         QCOMPARE(settings().string(Settings::SyncDirection), QStringLiteral("both"));
 
         // The next sheet starts in that direction, and with deleting off.

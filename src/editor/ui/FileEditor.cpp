@@ -294,7 +294,7 @@ QCoro::Task<void> FileEditor::load()
         }
         if (!browser)
             throw Failure(closedMessage());
-        const QString read = co_await m_guard(browser->readText(m_path));
+        const QString read = co_await m_guard(browser->readText(m_path, Limit));
         std::optional<EditorText> loaded = EditorText::fromFile(read);
         if (!loaded)
             throw Failure(tr("Quillmere can't show this file in the editor without changing it."));

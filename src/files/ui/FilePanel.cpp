@@ -71,13 +71,13 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
         connect(m_localColumn, &LocalColumn::showServerInstead, this,
                 &FilePanel::showServerInstead);
         // Drops onto the Local list, with the same border over its column.
-        m_localColumn->table()->setFileDrop(m_drops->macDrop());
+        m_localColumn->table()->setFileDrop(m_drops->localDrop());
         (new DropBorder(m_localColumn))->follow(m_localColumn->table()->fileDrop());
     }
     layColumns();
     connect(m_state, &FilePanelState::placementChanged, this, &FilePanel::layColumns);
     connect(m_state, &FilePanelState::focusRequested, this, [this](FilePanelState::Side side) {
-        if (side == FilePanelState::Side::Mac && m_localColumn && m_localColumn->isVisible())
+        if (side == FilePanelState::Side::Local && m_localColumn && m_localColumn->isVisible())
             m_localColumn->table()->setFocus(Qt::OtherFocusReason);
         else if (side == FilePanelState::Side::Server && m_list->isVisible())
             m_list->setFocus(Qt::OtherFocusReason);
@@ -426,7 +426,8 @@ bool FilePanel::eventFilter(QObject *watched, QEvent *event)
             // focused; anywhere else in the window it is not.
             const auto reason = static_cast<QFocusEvent *>(event)->reason();
             if (event->type() == QEvent::FocusIn)
-                m_state->setFocus(local ? FilePanelState::Side::Mac : FilePanelState::Side::Server);
+                m_state->setFocus(local ? FilePanelState::Side::Local
+                                        : FilePanelState::Side::Server);
             else if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
                 m_state->setFocus(std::nullopt);
         }

@@ -47,7 +47,7 @@ LocalColumn::LocalColumn(FilePanelState &state, PanelRequests &requests, Default
               return QList<QWidget *>{m_reveal, m_filter, m_more};
           },
           this)),
-      m_problem(new ProblemLine(this)), m_table(new FileTable(state.macModel(), this)),
+      m_problem(new ProblemLine(this)), m_table(new FileTable(state.localModel(), this)),
       m_actions(new LocalActions(state, requests, this)),
       m_menus(new LocalMenus(*m_actions, state, requests, settings, m_table))
 {
@@ -59,7 +59,7 @@ LocalColumn::LocalColumn(FilePanelState &state, PanelRequests &requests, Default
     column->setSpacing(0);
     column->addWidget(m_bar);
     column->addWidget(m_problem);
-    column->addWidget(filterLine(state, PanelSide::Mac, this));
+    column->addWidget(filterLine(state, PanelSide::Local, this));
     column->addWidget(m_table, 1);
 
     LocalBrowser *local = state.local();
@@ -88,12 +88,12 @@ LocalColumn::LocalColumn(FilePanelState &state, PanelRequests &requests, Default
     connect(m_reveal, &QToolButton::clicked, this,
             [local] { FileManager::reveal({local->folder()}); });
     connect(m_filter, &QToolButton::clicked, this, [this] {
-        const auto side = FilePanelState::Side::Mac;
+        const auto side = FilePanelState::Side::Local;
         m_state.setFilter(side,
                           m_state.filter(side) ? std::nullopt : std::optional<QString>(QString()));
     });
     connect(&state, &FilePanelState::filterChanged, this, [this](FilePanelState::Side side) {
-        if (side == FilePanelState::Side::Mac)
+        if (side == FilePanelState::Side::Local)
             showFilter();
     });
     auto *more = new QMenu(m_more);
@@ -110,14 +110,14 @@ LocalColumn::LocalColumn(FilePanelState &state, PanelRequests &requests, Default
                                 [path] { FileManager::reveal({path}); });
     });
     connect(&state.marks(), &PanelMarks::marksChanged, this,
-            [this] { m_table->setMarks(m_state.marks().macMarks()); });
+            [this] { m_table->setMarks(m_state.marks().localMarks()); });
     connect(&state, &FilePanelState::highlightedSelected, this,
             [this](FilePanelState::Side side, const QModelIndex &current) {
-                if (side == FilePanelState::Side::Mac)
+                if (side == FilePanelState::Side::Local)
                     m_table->scrollTo(current);
             });
     m_table->setLoading(local->loading());
-    m_table->setMarks(state.marks().macMarks());
+    m_table->setMarks(state.marks().localMarks());
     showFolder();
     showProblem();
     showFilter();
@@ -136,7 +136,7 @@ QToolButton *LocalColumn::button(const QString &symbol, const QString &text, con
 
 void LocalColumn::showFilter()
 {
-    m_filter->setIcon(Symbols::icon(m_state.filter(FilePanelState::Side::Mac)
+    m_filter->setIcon(Symbols::icon(m_state.filter(FilePanelState::Side::Local)
                                         ? QStringLiteral("line.3.horizontal.decrease.circle.fill")
                                         : QStringLiteral("line.3.horizontal.decrease.circle")));
 }

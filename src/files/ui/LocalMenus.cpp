@@ -104,7 +104,7 @@ void LocalMenus::fill(QMenu *menu, const QList<LocalActions::Entry> &entries,
 void LocalMenus::fillMore(QMenu *menu)
 {
     menu->clear();
-    fill(menu, m_actions.moreEntries(), m_state.selection(FilePanelState::Side::Mac));
+    fill(menu, m_actions.moreEntries(), m_state.selection(FilePanelState::Side::Local));
     ListMenus::addViewToggles(menu, m_state, m_settings, ListMenus::localKeys());
 }
 
@@ -140,5 +140,5 @@ void LocalMenus::copyPath(const QSet<QString> &ids)
 
 void LocalMenus::paste()
 {
-    m_actions.pasteOnMac(QGuiApplication::clipboard()->mimeData());
+    m_actions.pasteLocally(QGuiApplication::clipboard()->mimeData());
 }

@@ -100,7 +100,7 @@ SyncSheet::SyncSheet(const SyncRequest &request, const QString &serverTitle,
         path->setObjectName(objectName);
         sides->addWidget(path, row, 2);
     };
-    side(0, QStringLiteral("laptopcomputer"), tr("Local"), TildePath::abbreviate(request.mac),
+    side(0, QStringLiteral("laptopcomputer"), tr("Local"), TildePath::abbreviate(request.local),
          QStringLiteral("localFolder"));
     side(1, QStringLiteral("server.rack"), serverTitle, request.server,
          QStringLiteral("serverFolder"));

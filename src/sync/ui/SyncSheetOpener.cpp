@@ -46,7 +46,7 @@ QDialog *SyncSheetOpener::open(PanelRequests &requests, const SyncRequest &reque
             return;
         // The drawer opens before the transfers are queued.
         panel->startSync(
-            [browser, plan, request] { browser->runSync(plan, request.mac, request.server); });
+            [browser, plan, request] { browser->runSync(plan, request.local, request.server); });
     };
     return new SyncSheet(request, PanelRequests::serverTitle(browser->host()), std::move(scan),
                          std::move(run), requests.settings(), parent);
