@@ -2,6 +2,7 @@
 
 #include "model/Json.h"
 #include "model/StoredList.h"
+#include "model/ThemeNames.h"
 #include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
 
@@ -13,7 +14,6 @@
 #include <QJsonDocument>
 #include <QPointF>
 #include <QRgbaFloat32>
-#include <QSet>
 #include <QVariant>
 #include <QXmlStreamReader>
 #include <algorithm>
@@ -265,18 +265,7 @@ Theme Theme::named(const QString &name, const QList<Theme> &userThemes)
 
 QString Theme::freeName(const QString &wished, const QList<Theme> &userThemes)
 {
-    QSet<QString> taken;
-    for (const Theme &theme : builtIn())
-        taken.insert(theme.name);
-    for (const Theme &theme : userThemes)
-        taken.insert(theme.name);
-    if (!taken.contains(wished))
-        return wished;
-    for (qint64 number = 2;; ++number) {
-        const QString candidate = wished + QLatin1Char(' ') + QString::number(number);
-        if (!taken.contains(candidate))
-            return candidate;
-    }
+    return ThemeNames(userThemes).take(wished);
 }
 
 std::optional<Theme> Theme::fromITerm(const QByteArray &data, const QString &name)

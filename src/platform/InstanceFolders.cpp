@@ -5,15 +5,13 @@
 
 #include <QFile>
 #include <QHash>
-#include <QList>
 #include <QMutex>
 #include <QUuid>
-#include <cerrno>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -55,32 +53,6 @@ bool isItem(const QByteArray &name)
             return true;
     }
     return false;
-}
-
-// The names in the open folder, or none when the listing fails part-way: a clean-up then
-// removes nothing.
-std::optional<QList<QByteArray>> namesIn(int folder)
-{
-    const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    DIR *entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (!entries) {
-        if (listing >= 0)
-            ::close(listing);
-        return std::nullopt;
-    }
-    QList<QByteArray> names;
-    for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(entries);
-        if (!entry)
-            break;
-        names.append(QByteArray(entry->d_name));
-    }
-    const bool read = errno == 0;
-    ::closedir(entries);
-    if (!read)
-        return std::nullopt;
-    return names;
 }
 
 } // namespace
@@ -135,10 +107,11 @@ void InstanceFolders::removeItems(const QString &path)
     const Descriptor folder(::open(QFile::encodeName(path).constData(), FolderFlags));
     if (folder.get() < 0)
         return;
-    const std::optional<QList<QByteArray>> names = namesIn(folder.get());
-    if (!names)
+    // A listing that fails part-way removes nothing.
+    std::vector<QByteArray> names;
+    if (!LocalTree::names(folder.get(), names))
         return;
-    for (const QByteArray &name : *names) {
+    for (const QByteArray &name : names) {
         if (isItem(name))
             LocalTree::removeAt(folder.get(), name.constData());
     }
@@ -149,10 +122,11 @@ void InstanceFolders::sweep(const QString &base)
     const Descriptor folder(::open(QFile::encodeName(base).constData(), FolderFlags));
     if (folder.get() < 0)
         return;
-    const std::optional<QList<QByteArray>> names = namesIn(folder.get());
-    if (!names)
+    // A listing that fails part-way removes nothing.
+    std::vector<QByteArray> names;
+    if (!LocalTree::names(folder.get(), names))
         return;
-    for (const QByteArray &name : *names) {
+    for (const QByteArray &name : names) {
         if (name.startsWith(Prefix)) {
             // Held by a running instance: its lock can't be had. A link or a file of that name
             // is not one of ours, and stays.

@@ -18,33 +18,6 @@ bool isDots(const char *name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// The names in the folder open as folder, or false when it can't be read to its end.
-bool names(int folder, std::vector<QByteArray> &found)
-{
-    // Its own descriptor: closedir() closes the one it is given.
-    const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (listing < 0)
-        return false;
-    DIR *entries = ::fdopendir(listing);
-    if (!entries) {
-        ::close(listing);
-        return false;
-    }
-    bool read = true;
-    for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(entries);
-        if (!entry) {
-            read = errno == 0;
-            break;
-        }
-        if (!isDots(entry->d_name))
-            found.emplace_back(entry->d_name);
-    }
-    ::closedir(entries);
-    return read;
-}
-
 bool removedAt(int parent, const char *name, int depth)
 {
     struct stat item {};
@@ -72,13 +45,39 @@ bool removedAt(int parent, const char *name, int depth)
 
     // All names first: the folder is not changed while it is read.
     std::vector<QByteArray> inside;
-    bool removed = names(fd, inside);
+    bool removed = LocalTree::names(fd, inside);
     for (const QByteArray &inner : inside)
         removed = removedAt(fd, inner.constData(), depth + 1) && removed;
     return (::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT) && removed;
 }
 
 } // namespace
+
+bool LocalTree::names(int folder, std::vector<QByteArray> &found)
+{
+    // Its own descriptor: closedir() closes the one it is given.
+    const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (listing < 0)
+        return false;
+    DIR *entries = ::fdopendir(listing);
+    if (!entries) {
+        ::close(listing);
+        return false;
+    }
+    bool read = true;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(entries);
+        if (!entry) {
+            read = errno == 0;
+            break;
+        }
+        if (!isDots(entry->d_name))
+            found.emplace_back(entry->d_name);
+    }
+    ::closedir(entries);
+    return read;
+}
 
 bool LocalTree::removeAt(int folder, const char *name)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <vector>
 
 // The removal of a local tree by descriptor: each folder is opened from the one above it with
 // O_NOFOLLOW, and its items are examined and removed relative to it (fstatat, unlinkat).
@@ -21,5 +22,9 @@ bool remove(const QByteArray &path);
 
 // The same for the item name in the folder open as folder.
 bool removeAt(int folder, const char *name);
+
+// Adds to found the names in the folder open as folder, without "." and ".."; false when it
+// can't be read to its end (found then holds the names read before).
+bool names(int folder, std::vector<QByteArray> &found);
 
 } // namespace LocalTree

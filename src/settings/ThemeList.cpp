@@ -2,6 +2,7 @@
 
 #include "model/HostStore.h"
 #include "model/Theme.h"
+#include "model/ThemeNames.h"
 #include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
 
@@ -9,8 +10,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
-#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -53,39 +52,6 @@ std::optional<QByteArray> readColorFile(const QString &path)
         return std::nullopt;
     return data;
 }
-
-// Free names for many themes at once, by Theme::freeName()'s rule: the names taken in one set,
-// and for each wished name the number its search goes on from. The first free number of a
-// name only grows as names are taken, so the answers are those of freeName() called each time
-// with the themes added so far, without walking the numbers from 2 again each time.
-class FreeNames {
-public:
-    explicit FreeNames(const QList<Theme> &userThemes)
-    {
-        for (const Theme &theme : Theme::builtIn())
-            m_taken.insert(theme.name);
-        for (const Theme &theme : userThemes)
-            m_taken.insert(theme.name);
-    }
-
-    QString take(const QString &wished)
-    {
-        QString name = wished;
-        if (m_taken.contains(name)) {
-            qint64 &number = m_next[wished];
-            number = std::max<qint64>(number, 2);
-            do
-                name = wished + QLatin1Char(' ') + QString::number(number++);
-            while (m_taken.contains(name));
-        }
-        m_taken.insert(name);
-        return name;
-    }
-
-private:
-    QSet<QString> m_taken;
-    QHash<QString, qint64> m_next;
-};
 
 // The text as the footer's inline Markdown shows it: each mark that could start emphasis, code
 // or a link behind a backslash.
@@ -144,7 +110,7 @@ QList<ReadFile> readFiles(const QStringList &paths)
 ImportResult addRead(Defaults &settings, const QList<ReadFile> &read)
 {
     QList<Theme> themes = Theme::custom(settings);
-    FreeNames names(themes);
+    ThemeNames names(themes);
     ImportResult result;
     for (const ReadFile &file : read) {
         if (!file.theme) {

@@ -143,38 +143,35 @@ bool ColumnFit::fit(QHeaderView *header, const QMouseEvent &click)
 {
     QM_ASSERT_MAIN_THREAD();
     const QPoint at = click.position().toPoint();
-    const std::optional<Entry> entry = TableSpots::find(entries(), header->viewport(), at);
-    if (!entry)
+    const std::optional<QUuid> id = TableSpots::findId(entries(), header->viewport(), at);
+    if (!id)
         return false;
+    const Entry entry = entries().value(*id);
     for (const int logical : ColumnFill::shownColumns(*header)) {
         const int edge = header->sectionViewportPosition(logical) + header->sectionSize(logical);
         if (std::abs(edge - at.x()) > EdgeReach)
             continue;
         // A table that measures its rows off the main thread first: the double-click is taken,
         // and the column fitted once they are measured.
-        if (entry->prepare) {
-            for (auto it = entries().cbegin(); it != entries().cend(); ++it) {
-                if (it->spot.view != entry->spot.view)
-                    continue;
-                whenMeasured(it.key(), [logical](QTreeView &table, const Entry &measured) {
-                    QHeaderView &top = *table.header();
-                    if (const std::optional<int> wanted = contentWidth(measured, top, logical))
-                        top.resizeSection(logical, int(ColumnWidths::clamped(
-                                                       *wanted, least(measured, top, logical),
-                                                       top.maximumSectionSize())));
-                });
-                return true;
-            }
+        if (entry.prepare) {
+            whenMeasured(*id, [logical](QTreeView &table, const Entry &measured) {
+                fitColumn(*table.header(), measured, logical);
+            });
+            return true;
         }
-        const std::optional<int> wanted = contentWidth(*entry, *header, logical);
-        if (!wanted)
-            return false;
-        header->resizeSection(logical,
-                              int(ColumnWidths::clamped(*wanted, least(*entry, *header, logical),
-                                                        header->maximumSectionSize())));
-        return true;
+        return fitColumn(*header, entry, logical);
     }
     return false;
+}
+
+bool ColumnFit::fitColumn(QHeaderView &header, const Entry &entry, int logical)
+{
+    const std::optional<int> wanted = contentWidth(entry, header, logical);
+    if (!wanted)
+        return false;
+    header.resizeSection(logical, int(ColumnWidths::clamped(*wanted, least(entry, header, logical),
+                                                            header.maximumSectionSize())));
+    return true;
 }
 
 std::optional<int> ColumnFit::contentWidth(const Entry &entry, const QHeaderView &header,
@@ -203,13 +200,8 @@ void ColumnFit::fitContents(const QUuid &id)
 void ColumnFit::fitContents(QTreeView &table, const Entry &entry)
 {
     QHeaderView &header = *table.header();
-    for (const int logical : ColumnFill::shownColumns(header)) {
-        const std::optional<int> wanted = contentWidth(entry, header, logical);
-        if (wanted)
-            header.resizeSection(logical,
-                                 int(ColumnWidths::clamped(*wanted, least(entry, header, logical),
-                                                           header.maximumSectionSize())));
-    }
+    for (const int logical : ColumnFill::shownColumns(header))
+        fitColumn(header, entry, logical);
 }
 
 void ColumnFit::fitToWindow(const QUuid &id)

@@ -69,6 +69,8 @@ private:
     bool menu(QHeaderView *header, const QMouseEvent &press);
     // Fits the column whose right edge lies within 4 pixels of a double-click.
     static bool fit(QHeaderView *header, const QMouseEvent &click);
+    // Sets the column to the width its content wants; false when that width is unknown.
+    static bool fitColumn(QHeaderView &header, const Entry &entry, int logical);
     static std::optional<int> contentWidth(const Entry &entry, const QHeaderView &header,
                                            int logical);
     static int least(const Entry &entry, const QHeaderView &header, int logical);

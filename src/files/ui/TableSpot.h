@@ -32,23 +32,33 @@ namespace TableSpots {
 // (and forgotten) for that event, which must not show a menu again.
 bool takeMenuEcho(QPointer<QObject> &shownOn, const QObject *watched, const QEvent *event);
 
-// The registered entry of the table under the pointer: the one that the widget which
-// received an event belongs to, with the event's point (in that widget's coordinates) inside
-// its area; none when no live entry of that window has it. Found by the widget, not by the
-// place alone: hidden tables of other tabs lie at the same place. A copy: acting on it may
-// change the registry.
+// The key of the table under the pointer: the one that the widget which received an event
+// belongs to, with the event's point (in that widget's coordinates) inside its area; none when
+// no live entry of that window has it. Found by the widget, not by the place alone: hidden
+// tables of other tabs lie at the same place.
 template <typename Entry>
-std::optional<Entry> find(const QHash<QUuid, Entry> &entries, const QWidget *receiver,
-                          const QPoint &position)
+std::optional<QUuid> findId(const QHash<QUuid, Entry> &entries, const QWidget *receiver,
+                            const QPoint &position)
 {
     if (!receiver)
         return std::nullopt;
     const QWidget *frame = receiver->window();
     const QPoint at = receiver->mapTo(frame, position);
-    for (const Entry &entry : entries) {
-        if (entry.spot.contains(receiver, frame, at))
-            return entry;
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it) {
+        if (it->spot.contains(receiver, frame, at))
+            return it.key();
     }
+    return std::nullopt;
+}
+
+// The entry of the table under the pointer, as findId() finds it. A copy: acting on it may
+// change the registry.
+template <typename Entry>
+std::optional<Entry> find(const QHash<QUuid, Entry> &entries, const QWidget *receiver,
+                          const QPoint &position)
+{
+    if (const std::optional<QUuid> id = findId(entries, receiver, position))
+        return entries.value(*id);
     return std::nullopt;
 }
 
