@@ -323,7 +323,8 @@ QList<QPair<int, Host>> HostStore::removeHosts(const QSet<QUuid> &ids)
 
 void HostStore::restoreHosts(const QList<QPair<int, Host>> &removed)
 {
-    for (const auto &[position, host] : removed) {
+    for (const auto &[position, restored] : removed) {
+        const Host &host = restored;
         const bool back = std::any_of(m_hosts.begin(), m_hosts.end(),
                                       [&host](const Host &h) { return h.id == host.id; });
         if (back)
