@@ -4,7 +4,7 @@
 #        scripts/deps.sh --tests    (also what the tests need)
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev
+packages=(cmake ninja-build g++ clang pkg-config qt6-base-dev qt6-base-dev-tools qcoro-qt6-dev
     libvterm-dev libsecret-1-dev libpam0g-dev libgl-dev libbenchmark-dev openssh-client
     # GIO's desktop applications (gio-unix-2.0); libsecret-1-dev brings it too.
     libglib2.0-dev

@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [[ $(id -u) -ne 0 ]]; then
-    exec sudo --preserve-env=QUILLMERE_BUILD_DIR,CTEST_PARALLEL_LEVEL bash "$0" "$@"
+    exec sudo --preserve-env=QUILLMERE_BUILD_DIR,CTEST_PARALLEL_LEVEL,CXX bash "$0" "$@"
 fi
 "$root/scripts/deps.sh" --tests
 "$root/scripts/test-user.sh"

@@ -99,7 +99,7 @@ QVariantMap SingleInstance::accepted(const QVariantMap &platformData)
         });
     };
     QVariantMap taken;
-    for (const QString key :
+    for (const QString &key :
          {QStringLiteral("activation-token"), QStringLiteral("desktop-startup-id")}) {
         const QVariant value = platformData.value(key);
         if (isToken(value))

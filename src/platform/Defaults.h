@@ -174,8 +174,11 @@ QMetaObject::Connection Defaults::onChange(const Setting<T> &setting, const QObj
                            return;
                        if constexpr (std::is_invocable_v<F &, T>)
                            f(get(setting));
-                       else
+                       else {
+                           // Used only by the branch above.
+                           Q_UNUSED(this);
                            f();
+                       }
                    });
 }
 

@@ -5,7 +5,6 @@
 #include "platform/FirstOf.h"
 
 #include <QCoreApplication>
-#include <QCoroProcess>
 #include <QCoroTask>
 #include <QFile>
 #include <QPointer>
@@ -150,6 +149,16 @@ qint64 spawnDetached(const QString &program, const QStringList &arguments,
     return started;
 }
 
+// Whether the process ended within timeoutMs; false when it had ended already. QCoro's own
+// waitForFinished() is a coroutine compiled into its library: awaited from code another
+// compiler built, the two disagree on the coroutine's frame and the wait resumes nothing.
+QCoro::Task<bool> endedWithin(QProcess &process, int timeoutMs)
+{
+    if (process.state() == QProcess::NotRunning)
+        co_return false;
+    co_return co_await firstOf(timeoutMs, {SignalOf(&process, &QProcess::finished)}) == 0;
+}
+
 } // namespace
 
 QCoro::Task<ProgramRunner::Result> ProgramRunner::run(QString program, QStringList arguments,
@@ -176,7 +185,7 @@ QCoro::Task<ProgramRunner::Result> ProgramRunner::run(QString program, QStringLi
         const QString reason = process.errorString();
         if (process.state() != QProcess::NotRunning) {
             process.kill();
-            co_await qCoro(process).waitForFinished(KillTimeoutMs);
+            co_await endedWithin(process, KillTimeoutMs);
         }
         throw cannotStart(program, reason);
     }
@@ -199,11 +208,11 @@ QCoro::Task<ProgramRunner::Result> ProgramRunner::run(QString program, QStringLi
         process.write(*options.input);
         process.closeWriteChannel();
     }
-    const bool finished = co_await qCoro(process).waitForFinished(options.finishTimeoutMs);
+    const bool finished = co_await endedWithin(process, options.finishTimeoutMs);
     Result result;
     if (!finished && process.state() != QProcess::NotRunning) {
         process.kill();
-        co_await qCoro(process).waitForFinished(KillTimeoutMs);
+        co_await endedWithin(process, KillTimeoutMs);
         result.timedOut = true;
     }
     killer.stop();
@@ -232,7 +241,7 @@ QCoro::Task<void> ProgramRunner::start(QProcess &process, QString program, QStri
     const QString reason = process.errorString();
     if (process.state() != QProcess::NotRunning) {
         process.kill();
-        co_await qCoro(process).waitForFinished(KillTimeoutMs);
+        co_await endedWithin(process, KillTimeoutMs);
     }
     throw cannotStart(program, reason);
 }

@@ -219,7 +219,7 @@ void TestSingleInstance::accepted()
 {
     QFETCH(QVariant, token);
     QFETCH(bool, taken);
-    for (const QString key :
+    for (const QString &key :
          {QStringLiteral("activation-token"), QStringLiteral("desktop-startup-id")}) {
         const QVariantMap data{{key, token}, {QStringLiteral("other"), QStringLiteral("x")}};
         const QVariantMap expected = taken ? QVariantMap{{key, token.toString()}} : QVariantMap();

@@ -137,7 +137,7 @@ private Q_SLOTS:
         QTest::addColumn<OptionalStamp>("local");
         QTest::addColumn<ExistingFile>("policy");
         QTest::addColumn<bool>("replaces");
-        using enum ExistingFile;
+        using enum Settings::WhenExisting;
         const OptionalStamp older = stamp(10, -3600);
         QTest::newRow("ask, an older file") << file(10) << older << Ask << true;
         QTest::newRow("replace, an older file") << file(10) << older << Replace << true;
@@ -224,7 +224,7 @@ private Q_SLOTS:
         QTest::addColumn<QList<RemoteFile>>("there");
         QTest::addColumn<ExistingFile>("policy");
         QTest::addColumn<Names>("leftOut");
-        using enum ExistingFile;
+        using enum Settings::WhenExisting;
         const auto none = Names(QSet<QString>());
         const RemoteFile same = entry(QStringLiteral("same.txt"), QStringLiteral("-rw-r--r--"), 10);
         const RemoteFile other =
@@ -318,7 +318,7 @@ private Q_SLOTS:
         QTest::addColumn<OptionalStamp>("local");
         QTest::addColumn<ExistingFile>("policy");
         QTest::addColumn<Verdict>("replaces");
-        using enum ExistingFile;
+        using enum Settings::WhenExisting;
         // The local item is older here: the server file is newer.
         const OptionalRow row = file(10);
         const OptionalRow dayRow = file(10, true);

@@ -108,10 +108,15 @@ QByteArray mixedOutput(std::mt19937 &random, int rows, int columns, int size)
         case 4:
             out += pick(2) ? "\r" : "\n";
             break;
-        case 5:
-            out += "\x1b[" + QByteArray::number(1 + pick(rows)) + ";" +
-                   QByteArray::number(1 + pick(columns)) + "H";
+        case 5: {
+            // One statement each: the operands of + are evaluated in no set order, and the
+            // stream must be the same whichever compiler built the test (the column first,
+            // as GCC did when the streams were written in one expression).
+            const int column = 1 + pick(columns);
+            const int row = 1 + pick(rows);
+            out += "\x1b[" + QByteArray::number(row) + ";" + QByteArray::number(column) + "H";
             break;
+        }
         case 6: {
             static const char *const edits[] = {"\x1b[K",
                                                 "\x1b[1K",
