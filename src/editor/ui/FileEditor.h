@@ -30,9 +30,6 @@ class FileEditor : public QObject {
 public:
     using State = EditorSession::State;
 
-    // The largest file the editor opens, in bytes.
-    static constexpr qint64 Limit = EditorSession::Limit;
-
     // Opens the editor of file, a row of the remote folder on browser's server, or brings the
     // one open for that server and path forward. A file over the limit, or one that is not a
     // regular file, gets a message on the browser's problem line instead. Returns the
