@@ -1,5 +1,6 @@
 #include "editor/ui/FileEditorView.h"
 
+#include "editor/EditorSession.h"
 #include "editor/ui/CodeTextView.h"
 #include "editor/ui/EditorFindBar.h"
 #include "editor/ui/FileEditor.h"
@@ -19,12 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-// The editor's messages quote the file's name as the user typed it.
-QString quoted(const QString &name)
-{
-    return QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
-}
-
 QLabel *plainLabel(QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -144,24 +139,26 @@ FileEditorView::FileEditorView(FileEditor &editor, const Defaults &settings, QWi
     m_text->setFont(ChosenFont::of(m_settings));
     m_settings.onChange({Settings::FontFamily, Settings::FontSize}, this,
                         [this] { m_text->setFont(ChosenFont::of(m_settings)); });
-    connect(&m_editor, &FileEditor::stateChanged, this, &FileEditorView::refresh);
-    connect(&m_editor, &FileEditor::problemChanged, this, &FileEditorView::refresh);
-    connect(&m_editor, &FileEditor::editedChanged, this, &FileEditorView::refresh);
+    const EditorSession &session = m_editor.session();
+    connect(&session, &EditorSession::stateChanged, this, &FileEditorView::refresh);
+    connect(&session, &EditorSession::problemChanged, this, &FileEditorView::refresh);
+    connect(&session, &EditorSession::editedChanged, this, &FileEditorView::refresh);
     refresh();
 }
 
 void FileEditorView::refresh()
 {
-    const FileEditor::State state = m_editor.state();
-    const QString name = m_editor.name();
-    m_opening->setText(tr("Opening %1…").arg(quoted(name)));
-    m_cantOpen->setText(tr("Can't Open %1").arg(quoted(name)));
-    m_failure->setText(m_editor.failure());
+    const EditorSession &session = m_editor.session();
+    const EditorSession::State state = session.state();
     QWidget *page = m_textPage;
-    if (state == FileEditor::State::Loading)
+    if (state == EditorSession::State::Loading) {
         page = m_loadingPage;
-    else if (state == FileEditor::State::Failed)
+        m_opening->setText(session.heading());
+    } else if (state == EditorSession::State::Failed) {
         page = m_failedPage;
+        m_cantOpen->setText(session.heading());
+        m_failure->setText(session.failure());
+    }
     if (m_pages->currentWidget() != page) {
         const bool textFocus = page == m_textPage;
         m_pages->setCurrentWidget(page);
@@ -169,27 +166,16 @@ void FileEditorView::refresh()
             m_text->setFocus(Qt::OtherFocusReason);
     }
 
-    const std::optional<QString> problem = m_editor.problem();
-    m_problemIcon->setVisible(problem.has_value());
-    m_busy->setVisible(!problem && state == FileEditor::State::Saving);
+    const bool problem = session.problem().has_value();
+    m_problemIcon->setVisible(problem);
+    m_busy->setVisible(!problem && state == EditorSession::State::Saving);
     m_statusText->setText(status());
-    m_save->setEnabled(m_editor.edited() && state == FileEditor::State::Ready);
+    m_save->setEnabled(session.canSave());
 }
 
 QString FileEditorView::status() const
 {
-    if (const std::optional<QString> problem = m_editor.problem())
-        return *problem;
-    switch (m_editor.state()) {
-    case FileEditor::State::Saving:
-        return tr("Saving…");
-    case FileEditor::State::Ready:
-        return m_editor.edited() ? tr("Edited") : tr("Saved on the server");
-    case FileEditor::State::Loading:
-    case FileEditor::State::Failed:
-        break;
-    }
-    return {};
+    return m_editor.session().status();
 }
 
 QString FileEditorView::heading() const

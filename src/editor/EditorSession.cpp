@@ -1,0 +1,303 @@
+#include "editor/EditorSession.h"
+
+#include "editor/CopyDigest.h"
+#include "editor/EditorEvents.h"
+#include "editor/SingleFiles.h"
+#include "files/BrowserHolds.h"
+#include "files/FileBrowser.h"
+#include "platform/Failure.h"
+#include "platform/MainThread.h"
+#include "platform/Text.h"
+#include "remote/RemoteText.h"
+
+#include <QCoroTask>
+
+namespace {
+
+QString tooBig(const QString &name)
+{
+    return EditorSession::tr("%1 is too big for the editor (at most 5 MB).")
+        .arg(EditorSession::quoted(name));
+}
+
+// A name from the server on one line of plain text: undecodable bytes and control characters
+// show as marks, and "[*]", which a window title reads as the place of its modified mark,
+// stays as it is.
+QString shownName(const QString &text)
+{
+    QString shown = Text::oneLine(RemoteText::shown(text));
+    shown.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    return shown;
+}
+
+// The folder of a path, "/" when it has none.
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+} // namespace
+
+QString EditorSession::quoted(const QString &name)
+{
+    return QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
+}
+
+QString EditorSession::pathIn(const QString &folder, const QString &name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+std::optional<QString> EditorSession::refusal(const RemoteFile &file)
+{
+    if (file.size > Limit)
+        return tooBig(file.name);
+    // A device, a pipe or a socket would never end, or end somewhere else than its content.
+    return SingleFiles::notRegular(file, file.name);
+}
+
+EditorSession::EditorSession(const RemoteFile &file, const QString &folder, FileBrowser *browser,
+                             ReplaceQuestion replace, QObject *parent)
+    : QObject(parent), m_browser(browser), m_host(browser->host().id),
+      m_path(pathIn(folder, file.name)), m_name(file.name), m_file(file),
+      m_replace(std::move(replace))
+{
+    // The editor works over the browser after the window that showed it closed.
+    BrowserHolds::hold(browser);
+}
+
+EditorSession::~EditorSession()
+{
+    end();
+}
+
+FileBrowser *EditorSession::browser() const
+{
+    return m_browser;
+}
+
+QString EditorSession::serverName() const
+{
+    if (!m_browser)
+        return {};
+    const Host &host = m_browser->host();
+    return host.name.isEmpty() ? host.address : host.name;
+}
+
+QString EditorSession::closedMessage() const
+{
+    return tr("The connection to %1 was closed.").arg(serverName());
+}
+
+QString EditorSession::title() const
+{
+    // Name, em dash, server, en dash, folder.
+    return shownName(m_name) + QStringLiteral(" \u2014 ") + shownName(serverName()) +
+           QStringLiteral(" \u2013 ") + shownName(folderOf(m_path));
+}
+
+QString EditorSession::heading() const
+{
+    switch (m_state) {
+    case State::Loading:
+        return tr("Opening %1…").arg(quoted(m_name));
+    case State::Failed:
+        return tr("Can't Open %1").arg(quoted(m_name));
+    case State::Ready:
+    case State::Saving:
+        break;
+    }
+    return {};
+}
+
+QString EditorSession::status() const
+{
+    if (m_problem)
+        return *m_problem;
+    switch (m_state) {
+    case State::Saving:
+        return tr("Saving…");
+    case State::Ready:
+        return m_edited ? tr("Edited") : tr("Saved on the server");
+    case State::Loading:
+    case State::Failed:
+        break;
+    }
+    return {};
+}
+
+bool EditorSession::canSave() const
+{
+    return m_edited && m_state == State::Ready;
+}
+
+bool EditorSession::asksBeforeClose() const
+{
+    return m_edited && !m_closing;
+}
+
+void EditorSession::setText(const QString &text)
+{
+    m_text = text;
+    updateEdited();
+}
+
+void EditorSession::setClosing()
+{
+    m_closing = true;
+}
+
+void EditorSession::end()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    if (m_edited) {
+        m_edited = false;
+        Q_EMIT EditorEvents::instance().editedChanged(this, m_name, false);
+    }
+    BrowserHolds::release(m_browser.data());
+}
+
+void EditorSession::setState(State state, const QString &failure)
+{
+    if (m_state == state && m_failure == failure)
+        return;
+    m_state = state;
+    m_failure = failure;
+    Q_EMIT stateChanged();
+    updateEdited();
+}
+
+void EditorSession::setProblem(const std::optional<QString> &problem)
+{
+    if (m_problem == problem)
+        return;
+    m_problem = problem;
+    Q_EMIT problemChanged();
+}
+
+void EditorSession::updateEdited()
+{
+    if (m_ended)
+        return;
+    const bool edited = m_state != State::Loading && m_state != State::Failed &&
+                        EditorText::differ(m_text, m_saved.body);
+    if (edited == m_edited)
+        return;
+    m_edited = edited;
+    Q_EMIT EditorEvents::instance().editedChanged(this, m_name, edited);
+    Q_EMIT editedChanged(edited);
+}
+
+QCoro::Task<void> EditorSession::load()
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (m_state == State::Saving)
+        co_return;
+    setState(State::Loading);
+    QPointer<EditorSession> self(this);
+    QPointer<FileBrowser> browser = m_browser;
+    try {
+        if (!browser)
+            throw Failure(closedMessage());
+        // A link is checked where it leads: the listing gave the link's own size.
+        if (m_file.kind == RemoteFile::Kind::Link) {
+            const std::optional<RemoteFile> target = co_await m_guard(browser->stamp(m_path));
+            if (target && target->size > Limit)
+                throw Failure(tooBig(m_name));
+            if (target) {
+                if (const std::optional<QString> refused = SingleFiles::notRegular(*target, m_name))
+                    throw Failure(*refused);
+            }
+        }
+        if (!browser)
+            throw Failure(closedMessage());
+        const QString read = co_await m_guard(browser->readText(m_path, Limit));
+        std::optional<EditorText> loaded = EditorText::fromFile(read);
+        if (!loaded)
+            throw Failure(tr("Quillmere can't show this file in the editor without changing it."));
+        m_saved = std::move(*loaded);
+        // The text was decoded from strict UTF-8, so it encodes back to exactly the bytes read.
+        m_onServer = CopyDigest::ofBytes(read.toUtf8());
+        m_text = m_saved.body;
+        Q_EMIT textLoaded(m_text);
+        setProblem(std::nullopt);
+        setState(State::Ready);
+    } catch (const AwaitGuard::Gone &) {
+        // The editor went, or the browser under it did.
+        if (!self)
+            throw;
+        setState(State::Failed, closedMessage());
+    } catch (const Failure &failure) {
+        setState(State::Failed, failure.message());
+    }
+}
+
+QCoro::Task<bool> EditorSession::changedOnServer()
+{
+    QPointer<FileBrowser> browser = m_browser;
+    if (!browser)
+        co_return false;
+    // Byte for byte: a change of line ends (dos2unix) or of the byte order mark alone is a
+    // change, which a save would undo. Bytes that are no longer text differ too.
+    std::optional<QByteArray> now;
+    try {
+        now = CopyDigest::ofBytes(co_await m_guard(browser->contents(m_path, Limit)));
+    } catch (const Failure &) {
+    }
+    if (now)
+        co_return *now != m_onServer;
+    // Too big or unreadable: changed while the server still lists it; gone (or not listed),
+    // it is written again without a question.
+    if (!browser)
+        co_return false;
+    const std::optional<RemoteFile> listed = co_await m_guard(browser->stamp(m_path));
+    co_return listed.has_value();
+}
+
+QCoro::Task<void> EditorSession::save()
+{
+    QM_ASSERT_MAIN_THREAD();
+    // One save at a time: a second one would find the first one's write "changed".
+    if (m_saving || m_state != State::Ready || !m_edited)
+        co_return;
+    m_saving = true;
+    QPointer<EditorSession> self(this);
+    try {
+        const bool changed = co_await m_guard(changedOnServer());
+        if (changed) {
+            bool replace = false;
+            if (m_replace) {
+                QCoro::Task<bool> asking = m_replace(m_name);
+                replace = co_await m_guard(std::move(asking));
+            }
+            if (!replace) {
+                m_saving = false;
+                co_return;
+            }
+        }
+        QPointer<FileBrowser> browser = m_browser;
+        if (!browser)
+            throw Failure(closedMessage());
+        setState(State::Saving);
+        // The text as the write begins: typing meanwhile stays edited.
+        EditorText written = m_saved;
+        written.body = m_text;
+        const QString file = written.toFile();
+        co_await m_guard(browser->writeText(file, m_path, m_file));
+        m_saved = written;
+        m_onServer = CopyDigest::ofBytes(file.toUtf8());
+        setProblem(std::nullopt);
+    } catch (const AwaitGuard::Gone &) {
+        if (!self)
+            throw;
+        setProblem(closedMessage());
+    } catch (const Failure &failure) {
+        setProblem(failure.message());
+    }
+    m_saving = false;
+    setState(State::Ready);
+    updateEdited();
+}
