@@ -1,3 +1,4 @@
+#include "PasswordTools.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "model/HostStore.h"
@@ -25,42 +26,8 @@
 #include <QVBoxLayout>
 
 // Password fill-in at a real prompt: a pane runs ssh to the fixture's sshd, where the shell
-// asks for a password with echo off and writes what it read to a file. 1Password's op and
-// Bitwarden's bw cannot be installed here; small scripts stand in for them.
+// asks for a password with echo off and writes what it read to a file.
 namespace {
-
-// Counts its runs, so a test can tell that a request was ignored. A reference ending in
-// "slow" waits until the test lets it go (by making the file "go").
-const QByteArray OpStandIn = R"(#!/bin/sh
-here=$(dirname "$0")
-echo run >> "$here/op-runs"
-case "$4" in
-op://vault/login/password) printf 'hunter2' ;;
-op://vault/slow) while [ ! -e "$here/go" ]; do sleep 0.05; done; printf 'slow secret' ;;
-*) printf 'unknown reference\n' >&2; exit 1 ;;
-esac
-)";
-
-const QByteArray BwStandIn = R"(#!/bin/sh
-case "$1" in
-get)
-    if [ "${BW_SESSION-}" != session-key ]; then printf 'Vault is locked.\n' >&2; exit 1; fi
-    if [ "$4" = github ]; then printf 'bw secret'; else printf 'Not found.\n' >&2; exit 1; fi ;;
-unlock)
-    if [ "${BW_PASSWORD-}" = 'correct horse' ]; then printf 'session-key'
-    else printf 'Invalid master password.\n' >&2; exit 1; fi ;;
-*) exit 94 ;;
-esac
-)";
-
-bool writeScript(const QString &path, const QByteArray &text)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size())
-        return false;
-    file.close();
-    return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-}
 
 QWidget *topLevel(const char *className)
 {
@@ -76,7 +43,7 @@ QWidget *topLevel(const char *className)
 class TestPasswordFill : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
-    QTemporaryDir m_tools;
+    PasswordTools m_tools;
     int m_files = 0;
 
     // One pane at a password prompt in a plain window, with the fill-in and its alert and
@@ -153,28 +120,17 @@ class TestPasswordFill : public QObject {
         return false;
     }
 
-    int opRuns() const
-    {
-        QFile runs(m_tools.filePath(QStringLiteral("op-runs")));
-        return runs.open(QIODevice::ReadOnly) ? runs.readAll().count('\n') : 0;
-    }
+    int opRuns() const { return m_tools.opRuns(); }
 
 private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
         m_sshd.usePrograms();
-        QVERIFY(m_tools.isValid());
-        QVERIFY(writeScript(m_tools.filePath(QStringLiteral("op")), OpStandIn));
-        QVERIFY(writeScript(m_tools.filePath(QStringLiteral("bw")), BwStandIn));
-        Secrets::setToolFolders({m_tools.path()});
+        QVERIFY(m_tools.install());
     }
 
-    void cleanup()
-    {
-        QFile::remove(m_tools.filePath(QStringLiteral("op-runs")));
-        QFile::remove(m_tools.filePath(QStringLiteral("go")));
-    }
+    void cleanup() { m_tools.reset(); }
 
     void opReferenceIsTypedAtThePrompt_data()
     {
@@ -261,9 +217,7 @@ private Q_SLOTS:
             scene->ref()->end();
         else
             scene->ref()->session()->printText(QStringLiteral("\r\nsomething else\r\n"));
-        QFile go(m_tools.filePath(QStringLiteral("go")));
-        QVERIFY(go.open(QIODevice::WriteOnly));
-        go.close();
+        QVERIFY(m_tools.letSlowGo());
         QTRY_VERIFY_WITH_TIMEOUT(!scene->fill->busy(), 15000);
         QCOMPARE(scene->fill->error(),
                  std::optional<QString>(QStringLiteral("The password prompt is gone.")));

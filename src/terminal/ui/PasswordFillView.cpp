@@ -1,16 +1,16 @@
 #include "terminal/ui/PasswordFillView.h"
 
 #include "platform/ui/OutsideText.h"
-#include "terminal/ui/PasswordFill.h"
+#include "terminal/PasswordFiller.h"
 #include "terminal/ui/SecretPrompt.h"
 
 #include <QMessageBox>
 
-PasswordFillView::PasswordFillView(PasswordFill *fill, QWidget *window)
+PasswordFillView::PasswordFillView(PasswordFiller *fill, QWidget *window)
     : QObject(window), m_fill(fill), m_window(window)
 {
-    connect(fill, &PasswordFill::errorChanged, this, &PasswordFillView::showError);
-    connect(fill, &PasswordFill::promptChanged, this, &PasswordFillView::showPrompt);
+    connect(fill, &PasswordFiller::errorChanged, this, &PasswordFillView::showError);
+    connect(fill, &PasswordFiller::promptChanged, this, &PasswordFillView::showPrompt);
 }
 
 PasswordFillView::~PasswordFillView()
@@ -39,14 +39,14 @@ void PasswordFillView::showError()
     alert->setDefaultButton(QMessageBox::Ok);
     alert->setWindowModality(Qt::WindowModal);
     alert->setAttribute(Qt::WA_DeleteOnClose);
-    connect(alert, &QMessageBox::finished, m_fill, &PasswordFill::clearError);
+    connect(alert, &QMessageBox::finished, m_fill, &PasswordFiller::clearError);
     m_alert = alert;
     alert->open();
 }
 
 void PasswordFillView::showPrompt()
 {
-    const std::optional<PasswordFill::Prompt> prompt = m_fill->prompt();
+    const std::optional<PasswordFiller::Prompt> prompt = m_fill->prompt();
     if (SecretPrompt *old = m_sheet) {
         m_sheet = nullptr;
         // A sheet that closed itself (which cleared the prompt) goes its own way and may still
@@ -59,7 +59,7 @@ void PasswordFillView::showPrompt()
     if (!prompt)
         return;
 
-    const bool bitwarden = prompt->kind == PasswordFill::Prompt::Kind::Bitwarden;
+    const bool bitwarden = prompt->kind == PasswordFiller::Prompt::Kind::Bitwarden;
     auto *sheet = bitwarden
                       ? new SecretPrompt(tr("Unlock Bitwarden"),
                                          tr("Your master password unlocks Bitwarden until you "
@@ -71,15 +71,10 @@ void PasswordFillView::showPrompt()
                                          m_window);
     sheet->setWindowModality(Qt::WindowModal);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
-    const QString reference = prompt->reference;
-    connect(sheet, &SecretPrompt::submitted, m_fill,
-            [fill = m_fill, bitwarden, reference](QString text) {
-                if (bitwarden)
-                    fill->unlockBitwarden(std::move(text), reference, fill->bitwardenTarget());
-                else
-                    fill->fillIn(std::move(text));
-            });
-    connect(sheet, &QDialog::finished, m_fill, &PasswordFill::clearPrompt);
+    connect(
+        sheet, &SecretPrompt::submitted, m_fill,
+        [fill = m_fill, shown = *prompt](QString text) { fill->submit(shown, std::move(text)); });
+    connect(sheet, &QDialog::finished, m_fill, &PasswordFiller::clearPrompt);
     m_sheet = sheet;
     sheet->open();
 }
