@@ -63,18 +63,21 @@ AmbiguousNames::AmbiguousNames(const QList<RemoteFile> &rows, const QString &fol
 qsizetype AmbiguousNames::asked(const QString &name, bool folder)
 {
     const QString path = joined(m_folder, name);
-    const std::optional<QString> quoted =
-        folder ? SFTP::escape(path) : SFTP::escapeForListing(path);
-    if (!quoted)
+    // A name with a line break is left unasked; the others still are.
+    if (!SFTPBatch::carries(path))
         return -1;
-    m_commands.append((folder ? QStringLiteral("-cd ") : QStringLiteral("-ls -ln ")) + *quoted);
-    return m_commands.size() - 1;
+    if (folder)
+        m_batch.cd(path, SFTPBatch::OnFailure::GoOn);
+    else
+        m_batch.ls(QStringLiteral("-ln"), path, SFTPBatch::OnFailure::GoOn);
+    // A line too long refuses the batch, which then never runs.
+    return m_batch.refused() ? -1 : m_batch.size() - 1;
 }
 
 QList<RemoteFile> AmbiguousNames::settled(const QList<RemoteFile> &rows,
                                           const QString &output) const
 {
-    const QList<SFTP::Listing> listings = SFTP::listings(output, m_commands);
+    const QList<SFTP::Listing> listings = SFTP::listings(output, m_batch.lines());
     struct Found {
         bool exists = false;
         std::optional<RemoteFile> columns;

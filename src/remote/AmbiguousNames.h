@@ -1,6 +1,7 @@
 #pragma once
 
 #include "remote/RemoteFile.h"
+#include "remote/SFTPBatch.h"
 
 #include <QList>
 #include <QString>
@@ -18,8 +19,9 @@ public:
     AmbiguousNames(const QList<RemoteFile> &rows, const QString &folder);
 
     bool isEmpty() const { return m_checks.isEmpty(); }
-    // The batch that asks for both names of every such row.
-    QStringList commands() const { return m_commands; }
+    // The batch that asks for both names of every such row; throws SFTPConnection::Failure
+    // when a line of it is too long for sftp.
+    QStringList commands() const { return m_batch.runnable(); }
     // The rows with each such row under the name that exists, given the batch's output; a row
     // whose two names are both missing is dropped, one whose names could not be asked stays.
     QList<RemoteFile> settled(const QList<RemoteFile> &rows, const QString &output) const;
@@ -38,11 +40,11 @@ private:
         qsizetype literalCommand = -1;
     };
 
-    // Adds the command that asks for the name in the folder: its index, or -1 when the name
+    // Adds the line that asks for the name in the folder: its index, or -1 when the name
     // can't be asked.
     qsizetype asked(const QString &name, bool folder);
 
     QString m_folder;
     QList<Check> m_checks;
-    QStringList m_commands;
+    SFTPBatch m_batch;
 };

@@ -119,13 +119,14 @@ QCoro::Task<std::optional<bool>> RemoteOperations::nameTaken(QString path)
 
 QCoro::Task<bool> RemoteOperations::settle(QString temporary, QString target)
 {
-    const std::optional<QString> from = SFTP::escape(temporary);
-    const std::optional<QString> to = SFTP::escape(target);
-    if (!from || !to)
+    if (!SFTPBatch::carries(temporary) || !SFTPBatch::carries(target))
         throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
-    const QStringList commands{QStringLiteral("rename -l ") + *from + QLatin1Char(' ') + *to};
+    SFTPBatch renaming;
+    renaming.rename(temporary, target, SFTPBatch::Rename::Plain);
     std::exception_ptr refused;
     try {
+        // A line too long to run fails as a run would: the name may be taken all the same.
+        const QStringList commands = renaming.runnable();
         co_await m_guard(m_connection.run(commands));
         co_return true;
     } catch (const Failure &) {
@@ -158,12 +159,13 @@ QCoro::Task<std::optional<QString>> RemoteOperations::makeFolder(QString folder,
     QM_ASSERT_MAIN_THREAD();
     const QString trimmed = checkedName(name);
     const QString full = joined(folder, trimmed);
-    const std::optional<QString> quoted = SFTP::escape(full);
-    if (!quoted)
+    if (!SFTPBatch::carries(full))
         co_return std::nullopt;
-    const QStringList commands{QStringLiteral("mkdir ") + *quoted};
+    SFTPBatch making;
+    making.mkdir(full);
     std::exception_ptr error;
     try {
+        const QStringList commands = making.runnable();
         co_await m_guard(m_connection.run(commands));
         co_return full;
     } catch (const Failure &) {
@@ -206,19 +208,16 @@ QCoro::Task<std::optional<QString>> RemoteOperations::makeFile(QString folder, Q
         if (!empty.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             co_return std::nullopt;
     }
-    const std::optional<QString> quotedLocal = SFTP::escape(local);
-    if (!quotedLocal)
-        co_return std::nullopt;
     const QString temporary = SFTP::tempName(full);
-    const std::optional<QString> quotedTemporary = SFTP::escape(temporary);
-    if (!quotedTemporary)
+    if (!SFTPBatch::carries(local) || !SFTPBatch::carries(temporary))
         co_return std::nullopt;
+    SFTPBatch upload;
+    upload.put(local, temporary);
 
     std::exception_ptr error;
     bool placed = false;
     try {
-        const QStringList commands{QStringLiteral("put ") + *quotedLocal + QLatin1Char(' ') +
-                                   *quotedTemporary};
+        const QStringList commands = upload.runnable();
         co_await m_guard(m_connection.run(commands));
         placed = co_await settle(temporary, full);
     } catch (const Failure &) {
@@ -242,7 +241,7 @@ QCoro::Task<std::optional<QString>> RemoteOperations::rename(QString path, QStri
     const QString renamed = joined(parentFolder(path), trimmed);
     // An item whose name has a line break is renamed by the server's shell, which sftp can't
     // be told its name through.
-    const bool bySftp = SFTP::escape(path) && SFTP::escape(renamed);
+    const bool bySftp = SFTPBatch::carries(path) && SFTPBatch::carries(renamed);
     const QString clash = tr("There's already an item named “%1” in this folder.").arg(trimmed);
     if (bySftp) {
         const std::optional<bool> exists = co_await nameTaken(renamed);
@@ -274,7 +273,7 @@ QCoro::Task<RemoteOperations::Change> RemoteOperations::move(QStringList paths, 
     QM_ASSERT_MAIN_THREAD();
     QSet<QString> taken = co_await takenNames(folder);
     Change change;
-    QStringList lines;
+    SFTPBatch renames;
     for (const QString &path : SFTP::outermost(paths)) {
         const QString name = lastComponent(path);
         QString parent = path.left(path.lastIndexOf(QLatin1Char('/')));
@@ -283,9 +282,8 @@ QCoro::Task<RemoteOperations::Change> RemoteOperations::move(QStringList paths, 
         if (name.isEmpty() || name == QLatin1String("/") || parent == folder || path == folder ||
             folder.startsWith(path + QLatin1Char('/')))
             continue;
-        const std::optional<QString> from = SFTP::escape(path);
-        const std::optional<QString> to = SFTP::escape(joined(folder, name));
-        if (!from || !to) {
+        const QString target = joined(folder, name);
+        if (!SFTPBatch::carries(path) || !SFTPBatch::carries(target)) {
             change.skipped = SFTP::lineBreakRefusal();
             continue;
         }
@@ -295,14 +293,16 @@ QCoro::Task<RemoteOperations::Change> RemoteOperations::move(QStringList paths, 
             continue;
         }
         // The plain rename refuses a name taken meanwhile instead of replacing its item.
-        lines.append(QStringLiteral("rename -l ") + *from + QLatin1Char(' ') + *to);
+        renames.rename(path, target, SFTPBatch::Rename::Plain);
         taken.insert(name);
     }
-    if (lines.isEmpty()) {
+    // A refused batch (a line too long) is thrown whole below: nothing of it runs.
+    if (renames.isEmpty() && !renames.refused()) {
         if (change.skipped)
             throw Refused(*change.skipped);
         co_return change;
     }
+    const QStringList lines = renames.runnable();
     co_await m_guard(m_connection.run(lines));
     co_return change;
 }
@@ -356,21 +356,23 @@ QCoro::Task<qint64> RemoteOperations::number(QString name, bool group)
 QCoro::Task<std::optional<QList<RemoteFile>>> RemoteOperations::listedOrNil(QString folder)
 {
     QM_ASSERT_MAIN_THREAD();
-    const std::optional<QString> quoted = SFTP::escape(folder);
-    if (!quoted)
+    if (!SFTPBatch::carries(folder))
         co_return std::nullopt;
-    const QStringList commands{QStringLiteral("cd ") + *quoted, QStringLiteral("ls -lan")};
+    SFTPBatch listingBatch;
+    listingBatch.cd(folder).ls(QStringLiteral("-lan"));
     // sftp prints names ambiguously: a name taken there is compared as it is, never as it
     // printed.
     QCoro::Task<std::optional<FolderNames>> names = folderNames(folder);
     QString output;
     try {
+        // A folder whose line is too long reads as one that could not be listed.
+        const QStringList commands = listingBatch.runnable();
         output = co_await m_guard(m_connection.run(commands));
     } catch (const Failure &) {
         co_return std::nullopt;
     }
     const std::optional<FolderNames> known = co_await m_guard(std::move(names));
-    SFTP::Listing listing = SFTP::listings(output, commands).value(1);
+    SFTP::Listing listing = SFTP::listings(output, listingBatch.lines()).value(1);
     // sftp ends a batch well when its "ls" could not read the folder: only an error line
     // stands where "." and ".." would be.
     if (listing.files.isEmpty() && !listing.others.isEmpty())
@@ -411,7 +413,8 @@ RemoteOperations::checked(SFTP::Listing listing, QString folder, std::optional<F
     const AmbiguousNames ambiguous = co_await m_guard.awaited<AmbiguousNames>(std::move(finding));
     if (!ambiguous.isEmpty()) {
         try {
-            const QString output = co_await m_guard(m_connection.run(ambiguous.commands()));
+            const QStringList commands = ambiguous.commands();
+            const QString output = co_await m_guard(m_connection.run(commands));
             result.rows = ambiguous.settled(result.rows, output);
         } catch (const Failure &) {
             // Unsettled rows keep the name they read back as.

@@ -142,7 +142,8 @@ public:
 
     // The batch lines that remove a folder and the entries found below it: every file and
     // link in the order found, then every folder below it, longest path first (equal
-    // lengths in the order found), then the folder. Throws when a path holds a line break.
+    // lengths in the order found), then the folder. Throws when a path holds a line break or
+    // makes a line too long.
     static QStringList removalLines(const QString &folder, const QList<TreeEntry> &below);
     // The batch line that succeeds only when an item of that absolute path exists, alone in
     // its batch (refused when the path holds a line break or makes the line too long).
@@ -188,8 +189,11 @@ private:
     // The number of a listed owner (or group) name; none for an empty column or a name the
     // server can't tell.
     QCoro::Task<std::optional<qint64>> listedNumber(QString name, bool group);
-    // The batch lines that remove the item at the absolute path.
-    QCoro::Task<QStringList> removal(QString path, bool folder);
+    // The batch that removes the item at the absolute path; throws when a path holds a line
+    // break, and is refused when a line is too long.
+    QCoro::Task<SFTPBatch> removal(QString path, bool folder);
+    // The same for a folder and what was found below it (removalLines).
+    static SFTPBatch removalBatch(const QString &folder, const QList<TreeEntry> &below);
 
     SFTPConnection &m_connection;
     // User and group numbers by "u:" or "g:" and the name; none for a name the server

@@ -27,15 +27,15 @@ QCoro::Task<RemoteOperations::Change> RemoteOperations::copy(QStringList paths, 
         QString target = joined(folder, name);
         // A name with a line break can't be given through sftp, so its copy could never be
         // put in place.
-        const std::optional<QString> quoted = SFTP::escape(path);
-        if (!quoted || !SFTP::escape(target)) {
+        if (!SFTPBatch::carries(path) || !SFTPBatch::carries(target)) {
             change.skipped = SFTP::lineBreakRefusal();
             continue;
         }
 
         bool isFolder = false;
         try {
-            const QStringList probe{QStringLiteral("cd ") + *quoted};
+            // A path too long to be entered is copied as a file, which then says so.
+            const QStringList probe = SFTPBatch().cd(path).runnable();
             co_await m_guard(m_connection.run(probe));
             isFolder = true;
         } catch (const Failure &) {
@@ -93,13 +93,11 @@ QCoro::Task<void> RemoteOperations::copyFolder(QString source, QString target)
         co_await discard(target, true);
     }
 
-    const std::optional<QString> quotedTarget = SFTP::escape(target);
-    const std::optional<QString> quotedSource = SFTP::escape(source);
-    if (!quotedTarget || !quotedSource)
+    if (!SFTPBatch::carries(target) || !SFTPBatch::carries(source))
         throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
-    const QStringList make{QStringLiteral("mkdir ") + *quotedTarget};
+    const QStringList make = SFTPBatch().mkdir(target).runnable();
     co_await m_guard(m_connection.run(make));
-    const QStringList list{QStringLiteral("cd ") + *quotedSource, QStringLiteral("ls -lan")};
+    const QStringList list = SFTPBatch().cd(source).ls(QStringLiteral("-lan")).runnable();
     const QString output = co_await m_guard(m_connection.run(list));
     const QList<RemoteFile> rows = SFTP::listings(output, list).value(1).files;
     for (const RemoteFile &row : rows) {
@@ -116,20 +114,14 @@ QCoro::Task<void> RemoteOperations::copyFolder(QString source, QString target)
 
 QCoro::Task<void> RemoteOperations::copyFile(QString source, QString target)
 {
-    const std::optional<QString> quotedSource = SFTP::escape(source);
-    const std::optional<QString> quotedTarget = SFTP::escape(target);
     std::exception_ptr first;
-    if (quotedSource && quotedTarget) {
-        try {
-            const QStringList commands{QStringLiteral("copy ") + *quotedSource + QLatin1Char(' ') +
-                                       *quotedTarget};
-            co_await m_guard(m_connection.run(commands));
-            co_return;
-        } catch (const Failure &) {
-            first = std::current_exception();
-        }
-    } else {
-        first = std::make_exception_ptr(SFTPConnection::Failure(SFTP::lineBreakRefusal()));
+    try {
+        // A path sftp can't be given refuses the line: the shell may still copy it.
+        const QStringList commands = SFTPBatch().copy(source, target).runnable();
+        co_await m_guard(m_connection.run(commands));
+        co_return;
+    } catch (const Failure &) {
+        first = std::current_exception();
     }
     // Files as root are root's only through sftp: the shell would copy as the login user.
     if (filesAsRoot())
@@ -152,7 +144,8 @@ QCoro::Task<void> RemoteOperations::discard(QString temporary, bool folder)
     // rm first: a copy of a link to a folder is a link, and a walk would go through it and
     // remove what it leads to. rm refuses a real folder, which the walk then empties.
     try {
-        const QStringList lines = co_await removal(temporary, false);
+        const SFTPBatch removing = co_await removal(temporary, false);
+        const QStringList lines = removing.runnable();
         co_await m_guard(m_connection.run(lines));
         co_return;
     } catch (const Failure &) {
@@ -160,7 +153,8 @@ QCoro::Task<void> RemoteOperations::discard(QString temporary, bool folder)
     if (!folder)
         co_return;
     try {
-        const QStringList lines = co_await removal(temporary, true);
+        const SFTPBatch removing = co_await removal(temporary, true);
+        const QStringList lines = removing.runnable();
         co_await m_guard(m_connection.run(lines));
     } catch (const Failure &) {
     }

@@ -12,17 +12,17 @@ namespace {
 constexpr qint64 LargestId = 4294967294;
 
 struct Changed {
-    QString quoted;
+    QString path;
     // A link is changed itself: chown and chgrp with -h, and no mode (a link has none).
-    bool link = false;
+    SFTPBatch::Link link = SFTPBatch::Link::Followed;
 };
 
-QString quotedOrThrow(const QString &path)
+// A path with a line break refuses the whole change at once, before any line of it is looked
+// at; a line too long for sftp refuses it only once the batch is run.
+void refuseLineBreak(const QString &path)
 {
-    const std::optional<QString> quoted = SFTP::escape(path);
-    if (!quoted)
+    if (!SFTPBatch::carries(path))
         throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
-    return *quoted;
 }
 
 } // namespace
@@ -31,26 +31,24 @@ QString quotedOrThrow(const QString &path)
 
 QCoro::Task<QList<RemoteOperations::TreeEntry>> RemoteOperations::tree(QString root)
 {
-    const QString lineBreak = SFTP::lineBreakRefusal();
     QList<TreeEntry> found;
     QStringList level{root};
     while (!level.isEmpty()) {
-        QStringList commands;
+        SFTPBatch listings;
         for (const QString &folder : std::as_const(level)) {
-            const std::optional<QString> quoted = SFTP::escapeForListing(folder);
-            if (!quoted)
-                throw SFTPConnection::Failure(lineBreak);
-            commands.append(QStringLiteral("ls -lan ") + *quoted);
+            refuseLineBreak(folder);
+            listings.ls(QStringLiteral("-lan"), folder);
         }
+        const QStringList commands = listings.runnable();
         const QString output = co_await m_guard(m_connection.run(commands));
-        const QList<SFTP::Listing> listings = SFTP::listings(output, commands);
+        const QList<SFTP::Listing> listed = SFTP::listings(output, commands);
         QStringList next;
-        for (qsizetype i = 0; i < level.size() && i < listings.size(); ++i) {
+        for (qsizetype i = 0; i < level.size() && i < listed.size(); ++i) {
             // A listing broken by a name's own line breaks can't be trusted to name the
             // items that are there.
-            if (listings.at(i).broken)
-                throw SFTPConnection::Failure(lineBreak);
-            for (const RemoteFile &row : listings.at(i).files) {
+            if (listed.at(i).broken)
+                throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
+            for (const RemoteFile &row : listed.at(i).files) {
                 if (row.name == QLatin1String(".") || row.name == QLatin1String(".."))
                     continue;
                 const QString path = joined(level.at(i), row.name);
@@ -105,14 +103,20 @@ QCoro::Task<QList<std::pair<QString, bool>>> RemoteOperations::everything(QStrin
 
 QStringList RemoteOperations::removalLines(const QString &folder, const QList<TreeEntry> &below)
 {
-    const QString root = quotedOrThrow(folder);
-    QStringList lines;
+    return removalBatch(folder, below).runnable();
+}
+
+SFTPBatch RemoteOperations::removalBatch(const QString &folder, const QList<TreeEntry> &below)
+{
+    refuseLineBreak(folder);
+    SFTPBatch lines;
     QList<TreeEntry> folders;
     for (const TreeEntry &entry : below) {
+        refuseLineBreak(entry.path);
         if (entry.kind == RemoteFile::Kind::Folder)
             folders.append(entry);
         else
-            lines.append(QStringLiteral("rm ") + quotedOrThrow(entry.path));
+            lines.rm(entry.path);
     }
     // A folder's path is longer than its parent's, so each folder is emptied before the one
     // that holds it.
@@ -120,18 +124,18 @@ QStringList RemoteOperations::removalLines(const QString &folder, const QList<Tr
         return a.path.size() > b.path.size();
     });
     for (const TreeEntry &entry : std::as_const(folders))
-        lines.append(QStringLiteral("rmdir ") + quotedOrThrow(entry.path));
-    lines.append(QStringLiteral("rmdir ") + root);
+        lines.rmdir(entry.path);
+    lines.rmdir(folder);
     return lines;
 }
 
-QCoro::Task<QStringList> RemoteOperations::removal(QString path, bool folder)
+QCoro::Task<SFTPBatch> RemoteOperations::removal(QString path, bool folder)
 {
-    const QString quoted = quotedOrThrow(path);
+    refuseLineBreak(path);
     if (!folder)
-        co_return QStringList{QStringLiteral("rm ") + quoted};
+        co_return SFTPBatch().rm(path);
     const QList<TreeEntry> below = co_await tree(path);
-    co_return removalLines(path, below);
+    co_return removalBatch(path, below);
 }
 
 QCoro::Task<void> RemoteOperations::remove(QList<Item> items)
@@ -143,11 +147,12 @@ QCoro::Task<void> RemoteOperations::remove(QList<Item> items)
     // An item inside another folder of the list goes with that folder.
     const QStringList kept = SFTP::outermost(paths);
     QSet<QString> pending(kept.cbegin(), kept.cend());
-    QStringList lines;
+    SFTPBatch removals;
     for (const Item &item : std::as_const(items)) {
         if (pending.remove(item.path))
-            lines += co_await removal(item.path, item.kind == RemoteFile::Kind::Folder);
+            removals.append(co_await removal(item.path, item.kind == RemoteFile::Kind::Folder));
     }
+    const QStringList lines = removals.runnable();
     co_await m_guard(m_connection.run(lines));
 }
 
@@ -162,25 +167,23 @@ QCoro::Task<RemoteOperations::Change> RemoteOperations::setPermissions(QList<Ite
     QM_ASSERT_MAIN_THREAD();
     Change change;
     QList<Changed> changed;
-    QStringList chmods;
+    SFTPBatch chmods;
     QStringList folders;
     for (const Item &item : std::as_const(items)) {
         if (item.kind == RemoteFile::Kind::Folder)
             folders.append(item.path);
-        const std::optional<QString> quoted = SFTP::escape(item.path);
-        if (!quoted) {
+        if (!SFTPBatch::carries(item.path)) {
             change.skipped =
                 tr("“%1” stays as it was: Quillmere can't change names with a line break.")
                     .arg(lastComponent(item.path));
             continue;
         }
         const bool link = item.kind == RemoteFile::Kind::Link;
-        changed.append({*quoted, link});
+        changed.append({item.path, link ? SFTPBatch::Link::Itself : SFTPBatch::Link::Followed});
         if (mode && !link) {
             const int bits =
                 item.kind == RemoteFile::Kind::Folder ? SFTP::folderMode(*mode) : *mode;
-            chmods.append(QStringLiteral("chmod ") + QString::number(bits, 8) + QLatin1Char(' ') +
-                          *quoted);
+            chmods.chmod(bits, item.path);
         }
     }
 
@@ -188,13 +191,10 @@ QCoro::Task<RemoteOperations::Change> RemoteOperations::setPermissions(QList<Ite
         for (const QString &folder : std::as_const(folders)) {
             const QList<std::pair<QString, bool>> entries = co_await everything(folder);
             for (const auto &[path, isFolder] : std::as_const(entries)) {
-                const QString quoted = quotedOrThrow(path);
-                changed.append({quoted, false});
-                if (mode) {
-                    const int bits = isFolder ? SFTP::folderMode(*mode) : *mode;
-                    chmods.append(QStringLiteral("chmod ") + QString::number(bits, 8) +
-                                  QLatin1Char(' ') + quoted);
-                }
+                refuseLineBreak(path);
+                changed.append({path, SFTPBatch::Link::Followed});
+                if (mode)
+                    chmods.chmod(isFolder ? SFTP::folderMode(*mode) : *mode, path);
             }
         }
     }
@@ -206,27 +206,23 @@ QCoro::Task<RemoteOperations::Change> RemoteOperations::setPermissions(QList<Ite
             throw SFTPConnection::Failure(
                 tr("Quillmere couldn't look up “%1” on the server. Type its number instead.")
                     .arg(name));
-        return number;
     };
-    const auto ownership = [&changed](const QString &command, qint64 number) {
-        QStringList lines;
-        for (const Changed &item : std::as_const(changed))
-            lines.append(command + (item.link ? QStringLiteral(" -h ") : QStringLiteral(" ")) +
-                         QString::number(number) + QLatin1Char(' ') + item.quoted);
-        return lines;
-    };
-    QStringList chowns;
-    QStringList chgrps;
+    SFTPBatch chowns;
+    SFTPBatch chgrps;
     if (owner) {
         const qint64 uid = co_await number(*owner, false);
-        chowns = ownership(QStringLiteral("chown"), checked(uid, *owner));
+        checked(uid, *owner);
+        for (const Changed &item : std::as_const(changed))
+            chowns.chown(uid, item.path, SFTPBatch::OnFailure::Stop, item.link);
     }
     if (group) {
         const qint64 gid = co_await number(*group, true);
-        chgrps = ownership(QStringLiteral("chgrp"), checked(gid, *group));
+        checked(gid, *group);
+        for (const Changed &item : std::as_const(changed))
+            chgrps.chgrp(gid, item.path, SFTPBatch::OnFailure::Stop, item.link);
     }
 
-    const QStringList batch = chmods + chowns + chgrps;
+    const QStringList batch = chmods.append(chowns).append(chgrps).runnable();
     co_await m_guard(m_connection.run(batch));
     co_return change;
 }

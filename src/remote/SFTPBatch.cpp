@@ -17,6 +17,13 @@ QString transferOptions(const SFTPBatch::Options &options)
     return text;
 }
 
+// The command and its option, up to the number.
+QString ownership(const QString &command, SFTPBatch::Link link)
+{
+    return command +
+           (link == SFTPBatch::Link::Itself ? QStringLiteral(" -h ") : QStringLiteral(" "));
+}
+
 } // namespace
 
 QStringList SFTPBatch::runnable() const
@@ -153,14 +160,16 @@ SFTPBatch &SFTPBatch::chmod(int bits, const QString &path, OnFailure onFailure)
     return onePath(onFailure, QStringLiteral("chmod ") + QString::number(bits, 8), path);
 }
 
-SFTPBatch &SFTPBatch::chown(qint64 user, const QString &path, OnFailure onFailure)
+SFTPBatch &SFTPBatch::chown(qint64 user, const QString &path, OnFailure onFailure, Link link)
 {
-    return onePath(onFailure, QStringLiteral("chown ") + QString::number(user), path);
+    return onePath(onFailure, ownership(QStringLiteral("chown"), link) + QString::number(user),
+                   path);
 }
 
-SFTPBatch &SFTPBatch::chgrp(qint64 group, const QString &path, OnFailure onFailure)
+SFTPBatch &SFTPBatch::chgrp(qint64 group, const QString &path, OnFailure onFailure, Link link)
 {
-    return onePath(onFailure, QStringLiteral("chgrp ") + QString::number(group), path);
+    return onePath(onFailure, ownership(QStringLiteral("chgrp"), link) + QString::number(group),
+                   path);
 }
 
 SFTPBatch &SFTPBatch::append(const SFTPBatch &other)

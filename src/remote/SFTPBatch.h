@@ -21,6 +21,8 @@ public:
     enum class Rename { Replacing, Plain };
     // The options of a get or put: "-a" appends to a partial copy, "-p" keeps the times and
     // the mode, "-r" takes a folder with everything in it.
+    // How chown and chgrp treat a link: change what it leads to, or the link itself ("-h").
+    enum class Link { Followed, Itself };
     struct Options {
         bool append = false;
         bool keepDates = false;
@@ -56,8 +58,10 @@ public:
     // Permission bits, written in octal.
     SFTPBatch &chmod(int bits, const QString &path, OnFailure onFailure = OnFailure::Stop);
     // A user or group by its number.
-    SFTPBatch &chown(qint64 user, const QString &path, OnFailure onFailure = OnFailure::Stop);
-    SFTPBatch &chgrp(qint64 group, const QString &path, OnFailure onFailure = OnFailure::Stop);
+    SFTPBatch &chown(qint64 user, const QString &path, OnFailure onFailure = OnFailure::Stop,
+                     Link link = Link::Followed);
+    SFTPBatch &chgrp(qint64 group, const QString &path, OnFailure onFailure = OnFailure::Stop,
+                     Link link = Link::Followed);
     // The other batch's lines after these, or its refusal.
     SFTPBatch &append(const SFTPBatch &other);
 

@@ -40,7 +40,9 @@ std::optional<QString> workingDirectory(const QString &text);
 
 // An absolute remote path as one argument of an sftp batch line: in double quotes, with glob
 // characters escaped outside them. Nothing when the path holds a line break. Only absolute
-// paths may be given: sftp reads option letters after it has removed the quotes.
+// paths may be given: sftp reads option letters after it has removed the quotes. Only the
+// batch builder (SFTPBatch) calls this and escapeForListing: every batch line is written
+// there, which also refuses a line too long for sftp.
 std::optional<QString> escape(const QString &path);
 // What a path escape() refuses is answered with.
 QString lineBreakRefusal();

@@ -1,5 +1,5 @@
-#include "../terminal/SentBytes.h"
 #include "PrivateBus.h"
+#include "SentBytes.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "TerminalWindowsClosing.h"

@@ -5,7 +5,12 @@
 # libraries' (src/CMakeLists.txt):
 #   vt, platform  <-  kit, model  <-  terminal, remote  <-  files  <-  transfers  <-  sync, editor
 #   <-  window  <-  settings  <-  app
-# Run as: cmake -DSOURCE_DIR=<src> -DQTCORE_INCLUDE_DIR=<dir> -P FolderLayering.cmake
+# The trees that only use src/ (the tests and the benchmarks, USER_DIRS) may include any of its
+# folders, and their own headers by name through their include paths (tests/support's, say),
+# but never climb out with "../" nor name a project header in angle brackets. The check's own
+# sample trees (checks/layering/) hold such faults on purpose and are not looked at.
+# Run as: cmake -DSOURCE_DIR=<src> [-DUSER_DIRS=<tests>;<bench>] -DQTCORE_INCLUDE_DIR=<dir>
+#   -P FolderLayering.cmake
 cmake_policy(SET CMP0057 NEW)
 set(uses_vt vt)
 set(uses_platform platform)
@@ -27,18 +32,31 @@ set(folders vt platform model kit terminal remote files transfers sync editor wi
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(faults "")
+set(count 0)
+
+# The project includes of a source: for each, its bracket ("<" or the quote) and the header,
+# as "<bracket>|<header>".
+function(project_includes path result)
+    file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
+    set(found "")
+    foreach(line IN LISTS lines)
+        if(line MATCHES "#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
+            list(APPEND found "${CMAKE_MATCH_1}|${CMAKE_MATCH_2}")
+        endif()
+    endforeach()
+    set(${result} "${found}" PARENT_SCOPE)
+endfunction()
+
 foreach(source IN LISTS sources)
     string(REGEX MATCH "^[^/]+" folder "${source}")
     if(NOT folder IN_LIST folders)
         continue()
     endif()
-    file(STRINGS ${SOURCE_DIR}/${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
-    foreach(line IN LISTS lines)
-        if(NOT line MATCHES "#[ \t]*include[ \t]*([<\"])([^>\"]+)[>\"]")
-            continue()
-        endif()
-        set(bracket ${CMAKE_MATCH_1})
-        set(header ${CMAKE_MATCH_2})
+    math(EXPR count "${count} + 1")
+    project_includes(${SOURCE_DIR}/${source} includes)
+    foreach(include IN LISTS includes)
+        string(REGEX MATCH "^[<\"]" bracket "${include}")
+        string(REGEX REPLACE "^.\\|" "" header "${include}")
         string(REGEX MATCH "^[^/]+" first "${header}")
         if(header MATCHES "(^|/)\\.\\.(/|$)")
             list(APPEND faults "${source}: includes ${header}, which climbs out with \"../\"")
@@ -61,7 +79,35 @@ foreach(source IN LISTS sources)
         endif()
     endforeach()
 endforeach()
-list(LENGTH sources count)
+
+# The tests and the benchmarks: any folder of src/, but never by climbing out.
+foreach(tree IN LISTS USER_DIRS)
+    if(NOT IS_DIRECTORY ${tree})
+        continue()
+    endif()
+    get_filename_component(name ${tree} NAME)
+    file(GLOB_RECURSE used RELATIVE ${tree} ${tree}/*.h ${tree}/*.cpp)
+    foreach(source IN LISTS used)
+        if(source MATCHES "^checks/layering/")
+            continue()
+        endif()
+        math(EXPR count "${count} + 1")
+        project_includes(${tree}/${source} includes)
+        foreach(include IN LISTS includes)
+            string(REGEX MATCH "^[<\"]" bracket "${include}")
+            string(REGEX REPLACE "^.\\|" "" header "${include}")
+            string(REGEX MATCH "^[^/]+" first "${header}")
+            if(header MATCHES "(^|/)\\.\\.(/|$)")
+                list(APPEND faults
+                    "${name}/${source}: includes ${header}, which climbs out with \"../\"")
+            elseif(bracket STREQUAL "<" AND header MATCHES "/" AND first IN_LIST folders)
+                list(APPEND faults
+                    "${name}/${source}: includes the project header ${header} in angle brackets")
+            endif()
+        endforeach()
+    endforeach()
+endforeach()
+
 if(faults)
     list(JOIN faults "\n" text)
     message(FATAL_ERROR "${text}")

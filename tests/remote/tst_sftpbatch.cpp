@@ -113,6 +113,13 @@ private Q_SLOTS:
             << SFTPBatch().chown(1000, a, OnFailure::GoOn).chgrp(0, a).chmod(04755, a).chmod(0, a)
             << QStringList{"-chown 1000 \"/srv/a\"", "chgrp 0 \"/srv/a\"", "chmod 4755 \"/srv/a\"",
                            "chmod 0 \"/srv/a\""};
+        QTest::newRow("owners of a link itself")
+            << SFTPBatch()
+                   .chown(1000, a, OnFailure::Stop, SFTPBatch::Link::Itself)
+                   .chgrp(50, a, OnFailure::GoOn, SFTPBatch::Link::Itself)
+                   .chown(7, a, OnFailure::Stop, SFTPBatch::Link::Followed)
+            << QStringList{"chown -h 1000 \"/srv/a\"", "-chgrp -h 50 \"/srv/a\"",
+                           "chown 7 \"/srv/a\""};
         QTest::newRow("replacing rename and copy")
             << SFTPBatch().rename(a, "/srv/b", Rename::Replacing).copy(a, "/srv/c")
             << QStringList{"rename \"/srv/a\" \"/srv/b\"", "copy \"/srv/a\" \"/srv/c\""};
