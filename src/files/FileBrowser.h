@@ -187,6 +187,10 @@ public:
     // The browser's uploads and downloads, made on first use; none while nothing installed a
     // maker.
     FileTransfers *transfers();
+    // Shows what the transfers report: a problem on the problem line, a download in the count
+    // and the notice, and what arrived by upload highlighted once the current folder was
+    // listed again. Called once, by what makes the browser's transfers.
+    void showReports(FileTransfers &transfers);
 
     // Makes the sync's listing of a browser: the sync library, which lives above this one,
     // installs it at start.
@@ -376,6 +380,9 @@ private:
                                std::function<std::optional<QString>()> destination);
     std::optional<QString> id(const QString &absolute) const;
     void restoreQueue();
+    // Lists the current folder again and highlights those of its shown rows that are at the
+    // absolute paths.
+    QCoro::Task<void> showArrived(QStringList paths);
     // Shows the loading state while the task runs.
     QCoro::Task<void> whileLoading(QCoro::Task<void> task);
     // One row of previewURLs(): its copy, or none.

@@ -67,4 +67,11 @@ Q_SIGNALS:
     // the server folder of an upload, the local folder of a download. The lists that show
     // that folder list it again.
     void transferEnded(bool upload, const QString &folder);
+    // Something the user asked for was refused or went wrong: the message for the problem line.
+    void problem(const QString &message);
+    // A download arrived at localPath; announce: the notice says so.
+    void downloaded(const QString &localPath, bool announce);
+    // The last upload under way ended: the absolute server paths of what arrived since the
+    // previous time, to be shown in the list.
+    void arrived(const QStringList &paths);
 };

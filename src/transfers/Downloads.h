@@ -79,6 +79,13 @@ public:
     static QString failedInto(const QString &message, const QString &stagingFolder,
                               const QString &folder);
 
+Q_SIGNALS:
+    // A download can't go, or its item could not go where it belongs: why, for the problem
+    // line.
+    void problem(const QString &message);
+    // A download arrived at localPath; announce: the notice says so.
+    void downloaded(const QString &localPath, bool announce);
+
 private:
     // Throws the refusal of the first name below the server item at path that can't name a
     // local item (a get -r would write it), or the failure of listing them. Of a regular file,
