@@ -201,6 +201,9 @@ public:
     QCoro::Task<SyncTree> syncEntries(QString below, const Cancellation *cancellation = nullptr);
     // The browser's sync listing, made on first use; none while nothing installed a maker.
     FileSync *sync();
+    // Shows what sync runs report on the problem line, and lists the folder again after each.
+    // Called once, by what makes the browser's sync.
+    void showReports(FileSync &sync);
     // Carries out a sync plan between a local folder and an absolute server folder
     // (sync()->run); returns at once.
     void runSync(const SyncPlan &plan, const QString &local, const QString &server);
@@ -383,6 +386,9 @@ private:
     // Lists the current folder again and highlights those of its shown rows that are at the
     // absolute paths.
     QCoro::Task<void> showArrived(QStringList paths);
+    // Lists the current folder again; what the problem line said before or says meanwhile
+    // stays, unless the listing has a problem of its own.
+    QCoro::Task<void> relistKeepingProblem();
     // Shows the loading state while the task runs.
     QCoro::Task<void> whileLoading(QCoro::Task<void> task);
     // One row of previewURLs(): its copy, or none.

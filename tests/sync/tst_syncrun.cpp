@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QSignalSpy>
 
 Q_DECLARE_METATYPE(SyncDirection)
 
@@ -440,6 +441,45 @@ private Q_SLOTS:
         QCOMPARE(entryNames(), QStringList{"ok.txt"});
         QCOMPARE(localTree(),
                  QStringList{QStringLiteral("ok.txt=") + QString::fromLatin1(sha("ok"))});
+    }
+
+    // A run says by signal that it began, what it refused and that its entries ended; the
+    // browser shows the problem and keeps it when it lists its folder again at the end.
+    void reportedBySignal_data()
+    {
+        QTest::addColumn<bool>("stops");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("a refused name, the rest done")
+            << false << "Quillmere can't save “a<U+000A>b” under that name here.";
+        QTest::newRow("a folder that can't be made") << true << "Can't make the folder “d”: ";
+    }
+    void reportedBySignal()
+    {
+        QFETCH(bool, stops);
+        QFETCH(QString, problem);
+        writeLocal(QStringLiteral("up.txt"), "up");
+        writeLocal(QStringLiteral("d"), "taken");
+        connect();
+        SyncPlan plan;
+        plan.upload = QStringList{QStringLiteral("up.txt")};
+        if (stops)
+            plan.localFolders = QStringList{QStringLiteral("d")};
+        else
+            plan.download = QStringList{QStringLiteral("a\nb")};
+        FileSync &sync = SyncListing::of(*m_browser);
+        QSignalSpy started(&sync, &FileSync::runStarted);
+        QSignalSpy problems(&sync, &FileSync::problem);
+        QSignalSpy ended(&sync, &FileSync::runEnded);
+        run(plan);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(problems.count(), 1);
+        const QString said = problems.at(0).at(0).toString();
+        QVERIFY2(said.startsWith(problem), qPrintable(said));
+        QCOMPARE(ended.count(), stops ? 0 : 1);
+        if (!stops)
+            QTRY_COMPARE_WITH_TIMEOUT(m_browser->items({QStringLiteral("up.txt")}).size(), 1,
+                                      20000);
+        QCOMPARE(m_browser->problem(), std::optional<QString>(said));
     }
 
     // A stopped download batch goes on from its partial file only while the server's file is
