@@ -60,7 +60,9 @@ ExternalEdits &ExternalEdits::of(FileBrowser &browser)
     QM_ASSERT_MAIN_THREAD();
     if (auto *made = browser.findChild<ExternalEdits *>(QString(), Qt::FindDirectChildrenOnly))
         return *made;
-    return *new ExternalEdits(browser);
+    auto *edits = new ExternalEdits(browser);
+    browser.showReports(*edits);
+    return *edits;
 }
 
 void ExternalEdits::install()
@@ -176,14 +178,14 @@ QString ExternalEdits::newFolder()
 
 void ExternalEdits::open(ExternalEdit &watcher, const std::optional<QString> &app)
 {
-    if (const std::optional<QString> problem = watcher.open(app))
-        m_browser.setProblem(*problem);
+    if (const std::optional<QString> refused = watcher.open(app))
+        Q_EMIT problem(*refused);
 }
 
 void ExternalEdits::report(const Failure &failure)
 {
     if (dynamic_cast<const Refused *>(&failure))
-        m_browser.setProblem(failure.message());
+        Q_EMIT problem(failure.message());
     else
         m_browser.fail(failure);
 }

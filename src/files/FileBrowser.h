@@ -238,6 +238,9 @@ public:
     // The browser's editing in other applications, made on first use; none while nothing
     // installed a maker.
     FileEdits *edits();
+    // Shows what the editing in other applications reports on the problem line. Called once,
+    // by what makes the browser's editing.
+    void showReports(FileEdits &edits);
     // Opens the row's file in another application, app a desktop entry's file (none: the
     // default application): a path already being edited opens its copy again, else the file
     // is downloaded into a private copy first (edits()->edit). Returns at once.

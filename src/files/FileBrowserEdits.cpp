@@ -35,6 +35,14 @@ FileEdits *FileBrowser::edits()
     return m_edits;
 }
 
+void FileBrowser::showReports(FileEdits &edits)
+{
+    QM_ASSERT_MAIN_THREAD();
+    connect(
+        &edits, &FileEdits::problem, this, [this](const QString &message) { setProblem(message); },
+        Qt::DirectConnection);
+}
+
 void FileBrowser::edit(const RemoteFile &file, const std::optional<QString> &app)
 {
     QM_ASSERT_MAIN_THREAD();

@@ -13,6 +13,7 @@
 #include <QCoroTask>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QUrl>
 #include <fcntl.h>
@@ -397,6 +398,39 @@ private Q_SLOTS:
         QTest::qWait(SeveralLooks);
         QVERIFY(!QFileInfo::exists(marker()));
         QCOMPARE(localMode(watcher->local()), 0600u);
+    }
+
+    // What can't be edited is said by signal, and the browser shows it: a folder is refused
+    // before anything is fetched; a copy that would go to a program's handler waits, with the
+    // reason.
+    void reportedBySignal_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("a folder") << QStringLiteral("dir")
+                                  << QStringLiteral("“dir” isn't a regular file.") << false;
+        QTest::newRow("a launcher, no application chosen")
+            << QStringLiteral("run.desktop")
+            << QStringLiteral("“run.desktop” is a launcher: opening it would start a program. "
+                              "Quillmere opens files only as documents.")
+            << true;
+    }
+    void reportedBySignal()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, problem);
+        QFETCH(bool, copied);
+        remote(QStringLiteral("mkdir dir"));
+        serverFile(QStringLiteral("run.desktop"), "[Desktop Entry]\nType=Application\n");
+        startBrowser();
+        QSignalSpy problems(m_browser->edits(), &FileEdits::problem);
+        m_browser->edit(row(*m_browser, name), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(problems.count(), 1, 20000);
+        QCOMPARE(problems.at(0).at(0).toString(), problem);
+        QCOMPARE(m_browser->problem(), std::optional<QString>(problem));
+        QCOMPARE(m_browser->externalEdits().contains(remotePath(name)), copied);
+        QVERIFY(m_opened.isEmpty());
     }
 
     // Names that quoting must carry go out and come back exactly.
