@@ -44,7 +44,7 @@ public:
     // At most this many paths go into one transfer entry.
     static constexpr qsizetype BatchSize = 200;
 
-    // The browser's runner, made on first use.
+    // The browser's runner: its sync listing's, made with it on first use.
     static SyncRun &of(FileBrowser &browser);
 
     // Starts carrying out the plan between the local folder and the absolute server folder;
