@@ -45,7 +45,7 @@ public:
     virtual void download(QStringList remotePaths, QString folder, bool reveal) = 0;
     // Downloads one server item (an absolute path) straight to a free name in folder, under
     // the local name `name`: the local path, or none when it was refused, failed or was
-    // stopped (nothing is left behind then). announce says so in the browser's notice.
+    // stopped (nothing is left behind then). downloaded() tells it, with announce.
     virtual QCoro::Task<std::optional<QString>> downloadOne(QString path, QString name,
                                                             QString folder, bool announce) = 0;
 

@@ -46,7 +46,7 @@ public:
                   const std::optional<QueuedTransfer> &restoring);
     // One server item straight to a free name in folder, under the local name `name`, without
     // staging: the local path, or none when it was refused or failed (nothing is left behind
-    // then). announce says so in the browser's notice; it counts as downloaded either way.
+    // then). Once it arrived, downloaded() tells it, with announce.
     QCoro::Task<std::optional<QString>> downloadOne(QString path, QString name, QString folder,
                                                     bool announce);
     // The rows the browser shows (its folder and the expanded subfolders) by their full

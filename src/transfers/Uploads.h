@@ -89,15 +89,15 @@ public:
     // Queues a safe replace of the server file existing at target by the local file, which
     // takes its owner and group when it is a regular file; without existing, a new file that
     // moves in from the temporary only where target is still free (else the entry fails).
-    // False (with the problem line set) when a path can't go into a batch line.
+    // False (with problem() emitted) when a path can't go into a batch line.
     bool replace(const std::optional<RemoteFile> &existing, const QString &target,
                  const QString &localPath, const SFTPBatch::Options &options,
                  std::optional<int> mode, const QString &temp, std::shared_ptr<Start> start,
                  const QString &detail, Transfer::Finished finished, Transfer::Cleared cleared,
                  std::optional<qint64> size, Transfer::Saved saved, bool stopped);
 
-    // The entries of a server folder that items go into, by name; none, with the problem line
-    // saying so, when the folder can't be read.
+    // The entries of a server folder that items go into, by name; none, with problem() saying
+    // so, when the folder can't be read.
     QCoro::Task<std::optional<QHash<QString, RemoteFile>>> target(QString folder);
 
     // The local item against the server at target: one listing batch for all its folders.
