@@ -5,6 +5,7 @@
 #include "editor/SingleFiles.h"
 #include "files/FileBrowser.h"
 #include "files/LocalName.h"
+#include "platform/Cancellation.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeDir.h"
 #include "remote/LocalPaths.h"
@@ -184,10 +185,12 @@ void ExternalEdits::open(ExternalEdit &watcher, const std::optional<QString> &ap
 
 void ExternalEdits::report(const Failure &failure)
 {
+    if (dynamic_cast<const Cancelled *>(&failure))
+        return;
     if (dynamic_cast<const Refused *>(&failure))
         Q_EMIT problem(failure.message());
     else
-        m_browser.fail(failure);
+        Q_EMIT failed(failure.message());
 }
 
 // Sending a copy back --------------------------------------------------------------------

@@ -162,6 +162,8 @@ public:
     // Reports the error of a remote operation: in the problem line while the ssh master
     // runs, else as the failed status. A cancellation is ignored.
     void fail(const Failure &error);
+    // The same for a failure's message, a cancellation already left out.
+    void fail(const QString &message);
     // Lists the current folder again; expanded subfolders stay expanded.
     void refresh();
     // Back (true) or Forward (false).
@@ -201,7 +203,8 @@ public:
     QCoro::Task<SyncTree> syncEntries(QString below, const Cancellation *cancellation = nullptr);
     // The browser's sync listing, made on first use; none while nothing installed a maker.
     FileSync *sync();
-    // Shows what sync runs report on the problem line, and lists the folder again after each.
+    // Shows what sync runs report on the problem line (a failure as fail() does), and lists
+    // the folder again after each.
     // Called once, by what makes the browser's sync.
     void showReports(FileSync &sync);
     // Carries out a sync plan between a local folder and an absolute server folder
@@ -238,8 +241,8 @@ public:
     // The browser's editing in other applications, made on first use; none while nothing
     // installed a maker.
     FileEdits *edits();
-    // Shows what the editing in other applications reports on the problem line. Called once,
-    // by what makes the browser's editing.
+    // Shows what the editing in other applications reports on the problem line (a failure as
+    // fail() does). Called once, by what makes the browser's editing.
     void showReports(FileEdits &edits);
     // Opens the row's file in another application, app a desktop entry's file (none: the
     // default application): a path already being edited opens its copy again, else the file

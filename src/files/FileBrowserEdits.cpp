@@ -41,6 +41,9 @@ void FileBrowser::showReports(FileEdits &edits)
     connect(
         &edits, &FileEdits::problem, this, [this](const QString &message) { setProblem(message); },
         Qt::DirectConnection);
+    connect(
+        &edits, &FileEdits::failed, this, [this](const QString &message) { fail(message); },
+        Qt::DirectConnection);
 }
 
 void FileBrowser::edit(const RemoteFile &file, const std::optional<QString> &app)

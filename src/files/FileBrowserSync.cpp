@@ -48,6 +48,9 @@ void FileBrowser::showReports(FileSync &sync)
         &sync, &FileSync::problem, this, [this](const QString &message) { setProblem(message); },
         Qt::DirectConnection);
     connect(
+        &sync, &FileSync::failed, this, [this](const QString &message) { fail(message); },
+        Qt::DirectConnection);
+    connect(
         &sync, &FileSync::runEnded, this, [this] { relistKeepingProblem(); }, Qt::DirectConnection);
 }
 

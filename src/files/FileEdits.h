@@ -41,4 +41,7 @@ Q_SIGNALS:
     // An edit can't go on (the file isn't one that can be edited, no application takes the
     // copy): the message for the problem line.
     void problem(const QString &message);
+    // Fetching a copy failed on the server's side (not a cancellation): for the problem line
+    // while the connection runs, else as the failed login.
+    void failed(const QString &message);
 };

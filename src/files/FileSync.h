@@ -35,6 +35,9 @@ Q_SIGNALS:
     void runStarted();
     // Something of a run was refused or went wrong: the message for the problem line.
     void problem(const QString &message);
+    // A remote operation of a run failed (not a cancellation): for the problem line while the
+    // connection runs, else as the failed login.
+    void failed(const QString &message);
     // A run's entries have ended: the browser's folder is to be listed again, keeping what
     // the run said unless the listing has something to say.
     void runEnded();

@@ -63,6 +63,7 @@ SyncListing::SyncListing(FileBrowser &browser)
 {
     connect(m_run, &SyncRun::started, this, &FileSync::runStarted);
     connect(m_run, &SyncRun::problem, this, &FileSync::problem);
+    connect(m_run, &SyncRun::failed, this, &FileSync::failed);
     connect(m_run, &SyncRun::ended, this, &FileSync::runEnded);
 }
 

@@ -1,6 +1,7 @@
 #include "sync/SyncRun.h"
 
 #include "files/FileBrowser.h"
+#include "platform/Cancellation.h"
 #include "platform/MainThread.h"
 #include "remote/LocalPaths.h"
 #include "remote/RemoteOperations.h"
@@ -42,8 +43,10 @@ QCoro::Task<void> SyncRun::carriedOut(SyncPlan plan, QString local, QString serv
             Q_EMIT problem(*said);
         try {
             co_await m_guard(m_browser.ensureConnected());
+        } catch (const Cancelled &) {
+            co_return;
         } catch (const Failure &error) {
-            m_browser.fail(error);
+            Q_EMIT failed(error.message());
             co_return;
         }
         if (!plan.serverFolders.isEmpty()) {
@@ -82,8 +85,10 @@ QCoro::Task<bool> SyncRun::madeServerFolders(QStringList folders, QString server
     }
     try {
         co_await m_guard(m_browser.connection().run(lines.lines()));
+    } catch (const Cancelled &) {
+        co_return false;
     } catch (const Failure &error) {
-        m_browser.fail(error);
+        Q_EMIT failed(error.message());
         co_return false;
     }
     co_return true;
@@ -138,8 +143,9 @@ QCoro::Task<void> SyncRun::removeOnServer(QList<SyncPlan::Removal> removals, QSt
     }
     try {
         co_await m_guard(m_browser.connection().run(lines.lines()));
+    } catch (const Cancelled &) {
     } catch (const Failure &error) {
-        m_browser.fail(error);
+        Q_EMIT failed(error.message());
     }
 }
 

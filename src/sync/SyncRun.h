@@ -104,6 +104,8 @@ Q_SIGNALS:
     void started();
     // Something was refused or went wrong: the message for the problem line.
     void problem(const QString &message);
+    // A remote operation failed (not a cancellation): its message.
+    void failed(const QString &message);
     // The run's entries have ended; the browser's folder shows what the run changed once it
     // is listed again.
     void ended();

@@ -400,35 +400,44 @@ private Q_SLOTS:
         QCOMPARE(localMode(watcher->local()), 0600u);
     }
 
-    // What can't be edited is said by signal, and the browser shows it: a folder is refused
-    // before anything is fetched; a copy that would go to a program's handler waits, with the
-    // reason.
+    // What can't be edited, or fails on the server, is said by signal, and the browser shows
+    // it: a folder is refused before anything is fetched; a copy that would go to a program's
+    // handler waits, with the reason; a file the server won't give fails.
     void reportedBySignal_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("problem");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("failure");
         QTest::addColumn<bool>("copied");
         QTest::newRow("a folder") << QStringLiteral("dir")
-                                  << QStringLiteral("“dir” isn't a regular file.") << false;
+                                  << QStringLiteral("“dir” isn't a regular file.") << false
+                                  << false;
         QTest::newRow("a launcher, no application chosen")
             << QStringLiteral("run.desktop")
             << QStringLiteral("“run.desktop” is a launcher: opening it would start a program. "
                               "Quillmere opens files only as documents.")
-            << true;
+            << false << true;
+        QTest::newRow("a file the server won't give")
+            << QStringLiteral("secret.txt") << QStringLiteral("remote open ") << true << false;
     }
     void reportedBySignal()
     {
         QFETCH(QString, name);
-        QFETCH(QString, problem);
+        QFETCH(QString, message);
+        QFETCH(bool, failure);
         QFETCH(bool, copied);
         remote(QStringLiteral("mkdir dir"));
         serverFile(QStringLiteral("run.desktop"), "[Desktop Entry]\nType=Application\n");
+        serverFile(QStringLiteral("secret.txt"), "secret\n", QStringLiteral("000"));
         startBrowser();
-        QSignalSpy problems(m_browser->edits(), &FileEdits::problem);
+        QSignalSpy told(m_browser->edits(), failure ? &FileEdits::failed : &FileEdits::problem);
+        QSignalSpy other(m_browser->edits(), failure ? &FileEdits::problem : &FileEdits::failed);
         m_browser->edit(row(*m_browser, name), std::nullopt);
-        QTRY_COMPARE_WITH_TIMEOUT(problems.count(), 1, 20000);
-        QCOMPARE(problems.at(0).at(0).toString(), problem);
-        QCOMPARE(m_browser->problem(), std::optional<QString>(problem));
+        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, 20000);
+        QCOMPARE(other.count(), 0);
+        const QString said = told.at(0).at(0).toString();
+        QVERIFY2(said.startsWith(message), qPrintable(said));
+        QCOMPARE(m_browser->problem(), std::optional<QString>(said));
         QCOMPARE(m_browser->externalEdits().contains(remotePath(name)), copied);
         QVERIFY(m_opened.isEmpty());
     }

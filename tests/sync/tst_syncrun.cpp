@@ -443,38 +443,50 @@ private Q_SLOTS:
                  QStringList{QStringLiteral("ok.txt=") + QString::fromLatin1(sha("ok"))});
     }
 
-    // A run says by signal that it began, what it refused and that its entries ended; the
-    // browser shows the problem and keeps it when it lists its folder again at the end.
+    // A run says by signal that it began, what it refused or what failed on the server, and
+    // that its entries ended; the browser shows the message and keeps it when it lists its
+    // folder again at the end.
     void reportedBySignal_data()
     {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("stops");
-        QTest::addColumn<QString>("problem");
         QTest::newRow("a refused name, the rest done")
-            << false << "Quillmere can't save “a<U+000A>b” under that name here.";
-        QTest::newRow("a folder that can't be made") << true << "Can't make the folder “d”: ";
+            << "refused"
+            << "Quillmere can't save “a<U+000A>b” under that name here." << false;
+        QTest::newRow("a folder that can't be made") << "folder"
+                                                     << "Can't make the folder “d”: " << true;
+        QTest::newRow("a removal the server fails") << "removal"
+                                                    << "remote delete " << false;
     }
     void reportedBySignal()
     {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
         QFETCH(bool, stops);
-        QFETCH(QString, problem);
         writeLocal(QStringLiteral("up.txt"), "up");
         writeLocal(QStringLiteral("d"), "taken");
         connect();
         SyncPlan plan;
         plan.upload = QStringList{QStringLiteral("up.txt")};
-        if (stops)
+        if (kind == QLatin1String("refused"))
+            plan.download = QStringList{QStringLiteral("a\nb")};
+        else if (kind == QLatin1String("folder"))
             plan.localFolders = QStringList{QStringLiteral("d")};
         else
-            plan.download = QStringList{QStringLiteral("a\nb")};
+            plan.serverRemovals = {{QStringLiteral("missing"), false}};
+        const bool failure = kind == QLatin1String("removal");
         FileSync &sync = SyncListing::of(*m_browser);
         QSignalSpy started(&sync, &FileSync::runStarted);
-        QSignalSpy problems(&sync, &FileSync::problem);
+        QSignalSpy told(&sync, failure ? &FileSync::failed : &FileSync::problem);
+        QSignalSpy other(&sync, failure ? &FileSync::problem : &FileSync::failed);
         QSignalSpy ended(&sync, &FileSync::runEnded);
         run(plan);
         QCOMPARE(started.count(), 1);
-        QCOMPARE(problems.count(), 1);
-        const QString said = problems.at(0).at(0).toString();
-        QVERIFY2(said.startsWith(problem), qPrintable(said));
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(other.count(), 0);
+        const QString said = told.at(0).at(0).toString();
+        QVERIFY2(said.startsWith(message), qPrintable(said));
         QCOMPARE(ended.count(), stops ? 0 : 1);
         if (!stops)
             QTRY_COMPARE_WITH_TIMEOUT(m_browser->items({QStringLiteral("up.txt")}).size(), 1,
