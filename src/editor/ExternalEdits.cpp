@@ -276,9 +276,9 @@ QCoro::Task<bool> ExternalEdits::saveEdit(ExternalEdit &watcher)
     if (failure)
         co_return false;
     watcher.setServer(*put);
-    // The folder shows the new size and date; a closing browser shows nothing more.
+    // A closing browser shows nothing more.
     if (!m_closing)
-        m_browser.refresh();
+        Q_EMIT sent(remote);
     co_return true;
 }
 

@@ -242,7 +242,8 @@ public:
     // installed a maker.
     FileEdits *edits();
     // Shows what the editing in other applications reports on the problem line (a failure as
-    // fail() does). Called once, by what makes the browser's editing.
+    // fail() does), and lists the folder again after a copy went back. Called once, by what
+    // makes the browser's editing.
     void showReports(FileEdits &edits);
     // Opens the row's file in another application, app a desktop entry's file (none: the
     // default application): a path already being edited opens its copy again, else the file

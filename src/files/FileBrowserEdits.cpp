@@ -44,6 +44,7 @@ void FileBrowser::showReports(FileEdits &edits)
     connect(
         &edits, &FileEdits::failed, this, [this](const QString &message) { fail(message); },
         Qt::DirectConnection);
+    connect(&edits, &FileEdits::sent, this, &FileBrowser::refresh);
 }
 
 void FileBrowser::edit(const RemoteFile &file, const std::optional<QString> &app)

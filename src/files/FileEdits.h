@@ -44,4 +44,7 @@ Q_SIGNALS:
     // Fetching a copy failed on the server's side (not a cancellation): for the problem line
     // while the connection runs, else as the failed login.
     void failed(const QString &message);
+    // An edited copy went back over the server file at remotePath: the list shows its new
+    // size and date once listed again.
+    void sent(const QString &remotePath);
 };

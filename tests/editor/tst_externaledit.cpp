@@ -202,6 +202,7 @@ private Q_SLOTS:
         startBrowser();
         ExternalEdit *watcher = edit(QStringLiteral("notes.txt"));
         QVERIFY(watcher);
+        QSignalSpy sent(m_browser->edits(), &FileEdits::sent);
         const QString copy = watcher->local();
         QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("notes.txt"));
         QVERIFY(QFileInfo(copy).path().startsWith(RuntimeDir::temporaryFolder().path +
@@ -221,6 +222,10 @@ private Q_SLOTS:
         QVERIFY(list().at(0).upload);
         QCOMPARE(m_asked, 0);
         QVERIFY(content(TransferLog::filePath()).contains("\tupload\tnotes.txt\t"));
+        // Said once, and the list shows the new size.
+        QCOMPARE(sent.count(), 1);
+        QCOMPARE(sent.at(0).at(0).toString(), remotePath(QStringLiteral("notes.txt")));
+        QTRY_COMPARE(row(*m_browser, QStringLiteral("notes.txt")).size, qint64(18));
     }
 
     // A save made while a send runs goes in a send of its own after it.
