@@ -5,6 +5,7 @@
 #include "editor/SingleFiles.h"
 #include "files/FileBrowser.h"
 #include "files/LocalName.h"
+#include "platform/Cancellation.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeDir.h"
 #include "remote/LocalPaths.h"
@@ -60,7 +61,9 @@ ExternalEdits &ExternalEdits::of(FileBrowser &browser)
     QM_ASSERT_MAIN_THREAD();
     if (auto *made = browser.findChild<ExternalEdits *>(QString(), Qt::FindDirectChildrenOnly))
         return *made;
-    return *new ExternalEdits(browser);
+    auto *edits = new ExternalEdits(browser);
+    browser.showReports(*edits);
+    return *edits;
 }
 
 void ExternalEdits::install()
@@ -176,16 +179,18 @@ QString ExternalEdits::newFolder()
 
 void ExternalEdits::open(ExternalEdit &watcher, const std::optional<QString> &app)
 {
-    if (const std::optional<QString> problem = watcher.open(app))
-        m_browser.setProblem(*problem);
+    if (const std::optional<QString> refused = watcher.open(app))
+        Q_EMIT problem(*refused);
 }
 
 void ExternalEdits::report(const Failure &failure)
 {
+    if (dynamic_cast<const Cancelled *>(&failure))
+        return;
     if (dynamic_cast<const Refused *>(&failure))
-        m_browser.setProblem(failure.message());
+        Q_EMIT problem(failure.message());
     else
-        m_browser.fail(failure);
+        Q_EMIT failed(failure.message());
 }
 
 // Sending a copy back --------------------------------------------------------------------
@@ -271,9 +276,9 @@ QCoro::Task<bool> ExternalEdits::saveEdit(ExternalEdit &watcher)
     if (failure)
         co_return false;
     watcher.setServer(*put);
-    // The folder shows the new size and date; a closing browser shows nothing more.
+    // A closing browser shows nothing more.
     if (!m_closing)
-        m_browser.refresh();
+        Q_EMIT sent(remote);
     co_return true;
 }
 

@@ -38,7 +38,8 @@ public:
     // server's version is kept.
     static void setReplaceQuestion(ReplaceQuestion question);
 
-    // The browser's editing, made on first use.
+    // The browser's editing, made on first use, when the browser starts showing what it
+    // reports.
     static ExternalEdits &of(FileBrowser &browser);
     // Makes every browser's editing in other applications (FileBrowser::edits()) this.
     static void install();

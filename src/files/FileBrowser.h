@@ -162,6 +162,8 @@ public:
     // Reports the error of a remote operation: in the problem line while the ssh master
     // runs, else as the failed status. A cancellation is ignored.
     void fail(const Failure &error);
+    // The same for a failure's message, a cancellation already left out.
+    void fail(const QString &message);
     // Lists the current folder again; expanded subfolders stay expanded.
     void refresh();
     // Back (true) or Forward (false).
@@ -187,6 +189,10 @@ public:
     // The browser's uploads and downloads, made on first use; none while nothing installed a
     // maker.
     FileTransfers *transfers();
+    // Shows what the transfers report: a problem on the problem line, a download in the count
+    // and the notice, and what arrived by upload highlighted once the current folder was
+    // listed again. Called once, by what makes the browser's transfers.
+    void showReports(FileTransfers &transfers);
 
     // Makes the sync's listing of a browser: the sync library, which lives above this one,
     // installs it at start.
@@ -197,6 +203,10 @@ public:
     QCoro::Task<SyncTree> syncEntries(QString below, const Cancellation *cancellation = nullptr);
     // The browser's sync listing, made on first use; none while nothing installed a maker.
     FileSync *sync();
+    // Shows what sync runs report on the problem line (a failure as fail() does), and lists
+    // the folder again after each.
+    // Called once, by what makes the browser's sync.
+    void showReports(FileSync &sync);
     // Carries out a sync plan between a local folder and an absolute server folder
     // (sync()->run); returns at once.
     void runSync(const SyncPlan &plan, const QString &local, const QString &server);
@@ -231,6 +241,10 @@ public:
     // The browser's editing in other applications, made on first use; none while nothing
     // installed a maker.
     FileEdits *edits();
+    // Shows what the editing in other applications reports on the problem line (a failure as
+    // fail() does), and lists the folder again after a copy went back. Called once, by what
+    // makes the browser's editing.
+    void showReports(FileEdits &edits);
     // Opens the row's file in another application, app a desktop entry's file (none: the
     // default application): a path already being edited opens its copy again, else the file
     // is downloaded into a private copy first (edits()->edit). Returns at once.
@@ -376,6 +390,12 @@ private:
                                std::function<std::optional<QString>()> destination);
     std::optional<QString> id(const QString &absolute) const;
     void restoreQueue();
+    // Lists the current folder again and highlights those of its shown rows that are at the
+    // absolute paths.
+    QCoro::Task<void> showArrived(QStringList paths);
+    // Lists the current folder again; what the problem line said before or says meanwhile
+    // stays, unless the listing has a problem of its own.
+    QCoro::Task<void> relistKeepingProblem();
     // Shows the loading state while the task runs.
     QCoro::Task<void> whileLoading(QCoro::Task<void> task);
     // One row of previewURLs(): its copy, or none.

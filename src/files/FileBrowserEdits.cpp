@@ -35,6 +35,18 @@ FileEdits *FileBrowser::edits()
     return m_edits;
 }
 
+void FileBrowser::showReports(FileEdits &edits)
+{
+    QM_ASSERT_MAIN_THREAD();
+    connect(
+        &edits, &FileEdits::problem, this, [this](const QString &message) { setProblem(message); },
+        Qt::DirectConnection);
+    connect(
+        &edits, &FileEdits::failed, this, [this](const QString &message) { fail(message); },
+        Qt::DirectConnection);
+    connect(&edits, &FileEdits::sent, this, &FileBrowser::refresh);
+}
+
 void FileBrowser::edit(const RemoteFile &file, const std::optional<QString> &app)
 {
     QM_ASSERT_MAIN_THREAD();

@@ -220,10 +220,15 @@ void FileBrowser::fail(const Failure &error)
 {
     if (dynamic_cast<const Cancelled *>(&error))
         return;
+    fail(error.message());
+}
+
+void FileBrowser::fail(const QString &message)
+{
     if (m_connection->isRunning())
-        setProblem(error.message());
+        setProblem(message);
     else
-        setStatus(Status::failed(error.message()));
+        setStatus(Status::failed(message));
 }
 
 void FileBrowser::refresh()

@@ -23,7 +23,7 @@ public:
 
     // Opens the row's server file in an application (a desktop entry's file; none: the
     // default one for the copy): the copy of a path already being edited again, else a new
-    // private copy once it has been downloaded. Reports on the browser's problem line.
+    // private copy once it has been downloaded. What can't be done is told by problem().
     virtual QCoro::Task<void> edit(RemoteFile file, std::optional<QString> app) = 0;
     // Sends the watcher's copy back over its server file: true when the copy counts as sent
     // (put, or the user kept the server's version), false when the send failed.
@@ -36,4 +36,15 @@ public:
     // Then, before its connection closes: waits for the sends under way and sends each kept
     // copy, one after another.
     virtual QCoro::Task<void> sendUnsent() = 0;
+
+Q_SIGNALS:
+    // An edit can't go on (the file isn't one that can be edited, no application takes the
+    // copy): the message for the problem line.
+    void problem(const QString &message);
+    // Fetching a copy failed on the server's side (not a cancellation): for the problem line
+    // while the connection runs, else as the failed login.
+    void failed(const QString &message);
+    // An edited copy went back over the server file at remotePath: the list shows its new
+    // size and date once listed again.
+    void sent(const QString &remotePath);
 };

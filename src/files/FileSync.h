@@ -26,8 +26,19 @@ public:
                                           const Cancellation *cancellation = nullptr) = 0;
 
     // Carries the plan out between the local folder and the absolute server folder: makes the
-    // folders, queues the copies as transfer entries, deletes, waits for the entries and lists
-    // the browser's folder again. Returns at once; what goes wrong shows in the transfer list
-    // and on the browser's problem line.
+    // folders, queues the copies as transfer entries, deletes and waits for the entries.
+    // Returns at once; what goes wrong shows in the transfer list and by problem().
     virtual void run(const SyncPlan &plan, QString local, QString server) = 0;
+
+Q_SIGNALS:
+    // A run began: from here on, what the problem line says is the run's.
+    void runStarted();
+    // Something of a run was refused or went wrong: the message for the problem line.
+    void problem(const QString &message);
+    // A remote operation of a run failed (not a cancellation): for the problem line while the
+    // connection runs, else as the failed login.
+    void failed(const QString &message);
+    // A run's entries have ended: the browser's folder is to be listed again, keeping what
+    // the run said unless the listing has something to say.
+    void runEnded();
 };

@@ -45,7 +45,7 @@ public:
     virtual void download(QStringList remotePaths, QString folder, bool reveal) = 0;
     // Downloads one server item (an absolute path) straight to a free name in folder, under
     // the local name `name`: the local path, or none when it was refused, failed or was
-    // stopped (nothing is left behind then). announce says so in the browser's notice.
+    // stopped (nothing is left behind then). downloaded() tells it, with announce.
     virtual QCoro::Task<std::optional<QString>> downloadOne(QString path, QString name,
                                                             QString folder, bool announce) = 0;
 
@@ -67,4 +67,11 @@ Q_SIGNALS:
     // the server folder of an upload, the local folder of a download. The lists that show
     // that folder list it again.
     void transferEnded(bool upload, const QString &folder);
+    // Something the user asked for was refused or went wrong: the message for the problem line.
+    void problem(const QString &message);
+    // A download arrived at localPath; announce: the notice says so.
+    void downloaded(const QString &localPath, bool announce);
+    // The last upload under way ended: the absolute server paths of what arrived since the
+    // previous time, to be shown in the list.
+    void arrived(const QStringList &paths);
 };

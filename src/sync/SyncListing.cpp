@@ -53,10 +53,19 @@ SyncListing &SyncListing::of(FileBrowser &browser)
     QM_ASSERT_MAIN_THREAD();
     if (auto *made = browser.findChild<SyncListing *>(QString(), Qt::FindDirectChildrenOnly))
         return *made;
-    return *new SyncListing(browser);
+    auto *listing = new SyncListing(browser);
+    browser.showReports(*listing);
+    return *listing;
 }
 
-SyncListing::SyncListing(FileBrowser &browser) : FileSync(&browser), m_browser(browser) {}
+SyncListing::SyncListing(FileBrowser &browser)
+    : FileSync(&browser), m_browser(browser), m_run(new SyncRun(browser, this))
+{
+    connect(m_run, &SyncRun::started, this, &FileSync::runStarted);
+    connect(m_run, &SyncRun::problem, this, &FileSync::problem);
+    connect(m_run, &SyncRun::failed, this, &FileSync::failed);
+    connect(m_run, &SyncRun::ended, this, &FileSync::runEnded);
+}
 
 QCoro::Task<SyncTree> SyncListing::entries(QString below, const Cancellation *cancellation)
 {
@@ -80,7 +89,7 @@ QCoro::Task<SyncTree> SyncListing::entries(QString below, const Cancellation *ca
 
 void SyncListing::run(const SyncPlan &plan, QString local, QString server)
 {
-    SyncRun::of(m_browser).start(plan, local, server);
+    m_run->start(plan, local, server);
 }
 
 QCoro::Task<SyncTree> SyncListing::found(QString below, QStringList patterns,

@@ -7,11 +7,13 @@
 #include <QStringList>
 
 class FileBrowser;
+class SyncRun;
 
 // The tree below a server folder, for a sync, over a browser's connection: one find on the
 // server's shell, or, where that fails or the files are handled as root, sftp listings one
 // depth level at a time. Paths that would leave the folder are never taken. Large outputs
-// are read off the main thread. One per browser, a child of it; main thread only.
+// are read off the main thread. One per browser, a child of it, which shows what its sync runs
+// report from when it is made; main thread only.
 class SyncListing : public FileSync {
     Q_OBJECT
 public:
@@ -23,6 +25,8 @@ public:
                                   const Cancellation *cancellation = nullptr) override;
     // Hands the plan to the browser's SyncRun.
     void run(const SyncPlan &plan, QString local, QString server) override;
+    // The runner of the browser's sync plans, whose signals this one passes on.
+    SyncRun &runner() const { return *m_run; }
 
     // The two ways on their own, for a connected browser: the find route (throws when the
     // command fails) and the walk.
@@ -35,6 +39,8 @@ private:
     explicit SyncListing(FileBrowser &browser);
 
     FileBrowser &m_browser;
+    // A child.
+    SyncRun *m_run = nullptr;
     // Last: goes first.
     AwaitGuard m_guard;
 };

@@ -1,6 +1,7 @@
 #include "sync/SyncRun.h"
 
 #include "files/FileBrowser.h"
+#include "platform/Cancellation.h"
 #include "platform/MainThread.h"
 #include "remote/LocalPaths.h"
 #include "remote/RemoteOperations.h"
@@ -10,6 +11,7 @@
 #include "remote/SFTPListing.h"
 #include "remote/SFTPText.h"
 #include "sync/SyncChecks.h"
+#include "sync/SyncListing.h"
 #include "sync/SyncRefusals.h"
 
 #include <QCoroFuture>
@@ -18,12 +20,10 @@
 SyncRun &SyncRun::of(FileBrowser &browser)
 {
     QM_ASSERT_MAIN_THREAD();
-    if (auto *made = browser.findChild<SyncRun *>(QString(), Qt::FindDirectChildrenOnly))
-        return *made;
-    return *new SyncRun(browser);
+    return SyncListing::of(browser).runner();
 }
 
-SyncRun::SyncRun(FileBrowser &browser) : QObject(&browser), m_browser(browser) {}
+SyncRun::SyncRun(FileBrowser &browser, QObject *parent) : QObject(parent), m_browser(browser) {}
 
 void SyncRun::start(const SyncPlan &plan, const QString &local, const QString &server)
 {
@@ -34,17 +34,19 @@ QCoro::Task<void> SyncRun::carriedOut(SyncPlan plan, QString local, QString serv
 {
     QM_ASSERT_MAIN_THREAD();
     try {
-        // What the problem line says from here on is the run's.
-        m_browser.setProblem(std::nullopt);
+        Q_EMIT started();
         QStringList refused;
         plan = SyncChecks::kept(plan, &refused);
         SyncRefusals refusals;
         refusals.add(refused);
-        m_browser.setProblem(refusals.text());
+        if (const std::optional<QString> said = refusals.text())
+            Q_EMIT problem(*said);
         try {
             co_await m_guard(m_browser.ensureConnected());
+        } catch (const Cancelled &) {
+            co_return;
         } catch (const Failure &error) {
-            m_browser.fail(error);
+            Q_EMIT failed(error.message());
             co_return;
         }
         if (!plan.serverFolders.isEmpty()) {
@@ -63,20 +65,7 @@ QCoro::Task<void> SyncRun::carriedOut(SyncPlan plan, QString local, QString serv
                 co_await m_guard(removeOnServer(plan.serverRemovals, server));
             for (QCoro::Task<bool> &task : tasks)
                 co_await m_guard(std::move(task));
-            // The listing sets the problem line of its own: what the run and the entries'
-            // follow-ups said stays, unless the listing has something to say.
-            auto said = std::make_shared<std::optional<QString>>(m_browser.problem());
-            const QMetaObject::Connection saying =
-                connect(&m_browser, &FileBrowser::problemChanged, this, [this, said] {
-                    if (m_browser.problem())
-                        *said = m_browser.problem();
-                });
-            const QString current = m_browser.path();
-            // Gone with the browser should it go meanwhile.
-            co_await m_guard(m_browser.open(current, false, true));
-            disconnect(saying);
-            if (*said && !m_browser.problem())
-                m_browser.setProblem(*said);
+            Q_EMIT ended();
         }
     } catch (const AwaitGuard::Gone &) {
         // The browser went, with its queue and everything queued.
@@ -90,14 +79,16 @@ QCoro::Task<bool> SyncRun::madeServerFolders(QStringList folders, QString server
         // "-": a folder that is there already lets the batch go on.
         lines.mkdir(FileBrowser::joined(server, folder), SFTPBatch::OnFailure::GoOn);
         if (const std::optional<QString> refused = lines.refusal()) {
-            m_browser.setProblem(*refused);
+            Q_EMIT problem(*refused);
             co_return false;
         }
     }
     try {
         co_await m_guard(m_browser.connection().run(lines.lines()));
+    } catch (const Cancelled &) {
+        co_return false;
     } catch (const Failure &error) {
-        m_browser.fail(error);
+        Q_EMIT failed(error.message());
         co_return false;
     }
     co_return true;
@@ -106,7 +97,7 @@ QCoro::Task<bool> SyncRun::madeServerFolders(QStringList folders, QString server
 void SyncRun::refuse(SyncRefusals *refusals, const QString &message)
 {
     refusals->add(message);
-    m_browser.setProblem(refusals->text());
+    Q_EMIT problem(*refusals->text());
 }
 
 bool SyncRun::madeLocalFolders(const QStringList &folders, const QString &local)
@@ -115,7 +106,7 @@ bool SyncRun::madeLocalFolders(const QStringList &folders, const QString &local)
         const std::optional<QString> refused =
             LocalPaths::makeFolder(FileBrowser::joined(local, folder));
         if (refused) {
-            m_browser.setProblem(
+            Q_EMIT problem(
                 tr("Can't make the folder “%1”: %2").arg(RemoteText::shown(folder), *refused));
             return false;
         }
@@ -129,7 +120,7 @@ QCoro::Task<void> SyncRun::trashLocal(QStringList paths, QString local)
         const std::optional<QString> refused = co_await m_guard.awaited<std::optional<QString>>(
             LocalPaths::movingToTrash(FileBrowser::joined(local, path)));
         if (refused)
-            m_browser.setProblem(
+            Q_EMIT problem(
                 tr("“%1” can't be moved to the trash: %2").arg(RemoteText::shown(path), *refused));
     }
 }
@@ -146,14 +137,15 @@ QCoro::Task<void> SyncRun::removeOnServer(QList<SyncPlan::Removal> removals, QSt
         else
             lines.rm(path);
         if (const std::optional<QString> refused = lines.refusal()) {
-            m_browser.setProblem(*refused);
+            Q_EMIT problem(*refused);
             co_return;
         }
     }
     try {
         co_await m_guard(m_browser.connection().run(lines.lines()));
+    } catch (const Cancelled &) {
     } catch (const Failure &error) {
-        m_browser.fail(error);
+        Q_EMIT failed(error.message());
     }
 }
 

@@ -26,8 +26,8 @@ template <typename T> class Task;
 // Carries out sync plans over one browser: makes the missing folders on both sides, queues
 // the copies as entries of the browser's transfer list in batches of BatchSize paths (they
 // get the queue's slots, speed limit, progress, retry, stop and log), moves local items to
-// the trash and removes server items, waits for the entries and lists the browser's folder
-// again.
+// the trash and removes server items, and waits for the entries; what it has to say, and its
+// end, it tells by signal.
 //
 // Nothing lands under a real name before it is whole: every upload goes to a hidden
 // temporary name beside its target and is renamed in (over an old file only through
@@ -36,22 +36,23 @@ template <typename T> class Task;
 // their whole batch has arrived, an old local file going to the trash first. A restart goes on
 // from partial data only where it is proven to belong to the file as it is now.
 //
-// One per browser, a child of it; main thread only.
+// One per browser, a child of the browser's sync listing, which passes its signals on; main
+// thread only.
 class SyncRun : public QObject {
     Q_OBJECT
 public:
     // At most this many paths go into one transfer entry.
     static constexpr qsizetype BatchSize = 200;
 
-    // The browser's runner, made on first use.
+    // The browser's runner: its sync listing's, made with it on first use.
     static SyncRun &of(FileBrowser &browser);
 
     // Starts carrying out the plan between the local folder and the absolute server folder;
     // returns at once.
     void start(const SyncPlan &plan, const QString &local, const QString &server);
     // The same as a task that ends once the run has ended: after the entries it made have
-    // ended and the browser's folder was listed again, or at a failure that stops it. What goes
-    // wrong shows on the browser's problem line and in the entries. Throws no failure.
+    // ended (ended() is emitted then), or at a failure that stops it. What goes wrong is told
+    // by problem() and shows in the entries. Throws no failure.
     QCoro::Task<void> carriedOut(SyncPlan plan, QString local, QString server);
 
     // The rows of the items at absolute server paths, by path, asked for in one sftp batch;
@@ -98,8 +99,20 @@ public:
         std::shared_ptr<Staging> staging;
     };
 
+Q_SIGNALS:
+    // A run began: what is said from here on is the run's.
+    void started();
+    // Something was refused or went wrong: the message for the problem line.
+    void problem(const QString &message);
+    // A remote operation failed (not a cancellation): its message.
+    void failed(const QString &message);
+    // The run's entries have ended; the browser's folder shows what the run changed once it
+    // is listed again.
+    void ended();
+
 private:
-    explicit SyncRun(FileBrowser &browser);
+    friend class SyncListing;
+    SyncRun(FileBrowser &browser, QObject *parent);
 
     // The run's steps; false stops the run.
     QCoro::Task<bool> madeServerFolders(QStringList folders, QString server);

@@ -57,8 +57,8 @@ bool SyncRun::queueDownloads(const SyncPlan &plan, const QString &local, const Q
     auto staging = std::make_shared<Staging>();
     staging->folder = FileBrowser::joined(local, Downloads::stagingName());
     if (const std::optional<QString> refused = LocalPaths::makePrivateFolder(staging->folder)) {
-        m_browser.setProblem(tr("Can't make the folder “%1”: %2")
-                                 .arg(RemoteOperations::lastComponent(staging->folder), *refused));
+        Q_EMIT problem(tr("Can't make the folder “%1”: %2")
+                           .arg(RemoteOperations::lastComponent(staging->folder), *refused));
         return false;
     }
     Downloads::staging().insert(staging->folder);

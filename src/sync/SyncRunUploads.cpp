@@ -153,9 +153,8 @@ void SyncRun::resumedFresh(Upload &file, const QHash<QString, RemoteFile> &there
     // an earlier run moved in, or an item that appeared meanwhile, which stays.
     const std::optional<QueuedTransfer::Stamp> now = QueuedTransfer::Stamp::of(file.local);
     if (!now || !sameFile(there.value(file.target), *now))
-        m_browser.setProblem(
-            tr("“%1” appeared on the server during the sync and was kept as it is.")
-                .arg(RemoteText::shown(RemoteOperations::lastComponent(file.target))));
+        Q_EMIT problem(tr("“%1” appeared on the server during the sync and was kept as it is.")
+                           .arg(RemoteText::shown(RemoteOperations::lastComponent(file.target))));
     if (there.contains(file.temp))
         lines->append(SFTPBatch().rm(file.replacement.temp, SFTPBatch::OnFailure::GoOn).lines());
 }
@@ -176,7 +175,7 @@ QCoro::Task<void> SyncRun::uploadsArrived(std::shared_ptr<UploadBatch> batch)
         if (!file.replacement.fresh || !there.contains(file.temp))
             continue;
         const QString name = RemoteText::shown(RemoteOperations::lastComponent(file.target));
-        m_browser.setProblem(
+        Q_EMIT problem(
             there.contains(file.target)
                 ? tr("“%1” appeared on the server during the sync and was kept as it is.").arg(name)
                 : tr("“%1” couldn't be put in place on the server.").arg(name));

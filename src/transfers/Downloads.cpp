@@ -131,11 +131,11 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
     for (const QString &path : paths) {
         const QString name = RemoteOperations::lastComponent(path);
         if (!SFTPBatch::carries(path)) {
-            m_browser.setProblem(SFTP::lineBreakRefusal());
+            Q_EMIT problem(SFTP::lineBreakRefusal());
             continue;
         }
         if (!LocalName::allowed(name)) {
-            m_browser.setProblem(LocalName::refusal(name));
+            Q_EMIT problem(LocalName::refusal(name));
             continue;
         }
         auto replacing =
@@ -164,11 +164,11 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
             return lines.progress().get(path, stagingFolder, options);
         };
         if (!SFTPBatch::carries(stagingFolder)) {
-            m_browser.setProblem(SFTP::lineBreakRefusal());
+            Q_EMIT problem(SFTP::lineBreakRefusal());
             continue;
         }
         if (const std::optional<QString> refused = LocalPaths::makePrivateFolder(stagingFolder)) {
-            m_browser.setProblem(*refused);
+            Q_EMIT problem(*refused);
             continue;
         }
         staging().insert(stagingFolder);
@@ -318,12 +318,11 @@ QCoro::Task<void> Downloads::moveIntoPlace(QUuid id, QString staged, QString fol
     if (reveal)
         FileManager::reveal({target});
     unstage(stagingFolder);
-    m_browser.addDownloaded(target, !kept);
+    Q_EMIT downloaded(target, !kept);
     if (kept)
-        m_browser.setProblem(
-            tr("Downloaded “%1” beside “%2”, which can't be moved to the trash: %3")
-                .arg(RemoteText::shown(QFileInfo(target).fileName()), RemoteText::shown(name),
-                     *kept));
+        Q_EMIT problem(tr("Downloaded “%1” beside “%2”, which can't be moved to the trash: %3")
+                           .arg(RemoteText::shown(QFileInfo(target).fileName()),
+                                RemoteText::shown(name), *kept));
 }
 
 QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString name,
@@ -331,15 +330,15 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString
 {
     QM_ASSERT_MAIN_THREAD();
     if (!SFTPBatch::carries(path)) {
-        m_browser.setProblem(SFTP::lineBreakRefusal());
+        Q_EMIT problem(SFTP::lineBreakRefusal());
         co_return std::nullopt;
     }
     if (!LocalName::allowed(name)) {
-        m_browser.setProblem(LocalName::refusal(name));
+        Q_EMIT problem(LocalName::refusal(name));
         co_return std::nullopt;
     }
     if (const std::optional<QString> refused = LocalPaths::makeFolder(folder)) {
-        m_browser.setProblem(*refused);
+        Q_EMIT problem(*refused);
         co_return std::nullopt;
     }
     const QString target = SFTP::unused(name, folder);
@@ -349,7 +348,7 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString
     SFTPBatch batch;
     batch.progress().get(path, target, options);
     if (const std::optional<QString> refused = batch.refusal()) {
-        m_browser.setProblem(*refused);
+        Q_EMIT problem(*refused);
         co_return std::nullopt;
     }
     const QStringList lines = batch.lines();
@@ -368,6 +367,6 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString
         LocalPaths::removeAll(target);
         co_return std::nullopt;
     }
-    m_browser.addDownloaded(target, announce);
+    Q_EMIT downloaded(target, announce);
     co_return target;
 }

@@ -46,7 +46,7 @@ public:
                   const std::optional<QueuedTransfer> &restoring);
     // One server item straight to a free name in folder, under the local name `name`, without
     // staging: the local path, or none when it was refused or failed (nothing is left behind
-    // then). announce says so in the browser's notice; it counts as downloaded either way.
+    // then). Once it arrived, downloaded() tells it, with announce.
     QCoro::Task<std::optional<QString>> downloadOne(QString path, QString name, QString folder,
                                                     bool announce);
     // The rows the browser shows (its folder and the expanded subfolders) by their full
@@ -78,6 +78,13 @@ public:
     // partial data at once.
     static QString failedInto(const QString &message, const QString &stagingFolder,
                               const QString &folder);
+
+Q_SIGNALS:
+    // A download can't go, or its item could not go where it belongs: why, for the problem
+    // line.
+    void problem(const QString &message);
+    // A download arrived at localPath; announce: the notice says so.
+    void downloaded(const QString &localPath, bool announce);
 
 private:
     // Throws the refusal of the first name below the server item at path that can't name a

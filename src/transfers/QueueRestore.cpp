@@ -87,7 +87,7 @@ QCoro::Task<void> QueueRestore::tell(QString refusal)
     while (m_browser.loading())
         co_await m_guard.awaited<void>(qCoro(&m_browser, &FileBrowser::loadingChanged));
     if (!closed())
-        m_browser.setProblem(refusal);
+        Q_EMIT problem(refusal);
 }
 
 QCoro::Task<void> QueueRestore::download(QueuedTransfer record)

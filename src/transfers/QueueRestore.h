@@ -27,6 +27,10 @@ public:
     // order. Records not back in the list yet stay in the store meanwhile.
     QCoro::Task<void> restore();
 
+Q_SIGNALS:
+    // Why a record was left aside, for the problem line.
+    void problem(const QString &message);
+
 private:
     QCoro::Task<void> download(QueuedTransfer record);
     // The record to store again for a later connection (its server folder can't be read),
@@ -34,7 +38,7 @@ private:
     QCoro::Task<std::optional<QueuedTransfer>> upload(QueuedTransfer record);
     // The browser has begun to close.
     bool closed() const;
-    // Shows why a record was left aside on the problem line, once the first listing is shown.
+    // Tells why a record was left aside (problem()), once the first listing is shown.
     QCoro::Task<void> tell(QString refusal);
     // Removes a temporary file on the server; failures are ignored.
     QCoro::Task<void> removeRemote(QString path);

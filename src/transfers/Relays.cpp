@@ -124,27 +124,27 @@ void Relays::relay(const QStringList &paths, FileBrowser &source, const QString 
     for (const QString &path : paths) {
         const QString name = RemoteOperations::lastComponent(path);
         if (!SFTPBatch::carries(path) || !SFTPBatch::carries(folder)) {
-            m_browser.setProblem(SFTP::lineBreakRefusal());
+            Q_EMIT problem(SFTP::lineBreakRefusal());
             continue;
         }
         // The staged copy is a local item of the server's name.
         if (!LocalName::allowed(name)) {
-            m_browser.setProblem(LocalName::refusal(name));
+            Q_EMIT problem(LocalName::refusal(name));
             continue;
         }
         const RuntimeDir::Result temporary = RuntimeDir::temporaryFolder();
         if (temporary.path.isEmpty()) {
-            m_browser.setProblem(temporary.error);
+            Q_EMIT problem(temporary.error);
             continue;
         }
         const QString staging = QDir(temporary.path).filePath(newStagingName());
         const QString staged = QDir(staging).filePath(name);
         if (!SFTPBatch::carries(staging) || !SFTPBatch::carries(staged)) {
-            m_browser.setProblem(SFTP::lineBreakRefusal());
+            Q_EMIT problem(SFTP::lineBreakRefusal());
             continue;
         }
         if (const std::optional<QString> refused = LocalPaths::makePrivateFolder(staging)) {
-            m_browser.setProblem(*refused);
+            Q_EMIT problem(*refused);
             continue;
         }
         Downloads::staging().insert(staging);
@@ -224,5 +224,6 @@ QCoro::Task<void> Relays::arrived(QString staging, QString path)
 {
     // The staging folder goes at once, while the list is shown again.
     Downloads::unstaged(staging);
-    co_await m_guard(m_queue.uploads().arrived(path));
+    m_queue.uploads().uploaded(path);
+    co_return;
 }

@@ -43,6 +43,10 @@ public:
     void relay(const QStringList &paths, FileBrowser &source, const QString &folder,
                const QHash<QString, RemoteFile> &replacing);
 
+Q_SIGNALS:
+    // An item can't be copied: why, for the problem line.
+    void problem(const QString &message);
+
 private:
     // After the download: the upload of the staged copy, or the staging folder's removal when
     // it can't go.

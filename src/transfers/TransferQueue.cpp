@@ -69,7 +69,9 @@ TransferQueue &TransferQueue::of(FileBrowser &browser)
     QM_ASSERT_MAIN_THREAD();
     if (TransferQueue *queue = registry().value(browser.id()))
         return *queue;
-    return *new TransferQueue(browser);
+    auto *queue = new TransferQueue(browser);
+    browser.showReports(*queue);
+    return *queue;
 }
 
 QList<TransferQueue *> TransferQueue::all()
@@ -96,6 +98,12 @@ TransferQueue::TransferQueue(FileBrowser &browser)
     m_downloads = new Downloads(browser, *this);
     m_restore = new QueueRestore(browser, *this);
     m_relays = new Relays(browser, *this);
+    connect(m_uploads, &Uploads::problem, this, &FileTransfers::problem);
+    connect(m_uploads, &Uploads::arrived, this, &FileTransfers::arrived);
+    connect(m_downloads, &Downloads::problem, this, &FileTransfers::problem);
+    connect(m_downloads, &Downloads::downloaded, this, &FileTransfers::downloaded);
+    connect(m_restore, &QueueRestore::problem, this, &FileTransfers::problem);
+    connect(m_relays, &Relays::problem, this, &FileTransfers::problem);
     // One announcement per turn of the event loop, however many rows changed.
     const auto changed = [this] {
         if (m_statusPending)
@@ -453,7 +461,7 @@ FileTransfers::Status TransferQueue::status() const
 void TransferQueue::failMoving(const QUuid &id, const QString &message)
 {
     QM_ASSERT_MAIN_THREAD();
-    m_browser.setProblem(message);
+    Q_EMIT problem(message);
     if (!m_list->find(id))
         return;
     m_list->change(id, [&message](Transfer &entry) {

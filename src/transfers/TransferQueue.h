@@ -56,7 +56,7 @@ public:
     // At most this many done entries stay in the list.
     static constexpr int KeptDone = 200;
 
-    // The browser's queue, made on first use.
+    // The browser's queue, made on first use, when the browser starts showing what it reports.
     static TransferQueue &of(FileBrowser &browser);
     // Makes every browser's uploads and downloads (FileBrowser::transfers()) its queue.
     static void install();
@@ -112,7 +112,7 @@ public:
     // Removes the done entries.
     void clearDone();
     // A download that arrived whole could not be moved into place: the entry fails with
-    // message (also on the problem line), and its resume runs an empty batch and tries the
+    // message (also told by problem()), and its resume runs an empty batch and tries the
     // move again.
     void failMoving(const QUuid &id, const QString &message);
     // Writes the entry's line of the transfers log with result ("done", "failed" or

@@ -106,8 +106,7 @@ QCoro::Task<std::optional<QHash<QString, RemoteFile>>> Uploads::target(QString f
     const std::optional<QList<RemoteFile>> listing =
         co_await m_guard(m_browser.listedOrNil(folder));
     if (!listing) {
-        m_browser.setProblem(
-            tr("Couldn't read “%1”.").arg(RemoteOperations::lastComponent(folder)));
+        Q_EMIT problem(tr("Couldn't read “%1”.").arg(RemoteOperations::lastComponent(folder)));
         co_return std::nullopt;
     }
     co_return ExistingFiles::byName(*listing);
@@ -199,7 +198,7 @@ void Uploads::merge(const QString &localPath, const QString &folder, ExistingFil
     const QString name = RemoteOperations::lastComponent(localPath);
     const QString target = FileBrowser::joined(folder, name);
     if (!SFTPBatch::carries(localPath) || !SFTPBatch::carries(target)) {
-        m_browser.setProblem(SFTP::lineBreakRefusal());
+        Q_EMIT problem(SFTP::lineBreakRefusal());
         return;
     }
     const std::shared_ptr<Start> start = Start::of(restoring, std::nullopt);
@@ -406,7 +405,7 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
     QM_ASSERT_MAIN_THREAD();
     for (const QString &local : localPaths) {
         if (!SFTPBatch::carries(local) || !SFTPBatch::carries(folder)) {
-            m_browser.setProblem(SFTP::lineBreakRefusal());
+            Q_EMIT problem(SFTP::lineBreakRefusal());
             continue;
         }
         const QString name = RemoteOperations::lastComponent(local);
@@ -600,7 +599,7 @@ bool Uploads::replace(const std::optional<RemoteFile> &existing, const QString &
     QM_ASSERT_MAIN_THREAD();
     if (!SFTPBatch::carries(localPath) || !SFTPBatch::carries(temp) ||
         !SFTPBatch::carries(target)) {
-        m_browser.setProblem(SFTP::lineBreakRefusal());
+        Q_EMIT problem(SFTP::lineBreakRefusal());
         return false;
     }
     const QPointer<Uploads> self(this);
@@ -666,13 +665,13 @@ Transfer::Finished Uploads::arrival(const QString &target)
 {
     const QPointer<Uploads> self(this);
     return [self, target]() -> QCoro::Task<void> {
-        if (!self)
-            return []() -> QCoro::Task<void> { co_return; }();
-        return self->arrived(target);
+        if (self)
+            self->uploaded(target);
+        return []() -> QCoro::Task<void> { co_return; }();
     };
 }
 
-QCoro::Task<void> Uploads::arrived(QString path)
+void Uploads::uploaded(const QString &path)
 {
     QM_ASSERT_MAIN_THREAD();
     m_arrivals.append(path);
@@ -680,28 +679,9 @@ QCoro::Task<void> Uploads::arrived(QString path)
     for (qsizetype row = 0; row < list.count(); ++row) {
         const Transfer &entry = list.at(row);
         if (entry.upload && entry.isPending())
-            co_return;
+            return;
     }
-    const QStringList arrivals = std::exchange(m_arrivals, {});
-    const QString current = m_browser.path();
-    const std::optional<bool> shown = co_await m_guard(m_browser.open(current, false, true));
-    if (shown != std::optional<bool>(true))
-        co_return;
-    QString folder = m_browser.path();
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    QStringList ids;
-    for (const QString &arrival : arrivals) {
-        if (arrival.startsWith(folder))
-            ids.append(arrival.mid(folder.size()));
-    }
-    // Only rows the list shows: what arrived inside a folder that is not expanded in it
-    // arrived elsewhere.
-    QSet<QString> rows;
-    for (const RemoteFile &row : m_browser.items(QSet<QString>(ids.cbegin(), ids.cend())))
-        rows.insert(row.id());
-    ids.removeIf([&rows](const QString &id) { return !rows.contains(id); });
-    m_browser.setHighlighted(ids);
+    Q_EMIT arrived(std::exchange(m_arrivals, {}));
 }
 
 Transfer::Saved Uploads::saving(const QString &localPath, const QString &folder,

@@ -32,8 +32,8 @@ template <typename T> class Task;
 // group, and is renamed over it in the same batch. A new file goes to such a name too, and
 // takes its own only when whole. A folder whose name is taken on the server
 // is merged: one entry surveys both sides, makes the missing folders and sends only what the
-// policy lets go there. When the last upload has ended, the server list is listed again and
-// what arrived in it is highlighted. Main thread only; a child of the queue.
+// policy lets go there. When the last upload has ended, what arrived is announced, for the
+// browser to list its folder again and highlight it. Main thread only; a child of the queue.
 class Uploads : public QObject {
     Q_OBJECT
 public:
@@ -89,15 +89,15 @@ public:
     // Queues a safe replace of the server file existing at target by the local file, which
     // takes its owner and group when it is a regular file; without existing, a new file that
     // moves in from the temporary only where target is still free (else the entry fails).
-    // False (with the problem line set) when a path can't go into a batch line.
+    // False (with problem() emitted) when a path can't go into a batch line.
     bool replace(const std::optional<RemoteFile> &existing, const QString &target,
                  const QString &localPath, const SFTPBatch::Options &options,
                  std::optional<int> mode, const QString &temp, std::shared_ptr<Start> start,
                  const QString &detail, Transfer::Finished finished, Transfer::Cleared cleared,
                  std::optional<qint64> size, Transfer::Saved saved, bool stopped);
 
-    // The entries of a server folder that items go into, by name; none, with the problem line
-    // saying so, when the folder can't be read.
+    // The entries of a server folder that items go into, by name; none, with problem() saying
+    // so, when the folder can't be read.
     QCoro::Task<std::optional<QHash<QString, RemoteFile>>> target(QString folder);
 
     // The local item against the server at target: one listing batch for all its folders.
@@ -110,14 +110,21 @@ public:
     QCoro::Task<QStringList> resumedUpload(QString localPath, QString target,
                                            std::optional<UploadSurvey> first,
                                            std::shared_ptr<Start> start, ExistingFile choice);
-    // A finished upload's server path; after the last one the list is shown again.
-    QCoro::Task<void> arrived(QString path);
+    // A finished upload's server path; after the last one, arrived() tells them all.
+    void uploaded(const QString &path);
 
     // The local item is a folder (a link to one too).
     static bool isFolder(const QString &localPath);
     // Removes hidden temporary files (absolute server paths) that ended uploads left, as a
     // clean-up that the browser's close waits for; a failure is ignored (they may be gone).
     static void removeTemporaries(FileBrowser &browser, const QStringList &temporaries);
+
+Q_SIGNALS:
+    // An upload can't go: why, for the problem line.
+    void problem(const QString &message);
+    // No upload is pending any more: the absolute server paths of those that arrived since
+    // the last time.
+    void arrived(const QStringList &paths);
 
 private:
     QCoro::Task<void> uploading(QStringList localPaths, QString folder);

@@ -13,6 +13,7 @@
 #include <QCoroTask>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QUrl>
 #include <fcntl.h>
@@ -201,6 +202,7 @@ private Q_SLOTS:
         startBrowser();
         ExternalEdit *watcher = edit(QStringLiteral("notes.txt"));
         QVERIFY(watcher);
+        QSignalSpy sent(m_browser->edits(), &FileEdits::sent);
         const QString copy = watcher->local();
         QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("notes.txt"));
         QVERIFY(QFileInfo(copy).path().startsWith(RuntimeDir::temporaryFolder().path +
@@ -220,6 +222,10 @@ private Q_SLOTS:
         QVERIFY(list().at(0).upload);
         QCOMPARE(m_asked, 0);
         QVERIFY(content(TransferLog::filePath()).contains("\tupload\tnotes.txt\t"));
+        // Said once, and the list shows the new size.
+        QCOMPARE(sent.count(), 1);
+        QCOMPARE(sent.at(0).at(0).toString(), remotePath(QStringLiteral("notes.txt")));
+        QTRY_COMPARE(row(*m_browser, QStringLiteral("notes.txt")).size, qint64(18));
     }
 
     // A save made while a send runs goes in a send of its own after it.
@@ -397,6 +403,48 @@ private Q_SLOTS:
         QTest::qWait(SeveralLooks);
         QVERIFY(!QFileInfo::exists(marker()));
         QCOMPARE(localMode(watcher->local()), 0600u);
+    }
+
+    // What can't be edited, or fails on the server, is said by signal, and the browser shows
+    // it: a folder is refused before anything is fetched; a copy that would go to a program's
+    // handler waits, with the reason; a file the server won't give fails.
+    void reportedBySignal_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("failure");
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("a folder") << QStringLiteral("dir")
+                                  << QStringLiteral("“dir” isn't a regular file.") << false
+                                  << false;
+        QTest::newRow("a launcher, no application chosen")
+            << QStringLiteral("run.desktop")
+            << QStringLiteral("“run.desktop” is a launcher: opening it would start a program. "
+                              "Quillmere opens files only as documents.")
+            << false << true;
+        QTest::newRow("a file the server won't give")
+            << QStringLiteral("secret.txt") << QStringLiteral("remote open ") << true << false;
+    }
+    void reportedBySignal()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QFETCH(bool, failure);
+        QFETCH(bool, copied);
+        remote(QStringLiteral("mkdir dir"));
+        serverFile(QStringLiteral("run.desktop"), "[Desktop Entry]\nType=Application\n");
+        serverFile(QStringLiteral("secret.txt"), "secret\n", QStringLiteral("000"));
+        startBrowser();
+        QSignalSpy told(m_browser->edits(), failure ? &FileEdits::failed : &FileEdits::problem);
+        QSignalSpy other(m_browser->edits(), failure ? &FileEdits::problem : &FileEdits::failed);
+        m_browser->edit(row(*m_browser, name), std::nullopt);
+        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, 20000);
+        QCOMPARE(other.count(), 0);
+        const QString said = told.at(0).at(0).toString();
+        QVERIFY2(said.startsWith(message), qPrintable(said));
+        QCOMPARE(m_browser->problem(), std::optional<QString>(said));
+        QCOMPARE(m_browser->externalEdits().contains(remotePath(name)), copied);
+        QVERIFY(m_opened.isEmpty());
     }
 
     // Names that quoting must carry go out and come back exactly.

@@ -12,6 +12,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QSignalSpy>
 
 Q_DECLARE_METATYPE(SyncDirection)
 
@@ -440,6 +441,57 @@ private Q_SLOTS:
         QCOMPARE(entryNames(), QStringList{"ok.txt"});
         QCOMPARE(localTree(),
                  QStringList{QStringLiteral("ok.txt=") + QString::fromLatin1(sha("ok"))});
+    }
+
+    // A run says by signal that it began, what it refused or what failed on the server, and
+    // that its entries ended; the browser shows the message and keeps it when it lists its
+    // folder again at the end.
+    void reportedBySignal_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("stops");
+        QTest::newRow("a refused name, the rest done")
+            << "refused"
+            << "Quillmere can't save “a<U+000A>b” under that name here." << false;
+        QTest::newRow("a folder that can't be made") << "folder"
+                                                     << "Can't make the folder “d”: " << true;
+        QTest::newRow("a removal the server fails") << "removal"
+                                                    << "remote delete " << false;
+    }
+    void reportedBySignal()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QFETCH(bool, stops);
+        writeLocal(QStringLiteral("up.txt"), "up");
+        writeLocal(QStringLiteral("d"), "taken");
+        connect();
+        SyncPlan plan;
+        plan.upload = QStringList{QStringLiteral("up.txt")};
+        if (kind == QLatin1String("refused"))
+            plan.download = QStringList{QStringLiteral("a\nb")};
+        else if (kind == QLatin1String("folder"))
+            plan.localFolders = QStringList{QStringLiteral("d")};
+        else
+            plan.serverRemovals = {{QStringLiteral("missing"), false}};
+        const bool failure = kind == QLatin1String("removal");
+        FileSync &sync = SyncListing::of(*m_browser);
+        QSignalSpy started(&sync, &FileSync::runStarted);
+        QSignalSpy told(&sync, failure ? &FileSync::failed : &FileSync::problem);
+        QSignalSpy other(&sync, failure ? &FileSync::problem : &FileSync::failed);
+        QSignalSpy ended(&sync, &FileSync::runEnded);
+        run(plan);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(other.count(), 0);
+        const QString said = told.at(0).at(0).toString();
+        QVERIFY2(said.startsWith(message), qPrintable(said));
+        QCOMPARE(ended.count(), stops ? 0 : 1);
+        if (!stops)
+            QTRY_COMPARE_WITH_TIMEOUT(m_browser->items({QStringLiteral("up.txt")}).size(), 1,
+                                      20000);
+        QCOMPARE(m_browser->problem(), std::optional<QString>(said));
     }
 
     // A stopped download batch goes on from its partial file only while the server's file is

@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -772,6 +773,46 @@ private Q_SLOTS:
         QCOMPARE(rawNames(local()), QList<QByteArray>());
         QCOMPARE(getLines(), QStringList());
         QCOMPARE(m_browser->downloaded(), 0);
+    }
+
+    // The queue says by signal what arrived where and what it refused; the browser counts the
+    // download and tells it in the notice only when it was announced.
+    void reportedBySignal_data()
+    {
+        QTest::addColumn<bool>("one");
+        QTest::newRow("items into a folder") << false;
+        QTest::newRow("one item, not announced") << true;
+    }
+    void reportedBySignal()
+    {
+        QFETCH(bool, one);
+        const QByteArray refusedName("e\x1bx");
+        remote(QStringLiteral("printf data > report.txt && printf x > ") + shellName(refusedName));
+        startBrowser();
+        const RemoteFile refused = row(*m_browser, RemoteText::decode(refusedName));
+        const RemoteFile file = row(*m_browser, QStringLiteral("report.txt"));
+        QSignalSpy downloads(&queue(), &FileTransfers::downloaded);
+        QSignalSpy problems(&queue(), &FileTransfers::problem);
+        if (one) {
+            QCOMPARE(awaitTask(queue().downloadOne(m_browser->remotePath(refused), refused.name,
+                                                   local(), false)),
+                     std::nullopt);
+            QCOMPARE(awaitTask(queue().downloadOne(m_browser->remotePath(file), file.name, local(),
+                                                   false)),
+                     std::optional<QString>(local(QStringLiteral("report.txt"))));
+        } else {
+            m_browser->download({refused, file}, local(), false);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(downloads.count(), 1, 20000);
+        QCOMPARE(downloads.at(0).at(0).toString(), local(QStringLiteral("report.txt")));
+        QCOMPARE(downloads.at(0).at(1).toBool(), !one);
+        const QString message =
+            QStringLiteral("Quillmere can't save “e<U+001B>x” under that name here.");
+        QCOMPARE(problems.count(), 1);
+        QCOMPARE(problems.at(0).at(0).toString(), message);
+        QCOMPARE(m_browser->problem(), std::optional<QString>(message));
+        QCOMPARE(m_browser->downloaded(), 1);
+        QCOMPARE(m_browser->notice().has_value(), !one);
     }
 
     // A folder is fetched whole, so the names inside it are checked before it is: one that

@@ -14,6 +14,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <unistd.h>
 
 using Answer = ClashQuestion::Answer;
@@ -824,6 +825,26 @@ private Q_SLOTS:
         settle(1);
         QCOMPARE(list().at(0).name, QStringLiteral("fine"));
         QCOMPARE(names(), QStringList{QStringLiteral("fine")});
+    }
+
+    // The queue says what went wrong and what arrived, by signal: the refused item once, with
+    // its message, and the server path of the one that went once no upload is left; the
+    // browser shows both.
+    void reportedBySignal()
+    {
+        makeLocal(QStringLiteral("a\nb"), "broken");
+        makeLocal(QStringLiteral("fine"), "fine");
+        QSignalSpy problems(&queue(), &FileTransfers::problem);
+        QSignalSpy arrivals(&queue(), &FileTransfers::arrived);
+        uploadAll({QStringLiteral("a\nb"), QStringLiteral("fine")});
+        QTRY_COMPARE_WITH_TIMEOUT(arrivals.count(), 1, 30000);
+        QCOMPARE(arrivals.at(0).at(0).toStringList(),
+                 QStringList{FileBrowser::joined(m_browser->path(), QStringLiteral("fine"))});
+        QCOMPARE(problems.count(), 1);
+        QCOMPARE(problems.at(0).at(0).toString(), lineBreakMessage());
+        QCOMPARE(m_browser->problem(), std::optional<QString>(lineBreakMessage()));
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->highlighted(), QStringList{QStringLiteral("fine")},
+                                  15000);
     }
 
     // A batch line longer than sftp reads at once is refused before sftp starts: the tail past
