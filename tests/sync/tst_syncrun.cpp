@@ -523,7 +523,8 @@ private Q_SLOTS:
         queue.resume(id);
         QTRY_VERIFY_WITH_TIMEOUT(list().find(id)->isDone(), 30000);
         QCOMPARE(getLines().constLast().left(restart.size()), restart);
-        QCOMPARE(localTree(), serverTree());
+        // The staging folder goes right after the row says done.
+        QTRY_COMPARE(localTree(), serverTree());
     }
 
     // The server dies mid-run under a speed limit: nothing is lost or half-written under a
@@ -583,7 +584,9 @@ private Q_SLOTS:
         settings().set(Settings::FilesSpeedLimit, qint64(0));
         TransferQueue::of(*m_browser).resumeAll();
         QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone() && list().at(1).isDone(), 60000);
-        QCOMPARE(localTree(), serverTree());
+        // A download's row says done once its file is in place; its hidden staging folder
+        // goes right after.
+        QTRY_COMPARE(localTree(), serverTree());
         QVERIFY(!serverTree().join(QLatin1Char(' ')).contains(QStringLiteral(".quillmere-")));
         QVERIFY(!localTree().join(QLatin1Char(' ')).contains(QStringLiteral(".quillmere-")));
         const QStringList fetched = getLines().filter(q(QStringLiteral("down-over")));
