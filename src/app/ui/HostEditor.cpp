@@ -12,6 +12,7 @@
 #include "platform/MainThread.h"
 #include "platform/Shortcuts.h"
 #include "platform/TildePath.h"
+#include "platform/Ungrouped.h"
 #include "settings/ui/PasswordList.h"
 
 #include <QCheckBox>
@@ -224,9 +225,7 @@ void HostEditor::buildConnection(SettingsSection *section)
 
     // A plain field rather than a spin box: a stored port out of range shows as it is (and
     // keeps Save disabled) instead of being clamped behind the user's back.
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    auto *port = field(locale.toString(m_host.port), {}, QStringLiteral("port"));
+    auto *port = field(Ungrouped::text(m_host.port), {}, QStringLiteral("port"));
     connect(port, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_host.port = HostEditing::typedPort(text);
         changed();
