@@ -5,6 +5,7 @@
 #include "kit/ui/SchemePalette.h"
 #include "kit/ui/SettingsFooter.h"
 #include "kit/ui/SettingsSection.h"
+#include "kit/ui/SymbolButton.h"
 #include "kit/ui/Symbols.h"
 #include "kit/ui/WindowShow.h"
 #include "model/HostStore.h"
@@ -329,12 +330,9 @@ void HostEditor::buildIdentification(SettingsSection *section, const QStringList
     groupLayout->addWidget(m_group, 1);
     const QStringList choices = HostEditing::groupChoices(groups);
     if (!choices.isEmpty()) {
-        m_groupMenu = new QToolButton;
+        m_groupMenu =
+            SymbolButton::make(QStringLiteral("chevron.down"), tr("Choose an existing group"));
         m_groupMenu->setObjectName(QStringLiteral("groupMenu"));
-        m_groupMenu->setAutoRaise(true);
-        m_groupMenu->setIcon(Symbols::icon(QStringLiteral("chevron.down")));
-        m_groupMenu->setToolTip(tr("Choose an existing group"));
-        m_groupMenu->setAccessibleName(tr("Choose an existing group"));
         m_groupMenu->setPopupMode(QToolButton::InstantPopup);
         m_groupMenu->setStyleSheet(
             QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
@@ -437,12 +435,8 @@ QWidget *HostEditor::makeFavorite(const Favorite &entry)
     auto *path = new HeadElidedLabel(entry.path);
     path->setObjectName(QStringLiteral("favoritePath"));
     path->setForegroundRole(QPalette::PlaceholderText);
-    auto *remove = new QToolButton;
+    auto *remove = SymbolButton::make(QStringLiteral("minus.circle"), tr("Remove this favorite"));
     remove->setObjectName(QStringLiteral("removeFavorite"));
-    remove->setAutoRaise(true);
-    remove->setIcon(Symbols::icon(QStringLiteral("minus.circle")));
-    remove->setAccessibleName(tr("Remove this favorite"));
-    remove->setToolTip(tr("Remove this favorite"));
     connect(remove, &QToolButton::clicked, this, [this, id] { removeFavorite(id); });
     first->addWidget(name);
     first->addWidget(path, 1);
@@ -462,12 +456,9 @@ QWidget *HostEditor::makeFavorite(const Favorite &entry)
     second->addWidget(computer);
     second->addWidget(local, 1);
     if (entry.local) {
-        auto *clear = new QToolButton;
+        auto *clear =
+            SymbolButton::make(QStringLiteral("xmark.circle"), tr("Remove the local folder"));
         clear->setObjectName(QStringLiteral("removeLocal"));
-        clear->setAutoRaise(true);
-        clear->setIcon(Symbols::icon(QStringLiteral("xmark.circle")));
-        clear->setAccessibleName(tr("Remove the local folder"));
-        clear->setToolTip(tr("Remove the local folder"));
         connect(clear, &QToolButton::clicked, this, [this, id] {
             if (Favorite *edited = favorite(id)) {
                 edited->local.reset();
