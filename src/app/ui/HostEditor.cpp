@@ -1,6 +1,7 @@
 #include "app/ui/HostEditor.h"
 
 #include "app/HostEditing.h"
+#include "kit/ui/FolderDialog.h"
 #include "kit/ui/HeadElidedLabel.h"
 #include "kit/ui/SchemePalette.h"
 #include "kit/ui/SettingsFooter.h"
@@ -558,11 +559,11 @@ void HostEditor::pickFolder(const QUuid &id)
     if (!entry)
         return;
     const QString start = entry->local ? TildePath::expand(*entry->local) : QString();
-    const QString chosen = QFileDialog::getExistingDirectory(this, tr("Choose…"), start);
-    if (chosen.isEmpty())
+    const std::optional<QString> chosen = FolderDialog::choose(this, {tr("Choose…"), start});
+    if (!chosen)
         return;
     if ((entry = favorite(id))) {
-        entry->local = TildePath::abbreviate(QFileInfo(chosen).absoluteFilePath());
+        entry->local = TildePath::abbreviate(QFileInfo(*chosen).absoluteFilePath());
         rebuildFavorites();
     }
 }
