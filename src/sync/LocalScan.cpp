@@ -1,5 +1,7 @@
 #include "files/NameFilter.h"
 #include "platform/Cancellation.h"
+#include "platform/Descriptor.h"
+#include "platform/LocalWalk.h"
 #include "remote/LocalPaths.h"
 #include "remote/ReadingPool.h"
 #include "remote/RemoteFile.h"
@@ -14,11 +16,11 @@
 #include <QPromise>
 #include <cerrno>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 // The walk of a local tree for a sync: openat and fstatat from each folder's own descriptor,
 // so that nothing below the root is reached through a link, and names as the bytes the file
@@ -35,75 +37,61 @@ namespace {
                           .arg(RemoteText::shown(path), LocalPaths::message(error)));
 }
 
-struct Walk {
-    const QStringList &filters;
-    const std::atomic_bool *stop;
-    QString root;
+class Walk : public LocalWalk::Visitor {
+public:
+    Walk(const QStringList &filters, QString root) : m_filters(filters), m_root(std::move(root)) {}
+
     SyncTree tree;
 
-    // The items of the folder open as fd (which it closes), whose relative path is parent.
-    void folder(int fd, const QString &parent)
+    LocalWalk::Next item(int folder, const char *bytes) override
     {
-        DIR *dir = ::fdopendir(fd);
-        if (!dir) {
-            const int error = errno;
-            ::close(fd);
-            fail(absolute(parent), error);
-        }
-        const std::unique_ptr<DIR, int (*)(DIR *)> closing(dir, ::closedir);
-        for (;;) {
-            if (stop && *stop)
-                throw Cancelled();
-            errno = 0;
-            const dirent *item = ::readdir(dir);
-            if (!item) {
-                if (errno != 0)
-                    fail(absolute(parent), errno);
-                return;
-            }
-            const char *bytes = item->d_name;
-            if (bytes[0] == '.' && (bytes[1] == '\0' || (bytes[1] == '.' && bytes[2] == '\0')))
-                continue;
-            const QString name = RemoteText::decode(QByteArrayView(bytes));
-            if (SyncPlan::skipped(name))
-                continue;
-            const QString path = parent.isEmpty() ? name : parent + QLatin1Char('/') + name;
-            SyncEntry entry;
-            entry.modified = RemoteFile::distantPast();
-            entry.link = true;
-            struct stat status {};
-            if (::fstatat(::dirfd(dir), bytes, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-                // Gone since the folder was read: it is not there to sync.
-                if (errno == ENOENT)
-                    continue;
-                // Recorded, but as something never copied nor deleted.
-                tree.insert(path, entry);
-                continue;
-            }
-            entry.folder = S_ISDIR(status.st_mode);
-            entry.link = !entry.folder && !S_ISREG(status.st_mode);
-            entry.size = qint64(status.st_size);
-            entry.modified = QDateTime::fromMSecsSinceEpoch(
-                qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000, Qt::UTC);
+        const QString name = RemoteText::decode(QByteArrayView(bytes));
+        if (SyncPlan::skipped(name))
+            return LocalWalk::Next::Pass;
+        const QString &parent = m_paths.back();
+        const QString path = parent.isEmpty() ? name : parent + QLatin1Char('/') + name;
+        SyncEntry entry;
+        entry.modified = RemoteFile::distantPast();
+        entry.link = true;
+        struct stat status {};
+        if (::fstatat(folder, bytes, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            // Gone since the folder was read: it is not there to sync.
+            if (errno == ENOENT)
+                return LocalWalk::Next::Pass;
+            // Recorded, but as something never copied nor deleted.
             tree.insert(path, entry);
-            // A filtered folder is recorded, but what it holds is not visited.
-            if (!entry.folder || NameFilter::matches(path, filters))
-                continue;
-            const int below =
-                ::openat(::dirfd(dir), bytes, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (below < 0)
-                fail(absolute(path), errno);
-            folder(below, path);
+            return LocalWalk::Next::Pass;
         }
+        entry.folder = S_ISDIR(status.st_mode);
+        entry.link = !entry.folder && !S_ISREG(status.st_mode);
+        entry.size = qint64(status.st_size);
+        entry.modified = QDateTime::fromMSecsSinceEpoch(
+            qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000, Qt::UTC);
+        tree.insert(path, entry);
+        // A filtered folder is recorded, but what it holds is not visited.
+        if (!entry.folder || NameFilter::matches(path, m_filters))
+            return LocalWalk::Next::Pass;
+        m_paths.push_back(path);
+        return LocalWalk::Next::Enter;
     }
 
+    bool failed(int error) override { fail(absolute(m_paths.back()), error); }
+
+    void left() override { m_paths.pop_back(); }
+
+private:
     QString absolute(const QString &relative) const
     {
         if (relative.isEmpty())
-            return root;
-        return root.endsWith(QLatin1Char('/')) ? root + relative
-                                               : root + QLatin1Char('/') + relative;
+            return m_root;
+        return m_root.endsWith(QLatin1Char('/')) ? m_root + relative
+                                                 : m_root + QLatin1Char('/') + relative;
     }
+
+    const QStringList &m_filters;
+    QString m_root;
+    // The path below the root of each folder being walked, the root's (empty) first.
+    std::vector<QString> m_paths{QString()};
 };
 
 } // namespace
@@ -116,11 +104,14 @@ SyncTree SyncPlan::scanLocalNow(const QString &folder, const QStringList &filter
         fail(folder, errno);
     const QString root = RemoteText::decode(QByteArrayView(real));
     ::free(real);
-    const int fd = ::open(LocalPaths::bytes(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const Descriptor fd(
+        ::open(LocalPaths::bytes(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
         fail(root, errno);
-    Walk walk{filters, stop, root, {}};
-    walk.folder(fd, QString());
+    Walk walk(filters, root);
+    // A walk ends early only when stopped: every failure throws.
+    if (!LocalWalk::walk(fd.get(), walk, stop))
+        throw Cancelled();
     return std::move(walk.tree);
 }
 
