@@ -1,3 +1,4 @@
+#include "LocalFileBytes.h"
 #include "platform/Descriptor.h"
 #include "platform/LocalTree.h"
 #include "platform/LocalWalk.h"
@@ -12,12 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool writeFile(const QByteArray &path)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    return fd >= 0 && ::close(fd) == 0;
-}
 
 // Writes down what the walk does: each item by its path below the walked folder, each failure
 // and each folder left; enters every item the test names.
@@ -86,7 +81,7 @@ private Q_SLOTS:
         for (const char *folder : {"top", "top/a", "outside"})
             QVERIFY(::mkdir(at(folder).constData(), 0755) == 0);
         for (const char *file : {"top/a/inner", "top/file", "outside/canary"})
-            QVERIFY(writeFile(at(file)));
+            QVERIFY(LocalFileBytes::write(QFile::decodeName(at(file)), {}));
         QVERIFY(::symlink("../outside", at("top/link").constData()) == 0);
     }
 
@@ -157,7 +152,7 @@ private Q_SLOTS:
             QVERIFY(::mkdir(at(path).constData(), 0755) == 0);
             entering.append(path.mid(4));
         }
-        QVERIFY(writeFile(at(path + "/deepest")));
+        QVERIFY(LocalFileBytes::write(QFile::decodeName(at(path + "/deepest")), {}));
         Recorder recorder;
         recorder.entering = entering;
         QVERIFY(walked(recorder));
