@@ -4,17 +4,13 @@
 #include "platform/Cancellation.h"
 #include "platform/Descriptor.h"
 #include "platform/LocalWalk.h"
+#include "platform/StoppableWork.h"
 #include "remote/LocalPaths.h"
 #include "remote/ReadingPool.h"
 #include "remote/RemoteText.h"
 #include "remote/SFTPText.h"
 
-#include <QCoroFuture>
 #include <QCoroTask>
-#include <QFuture>
-#include <QPointer>
-#include <QPromise>
-#include <QThreadPool>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -266,40 +262,12 @@ QCoro::Task<QList<RemoteFile>> LocalBrowser::search(QString text, QString folder
                                                     QStringList hidden,
                                                     const Cancellation *cancellation)
 {
-    if (cancellation)
-        cancellation->throwIfCancelled();
-    // Whoever comes first, the walk's end or the cancellation, ends the search; a walk in a
-    // hung mount is then left to end by itself.
-    struct Shared {
-        std::atomic_bool stop = false;
-        std::atomic_bool ended = false;
-        QPromise<std::optional<QList<RemoteFile>>> result;
-
-        void end(std::optional<QList<RemoteFile>> rows)
-        {
-            if (ended.exchange(true))
-                return;
-            result.addResult(std::move(rows));
-            result.finish();
-        }
-    };
-    auto shared = std::make_shared<Shared>();
-    shared->result.start();
-    QFuture<std::optional<QList<RemoteFile>>> ending = shared->result.future();
-    QMetaObject::Connection cancelling;
-    if (cancellation)
-        cancelling = QObject::connect(cancellation, &Cancellation::cancelled, [shared] {
-            shared->stop = true;
-            shared->end(std::nullopt);
-        });
-    localFilesPool().start([shared, text, folder, showHidden, hidden] {
-        shared->end(searched(text, folder, showHidden, hidden, shared->stop));
-    });
-    const QPointer<const Cancellation> cancelled(cancellation);
-    const std::optional<QList<RemoteFile>> found = co_await ending;
-    QObject::disconnect(cancelling);
-    // Cancelled: whatever was found is not wanted.
-    if (!found || (cancelled && cancelled->isCancelled()))
-        throw Cancelled();
-    co_return *found;
+    // A walk in a hung mount is left to end by itself; whatever a cancelled search found is
+    // not wanted. The work is a variable of its own: g++ 12 destroys a temporary inside a
+    // co_await expression twice.
+    std::function<QList<RemoteFile>(const std::atomic_bool &)> walk =
+        [text, folder, showHidden, hidden](const std::atomic_bool &stop) {
+            return searched(text, folder, showHidden, hidden, stop);
+        };
+    co_return co_await StoppableWork::run(localFilesPool(), std::move(walk), cancellation);
 }

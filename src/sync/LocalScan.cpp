@@ -2,6 +2,7 @@
 #include "platform/Cancellation.h"
 #include "platform/Descriptor.h"
 #include "platform/LocalWalk.h"
+#include "platform/StoppableWork.h"
 #include "remote/LocalPaths.h"
 #include "remote/ReadingPool.h"
 #include "remote/RemoteFile.h"
@@ -9,15 +10,10 @@
 #include "sync/SyncFailure.h"
 #include "sync/SyncPlan.h"
 
-#include <QCoroFuture>
 #include <QCoroTask>
-#include <QFuture>
-#include <QPointer>
-#include <QPromise>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -118,49 +114,11 @@ SyncTree SyncPlan::scanLocalNow(const QString &folder, const QStringList &filter
 QCoro::Task<SyncTree> SyncPlan::scanLocal(QString folder, QStringList filters,
                                           const Cancellation *cancellation)
 {
-    if (cancellation)
-        cancellation->throwIfCancelled();
-    // Whoever comes first, the walk's end or the cancellation, ends the scan; a walk held by
-    // a hung mount is then left to end by itself.
-    struct Shared {
-        std::atomic_bool stop = false;
-        std::atomic_bool ended = false;
-        QPromise<std::shared_ptr<SyncTree>> result;
-        std::exception_ptr failure;
-
-        void end(std::shared_ptr<SyncTree> tree, std::exception_ptr error = {})
-        {
-            if (ended.exchange(true))
-                return;
-            failure = std::move(error);
-            result.addResult(std::move(tree));
-            result.finish();
-        }
-    };
-    auto shared = std::make_shared<Shared>();
-    shared->result.start();
-    QFuture<std::shared_ptr<SyncTree>> ending = shared->result.future();
-    QMetaObject::Connection cancelling;
-    if (cancellation)
-        cancelling = QObject::connect(cancellation, &Cancellation::cancelled, [shared] {
-            shared->stop = true;
-            shared->end(nullptr);
-        });
-    localFilesPool().start([shared, folder, filters] {
-        try {
-            shared->end(std::make_shared<SyncTree>(scanLocalNow(folder, filters, &shared->stop)));
-        } catch (...) {
-            shared->end(nullptr, std::current_exception());
-        }
-    });
-    const QPointer<const Cancellation> cancelled(cancellation);
-    const std::shared_ptr<SyncTree> tree = co_await ending;
-    QObject::disconnect(cancelling);
-    if (cancelled && cancelled->isCancelled())
-        throw Cancelled();
-    if (shared->failure)
-        std::rethrow_exception(shared->failure);
-    if (!tree)
-        throw Cancelled();
-    co_return std::move(*tree);
+    // A walk held by a hung mount is left to end by itself. The work is a variable of its own:
+    // g++ 12 destroys a temporary inside a co_await expression twice.
+    std::function<SyncTree(const std::atomic_bool &)> walk =
+        [folder, filters](const std::atomic_bool &stop) {
+            return scanLocalNow(folder, filters, &stop);
+        };
+    co_return co_await StoppableWork::run(localFilesPool(), std::move(walk), cancellation);
 }
