@@ -1,9 +1,11 @@
 #include "app/HostEditing.h"
 
 #include "platform/Text.h"
+#include "platform/Ungrouped.h"
 
 #include <QLocale>
 #include <algorithm>
+#include <limits>
 
 namespace HostEditing {
 
@@ -60,12 +62,11 @@ QStringList groupChoices(const QStringList &groups)
 
 int typedPort(const QString &text)
 {
+    const std::optional<qint64> port = Ungrouped::number(text.trimmed(), QLocale());
+    if (port && *port >= std::numeric_limits<int>::min() &&
+        *port <= std::numeric_limits<int>::max())
+        return int(*port);
     bool ok = false;
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    const int port = locale.toInt(text.trimmed(), &ok);
-    if (ok)
-        return port;
     const int plain = text.trimmed().toInt(&ok);
     return ok ? plain : 0;
 }

@@ -1,4 +1,6 @@
 #include "files/LocalBrowser.h"
+#include "platform/Descriptor.h"
+#include "platform/LocalWalk.h"
 #include "platform/MainThread.h"
 #include "platform/Text.h"
 #include "remote/LocalPaths.h"
@@ -134,44 +136,33 @@ int applied(int dir, const char *name, bool folder, bool link, const Attributes 
     return 0;
 }
 
-// Applies the attributes to everything in the folder open as fd (which it closes), links
-// left alone and never followed. A folder that can't be read is passed over; a change that
-// fails stops the walk: its error number, with the item's name in name.
-int appliedInside(int fd, const Attributes &attributes, QString &name)
-{
-    DIR *entries = ::fdopendir(fd);
-    if (!entries) {
-        ::close(fd);
-        return 0;
-    }
+// Applies the attributes to everything in a folder, links left alone and never followed. A
+// folder that can't be read is passed over; a change that fails stops the walk, and the
+// visitor keeps its error number and the item's name.
+class ApplyingInside : public LocalWalk::Visitor {
+public:
+    explicit ApplyingInside(const Attributes &attributes) : m_attributes(attributes) {}
+
     int error = 0;
-    while (error == 0) {
-        const dirent *entry = ::readdir(entries);
-        if (!entry)
-            break;
-        const char *item = entry->d_name;
-        if (item[0] == '.' && (item[1] == '\0' || (item[1] == '.' && item[2] == '\0')))
-            continue;
+    QString name;
+
+    LocalWalk::Next item(int folder, const char *item) override
+    {
         struct stat info {};
-        if (::fstatat(::dirfd(entries), item, &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-            S_ISLNK(info.st_mode))
-            continue;
-        const bool folder = S_ISDIR(info.st_mode);
-        error = applied(::dirfd(entries), item, folder, false, attributes);
+        if (::fstatat(folder, item, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(info.st_mode))
+            return LocalWalk::Next::Pass;
+        const bool isFolder = S_ISDIR(info.st_mode);
+        error = applied(folder, item, isFolder, false, m_attributes);
         if (error != 0) {
             name = RemoteText::decode(QByteArrayView(item));
-            break;
+            return LocalWalk::Next::Stop;
         }
-        if (!folder)
-            continue;
-        const int below =
-            ::openat(::dirfd(entries), item, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (below >= 0)
-            error = appliedInside(below, attributes, name);
+        return isFolder ? LocalWalk::Next::Enter : LocalWalk::Next::Pass;
     }
-    ::closedir(entries);
-    return error;
-}
+
+private:
+    const Attributes &m_attributes;
+};
 
 // The names in a folder; none when it can't be read.
 QSet<QString> names(const QString &folder)
@@ -330,13 +321,14 @@ QCoro::Task<void> LocalBrowser::setPermissions(QList<RemoteFile> rows, std::opti
                 return failed(QT_TR_NOOP("Can't change “%1”: %2"), lastComponent(path), error);
             if (!inside || !folder)
                 continue;
-            const int fd =
-                ::open(item.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (fd < 0)
+            const Descriptor fd(
+                ::open(item.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (fd.get() < 0)
                 continue;
-            QString name;
-            if (const int error = appliedInside(fd, attributes, name))
-                return failed(QT_TR_NOOP("Can't change “%1”: %2"), name, error);
+            ApplyingInside applying(attributes);
+            LocalWalk::walk(fd.get(), applying);
+            if (applying.error != 0)
+                return failed(QT_TR_NOOP("Can't change “%1”: %2"), applying.name, applying.error);
         }
         return std::nullopt;
     };

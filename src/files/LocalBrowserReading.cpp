@@ -2,17 +2,15 @@
 #include "files/LocalBrowser.h"
 #include "files/NameFilter.h"
 #include "platform/Cancellation.h"
+#include "platform/Descriptor.h"
+#include "platform/LocalWalk.h"
+#include "platform/StoppableWork.h"
 #include "remote/LocalPaths.h"
 #include "remote/ReadingPool.h"
 #include "remote/RemoteText.h"
 #include "remote/SFTPText.h"
 
-#include <QCoroFuture>
 #include <QCoroTask>
-#include <QFuture>
-#include <QPointer>
-#include <QPromise>
-#include <QThreadPool>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -152,60 +150,52 @@ QString cantOpen(const QString &folder, int error)
         .arg(RemoteText::shown(lastComponent(folder)), LocalPaths::message(error));
 }
 
-struct Search {
-    QString wanted;
-    bool showHidden;
-    QStringList hidden;
-    const std::atomic_bool &stop;
-    RowMaker rows;
+// Finds the items below the searched folder whose names hold the wanted text, up to the
+// search limit. A folder that can't be read is passed over.
+class Search : public LocalWalk::Visitor {
+public:
+    Search(QString wanted, bool showHidden, QStringList hidden)
+        : m_wanted(std::move(wanted)), m_showHidden(showHidden), m_hidden(std::move(hidden))
+    {
+    }
+
     QList<RemoteFile> found;
 
-    bool done() const { return stop || found.size() >= LocalBrowser::SearchLimit; }
-
-    // The entries of the folder open as fd (which it closes), whose path below the searched
-    // folder is parent, and everything below them.
-    void walk(int fd, const QString &parent)
+    LocalWalk::Next item(int folder, const char *bytes) override
     {
-        DIR *dir = ::fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
-            return;
+        if (found.size() >= LocalBrowser::SearchLimit)
+            return LocalWalk::Next::Stop;
+        const QString name = RemoteText::decode(QByteArrayView(bytes));
+        if (!m_showHidden && name.startsWith(QLatin1Char('.')))
+            return LocalWalk::Next::Pass;
+        const bool filtered =
+            std::any_of(m_hidden.cbegin(), m_hidden.cend(),
+                        [&](const QString &p) { return NameFilter::matches(p, name); });
+        if (filtered)
+            return LocalWalk::Next::Pass;
+        const QString &parent = m_parents.back();
+        if (FileTree::folded(name).contains(m_wanted)) {
+            RemoteFile row = m_rows.row(folder, bytes, name);
+            row.parent = parent;
+            found.append(std::move(row));
         }
-        while (!done()) {
-            const dirent *entry = ::readdir(dir);
-            if (!entry)
-                break;
-            if (isDots(entry->d_name))
-                continue;
-            const QString name = RemoteText::decode(QByteArrayView(entry->d_name));
-            if (!showHidden && name.startsWith(QLatin1Char('.')))
-                continue;
-            const bool filtered =
-                std::any_of(hidden.cbegin(), hidden.cend(),
-                            [&](const QString &p) { return NameFilter::matches(p, name); });
-            if (filtered)
-                continue;
-            if (FileTree::folded(name).contains(wanted)) {
-                RemoteFile row = rows.row(::dirfd(dir), entry->d_name, name);
-                row.parent = parent;
-                found.append(std::move(row));
-            }
-            // Into folders only, never through a link.
-            bool folder = entry->d_type == DT_DIR;
-            if (entry->d_type == DT_UNKNOWN) {
-                struct stat item {};
-                folder = ::fstatat(::dirfd(dir), entry->d_name, &item, AT_SYMLINK_NOFOLLOW) == 0 &&
-                         S_ISDIR(item.st_mode);
-            }
-            if (!folder)
-                continue;
-            const int below = ::openat(::dirfd(dir), entry->d_name,
-                                       O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (below >= 0)
-                walk(below, parent.isEmpty() ? name : parent + QLatin1Char('/') + name);
-        }
-        ::closedir(dir);
+        // Into folders only, never through a link.
+        struct stat item {};
+        if (::fstatat(folder, bytes, &item, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(item.st_mode))
+            return LocalWalk::Next::Pass;
+        m_parents.push_back(parent.isEmpty() ? name : parent + QLatin1Char('/') + name);
+        return LocalWalk::Next::Enter;
     }
+
+    void left() override { m_parents.pop_back(); }
+
+private:
+    QString m_wanted;
+    bool m_showHidden;
+    QStringList m_hidden;
+    RowMaker m_rows;
+    // The path below the searched folder of each folder being walked, its own (empty) first.
+    std::vector<QString> m_parents{QString()};
 };
 
 QList<RemoteFile> searched(const QString &text, const QString &folder, bool showHidden,
@@ -214,12 +204,12 @@ QList<RemoteFile> searched(const QString &text, const QString &folder, bool show
     char *real = ::realpath(LocalPaths::bytes(folder).constData(), nullptr);
     if (!real)
         return {};
-    const int fd = ::open(real, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const Descriptor fd(::open(real, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     ::free(real);
-    if (fd < 0)
+    if (fd.get() < 0)
         return {};
-    Search search{FileTree::folded(text), showHidden, hidden, stop, {}, {}};
-    search.walk(fd, QString());
+    Search search(FileTree::folded(text), showHidden, hidden);
+    LocalWalk::walk(fd.get(), search, &stop);
     return search.found;
 }
 
@@ -272,40 +262,12 @@ QCoro::Task<QList<RemoteFile>> LocalBrowser::search(QString text, QString folder
                                                     QStringList hidden,
                                                     const Cancellation *cancellation)
 {
-    if (cancellation)
-        cancellation->throwIfCancelled();
-    // Whoever comes first, the walk's end or the cancellation, ends the search; a walk in a
-    // hung mount is then left to end by itself.
-    struct Shared {
-        std::atomic_bool stop = false;
-        std::atomic_bool ended = false;
-        QPromise<std::optional<QList<RemoteFile>>> result;
-
-        void end(std::optional<QList<RemoteFile>> rows)
-        {
-            if (ended.exchange(true))
-                return;
-            result.addResult(std::move(rows));
-            result.finish();
-        }
-    };
-    auto shared = std::make_shared<Shared>();
-    shared->result.start();
-    QFuture<std::optional<QList<RemoteFile>>> ending = shared->result.future();
-    QMetaObject::Connection cancelling;
-    if (cancellation)
-        cancelling = QObject::connect(cancellation, &Cancellation::cancelled, [shared] {
-            shared->stop = true;
-            shared->end(std::nullopt);
-        });
-    localFilesPool().start([shared, text, folder, showHidden, hidden] {
-        shared->end(searched(text, folder, showHidden, hidden, shared->stop));
-    });
-    const QPointer<const Cancellation> cancelled(cancellation);
-    const std::optional<QList<RemoteFile>> found = co_await ending;
-    QObject::disconnect(cancelling);
-    // Cancelled: whatever was found is not wanted.
-    if (!found || (cancelled && cancelled->isCancelled()))
-        throw Cancelled();
-    co_return *found;
+    // A walk in a hung mount is left to end by itself; whatever a cancelled search found is
+    // not wanted. The work is a variable of its own: g++ 12 destroys a temporary inside a
+    // co_await expression twice.
+    std::function<QList<RemoteFile>(const std::atomic_bool &)> walk =
+        [text, folder, showHidden, hidden](const std::atomic_bool &stop) {
+            return searched(text, folder, showHidden, hidden, stop);
+        };
+    co_return co_await StoppableWork::run(localFilesPool(), std::move(walk), cancellation);
 }

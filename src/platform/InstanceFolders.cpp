@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QUuid>
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,20 @@ bool isThere(const InstanceFolders::Held &folder)
     return ::fstat(folder.lock->get(), &locked) == 0 && locked.st_nlink > 0 &&
            ::lstat(QFile::encodeName(folder.path).constData(), &there) == 0 &&
            S_ISDIR(there.st_mode) && there.st_dev == locked.st_dev && there.st_ino == locked.st_ino;
+}
+
+// Calls visit with each name in the folder at path, by the folder's descriptor, once all its
+// names are read: a listing that fails part-way visits (and so removes) nothing.
+void eachName(const QString &path, const std::function<void(int, const QByteArray &)> &visit)
+{
+    const Descriptor folder(::open(QFile::encodeName(path).constData(), FolderFlags));
+    if (folder.get() < 0)
+        return;
+    std::vector<QByteArray> names;
+    if (!LocalTree::names(folder.get(), names))
+        return;
+    for (const QByteArray &name : names)
+        visit(folder.get(), name);
 }
 
 bool isItem(const QByteArray &name)
@@ -104,39 +119,25 @@ void InstanceFolders::release(const QString &base)
 
 void InstanceFolders::removeItems(const QString &path)
 {
-    const Descriptor folder(::open(QFile::encodeName(path).constData(), FolderFlags));
-    if (folder.get() < 0)
-        return;
-    // A listing that fails part-way removes nothing.
-    std::vector<QByteArray> names;
-    if (!LocalTree::names(folder.get(), names))
-        return;
-    for (const QByteArray &name : names) {
+    eachName(path, [](int folder, const QByteArray &name) {
         if (isItem(name))
-            LocalTree::removeAt(folder.get(), name.constData());
-    }
+            LocalTree::removeAt(folder, name.constData());
+    });
 }
 
 void InstanceFolders::sweep(const QString &base)
 {
-    const Descriptor folder(::open(QFile::encodeName(base).constData(), FolderFlags));
-    if (folder.get() < 0)
-        return;
-    // A listing that fails part-way removes nothing.
-    std::vector<QByteArray> names;
-    if (!LocalTree::names(folder.get(), names))
-        return;
-    for (const QByteArray &name : names) {
+    eachName(base, [](int folder, const QByteArray &name) {
         if (name.startsWith(Prefix)) {
             // Held by a running instance: its lock can't be had. A link or a file of that name
             // is not one of ours, and stays.
-            const Descriptor instance(::openat(folder.get(), name.constData(), FolderFlags));
+            const Descriptor instance(::openat(folder, name.constData(), FolderFlags));
             if (instance.get() < 0 || ::flock(instance.get(), LOCK_EX | LOCK_NB) != 0)
-                continue;
+                return;
             // Removed while locked: no instance can take it meanwhile.
-            LocalTree::removeAt(folder.get(), name.constData());
+            LocalTree::removeAt(folder, name.constData());
         } else if (isItem(name)) {
-            LocalTree::removeAt(folder.get(), name.constData());
+            LocalTree::removeAt(folder, name.constData());
         }
-    }
+    });
 }

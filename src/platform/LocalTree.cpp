@@ -53,30 +53,36 @@ bool removedAt(int parent, const char *name, int depth)
 
 } // namespace
 
-bool LocalTree::names(int folder, std::vector<QByteArray> &found)
+bool LocalTree::names(int folder, std::vector<QByteArray> &found, int *error)
 {
+    const auto failed = [error](int reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
     // Its own descriptor: closedir() closes the one it is given.
     const int listing = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     if (listing < 0)
-        return false;
+        return failed(errno);
     DIR *entries = ::fdopendir(listing);
     if (!entries) {
+        const int reason = errno;
         ::close(listing);
-        return false;
+        return failed(reason);
     }
-    bool read = true;
+    int reason = 0;
     for (;;) {
         errno = 0;
         const dirent *entry = ::readdir(entries);
         if (!entry) {
-            read = errno == 0;
+            reason = errno;
             break;
         }
         if (!isDots(entry->d_name))
             found.emplace_back(entry->d_name);
     }
     ::closedir(entries);
-    return read;
+    return reason == 0 || failed(reason);
 }
 
 bool LocalTree::removeAt(int folder, const char *name)

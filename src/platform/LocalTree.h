@@ -24,7 +24,8 @@ bool remove(const QByteArray &path);
 bool removeAt(int folder, const char *name);
 
 // Adds to found the names in the folder open as folder, without "." and ".."; false when it
-// can't be read to its end (found then holds the names read before).
-bool names(int folder, std::vector<QByteArray> &found);
+// can't be read to its end (found then holds the names read before, and error, where given,
+// the reason as an errno value).
+bool names(int folder, std::vector<QByteArray> &found, int *error = nullptr);
 
 } // namespace LocalTree

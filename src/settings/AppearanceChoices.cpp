@@ -2,6 +2,7 @@
 
 #include "model/Theme.h"
 #include "platform/Defaults.h"
+#include "platform/Ungrouped.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -44,11 +45,9 @@ double fontSize(double stored)
 
 QString fontSizeText(double size)
 {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
     const double shown = std::trunc(clamped(fontSize(size), -1e15, 1e15));
     return QCoreApplication::translate("AppearancePane", "%1 pt")
-        .arg(locale.toString(qint64(shown)));
+        .arg(Ungrouped::text(qint64(shown)));
 }
 
 double stepFontSize(double size, int direction)
@@ -59,10 +58,8 @@ double stepFontSize(double size, int direction)
 
 QString lineSpacingText(double spacing, const QLocale &locale)
 {
-    QLocale shown = locale;
-    shown.setNumberOptions(QLocale::OmitGroupSeparator);
-    return shown.toString(std::isfinite(spacing) ? spacing : Settings::LineSpacing.fallback, 'f',
-                          1);
+    return Ungrouped::text(std::isfinite(spacing) ? spacing : Settings::LineSpacing.fallback, 1,
+                           locale);
 }
 
 double stepLineSpacing(double spacing, int direction)

@@ -2,6 +2,7 @@
 
 #include "platform/Defaults.h"
 #include "platform/NotificationHub.h"
+#include "platform/Ungrouped.h"
 #include "transfers/ExistingFile.h"
 
 #include <QCoreApplication>
@@ -84,9 +85,7 @@ QString speedLimitText(const Defaults &settings, const QLocale &locale)
     const qint64 value = stored.toString().trimmed().toLongLong(&number);
     if (!number)
         return {};
-    QLocale shown = locale;
-    shown.setNumberOptions(QLocale::OmitGroupSeparator);
-    return shown.toString(value);
+    return Ungrouped::text(value, locale);
 }
 
 SpeedLimitEdit parseSpeedLimit(const QString &text, const QLocale &locale)
@@ -94,14 +93,11 @@ SpeedLimitEdit parseSpeedLimit(const QString &text, const QLocale &locale)
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return {SpeedLimitEdit::Remove, 0};
-    QLocale reading = locale;
-    reading.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool number = false;
-    const qint64 value = reading.toLongLong(trimmed, &number);
+    const std::optional<qint64> value = Ungrouped::number(trimmed, locale);
     constexpr qint64 Limit = qint64(1) << 60;
-    if (!number || value >= Limit || value <= -Limit)
+    if (!value || *value >= Limit || *value <= -Limit)
         return {};
-    return {SpeedLimitEdit::Store, value};
+    return {SpeedLimitEdit::Store, *value};
 }
 
 void editSpeedLimit(Defaults &settings, const QString &text, const QLocale &locale)

@@ -1,5 +1,8 @@
 #include "files/NameFilter.h"
 #include "platform/Cancellation.h"
+#include "platform/Descriptor.h"
+#include "platform/LocalWalk.h"
+#include "platform/StoppableWork.h"
 #include "remote/LocalPaths.h"
 #include "remote/ReadingPool.h"
 #include "remote/RemoteFile.h"
@@ -7,18 +10,13 @@
 #include "sync/SyncFailure.h"
 #include "sync/SyncPlan.h"
 
-#include <QCoroFuture>
 #include <QCoroTask>
-#include <QFuture>
-#include <QPointer>
-#include <QPromise>
 #include <cerrno>
 #include <cstdlib>
-#include <dirent.h>
 #include <fcntl.h>
-#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 // The walk of a local tree for a sync: openat and fstatat from each folder's own descriptor,
 // so that nothing below the root is reached through a link, and names as the bytes the file
@@ -35,75 +33,61 @@ namespace {
                           .arg(RemoteText::shown(path), LocalPaths::message(error)));
 }
 
-struct Walk {
-    const QStringList &filters;
-    const std::atomic_bool *stop;
-    QString root;
+class Walk : public LocalWalk::Visitor {
+public:
+    Walk(const QStringList &filters, QString root) : m_filters(filters), m_root(std::move(root)) {}
+
     SyncTree tree;
 
-    // The items of the folder open as fd (which it closes), whose relative path is parent.
-    void folder(int fd, const QString &parent)
+    LocalWalk::Next item(int folder, const char *bytes) override
     {
-        DIR *dir = ::fdopendir(fd);
-        if (!dir) {
-            const int error = errno;
-            ::close(fd);
-            fail(absolute(parent), error);
-        }
-        const std::unique_ptr<DIR, int (*)(DIR *)> closing(dir, ::closedir);
-        for (;;) {
-            if (stop && *stop)
-                throw Cancelled();
-            errno = 0;
-            const dirent *item = ::readdir(dir);
-            if (!item) {
-                if (errno != 0)
-                    fail(absolute(parent), errno);
-                return;
-            }
-            const char *bytes = item->d_name;
-            if (bytes[0] == '.' && (bytes[1] == '\0' || (bytes[1] == '.' && bytes[2] == '\0')))
-                continue;
-            const QString name = RemoteText::decode(QByteArrayView(bytes));
-            if (SyncPlan::skipped(name))
-                continue;
-            const QString path = parent.isEmpty() ? name : parent + QLatin1Char('/') + name;
-            SyncEntry entry;
-            entry.modified = RemoteFile::distantPast();
-            entry.link = true;
-            struct stat status {};
-            if (::fstatat(::dirfd(dir), bytes, &status, AT_SYMLINK_NOFOLLOW) != 0) {
-                // Gone since the folder was read: it is not there to sync.
-                if (errno == ENOENT)
-                    continue;
-                // Recorded, but as something never copied nor deleted.
-                tree.insert(path, entry);
-                continue;
-            }
-            entry.folder = S_ISDIR(status.st_mode);
-            entry.link = !entry.folder && !S_ISREG(status.st_mode);
-            entry.size = qint64(status.st_size);
-            entry.modified = QDateTime::fromMSecsSinceEpoch(
-                qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000, Qt::UTC);
+        const QString name = RemoteText::decode(QByteArrayView(bytes));
+        if (SyncPlan::skipped(name))
+            return LocalWalk::Next::Pass;
+        const QString &parent = m_paths.back();
+        const QString path = parent.isEmpty() ? name : parent + QLatin1Char('/') + name;
+        SyncEntry entry;
+        entry.modified = RemoteFile::distantPast();
+        entry.link = true;
+        struct stat status {};
+        if (::fstatat(folder, bytes, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            // Gone since the folder was read: it is not there to sync.
+            if (errno == ENOENT)
+                return LocalWalk::Next::Pass;
+            // Recorded, but as something never copied nor deleted.
             tree.insert(path, entry);
-            // A filtered folder is recorded, but what it holds is not visited.
-            if (!entry.folder || NameFilter::matches(path, filters))
-                continue;
-            const int below =
-                ::openat(::dirfd(dir), bytes, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (below < 0)
-                fail(absolute(path), errno);
-            folder(below, path);
+            return LocalWalk::Next::Pass;
         }
+        entry.folder = S_ISDIR(status.st_mode);
+        entry.link = !entry.folder && !S_ISREG(status.st_mode);
+        entry.size = qint64(status.st_size);
+        entry.modified = QDateTime::fromMSecsSinceEpoch(
+            qint64(status.st_mtim.tv_sec) * 1000 + status.st_mtim.tv_nsec / 1000000, Qt::UTC);
+        tree.insert(path, entry);
+        // A filtered folder is recorded, but what it holds is not visited.
+        if (!entry.folder || NameFilter::matches(path, m_filters))
+            return LocalWalk::Next::Pass;
+        m_paths.push_back(path);
+        return LocalWalk::Next::Enter;
     }
 
+    bool failed(int error) override { fail(absolute(m_paths.back()), error); }
+
+    void left() override { m_paths.pop_back(); }
+
+private:
     QString absolute(const QString &relative) const
     {
         if (relative.isEmpty())
-            return root;
-        return root.endsWith(QLatin1Char('/')) ? root + relative
-                                               : root + QLatin1Char('/') + relative;
+            return m_root;
+        return m_root.endsWith(QLatin1Char('/')) ? m_root + relative
+                                                 : m_root + QLatin1Char('/') + relative;
     }
+
+    const QStringList &m_filters;
+    QString m_root;
+    // The path below the root of each folder being walked, the root's (empty) first.
+    std::vector<QString> m_paths{QString()};
 };
 
 } // namespace
@@ -116,60 +100,25 @@ SyncTree SyncPlan::scanLocalNow(const QString &folder, const QStringList &filter
         fail(folder, errno);
     const QString root = RemoteText::decode(QByteArrayView(real));
     ::free(real);
-    const int fd = ::open(LocalPaths::bytes(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const Descriptor fd(
+        ::open(LocalPaths::bytes(root).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
         fail(root, errno);
-    Walk walk{filters, stop, root, {}};
-    walk.folder(fd, QString());
+    Walk walk(filters, root);
+    // A walk ends early only when stopped: every failure throws.
+    if (!LocalWalk::walk(fd.get(), walk, stop))
+        throw Cancelled();
     return std::move(walk.tree);
 }
 
 QCoro::Task<SyncTree> SyncPlan::scanLocal(QString folder, QStringList filters,
                                           const Cancellation *cancellation)
 {
-    if (cancellation)
-        cancellation->throwIfCancelled();
-    // Whoever comes first, the walk's end or the cancellation, ends the scan; a walk held by
-    // a hung mount is then left to end by itself.
-    struct Shared {
-        std::atomic_bool stop = false;
-        std::atomic_bool ended = false;
-        QPromise<std::shared_ptr<SyncTree>> result;
-        std::exception_ptr failure;
-
-        void end(std::shared_ptr<SyncTree> tree, std::exception_ptr error = {})
-        {
-            if (ended.exchange(true))
-                return;
-            failure = std::move(error);
-            result.addResult(std::move(tree));
-            result.finish();
-        }
-    };
-    auto shared = std::make_shared<Shared>();
-    shared->result.start();
-    QFuture<std::shared_ptr<SyncTree>> ending = shared->result.future();
-    QMetaObject::Connection cancelling;
-    if (cancellation)
-        cancelling = QObject::connect(cancellation, &Cancellation::cancelled, [shared] {
-            shared->stop = true;
-            shared->end(nullptr);
-        });
-    localFilesPool().start([shared, folder, filters] {
-        try {
-            shared->end(std::make_shared<SyncTree>(scanLocalNow(folder, filters, &shared->stop)));
-        } catch (...) {
-            shared->end(nullptr, std::current_exception());
-        }
-    });
-    const QPointer<const Cancellation> cancelled(cancellation);
-    const std::shared_ptr<SyncTree> tree = co_await ending;
-    QObject::disconnect(cancelling);
-    if (cancelled && cancelled->isCancelled())
-        throw Cancelled();
-    if (shared->failure)
-        std::rethrow_exception(shared->failure);
-    if (!tree)
-        throw Cancelled();
-    co_return std::move(*tree);
+    // A walk held by a hung mount is left to end by itself. The work is a variable of its own:
+    // g++ 12 destroys a temporary inside a co_await expression twice.
+    std::function<SyncTree(const std::atomic_bool &)> walk =
+        [folder, filters](const std::atomic_bool &stop) {
+            return scanLocalNow(folder, filters, &stop);
+        };
+    co_return co_await StoppableWork::run(localFilesPool(), std::move(walk), cancellation);
 }

@@ -1,14 +1,17 @@
 #include "transfers/UploadSurvey.h"
 
 #include "files/FileBrowser.h"
+#include "platform/Descriptor.h"
+#include "platform/LocalWalk.h"
 #include "remote/LocalPaths.h"
 #include "remote/RemoteOperations.h"
 #include "remote/RemoteText.h"
 #include "transfers/ExistingFile.h"
 
 #include <QFileInfo>
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -45,33 +48,56 @@ QDateTime modified(const struct stat &info)
 
 // Adds what the local folder holds below target, each folder before what it holds. Names go
 // by their exact bytes: one that is not UTF-8 is carried as RemoteText carries it, so that the
-// lines name the very file (the system's names can't all be Qt's).
-void walkFolder(UploadSurvey &survey, const QString &folder, const QString &target)
-{
-    QList<QByteArray> names;
-    if (DIR *dir = ::opendir(LocalPaths::bytes(folder).constData())) {
-        while (const dirent *entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..")
-                names.append(name);
-        }
-        ::closedir(dir);
+// lines name the very file (the system's names can't all be Qt's). A folder that can't be read
+// adds nothing.
+class Walk : public LocalWalk::Visitor {
+public:
+    Walk(UploadSurvey &survey, const QString &folder, const QString &target)
+        : m_survey(survey), m_places{{folder, target}}
+    {
     }
-    for (const QByteArray &name : std::as_const(names)) {
-        const QString decoded = RemoteText::decode(name);
-        const QString local = folder + QLatin1Char('/') + decoded;
+
+    LocalWalk::Next item(int folder, const char *name) override
+    {
         struct stat info {};
         // A link is never followed, nor sent.
-        if (::lstat(LocalPaths::bytes(local).constData(), &info) != 0 || S_ISLNK(info.st_mode))
-            continue;
-        const QString path = FileBrowser::joined(target, decoded);
-        if (S_ISDIR(info.st_mode)) {
-            survey.folders.append({path, false});
-            walkFolder(survey, local, path);
-        } else {
-            survey.files.append({path, local, qint64(info.st_size), modified(info), std::nullopt});
+        if (::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(info.st_mode))
+            return LocalWalk::Next::Pass;
+        const QString decoded = RemoteText::decode(QByteArrayView(name));
+        const Place &above = m_places.back();
+        const QString local = above.local + QLatin1Char('/') + decoded;
+        const QString path = FileBrowser::joined(above.target, decoded);
+        if (!S_ISDIR(info.st_mode)) {
+            m_survey.files.append(
+                {path, local, qint64(info.st_size), modified(info), std::nullopt});
+            return LocalWalk::Next::Pass;
         }
+        m_survey.folders.append({path, false});
+        m_places.push_back({local, path});
+        return LocalWalk::Next::Enter;
     }
+
+    void left() override { m_places.pop_back(); }
+
+private:
+    // A folder being walked: its local path and the server path it goes to.
+    struct Place {
+        QString local;
+        QString target;
+    };
+
+    UploadSurvey &m_survey;
+    std::vector<Place> m_places;
+};
+
+void walkFolder(UploadSurvey &survey, const QString &folder, const QString &target)
+{
+    const Descriptor opened(
+        ::open(LocalPaths::bytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (opened.get() < 0)
+        return;
+    Walk walk(survey, folder, target);
+    LocalWalk::walk(opened.get(), walk);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "AwaitTask.h"
 #include "BrowserSockets.h"
+#include "LocalFileBytes.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
@@ -50,6 +51,8 @@ Q_DECLARE_METATYPE(RemoteFile)
 
 namespace {
 
+using LocalFileBytes::write;
+
 RemoteFile row(const QString &name, RemoteFile::Kind kind, const QString &parent = {})
 {
     RemoteFile file;
@@ -87,12 +90,6 @@ QAction *entry(QMenu &menu, const QString &title)
             return item;
     }
     return nullptr;
-}
-
-bool write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace

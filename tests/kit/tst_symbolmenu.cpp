@@ -1,10 +1,15 @@
+#include "TempSettings.h"
+#include "kit/ui/SymbolButton.h"
 #include "kit/ui/SymbolMenu.h"
+#include "platform/Defaults.h"
+#include "platform/FilesSettings.h"
 #include "platform/Shortcuts.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QTest>
+#include <QToolButton>
 
 // Menu items that run a function: once per trigger, for as long as the item lives; with a
 // symbol's icon or none; titles shown as given.
@@ -90,6 +95,47 @@ private Q_SLOTS:
         // What a menu draws, with mnemonic markers taken out, is the title itself.
         QCOMPARE(item->iconText(), title);
         QVERIFY(QKeySequence::mnemonic(item->text()).isEmpty());
+    }
+
+    void toggleShowsAndStoresTheSetting_data()
+    {
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("off") << false;
+        QTest::newRow("on") << true;
+    }
+
+    void toggleShowsAndStoresTheSetting()
+    {
+        QFETCH(bool, stored);
+        TempSettings settings;
+        settings->set(Settings::FilesCompare, stored);
+        std::unique_ptr<QAction> item(SymbolMenu::toggle(
+            QStringLiteral("Compare & Sort"), settings.defaults(), Settings::FilesCompare));
+        QVERIFY(item->isCheckable());
+        QCOMPARE(item->isChecked(), stored);
+        QCOMPARE(item->iconText(), QStringLiteral("Compare & Sort"));
+        item->trigger();
+        QCOMPARE(settings.reopen().get(Settings::FilesCompare), !stored);
+        item->trigger();
+        QCOMPARE(settings.reopen().get(Settings::FilesCompare), stored);
+    }
+
+    void symbolButtonsAreNamed()
+    {
+        std::unique_ptr<QToolButton> plain(
+            SymbolButton::make(QStringLiteral("xmark"), QStringLiteral("Dismiss")));
+        QVERIFY(plain->autoRaise());
+        QVERIFY(!plain->icon().isNull());
+        QCOMPARE(plain->accessibleName(), QStringLiteral("Dismiss"));
+        QCOMPARE(plain->toolTip(), QStringLiteral("Dismiss"));
+        QVERIFY(plain->text().isEmpty());
+
+        std::unique_ptr<QToolButton> labelled(
+            SymbolButton::labelled(QStringLiteral("arrow.clockwise"), QStringLiteral("Refresh"),
+                                   QStringLiteral("Refresh (F5)")));
+        QCOMPARE(labelled->text(), QStringLiteral("Refresh"));
+        QCOMPARE(labelled->accessibleName(), QStringLiteral("Refresh"));
+        QCOMPARE(labelled->toolTip(), QStringLiteral("Refresh (F5)"));
     }
 };
 

@@ -1,3 +1,5 @@
+#include "LocalFileBytes.h"
+#include "StrayDescriptor.h"
 #include "platform/Applications.h"
 
 #include <QCoreApplication>
@@ -14,18 +16,13 @@
 
 namespace {
 
+using LocalFileBytes::writeMakingFolders;
+
 QTemporaryDir *folders = nullptr;
 
 QString under(const QString &relative)
 {
     return folders->filePath(relative);
-}
-
-bool write(const QString &path, const QByteArray &text)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
 }
 
 QByteArray entry(const QByteArray &name, const QByteArray &types, const QByteArray &extra = {})
@@ -39,37 +36,45 @@ QByteArray entry(const QByteArray &name, const QByteArray &types, const QByteArr
 // may add applications).
 void setUp()
 {
-    write(under("data/applications/notes.desktop"), entry("Notes", "text/plain;text/x-python;"));
-    write(under("data/applications/texteditor.desktop"), entry("Text Editor 2.0", "text/plain;"));
-    write(under("data/applications/editor9.desktop"), entry("Editor 9", "text/plain;"));
-    write(under("data/applications/editor10.desktop"), entry("Editor 10", "text/plain;"));
-    write(under("data/applications/pyide.desktop"), entry("Python IDE", "text/x-python;"));
-    write(under("data/applications/hidden.desktop"),
-          entry("Hidden Helper", "application/x-helper;", "NoDisplay=true\n"));
-    write(under("system/applications/webpad.desktop"), entry("Web Pad", "text/html;"));
+    writeMakingFolders(under("data/applications/notes.desktop"),
+                       entry("Notes", "text/plain;text/x-python;"));
+    writeMakingFolders(under("data/applications/texteditor.desktop"),
+                       entry("Text Editor 2.0", "text/plain;"));
+    writeMakingFolders(under("data/applications/editor9.desktop"),
+                       entry("Editor 9", "text/plain;"));
+    writeMakingFolders(under("data/applications/editor10.desktop"),
+                       entry("Editor 10", "text/plain;"));
+    writeMakingFolders(under("data/applications/pyide.desktop"),
+                       entry("Python IDE", "text/x-python;"));
+    writeMakingFolders(under("data/applications/hidden.desktop"),
+                       entry("Hidden Helper", "application/x-helper;", "NoDisplay=true\n"));
+    writeMakingFolders(under("system/applications/webpad.desktop"), entry("Web Pad", "text/html;"));
     // The type index that the desktop's tools keep beside the entries (update-desktop-database);
     // GIO reads the types of the entries from it.
-    write(under("data/applications/mimeinfo.cache"),
-          "[MIME Cache]\n"
-          "text/plain=notes.desktop;texteditor.desktop;editor9.desktop;editor10.desktop;\n"
-          "text/x-python=notes.desktop;pyide.desktop;\n"
-          "image/x-recorded=recorder.desktop;\n");
-    write(under("system/applications/mimeinfo.cache"), "[MIME Cache]\ntext/html=webpad.desktop;\n");
-    write(under("config/mimeapps.list"), "[Default Applications]\n"
-                                         "text/plain=texteditor.desktop\n"
-                                         "text/x-python=pyide.desktop\n"
-                                         "text/html=webpad.desktop\n");
+    writeMakingFolders(
+        under("data/applications/mimeinfo.cache"),
+        "[MIME Cache]\n"
+        "text/plain=notes.desktop;texteditor.desktop;editor9.desktop;editor10.desktop;\n"
+        "text/x-python=notes.desktop;pyide.desktop;\n"
+        "image/x-recorded=recorder.desktop;\n");
+    writeMakingFolders(under("system/applications/mimeinfo.cache"),
+                       "[MIME Cache]\ntext/html=webpad.desktop;\n");
+    writeMakingFolders(under("config/mimeapps.list"), "[Default Applications]\n"
+                                                      "text/plain=texteditor.desktop\n"
+                                                      "text/x-python=pyide.desktop\n"
+                                                      "text/html=webpad.desktop\n");
     QFile::link(QStringLiteral("/usr/share/mime"), under("system/mime"));
     // The stand-in application: it records its arguments and the descriptors it holds.
-    write(under("record.sh"), "#!/bin/sh\n"
-                              "out=\"$(dirname \"$0\")/record\"\n"
-                              "ls -l /proc/$$/fd > \"$out.fds\"\n"
-                              "printf '%s\\n' \"$@\" > \"$out.tmp\"\n"
-                              "mv \"$out.tmp\" \"$out.args\"\n");
+    writeMakingFolders(under("record.sh"), "#!/bin/sh\n"
+                                           "out=\"$(dirname \"$0\")/record\"\n"
+                                           "ls -l /proc/$$/fd > \"$out.fds\"\n"
+                                           "printf '%s\\n' \"$@\" > \"$out.tmp\"\n"
+                                           "mv \"$out.tmp\" \"$out.args\"\n");
     QFile::setPermissions(under("record.sh"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    write(under("data/applications/recorder.desktop"),
-          "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" +
-              QFile::encodeName(under("record.sh")) + " %f\nMimeType=image/x-recorded;\n");
+    writeMakingFolders(under("data/applications/recorder.desktop"),
+                       "[Desktop Entry]\nType=Application\nName=Recorder\nExec=" +
+                           QFile::encodeName(under("record.sh")) +
+                           " %f\nMimeType=image/x-recorded;\n");
     qputenv("XDG_DATA_HOME", QFile::encodeName(under("data")));
     qputenv("XDG_DATA_DIRS", QFile::encodeName(under("system")));
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(under("config")));
@@ -84,26 +89,6 @@ QStringList titles(const QList<Applications::Application> &applications)
         result << application.title;
     return result;
 }
-
-// Opened without close-on-exec, as a careless library might: no launched program may see it.
-class StrayDescriptor {
-public:
-    explicit StrayDescriptor(const QString &path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT, 0600))
-    {
-    }
-    ~StrayDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    StrayDescriptor(const StrayDescriptor &) = delete;
-    StrayDescriptor &operator=(const StrayDescriptor &) = delete;
-    bool isInherited() const { return m_fd > 2 && !(::fcntl(m_fd, F_GETFD) & FD_CLOEXEC); }
-
-private:
-    int m_fd;
-};
 
 } // namespace
 
@@ -201,7 +186,7 @@ private Q_SLOTS:
     void launchHandsOverTheFileAlone()
     {
         const QString file = under("copy of 'quoted' -name.txt");
-        QVERIFY(write(file, "text\n"));
+        QVERIFY(writeMakingFolders(file, "text\n"));
         StrayDescriptor stray(under("stray-descriptor"));
         QVERIFY(stray.isInherited());
         QCOMPARE(Applications::launch(QStringLiteral("recorder.desktop"), file), std::nullopt);

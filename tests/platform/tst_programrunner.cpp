@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "StrayDescriptor.h"
 #include "platform/Cancellation.h"
 #include "platform/ProgramRunner.h"
 
@@ -72,24 +73,6 @@ pid_t writtenPid(const QString &path)
     const QByteArray text = file.readAll();
     return text.endsWith('\n') ? pid_t(text.trimmed().toInt()) : 0;
 }
-
-// Opened without close-on-exec, as a careless library might: no child may see it.
-class StrayDescriptor {
-public:
-    StrayDescriptor() : m_fd(::open("/dev/null", O_RDONLY)) {}
-    ~StrayDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    StrayDescriptor(const StrayDescriptor &) = delete;
-    StrayDescriptor &operator=(const StrayDescriptor &) = delete;
-
-    bool isInherited() const { return m_fd > 2 && !(::fcntl(m_fd, F_GETFD) & FD_CLOEXEC); }
-
-private:
-    int m_fd;
-};
 
 } // namespace
 

@@ -1,6 +1,8 @@
 #include "platform/Shell.h"
 #include "platform/Text.h"
+#include "platform/Ungrouped.h"
 
+#include <QLocale>
 #include <QProcess>
 #include <QTest>
 
@@ -73,6 +75,48 @@ private Q_SLOTS:
         // CR LF is one break; every other break character is one of its own.
         QCOMPARE(QStringLiteral("a\r\nb\rc\n\nd\u2029e").split(Text::lineBreaks()),
                  (QStringList{"a", "b", "c", "", "d", "e"}));
+    }
+    void ungroupedText_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<qint64>("whole");
+        QTest::addColumn<QString>("wholeText");
+        QTest::addColumn<QString>("decimalText");
+        QTest::newRow("English") << "en_US" << qint64(1234567) << "1234567"
+                                 << "1234.5";
+        QTest::newRow("German") << "de_DE" << qint64(-65536) << "-65536"
+                                << "1234,5";
+        QTest::newRow("Arabic digits") << "ar_EG" << qint64(22) << "٢٢"
+                                       << "١٢٣٤٫٥";
+    }
+    void ungroupedText()
+    {
+        QFETCH(QString, locale);
+        QFETCH(qint64, whole);
+        QFETCH(QString, wholeText);
+        QFETCH(QString, decimalText);
+        const QLocale shown(locale);
+        QCOMPARE(Ungrouped::text(whole, shown), wholeText);
+        QCOMPARE(Ungrouped::text(1234.5, 1, shown), decimalText);
+        // What is shown reads back as the same number.
+        QCOMPARE(Ungrouped::number(wholeText, shown), std::optional<qint64>(whole));
+    }
+    void ungroupedNumber_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<std::optional<qint64>>("number");
+        QTest::newRow("plain") << "8080" << std::optional<qint64>(8080);
+        QTest::newRow("negative") << "-3" << std::optional<qint64>(-3);
+        QTest::newRow("grouped") << "1,024" << std::optional<qint64>();
+        QTest::newRow("fraction") << "1.5" << std::optional<qint64>();
+        QTest::newRow("word") << "port" << std::optional<qint64>();
+        QTest::newRow("empty") << "" << std::optional<qint64>();
+    }
+    void ungroupedNumber()
+    {
+        QFETCH(QString, typed);
+        QFETCH(std::optional<qint64>, number);
+        QCOMPARE(Ungrouped::number(typed, QLocale(QLocale::English)), number);
     }
 };
 

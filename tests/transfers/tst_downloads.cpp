@@ -1,3 +1,4 @@
+#include "LocalFileBytes.h"
 #include "MemoryVolume.h"
 #include "RawNames.h"
 #include "RemoteChangesFixture.h"
@@ -31,6 +32,10 @@ Q_DECLARE_METATYPE(ExistingFile)
 
 namespace {
 
+using LocalFileBytes::content;
+using LocalFileBytes::localMode;
+using LocalFileBytes::write;
+
 // A server name in a shell script: every byte written as printf's octal escape.
 QString shellName(const QByteArray &bytes)
 {
@@ -62,13 +67,6 @@ bool writeRaw(const QString &folder, const QByteArray &name, const QByteArray &d
     return bool(file);
 }
 
-// The permission bits of a local item.
-uint localMode(const QString &path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
-
 // Gives a local folder and everything in it to the unprivileged user (nobody).
 bool giveToNobody(const QString &folder)
 {
@@ -80,18 +78,6 @@ bool giveToNobody(const QString &folder)
          !error && entry != std::filesystem::recursive_directory_iterator(); entry.increment(error))
         given = ::lchown(entry->path().c_str(), Nobody, Nobody) == 0 && given;
     return given && !error;
-}
-
-QByteArray content(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-bool write(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
 }
 
 bool setModified(const QString &path, const QDateTime &when)

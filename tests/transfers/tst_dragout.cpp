@@ -1,3 +1,4 @@
+#include "LocalFileBytes.h"
 #include "RemoteChangesFixture.h"
 #include "files/ServerDragData.h"
 #include "files/ServerItems.h"
@@ -20,36 +21,13 @@
 
 namespace {
 
+using LocalFileBytes::content;
+using LocalFileBytes::localMode;
+using LocalFileBytes::namesIn;
+using LocalFileBytes::write;
+
 const QRegularExpression DragFolderName(QStringLiteral(
     "^Quillmere-drag-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"));
-
-QByteArray content(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-bool write(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-// The names in a local folder, hidden ones too, sorted.
-QStringList namesIn(const QString &folder)
-{
-    QStringList names = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                               QDir::NoDotAndDotDot);
-    names.sort();
-    return names;
-}
-
-// The permission bits of a local item.
-uint localMode(const QString &path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
 
 // Every file below a folder by its path there, with its content.
 QMap<QString, QByteArray> tree(const QString &folder)

@@ -1,3 +1,4 @@
+#include "LocalFileBytes.h"
 #include "RemoteChangesFixture.h"
 #include "files/LocalName.h"
 #include "remote/LocalPaths.h"
@@ -12,18 +13,8 @@
 
 namespace {
 
-QByteArray content(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-bool write(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
+using LocalFileBytes::content;
+using LocalFileBytes::writeMakingFolders;
 
 const QString Tag = QStringLiteral("A1B2C3");
 const QString Staging = QStringLiteral(".quillmere-0A1B2C3D");
@@ -170,7 +161,7 @@ private Q_SLOTS:
         QFETCH(QString, target);
         QFETCH(bool, kept);
         const QByteArray data = "0123456789";
-        QVERIFY(write(local(QStringLiteral("a.txt")), data));
+        QVERIFY(writeMakingFolders(local(QStringLiteral("a.txt")), data));
         const QString temp = QStringLiteral(".a.txt.quillmere-") + Tag;
         remote(QStringLiteral("printf 01234 > ") + temp);
         if (target == QLatin1String("file"))
@@ -219,7 +210,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, choice);
         QFETCH(std::optional<QString>, savedChoice);
-        QVERIFY(write(local(QStringLiteral("site/index.html")), "<p>"));
+        QVERIFY(writeMakingFolders(local(QStringLiteral("site/index.html")), "<p>"));
         remote(QStringLiteral("mkdir site"));
         QueuedTransfer record = upload(local(QStringLiteral("site")));
         record.choice = choice;
@@ -251,7 +242,7 @@ private Q_SLOTS:
     {
         QFETCH(std::optional<QString>, choice);
         QFETCH(bool, started);
-        QVERIFY(write(local(QStringLiteral("site/index.html")), "<p>new</p>"));
+        QVERIFY(writeMakingFolders(local(QStringLiteral("site/index.html")), "<p>new</p>"));
         const QString temp = QStringLiteral("site/.index.html.quillmere-") + Tag;
         remote(QStringLiteral("mkdir site && printf old > site/index.html && printf 01234 > ") +
                temp);
@@ -278,7 +269,7 @@ private Q_SLOTS:
         QFETCH(bool, changed);
         remote(QStringLiteral("printf abcdefghij > big"));
         const QString partial = local(Staging + QStringLiteral("/big"));
-        QVERIFY(write(partial, "abcde"));
+        QVERIFY(writeMakingFolders(partial, "abcde"));
         QueuedTransfer record = download(QStringLiteral("big"));
         record.temp = local(Staging);
         record.source = serverStamp(QStringLiteral("big"));
@@ -299,7 +290,7 @@ private Q_SLOTS:
     // temporary file on the server.
     void notPlaced()
     {
-        QVERIFY(write(local(QStringLiteral("a.txt")), "data"));
+        QVERIFY(writeMakingFolders(local(QStringLiteral("a.txt")), "data"));
         QueuedTransfer waiting = upload(local(QStringLiteral("a.txt")));
         waiting.remote = m_work + QStringLiteral("/gone");
         waiting.temp = waiting.remote + QStringLiteral("/.a.txt.quillmere-") + Tag;
@@ -336,16 +327,16 @@ private Q_SLOTS:
         QFETCH(bool, isUpload);
         QFETCH(QString, temp);
         QTemporaryDir home;
-        QVERIFY(write(home.filePath(QStringLiteral("canary")), "home"));
-        QVERIFY(write(home.filePath(Staging + QStringLiteral("/canary")), "staging"));
-        QVERIFY(write(local(QStringLiteral("canary")), "local"));
+        QVERIFY(writeMakingFolders(home.filePath(QStringLiteral("canary")), "home"));
+        QVERIFY(writeMakingFolders(home.filePath(Staging + QStringLiteral("/canary")), "staging"));
+        QVERIFY(writeMakingFolders(local(QStringLiteral("canary")), "local"));
         remote(QStringLiteral("printf server > canary; printf old > a.txt; printf abc > big"));
         temp.replace(QStringLiteral("{l}"), m_local->path())
             .replace(QStringLiteral("{h}"), home.path())
             .replace(QStringLiteral("{w}"), m_work);
         QueuedTransfer record;
         if (isUpload) {
-            QVERIFY(write(local(QStringLiteral("a.txt")), "new"));
+            QVERIFY(writeMakingFolders(local(QStringLiteral("a.txt")), "new"));
             record = upload(local(QStringLiteral("a.txt")));
             record.started = true;
         } else {
@@ -385,7 +376,7 @@ private Q_SLOTS:
         QFETCH(QString, cut);
         // "\x01" stands for the NUL, which a data row can't carry in a literal.
         const QString control = cut == QLatin1String("\x01") ? QString(QChar(0)) : cut;
-        QVERIFY(write(local(QStringLiteral("victim/canary")), "mine"));
+        QVERIFY(writeMakingFolders(local(QStringLiteral("victim/canary")), "mine"));
         remote(QStringLiteral("printf abc > big"));
         const QString path = local(QStringLiteral("victim")) + control + QStringLiteral("x");
         QueuedTransfer record;

@@ -1,3 +1,4 @@
+#include "LocalFileBytes.h"
 #include "RemoteChangesFixture.h"
 #include "kit/AppLanguage.h"
 #include "platform/RuntimeDir.h"
@@ -24,6 +25,8 @@ Q_DECLARE_METATYPE(ClashQuestion::Answer)
 
 namespace {
 
+using LocalFileBytes::localMode;
+
 // A server name in a shell script: every byte written as printf's octal escape.
 QString shellName(const QByteArray &bytes)
 {
@@ -31,12 +34,6 @@ QString shellName(const QByteArray &bytes)
     for (const char byte : bytes)
         escaped += QStringLiteral("\\%1").arg(uint(uchar(byte)), 3, 8, QLatin1Char('0'));
     return QStringLiteral("\"$(printf '") + escaped + QStringLiteral("')\"");
-}
-
-uint localMode(const QString &path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
 const QRegularExpression RelayName(QStringLiteral("^quillmere-relay-[0-9A-F]{8}$"));

@@ -1,3 +1,4 @@
+#include "LocalFileBytes.h"
 #include "remote/RemoteFile.h"
 #include "remote/RemoteText.h"
 #include "remote/SFTPText.h"
@@ -22,6 +23,8 @@ Q_DECLARE_METATYPE(OptionalRow)
 Q_DECLARE_METATYPE(OptionalFile)
 
 namespace {
+
+using LocalFileBytes::writeMakingFolders;
 
 const QString Local = QStringLiteral("/home/me/site");
 const QString Target = QStringLiteral("/srv/site");
@@ -117,13 +120,6 @@ void compareLines(const QStringList &made, const QStringList &expected)
 const QStringList Replaced{"put -p L T", "-chown 1001 T", "-chgrp 1002 T", "rename T S"};
 const QStringList Appended{"put -a -p L S"};
 const QStringList New{"put -p L S"};
-
-bool write(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return QDir().mkpath(QFileInfo(path).absolutePath()) && file.open(QIODevice::WriteOnly) &&
-           file.write(content) == content.size();
-}
 
 } // namespace
 
@@ -354,12 +350,12 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString root = dir.filePath(QStringLiteral("site"));
-        QVERIFY(write(root + QStringLiteral("/a.txt"), "aaa"));
-        QVERIFY(write(root + QStringLiteral("/.hidden"), "h"));
-        QVERIFY(write(root + QStringLiteral("/sub/b"), "bbbb"));
-        QVERIFY(write(root + QStringLiteral("/sub/deeper/c"), ""));
-        QVERIFY(write(root + QStringLiteral("/.dots/d"), "dd"));
-        QVERIFY(write(dir.filePath(QStringLiteral("outside/e")), "e"));
+        QVERIFY(writeMakingFolders(root + QStringLiteral("/a.txt"), "aaa"));
+        QVERIFY(writeMakingFolders(root + QStringLiteral("/.hidden"), "h"));
+        QVERIFY(writeMakingFolders(root + QStringLiteral("/sub/b"), "bbbb"));
+        QVERIFY(writeMakingFolders(root + QStringLiteral("/sub/deeper/c"), ""));
+        QVERIFY(writeMakingFolders(root + QStringLiteral("/.dots/d"), "dd"));
+        QVERIFY(writeMakingFolders(dir.filePath(QStringLiteral("outside/e")), "e"));
         QVERIFY(QFile::link(root + QStringLiteral("/a.txt"), root + QStringLiteral("/to-file")));
         QVERIFY(QFile::link(root + QStringLiteral("/sub"), root + QStringLiteral("/to-folder")));
         QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside")),

@@ -1,10 +1,12 @@
 #include "app/ui/HostEditor.h"
 
 #include "app/HostEditing.h"
+#include "kit/ui/FolderDialog.h"
 #include "kit/ui/HeadElidedLabel.h"
 #include "kit/ui/SchemePalette.h"
 #include "kit/ui/SettingsFooter.h"
 #include "kit/ui/SettingsSection.h"
+#include "kit/ui/SymbolButton.h"
 #include "kit/ui/Symbols.h"
 #include "kit/ui/WindowShow.h"
 #include "model/HostStore.h"
@@ -12,6 +14,7 @@
 #include "platform/MainThread.h"
 #include "platform/Shortcuts.h"
 #include "platform/TildePath.h"
+#include "platform/Ungrouped.h"
 #include "settings/ui/PasswordList.h"
 
 #include <QCheckBox>
@@ -224,9 +227,7 @@ void HostEditor::buildConnection(SettingsSection *section)
 
     // A plain field rather than a spin box: a stored port out of range shows as it is (and
     // keeps Save disabled) instead of being clamped behind the user's back.
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    auto *port = field(locale.toString(m_host.port), {}, QStringLiteral("port"));
+    auto *port = field(Ungrouped::text(m_host.port), {}, QStringLiteral("port"));
     connect(port, &QLineEdit::textEdited, this, [this](const QString &text) {
         m_host.port = HostEditing::typedPort(text);
         changed();
@@ -330,12 +331,9 @@ void HostEditor::buildIdentification(SettingsSection *section, const QStringList
     groupLayout->addWidget(m_group, 1);
     const QStringList choices = HostEditing::groupChoices(groups);
     if (!choices.isEmpty()) {
-        m_groupMenu = new QToolButton;
+        m_groupMenu =
+            SymbolButton::make(QStringLiteral("chevron.down"), tr("Choose an existing group"));
         m_groupMenu->setObjectName(QStringLiteral("groupMenu"));
-        m_groupMenu->setAutoRaise(true);
-        m_groupMenu->setIcon(Symbols::icon(QStringLiteral("chevron.down")));
-        m_groupMenu->setToolTip(tr("Choose an existing group"));
-        m_groupMenu->setAccessibleName(tr("Choose an existing group"));
         m_groupMenu->setPopupMode(QToolButton::InstantPopup);
         m_groupMenu->setStyleSheet(
             QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
@@ -438,12 +436,8 @@ QWidget *HostEditor::makeFavorite(const Favorite &entry)
     auto *path = new HeadElidedLabel(entry.path);
     path->setObjectName(QStringLiteral("favoritePath"));
     path->setForegroundRole(QPalette::PlaceholderText);
-    auto *remove = new QToolButton;
+    auto *remove = SymbolButton::make(QStringLiteral("minus.circle"), tr("Remove this favorite"));
     remove->setObjectName(QStringLiteral("removeFavorite"));
-    remove->setAutoRaise(true);
-    remove->setIcon(Symbols::icon(QStringLiteral("minus.circle")));
-    remove->setAccessibleName(tr("Remove this favorite"));
-    remove->setToolTip(tr("Remove this favorite"));
     connect(remove, &QToolButton::clicked, this, [this, id] { removeFavorite(id); });
     first->addWidget(name);
     first->addWidget(path, 1);
@@ -463,12 +457,9 @@ QWidget *HostEditor::makeFavorite(const Favorite &entry)
     second->addWidget(computer);
     second->addWidget(local, 1);
     if (entry.local) {
-        auto *clear = new QToolButton;
+        auto *clear =
+            SymbolButton::make(QStringLiteral("xmark.circle"), tr("Remove the local folder"));
         clear->setObjectName(QStringLiteral("removeLocal"));
-        clear->setAutoRaise(true);
-        clear->setIcon(Symbols::icon(QStringLiteral("xmark.circle")));
-        clear->setAccessibleName(tr("Remove the local folder"));
-        clear->setToolTip(tr("Remove the local folder"));
         connect(clear, &QToolButton::clicked, this, [this, id] {
             if (Favorite *edited = favorite(id)) {
                 edited->local.reset();
@@ -568,11 +559,11 @@ void HostEditor::pickFolder(const QUuid &id)
     if (!entry)
         return;
     const QString start = entry->local ? TildePath::expand(*entry->local) : QString();
-    const QString chosen = QFileDialog::getExistingDirectory(this, tr("Choose…"), start);
-    if (chosen.isEmpty())
+    const std::optional<QString> chosen = FolderDialog::choose(this, {tr("Choose…"), start});
+    if (!chosen)
         return;
     if ((entry = favorite(id))) {
-        entry->local = TildePath::abbreviate(QFileInfo(chosen).absoluteFilePath());
+        entry->local = TildePath::abbreviate(QFileInfo(*chosen).absoluteFilePath());
         rebuildFavorites();
     }
 }

@@ -1,5 +1,6 @@
 #include "app/ui/ListOverlay.h"
 
+#include "kit/ui/CentredText.h"
 #include "kit/ui/SymbolMenu.h"
 #include "kit/ui/Symbols.h"
 
@@ -31,9 +32,7 @@ ListOverlay::ListOverlay(QWidget *over)
     m_symbol->setAlignment(Qt::AlignCenter);
     // The typed text is part of these: never read as markup.
     for (QLabel *label : {m_title, m_description}) {
-        label->setTextFormat(Qt::PlainText);
-        label->setAlignment(Qt::AlignCenter);
-        label->setWordWrap(true);
+        CentredText::setUp(label);
         label->setMaximumWidth(TextWidth);
     }
     QFont title = m_title->font();

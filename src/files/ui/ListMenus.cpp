@@ -24,16 +24,6 @@ struct Messages {
     Q_DECLARE_TR_FUNCTIONS(ListMenus)
 };
 
-QAction *toggle(const QString &title, bool on, std::function<void(bool)> set, QObject *parent)
-{
-    auto *item = new QAction(SymbolMenu::literal(title), parent);
-    item->setCheckable(true);
-    item->setChecked(on);
-    QObject::connect(item, &QAction::toggled, item,
-                     [set = std::move(set)](bool checked) { set(checked); });
-    return item;
-}
-
 } // namespace
 
 namespace ListMenus {
@@ -68,13 +58,11 @@ void addNewItems(QMenu *menu, PanelRequests &requests, bool server)
 
 void addViewToggles(QMenu *menu, FilePanelState &state, Defaults &settings, ViewKeys keys)
 {
-    menu->addAction(toggle(
-        Messages::tr("Show Hidden Files"), settings.get(*keys.hidden),
-        [&settings, keys](bool on) { settings.set(*keys.hidden, on); }, menu));
-    menu->addAction(toggle(
-        Messages::tr("Folders First"), settings.get(*keys.foldersFirst),
-        [&settings, keys](bool on) { settings.set(*keys.foldersFirst, on); }, menu));
-    menu->addAction(toggle(
+    menu->addAction(
+        SymbolMenu::toggle(Messages::tr("Show Hidden Files"), settings, *keys.hidden, menu));
+    menu->addAction(
+        SymbolMenu::toggle(Messages::tr("Folders First"), settings, *keys.foldersFirst, menu));
+    menu->addAction(SymbolMenu::toggle(
         Messages::tr("Show Permissions"), FileColumns::permissions(settings.get(*keys.columns)),
         [&settings, keys](bool on) {
             FileColumns::store(settings, *keys.columns,
@@ -84,10 +72,9 @@ void addViewToggles(QMenu *menu, FilePanelState &state, Defaults &settings, View
     PanelCoupling &coupling = state.coupling();
     if (coupling.besideList()) {
         menu->addSeparator();
-        menu->addAction(toggle(
-            Messages::tr("Compare Folders"), settings.get(Settings::FilesCompare),
-            [&settings](bool on) { settings.set(Settings::FilesCompare, on); }, menu));
-        QAction *together = toggle(
+        menu->addAction(SymbolMenu::toggle(Messages::tr("Compare Folders"), settings,
+                                           Settings::FilesCompare, menu));
+        QAction *together = SymbolMenu::toggle(
             Messages::tr("Browse Together"), coupling.together(),
             [&coupling](bool) { coupling.toggleTogether(); }, menu);
         const FileBrowser *browser = state.browser();

@@ -12,6 +12,7 @@
 #include "files/ui/LocalMenus.h"
 #include "files/ui/PathBar.h"
 #include "files/ui/ProblemLine.h"
+#include "kit/ui/SymbolButton.h"
 #include "kit/ui/Symbols.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
@@ -31,18 +32,20 @@ LocalColumn::LocalColumn(FilePanelState &state, PanelRequests &requests, Default
       m_bar(new PathBar(
           tr("Local"), QStringLiteral("laptopcomputer"),
           [this] {
-              m_home = button(QStringLiteral("house"), tr("Home Folder"), tr("Home Folder"));
+              m_home = SymbolButton::labelled(QStringLiteral("house"), tr("Home Folder"),
+                                              tr("Home Folder"));
               m_home->setObjectName(QStringLiteral("homeFolder"));
               return QList<QWidget *>{m_home};
           },
           [this] {
-              m_reveal = button(QStringLiteral("folder"), tr("Show in File Manager"),
-                                tr("Show in File Manager"));
+              m_reveal = SymbolButton::labelled(
+                  QStringLiteral("folder"), tr("Show in File Manager"), tr("Show in File Manager"));
               m_reveal->setObjectName(QStringLiteral("showInFileManager"));
-              m_filter =
-                  button(QStringLiteral("line.3.horizontal.decrease.circle"), tr("Filter"),
-                         tr("Filter (%1)").arg(Shortcuts::Find.toString(QKeySequence::NativeText)));
-              m_more = button(QStringLiteral("ellipsis.circle"), tr("More"), tr("More"));
+              m_filter = SymbolButton::labelled(
+                  QStringLiteral("line.3.horizontal.decrease.circle"), tr("Filter"),
+                  tr("Filter (%1)").arg(Shortcuts::Find.toString(QKeySequence::NativeText)));
+              m_more =
+                  SymbolButton::labelled(QStringLiteral("ellipsis.circle"), tr("More"), tr("More"));
               m_more->setObjectName(QStringLiteral("more"));
               return QList<QWidget *>{m_reveal, m_filter, m_more};
           },
@@ -121,17 +124,6 @@ LocalColumn::LocalColumn(FilePanelState &state, PanelRequests &requests, Default
     showFolder();
     showProblem();
     showFilter();
-}
-
-QToolButton *LocalColumn::button(const QString &symbol, const QString &text, const QString &tip)
-{
-    auto *made = new QToolButton;
-    made->setIcon(Symbols::icon(symbol));
-    made->setText(text);
-    made->setToolTip(tip);
-    made->setAccessibleName(text);
-    made->setAutoRaise(true);
-    return made;
 }
 
 void LocalColumn::showFilter()

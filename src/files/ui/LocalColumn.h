@@ -49,7 +49,6 @@ private:
     void showProblem();
     void showFilter();
     void open(const QString &folder);
-    QToolButton *button(const QString &symbol, const QString &text, const QString &tip);
 
     FilePanelState &m_state;
     Defaults &m_settings;

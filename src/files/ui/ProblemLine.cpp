@@ -1,5 +1,6 @@
 #include "files/ui/ProblemLine.h"
 
+#include "kit/ui/SymbolButton.h"
 #include "kit/ui/Symbols.h"
 
 #include <QFrame>
@@ -35,10 +36,7 @@ ProblemLine::ProblemLine(QWidget *parent)
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
     m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_dismiss->setIcon(Symbols::icon(QStringLiteral("xmark")));
-    m_dismiss->setToolTip(tr("Dismiss"));
-    m_dismiss->setAccessibleName(tr("Dismiss"));
-    m_dismiss->setAutoRaise(true);
+    SymbolButton::setUp(m_dismiss, QStringLiteral("xmark"), tr("Dismiss"));
     m_offer->setObjectName(QStringLiteral("problemOffer"));
     m_offer->hide();
     // A long text wraps below; the symbol and the buttons stay level with its first line.

@@ -9,6 +9,7 @@
 #include "files/ui/ListMenus.h"
 #include "files/ui/PanelDialogs.h"
 #include "files/ui/PathBar.h"
+#include "kit/ui/SymbolButton.h"
 #include "kit/ui/SymbolMenu.h"
 #include "kit/ui/Symbols.h"
 #include "model/HostStore.h"
@@ -34,16 +35,6 @@ QCoro::Task<void> openFolder(QPointer<FileBrowser> browser, QString folder)
         co_await browser->open(std::move(folder), false, true);
 }
 
-QAction *toggle(const QString &title, bool on, std::function<void(bool)> set, QObject *parent)
-{
-    auto *item = new QAction(SymbolMenu::literal(title), parent);
-    item->setCheckable(true);
-    item->setChecked(on);
-    QObject::connect(item, &QAction::toggled, item,
-                     [set = std::move(set)](bool checked) { set(checked); });
-    return item;
-}
-
 } // namespace
 
 ServerHeader::ServerHeader(FilePanelState &state, PanelRequests &requests,
@@ -53,24 +44,27 @@ ServerHeader::ServerHeader(FilePanelState &state, PanelRequests &requests,
       m_bar(new PathBar(
           QString(), QStringLiteral("server.rack"),
           [this] {
-              m_terminal = button(QStringLiteral("terminal"), tr("Go to the Terminal's Folder"),
-                                  tr("Go to the Terminal's Folder"));
+              m_terminal = SymbolButton::labelled(QStringLiteral("terminal"),
+                                                  tr("Go to the Terminal's Folder"),
+                                                  tr("Go to the Terminal's Folder"));
               m_terminal->setObjectName(QStringLiteral("terminalFolder"));
               return QList<QWidget *>{m_terminal};
           },
           [this] {
-              m_favorites = button(QStringLiteral("star"), tr("Favorites"), tr("Favorites"));
+              m_favorites =
+                  SymbolButton::labelled(QStringLiteral("star"), tr("Favorites"), tr("Favorites"));
               m_favorites->setObjectName(QStringLiteral("favorites"));
-              m_refresh = button(
+              m_refresh = SymbolButton::labelled(
                   QStringLiteral("arrow.clockwise"), tr("Refresh"),
                   tr("Refresh (%1)").arg(Shortcuts::Refresh.toString(QKeySequence::NativeText)));
-              m_filter =
-                  button(QStringLiteral("line.3.horizontal.decrease.circle"), tr("Filter"),
-                         tr("Filter (%1)").arg(Shortcuts::Find.toString(QKeySequence::NativeText)));
-              m_together =
-                  button(QStringLiteral("link.circle.fill"), tr("Browse Together"),
-                         tr("Browsing together with the list beside this one: click to stop"));
-              m_more = button(QStringLiteral("ellipsis.circle"), tr("More"), tr("More"));
+              m_filter = SymbolButton::labelled(
+                  QStringLiteral("line.3.horizontal.decrease.circle"), tr("Filter"),
+                  tr("Filter (%1)").arg(Shortcuts::Find.toString(QKeySequence::NativeText)));
+              m_together = SymbolButton::labelled(
+                  QStringLiteral("link.circle.fill"), tr("Browse Together"),
+                  tr("Browsing together with the list beside this one: click to stop"));
+              m_more =
+                  SymbolButton::labelled(QStringLiteral("ellipsis.circle"), tr("More"), tr("More"));
               m_more->setObjectName(QStringLiteral("more"));
               return QList<QWidget *>{m_favorites, m_refresh, m_filter, m_together, m_more};
           },
@@ -137,17 +131,6 @@ void ServerHeader::setTransfersButton(QAbstractButton *button)
     if (!row)
         return;
     row->insertWidget(row->indexOf(m_more), button);
-}
-
-QToolButton *ServerHeader::button(const QString &symbol, const QString &text, const QString &tip)
-{
-    auto *made = new QToolButton;
-    made->setIcon(Symbols::icon(symbol));
-    made->setText(text);
-    made->setToolTip(tip);
-    made->setAccessibleName(text);
-    made->setAutoRaise(true);
-    return made;
 }
 
 QString ServerHeader::enclosing(const QString &path)
@@ -247,9 +230,8 @@ void ServerHeader::fillMore(QMenu *menu)
     menu->addAction(sync);
     menu->addSeparator();
     Defaults &settings = m_settings;
-    menu->addAction(toggle(
-        tr("Show Transfers"), settings.get(Settings::TransfersOpen),
-        [&settings](bool on) { settings.set(Settings::TransfersOpen, on); }, menu));
+    menu->addAction(
+        SymbolMenu::toggle(tr("Show Transfers"), settings, Settings::TransfersOpen, menu));
     if (inputs.secondServer) {
         menu->addAction(SymbolMenu::item(
             tr("Show This Computer Here Again"), std::nullopt, {},

@@ -55,7 +55,6 @@ private:
     void show();
     void showFavoritesLabel();
     void open(const QString &folder);
-    QToolButton *button(const QString &symbol, const QString &text, const QString &tip);
 
     FilePanelState &m_state;
     PanelRequests &m_requests;

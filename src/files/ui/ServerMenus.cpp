@@ -2,13 +2,13 @@
 
 #include "files/ui/ActionMenuItem.h"
 #include "files/ui/FileTable.h"
+#include "kit/ui/FolderDialog.h"
 #include "kit/ui/SymbolMenu.h"
 #include "platform/MainThread.h"
 #include "platform/Shortcuts.h"
 #include "platform/ui/ApplicationChooser.h"
 
 #include <QClipboard>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
@@ -163,14 +163,6 @@ void ServerMenus::paste()
 
 std::optional<QString> ServerMenus::chooseFolder(QWidget *parent, const QString &start)
 {
-    QFileDialog dialog(parent, tr("Download"), start);
-    dialog.setObjectName(QStringLiteral("downloadFolderDialog"));
-    // The desktop's own dialogs choose folders without this prompt or our start.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    dialog.setLabelText(QFileDialog::Accept, tr("Download"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return std::nullopt;
-    return dialog.selectedFiles().first();
+    return FolderDialog::choose(
+        parent, {tr("Download"), start, tr("Download"), QStringLiteral("downloadFolderDialog")});
 }

@@ -1,5 +1,6 @@
 #include "files/ui/ServerOverlay.h"
 
+#include "kit/ui/CentredText.h"
 #include "kit/ui/ScaledFont.h"
 #include "kit/ui/Symbols.h"
 #include "model/HostStore.h"
@@ -31,14 +32,6 @@ QVBoxLayout *centredColumn(QWidget *page)
     return column;
 }
 
-QLabel *centredLabel(QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    return label;
-}
 } // namespace
 
 ServerOverlay::ServerOverlay(FileBrowser *browser, HostStore *store,
@@ -60,7 +53,7 @@ ServerOverlay::ServerOverlay(FileBrowser *browser, HostStore *store,
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
     m_progress->setFixedWidth(ProgressWidth);
-    m_connecting = centredLabel(m_connectingPage);
+    m_connecting = CentredText::make(m_connectingPage);
     m_connecting->setObjectName(QStringLiteral("connectingTitle"));
     connecting->addWidget(m_progress, 0, Qt::AlignHCenter);
     connecting->addWidget(m_connecting);
@@ -70,14 +63,14 @@ ServerOverlay::ServerOverlay(FileBrowser *browser, HostStore *store,
 
     m_failurePage = new QWidget(this);
     QVBoxLayout *failure = centredColumn(m_failurePage);
-    m_symbol = centredLabel(m_failurePage);
-    m_title = centredLabel(m_failurePage);
+    m_symbol = CentredText::make(m_failurePage);
+    m_title = CentredText::make(m_failurePage);
     m_title->setObjectName(QStringLiteral("failureTitle"));
     QFont titleFont = scaledFont(font(), TitleScale);
     titleFont.setBold(true);
     m_title->setFont(titleFont);
     // ssh's words, from the server or the network: plain text the user can select and copy.
-    m_description = centredLabel(m_failurePage);
+    m_description = CentredText::make(m_failurePage);
     m_description->setObjectName(QStringLiteral("failureMessage"));
     m_description->setTextInteractionFlags(Qt::TextSelectableByMouse |
                                            Qt::TextSelectableByKeyboard);

@@ -1,37 +1,18 @@
 #include "kit/ui/Activation.h"
 
+#include "kit/ui/X11.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 #include <algorithm>
 #include <iterator>
 
-#if defined(QUILLMERE_HAVE_XCB) && QT_CONFIG(xcb)
-#include <xcb/xcb.h>
-#define QUILLMERE_X11_STARTUP 1
-#endif
-
 namespace {
 
 const char *const ActivationTokenVariable = "XDG_ACTIVATION_TOKEN";
 
-#ifdef QUILLMERE_X11_STARTUP
-xcb_connection_t *x11Connection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(xcb_connection_t *connection, const QByteArray &name)
-{
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()),
-        nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return atom;
-}
+#ifdef QUILLMERE_X11
+using X11::atom;
 
 // The time of the user's action that started the program, which a startup id carries at its
 // end ("..._TIME<n>"); 0 when it names none.
@@ -72,7 +53,7 @@ void sendStartupMessage(xcb_connection_t *connection, xcb_window_t root, const Q
 // been checked to be a short word of printable ASCII, so it goes into the message unquoted.
 void useStartupId(QWidget *window, const QByteArray &id)
 {
-    xcb_connection_t *connection = x11Connection();
+    xcb_connection_t *connection = X11::connection();
     if (!connection)
         return;
     const xcb_window_t target = xcb_window_t(window->winId());
@@ -115,7 +96,7 @@ void becomeRegular(QWidget *window, const LaunchTokens &tokens)
     window->activateWindow();
     if (wayland)
         qunsetenv(ActivationTokenVariable);
-#ifdef QUILLMERE_X11_STARTUP
+#ifdef QUILLMERE_X11
     if (!tokens.startupId.isEmpty())
         useStartupId(window, tokens.startupId.toLatin1());
 #endif

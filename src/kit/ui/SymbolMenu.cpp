@@ -1,6 +1,7 @@
 #include "kit/ui/SymbolMenu.h"
 
 #include "kit/ui/Symbols.h"
+#include "platform/Defaults.h"
 
 #include <QAction>
 
@@ -27,6 +28,24 @@ QAction *item(const QString &title, const std::optional<QString> &symbol, const 
     });
     show(symbol, result);
     return result;
+}
+
+QAction *toggle(const QString &title, bool on, std::function<void(bool)> set, QObject *parent)
+{
+    auto *item = new QAction(literal(title), parent);
+    item->setCheckable(true);
+    item->setChecked(on);
+    QObject::connect(item, &QAction::toggled, item,
+                     [set = std::move(set)](bool checked) { set(checked); });
+    return item;
+}
+
+QAction *toggle(const QString &title, Defaults &settings, const Setting<bool> &setting,
+                QObject *parent)
+{
+    return toggle(
+        title, settings.get(setting), [&settings, &setting](bool on) { settings.set(setting, on); },
+        parent);
 }
 
 void show(const std::optional<QString> &symbol, QAction *item)

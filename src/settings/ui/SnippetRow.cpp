@@ -1,6 +1,6 @@
 #include "settings/ui/SnippetRow.h"
 
-#include "kit/ui/Symbols.h"
+#include "kit/ui/SymbolButton.h"
 #include "settings/ui/CommandEdit.h"
 
 #include <QHBoxLayout>
@@ -22,10 +22,7 @@ SnippetRow::SnippetRow(const Snippet &snippet, QWidget *parent)
     m_command->setAccessibleName(tr("Command"));
     m_command->setPlaceholderText(tr("tail -f /var/log/syslog"));
     m_remove->setObjectName(QStringLiteral("remove"));
-    m_remove->setAutoRaise(true);
-    m_remove->setIcon(Symbols::icon(QStringLiteral("minus.circle")));
-    m_remove->setToolTip(tr("Remove this snippet"));
-    m_remove->setAccessibleName(tr("Remove this snippet"));
+    SymbolButton::setUp(m_remove, QStringLiteral("minus.circle"), tr("Remove this snippet"));
 
     auto *fields = new QVBoxLayout;
     fields->setContentsMargins(0, 0, 0, 0);

@@ -1,5 +1,6 @@
 #include "sync/ui/SyncSheet.h"
 
+#include "kit/ui/CentredText.h"
 #include "kit/ui/HeadElidedLabel.h"
 #include "kit/ui/ScaledFont.h"
 #include "kit/ui/SchemePalette.h"
@@ -45,15 +46,6 @@ QLabel *symbolLabel(const QString &symbol, const QColor &tint, int size, QWidget
     label->setPixmap(
         Symbols::icon(symbol, tint).pixmap(QSize(size, size), parent->devicePixelRatioF()));
     label->setAlignment(Qt::AlignCenter);
-    return label;
-}
-
-QLabel *centredLabel(QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
     return label;
 }
 
@@ -150,7 +142,7 @@ SyncSheet::SyncSheet(const SyncRequest &request, const QString &serverTitle,
     progress->setRange(0, 0);
     progress->setTextVisible(false);
     progress->setFixedWidth(ProgressWidth);
-    auto *comparingText = centredLabel(m_comparing);
+    auto *comparingText = CentredText::make(m_comparing);
     comparingText->setText(tr("Comparing…"));
     progress->setAccessibleName(comparingText->text());
     comparing->addWidget(progress, 0, Qt::AlignHCenter);
@@ -164,14 +156,14 @@ SyncSheet::SyncSheet(const SyncRequest &request, const QString &serverTitle,
     auto *unavailable = new QVBoxLayout(m_unavailable);
     unavailable->setSpacing(8);
     unavailable->addStretch(1);
-    m_unavailableSymbol = centredLabel(m_unavailable);
-    m_unavailableTitle = centredLabel(m_unavailable);
+    m_unavailableSymbol = CentredText::make(m_unavailable);
+    m_unavailableTitle = CentredText::make(m_unavailable);
     m_unavailableTitle->setObjectName(QStringLiteral("unavailableTitle"));
     QFont large = scaledFont(font(), TitleScale);
     large.setBold(true);
     m_unavailableTitle->setFont(large);
     // The system's or the server's words: the user may copy them.
-    m_unavailableText = centredLabel(m_unavailable);
+    m_unavailableText = CentredText::make(m_unavailable);
     m_unavailableText->setObjectName(QStringLiteral("unavailableText"));
     m_unavailableText->setForegroundRole(QPalette::PlaceholderText);
     m_unavailableText->setTextInteractionFlags(Qt::TextSelectableByMouse |

@@ -1,41 +1,12 @@
 #include "terminal/ui/BehindWindowBlur.h"
 
+#include "kit/ui/X11.h"
 #include "terminal/ui/WindowAccessor.h"
 
 #include <QEvent>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QWindow>
-
-#if defined(QUILLMERE_HAVE_XCB) && QT_CONFIG(xcb)
-#include <xcb/xcb.h>
-#define QUILLMERE_X11_BLUR 1
-#endif
-
-namespace {
-
-#ifdef QUILLMERE_X11_BLUR
-xcb_connection_t *x11Connection()
-{
-    if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        return nullptr;
-    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t blurAtom(xcb_connection_t *connection)
-{
-    static const QByteArray name("_KDE_NET_WM_BLUR_BEHIND_REGION");
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(name.size()), name.constData()),
-        nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return atom;
-}
-#endif
-
-} // namespace
 
 BehindWindowBlur::BehindWindowBlur(QWidget *parent)
     : QWidget(parent), m_accessor(new WindowAccessor(this))
@@ -64,8 +35,8 @@ BehindWindowBlur::~BehindWindowBlur()
 
 bool BehindWindowBlur::supported()
 {
-#ifdef QUILLMERE_X11_BLUR
-    return x11Connection() != nullptr;
+#ifdef QUILLMERE_X11
+    return X11::connection() != nullptr;
 #else
     return false;
 #endif
@@ -89,11 +60,12 @@ QList<quint32> BehindWindowBlur::region(QWidget *window)
 
 void BehindWindowBlur::updateWindow(QWidget *window)
 {
-#ifdef QUILLMERE_X11_BLUR
-    xcb_connection_t *connection = x11Connection();
+#ifdef QUILLMERE_X11
+    xcb_connection_t *connection = X11::connection();
     if (!connection || !window || !window->windowHandle())
         return;
-    const xcb_atom_t atom = blurAtom(connection);
+    const xcb_atom_t atom =
+        X11::atom(connection, QByteArrayLiteral("_KDE_NET_WM_BLUR_BEHIND_REGION"));
     if (atom == XCB_ATOM_NONE)
         return;
     const auto id = xcb_window_t(window->winId());

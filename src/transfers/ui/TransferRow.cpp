@@ -1,5 +1,6 @@
 #include "transfers/ui/TransferRow.h"
 
+#include "kit/ui/SymbolButton.h"
 #include "kit/ui/Symbols.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
@@ -119,9 +120,7 @@ TransferRow::TransferRow(const QModelIndex &entry, bool detail, TransfersDrawerS
         return made;
     };
     m_resume = button(QStringLiteral("transferResume"));
-    m_resume->setIcon(Symbols::icon(QStringLiteral("arrow.clockwise.circle.fill")));
-    m_resume->setToolTip(tr("Resume"));
-    m_resume->setAccessibleName(tr("Resume"));
+    SymbolButton::setUp(m_resume, QStringLiteral("arrow.clockwise.circle.fill"), tr("Resume"));
     connect(m_resume, &QToolButton::clicked, this, [this] {
         if (m_entry.isValid())
             m_state.resume(m_entry.data(TransferList::IdRole).toUuid());
@@ -202,8 +201,6 @@ void TransferRow::refresh()
         stops ? QStringLiteral("stop.circle.fill") : QStringLiteral("xmark.circle.fill");
     if (m_stop->property("symbol").toString() != stopName) {
         m_stop->setProperty("symbol", stopName);
-        m_stop->setIcon(Symbols::icon(stopName));
-        m_stop->setToolTip(stops ? tr("Stop") : tr("Dismiss"));
-        m_stop->setAccessibleName(m_stop->toolTip());
+        SymbolButton::setUp(m_stop, stopName, stops ? tr("Stop") : tr("Dismiss"));
     }
 }
