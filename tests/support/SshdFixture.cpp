@@ -57,8 +57,11 @@ SshdFixture::SshdFixture() : m_dir(QDir::tempPath() + QStringLiteral("/quillmere
 SshdFixture::~SshdFixture()
 {
     stop();
+    // By rm rather than QDir: cases leave names that aren't UTF-8, which QDir can't name back
+    // and would leave behind in the test user's home.
     if (!m_workDir.isEmpty())
-        QDir(m_workDir).removeRecursively();
+        ProcessRun::run(QStringLiteral("/bin/rm"),
+                        {QStringLiteral("-rf"), QStringLiteral("--"), m_workDir});
 }
 
 qint64 SshdFixture::sshdPid() const
