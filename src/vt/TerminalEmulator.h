@@ -151,9 +151,6 @@ private:
     // The last character written, for REP (a character and its combining marks).
     std::array<char32_t, 6> m_lastGlyph{};
     int m_lastGlyphLength = 0;
-    // Nothing but text went by since the last character, in this feed or an earlier one: a
-    // combining mark that comes next belongs to it.
-    bool m_afterText = false;
     long m_cellBudget = 0; // cells REP and DECALN may still write in this feed
     std::vector<std::weak_ptr<OscObserver>> m_oscObservers;
     TerminalPosition m_resizeDelta;

@@ -4,7 +4,6 @@
 #include "vt/TerminalScreen.h"
 #include "vt/TerminalSgr.h"
 
-#include <QChar>
 #include <algorithm>
 #include <charconv>
 #include <cstddef>
@@ -43,49 +42,36 @@ void TerminalEmulator::Sink::passThrough(const QByteArray &bytes)
 
 void TerminalEmulator::Sink::passThrough(const char *bytes, size_t length)
 {
-    if (m_emulator.m_afterText && m_pendingColumns == 0 && length >= 2 &&
-        static_cast<unsigned char>(bytes[0]) >= 0xc0) {
-        const size_t marks = combineMarks(bytes, length);
-        bytes += marks;
-        length -= marks;
-        if (length == 0)
-            return;
-    }
-    // Only text right before it gives a mark its base: after a control or a sequence,
-    // libvterm's own placing stands.
-    m_emulator.m_afterText = std::none_of(bytes, bytes + length, [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7f;
-    });
     settle(bytes, length);
     vterm_input_write(m_emulator.m_vt, bytes, length);
 }
 
-// Combining marks at the start of bytes, after a character libvterm wrote into the last
-// column in an earlier write: the screen adds them to that character. Returns how many
-// bytes it took (the stream filter hands over whole characters only).
-size_t TerminalEmulator::Sink::combineMarks(const char *bytes, size_t length)
+// libvterm adds marks to the character before its cursor (after catching up, the last one
+// written here). A character it wrote into the last column leaves its cursor there, waiting
+// to wrap: libvterm 0.1.4 then puts a mark that comes in a later write, or after a colour
+// change, alone at the start of the next line; the screen adds it to that character.
+void TerminalEmulator::Sink::marks(const char *bytes, size_t length)
 {
-    std::u32string marks;
-    size_t used = 0;
-    while (used < length) {
-        if (static_cast<unsigned char>(bytes[used]) < 0xc0)
-            break;
-        const int size = TerminalPlainText::length(bytes + used);
-        if (used + size_t(size) > length)
-            break;
-        const char32_t code = TerminalPlainText::decode(bytes + used, size);
-        const QChar::Category category = QChar::category(code);
-        if (category != QChar::Mark_NonSpacing && category != QChar::Mark_Enclosing)
-            break;
-        marks.push_back(code);
-        used += size_t(size);
+    if (m_pendingColumns == 0) {
+        std::u32string marks;
+        for (size_t used = 0; used < length;) {
+            const int size = TerminalPlainText::length(bytes + used);
+            marks.push_back(TerminalPlainText::decode(bytes + used, size));
+            used += size_t(size);
+        }
+        VTermPos cursor;
+        vterm_state_get_cursorpos(m_emulator.m_state, &cursor);
+        if (m_emulator.m_screen->combineWithLast({cursor.row, cursor.col}, marks)) {
+            // A repeat (REP) writes the character with its marks.
+            auto &glyph = m_emulator.m_lastGlyph;
+            for (const char32_t mark : marks) {
+                if (size_t(m_emulator.m_lastGlyphLength) < glyph.size())
+                    glyph[size_t(m_emulator.m_lastGlyphLength++)] = mark;
+            }
+            return;
+        }
     }
-    VTermPos cursor;
-    vterm_state_get_cursorpos(m_emulator.m_state, &cursor);
-    if (!m_emulator.m_screen->combineWithLast({cursor.row, cursor.col}, marks))
-        return 0;
-    return used;
+    passThrough(bytes, length);
 }
 
 void TerminalEmulator::Sink::settle(const char *bytes, size_t length)
@@ -139,7 +125,6 @@ void TerminalEmulator::Sink::catchUpPen()
 // stream filter hands it only whole ones.)
 void TerminalEmulator::Sink::text(const char *bytes, size_t length)
 {
-    m_emulator.m_afterText = true;
     const char *p = bytes;
     const char *const end = bytes + length;
     TerminalScreen &screen = *m_emulator.m_screen;
@@ -217,7 +202,6 @@ void TerminalEmulator::Sink::text(const char *bytes, size_t length)
 
 bool TerminalEmulator::Sink::sgr(std::string_view params)
 {
-    m_emulator.m_afterText = false;
     if (!TerminalSgr::apply(params, m_emulator.m_pen))
         return false;
     m_penChanged = true;
@@ -226,14 +210,12 @@ bool TerminalEmulator::Sink::sgr(std::string_view params)
 
 void TerminalEmulator::Sink::osc(std::string_view body)
 {
-    m_emulator.m_afterText = false;
     catchUpCursor(true); // observers may read the cursor
     m_emulator.handleOsc(body);
 }
 
 void TerminalEmulator::Sink::repeat(long count)
 {
-    m_emulator.m_afterText = false;
     if (m_emulator.m_lastGlyphLength == 0)
         return;
     const QByteArray character =
@@ -260,20 +242,17 @@ bool TerminalEmulator::Sink::fillScreen()
 
 void TerminalEmulator::Sink::answer(std::string_view bytes)
 {
-    m_emulator.m_afterText = false;
     // Sent with libvterm's own replies, after the feed.
     m_emulator.m_toProgram.append(bytes.data(), qsizetype(bytes.size()));
 }
 
 void TerminalEmulator::Sink::penAttributes(uint16_t attributes)
 {
-    m_emulator.m_afterText = false;
     m_emulator.m_pen.setAttrs(TerminalAttr::Faint | TerminalAttr::Conceal, attributes);
 }
 
 void TerminalEmulator::Sink::clearScrollback()
 {
-    m_emulator.m_afterText = false;
     m_emulator.m_screen->clearScrollback();
     Q_EMIT m_emulator.scrollbackCleared();
 }

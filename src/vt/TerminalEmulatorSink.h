@@ -4,7 +4,8 @@
 #include "vt/TerminalStreamFilter.h"
 
 // What the stream filter hands over, for one feed: bytes for libvterm, plain text and SGR
-// the emulator handles itself, OSC strings, REP and CSI 3 J.
+// the emulator handles itself, combining marks for the last character, OSC strings, REP and
+// CSI 3 J.
 //
 // Text the emulator writes itself moves its own cursor, and SGR it reads changes its own
 // pen; libvterm is told (settle) only before it reads bytes whose effect depends on them,
@@ -14,6 +15,7 @@ public:
     explicit Sink(TerminalEmulator &emulator) : m_emulator(emulator) {}
 
     void passThrough(const char *bytes, size_t length) override;
+    void marks(const char *bytes, size_t length) override;
     void text(const char *bytes, size_t length) override;
     bool sgr(std::string_view params) override;
     void osc(std::string_view body) override;
@@ -22,16 +24,8 @@ public:
     void clearScrollback() override;
     void answer(std::string_view bytes) override;
     void penAttributes(uint16_t attributes) override;
-    void cursorSaved(bool onNormalScreen) override
-    {
-        m_emulator.m_afterText = false;
-        m_emulator.cursorSaved(onNormalScreen);
-    }
-    void cursorRestored() override
-    {
-        m_emulator.m_afterText = false;
-        m_emulator.cursorRestored();
-    }
+    void cursorSaved(bool onNormalScreen) override { m_emulator.cursorSaved(onNormalScreen); }
+    void cursorRestored() override { m_emulator.cursorRestored(); }
     // Brings libvterm up to date: the feed is over.
     void finish() { settle(nullptr, 0); }
 
@@ -40,7 +34,6 @@ private:
     // Before libvterm reads bytes (none: the feed ends): moves its cursor past the text
     // written here and gives it the pen, where those bytes may depend on either.
     void settle(const char *bytes, size_t length);
-    size_t combineMarks(const char *bytes, size_t length);
     void catchUpCursor(bool rewriteLast);
     void catchUpPen();
 

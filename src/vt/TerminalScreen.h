@@ -66,8 +66,9 @@ public:
     int cursorOffset(TerminalPosition cursor) const;
 
     // Combining marks that come after a character written into the last column, while the
-    // cursor waits to wrap: added to that character's cell (libvterm 0.1.4 drops a mark that
-    // comes in a later write than such a base). False when the cursor is not waiting there.
+    // cursor waits to wrap: added to that character's cell, whose pen stays (libvterm 0.1.4
+    // puts a mark that comes in a later write than such a base, or after a colour change,
+    // alone at the start of the next line). False when the cursor is not waiting there.
     bool combineWithLast(TerminalPosition cursor, std::u32string_view marks);
 
     // Scrollback of the normal screen; index 0 is the oldest line.

@@ -3,6 +3,7 @@
 #include "vt/TerminalCsiParts.h"
 #include "vt/TerminalPlainText.h"
 
+#include <QChar>
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -22,9 +23,6 @@ constexpr size_t MaxCsiParams = 256;
 constexpr size_t MaxIntermediates = 4;
 // Shorter runs of text are not worth handing over separately.
 constexpr ptrdiff_t MinTextRun = 4;
-// Most bytes held back with a character split across reads: the character it may combine
-// with and the marks after that.
-constexpr ptrdiff_t MaxHeldBase = 32;
 
 bool startsString(unsigned char c)
 {
@@ -62,6 +60,25 @@ int utf8Bytes(const char *p, const char *end, int length)
 bool isC1(unsigned char lead, unsigned char second)
 {
     return lead == C1Lead && second < 0xa0;
+}
+
+// Whether the whole UTF-8 character of length bytes at p is a combining mark.
+bool isMark(const char *p, int length)
+{
+    const QChar::Category category = QChar::category(TerminalPlainText::decode(p, length));
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing;
+}
+
+// The end of the whole combining marks from p on, before end.
+const char *marksEnd(const char *p, const char *end)
+{
+    while (p < end) {
+        const int length = utf8Length(static_cast<unsigned char>(*p));
+        if (length == 0 || utf8Bytes(p, end, length) < length || !isMark(p, length))
+            break;
+        p += length;
+    }
+    return p;
 }
 
 } // namespace
@@ -143,7 +160,6 @@ void TerminalStreamFilter::groundText(Input &input, const char *spanEnd)
         }
         run = nullptr;
     };
-    const char *const spanStart = input.p;
     const char *q = input.p;
     while (q < spanEnd) {
         if (!m_modes.singleShift()) {
@@ -151,36 +167,30 @@ void TerminalStreamFilter::groundText(Input &input, const char *spanEnd)
                 printable != q) {
                 run = run ? run : q;
                 q = printable;
+                m_afterCharacter = true;
                 continue;
             }
             if (const int length = TerminalPlainText::plainLength(q, spanEnd)) {
                 run = run ? run : q;
                 q += length;
+                m_afterCharacter = true;
                 continue;
             }
         }
         const unsigned char c = input.at(q);
-        if (run && c >= 0xc0) {
-            // Perhaps a combining mark: its base goes to libvterm with it, in one write
-            // (libvterm 0.1.4 drops a mark that comes in a later write than a base it left
-            // in the last column).
-            const char *base = q - 1;
-            while (base > run && (input.at(base) & 0xc0) == 0x80)
-                --base;
-            endRun(base);
-        } else {
-            endRun(q);
-        }
+        endRun(q);
         if (c >= 0x20)
             m_modes.characterShifted();
         if (c < 0x80) {
             m_modes.shift(c);
+            m_afterCharacter = c >= 0x20 && c != Del;
             ++q;
             continue;
         }
         // UTF-8. libvterm 0.1.4 keeps an unfinished character across controls and sequences
         // and finishes it with later bytes (a C1 control made of bytes far apart moves its
         // cursor off the screen): every character reaches it whole, or as U+FFFD.
+        const bool afterCharacter = std::exchange(m_afterCharacter, true);
         if (c < 0xc0) {
             ++q; // a lone continuation byte: libvterm replaces it by itself
             continue;
@@ -191,6 +201,14 @@ void TerminalStreamFilter::groundText(Input &input, const char *spanEnd)
             if (isC1(c, input.at(q + 1))) {
                 input.flush(q); // a C1 control: dropped
                 input.drop(q + 2);
+                m_afterCharacter = false;
+            } else if (const char *const marks = afterCharacter ? marksEnd(q, spanEnd) : q;
+                       marks > q) {
+                input.flush(q);
+                input.sink.marks(q, size_t(marks - q));
+                input.drop(marks);
+                q = marks;
+                continue;
             }
             q += length;
             // libvterm 0.1.4 picks the decoder by the first byte of each write and keeps it
@@ -202,12 +220,8 @@ void TerminalStreamFilter::groundText(Input &input, const char *spanEnd)
                 input.flush(q);
             }
         } else if (length > 0 && q + have == input.end) {
-            // Split across reads: the start is held back until the rest comes, with the
-            // character before it, which it may combine with (libvterm 0.1.4 drops a mark
-            // that comes in a later write than a base it left in the last column).
-            const char *base = heldBase(input, std::max(input.segment, spanStart), q);
-            input.flush(base);
-            m_utf8Base.assign(base, q);
+            // Split across reads: the start is held back until the rest comes.
+            input.flush(q);
             holdSplit(input, q, length);
             return;
         } else {
@@ -231,29 +245,10 @@ void TerminalStreamFilter::holdSplit(Input &input, const char *from, int length)
     m_state = State::Utf8;
 }
 
-// Where the character that what starts at q may combine with begins: the last character
-// before q that is not a mark, with the marks after it; q when there is none (a control, or
-// earliest, which is never inside a sequence).
-const char *TerminalStreamFilter::heldBase(const Input &input, const char *earliest, const char *q)
-{
-    const char *base = q;
-    while (base > earliest && q - base < MaxHeldBase) {
-        const char *start = base - 1;
-        while (start > earliest && (input.at(start) & 0xc0) == 0x80)
-            --start;
-        const unsigned char lead = input.at(start);
-        if (lead < 0x20 || lead == Del || (lead >= 0x80 && lead < C1Lead))
-            break;
-        base = start;
-        if (lead < 0x80 || TerminalPlainText::plainLength(start, q))
-            break; // a character that takes marks, not a mark
-    }
-    return base;
-}
-
 // input.p is at an ESC.
 void TerminalStreamFilter::escapeInGround(Input &input)
 {
+    m_afterCharacterAtEscape = std::exchange(m_afterCharacter, false);
     const char *esc = input.p;
     if (esc + 1 == input.end) {
         // Hold the ESC back until we know what follows it.
@@ -266,6 +261,7 @@ void TerminalStreamFilter::escapeInGround(Input &input)
     const unsigned char next = input.at(esc + 1);
     if (isInnerControl(next)) {
         // Executed while the escape goes on: passed alone, the ESC held back.
+        m_afterCharacterAtEscape = false;
         input.flush(esc);
         input.sink.passThrough(esc + 1, 1);
         input.p = esc + 2;
@@ -308,37 +304,18 @@ void TerminalStreamFilter::heldUtf8(Input &input)
     if (int(m_utf8.size()) < m_utf8Length && input.p == input.end)
         return; // still incomplete
     m_state = State::Ground;
-    if (int(m_utf8.size()) < m_utf8Length ||
-        isC1(static_cast<unsigned char>(m_utf8[0]), static_cast<unsigned char>(m_utf8[1]))) {
-        if (!m_utf8Base.empty())
-            input.sink.passThrough(m_utf8Base.data(), m_utf8Base.size());
-        if (int(m_utf8.size()) < m_utf8Length)
-            input.sink.passThrough(Replacement, 3); // cut short by what followed
+    if (int(m_utf8.size()) < m_utf8Length) {
+        input.sink.passThrough(Replacement, 3); // cut short by what followed
+        m_afterCharacter = true;
+    } else if (isC1(static_cast<unsigned char>(m_utf8[0]), static_cast<unsigned char>(m_utf8[1]))) {
+        m_afterCharacter = false; // dropped
+    } else if (m_afterCharacter && isMark(m_utf8.data(), m_utf8Length)) {
+        input.sink.marks(m_utf8.data(), m_utf8.size());
     } else {
-        // Further marks that follow go in the same write.
-        m_utf8Base += m_utf8;
-        for (int more = 0; more < 8 && input.p < input.end; ++more) {
-            const int length = utf8Length(input.at(input.p));
-            const int have = length ? utf8Bytes(input.p, input.end, length) : 0;
-            if (length > 0 && have < length && input.p + have == input.end &&
-                ptrdiff_t(m_utf8Base.size()) < MaxHeldBase) {
-                // Another character split across reads: held back with the rest (libvterm
-                // would drop a mark that comes after its base's write).
-                holdSplit(input, input.p, length);
-                return;
-            }
-            if (length == 0 || have < length ||
-                TerminalPlainText::plainLength(input.p, input.end) ||
-                isC1(input.at(input.p), input.at(input.p + 1)))
-                break;
-            m_utf8Base.append(input.p, size_t(length));
-            input.p += length;
-        }
-        input.drop(input.p);
-        input.sink.passThrough(m_utf8Base.data(), m_utf8Base.size());
+        input.sink.passThrough(m_utf8.data(), m_utf8.size());
+        m_afterCharacter = true;
     }
     m_utf8.clear();
-    m_utf8Base.clear();
 }
 
 // An ESC held back; input.segment == input.p.
@@ -346,6 +323,7 @@ void TerminalStreamFilter::heldEscape(Input &input)
 {
     const unsigned char c = input.at(input.p);
     if (isInnerControl(c)) {
+        m_afterCharacterAtEscape = false;
         input.sink.passThrough(input.p, 1);
         input.drop(++input.p);
         return;
@@ -411,6 +389,7 @@ void TerminalStreamFilter::escapeIntermediate(Input &input)
         m_state = State::Ground;
     } else {
         ++input.p; // a control executed, or a high byte libvterm ignores here
+        m_afterCharacterAtEscape = false;
     }
 }
 
@@ -470,8 +449,10 @@ void TerminalStreamFilter::csi(Input &input)
             break;
         } else if (c >= 0x80) {
             m_state = State::Ground; // libvterm drops the sequence and this byte
-        } else if (m_csiHeld) {
-            input.sink.passThrough(input.p - 1, 1); // C0 controls act inside a CSI
+        } else {
+            m_afterCharacterAtEscape = false; // C0 controls act inside a CSI
+            if (m_csiHeld)
+                input.sink.passThrough(input.p - 1, 1);
         }
         if (m_csiHeld)
             input.drop(input.p);
@@ -491,6 +472,9 @@ void TerminalStreamFilter::completeCsi(unsigned char final, Input &input)
         for (const std::string &sequence : sequences)
             input.sink.passThrough(sequence.data(), sequence.size());
     };
+    // A colour change leaves the character before it the one that marks combine with.
+    if (!m_sequenceOverflow && m_csiLeader == 0 && m_intermediates.empty() && final == 'm')
+        m_afterCharacter = m_afterCharacterAtEscape;
     if (m_csiHeld) {
         // Too many parameters for libvterm: an SGR list is passed on in parts, a list of
         // modes one by one; anything else is dropped.
@@ -540,6 +524,7 @@ void TerminalStreamFilter::completeCsi(unsigned char final, Input &input)
             const long count =
                 TerminalCsiParts::leadingNumber(std::string_view(m_csiParams), 1L << 30);
             input.sink.repeat(std::max(count, 1L));
+            m_afterCharacter = true; // the repeated character was written last
             break;
         }
         }
@@ -568,6 +553,7 @@ bool TerminalStreamFilter::quickSgr(Input &input, const char *esc)
     const std::string_view params(start, size_t(q - start));
     input.flush(esc); // what came before is drawn with the pen it had
     input.p = q + 1;
+    m_afterCharacter = m_afterCharacterAtEscape;
     if (input.sink.sgr(params))
         input.drop(input.p); // otherwise libvterm reads it
     m_modes.sgr(params);

@@ -20,6 +20,10 @@
 //   is held back until complete (libvterm 0.1.4 turns it into a replacement character when
 //   other text came before it in the write), and one cut short by other bytes becomes
 //   U+FFFD (libvterm would finish it with bytes that come after a control or a sequence).
+// - Combining marks that come right after a character, or with nothing but colour changes
+//   (SGR) between, in this read or an earlier one, go to Sink::marks: they belong to that
+//   character, as in xterm (libvterm 0.1.4 adds them only when they share its write, or when
+//   its cursor stands right after the character).
 // - CSI 3 J (clear the scrollback) is reported; libvterm swallows it.
 // - SCOSC and SCORC (CSI s, CSI u), unknown to libvterm, are passed on as DECSC and DECRC.
 // - After DECRC the cursor is brought back inside the screen (libvterm 0.1.4 puts back a
@@ -59,6 +63,8 @@ public:
     public:
         virtual ~Sink() = default;
         virtual void passThrough(const char *bytes, size_t length) = 0;
+        // Whole combining marks, nothing else, for the character written last.
+        virtual void marks(const char *bytes, size_t length) { passThrough(bytes, length); }
         // Plain text in the ground state, drawn as it is.
         virtual void text(const char *bytes, size_t length) { passThrough(bytes, length); }
         // A whole SGR (CSI params m) read in one piece while libvterm waits between
@@ -111,7 +117,6 @@ private:
     void escapeInGround(Input &input);
     void heldUtf8(Input &input);
     void holdSplit(Input &input, const char *from, int length);
-    static const char *heldBase(const Input &input, const char *earliest, const char *q);
     void heldEscape(Input &input);
     void escapeIntermediate(Input &input);
     void csi(Input &input);
@@ -139,9 +144,12 @@ private:
     StringKind m_kind = StringKind::Osc;
     std::string m_string;
     bool m_overflow = false;
-    std::string m_utf8;     // the start of a character split across reads
-    std::string m_utf8Base; // the character before it, held back with it
+    std::string m_utf8; // the start of a character split across reads
     int m_utf8Length = 0;
+    // A character was written last, with nothing but SGR since: a combining mark that comes
+    // now belongs to it. At an ESC it is kept aside until the sequence turns out an SGR.
+    bool m_afterCharacter = false;
+    bool m_afterCharacterAtEscape = false;
     char m_csiLeader = 0;
     std::string m_csiParams;
     int m_csiSeparators = 0;

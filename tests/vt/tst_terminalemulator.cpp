@@ -21,25 +21,13 @@ QString cellText(const TerminalEmulator &emulator, int row, int column)
     return QString::fromUcs4(text.data(), qsizetype(text.size()));
 }
 
-// Whether the byte at starts one of the combining marks mixedOutput writes (U+0300-U+036F,
-// U+20D0-U+20FF).
-bool isMarkStart(const QByteArray &bytes, qsizetype at)
-{
-    const auto byte = static_cast<unsigned char>(bytes[at]);
-    return byte == 0xcc || byte == 0xcd ||
-           (byte == 0xe2 && at + 1 < bytes.size() &&
-            static_cast<unsigned char>(bytes[at + 1]) == 0x83);
-}
-
-bool isMarkOrContinuation(const QByteArray &bytes, qsizetype at)
-{
-    return (static_cast<unsigned char>(bytes[at]) & 0xc0) == 0x80 || isMarkStart(bytes, at);
-}
+// Which of a cursor move's two numbers mixedOutput picks first.
+enum class PickOrder { ColumnFirst, RowFirst };
 
 // Output as programs write it: words of every kind of text, colour changes of every form
 // (including ones the emulator leaves to libvterm), line ends, cursor moves, erases,
 // insert mode, saving and restoring the cursor with its pen.
-QByteArray mixedOutput(std::mt19937 &random, int rows, int columns, int size)
+QByteArray mixedOutput(std::mt19937 &random, int rows, int columns, int size, PickOrder order)
 {
     static const char *const words[] = {
         "plain",         "text",     "Grüße",  "naïve",     "Ωmega",
@@ -109,11 +97,16 @@ QByteArray mixedOutput(std::mt19937 &random, int rows, int columns, int size)
             out += pick(2) ? "\r" : "\n";
             break;
         case 5: {
-            // One statement each: the operands of + are evaluated in no set order, and the
-            // stream must be the same whichever compiler built the test (the column first,
-            // as GCC did when the streams were written in one expression).
-            const int column = 1 + pick(columns);
-            const int row = 1 + pick(rows);
+            // One statement each, in the order asked for: the operands of + are evaluated in
+            // no set order, and the stream must be the same whichever compiler built the test.
+            int row = 0, column = 0;
+            if (order == PickOrder::ColumnFirst) {
+                column = 1 + pick(columns);
+                row = 1 + pick(rows);
+            } else {
+                row = 1 + pick(rows);
+                column = 1 + pick(columns);
+            }
             out += "\x1b[" + QByteArray::number(row) + ";" + QByteArray::number(column) + "H";
             break;
         }
@@ -143,6 +136,8 @@ QByteArray mixedOutput(std::mt19937 &random, int rows, int columns, int size)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(PickOrder)
 
 class TestTerminalEmulator : public QObject {
     Q_OBJECT
@@ -463,14 +458,17 @@ private Q_SLOTS:
             << QByteArrayList{"abcde\r\x1b[1;6H\xcc\x81x"};
     }
 
-    // libvterm leaves a character written in the last column waiting to wrap, and drops a
-    // mark that reaches it in a later write: a mark split across reads goes with its base.
+    // libvterm leaves a character written in the last column waiting to wrap, and puts a mark
+    // that reaches it in a later write alone on the next line, where the next character
+    // overwrites it: the mark joins its base however the reads cut them.
     void combiningMarkAtTheLastColumn_data()
     {
         QTest::addColumn<QByteArrayList>("chunks");
         QTest::addColumn<QString>("cell");
         const QString acute = QStringLiteral("e\u0301");
         QTest::newRow("together") << QByteArrayList{"\x1b[1;10He\xcc\x81x"} << acute;
+        QTest::newRow("mark in the next read")
+            << QByteArrayList{"\x1b[1;10He", "\xcc\x81x"} << acute;
         QTest::newRow("split inside the mark")
             << QByteArrayList{"\x1b[1;10He\xcc", "\x81x"} << acute;
         QTest::newRow("after a run") << QByteArrayList{"\x1b[1;3Habcdefge\xcc", "\x81x"} << acute;
@@ -497,6 +495,46 @@ private Q_SLOTS:
         const QString row = TerminalText::line(emulator.screen(), emulator.screen().line(0));
         QVERIFY2(row.endsWith(QStringLiteral("e\u0301x")), qPrintable(row));
         QCOMPARE(emulator.cursor().column, int(row.size()) - 1);
+    }
+
+    // A combining mark joins the character written last, even with a colour change between
+    // and that character in the last column waiting to wrap (as in xterm; libvterm 0.1.4
+    // puts the mark alone at the start of the next line): one screen whatever the reads.
+    void combiningMarkAfterAColourChange_data()
+    {
+        QTest::addColumn<QByteArrayList>("chunks");
+        // Bold is taken by the emulator, faint followed beside libvterm, a font left to it.
+        for (const QByteArray sgr : {"1", "2", "11"}) {
+            const QByteArray bytes = "\x1b[2;18H🙂 🙂 \x1b[" + sgr + "m\xcc\x81";
+            for (qsizetype first = 0; first <= bytes.size(); ++first) {
+                for (qsizetype second = first; second <= bytes.size(); ++second) {
+                    QTest::addRow("SGR %s, reads cut at %d and %d", sgr.constData(), int(first),
+                                  int(second))
+                        << QByteArrayList{bytes.first(first), bytes.sliced(first, second - first),
+                                          bytes.sliced(second)};
+                }
+            }
+            QByteArrayList bytewise;
+            for (const char byte : bytes)
+                bytewise << QByteArray(1, byte);
+            QTest::addRow("SGR %s, byte by byte", sgr.constData()) << bytewise;
+        }
+    }
+    void combiningMarkAfterAColourChange()
+    {
+        QFETCH(QByteArrayList, chunks);
+        TerminalEmulator emulator(7, 23);
+        for (const QByteArray &chunk : chunks)
+            emulator.feed(chunk);
+        // The space in the last column takes the mark and keeps its own pen.
+        QCOMPARE(cellText(emulator, 1, 22), QStringLiteral(" \u0301"));
+        QCOMPARE(int(cellAt(emulator, 1, 22).attrs), 0);
+        QCOMPARE(cellText(emulator, 2, 0), QString());
+        QCOMPARE(emulator.cursor(), (TerminalPosition{1, 22}));
+        // Still waiting to wrap: the next character starts the next line.
+        emulator.feed("x");
+        QCOMPARE(cellText(emulator, 2, 0), QStringLiteral("x"));
+        QCOMPARE(emulator.cursor(), (TerminalPosition{2, 1}));
     }
 
     // Plain text is written straight into the screen when it comes in runs; one character
@@ -558,30 +596,39 @@ private Q_SLOTS:
     }
 
     // The emulator writes most text and takes most colour changes without libvterm, and
-    // tells libvterm only when its bytes depend on them. Fed one character at a time,
-    // everything goes through libvterm: every cell, its pen, and the cursor must come out the same,
-    // whatever the reads.
+    // tells libvterm only when its bytes depend on them. Fed one character at a time (a
+    // combining mark apart from its base too), everything goes through libvterm but the marks
+    // after a character libvterm left in the last column, which the emulator adds itself
+    // whatever the reads (combiningMarkAfterAColourChange): every cell, its pen, and the
+    // cursor must come out the same, whatever the reads. The streams are made with both
+    // orders of picking a cursor move's row and column, so that they rest on neither.
+    void shortcutsAgreeWithLibvterm_data()
+    {
+        QTest::addColumn<PickOrder>("order");
+        QTest::newRow("column picked first") << PickOrder::ColumnFirst;
+        QTest::newRow("row picked first") << PickOrder::RowFirst;
+    }
     void shortcutsAgreeWithLibvterm()
     {
+        QFETCH(PickOrder, order);
         constexpr int Rows = 7, Columns = 23;
         for (unsigned seed = 1; seed <= 2000; ++seed) {
             std::mt19937 random(seed);
-            const QByteArray bytes = mixedOutput(random, Rows, Columns, 3000);
+            const QByteArray bytes = mixedOutput(random, Rows, Columns, 3000, order);
             TerminalEmulator emulator(Rows, Columns), bytewise(Rows, Columns);
+            // Only the screens are compared: no scrollback, whose blocks would cost more than
+            // the streams.
+            emulator.setScrollbackLimit(0);
+            bytewise.setScrollbackLimit(0);
             for (qsizetype at = 0; at < bytes.size();) {
-                qsizetype end = std::min<qsizetype>(at + 1 + random() % 40, bytes.size());
-                // Never between a base and its mark (see below); inside the mark is fine.
-                if (end < bytes.size() && isMarkStart(bytes, end))
-                    ++end;
+                const qsizetype end = std::min<qsizetype>(at + 1 + random() % 40, bytes.size());
                 emulator.feed(QByteArrayView(bytes).sliced(at, end - at));
                 at = end;
             }
-            // A combining mark goes with its base: libvterm 0.1.4 drops one that comes in a
-            // later write than a base in the last column (the emulator mends that only for a
-            // mark split inside its bytes).
             for (qsizetype at = 0; at < bytes.size();) {
                 qsizetype end = at + 1;
-                while (end < bytes.size() && isMarkOrContinuation(bytes, end))
+                while (end < bytes.size() &&
+                       (static_cast<unsigned char>(bytes[end]) & 0xc0) == 0x80)
                     ++end;
                 bytewise.feed(QByteArrayView(bytes).sliced(at, end - at));
                 at = end;
