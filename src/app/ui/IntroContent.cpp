@@ -32,6 +32,18 @@ QVBoxLayout *pageLayout(QWidget *page)
     return layout;
 }
 
+// A page with its title and the paragraph under it; what it shows beyond them goes into the
+// layout returned.
+QVBoxLayout *titledPage(QWidget *page, const QString &name, const QString &title,
+                        const QString &text)
+{
+    page->setObjectName(name);
+    QVBoxLayout *layout = pageLayout(page);
+    layout->addWidget(new IntroTitle(title, page), 0, Qt::AlignHCenter);
+    layout->addWidget(new IntroParagraph(text, page));
+    return layout;
+}
+
 QString shortcutText(const QKeySequence &keys)
 {
     return keys.toString(QKeySequence::NativeText);
@@ -106,13 +118,10 @@ QWidget *IntroContent::welcomePage()
 QWidget *IntroContent::keysPage()
 {
     auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("keys"));
-    QVBoxLayout *layout = pageLayout(page);
-    layout->addWidget(new IntroTitle(tr("Where are your SSH keys?"), page), 0, Qt::AlignHCenter);
-    layout->addWidget(new IntroParagraph(tr("Quillmere uses the system's ssh. Choose where it gets "
-                                            "its keys from; you can still change this per server "
-                                            "later."),
-                                         page));
+    QVBoxLayout *layout = titledPage(page, QStringLiteral("keys"), tr("Where are your SSH keys?"),
+                                     tr("Quillmere uses the system's ssh. Choose where it gets "
+                                        "its keys from; you can still change this per server "
+                                        "later."));
     auto *picker = new QComboBox;
     picker->setObjectName(QStringLiteral("keySource"));
     picker->setAccessibleName(tr("SSH keys"));
@@ -141,13 +150,10 @@ QWidget *IntroContent::keysPage()
 QWidget *IntroContent::serversPage()
 {
     auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("servers"));
-    QVBoxLayout *layout = pageLayout(page);
-    layout->addWidget(new IntroTitle(tr("Your servers"), page), 0, Qt::AlignHCenter);
-    layout->addWidget(new IntroParagraph(tr("Add a server with + in the server list, or type "
-                                            "user@server in the search field to connect right "
-                                            "away."),
-                                         page));
+    QVBoxLayout *layout = titledPage(page, QStringLiteral("servers"), tr("Your servers"),
+                                     tr("Add a server with + in the server list, or type "
+                                        "user@server in the search field to connect right "
+                                        "away."));
     auto *importArea = new QVBoxLayout;
     importArea->setContentsMargins(0, 0, 0, 0);
     importArea->setSpacing(0);
