@@ -94,18 +94,14 @@ bool readPlistValue(QXmlStreamReader &xml, QVariant *value, int depth)
         *value = list;
     } else if (element == QLatin1String("string")) {
         *value = xml.readElementText();
-    } else if (element == QLatin1String("real")) {
+    } else if (element == QLatin1String("real") || element == QLatin1String("integer")) {
+        // The element's name is read before its text, which moves the reader on.
+        const bool real = element == QLatin1String("real");
+        const QString text = xml.readElementText().trimmed();
         bool ok = false;
-        const double number = xml.readElementText().trimmed().toDouble(&ok);
+        *value = real ? QVariant(text.toDouble(&ok)) : QVariant(text.toLongLong(&ok));
         if (!ok)
             return false;
-        *value = number;
-    } else if (element == QLatin1String("integer")) {
-        bool ok = false;
-        const qlonglong number = xml.readElementText().trimmed().toLongLong(&ok);
-        if (!ok)
-            return false;
-        *value = number;
     } else if (element == QLatin1String("true") || element == QLatin1String("false")) {
         const bool flag = element == QLatin1String("true");
         xml.skipCurrentElement();
