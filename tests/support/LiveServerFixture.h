@@ -1,7 +1,6 @@
 #pragma once
 
-#include "PrivateBus.h"
-#include "SshdFixture.h"
+#include "SshdOnBusFixture.h"
 #include "TempSettings.h"
 #include "model/HostStore.h"
 #include "platform/Defaults.h"
@@ -13,25 +12,14 @@
 #include <memory>
 
 // The common ground of the widget tests whose panes run the real ssh against the fixture's
-// sshd: a private session bus, the sshd with the application's programs pointed at its
-// wrappers, and for each test fresh settings (without keep-alive probes, which would only
-// add traffic) with a server store on them.
-class LiveServerFixture {
+// sshd: that of SshdOnBusFixture, and for each test fresh settings (without keep-alive
+// probes, which would only add traffic) with a server store on them.
+class LiveServerFixture : public SshdOnBusFixture {
 protected:
-    PrivateBus m_bus; // before anything touches the session bus
-    SshdFixture m_sshd;
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<HostStore> m_store;
 
     Defaults &settings() { return m_settings->defaults(); }
-
-    // For initTestCase(): starts the bus and the server.
-    void startServer()
-    {
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_sshd.usePrograms();
-    }
 
     // For init().
     void freshSettings()
