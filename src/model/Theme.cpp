@@ -298,16 +298,14 @@ QJsonObject toJson(const Theme &theme)
 
 Theme themeFromJson(const QJsonObject &object)
 {
-    const auto text = [&object](const QString &key) {
-        return Json::toString(Json::requiredValue(object, key), key);
-    };
+    using namespace Json;
     Theme theme;
-    theme.name = text(QStringLiteral("name"));
-    theme.background = text(QStringLiteral("background"));
-    theme.foreground = text(QStringLiteral("foreground"));
+    theme.name = required(object, QStringLiteral("name"), toString);
+    theme.background = required(object, QStringLiteral("background"), toString);
+    theme.foreground = required(object, QStringLiteral("foreground"), toString);
     const QString ansiKey = QStringLiteral("ansi");
-    for (const QJsonValue &colour : Json::toArray(Json::requiredValue(object, ansiKey), ansiKey))
-        theme.ansi.append(Json::toString(colour, ansiKey));
+    for (const QJsonValue &colour : required(object, ansiKey, toArray))
+        theme.ansi.append(toString(colour, ansiKey));
     return theme;
 }
 
