@@ -24,7 +24,8 @@ constexpr int HintGap = 8;
 // The warning colour of hints.
 const QColor Orange(0xff, 0x95, 0x00);
 
-QVBoxLayout *pageLayout(QWidget *page)
+// A column without margins or spacing: a page's own (of page), or one placed in a page.
+QVBoxLayout *column(QWidget *page = nullptr)
 {
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -38,7 +39,7 @@ QVBoxLayout *titledPage(QWidget *page, const QString &name, const QString &title
                         const QString &text)
 {
     page->setObjectName(name);
-    QVBoxLayout *layout = pageLayout(page);
+    QVBoxLayout *layout = column(page);
     layout->addWidget(new IntroTitle(title, page), 0, Qt::AlignHCenter);
     layout->addWidget(new IntroParagraph(text, page));
     return layout;
@@ -96,7 +97,7 @@ QWidget *IntroContent::welcomePage()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("welcome"));
-    QVBoxLayout *layout = pageLayout(page);
+    QVBoxLayout *layout = column(page);
     QIcon icon = QApplication::windowIcon();
     if (icon.isNull())
         icon = QIcon(QStringLiteral(":/app.quillmere.png"));
@@ -154,9 +155,7 @@ QWidget *IntroContent::serversPage()
                                      tr("Add a server with + in the server list, or type "
                                         "user@server in the search field to connect right "
                                         "away."));
-    auto *importArea = new QVBoxLayout;
-    importArea->setContentsMargins(0, 0, 0, 0);
-    importArea->setSpacing(0);
+    QVBoxLayout *importArea = column();
     layout->addLayout(importArea);
     m_importArea = importArea;
     layout->addWidget(new IntroRow(
