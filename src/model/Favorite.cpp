@@ -45,10 +45,10 @@ Favorite favoriteFromJson(const QJsonObject &object)
 {
     using namespace Json;
     Favorite favorite;
-    favorite.id = toUuid(requiredValue(object, QStringLiteral("id")), QStringLiteral("id"));
-    favorite.host = toUuid(requiredValue(object, QStringLiteral("host")), QStringLiteral("host"));
-    favorite.name = toString(requiredValue(object, QStringLiteral("name")), QStringLiteral("name"));
-    favorite.path = toString(requiredValue(object, QStringLiteral("path")), QStringLiteral("path"));
+    favorite.id = required(object, QStringLiteral("id"), toUuid);
+    favorite.host = required(object, QStringLiteral("host"), toUuid);
+    favorite.name = required(object, QStringLiteral("name"), toString);
+    favorite.path = required(object, QStringLiteral("path"), toString);
     favorite.local = optionalString(object, QStringLiteral("local"));
     return favorite;
 }

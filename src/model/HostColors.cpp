@@ -31,22 +31,28 @@ QString Host::Color::title() const
     return QCoreApplication::translate("Host", name);
 }
 
-QColor Host::warningColor(bool dark)
+namespace {
+
+// The shade of the palette's colour key for the appearance; none for a key not in it.
+std::optional<QColor> shade(const QString &key, bool dark)
 {
-    for (const Color &entry : colors()) {
-        if (entry.key == QLatin1String("orange"))
+    for (const Host::Color &entry : Host::colors()) {
+        if (entry.key == key)
             return dark ? entry.dark : entry.light;
     }
-    return Qt::darkYellow;
+    return std::nullopt;
+}
+
+} // namespace
+
+QColor Host::warningColor(bool dark)
+{
+    return shade(QStringLiteral("orange"), dark).value_or(QColor(Qt::darkYellow));
 }
 
 std::optional<QColor> Host::accentColor(bool dark) const
 {
-    for (const Color &entry : colors()) {
-        if (entry.key == color)
-            return dark ? entry.dark : entry.light;
-    }
-    return std::nullopt;
+    return shade(color, dark);
 }
 
 QColor Host::titleBarTint(const QColor &tint, const QColor &windowBackground)

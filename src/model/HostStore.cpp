@@ -110,8 +110,8 @@ Import mergeBackup(const QByteArray &data, const Lists &current)
     try {
         using namespace Json;
         const QJsonObject backup = parseObject(data);
-        hosts = decodeList<Host>(toArray(requiredValue(backup, Settings::Hosts), Settings::Hosts),
-                                 Settings::Hosts, hostFromJson);
+        hosts = decodeList<Host>(required(backup, Settings::Hosts, toArray), Settings::Hosts,
+                                 hostFromJson);
         if (const auto value = optionalValue(backup, Settings::Passwords))
             passwords = decodeList<Host::Password>(toArray(*value, Settings::Passwords),
                                                    Settings::Passwords, passwordFromJson);

@@ -32,6 +32,13 @@ double toNumber(const QJsonValue &value, const QString &key);
 QJsonObject toObject(const QJsonValue &value, const QString &key);
 QJsonArray toArray(const QJsonValue &value, const QString &key);
 
+// The value of a key the record must have, read by one of the readers above (or toUuid):
+// required(object, "id", toUuid).
+template <typename Read> auto required(const QJsonObject &object, const QString &key, Read read)
+{
+    return read(requiredValue(object, key), key);
+}
+
 // Shorthands for optional keys with the value of a new record when absent.
 QString string(const QJsonObject &object, const QString &key, const QString &fallback = {});
 std::optional<QString> optionalString(const QJsonObject &object, const QString &key);

@@ -49,16 +49,13 @@ SavedLayout savedLayoutFromJson(const QJsonObject &object)
     if (pane) {
         const QJsonObject body =
             toObject(object.value(QStringLiteral("pane")), QStringLiteral("pane"));
-        return SavedLayout::pane(hostFromJson(
-            toObject(requiredValue(body, QStringLiteral("_0")), QStringLiteral("_0"))));
+        return SavedLayout::pane(hostFromJson(required(body, QStringLiteral("_0"), toObject)));
     }
     const QJsonObject body =
         toObject(object.value(QStringLiteral("split")), QStringLiteral("split"));
-    const bool vertical =
-        toBool(requiredValue(body, QStringLiteral("vertical")), QStringLiteral("vertical"));
+    const bool vertical = required(body, QStringLiteral("vertical"), toBool);
     std::vector<SavedLayout> children;
-    for (const QJsonValue &child :
-         toArray(requiredValue(body, QStringLiteral("children")), QStringLiteral("children")))
+    for (const QJsonValue &child : required(body, QStringLiteral("children"), toArray))
         children.push_back(savedLayoutFromJson(toObject(child, QStringLiteral("children"))));
     return SavedLayout::split(vertical, std::move(children));
 }
@@ -88,9 +85,8 @@ Session sessionFromJson(const QJsonObject &object)
 {
     using namespace Json;
     Session session;
-    session.id = toUuid(requiredValue(object, QStringLiteral("id")), QStringLiteral("id"));
-    session.host = hostFromJson(
-        toObject(requiredValue(object, QStringLiteral("host")), QStringLiteral("host")));
+    session.id = required(object, QStringLiteral("id"), toUuid);
+    session.host = hostFromJson(required(object, QStringLiteral("host"), toObject));
     if (const auto layout = optionalValue(object, QStringLiteral("layout")))
         session.layout = savedLayoutFromJson(toObject(*layout, QStringLiteral("layout")));
     if (const auto frame = optionalValue(object, QStringLiteral("frame"))) {

@@ -94,18 +94,14 @@ bool readPlistValue(QXmlStreamReader &xml, QVariant *value, int depth)
         *value = list;
     } else if (element == QLatin1String("string")) {
         *value = xml.readElementText();
-    } else if (element == QLatin1String("real")) {
+    } else if (element == QLatin1String("real") || element == QLatin1String("integer")) {
+        // The element's name is read before its text, which moves the reader on.
+        const bool real = element == QLatin1String("real");
+        const QString text = xml.readElementText().trimmed();
         bool ok = false;
-        const double number = xml.readElementText().trimmed().toDouble(&ok);
+        *value = real ? QVariant(text.toDouble(&ok)) : QVariant(text.toLongLong(&ok));
         if (!ok)
             return false;
-        *value = number;
-    } else if (element == QLatin1String("integer")) {
-        bool ok = false;
-        const qlonglong number = xml.readElementText().trimmed().toLongLong(&ok);
-        if (!ok)
-            return false;
-        *value = number;
     } else if (element == QLatin1String("true") || element == QLatin1String("false")) {
         const bool flag = element == QLatin1String("true");
         xml.skipCurrentElement();
@@ -302,16 +298,14 @@ QJsonObject toJson(const Theme &theme)
 
 Theme themeFromJson(const QJsonObject &object)
 {
-    const auto text = [&object](const QString &key) {
-        return Json::toString(Json::requiredValue(object, key), key);
-    };
+    using namespace Json;
     Theme theme;
-    theme.name = text(QStringLiteral("name"));
-    theme.background = text(QStringLiteral("background"));
-    theme.foreground = text(QStringLiteral("foreground"));
+    theme.name = required(object, QStringLiteral("name"), toString);
+    theme.background = required(object, QStringLiteral("background"), toString);
+    theme.foreground = required(object, QStringLiteral("foreground"), toString);
     const QString ansiKey = QStringLiteral("ansi");
-    for (const QJsonValue &colour : Json::toArray(Json::requiredValue(object, ansiKey), ansiKey))
-        theme.ansi.append(Json::toString(colour, ansiKey));
+    for (const QJsonValue &colour : required(object, ansiKey, toArray))
+        theme.ansi.append(toString(colour, ansiKey));
     return theme;
 }
 

@@ -53,10 +53,9 @@ QueuedTransfer::Stamp stampFromJson(const QJsonValue &value, const QString &key)
     using namespace Json;
     const QJsonObject object = toObject(value, key);
     QueuedTransfer::Stamp stamp;
-    stamp.size = toInteger(requiredValue(object, QStringLiteral("size")), QStringLiteral("size"));
-    stamp.modified = dateFromStored(
-        toNumber(requiredValue(object, QStringLiteral("modified")), QStringLiteral("modified")),
-        QStringLiteral("modified"));
+    stamp.size = required(object, QStringLiteral("size"), toInteger);
+    stamp.modified = dateFromStored(required(object, QStringLiteral("modified"), toNumber),
+                                    QStringLiteral("modified"));
     return stamp;
 }
 
@@ -189,17 +188,13 @@ QueuedTransfer queuedTransferFromJson(const QJsonObject &object)
 {
     using namespace Json;
     QueuedTransfer transfer;
-    transfer.host = toUuid(requiredValue(object, QStringLiteral("host")), QStringLiteral("host"));
-    transfer.upload =
-        toBool(requiredValue(object, QStringLiteral("upload")), QStringLiteral("upload"));
-    transfer.local =
-        toString(requiredValue(object, QStringLiteral("local")), QStringLiteral("local"));
-    transfer.remote =
-        toString(requiredValue(object, QStringLiteral("remote")), QStringLiteral("remote"));
+    transfer.host = required(object, QStringLiteral("host"), toUuid);
+    transfer.upload = required(object, QStringLiteral("upload"), toBool);
+    transfer.local = required(object, QStringLiteral("local"), toString);
+    transfer.remote = required(object, QStringLiteral("remote"), toString);
     transfer.temp = optionalString(object, QStringLiteral("temp"));
     transfer.choice = optionalString(object, QStringLiteral("choice"));
-    transfer.started =
-        toBool(requiredValue(object, QStringLiteral("started")), QStringLiteral("started"));
+    transfer.started = required(object, QStringLiteral("started"), toBool);
     if (const auto before = optionalValue(object, QStringLiteral("before"))) {
         const QJsonObject stamps = toObject(*before, QStringLiteral("before"));
         QMap<QString, QueuedTransfer::Stamp> map;

@@ -1,8 +1,6 @@
-#include "PrivateBus.h"
+#include "AppCommandsFixture.h"
 #include "SentBytes.h"
-#include "SshdFixture.h"
-#include "TempSettings.h"
-#include "TerminalWindowsClosing.h"
+#include "SshdOnBusFixture.h"
 #include "app/ui/HostListWindow.h"
 #include "app/ui/QuillmereApp.h"
 #include "app/ui/QuillmereCommands.h"
@@ -45,18 +43,10 @@
 // The editing keys in every kind of widget of the real windows: the server list, and a
 // terminal window showing its terminal and file panel against the fixture's sshd. None of
 // them may crash, loop or delete a file.
-class TestEditKeys : public QObject {
+class TestEditKeys : public QObject, SshdOnBusFixture, AppCommandsFixture {
     Q_OBJECT
-    PrivateBus m_bus; // before anything touches the session bus
-    SshdFixture m_sshd;
     QString m_work;
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<QuillmereApp> m_app;
-    std::unique_ptr<Updates> m_updates;
-    std::unique_ptr<QuillmereCommands> m_commands;
     QPointer<TerminalWindow> m_terminal;
-
-    Defaults &settings() { return m_settings->defaults(); }
     QString kept() const { return m_work + QStringLiteral("/kept.txt"); }
 
     static bool activate(QWidget *window)
@@ -138,24 +128,13 @@ class TestEditKeys : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_sshd.usePrograms();
+        startServer();
         m_work = m_sshd.workDir() + QStringLiteral("/edit");
         const QString script =
             QStringLiteral("mkdir -p %1 && printf kept > %1/kept.txt").arg(Shell::quoted(m_work));
         QCOMPARE(m_sshd.ssh(script).exitCode, 0);
 
-        m_settings =
-            std::make_unique<TempSettings>(TempSettings::ProductDefaults | TempSettings::Shared);
-        settings().set(Settings::KeepAlive, 0);
-        settings().set(Settings::RestoreWindows, false);
-        settings().set(Settings::IntroSeen, true);
-        m_app = std::make_unique<QuillmereApp>(settings());
-        Updater::Options notConfigured;
-        notConfigured.feed = QUrl();
-        m_updates = std::make_unique<Updates>([](bool) {}, settings(), notConfigured);
-        m_commands = std::make_unique<QuillmereCommands>(*m_app, settings(), *m_updates);
+        startApp();
 
         const Host server = m_sshd.server(QStringLiteral("Fixture"));
         m_app->store().setHosts({server});
@@ -170,15 +149,7 @@ private Q_SLOTS:
         QVERIFY(pane() && pane()->terminalView());
     }
 
-    void cleanupTestCase()
-    {
-        closeTerminalWindows();
-        m_commands.reset();
-        m_app.reset();
-        m_updates.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_settings.reset();
-    }
+    void cleanupTestCase() { endApp(); }
 
     void keysInEveryKindOfWidget_data()
     {

@@ -1,7 +1,4 @@
-#include "PrivateBus.h"
-#include "SshdFixture.h"
-#include "TempSettings.h"
-#include "TerminalWindowsClosing.h"
+#include "TerminalWindowsFixture.h"
 #include "app/ServerList.h"
 #include "app/ServerListModel.h"
 #include "app/ui/HostListWindow.h"
@@ -42,16 +39,9 @@
 // The server list window on the offscreen platform: its rows, menu, search and overlay, the
 // terminal windows it opens (real ssh against the fixture's sshd) and the saved windows it
 // reopens once.
-class TestHostListWindow : public QObject {
+class TestHostListWindow : public QObject, TerminalWindowsFixture {
     Q_OBJECT
-    PrivateBus m_bus;
-    SshdFixture m_sshd;
     quint16 m_closedPort = 0;
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<HostStore> m_store;
-    std::unique_ptr<OpenWindows> m_open;
-
-    Defaults &settings() { return m_settings->defaults(); }
 
     static Host server(const QString &name, const QString &address, int port,
                        const QString &group = {}, const QString &user = {})
@@ -171,9 +161,7 @@ class TestHostListWindow : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_sshd.usePrograms();
+        startServer();
         QTcpServer server;
         QVERIFY(server.listen(QHostAddress::LocalHost));
         m_closedPort = server.serverPort();
@@ -181,23 +169,14 @@ private Q_SLOTS:
 
     void init()
     {
-        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        settings().set(Settings::KeepAlive, 0);
+        freshWindows();
         // Reachability is looked at by the tests that want it.
         settings().set(Settings::ShowStatus, false);
         // The first-run intro, a window of its own that would take the focus, has its own test.
         settings().set(Settings::IntroSeen, true);
-        m_store = std::make_unique<HostStore>(settings());
-        m_open = std::make_unique<OpenWindows>(settings());
     }
 
-    void cleanup()
-    {
-        closeTerminalWindows();
-        m_open.reset();
-        m_store.reset();
-        m_settings.reset();
-    }
+    void cleanup() { closeWindows(); }
 
     // First: the saved windows are taken once per process, at the first showing of a list.
     void restoresTheSavedWindowsOnce()

@@ -1,6 +1,5 @@
-#include "PrivateBus.h"
 #include "SettingActions.h"
-#include "SshdFixture.h"
+#include "SshdOnBusFixture.h"
 #include "TempSettings.h"
 #include "TerminalWindowsClosing.h"
 #include "app/ServerListModel.h"
@@ -29,10 +28,8 @@
 
 // A change made in the settings window reaches what is open at once: a terminal on the
 // fixture's sshd beside the server list, each key changed through its control.
-class TestLiveSettings : public QObject {
+class TestLiveSettings : public QObject, SshdOnBusFixture {
     Q_OBJECT
-    PrivateBus m_bus;
-    SshdFixture m_sshd;
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<QuillmereApp> m_app;
     QPointer<QuillmereTerminalView> m_view;
@@ -43,9 +40,7 @@ class TestLiveSettings : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_sshd.usePrograms();
+        startServer();
         // Shared: the application's light or dark look reads the process's settings.
         m_settings =
             std::make_unique<TempSettings>(TempSettings::ProductDefaults | TempSettings::Shared);

@@ -1,8 +1,6 @@
 #include "ModalAnswers.h"
-#include "PrivateBus.h"
-#include "SshdFixture.h"
 #include "TempSettings.h"
-#include "TerminalWindowsClosing.h"
+#include "TerminalWindowsFixture.h"
 #include "TestHosts.h"
 #include "Unprivileged.h"
 #include "app/ui/MenuFileActions.h"
@@ -43,17 +41,10 @@ using TestHosts::server;
 
 // The File menu's actions with real dialogs answered as a person would, and the terminal's
 // output from the real ssh against the fixture's sshd.
-class TestMenuFileActions : public QObject {
+class TestMenuFileActions : public QObject, TerminalWindowsFixture {
     Q_OBJECT
     QTemporaryDir m_config;
-    PrivateBus m_bus;
-    SshdFixture m_sshd;
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<HostStore> m_store;
-    std::unique_ptr<OpenWindows> m_open;
     std::unique_ptr<QTemporaryDir> m_dir;
-
-    Defaults &settings() { return m_settings->defaults(); }
 
     // A shown terminal window on the fixture, its shell ready.
     TerminalWindow *openTerminal(const QString &name)
@@ -102,9 +93,7 @@ private Q_SLOTS:
         // The file dialog keeps its last folder in Qt's own settings: not in the user's.
         QVERIFY(m_config.isValid());
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_sshd.usePrograms();
+        startServer();
         // The texts in English as the program shows them, counts included.
         TempSettings language;
         AppLanguage::install(language.defaults());
@@ -112,24 +101,18 @@ private Q_SLOTS:
 
     void init()
     {
-        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        settings().set(Settings::KeepAlive, 0);
-        m_store = std::make_unique<HostStore>(settings());
-        m_open = std::make_unique<OpenWindows>(settings());
+        freshWindows();
         m_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_dir->isValid());
     }
 
     void cleanup()
     {
-        closeTerminalWindows();
+        closeWindows();
         // The locked folder goes with the rest.
         QFile::setPermissions(m_dir->filePath(QStringLiteral("locked")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_dir.reset();
-        m_open.reset();
-        m_store.reset();
-        m_settings.reset();
     }
 
     // The normal screen with its scrollback, trimmed, as UTF-8 with one line feed at the end:

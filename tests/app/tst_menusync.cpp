@@ -1,9 +1,5 @@
-#include "PrivateBus.h"
-#include "SshdFixture.h"
-#include "TempSettings.h"
-#include "TerminalWindowsClosing.h"
-#include "app/ui/QuillmereApp.h"
-#include "app/ui/QuillmereCommands.h"
+#include "AppCommandsFixture.h"
+#include "SshdOnBusFixture.h"
 #include "files/FileBrowser.h"
 #include "files/FilePanelState.h"
 #include "files/ui/FilePanel.h"
@@ -36,18 +32,10 @@
 // panels' own entries are there to choose only where the window shows a local folder beside
 // the server's, and the sheet pairs those two folders, never the window's local folder while
 // it is out of sight.
-class TestMenuSync : public QObject {
+class TestMenuSync : public QObject, SshdOnBusFixture, AppCommandsFixture {
     Q_OBJECT
-    PrivateBus m_bus; // before anything touches the session bus
-    SshdFixture m_sshd;
     QString m_work;
     QTemporaryDir m_localDir;
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<QuillmereApp> m_app;
-    std::unique_ptr<Updates> m_updates;
-    std::unique_ptr<QuillmereCommands> m_commands;
-
-    Defaults &settings() { return m_settings->defaults(); }
 
     // The panel's server list is logged in and shows the folder (none: any folder).
     static bool inFolder(FilePanel *panel, const std::optional<QString> &folder)
@@ -72,38 +60,15 @@ class TestMenuSync : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
+        startServer();
         QVERIFY(m_localDir.isValid());
-        m_sshd.usePrograms();
         m_work = m_sshd.workDir() + QStringLiteral("/menusync");
         QCOMPARE(m_sshd.ssh(QStringLiteral("mkdir -p %1").arg(Shell::quoted(m_work))).exitCode, 0);
     }
 
-    void init()
-    {
-        m_settings =
-            std::make_unique<TempSettings>(TempSettings::ProductDefaults | TempSettings::Shared);
-        settings().set(Settings::KeepAlive, 0);
-        settings().set(Settings::ShowStatus, false);
-        settings().set(Settings::RestoreWindows, false);
-        settings().set(Settings::IntroSeen, true);
-        m_app = std::make_unique<QuillmereApp>(settings());
-        Updater::Options notConfigured;
-        notConfigured.feed = QUrl();
-        m_updates = std::make_unique<Updates>([](bool) {}, settings(), notConfigured);
-        m_commands = std::make_unique<QuillmereCommands>(*m_app, settings(), *m_updates);
-    }
+    void init() { startApp(); }
 
-    void cleanup()
-    {
-        closeTerminalWindows();
-        m_commands.reset();
-        m_app.reset();
-        m_updates.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_settings.reset();
-    }
+    void cleanup() { endApp(); }
 
     void synchronizePairsTheFoldersShown_data()
     {

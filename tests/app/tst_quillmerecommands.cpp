@@ -1,3 +1,4 @@
+#include "AppCommandsFixture.h"
 #include "HttpResponder.h"
 #include "PrivateBus.h"
 #include "ScreenText.h"
@@ -82,16 +83,11 @@ private:
 
 // The menu bar of real windows on the offscreen platform: the server list window and
 // terminal windows whose ssh finds nothing listening.
-class TestQuillmereCommands : public QObject {
+class TestQuillmereCommands : public QObject, AppCommandsFixture {
     Q_OBJECT
     PrivateBus m_bus; // before anything touches the session bus
     quint16 m_closedPort = 0;
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<QuillmereApp> m_app;
-    std::unique_ptr<Updates> m_updates;
-    std::unique_ptr<QuillmereCommands> m_commands;
 
-    Defaults &settings() { return m_settings->defaults(); }
     QuillmereCommands &commands() { return *m_commands; }
 
     Host server(const QString &name, const QString &group = {}) const
@@ -137,13 +133,6 @@ class TestQuillmereCommands : public QObject {
         return commands().action(window, command);
     }
 
-    void makeCommands(Updater::Options options = {})
-    {
-        m_commands.reset();
-        m_updates = std::make_unique<Updates>([](bool) {}, settings(), std::move(options));
-        m_commands = std::make_unique<QuillmereCommands>(*m_app, settings(), *m_updates);
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -155,33 +144,15 @@ private Q_SLOTS:
 
     void init()
     {
-        m_settings =
-            std::make_unique<TempSettings>(TempSettings::ProductDefaults | TempSettings::Shared);
-        settings().set(Settings::KeepAlive, 0);
-        settings().set(Settings::ShowStatus, false);
-        settings().set(Settings::RestoreWindows, false);
         // Only the application's own windows: the intro has its own test.
-        settings().set(Settings::IntroSeen, true);
-        m_app = std::make_unique<QuillmereApp>(settings());
-        Updater::Options notConfigured;
-        notConfigured.feed = QUrl();
-        makeCommands(notConfigured);
+        startApp();
     }
 
     void cleanup()
     {
-        for (TerminalWindow *w : TerminalWindow::all())
-            w->close();
-        for (TerminalFrame *frame : TerminalFrames::frames())
-            delete frame;
         if (QWidget *intro = IntroWindow::window())
             intro->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_commands.reset();
-        m_app.reset();
-        m_updates.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_settings.reset();
+        endApp();
     }
 
     void serverListInFront()

@@ -1,6 +1,5 @@
 #include "ModalAnswers.h"
-#include "PrivateBus.h"
-#include "SshdFixture.h"
+#include "SshdOnBusFixture.h"
 #include "TempSettings.h"
 #include "TerminalWindowsClosing.h"
 #include "app/SingleInstance.h"
@@ -30,10 +29,8 @@
 
 // Quitting: the questions asked with real terminal frames on the fixture's sshd, and the real
 // program told to end by a signal.
-class TestQuitting : public QObject {
+class TestQuitting : public QObject, SshdOnBusFixture {
     Q_OBJECT
-    PrivateBus m_bus;
-    SshdFixture m_sshd;
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<QuillmereApp> m_app;
     int m_editors[3] = {};
@@ -97,12 +94,7 @@ class TestQuitting : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_sshd.usePrograms();
-    }
+    void initTestCase() { startServer(); }
 
     void init()
     {

@@ -1,6 +1,5 @@
 #include "AwaitTask.h"
-#include "PrivateBus.h"
-#include "SshdFixture.h"
+#include "SshdOnBusFixture.h"
 #include "TempSettings.h"
 #include "TerminalWindowsClosing.h"
 #include "app/ui/QuillmereApp.h"
@@ -39,10 +38,8 @@ constexpr qint64 Size = 3 * 1024 * 1024;
 // same settings lists them again, stopped, with what they go on from still in place; no
 // batch file of a transfer that was running is left beside the control socket. Real
 // sshd, real windows offscreen.
-class TestQuitTransfers : public QObject {
+class TestQuitTransfers : public QObject, SshdOnBusFixture {
     Q_OBJECT
-    PrivateBus m_bus;
-    SshdFixture m_sshd;
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<QuillmereApp> m_app;
     QTemporaryDir m_local;
@@ -88,9 +85,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_local.isValid() && m_cache.isValid());
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_sshd.usePrograms();
+        startServer();
         m_host = m_sshd.server(QStringLiteral("Fixture"));
         m_work = m_sshd.workDir() + QStringLiteral("/quit");
         m_sshd.ssh(QStringLiteral("rm -rf %1 && mkdir %1").arg(Shell::quoted(m_work)));

@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "RemoteScript.h"
 #include "SshdFixture.h"
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
@@ -33,20 +34,11 @@ class TestRemoteRefusals : public QObject {
 
     QString at(const QString &relative) const { return m_work + QLatin1Char('/') + relative; }
 
-    QByteArray remote(const QString &script) const
-    {
-        const ProcessRun run = m_sshd.ssh(
-            QStringLiteral("sh"), RemoteText::encode(QStringLiteral("cd ") + Shell::quoted(m_work) +
-                                                     QStringLiteral(" && ") + script));
-        if (run.exitCode != 0)
-            qWarning("remote script failed: %s", run.err.constData());
-        return run.out;
-    }
-
     // Every item below the work folder with its mode, owner and group, NUL-separated.
     QByteArray state() const
     {
-        return remote(QStringLiteral("find . -printf '%p %m %U %G\\0' | sort -z"));
+        return runInFolder(m_sshd, m_work,
+                           QStringLiteral("find . -printf '%p %m %U %G\\0' | sort -z"));
     }
 
     // Runs one operation on the item (a path relative to the work folder) with the text (a new

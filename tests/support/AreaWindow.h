@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PaneNotation.h"
+#include "PaneScreen.h"
 #include "SocketFile.h"
 #include "files/WindowFiles.h"
 #include "model/HostStore.h"
@@ -126,12 +127,6 @@ inline qint64 sshPid(const Pane &pane)
 {
     TerminalSession *session = pane.ref->session();
     return session ? session->pid() : 0;
-}
-
-inline QString screen(PaneView *pane)
-{
-    QuillmereTerminalView *view = pane ? pane->terminalView() : nullptr;
-    return view ? QString::fromUtf8(view->emulator()->exportText()) : QString();
 }
 
 inline bool allAtPrompt(const AreaWindow &window)

@@ -3,6 +3,7 @@
 #include "AwaitTask.h"
 #include "BrowserSockets.h"
 #include "ProcessRun.h"
+#include "RemoteScript.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
@@ -37,15 +38,7 @@ protected:
     }
 
     // Runs a script in the test's folder on the server; its output.
-    QByteArray remote(const QString &script) const
-    {
-        const ProcessRun run = m_sshd.ssh(
-            QStringLiteral("sh"), RemoteText::encode(QStringLiteral("cd ") + Shell::quoted(m_work) +
-                                                     QStringLiteral(" && ") + script));
-        if (run.exitCode != 0)
-            qWarning("remote script failed: %s", run.err.constData());
-        return run.out;
-    }
+    QByteArray remote(const QString &script) const { return runInFolder(m_sshd, m_work, script); }
 
     // The names in a folder below the test's folder, sorted, hidden ones too.
     QStringList names(const QString &folder = QStringLiteral(".")) const

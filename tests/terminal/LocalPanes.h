@@ -12,6 +12,8 @@
 #include "terminal/ui/QuillmereTerminalView.h"
 
 #include <QHBoxLayout>
+#include <QHash>
+#include <QPointer>
 #include <QWidget>
 #include <memory>
 
@@ -35,10 +37,9 @@ public:
     WindowPanes &panes() { return m_panes; }
     QWidget &window() { return m_window; }
     Pane pane(int index) const { return m_panes.panes().at(index); }
-    QuillmereTerminalView *view(int index) const
-    {
-        return QuillmereTerminalView::of(pane(index).ref->session());
-    }
+    QuillmereTerminalView *view(int index) const { return viewOf(pane(index)); }
+    // As the window that composes its panes holds their views.
+    QuillmereTerminalView *viewOf(const Pane &pane) const { return m_views.value(pane.id); }
 
     // Gives pane index its view, running script in /bin/sh.
     QuillmereTerminalView *start(int index, const QString &script)
@@ -48,6 +49,7 @@ public:
         auto *view = new QuillmereTerminalView(session, m_settings.defaults(), &m_window);
         m_window.layout()->addWidget(view);
         pane.ref->holdWhile(view);
+        m_views.insert(pane.id, view);
         m_sent.insert(index, std::make_shared<SentBytes>(session));
         session->start(
             QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script},
@@ -79,4 +81,5 @@ private:
     WindowPanes m_panes;
     QWidget m_window;
     QHash<int, std::shared_ptr<SentBytes>> m_sent;
+    QHash<QUuid, QPointer<QuillmereTerminalView>> m_views;
 };

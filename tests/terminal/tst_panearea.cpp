@@ -1,10 +1,8 @@
 #include "AreaWindow.h"
 #include "EventCount.h"
+#include "LiveServerFixture.h"
 #include "PaneNotation.h"
-#include "PrivateBus.h"
 #include "ProcessRun.h"
-#include "SshdFixture.h"
-#include "TempSettings.h"
 #include "files/WindowFiles.h"
 #include "model/HostStore.h"
 #include "model/Session.h"
@@ -33,12 +31,8 @@
 
 // The pane area of a window on the offscreen platform, its panes running the real ssh against
 // the fixture's sshd.
-class TestPaneArea : public QObject {
+class TestPaneArea : public QObject, LiveServerFixture {
     Q_OBJECT
-    PrivateBus m_bus; // before anything touches the session bus
-    SshdFixture m_sshd;
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<HostStore> m_store;
 
     Host fixtureHost() const { return m_sshd.server(QStringLiteral("fixture")); }
 
@@ -48,27 +42,11 @@ class TestPaneArea : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_sshd.usePrograms();
-    }
+    void initTestCase() { startServer(); }
 
-    void init()
-    {
-        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        m_settings->defaults().set(Settings::KeepAlive, 0);
-        m_store = std::make_unique<HostStore>(m_settings->defaults());
-    }
+    void init() { freshSettings(); }
 
-    void cleanup()
-    {
-        // Views let go are deleted later: before the settings they read.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_store.reset();
-        m_settings.reset();
-    }
+    void cleanup() { dropSettings(); }
 
     // The splitters follow the tree through every edit; a pane's view, and the ssh in it, is
     // the same one for as long as the pane stays, wherever it moves.

@@ -1,9 +1,8 @@
+#include "LiveServerFixture.h"
 #include "NotificationServer.h"
-#include "PrivateBus.h"
+#include "PaneScreen.h"
 #include "ProcessRun.h"
 #include "SocketFile.h"
-#include "SshdFixture.h"
-#include "TempSettings.h"
 #include "model/HostStore.h"
 #include "model/Snippet.h"
 #include "model/Theme.h"
@@ -58,12 +57,8 @@ private:
 } // namespace
 
 // A pane view on the offscreen platform, running the real ssh against the fixture's sshd.
-class TestPaneView : public QObject {
+class TestPaneView : public QObject, LiveServerFixture {
     Q_OBJECT
-    PrivateBus m_bus; // before anything touches the session bus
-    SshdFixture m_sshd;
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<HostStore> m_store;
 
     Host fixtureHost() const { return m_sshd.server(QStringLiteral("fixture & <b>co</b>")); }
 
@@ -73,12 +68,6 @@ class TestPaneView : public QObject {
                                                m_settings->defaults(), *m_store);
         view->resize(640, 360);
         return view;
-    }
-
-    static QString screen(PaneView &pane)
-    {
-        QuillmereTerminalView *view = pane.terminalView();
-        return view ? QString::fromUtf8(view->emulator()->exportText()) : QString();
     }
 
     // A port on 127.0.0.1 where nothing listens.
@@ -93,27 +82,11 @@ class TestPaneView : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_sshd.usePrograms();
-    }
+    void initTestCase() { startServer(); }
 
-    void init()
-    {
-        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        m_settings->defaults().set(Settings::KeepAlive, 0);
-        m_store = std::make_unique<HostStore>(m_settings->defaults());
-    }
+    void init() { freshSettings(); }
 
-    void cleanup()
-    {
-        // Views that end() lets go are deleted later: before the settings they read.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_store.reset();
-        m_settings.reset();
-    }
+    void cleanup() { dropSettings(); }
 
     void fontFromTheSettings_data()
     {
@@ -376,7 +349,7 @@ private Q_SLOTS:
         QSignalSpy titles(pane.get(), &PaneView::titleChanged);
         QSignalSpy closes(pane.get(), &PaneView::closePane);
         pane->show();
-        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("$")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("$")), 10000);
         QuillmereTerminalView *first = pane->terminalView();
         first->send(QStringLiteral("exit 3\r"));
         QTRY_VERIFY_WITH_TIMEOUT(pane->closedBar()->isVisible(), 10000);
@@ -398,8 +371,8 @@ private Q_SLOTS:
         QVERIFY(!titles.isEmpty());
         QCOMPARE(titles.last().first().toString(), QString());
         QVERIFY(pane->terminalView() != first);
-        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("$")), 10000);
-        QVERIFY(!screen(*pane).contains(QLatin1String("[Connection closed]")));
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("$")), 10000);
+        QVERIFY(!screen(pane.get()).contains(QLatin1String("[Connection closed]")));
         pane->ref()->end();
     }
 
@@ -410,12 +383,12 @@ private Q_SLOTS:
         m_settings->defaults().set(Settings::NotifyOnlyAway, true);
         auto pane = this->pane(fixtureHost());
         pane->show();
-        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("$")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("$")), 10000);
         // Looking at the window: nothing, and the bell is not counted.
         pane->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(pane.get()));
         pane->terminalView()->send(QStringLiteral("printf '\\a'; echo rang-$((1+1))\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("rang-2")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("rang-2")), 10000);
         QCoreApplication::processEvents();
         QVERIFY(!pane->state()->lastBell());
 
@@ -432,7 +405,7 @@ private Q_SLOTS:
         QCOMPARE(server.posted().at(1).body, QStringLiteral("Build: done"));
         QVERIFY(pane->state()->lastBell());
         pane->terminalView()->send(QStringLiteral("echo done-$((2+2))\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("done-4")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("done-4")), 10000);
         QCoreApplication::processEvents();
         QCOMPARE(server.posted().size(), 2);
         pane->ref()->end();
@@ -451,7 +424,7 @@ private Q_SLOTS:
         pane->show();
         pane->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(pane.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("$")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("$")), 10000);
         QuillmereTerminalView *view = pane->terminalView();
         QTRY_VERIFY(view->hasFocus());
 
@@ -485,10 +458,10 @@ private Q_SLOTS:
         // A full-screen program's prompt raises no bar.
         view->send(QStringLiteral("printf '\\033[?1049hPassword: '; read x; printf '\\033[?1049l'; "
                                   "echo back-$((3+3))\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("Password:")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("Password:")), 10000);
         QVERIFY(!pane->state()->asking());
         view->send(QStringLiteral("x\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("back-6")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("back-6")), 10000);
         pane->ref()->end();
     }
 
@@ -502,8 +475,8 @@ private Q_SLOTS:
         m_settings->defaults().set(Settings::SnippetEnter, true);
         auto pane = this->pane(fixtureHost());
         auto other = this->pane(fixtureHost());
-        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("$")), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(screen(*other).contains(QLatin1String("$")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("$")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(other.get()).contains(QLatin1String("$")), 10000);
         const auto choose = [](PaneView &pane) {
             QMenu *menu = pane.terminalView()->contextMenu();
             Q_EMIT menu->aboutToShow();
@@ -514,19 +487,19 @@ private Q_SLOTS:
             QFAIL("no snippet in the menu");
         };
         choose(*pane);
-        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("snip-42")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("snip-42")), 10000);
 
         BroadcastGroup group;
         group.set(true, {pane->ref()->session(), other->ref()->session()});
         pane->setBroadcastGroup(&group);
         choose(*pane);
-        QTRY_VERIFY_WITH_TIMEOUT(screen(*other).contains(QLatin1String("snip-42")), 10000);
-        QTRY_COMPARE(screen(*pane).count(QLatin1String("snip-42")), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(other.get()).contains(QLatin1String("snip-42")), 10000);
+        QTRY_COMPARE(screen(pane.get()).count(QLatin1String("snip-42")), 2);
         // Left out of the group, a pane's snippet goes into it alone.
         group.set(true, {other->ref()->session()});
         choose(*pane);
-        QTRY_COMPARE(screen(*pane).count(QLatin1String("snip-42")), 3);
-        QCOMPARE(screen(*other).count(QLatin1String("snip-42")), 1);
+        QTRY_COMPARE(screen(pane.get()).count(QLatin1String("snip-42")), 3);
+        QCOMPARE(screen(other.get()).count(QLatin1String("snip-42")), 1);
         pane->ref()->end();
         other->ref()->end();
     }
@@ -538,7 +511,7 @@ private Q_SLOTS:
         pane->show();
         pane->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(pane.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(screen(*pane).contains(QLatin1String("$")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("$")), 10000);
         QuillmereTerminalView *view = pane->terminalView();
         QTRY_VERIFY(view->hasFocus());
         view->send(
@@ -557,7 +530,7 @@ private Q_SLOTS:
     void aNewViewOfThePaneKeepsTheSession()
     {
         auto first = this->pane(fixtureHost());
-        QTRY_VERIFY_WITH_TIMEOUT(screen(*first).contains(QLatin1String("$")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(first.get()).contains(QLatin1String("$")), 10000);
         const std::shared_ptr<TerminalRef> ref = first->ref();
         QuillmereTerminalView *view = first->terminalView();
         first.reset();
@@ -587,13 +560,13 @@ private Q_SLOTS:
         {
             PaneView pane(std::make_shared<TerminalRef>(), host, first, m_settings->defaults(),
                           *m_store);
-            QTRY_VERIFY_WITH_TIMEOUT(screen(pane).contains(QLatin1String("$")), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(screen(&pane).contains(QLatin1String("$")), 10000);
             QVERIFY(isSocket(*first));
 
             pane.setControlPath(second);
             QVERIFY(!QFileInfo::exists(*second));
             pane.controller()->reconnect(true);
-            QTRY_VERIFY_WITH_TIMEOUT(screen(pane).contains(QLatin1String("$")), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(screen(&pane).contains(QLatin1String("$")), 10000);
             QVERIFY(isSocket(*second));
             pane.ref()->end();
         }

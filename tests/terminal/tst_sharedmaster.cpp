@@ -1,9 +1,7 @@
 #include "AreaWindow.h"
 #include "AwaitTask.h"
+#include "LiveServerFixture.h"
 #include "PaneNotation.h"
-#include "PrivateBus.h"
-#include "SshdFixture.h"
-#include "TempSettings.h"
 #include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
@@ -53,13 +51,9 @@ const QLatin1StringView LostRace("ControlSocket");
 // Connections of one window to one server share one ssh master, however many start at once:
 // the panes of a window opened again, panes whose master waits for a password, and the file
 // side next to them. Real ssh against the fixture's sshd, in panes on the offscreen platform.
-class TestSharedMaster : public QObject {
+class TestSharedMaster : public QObject, LiveServerFixture {
     Q_OBJECT
-    PrivateBus m_bus; // before anything touches the session bus
-    SshdFixture m_sshd;
     QTemporaryDir m_wrappers;
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<HostStore> m_store;
 
     Host fixtureHost() const { return m_sshd.server(QStringLiteral("fixture")); }
 
@@ -90,27 +84,16 @@ class TestSharedMaster : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-    }
+    void initTestCase() { startServer(); }
 
     void init()
     {
+        // A test before may have left the programs that log in with the password only.
         m_sshd.usePrograms();
-        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        m_settings->defaults().set(Settings::KeepAlive, 0);
-        m_store = std::make_unique<HostStore>(m_settings->defaults());
+        freshSettings();
     }
 
-    void cleanup()
-    {
-        // Views let go are deleted later: before the settings they read.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_store.reset();
-        m_settings.reset();
-    }
+    void cleanup() { dropSettings(); }
 
     // All panes of a window opened again start at once: the first makes the master, the
     // others share it, and none says it lost the race for the socket.

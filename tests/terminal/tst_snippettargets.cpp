@@ -137,7 +137,9 @@ void SnippetTargetsTest::typesIntoTheTargets()
     window.panes().setFocused(window.pane(1).id);
     window.panes().setBroadcast(broadcast);
 
-    TerminalViews::typeSnippet(window.panes(), QStringLiteral("ls\x1b -l"), enter);
+    TerminalViews::typeSnippet(
+        window.panes(), [&window](const Pane &pane) { return window.viewOf(pane); },
+        QStringLiteral("ls\x1b -l"), enter);
 
     const QByteArray tail = enter ? QByteArray("\r") : QByteArray();
     for (int i = 0; i < 3; ++i) {

@@ -513,13 +513,18 @@ private Q_SLOTS:
         // The store's lists change: the menus follow.
         Snippet uptime;
         uptime.name = QStringLiteral("uptime");
-        uptime.command = QStringLiteral("uptime");
+        uptime.command = QStringLiteral("uptime -p");
         Snippet empty;
         empty.name = QStringLiteral("empty");
         m_store->setSnippets({uptime, empty});
         check();
         QVERIFY(entry(snippets, QStringLiteral("uptime")));
         QVERIFY(!entry(snippets, QStringLiteral("empty")));
+        // A snippet chosen goes to the window, which holds the views it is typed into.
+        QSignalSpy chosen(bar, &TerminalToolbar::snippetChosen);
+        entry(snippets, QStringLiteral("uptime"))->trigger();
+        QCOMPARE(chosen.size(), 1);
+        QCOMPARE(chosen.at(0).at(0).toString(), QStringLiteral("uptime -p"));
 
         // Close This Pane: one pane again, typing into all panes off.
         entry(split, QStringLiteral("Close This Pane"))->trigger();

@@ -1,9 +1,6 @@
 #include "NotificationServer.h"
 #include "OffscreenScreen.h"
-#include "PrivateBus.h"
-#include "SshdFixture.h"
-#include "TempSettings.h"
-#include "TerminalWindowsClosing.h"
+#include "TerminalWindowsFixture.h"
 #include "files/FileBrowser.h"
 #include "files/ListPair.h"
 #include "files/WindowFiles.h"
@@ -45,15 +42,8 @@
 
 // Terminal windows on the offscreen platform, their panes running the real ssh against the
 // fixture's sshd.
-class TestTerminalWindow : public QObject {
+class TestTerminalWindow : public QObject, TerminalWindowsFixture {
     Q_OBJECT
-    PrivateBus m_bus;
-    SshdFixture m_sshd;
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<HostStore> m_store;
-    std::unique_ptr<OpenWindows> m_open;
-
-    Defaults &settings() { return m_settings->defaults(); }
 
     Host fixtureHost() const { return m_sshd.server(QStringLiteral("fixture")); }
 
@@ -117,28 +107,11 @@ class TestTerminalWindow : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY2(m_bus.start(), qPrintable(m_bus.error()));
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_sshd.usePrograms();
-    }
+    void initTestCase() { startServer(); }
 
-    void init()
-    {
-        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        settings().set(Settings::KeepAlive, 0);
-        m_store = std::make_unique<HostStore>(settings());
-        m_open = std::make_unique<OpenWindows>(settings());
-    }
+    void init() { freshWindows(); }
 
-    void cleanup()
-    {
-        closeTerminalWindows();
-        m_open.reset();
-        m_store.reset();
-        m_settings.reset();
-    }
+    void cleanup() { closeWindows(); }
 
     void openingView_data()
     {

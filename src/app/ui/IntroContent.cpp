@@ -24,11 +24,24 @@ constexpr int HintGap = 8;
 // The warning colour of hints.
 const QColor Orange(0xff, 0x95, 0x00);
 
-QVBoxLayout *pageLayout(QWidget *page)
+// A column without margins or spacing: a page's own (of page), or one placed in a page.
+QVBoxLayout *column(QWidget *page = nullptr)
 {
     auto *layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    return layout;
+}
+
+// A page with its title and the paragraph under it; what it shows beyond them goes into the
+// layout returned.
+QVBoxLayout *titledPage(QWidget *page, const QString &name, const QString &title,
+                        const QString &text)
+{
+    page->setObjectName(name);
+    QVBoxLayout *layout = column(page);
+    layout->addWidget(new IntroTitle(title, page), 0, Qt::AlignHCenter);
+    layout->addWidget(new IntroParagraph(text, page));
     return layout;
 }
 
@@ -84,7 +97,7 @@ QWidget *IntroContent::welcomePage()
 {
     auto *page = new QWidget;
     page->setObjectName(QStringLiteral("welcome"));
-    QVBoxLayout *layout = pageLayout(page);
+    QVBoxLayout *layout = column(page);
     QIcon icon = QApplication::windowIcon();
     if (icon.isNull())
         icon = QIcon(QStringLiteral(":/app.quillmere.png"));
@@ -106,13 +119,10 @@ QWidget *IntroContent::welcomePage()
 QWidget *IntroContent::keysPage()
 {
     auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("keys"));
-    QVBoxLayout *layout = pageLayout(page);
-    layout->addWidget(new IntroTitle(tr("Where are your SSH keys?"), page), 0, Qt::AlignHCenter);
-    layout->addWidget(new IntroParagraph(tr("Quillmere uses the system's ssh. Choose where it gets "
-                                            "its keys from; you can still change this per server "
-                                            "later."),
-                                         page));
+    QVBoxLayout *layout = titledPage(page, QStringLiteral("keys"), tr("Where are your SSH keys?"),
+                                     tr("Quillmere uses the system's ssh. Choose where it gets "
+                                        "its keys from; you can still change this per server "
+                                        "later."));
     auto *picker = new QComboBox;
     picker->setObjectName(QStringLiteral("keySource"));
     picker->setAccessibleName(tr("SSH keys"));
@@ -141,16 +151,11 @@ QWidget *IntroContent::keysPage()
 QWidget *IntroContent::serversPage()
 {
     auto *page = new QWidget;
-    page->setObjectName(QStringLiteral("servers"));
-    QVBoxLayout *layout = pageLayout(page);
-    layout->addWidget(new IntroTitle(tr("Your servers"), page), 0, Qt::AlignHCenter);
-    layout->addWidget(new IntroParagraph(tr("Add a server with + in the server list, or type "
-                                            "user@server in the search field to connect right "
-                                            "away."),
-                                         page));
-    auto *importArea = new QVBoxLayout;
-    importArea->setContentsMargins(0, 0, 0, 0);
-    importArea->setSpacing(0);
+    QVBoxLayout *layout = titledPage(page, QStringLiteral("servers"), tr("Your servers"),
+                                     tr("Add a server with + in the server list, or type "
+                                        "user@server in the search field to connect right "
+                                        "away."));
+    QVBoxLayout *importArea = column();
     layout->addLayout(importArea);
     m_importArea = importArea;
     layout->addWidget(new IntroRow(

@@ -6,8 +6,9 @@
 #include "model/SSHConfig.h"
 #include "platform/Logging.h"
 #include "terminal/TerminalRef.h"
+#include "terminal/TerminalSession.h"
 #include "terminal/Transcript.h"
-#include "terminal/ui/QuillmereTerminalView.h"
+#include "vt/TerminalEmulator.h"
 
 #include <QApplication>
 #include <QCoroTask>
@@ -119,7 +120,7 @@ namespace MenuFileActions {
 
 void saveOutput(const std::optional<FocusedTerminal> &terminal)
 {
-    if (!terminal || !terminal->ref || !QuillmereTerminalView::of(terminal->ref->session()))
+    if (!terminal || !terminal->ref || !terminal->ref->session())
         return;
     const std::shared_ptr<TerminalRef> ref = terminal->ref;
     const std::optional<QString> path =
@@ -128,10 +129,10 @@ void saveOutput(const std::optional<FocusedTerminal> &terminal)
     if (!path)
         return;
     // The session may have ended while the panel was open.
-    QuillmereTerminalView *view = QuillmereTerminalView::of(ref->session());
-    if (!view)
+    TerminalSession *session = ref->session();
+    if (!session)
         return;
-    const QString text = transcript(view->emulator()->exportText());
+    const QString text = transcript(session->emulator()->exportText());
     if (const std::optional<QString> error = writeAtomically(*path, text.toUtf8()))
         alert(*error);
 }

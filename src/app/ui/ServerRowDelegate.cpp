@@ -24,15 +24,6 @@ constexpr int TitleSpacing = 6;
 constexpr int SymbolSize = 18;
 constexpr int ChevronSize = 10;
 constexpr int GroupPadY = 5;
-// Secondary texts and marks: the text colour at this opacity.
-constexpr qreal SecondaryAlpha = 0.6;
-
-QColor secondary(const QPalette &palette)
-{
-    QColor colour = palette.color(QPalette::Text);
-    colour.setAlphaF(colour.alphaF() * SecondaryAlpha);
-    return colour;
-}
 
 QFont titleFont(const QFont &base)
 {
@@ -150,7 +141,7 @@ void ServerRowDelegate::paintGroup(QPainter *painter, const QStyleOptionViewItem
     painter->save();
     const QRect row = option.rect;
     const bool expanded = index.data(ServerListModel::ExpandedRole).toBool();
-    const QColor colour = secondary(option.palette);
+    const QColor colour = SchemePalette::secondary(option.palette, QPalette::Text);
     const QRect chevron(row.left() + PadX, row.top() + (row.height() - ChevronSize) / 2,
                         ChevronSize, ChevronSize);
     Symbols::icon(expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
@@ -182,7 +173,7 @@ void ServerRowDelegate::paintServer(QPainter *painter, const QStyleOptionViewIte
 
     const Layout parts = layout(option, index);
     const QPalette &palette = option.palette;
-    const QColor faint = secondary(palette);
+    const QColor faint = SchemePalette::secondary(palette, QPalette::Text);
 
     const std::optional<QColor> accent =
         keyColour(index.data(ServerListModel::ColorKeyRole).toString(), palette);

@@ -59,3 +59,10 @@ bool SchemePalette::isDark(const QPalette &palette)
 {
     return palette.color(QPalette::Window).lightness() < 128;
 }
+
+QColor SchemePalette::secondary(const QPalette &palette, QPalette::ColorRole role)
+{
+    QColor colour = palette.color(role);
+    colour.setAlphaF(colour.alphaF() * 0.6);
+    return colour;
+}

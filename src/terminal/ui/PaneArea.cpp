@@ -57,6 +57,12 @@ PaneView *PaneArea::paneView(const QUuid &id) const
     return m_views.value(id);
 }
 
+QuillmereTerminalView *PaneArea::terminalView(const QUuid &id) const
+{
+    const PaneView *view = paneView(id);
+    return view ? view->terminalView() : nullptr;
+}
+
 QUuid PaneArea::paneAt(const QWidget *widget) const
 {
     for (const QWidget *at = widget; at && at != this; at = at->parentWidget()) {

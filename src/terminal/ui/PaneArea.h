@@ -16,6 +16,7 @@ class HostStore;
 class PaneLayout;
 class PaneView;
 class QSplitter;
+class QuillmereTerminalView;
 class QVBoxLayout;
 class WindowPanes;
 struct Pane;
@@ -54,6 +55,8 @@ public:
 
     // The view of the pane id; none for a pane not in the tree.
     PaneView *paneView(const QUuid &id) const;
+    // The terminal view of the pane id; none for a pane not in the tree or without one.
+    QuillmereTerminalView *terminalView(const QUuid &id) const;
     // The pane whose view holds widget (or is it); a null id when none does.
     QUuid paneAt(const QWidget *widget) const;
 

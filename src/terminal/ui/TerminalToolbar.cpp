@@ -11,7 +11,6 @@
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PasswordFill.h"
 #include "terminal/ui/TerminalAndFilesIcon.h"
-#include "terminal/ui/TerminalViews.h"
 #include "terminal/ui/TitleButton.h"
 #include "terminal/ui/ToolbarMenuLabel.h"
 #include "terminal/ui/ViewModeButton.h"
@@ -279,7 +278,7 @@ void TerminalToolbar::perform(const Entry &entry, bool checked)
         m_panes.close(m_panes.focused());
         break;
     case Act::Snippet:
-        TerminalViews::typeSnippet(m_panes, entry.payload, m_settings.get(Settings::SnippetEnter));
+        Q_EMIT snippetChosen(entry.payload);
         break;
     case Act::ManageSnippets:
         SettingsRequest::instance().open(m_settings, SettingsPane::Snippets);

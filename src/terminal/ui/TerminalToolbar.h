@@ -29,8 +29,9 @@ class WindowPanes;
 // its title many times a second costs one update of the title button per frame. The title
 // takes the room the other items leave: whole where it fits, else shortened. A click on the
 // title asks to edit the focused pane's server (the window state's editing host); the view
-// buttons set the window state's view mode. The window's state, panes, password fill-in,
-// store and settings must outlive this object (it is a child of bar, and goes before the
+// buttons set the window state's view mode; a snippet chosen is handed to the window
+// (snippetChosen), which holds the terminal views it goes to. The window's state, panes, password
+// fill-in, store and settings must outlive this object (it is a child of bar, and goes before the
 // toolbar's items). Main thread only.
 class TerminalToolbar : public QObject {
     Q_OBJECT
@@ -49,6 +50,10 @@ public:
     ViewModeButton *viewButton(ViewMode mode) const { return m_views.value(mode); }
     // Whether the terminal controls stand in the toolbar now.
     bool showsTerminalControls() const;
+
+Q_SIGNALS:
+    // A snippet was chosen in the snippets menu: the window types its command.
+    void snippetChosen(const QString &command);
 
 private:
     QMenu *menuFor(ToolbarMenuLabel *button);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <functional>
 
 class QString;
 class QuillmereTerminalView;
@@ -9,12 +10,17 @@ struct Pane;
 
 namespace TerminalViews {
 
+// The view that draws a pane's terminal, as the window that composes the panes holds it; none
+// while it has none.
+using ViewOf = std::function<QuillmereTerminalView *(const Pane &)>;
+
 // The terminal views of panes, in their order; a pane whose terminal has no view yet is
 // skipped.
-QList<QuillmereTerminalView *> of(const QList<Pane> &panes);
+QList<QuillmereTerminalView *> of(const QList<Pane> &panes, const ViewOf &viewOf);
 
 // Types a snippet's command into the panes of a window it goes to (SnippetTargets), as a
 // paste, each followed by Return when enter is set. Panes without a view get nothing.
-void typeSnippet(const WindowPanes &panes, const QString &command, bool enter);
+void typeSnippet(const WindowPanes &panes, const ViewOf &viewOf, const QString &command,
+                 bool enter);
 
 } // namespace TerminalViews

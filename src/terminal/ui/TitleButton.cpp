@@ -1,5 +1,6 @@
 #include "terminal/ui/TitleButton.h"
 
+#include "kit/ui/SchemePalette.h"
 #include "kit/ui/Symbols.h"
 #include "terminal/TerminalTitles.h"
 
@@ -18,15 +19,6 @@ constexpr qreal Radius = 6;
 constexpr int MinimumText = 48;
 // Fill of the background while hovered: the text colour, faintly.
 constexpr qreal FillAlpha = 0.1;
-// The subtitle and chevron are drawn in the text colour at this opacity.
-constexpr qreal SecondaryAlpha = 0.6;
-
-QColor secondary(const QPalette &palette)
-{
-    QColor colour = palette.color(QPalette::WindowText);
-    colour.setAlphaF(colour.alphaF() * SecondaryAlpha);
-    return colour;
-}
 } // namespace
 
 TitleButton::TitleButton(QWidget *parent) : QAbstractButton(parent)
@@ -151,7 +143,7 @@ void TitleButton::paintEvent(QPaintEvent *)
     y += firstMetrics.height();
     if (!m_subtitle.isEmpty()) {
         painter.setFont(second);
-        painter.setPen(secondary(pal));
+        painter.setPen(SchemePalette::secondary(pal, QPalette::WindowText));
         const QString subtitle = shownSubtitle();
         painter.drawText(QRect(content.left(), y, textWidth, secondMetrics.height()),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, subtitle);
@@ -162,7 +154,9 @@ void TitleButton::paintEvent(QPaintEvent *)
         const QRect place(content.left() + std::min(used, textWidth) + Spacing,
                           content.top() + (content.height() - chevron.height()) / 2,
                           chevron.width(), chevron.height());
-        Symbols::icon(QStringLiteral("chevron.down"), secondary(pal)).paint(&painter, place);
+        Symbols::icon(QStringLiteral("chevron.down"),
+                      SchemePalette::secondary(pal, QPalette::WindowText))
+            .paint(&painter, place);
     }
 }
 

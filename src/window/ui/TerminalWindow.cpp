@@ -189,7 +189,9 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
         if (const std::optional<Host> host = m_state->editingHost())
             Q_EMIT editServer(*host);
     });
-    new TerminalToolbar(m_toolBar, *m_state, *m_panes, *m_fill, m_store, m_settings);
+    auto *toolbar =
+        new TerminalToolbar(m_toolBar, *m_state, *m_panes, *m_fill, m_store, m_settings);
+    connect(toolbar, &TerminalToolbar::snippetChosen, this, &TerminalWindow::typeSnippet);
 
     if (m_terminalShown)
         showTerminal();
@@ -294,7 +296,7 @@ void TerminalWindow::readPromptUser()
     if (m_state->view() == ViewMode::Terminal || m_closed)
         return;
     const Pane pane = m_panes->current();
-    if (!pane.ref || !QuillmereTerminalView::of(pane.ref->session()))
+    if (!pane.ref || !m_area || !m_area->terminalView(pane.id))
         return;
     TerminalSession *session = pane.ref->session();
     if (!session)
@@ -442,14 +444,12 @@ void TerminalWindow::applyHidden()
         if (!pane.ref)
             continue;
         pane.ref->setHiddenBehindFiles(hidden);
-        if (QuillmereTerminalView *view = QuillmereTerminalView::of(pane.ref->session()))
+        if (QuillmereTerminalView *view = m_area ? m_area->terminalView(pane.id) : nullptr)
             view->setHiddenBehindFiles(hidden);
     }
-    if (hidden)
+    if (hidden || !m_area)
         return;
-    const Pane current = m_panes->current();
-    if (QuillmereTerminalView *view =
-            current.ref ? QuillmereTerminalView::of(current.ref->session()) : nullptr) {
+    if (QuillmereTerminalView *view = m_area->terminalView(m_panes->current().id)) {
         QTimer::singleShot(0, view, [view] { view->setFocus(Qt::OtherFocusReason); });
     }
 }
@@ -517,9 +517,7 @@ void TerminalWindow::focusCurrent()
 {
     if (m_closed || m_state->view() == ViewMode::Files || !m_area)
         return;
-    const Pane current = m_panes->current();
-    QuillmereTerminalView *view =
-        current.ref ? QuillmereTerminalView::of(current.ref->session()) : nullptr;
+    QuillmereTerminalView *view = m_area->terminalView(m_panes->current().id);
     if (view && view->isVisible() && !view->hasFocus() && isAncestorOf(view))
         view->setFocus(Qt::OtherFocusReason);
 }
@@ -545,7 +543,11 @@ bool TerminalWindow::event(QEvent *event)
 
 void TerminalWindow::typeSnippet(const QString &command)
 {
-    TerminalViews::typeSnippet(*m_panes, command, m_settings.get(Settings::SnippetEnter));
+    if (!m_area)
+        return;
+    TerminalViews::typeSnippet(
+        *m_panes, [this](const Pane &pane) { return m_area->terminalView(pane.id); }, command,
+        m_settings.get(Settings::SnippetEnter));
 }
 
 void TerminalWindow::closeEvent(QCloseEvent *event)
