@@ -7,16 +7,9 @@
 
 namespace {
 
-FileBrowser::EditingMaker &editingMaker()
-{
-    static FileBrowser::EditingMaker made = nullptr;
-    return made;
-}
-
 FileEditing &installedEditing(FileBrowser &browser)
 {
     FileEditing *editing = browser.editing();
-    Q_ASSERT(editing);
     if (!editing)
         throw SFTPConnection::Failure(FileBrowser::tr("Quillmere can't edit files here."));
     return *editing;
@@ -24,16 +17,10 @@ FileEditing &installedEditing(FileBrowser &browser)
 
 } // namespace
 
-void FileBrowser::setEditingMaker(EditingMaker make)
-{
-    QM_ASSERT_MAIN_THREAD();
-    editingMaker() = make;
-}
-
 FileEditing *FileBrowser::editing()
 {
     QM_ASSERT_MAIN_THREAD();
-    return editingMaker() ? &editingMaker()(*this) : nullptr;
+    return m_services.editing(*this);
 }
 
 QCoro::Task<QByteArray> FileBrowser::contents(QString path, qint64 limit,

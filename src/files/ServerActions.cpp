@@ -102,7 +102,7 @@ QList<ServerActions::Entry> ServerActions::rowEntries(const QSet<QString> &ids) 
     context.favorites = store && browser;
     context.previews = FilePanelState::canPreview();
     context.editor = EditRequest::instance().answered();
-    context.editWith = FileBrowser::canEdit();
+    context.editWith = browser && browser->canEdit();
     if (context.favorites && rows.size() == 1)
         context.favorite = store->isFavorite(browser->remotePath(rows.first()), browser->host().id);
     return rowEntries(rows, context);
@@ -225,7 +225,7 @@ void ServerActions::primary(const QSet<QString> &ids)
         edit(*browser, row);
         return;
     }
-    if (file && FileBrowser::canEdit() &&
+    if (file && browser->canEdit() &&
         m_settings.get(Settings::FilesDoubleClick) == Settings::DoubleClick::App) {
         browser->edit(row);
         return;

@@ -80,12 +80,6 @@ QList<TransferQueue *> TransferQueue::all()
     return order();
 }
 
-void TransferQueue::install()
-{
-    FileBrowser::setTransfersMaker(
-        [](FileBrowser &browser) -> FileTransfers & { return TransferQueue::of(browser); });
-}
-
 TransferQueue::TransferQueue(FileBrowser &browser)
     : FileTransfers(&browser), m_browser(browser), m_list(std::make_unique<TransferList>()),
       m_slots(std::make_unique<TransferSlots>(

@@ -58,8 +58,6 @@ public:
 
     // The browser's queue, made on first use, when the browser starts showing what it reports.
     static TransferQueue &of(FileBrowser &browser);
-    // Makes every browser's uploads and downloads (FileBrowser::transfers()) its queue.
-    static void install();
     // Every live queue, oldest first.
     static QList<TransferQueue *> all();
 

@@ -70,7 +70,11 @@ QCoro::Task<SyncTree> slowTree(QPointer<FileBrowser> browser, QString below,
 // the browser's tree.
 class TestSyncSheetPanel : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
+public:
+    // Its browsers list their trees for a sync through their sync listings.
+    TestSyncSheetPanel() : RemoteChangesFixture(BrowserServices().withSync(&SyncListing::of)) {}
 
+private:
     std::unique_ptr<QTemporaryDir> m_local;
 
     QByteArray contentOfLocal(const QString &relative) const
@@ -93,7 +97,6 @@ private Q_SLOTS:
         TempSettings language;
         AppLanguage::install(language.defaults());
         startServer();
-        SyncListing::install();
     }
     void init()
     {

@@ -50,7 +50,11 @@ constexpr qint64 SlowLimit = 128;
 // The tests wait on the lists, the browsers and the files, never on the clock.
 class TestRelays : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
+public:
+    // Its browsers' uploads and downloads go through their transfer queues.
+    TestRelays() : RemoteChangesFixture(BrowserServices().withTransfers(&TransferQueue::of)) {}
 
+private:
     QTemporaryDir m_state;
     QTemporaryDir m_cache;
     std::unique_ptr<FileBrowser> m_source;
@@ -180,7 +184,6 @@ private Q_SLOTS:
         // The application's temporary folder, where relays stage their items.
         qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
         AppLanguage::install(TempSettings().defaults());
-        TransferQueue::install();
         startServer();
     }
     void init()

@@ -26,7 +26,14 @@
 // test needs them; the tests wait on the list's signals, never on the clock.
 class TestTransfersDrawer : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
+public:
+    // Its browsers' uploads and downloads go through their transfer queues.
+    TestTransfersDrawer()
+        : RemoteChangesFixture(BrowserServices().withTransfers(&TransferQueue::of))
+    {
+    }
 
+private:
     using Bulk = TransfersDrawerState::Bulk;
     enum class Made { Going, Done, Failed, Stopped, StoppedForGood };
 
@@ -111,7 +118,6 @@ private Q_SLOTS:
     {
         qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
         // Uploads reach the queue as a file panel's do.
-        TransferQueue::install();
         startServer();
     }
     void init()

@@ -26,7 +26,11 @@ Q_DECLARE_METATYPE(ClashQuestion::Answer)
 // progress report; the tests wait on the list and the browser, never on the clock.
 class TestUploads : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
+public:
+    // Its browsers' uploads and downloads go through their transfer queues.
+    TestUploads() : RemoteChangesFixture(BrowserServices().withTransfers(&TransferQueue::of)) {}
 
+private:
     QTemporaryDir m_local;
     QTemporaryDir m_state;
     std::unique_ptr<FileBrowser> m_browser;
@@ -188,7 +192,6 @@ private Q_SLOTS:
         qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
         // The question's texts in English as the application shows them.
         AppLanguage::install(TempSettings().defaults());
-        TransferQueue::install();
         startServer();
     }
     void init()

@@ -8,7 +8,6 @@
 #include "app/ui/HostListWindow.h"
 #include "app/ui/WindowRequests.h"
 #include "editor/ExternalEdits.h"
-#include "editor/SingleFiles.h"
 #include "editor/ui/FileEditor.h"
 #include "files/FileBrowser.h"
 #include "files/WindowFiles.h"
@@ -27,14 +26,12 @@
 #include "remote/ReadingPool.h"
 #include "remote/SFTPConnection.h"
 #include "settings/ui/SettingsView.h"
-#include "sync/SyncListing.h"
 #include "sync/ui/SyncSheetOpener.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
 #include "transfers/Downloads.h"
 #include "transfers/SavedTransfers.h"
-#include "transfers/TransferQueue.h"
 #include "transfers/ui/TransfersDrawer.h"
 #include "window/ui/TerminalWindow.h"
 
@@ -61,17 +58,10 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
       m_savedTransfers(std::make_unique<SavedTransfers>(settings))
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    // Every server browser's uploads and downloads go through its transfer queue.
-    TransferQueue::install();
-    // And their trees for a sync through its listing.
-    SyncListing::install();
     // The file panels open the synchronize sheet over their browser, which then runs the plan.
     SyncSheetOpener::install();
-    // And the editors' single files through their single-file work.
-    SingleFiles::install();
-    // And editing their files in other applications through watched copies; a copy whose
-    // server file changed meanwhile is asked about over our window, brought forward first.
-    ExternalEdits::install();
+    // A copy edited in another application whose server file changed meanwhile is asked about
+    // over our window, brought forward first.
     ExternalEdits::setReplaceQuestion([this](QString name) -> QCoro::Task<bool> {
         QWidget *window = m_lastActive;
         if (window)

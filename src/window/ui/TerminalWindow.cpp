@@ -34,6 +34,7 @@
 #include "terminal/ui/WindowAccessor.h"
 #include "window/PromptReading.h"
 #include "window/WindowColours.h"
+#include "window/WindowServices.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -95,7 +96,8 @@ QTimer *TerminalWindow::tick()
 TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Defaults &settings,
                                OpenWindows &openWindows, QWidget *parent)
     : QWidget(parent), m_session(session), m_store(store), m_settings(settings),
-      m_openWindows(openWindows), m_files(new WindowFiles(settings, this)),
+      m_openWindows(openWindows),
+      m_files(new WindowFiles(settings, WindowServices::forBrowsers(), this)),
       m_panes(new WindowPanes(
           session, store,
           [](bool hidden) {
