@@ -7,7 +7,7 @@
 
 namespace {
 
-FileEditing &installedEditing(FileBrowser &browser)
+FileEditing &handedEditing(FileBrowser &browser)
 {
     FileEditing *editing = browser.editing();
     if (!editing)
@@ -27,25 +27,25 @@ QCoro::Task<QByteArray> FileBrowser::contents(QString path, qint64 limit,
                                               const Cancellation *cancellation)
 {
     QM_ASSERT_MAIN_THREAD();
-    co_return co_await installedEditing(*this).contents(std::move(path), limit, cancellation);
+    co_return co_await handedEditing(*this).contents(std::move(path), limit, cancellation);
 }
 
 QCoro::Task<QString> FileBrowser::readText(QString path, qint64 limit)
 {
     QM_ASSERT_MAIN_THREAD();
-    co_return co_await installedEditing(*this).readText(std::move(path), limit);
+    co_return co_await handedEditing(*this).readText(std::move(path), limit);
 }
 
 QCoro::Task<void> FileBrowser::put(QString local, QString path, RemoteFile like)
 {
     QM_ASSERT_MAIN_THREAD();
-    co_await installedEditing(*this).put(std::move(local), std::move(path), std::move(like));
+    co_await handedEditing(*this).put(std::move(local), std::move(path), std::move(like));
 }
 
 QCoro::Task<void> FileBrowser::writeText(QString text, QString path, RemoteFile like)
 {
     QM_ASSERT_MAIN_THREAD();
-    co_await installedEditing(*this).writeText(std::move(text), std::move(path), std::move(like));
+    co_await handedEditing(*this).writeText(std::move(text), std::move(path), std::move(like));
 }
 
 std::optional<QString> FileBrowser::editableText(const QByteArray &data)

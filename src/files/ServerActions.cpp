@@ -100,7 +100,6 @@ QList<ServerActions::Entry> ServerActions::rowEntries(const QSet<QString> &ids) 
     const HostStore *store = m_panel.inputs().store;
     const FileBrowser *browser = m_panel.browser();
     context.favorites = store && browser;
-    context.previews = FilePanelState::canPreview();
     context.editor = EditRequest::instance().answered();
     context.editWith = browser && browser->canEdit();
     if (context.favorites && rows.size() == 1)

@@ -72,7 +72,7 @@ class TestFilePanel : public QObject {
     std::unique_ptr<FilePanel> panel(FilePanel::Inputs inputs)
     {
         inputs.browser = m_browser.get();
-        auto p = std::make_unique<FilePanel>(std::move(inputs), settings());
+        auto p = std::make_unique<FilePanel>(std::move(inputs), settings(), PanelViews());
         p->resize(700, 400);
         return p;
     }

@@ -624,7 +624,7 @@ private Q_SLOTS:
         inputs.store = &store;
         inputs.startFolder = m_work;
         inputs.startLocalFolder = m_dir->path();
-        auto panel = std::make_unique<FilePanel>(std::move(inputs), settings());
+        auto panel = std::make_unique<FilePanel>(std::move(inputs), settings(), PanelViews());
         panel->resize(900, 400);
         panel->show();
         LocalColumn *column = panel->localColumn();

@@ -106,7 +106,6 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        PanelDialogs::setSyncSheet({});
         m_local.reset();
         m_settings.reset();
     }
@@ -137,7 +136,7 @@ private Q_SLOTS:
         awaitTask(browser->close());
     }
 
-    // Before the opener is installed no panel answers "Synchronize…"; after, a panel does, and
+    // A panel made without the sheet answers no "Synchronize…"; one made with it does, and
     // the window's request opens the sheet over its browser: the browser's tree against the
     // local list's folder, and Synchronize runs the plan with the transfers drawer open.
     void panelOpensTheSheet()
@@ -160,14 +159,14 @@ private Q_SLOTS:
         inputs.startFolder = m_work;
         inputs.window = &window;
         {
-            FilePanel without(inputs, settings, &window);
+            FilePanel without(inputs, settings, PanelViews(), &window);
             QVERIFY(!NotificationHub::instance().syncAnswered());
         }
 
-        SyncSheetOpener::install();
-        auto *panel = new FilePanel(inputs, settings, &window);
+        const PanelViews views = PanelViews().withSyncSheet(&SyncSheetOpener::open);
+        auto *panel = new FilePanel(inputs, settings, views, &window);
         // The window's panel for its other view, hidden, opens no second sheet.
-        auto *hidden = new FilePanel(inputs, settings, &window);
+        auto *hidden = new FilePanel(inputs, settings, views, &window);
         hidden->hide();
         QVERIFY(NotificationHub::instance().syncAnswered());
         window.show();

@@ -26,13 +26,11 @@
 #include "remote/ReadingPool.h"
 #include "remote/SFTPConnection.h"
 #include "settings/ui/SettingsView.h"
-#include "sync/ui/SyncSheetOpener.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
 #include "transfers/Downloads.h"
 #include "transfers/SavedTransfers.h"
-#include "transfers/ui/TransfersDrawer.h"
 #include "window/ui/TerminalWindow.h"
 
 #include <QApplication>
@@ -58,8 +56,6 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
       m_savedTransfers(std::make_unique<SavedTransfers>(settings))
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    // The file panels open the synchronize sheet over their browser, which then runs the plan.
-    SyncSheetOpener::install();
     // A copy edited in another application whose server file changed meanwhile is asked about
     // over our window, brought forward first.
     ExternalEdits::setReplaceQuestion([this](QString name) -> QCoro::Task<bool> {
@@ -68,8 +64,6 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
             WindowShow::bringForward(window);
         co_return co_await FileEditor::replaceChanged(std::move(name), window);
     });
-    // The file panels show them in a drawer with a button in the server list's header.
-    TransfersDrawer::install();
     // What instances that crashed left in the temporary folder goes now, off the main thread;
     // another running instance's folder is locked and stays.
     sweepTemporaryFolder();

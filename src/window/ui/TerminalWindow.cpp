@@ -35,6 +35,7 @@
 #include "window/PromptReading.h"
 #include "window/WindowColours.h"
 #include "window/WindowServices.h"
+#include "window/ui/WindowViews.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -413,6 +414,7 @@ FileSide *TerminalWindow::newFileSide(bool besideTerminal)
     };
     inputs.window = this;
     inputs.store = &m_store;
+    inputs.views = WindowViews::forPanels();
     return new FileSide(besideTerminal ? FileSide::Kind::BesideTerminal
                                        : FileSide::Kind::InPlaceOfTerminal,
                         *m_files, m_settings, std::move(inputs));
