@@ -137,7 +137,7 @@ constexpr int SmallFolders = 100;
 // What the benchmarks' browsers are made with: their transfer queues.
 BrowserServices transferring()
 {
-    return BrowserServices().withTransfers(&TransferQueue::of);
+    return BrowserServices().withTransfers(TransferQueue::maker());
 }
 constexpr int ListEntries = 10000;
 constexpr int TickMs = 1;

@@ -5,10 +5,10 @@
 #include "sync/SyncListing.h"
 #include "transfers/TransferQueue.h"
 
-BrowserServices WindowServices::forBrowsers()
+BrowserServices WindowServices::forBrowsers(ClashQuestion::Handler askClash)
 {
     return BrowserServices()
-        .withTransfers(&TransferQueue::of)
+        .withTransfers(TransferQueue::maker(std::move(askClash)))
         .withSync(&SyncListing::of)
         .withEditing(&SingleFiles::of)
         .withEdits(&ExternalEdits::of);

@@ -60,7 +60,7 @@ public:
     // Its browsers edit in other applications, sending copies back through their queues.
     TestExternalEdit()
         : RemoteChangesFixture(BrowserServices()
-                                   .withTransfers(&TransferQueue::of)
+                                   .withTransfers(TransferQueue::maker())
                                    .withEditing(&SingleFiles::of)
                                    .withEdits(&ExternalEdits::of))
     {

@@ -61,7 +61,7 @@ class TestFilePanel : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
     // Its browsers transfer through their queues.
-    BrowserSockets m_sockets{BrowserServices().withTransfers(&TransferQueue::of)};
+    BrowserSockets m_sockets{BrowserServices().withTransfers(TransferQueue::maker())};
     QTemporaryDir m_cache;
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<FileBrowser> m_browser;

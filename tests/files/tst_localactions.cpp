@@ -102,7 +102,7 @@ class TestLocalActions : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
     // Its browsers transfer through their queues.
-    BrowserSockets m_sockets{BrowserServices().withTransfers(&TransferQueue::of)};
+    BrowserSockets m_sockets{BrowserServices().withTransfers(TransferQueue::maker())};
     QTemporaryDir m_data;
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<QTemporaryDir> m_dir;

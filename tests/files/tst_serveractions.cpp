@@ -70,9 +70,9 @@ class TestServerActions : public QObject {
     SshdFixture m_sshd;
     // The browsers transfer through their queues; those of the cases about editing in other
     // applications edit there through watched copies too.
-    BrowserSockets m_sockets{BrowserServices().withTransfers(&TransferQueue::of)};
+    BrowserSockets m_sockets{BrowserServices().withTransfers(TransferQueue::maker())};
     BrowserSockets m_editing{
-        BrowserServices().withTransfers(&TransferQueue::of).withEdits(&ExternalEdits::of)};
+        BrowserServices().withTransfers(TransferQueue::maker()).withEdits(&ExternalEdits::of)};
     QTemporaryDir m_cache;
     QTemporaryDir m_data;
     std::unique_ptr<TempSettings> m_settings;

@@ -25,7 +25,7 @@ public:
     // Its browsers transfer through their queues and sync through their listings.
     TestSyncRun()
         : RemoteChangesFixture(
-              BrowserServices().withTransfers(&TransferQueue::of).withSync(&SyncListing::of))
+              BrowserServices().withTransfers(TransferQueue::maker()).withSync(&SyncListing::of))
     {
     }
 

@@ -74,7 +74,7 @@ int main(int argc, char **argv)
 
     SavedTransfers keeper(settings, 0);
     FileBrowser browser(host, args.at(2), settings,
-                        BrowserServices().withTransfers(&TransferQueue::of));
+                        BrowserServices().withTransfers(TransferQueue::maker()));
     TransferQueue &queue = TransferQueue::of(browser);
     const TransferList &list = queue.transfers();
 

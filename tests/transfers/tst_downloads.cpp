@@ -110,7 +110,9 @@ class TestDownloads : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
 public:
     // Its browsers' uploads and downloads go through their transfer queues.
-    TestDownloads() : RemoteChangesFixture(BrowserServices().withTransfers(&TransferQueue::of)) {}
+    TestDownloads() : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker()))
+    {
+    }
 
 private:
     QTemporaryDir m_data;

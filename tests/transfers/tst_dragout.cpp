@@ -53,7 +53,7 @@ class TestDragOut : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
 public:
     // Its browsers' uploads and downloads go through their transfer queues.
-    TestDragOut() : RemoteChangesFixture(BrowserServices().withTransfers(&TransferQueue::of)) {}
+    TestDragOut() : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker())) {}
 
 private:
     QTemporaryDir m_cache;

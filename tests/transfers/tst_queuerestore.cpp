@@ -28,7 +28,8 @@ class TestQueueRestore : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
 public:
     // Its browsers' uploads and downloads go through their transfer queues.
-    TestQueueRestore() : RemoteChangesFixture(BrowserServices().withTransfers(&TransferQueue::of))
+    TestQueueRestore()
+        : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker()))
     {
     }
 

@@ -21,7 +21,7 @@ class TestTransferFollower : public QObject, protected RemoteChangesFixture {
 public:
     // Its browsers' uploads and downloads go through their transfer queues.
     TestTransferFollower()
-        : RemoteChangesFixture(BrowserServices().withTransfers(&TransferQueue::of))
+        : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker()))
     {
     }
 
@@ -168,7 +168,7 @@ private Q_SLOTS:
     void windowFollows()
     {
         settings().set(Settings::FilesDownloadFolder, m_local.path());
-        WindowFiles files(settings(), BrowserServices().withTransfers(&TransferQueue::of));
+        WindowFiles files(settings(), BrowserServices().withTransfers(TransferQueue::maker()));
         FileBrowser *browser = files.browser(m_sshd.server(QStringLiteral("Fixture")));
         QVERIFY(browser);
         startAtWork(*browser, m_work);

@@ -21,7 +21,8 @@ class TestTransferKill : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
 public:
     // Its browsers' uploads and downloads go through their transfer queues.
-    TestTransferKill() : RemoteChangesFixture(BrowserServices().withTransfers(&TransferQueue::of))
+    TestTransferKill()
+        : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker()))
     {
     }
 

@@ -28,7 +28,7 @@ class TestTransfersDrawer : public QObject, protected RemoteChangesFixture {
 public:
     // Its browsers' uploads and downloads go through their transfer queues.
     TestTransfersDrawer()
-        : RemoteChangesFixture(BrowserServices().withTransfers(&TransferQueue::of))
+        : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker()))
     {
     }
 

@@ -27,8 +27,16 @@ Q_DECLARE_METATYPE(ClashQuestion::Answer)
 class TestUploads : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
 public:
-    // Its browsers' uploads and downloads go through their transfer queues.
-    TestUploads() : RemoteChangesFixture(BrowserServices().withTransfers(&TransferQueue::of)) {}
+    // Its browsers' uploads and downloads go through their transfer queues, which ask the test
+    // about names already taken.
+    TestUploads()
+        : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker(
+              [this](const ClashQuestion &question, std::function<void(Answer)> answered) {
+                  m_asked.append(question);
+                  answered(m_answer);
+              })))
+    {
+    }
 
 private:
     QTemporaryDir m_local;
@@ -201,18 +209,12 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(m_local.path()));
         m_asked.clear();
         m_answer = Answer::Cancel;
-        ClashQuestion::setHandler(
-            [this](const ClashQuestion &question, std::function<void(Answer)> answered) {
-                m_asked.append(question);
-                answered(m_answer);
-            });
         m_browser = browser(m_sshd);
         startAtWork(*m_browser, m_work);
         m_sshd.clearBatches();
     }
     void cleanup()
     {
-        ClashQuestion::setHandler({});
         if (m_browser)
             awaitTask(m_browser->close());
         m_browser.reset();

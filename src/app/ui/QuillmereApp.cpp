@@ -4,7 +4,6 @@
 #include "app/SingleInstance.h"
 #include "app/UnsavedEditors.h"
 #include "app/ui/Appearance.h"
-#include "app/ui/ClashDialog.h"
 #include "app/ui/HostListWindow.h"
 #include "app/ui/WindowRequests.h"
 #include "editor/ExternalEdits.h"
@@ -67,8 +66,6 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
     // What instances that crashed left in the temporary folder goes now, off the main thread;
     // another running instance's folder is locked and stays.
     sweepTemporaryFolder();
-    // Names already taken at the destination are asked about in the application's dialog.
-    ClashDialog::install();
     connect(&m_settings, &Defaults::writeFailed, this, &QuillmereApp::warnUnsaved);
     // Values read before the application was made (the theme, the language) too.
     for (const auto &kept : settings.keptBackups())

@@ -32,6 +32,7 @@
 #include "terminal/ui/TerminalToolbar.h"
 #include "terminal/ui/TerminalViews.h"
 #include "terminal/ui/WindowAccessor.h"
+#include "transfers/ui/ClashDialog.h"
 #include "window/PromptReading.h"
 #include "window/WindowColours.h"
 #include "window/WindowServices.h"
@@ -98,7 +99,7 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
                                OpenWindows &openWindows, QWidget *parent)
     : QWidget(parent), m_session(session), m_store(store), m_settings(settings),
       m_openWindows(openWindows),
-      m_files(new WindowFiles(settings, WindowServices::forBrowsers(), this)),
+      m_files(new WindowFiles(settings, WindowServices::forBrowsers(&ClashDialog::show), this)),
       m_panes(new WindowPanes(
           session, store,
           [](bool hidden) {
