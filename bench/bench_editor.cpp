@@ -83,7 +83,8 @@ struct Server {
             std::make_unique<Defaults>(settingsFolder.filePath(QStringLiteral("settings.ini")));
         Settings::registerDefaults(*defaults);
         browser = std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Bench")),
-                                                sockets.filePath(QStringLiteral("s")), *defaults);
+                                                sockets.filePath(QStringLiteral("s")), *defaults,
+                                                BrowserServices().withEditing(&SingleFiles::of));
         const QString start = folder();
         awaitTask(browser->start([start]() -> std::optional<QString> { return start; }), TimeoutMs);
         if (browser->status() != FileBrowser::Status::ready()) {
@@ -220,7 +221,6 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    SingleFiles::install();
     initializeBenchmarks(argc, argv);
     BenchSummary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);

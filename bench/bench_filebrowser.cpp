@@ -329,8 +329,8 @@ struct Server {
             std::make_unique<Defaults>(settingsFolder.filePath(QStringLiteral("settings.ini")));
         Settings::registerDefaults(*defaults);
         socket = sockets.filePath(QStringLiteral("files"));
-        browser =
-            std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Bench")), socket, *defaults);
+        browser = std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Bench")), socket,
+                                                *defaults, BrowserServices());
         const QString start = folder(ListedEntries);
         awaitTask(browser->start([start]() -> std::optional<QString> { return start; }), 120000);
         if (browser->status() != FileBrowser::Status::ready() ||

@@ -163,8 +163,8 @@ struct Server {
             std::make_unique<Defaults>(settingsFolder.filePath(QStringLiteral("settings.ini")));
         Settings::registerDefaults(*defaults);
         socket = sockets.filePath(QStringLiteral("files"));
-        browser =
-            std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Bench")), socket, *defaults);
+        browser = std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Bench")), socket,
+                                                *defaults, BrowserServices());
         table = std::make_unique<Table>(browser.get());
         const QString start = small();
         awaitTask(browser->start([start]() -> std::optional<QString> { return start; }), TimeoutMs);

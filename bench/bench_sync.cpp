@@ -226,10 +226,10 @@ struct Server {
         defaults =
             std::make_unique<Defaults>(settingsFolder.filePath(QStringLiteral("settings.ini")));
         Settings::registerDefaults(*defaults);
-        SyncListing::install();
         socket = sockets.filePath(QStringLiteral("files"));
         browser =
-            std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Bench")), socket, *defaults);
+            std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Bench")), socket, *defaults,
+                                          BrowserServices().withSync(&SyncListing::of));
         const QString start = sshd.workDir();
         awaitTask(browser->start([start]() -> std::optional<QString> { return start; }), 120000);
         if (browser->status() != FileBrowser::Status::ready()) {

@@ -133,6 +133,12 @@ constexpr qint64 NeededBytes = qint64(4) << 30;
 constexpr std::array<int, 4> AtOnce = {1, 2, 4, 6};
 constexpr int SmallFiles = 10000;
 constexpr int SmallFolders = 100;
+
+// What the benchmarks' browsers are made with: their transfer queues.
+BrowserServices transferring()
+{
+    return BrowserServices().withTransfers(TransferQueue::maker());
+}
 constexpr int ListEntries = 10000;
 constexpr int TickMs = 1;
 constexpr int RunTimeoutMs = 30 * 60 * 1000;
@@ -396,8 +402,10 @@ struct Server {
             return false;
         }
         socket = sockets.filePath(QStringLiteral("files"));
+        // FileBrowser::upload() and download() go through the browser's transfer queue, as in
+        // the application.
         browser = std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Bench")), socket,
-                                                settings.defaults());
+                                                settings.defaults(), transferring());
         const QString start = remote;
         awaitTask(browser->start([start]() -> std::optional<QString> { return start; }), 120000);
         if (browser->status() != FileBrowser::Status::ready()) {
@@ -467,7 +475,8 @@ struct Server {
         if (other)
             return other.get();
         otherSocket = sockets.filePath(QStringLiteral("other"));
-        other = std::make_unique<FileBrowser>(otherServer(), otherSocket, settings.defaults());
+        other = std::make_unique<FileBrowser>(otherServer(), otherSocket, settings.defaults(),
+                                              transferring());
         const QString start = remote;
         awaitTask(other->start([start]() -> std::optional<QString> { return start; }), 120000);
         if (other->status() != FileBrowser::Status::ready()) {
@@ -2234,9 +2243,6 @@ int main(int argc, char **argv)
     }
     // Each benchmark alternates its own runs, and the split files are made once per count:
     // random interleaving (the other programs' setting) would write them again at every turn.
-    // FileBrowser::upload() and download() go through the browser's transfer queue, as in the
-    // application.
-    TransferQueue::install();
     benchmark::Initialize(&argc, argv);
     BenchSummary runs;
     benchmark::RunSpecifiedBenchmarks(&runs);

@@ -66,12 +66,6 @@ ExternalEdits &ExternalEdits::of(FileBrowser &browser)
     return *edits;
 }
 
-void ExternalEdits::install()
-{
-    FileBrowser::setEditsMaker(
-        [](FileBrowser &browser) -> FileEdits & { return ExternalEdits::of(browser); });
-}
-
 ExternalEdits::ExternalEdits(FileBrowser &browser)
     : FileEdits(&browser), m_browser(browser), m_interval(ExternalEdit::IntervalMs)
 {

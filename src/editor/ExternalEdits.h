@@ -41,8 +41,6 @@ public:
     // The browser's editing, made on first use, when the browser starts showing what it
     // reports.
     static ExternalEdits &of(FileBrowser &browser);
-    // Makes every browser's editing in other applications (FileBrowser::edits()) this.
-    static void install();
 
     // How often watchers made from now on look at their copies.
     void setInterval(int ms) { m_interval = ms; }

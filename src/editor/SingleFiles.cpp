@@ -84,11 +84,6 @@ void writeLocal(const QString &path, const QByteArray &data)
 
 } // namespace
 
-void SingleFiles::install()
-{
-    FileBrowser::setEditingMaker([](FileBrowser &browser) -> FileEditing & { return of(browser); });
-}
-
 SingleFiles &SingleFiles::of(FileBrowser &browser)
 {
     QM_ASSERT_MAIN_THREAD();

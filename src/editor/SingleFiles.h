@@ -20,8 +20,6 @@ class FileBrowser;
 class SingleFiles : public FileEditing {
     Q_OBJECT
 public:
-    // Makes FileBrowser::contents, readText, put and writeText reach the work of each browser.
-    static void install();
     static SingleFiles &of(FileBrowser &browser);
 
     // Each call gets a folder "Quillmere-<UUID>" of its own in the application's temporary

@@ -30,10 +30,11 @@ QHash<QUuid, QPointer<FileBrowser>> &registry()
 } // namespace
 
 FileBrowser::FileBrowser(const Host &host, const QString &socket, const Defaults &settings,
-                         QObject *parent)
+                         BrowserServices services, QObject *parent)
     : FileSource(parent), m_host(host),
       m_connection(std::make_unique<SFTPConnection>(host, socket)),
-      m_operations(std::make_unique<RemoteOperations>(*m_connection)), m_settings(settings)
+      m_operations(std::make_unique<RemoteOperations>(*m_connection)), m_settings(settings),
+      m_services(std::move(services))
 {
     QM_ASSERT_MAIN_THREAD();
     registry().insert(m_id, QPointer<FileBrowser>(this));

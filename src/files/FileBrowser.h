@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/BrowserServices.h"
 #include "files/FileSource.h"
 #include "files/FolderHistory.h"
 #include "files/SyncEntry.h"
@@ -82,9 +83,11 @@ public:
     // At most this many paths of a search are listed.
     static constexpr int SearchLimit = RemoteOperations::SearchLimit;
 
-    // Starts nothing; enters the browser in panels().
+    // Starts nothing; enters the browser in panels(). services makes what the libraries above
+    // this one do for the browser (its transfers, sync listing, single files and editing in
+    // other applications); without them the browser only browses and changes the server.
     FileBrowser(const Host &host, const QString &socket, const Defaults &settings,
-                QObject *parent = nullptr);
+                BrowserServices services, QObject *parent = nullptr);
     ~FileBrowser() override;
 
     // The live browsers by panel identifier, held weakly.
@@ -179,29 +182,22 @@ public:
     // Uploads local items into a server folder, none: the current one (transfers()->upload).
     void upload(const QStringList &localPaths, const std::optional<QString> &into = std::nullopt);
     // Copies items of another browser's server (absolute paths there) into a folder of this
-    // one (transfers()->bring); returns at once.
+    // one (transfers()->bring); returns at once. These three, and runSync(), refuse on the
+    // problem line when the browser has no transfers.
     void bring(const QStringList &paths, FileBrowser *source, const QString &folder);
 
-    // Makes the uploads and downloads of a browser: the transfer queue, which lives above
-    // this library, installs it at start.
-    using TransfersMaker = FileTransfers &(*)(FileBrowser &);
-    static void setTransfersMaker(TransfersMaker maker);
-    // The browser's uploads and downloads, made on first use; none while nothing installed a
-    // maker.
+    // The browser's uploads and downloads, made on first use; none when its services have
+    // none.
     FileTransfers *transfers();
     // Shows what the transfers report: a problem on the problem line, a download in the count
     // and the notice, and what arrived by upload highlighted once the current folder was
     // listed again. Called once, by what makes the browser's transfers.
     void showReports(FileTransfers &transfers);
 
-    // Makes the sync's listing of a browser: the sync library, which lives above this one,
-    // installs it at start.
-    using SyncMaker = FileSync &(*)(FileBrowser &);
-    static void setSyncMaker(SyncMaker maker);
     // The tree below an absolute server folder for a sync (sync()->entries): throws
     // SFTPConnection::Failure.
     QCoro::Task<SyncTree> syncEntries(QString below, const Cancellation *cancellation = nullptr);
-    // The browser's sync listing, made on first use; none while nothing installed a maker.
+    // The browser's sync listing, made on first use; none when its services have none.
     FileSync *sync();
     // Shows what sync runs report on the problem line (a failure as fail() does), and lists
     // the folder again after each.
@@ -211,11 +207,8 @@ public:
     // (sync()->run); returns at once.
     void runSync(const SyncPlan &plan, const QString &local, const QString &server);
 
-    // Makes the single-file work of a browser for the editors: the editor library, which
-    // lives above this one, installs it at start.
-    using EditingMaker = FileEditing &(*)(FileBrowser &);
-    static void setEditingMaker(EditingMaker maker);
-    // The browser's single-file work, made on first use; none while nothing installed a maker.
+    // The browser's single-file work for the editors, made on first use; none when its
+    // services have none.
     FileEditing *editing();
     // Through editing(): the bytes of the file at an absolute path, at most limit of them
     // (FileEditing::TooBig past it; sftp is stopped there). Throws SFTPConnection::Failure.
@@ -232,14 +225,10 @@ public:
     // The bytes as text: none when they hold a zero byte or are not UTF-8.
     static std::optional<QString> editableText(const QByteArray &data);
 
-    // Makes the editing in other applications of a browser: the editor library, which lives
-    // above this one, installs it at start.
-    using EditsMaker = FileEdits &(*)(FileBrowser &);
-    static void setEditsMaker(EditsMaker maker);
-    // Something installed a maker: server files can be edited in other applications.
-    static bool canEdit();
-    // The browser's editing in other applications, made on first use; none while nothing
-    // installed a maker.
+    // Its services can edit server files in other applications.
+    bool canEdit() const { return m_services.canEdit(); }
+    // The browser's editing in other applications, made on first use; none when its services
+    // have none.
     FileEdits *edits();
     // Shows what the editing in other applications reports on the problem line (a failure as
     // fail() does), and lists the folder again after a copy went back. Called once, by what
@@ -247,7 +236,8 @@ public:
     void showReports(FileEdits &edits);
     // Opens the row's file in another application, app a desktop entry's file (none: the
     // default application): a path already being edited opens its copy again, else the file
-    // is downloaded into a private copy first (edits()->edit). Returns at once.
+    // is downloaded into a private copy first (edits()->edit). Returns at once; refuses on the
+    // problem line when the browser can't edit in other applications.
     void edit(const RemoteFile &file, const std::optional<QString> &app = std::nullopt);
     // Sends an edited copy back (edits()->saveEdit): true when it counts as sent.
     QCoro::Task<bool> saveEdit(ExternalEdit &watcher);
@@ -400,6 +390,8 @@ private:
     QCoro::Task<void> whileLoading(QCoro::Task<void> task);
     // One row of previewURLs(): its copy, or none.
     QCoro::Task<std::optional<QString>> fetchPreview(RemoteFile row, QString remote, QString key);
+    // Says on the problem line that the browser, made without transfers, can't transfer.
+    void refuseTransfers();
     // Removes one drag folder this browser made, and forgets it.
     void removeOwnDragFolder(const QString &folder);
     // Removes the drag folders this browser made (close()).
@@ -436,6 +428,7 @@ private:
     std::unique_ptr<SFTPConnection> m_connection;
     std::unique_ptr<RemoteOperations> m_operations;
     const Defaults &m_settings;
+    const BrowserServices m_services;
     int m_downloaded = 0;
     QStringList m_highlighted;
     bool m_started = false;

@@ -7,16 +7,9 @@
 
 namespace {
 
-FileBrowser::EditingMaker &editingMaker()
-{
-    static FileBrowser::EditingMaker made = nullptr;
-    return made;
-}
-
-FileEditing &installedEditing(FileBrowser &browser)
+FileEditing &handedEditing(FileBrowser &browser)
 {
     FileEditing *editing = browser.editing();
-    Q_ASSERT(editing);
     if (!editing)
         throw SFTPConnection::Failure(FileBrowser::tr("Quillmere can't edit files here."));
     return *editing;
@@ -24,41 +17,35 @@ FileEditing &installedEditing(FileBrowser &browser)
 
 } // namespace
 
-void FileBrowser::setEditingMaker(EditingMaker make)
-{
-    QM_ASSERT_MAIN_THREAD();
-    editingMaker() = make;
-}
-
 FileEditing *FileBrowser::editing()
 {
     QM_ASSERT_MAIN_THREAD();
-    return editingMaker() ? &editingMaker()(*this) : nullptr;
+    return m_services.editing(*this);
 }
 
 QCoro::Task<QByteArray> FileBrowser::contents(QString path, qint64 limit,
                                               const Cancellation *cancellation)
 {
     QM_ASSERT_MAIN_THREAD();
-    co_return co_await installedEditing(*this).contents(std::move(path), limit, cancellation);
+    co_return co_await handedEditing(*this).contents(std::move(path), limit, cancellation);
 }
 
 QCoro::Task<QString> FileBrowser::readText(QString path, qint64 limit)
 {
     QM_ASSERT_MAIN_THREAD();
-    co_return co_await installedEditing(*this).readText(std::move(path), limit);
+    co_return co_await handedEditing(*this).readText(std::move(path), limit);
 }
 
 QCoro::Task<void> FileBrowser::put(QString local, QString path, RemoteFile like)
 {
     QM_ASSERT_MAIN_THREAD();
-    co_await installedEditing(*this).put(std::move(local), std::move(path), std::move(like));
+    co_await handedEditing(*this).put(std::move(local), std::move(path), std::move(like));
 }
 
 QCoro::Task<void> FileBrowser::writeText(QString text, QString path, RemoteFile like)
 {
     QM_ASSERT_MAIN_THREAD();
-    co_await installedEditing(*this).writeText(std::move(text), std::move(path), std::move(like));
+    co_await handedEditing(*this).writeText(std::move(text), std::move(path), std::move(like));
 }
 
 std::optional<QString> FileBrowser::editableText(const QByteArray &data)

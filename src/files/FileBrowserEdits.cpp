@@ -6,32 +6,11 @@
 
 // Editing server files in other applications: the editor library does the work.
 
-namespace {
-
-FileBrowser::EditsMaker &editsMaker()
-{
-    static FileBrowser::EditsMaker made = nullptr;
-    return made;
-}
-
-} // namespace
-
-void FileBrowser::setEditsMaker(EditsMaker make)
-{
-    QM_ASSERT_MAIN_THREAD();
-    editsMaker() = make;
-}
-
-bool FileBrowser::canEdit()
-{
-    return editsMaker() != nullptr;
-}
-
 FileEdits *FileBrowser::edits()
 {
     QM_ASSERT_MAIN_THREAD();
-    if (!m_edits && editsMaker())
-        m_edits = &editsMaker()(*this);
+    if (!m_edits)
+        m_edits = m_services.edits(*this);
     return m_edits;
 }
 
@@ -52,6 +31,8 @@ void FileBrowser::edit(const RemoteFile &file, const std::optional<QString> &app
     QM_ASSERT_MAIN_THREAD();
     if (FileEdits *service = edits())
         whileLoading(service->edit(file, app));
+    else
+        setProblem(tr("Quillmere can't edit files here."));
 }
 
 QCoro::Task<void> FileBrowser::whileLoading(QCoro::Task<void> task)

@@ -4,33 +4,16 @@
 
 #include <QCoroTask>
 
-namespace {
-
-FileBrowser::SyncMaker &syncMaker()
-{
-    static FileBrowser::SyncMaker made = nullptr;
-    return made;
-}
-
-} // namespace
-
-void FileBrowser::setSyncMaker(SyncMaker make)
-{
-    QM_ASSERT_MAIN_THREAD();
-    syncMaker() = make;
-}
-
 FileSync *FileBrowser::sync()
 {
     QM_ASSERT_MAIN_THREAD();
-    return syncMaker() ? &syncMaker()(*this) : nullptr;
+    return m_services.sync(*this);
 }
 
 QCoro::Task<SyncTree> FileBrowser::syncEntries(QString below, const Cancellation *cancellation)
 {
     QM_ASSERT_MAIN_THREAD();
     FileSync *listing = sync();
-    Q_ASSERT(listing);
     if (!listing)
         throw SFTPConnection::Failure(tr("Quillmere can't list this folder for a sync."));
     co_return co_await listing->entries(std::move(below), cancellation);
@@ -76,8 +59,8 @@ QCoro::Task<void> FileBrowser::relistKeepingProblem()
 void FileBrowser::runSync(const SyncPlan &plan, const QString &local, const QString &server)
 {
     QM_ASSERT_MAIN_THREAD();
-    FileSync *syncing = sync();
-    Q_ASSERT(syncing);
-    if (syncing)
+    if (FileSync *syncing = sync())
         syncing->run(plan, local, server);
+    else
+        refuseTransfers();
 }

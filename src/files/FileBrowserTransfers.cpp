@@ -1,5 +1,6 @@
 #include "files/FileBrowser.h"
 #include "files/FileTransfers.h"
+#include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/TildePath.h"
 #include "remote/RemoteText.h"
@@ -7,26 +8,10 @@
 #include <QCoroTask>
 #include <QFileInfo>
 
-namespace {
-
-FileBrowser::TransfersMaker &maker()
-{
-    static FileBrowser::TransfersMaker made = nullptr;
-    return made;
-}
-
-} // namespace
-
-void FileBrowser::setTransfersMaker(TransfersMaker make)
-{
-    QM_ASSERT_MAIN_THREAD();
-    maker() = make;
-}
-
 FileTransfers *FileBrowser::transfers()
 {
     QM_ASSERT_MAIN_THREAD();
-    return maker() ? &maker()(*this) : nullptr;
+    return m_services.transfers(*this);
 }
 
 void FileBrowser::showReports(FileTransfers &transfers)
@@ -74,10 +59,13 @@ QCoro::Task<void> FileBrowser::showArrived(QStringList paths)
 void FileBrowser::download(const QList<RemoteFile> &rows, const QString &folder, bool reveal)
 {
     QM_ASSERT_MAIN_THREAD();
-    FileTransfers *queue = transfers();
-    Q_ASSERT(queue);
-    if (rows.isEmpty() || !queue)
+    if (rows.isEmpty())
         return;
+    FileTransfers *queue = transfers();
+    if (!queue) {
+        refuseTransfers();
+        return;
+    }
     QStringList paths;
     for (const RemoteFile &row : rows)
         paths.append(remotePath(row));
@@ -87,21 +75,34 @@ void FileBrowser::download(const QList<RemoteFile> &rows, const QString &folder,
 void FileBrowser::upload(const QStringList &localPaths, const std::optional<QString> &into)
 {
     QM_ASSERT_MAIN_THREAD();
-    FileTransfers *queue = transfers();
-    Q_ASSERT(queue);
-    if (localPaths.isEmpty() || !queue)
+    if (localPaths.isEmpty())
         return;
+    FileTransfers *queue = transfers();
+    if (!queue) {
+        refuseTransfers();
+        return;
+    }
     queue->upload(localPaths, into);
 }
 
 void FileBrowser::bring(const QStringList &paths, FileBrowser *source, const QString &folder)
 {
     QM_ASSERT_MAIN_THREAD();
-    FileTransfers *queue = transfers();
-    Q_ASSERT(queue);
-    if (!source || !queue)
+    if (!source)
         return;
+    FileTransfers *queue = transfers();
+    if (!queue) {
+        refuseTransfers();
+        return;
+    }
     queue->bring(paths, source, folder);
+}
+
+void FileBrowser::refuseTransfers()
+{
+    // Made without transfers: saying so beats doing nothing.
+    qCWarning(lcFiles) << "A browser without transfers was asked to transfer";
+    setProblem(tr("Quillmere can't transfer files here."));
 }
 
 void FileBrowser::addDownloaded(const QString &localPath, bool announce)

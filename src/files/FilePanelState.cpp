@@ -25,17 +25,6 @@ namespace {
 // The server list takes the focus this long after the panel appeared, unless a list has it.
 constexpr int FocusDelayMs = 300;
 
-QCoro::Task<QList<QUrl>> browserPreviews(FileBrowser &browser, QList<RemoteFile> rows)
-{
-    return browser.previewURLs(std::move(rows));
-}
-
-FilePanelState::PreviewFetch &previewFetch()
-{
-    static FilePanelState::PreviewFetch fetch = &browserPreviews;
-    return fetch;
-}
-
 // The start of each browser, shared by the panels that show it: a panel that goes away does
 // not stop a login another panel of the same browser is waiting for.
 QHash<QUuid, std::weak_ptr<Cancellation>> &startCancellations()
@@ -94,16 +83,6 @@ QList<RemoteFile> itemsOf(const std::optional<QList<RemoteFile>> &results,
 }
 
 } // namespace
-
-void FilePanelState::setPreviewFetch(PreviewFetch fetch)
-{
-    previewFetch() = fetch;
-}
-
-bool FilePanelState::canPreview()
-{
-    return previewFetch() != nullptr;
-}
 
 FilePanelState::FilePanelState(PanelInputs inputs, Defaults &settings, QObject *parent)
     : QObject(parent), m_inputs(std::move(inputs)), m_settings(settings),
@@ -549,7 +528,7 @@ void FilePanelState::previewServer(const QList<RemoteFile> &rows)
 {
     // A newer preview wins, whichever answer comes first.
     const quint64 generation = ++m_previews;
-    if (!previewFetch() || !m_browser || rows.isEmpty())
+    if (!m_browser || rows.isEmpty())
         return;
     preview(rows, generation);
 }
@@ -558,7 +537,7 @@ QCoro::Task<void> FilePanelState::preview(QList<RemoteFile> rows, quint64 genera
 {
     QList<QUrl> found;
     try {
-        found = co_await m_guard(previewFetch()(*m_browser, std::move(rows)));
+        found = co_await m_guard(m_browser->previewURLs(std::move(rows)));
     } catch (const AwaitGuard::Gone &) {
         co_return;
     }

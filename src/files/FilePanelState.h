@@ -42,12 +42,6 @@ class FilePanelState : public QObject {
 public:
     using Side = PanelSide;
 
-    // Turns server rows into local copies for the preview window: the browser's own
-    // previewURLs() unless another is set; none turns the previews of server files off.
-    using PreviewFetch = QCoro::Task<QList<QUrl>> (*)(FileBrowser &browser, QList<RemoteFile> rows);
-    static void setPreviewFetch(PreviewFetch fetch);
-    static bool canPreview();
-
     FilePanelState(PanelInputs inputs, Defaults &settings, QObject *parent = nullptr);
     ~FilePanelState() override;
 

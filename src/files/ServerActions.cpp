@@ -100,9 +100,8 @@ QList<ServerActions::Entry> ServerActions::rowEntries(const QSet<QString> &ids) 
     const HostStore *store = m_panel.inputs().store;
     const FileBrowser *browser = m_panel.browser();
     context.favorites = store && browser;
-    context.previews = FilePanelState::canPreview();
     context.editor = EditRequest::instance().answered();
-    context.editWith = FileBrowser::canEdit();
+    context.editWith = browser && browser->canEdit();
     if (context.favorites && rows.size() == 1)
         context.favorite = store->isFavorite(browser->remotePath(rows.first()), browser->host().id);
     return rowEntries(rows, context);
@@ -225,7 +224,7 @@ void ServerActions::primary(const QSet<QString> &ids)
         edit(*browser, row);
         return;
     }
-    if (file && FileBrowser::canEdit() &&
+    if (file && browser->canEdit() &&
         m_settings.get(Settings::FilesDoubleClick) == Settings::DoubleClick::App) {
         browser->edit(row);
         return;

@@ -32,8 +32,9 @@ QHash<QString, QString> &loginTable()
 
 } // namespace
 
-WindowFiles::WindowFiles(const Defaults &settings, QObject *parent)
-    : QObject(parent), m_settings(settings), m_pair(std::make_unique<ListPair>())
+WindowFiles::WindowFiles(const Defaults &settings, BrowserServices services, QObject *parent)
+    : QObject(parent), m_settings(settings), m_services(std::move(services)),
+      m_pair(std::make_unique<ListPair>())
 {
 }
 
@@ -115,7 +116,7 @@ QList<FileBrowser *> WindowFiles::browsers() const
 FileBrowser *WindowFiles::made(const Host &host)
 {
     const QString socket = enter(host).value_or(QString());
-    auto *browser = new FileBrowser(host, socket, m_settings, this);
+    auto *browser = new FileBrowser(host, socket, m_settings, m_services, this);
     // The window's lists list again what the browser's transfers wrote into them.
     if (FileTransfers *transfers = browser->transfers())
         new TransferFollower(*browser, *transfers, &local());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/BrowserServices.h"
 #include "model/Host.h"
 
 #include <QHash>
@@ -32,7 +33,9 @@ template <typename T> class Task;
 class WindowFiles : public QObject {
     Q_OBJECT
 public:
-    explicit WindowFiles(const Defaults &settings, QObject *parent = nullptr);
+    // services: what the window's composer made every browser's transfers, sync listing,
+    // single files and editing in other applications with.
+    WindowFiles(const Defaults &settings, BrowserServices services, QObject *parent = nullptr);
     ~WindowFiles() override;
 
     // Part of every control-socket path of this window.
@@ -98,6 +101,7 @@ private:
     QString socketFor(const Host &host) const;
 
     const Defaults &m_settings;
+    const BrowserServices m_services;
     QHash<Host, FileBrowser *> m_browsers;
     QUuid m_id = QUuid::createUuid();
     QSet<QString> m_mine;

@@ -43,11 +43,6 @@ std::optional<qint64> plainNumber(const QString &text)
 
 } // namespace
 
-void SyncListing::install()
-{
-    FileBrowser::setSyncMaker([](FileBrowser &browser) -> FileSync & { return of(browser); });
-}
-
 SyncListing &SyncListing::of(FileBrowser &browser)
 {
     QM_ASSERT_MAIN_THREAD();

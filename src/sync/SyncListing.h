@@ -17,8 +17,6 @@ class SyncRun;
 class SyncListing : public FileSync {
     Q_OBJECT
 public:
-    // Makes FileBrowser::syncEntries reach the listing of each browser.
-    static void install();
     static SyncListing &of(FileBrowser &browser);
 
     QCoro::Task<SyncTree> entries(QString below,

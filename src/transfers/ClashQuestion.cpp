@@ -33,29 +33,17 @@ ClashQuestion ClashQuestion::of(const QStringList &clashes, qint64 inside)
     return question;
 }
 
-namespace {
-
-ClashQuestion::Handler &handler()
+void ClashQuestion::ask(Handler handler, const ClashQuestion &question,
+                        std::function<void(Answer)> answered)
 {
-    static ClashQuestion::Handler installed;
-    return installed;
-}
-
-} // namespace
-
-void ClashQuestion::setHandler(Handler handler)
-{
-    ::handler() = std::move(handler);
-}
-
-void ClashQuestion::ask(const ClashQuestion &question, std::function<void(Answer)> answered)
-{
-    QTimer::singleShot(0, QCoreApplication::instance(), [question, answered = std::move(answered)] {
-        if (!::handler()) {
-            qCWarning(lcFiles) << "A name clash was not asked: nothing shows questions";
-            answered(Answer::Cancel);
-            return;
-        }
-        ::handler()(question, answered);
-    });
+    QTimer::singleShot(0, QCoreApplication::instance(),
+                       [handler = std::move(handler), question, answered = std::move(answered)] {
+                           if (!handler) {
+                               qCWarning(lcFiles)
+                                   << "A name clash was not asked: nothing shows questions";
+                               answered(Answer::Cancel);
+                               return;
+                           }
+                           handler(question, answered);
+                       });
 }

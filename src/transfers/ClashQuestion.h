@@ -23,11 +23,10 @@ public:
     using Handler =
         std::function<void(const ClashQuestion &question, std::function<void(Answer)> answered)>;
 
-    // The one handler of the application (its dialog), installed at start.
-    static void setHandler(Handler handler);
-    // Returns at once; the question is asked from a later turn of the event loop, and
-    // answered is called with the answer then: Cancel when no handler is installed.
-    static void ask(const ClashQuestion &question, std::function<void(Answer)> answered);
+    // Returns at once; the question is asked through handler from a later turn of the event
+    // loop, and answered is called with the answer then: Cancel when there is no handler.
+    static void ask(Handler handler, const ClashQuestion &question,
+                    std::function<void(Answer)> answered);
 
     // The question for the clashing names (at least one), in their order, and the number of
     // files inside the clashing folders that the server already has.

@@ -97,15 +97,15 @@ QCoro::Task<void> Relays::bring(QStringList paths, FileBrowser *from, QString fo
         co_return;
     }
     const QPointer<Relays> self(this);
-    ClashQuestion::ask(ClashQuestion::of(clashes, 0), [self, source, paths, absent, folder,
-                                                       existing](ClashQuestion::Answer answer) {
-        if (!self || !source)
-            return;
-        if (answer == ClashQuestion::Answer::Replace)
-            self->relay(paths, *source, folder, existing);
-        else if (answer == ClashQuestion::Answer::Skip)
-            self->relay(absent, *source, folder, {});
-    });
+    m_queue.askClash(ClashQuestion::of(clashes, 0),
+                     [self, source, paths, absent, folder, existing](ClashQuestion::Answer answer) {
+                         if (!self || !source)
+                             return;
+                         if (answer == ClashQuestion::Answer::Replace)
+                             self->relay(paths, *source, folder, existing);
+                         else if (answer == ClashQuestion::Answer::Skip)
+                             self->relay(absent, *source, folder, {});
+                     });
 }
 
 void Relays::relay(const QStringList &paths, FileBrowser &source, const QString &folder,

@@ -69,7 +69,25 @@ TransferQueue &TransferQueue::of(FileBrowser &browser)
     QM_ASSERT_MAIN_THREAD();
     if (TransferQueue *queue = registry().value(browser.id()))
         return *queue;
-    auto *queue = new TransferQueue(browser);
+    // Made as the browser's services make it, with their question.
+    if (auto *serviced = qobject_cast<TransferQueue *>(browser.transfers()))
+        return *serviced;
+    return made(browser, {});
+}
+
+BrowserServices::TransfersMaker TransferQueue::maker(ClashQuestion::Handler askClash)
+{
+    return [askClash = std::move(askClash)](FileBrowser &browser) -> FileTransfers & {
+        return made(browser, askClash);
+    };
+}
+
+TransferQueue &TransferQueue::made(FileBrowser &browser, ClashQuestion::Handler askClash)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (TransferQueue *queue = registry().value(browser.id()))
+        return *queue;
+    auto *queue = new TransferQueue(browser, std::move(askClash));
     browser.showReports(*queue);
     return *queue;
 }
@@ -80,14 +98,9 @@ QList<TransferQueue *> TransferQueue::all()
     return order();
 }
 
-void TransferQueue::install()
-{
-    FileBrowser::setTransfersMaker(
-        [](FileBrowser &browser) -> FileTransfers & { return TransferQueue::of(browser); });
-}
-
-TransferQueue::TransferQueue(FileBrowser &browser)
-    : FileTransfers(&browser), m_browser(browser), m_list(std::make_unique<TransferList>()),
+TransferQueue::TransferQueue(FileBrowser &browser, ClashQuestion::Handler askClash)
+    : FileTransfers(&browser), m_browser(browser), m_askClash(std::move(askClash)),
+      m_list(std::make_unique<TransferList>()),
       m_slots(std::make_unique<TransferSlots>(
           [&settings = browser.settings()] { return settings.get(Settings::FilesSimultaneous); }))
 {
@@ -134,6 +147,12 @@ TransferQueue::~TransferQueue()
             break;
         }
     }
+}
+
+void TransferQueue::askClash(const ClashQuestion &question,
+                             std::function<void(ClashQuestion::Answer)> answered)
+{
+    ClashQuestion::ask(m_askClash, question, std::move(answered));
 }
 
 // Adding ------------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "files/BrowserServices.h"
 #include "files/FileTransfers.h"
 #include "platform/AwaitGuard.h"
+#include "transfers/ClashQuestion.h"
 #include "transfers/Transfer.h"
 
 #include <QHash>
@@ -56,10 +58,13 @@ public:
     // At most this many done entries stay in the list.
     static constexpr int KeptDone = 200;
 
-    // The browser's queue, made on first use, when the browser starts showing what it reports.
+    // The browser's queue, made on first use, when the browser starts showing what it reports:
+    // by the browser's own transfers when it has them, else here without a clash question
+    // (every clash is then cancelled).
     static TransferQueue &of(FileBrowser &browser);
-    // Makes every browser's uploads and downloads (FileBrowser::transfers()) its queue.
-    static void install();
+    // Makes a browser's transfers its queue, asking askClash about names already taken at the
+    // destination: what the composer of a window hands its browsers.
+    static BrowserServices::TransfersMaker maker(ClashQuestion::Handler askClash = {});
     // Every live queue, oldest first.
     static QList<TransferQueue *> all();
 
@@ -79,6 +84,11 @@ public:
     QCoro::Task<void> restore() override;
     QCoro::Task<void> bring(QStringList paths, FileBrowser *source, QString folder) override;
     Status status() const override;
+
+    // Asks about names already taken at the destination (ClashQuestion::ask), through the
+    // question the queue was made with.
+    void askClash(const ClashQuestion &question,
+                  std::function<void(ClashQuestion::Answer)> answered);
 
     // Adds an entry that runs lines at once; the task ends true when the batch succeeded.
     QCoro::Task<bool> enqueue(QString name, bool upload, QString detail, QStringList lines,
@@ -145,7 +155,9 @@ private:
         QUuid m_id;
     };
 
-    explicit TransferQueue(FileBrowser &browser);
+    TransferQueue(FileBrowser &browser, ClashQuestion::Handler askClash);
+    // The browser's queue, made on first use with askClash.
+    static TransferQueue &made(FileBrowser &browser, ClashQuestion::Handler askClash);
 
     QCoro::Task<bool> running(QUuid id, Transfer::Lines work, std::shared_ptr<Cancellation> task);
     QCoro::Task<void> resuming(QUuid id, quint64 generation);
@@ -172,6 +184,7 @@ private:
     // The browser outlives its queue, a child of it; but its members go first, so the
     // destructor touches nothing of it.
     FileBrowser &m_browser;
+    const ClashQuestion::Handler m_askClash;
     std::unique_ptr<TransferList> m_list;
     std::unique_ptr<TransferSlots> m_slots;
     // Children: they go with the queue.

@@ -158,16 +158,15 @@ QCoro::Task<void> Uploads::asking(QStringList localPaths, QString folder,
         }
     }
     const QPointer<Uploads> self(this);
-    ClashQuestion::ask(ClashQuestion::of(clashes, inside),
-                       [self, localPaths, folder, there, clashing](ClashQuestion::Answer answer) {
-                           if (!self)
-                               return;
-                           if (answer == ClashQuestion::Answer::Replace)
-                               self->upload(localPaths, folder, there, std::nullopt);
-                           else if (answer == ClashQuestion::Answer::Skip)
-                               self->upload(localPaths, folder, clashing, ExistingFile::Skip, {},
-                                            std::nullopt);
-                       });
+    m_queue.askClash(ClashQuestion::of(clashes, inside), [self, localPaths, folder, there,
+                                                          clashing](ClashQuestion::Answer answer) {
+        if (!self)
+            return;
+        if (answer == ClashQuestion::Answer::Replace)
+            self->upload(localPaths, folder, there, std::nullopt);
+        else if (answer == ClashQuestion::Answer::Skip)
+            self->upload(localPaths, folder, clashing, ExistingFile::Skip, {}, std::nullopt);
+    });
 }
 
 void Uploads::upload(const QStringList &localPaths, const QString &folder,

@@ -189,7 +189,8 @@ private Q_SLOTS:
     // Ctrl+S beside the menu's key, and Find shows the editor's find bar.
     void editorWindowGetsItsBar()
     {
-        FileBrowser browser(server(QStringLiteral("web")), QString(), settings());
+        FileBrowser browser(server(QStringLiteral("web")), QString(), settings(),
+                            BrowserServices());
         RemoteFile file;
         file.name = QStringLiteral("notes.txt");
         file.mode = QStringLiteral("-rw-r--r--");

@@ -37,7 +37,11 @@ RemoteFile fileRow(const QString &name, RemoteFile::Kind kind = RemoteFile::Kind
 // with its states, failures and questions as the window would show them.
 class TestEditorSession : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
+public:
+    // Its browsers read and write single files through their single-file work.
+    TestEditorSession() : RemoteChangesFixture(BrowserServices().withEditing(&SingleFiles::of)) {}
 
+private:
     QTemporaryDir m_cache;
     std::unique_ptr<FileBrowser> m_browser;
     std::unique_ptr<EditorSession> m_session;
@@ -98,7 +102,6 @@ private Q_SLOTS:
         QVERIFY(m_cache.isValid());
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
         startServer();
-        SingleFiles::install();
         connect(&EditorEvents::instance(), &EditorEvents::editedChanged, this,
                 [this](const void *editor, const QString &name, bool edited) {
                     m_told.append({editor, name, edited});

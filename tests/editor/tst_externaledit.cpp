@@ -56,7 +56,17 @@ uint localMode(const QString &path)
 // arguments) and sent back when the copy, rewritten here as an editor would, has settled.
 class TestExternalEdit : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
+public:
+    // Its browsers edit in other applications, sending copies back through their queues.
+    TestExternalEdit()
+        : RemoteChangesFixture(BrowserServices()
+                                   .withTransfers(TransferQueue::maker())
+                                   .withEditing(&SingleFiles::of)
+                                   .withEdits(&ExternalEdits::of))
+    {
+    }
 
+private:
     QTemporaryDir m_cache;
     QTemporaryDir m_data;
     QTemporaryDir m_state;
@@ -154,9 +164,6 @@ private Q_SLOTS:
         QVERIFY(write(m_data.filePath(QStringLiteral("applications/") + StandIn),
                       "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" + script.toUtf8() +
                           " %f\nMimeType=text/plain;\n"));
-        TransferQueue::install();
-        SingleFiles::install();
-        ExternalEdits::install();
         ExternalEdits::setReplaceQuestion([this](QString) -> QCoro::Task<bool> {
             ++m_asked;
             if (m_whileAsked)

@@ -77,7 +77,8 @@ QMessageBox *openBox(const QString &name)
 class TestFileEditor : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
-    BrowserSockets m_sockets;
+    // Its browsers read and write single files through their single-file work.
+    BrowserSockets m_sockets{BrowserServices().withEditing(&SingleFiles::of)};
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<FileBrowser> m_browser;
     QString m_work;
@@ -184,7 +185,6 @@ private Q_SLOTS:
         QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
         m_work = m_sshd.workDir() + QStringLiteral("/editor");
         UnsavedEditors::followEditors();
-        SingleFiles::install();
     }
 
     void init()
@@ -635,7 +635,8 @@ private Q_SLOTS:
     void keptBrowserEndsWithItsLastEditor()
     {
         QFETCH(bool, quit);
-        auto files = std::make_unique<WindowFiles>(settings());
+        auto files = std::make_unique<WindowFiles>(settings(),
+                                                   BrowserServices().withEditing(&SingleFiles::of));
         FileBrowser *browser = files->browser(m_sshd.server(QStringLiteral("Fixture")));
         awaitTask(browser->start([this]() -> std::optional<QString> { return m_work; }));
         QCOMPARE(browser->status(), FileBrowser::Status::ready());

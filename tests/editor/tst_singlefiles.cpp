@@ -35,7 +35,11 @@ const QStringList LineBreakNames{QStringLiteral("nl\nx"), QStringLiteral("cr\rx"
 // (within a limit), read as text, and written back over the old file without losing it.
 class TestSingleFiles : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
+public:
+    // Its browsers read and write single files through their single-file work.
+    TestSingleFiles() : RemoteChangesFixture(BrowserServices().withEditing(&SingleFiles::of)) {}
 
+private:
     QTemporaryDir m_cache;
     std::unique_ptr<FileBrowser> m_browser;
 
@@ -148,7 +152,6 @@ private Q_SLOTS:
         QVERIFY(m_cache.isValid());
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
         startServer();
-        SingleFiles::install();
     }
     void init() { resetWork(); }
     void cleanup()

@@ -14,6 +14,8 @@
 #include "remote/RemoteText.h"
 #include "remote/SFTPConnection.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -633,6 +635,78 @@ private Q_SLOTS:
                              .arg(name));
             }
         }
+    }
+
+    // A browser made without services from above has no transfers, sync listing, single files
+    // or editing elsewhere, and says so when asked for one instead of doing nothing.
+    void withoutServicesRefuses_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("message");
+
+        const QString transfer = QStringLiteral("Quillmere can't transfer files here.");
+        const QString edit = QStringLiteral("Quillmere can't edit files here.");
+        QTest::newRow("download") << "download" << transfer;
+        QTest::newRow("upload") << "upload" << transfer;
+        QTest::newRow("bring") << "bring" << transfer;
+        QTest::newRow("edit elsewhere") << "edit" << edit;
+        QTest::newRow("sync tree")
+            << "syncEntries" << QStringLiteral("Quillmere can't list this folder for a sync.");
+        QTest::newRow("contents") << "contents" << edit;
+        QTest::newRow("write text") << "writeText" << edit;
+    }
+    void withoutServicesRefuses()
+    {
+        QFETCH(QString, asked);
+        QFETCH(QString, message);
+        QVERIFY(remote(QStringLiteral("printf a > a.txt")));
+        QTemporaryDir local;
+        QVERIFY(local.isValid());
+        const QString localFile = local.filePath(QStringLiteral("up.txt"));
+        QFile written(localFile);
+        QVERIFY(written.open(QIODevice::WriteOnly) && written.write("up") == 2);
+        written.close();
+        const std::unique_ptr<FileBrowser> b = browser();
+        startAtWork(*b);
+        const std::unique_ptr<FileBrowser> other = browser();
+        QVERIFY(!b->transfers() && !b->sync() && !b->editing() && !b->edits());
+        QVERIFY(!b->canEdit());
+        const std::optional<RemoteFile> file = row(b->files(), QStringLiteral("a.txt"));
+        QVERIFY(file);
+        const QString path = b->remotePath(*file);
+
+        QString said;
+        if (asked == QLatin1String("download")) {
+            b->download({*file}, local.path(), false);
+        } else if (asked == QLatin1String("upload")) {
+            b->upload({localFile});
+        } else if (asked == QLatin1String("bring")) {
+            b->bring({path}, other.get(), m_work);
+        } else if (asked == QLatin1String("edit")) {
+            b->edit(*file);
+        } else {
+            try {
+                if (asked == QLatin1String("syncEntries"))
+                    awaitTask(b->syncEntries(m_work));
+                else if (asked == QLatin1String("contents"))
+                    awaitTask(b->contents(path, 100));
+                else
+                    awaitTask(b->writeText(QStringLiteral("b"), path, *file));
+                QFAIL("a browser without services did the work");
+            } catch (const SFTPConnection::Failure &failure) {
+                said = failure.message();
+            }
+        }
+        QCOMPARE(said.isEmpty() ? b->problem().value_or(QString()) : said, message);
+        // Nothing moved either way.
+        QCOMPARE(m_sshd
+                     .ssh(QStringLiteral("cd ") + Shell::quoted(m_work) +
+                          QStringLiteral(" && ls -A && cat a.txt"))
+                     .out,
+                 QByteArray("a.txt\na"));
+        QCOMPARE(QDir(local.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList{"up.txt"});
+        awaitTask(b->close());
     }
 };
 

@@ -86,9 +86,10 @@ private Q_SLOTS:
                            "touch -h -d '2020-01-02 03:04' * .dot sub sub/*")
                 .arg(Shell::quoted(m_work));
         QCOMPARE(m_sshd.ssh(script).exitCode, 0);
-        m_browser = std::make_unique<FileBrowser>(
-            m_sshd.server(QStringLiteral("Fixture")),
-            m_sockets.filePath(QStringLiteral("s%1").arg(++m_count)), settings());
+        m_browser =
+            std::make_unique<FileBrowser>(m_sshd.server(QStringLiteral("Fixture")),
+                                          m_sockets.filePath(QStringLiteral("s%1").arg(++m_count)),
+                                          settings(), BrowserServices());
         m_model = std::make_unique<FileListModel>(m_browser.get());
         m_tester = std::make_unique<QAbstractItemModelTester>(
             m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);

@@ -60,7 +60,8 @@
 class TestFilePanel : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
-    BrowserSockets m_sockets;
+    // Its browsers transfer through their queues.
+    BrowserSockets m_sockets{BrowserServices().withTransfers(TransferQueue::maker())};
     QTemporaryDir m_cache;
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<FileBrowser> m_browser;
@@ -71,7 +72,7 @@ class TestFilePanel : public QObject {
     std::unique_ptr<FilePanel> panel(FilePanel::Inputs inputs)
     {
         inputs.browser = m_browser.get();
-        auto p = std::make_unique<FilePanel>(std::move(inputs), settings());
+        auto p = std::make_unique<FilePanel>(std::move(inputs), settings(), PanelViews());
         p->resize(700, 400);
         return p;
     }
@@ -197,7 +198,6 @@ private Q_SLOTS:
             TempSettings language;
             AppLanguage::install(language.defaults());
         }
-        TransferQueue::install();
         // Drag folders of this test only.
         QVERIFY(m_cache.isValid());
         qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());

@@ -101,7 +101,8 @@ QAction *entry(QMenu &menu, const QString &title)
 class TestLocalActions : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
-    BrowserSockets m_sockets;
+    // Its browsers transfer through their queues.
+    BrowserSockets m_sockets{BrowserServices().withTransfers(TransferQueue::maker())};
     QTemporaryDir m_data;
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -191,7 +192,6 @@ private Q_SLOTS:
             TempSettings language;
             AppLanguage::install(language.defaults());
         }
-        TransferQueue::install();
         QVERIFY(m_data.isValid());
         // The caches of this run stay in its own folder.
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_data.filePath(QStringLiteral("cache"))));
@@ -624,7 +624,7 @@ private Q_SLOTS:
         inputs.store = &store;
         inputs.startFolder = m_work;
         inputs.startLocalFolder = m_dir->path();
-        auto panel = std::make_unique<FilePanel>(std::move(inputs), settings());
+        auto panel = std::make_unique<FilePanel>(std::move(inputs), settings(), PanelViews());
         panel->resize(900, 400);
         panel->show();
         LocalColumn *column = panel->localColumn();

@@ -168,14 +168,13 @@ private Q_SLOTS:
         inputs.showLocal = true;
         m_state = new FilePanelState(inputs, settings(), m_window.get());
         m_requests = new PanelRequests(*m_state, settings(), m_store.get(), m_window.get());
-        m_dialogs = new PanelDialogs(*m_requests, m_window.get());
+        m_dialogs = new PanelDialogs(*m_requests, PanelViews(), m_window.get());
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }
 
     void cleanup()
     {
-        PanelDialogs::setSyncSheet({});
         m_window.reset();
         m_store.reset();
         m_local.reset();
@@ -609,17 +608,21 @@ private Q_SLOTS:
         QVERIFY(!m_dialogs->syncSheet());
         m_state->setSyncing(std::nullopt);
 
-        PanelDialogs::setSyncSheet([](PanelRequests &, const SyncRequest &, QWidget *parent) {
-            return new QDialog(parent);
-        });
+        auto *dialogs = new PanelDialogs(
+            *m_requests,
+            PanelViews().withSyncSheet([](PanelRequests &, const SyncRequest &, QWidget *parent) {
+                return new QDialog(parent);
+            }),
+            m_window.get());
         m_state->setSyncing(request);
-        QDialog *sheet = m_dialogs->syncSheet();
+        QVERIFY(!m_dialogs->syncSheet());
+        QDialog *sheet = dialogs->syncSheet();
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->isVisible());
         QCOMPARE(sheet->windowModality(), Qt::WindowModal);
         sheet->reject();
         QVERIFY(!m_state->syncing());
-        QVERIFY(!m_dialogs->syncSheet());
+        QVERIFY(!dialogs->syncSheet());
     }
 };
 

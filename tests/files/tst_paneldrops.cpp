@@ -60,7 +60,8 @@ RemoteFile folderRow(const QString &name)
 class TestPanelDrops : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
-    BrowserSockets m_sockets;
+    // Its browsers transfer through their queues.
+    BrowserSockets m_sockets{BrowserServices().withTransfers(TransferQueue::maker())};
     QTemporaryDir m_cache;
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<FileBrowser> m_browser;
@@ -179,7 +180,6 @@ private Q_SLOTS:
             TempSettings language;
             AppLanguage::install(language.defaults());
         }
-        TransferQueue::install();
         QVERIFY(m_cache.isValid());
         qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
         QVERIFY(m_sockets.isValid());

@@ -642,7 +642,6 @@ private Q_SLOTS:
     void overtakenPreviewStillFillsTheCache()
     {
         FilePanelState &state = panel();
-        QVERIFY(FilePanelState::canPreview());
         QCOMPARE(m_sshd
                      .ssh(QStringLiteral("cd %1 && echo first > a.txt && echo second > "
                                          "needle.txt")

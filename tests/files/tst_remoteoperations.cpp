@@ -205,8 +205,9 @@ private Q_SLOTS:
         QFETCH(QString, operation);
         remote(QStringLiteral("mkdir -p d/e && echo 1 > d/e/f"));
         const auto storage = std::make_unique<unsigned char[]>(sizeof(FileBrowser));
-        auto *b = new (storage.get()) FileBrowser(m_sshd.server(QStringLiteral("Fixture")),
-                                                  m_sockets.next(), m_settings->defaults());
+        auto *b = new (storage.get())
+            FileBrowser(m_sshd.server(QStringLiteral("Fixture")), m_sockets.next(),
+                        m_settings->defaults(), BrowserServices());
         const QString work = m_work;
         if (operation != QLatin1String("start"))
             startAtWork(*b, work);

@@ -68,7 +68,11 @@ QString filled(const QString &text, const QString &folder)
 class TestServerActions : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
-    BrowserSockets m_sockets;
+    // The browsers transfer through their queues; those of the cases about editing in other
+    // applications edit there through watched copies too.
+    BrowserSockets m_sockets{BrowserServices().withTransfers(TransferQueue::maker())};
+    BrowserSockets m_editing{
+        BrowserServices().withTransfers(TransferQueue::maker()).withEdits(&ExternalEdits::of)};
     QTemporaryDir m_cache;
     QTemporaryDir m_data;
     std::unique_ptr<TempSettings> m_settings;
@@ -135,7 +139,6 @@ private Q_SLOTS:
             TempSettings language;
             AppLanguage::install(language.defaults());
         }
-        TransferQueue::install();
         // The desktop's applications: one of ours, the default for plain text, set before
         // GIO's first look; the system's file types stay.
         QVERIFY(m_data.isValid());
@@ -155,7 +158,7 @@ private Q_SLOTS:
                         "[Default Applications]\ntext/plain=quillmere-notes.desktop\n"));
         QVERIFY(m_cache.isValid());
         qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
-        QVERIFY(m_sockets.isValid());
+        QVERIFY(m_sockets.isValid() && m_editing.isValid());
         QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
         m_work = m_sshd.workDir() + QStringLiteral("/actions");
     }
@@ -179,7 +182,9 @@ private Q_SLOTS:
         QVERIFY(m_localDir->isValid());
         QVERIFY(QDir().mkpath(localPath(QStringLiteral("downloads"))));
         settings().set(Settings::FilesDownloadFolder, localPath(QStringLiteral("downloads")));
-        m_browser = m_sockets.started(m_sshd, settings(), m_work);
+        const QByteArrayView test(QTest::currentTestFunction());
+        const bool editing = test == "linksOpenOrDownload" || test == "editWithMenu";
+        m_browser = (editing ? m_editing : m_sockets).started(m_sshd, settings(), m_work);
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, 15000);
         QTRY_COMPARE(m_browser->files().size(), 5);
         m_owner = std::make_unique<QObject>();
@@ -579,11 +584,7 @@ private Q_SLOTS:
         // Editing is there both ways, so that only the row's kind decides.
         EditRequest &request = EditRequest::instance();
         request.setAnswered(true);
-        ExternalEdits::install();
-        const auto restored = qScopeGuard([&request] {
-            request.setAnswered(false);
-            FileBrowser::setEditsMaker(nullptr);
-        });
+        const auto restored = qScopeGuard([&request] { request.setAnswered(false); });
         int asked = 0;
         const QMetaObject::Connection listening =
             connect(&request, &EditRequest::editRequested, this, [&asked] { ++asked; });
@@ -771,7 +772,6 @@ private Q_SLOTS:
     // a double-click with "filesDoubleClick" "app" opens it in the default one.
     void editWithMenu()
     {
-        ExternalEdits::install();
         QList<QUrl> opened;
         const FileManager::OpenerOverride opener([&opened](const QUrl &url) {
             opened.append(url);
@@ -804,7 +804,6 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(m_browser->externalEdits().contains(b), 15000);
         QCOMPARE(opened,
                  QList<QUrl>{QUrl::fromLocalFile(m_browser->externalEdits().value(b)->local())});
-        FileBrowser::setEditsMaker(nullptr);
     }
 };
 

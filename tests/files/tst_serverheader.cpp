@@ -54,7 +54,7 @@ class TestServerHeader : public QObject {
         inputs.store = m_store.get();
         if (!inputs.startFolder)
             inputs.startFolder = m_work;
-        auto p = std::make_unique<FilePanel>(std::move(inputs), settings());
+        auto p = std::make_unique<FilePanel>(std::move(inputs), settings(), PanelViews());
         p->resize(900, 400);
         p->show();
         if (!QTest::qWaitFor([&] { return m_browser->path() == m_work && !m_browser->loading(); },

@@ -107,7 +107,7 @@ private Q_SLOTS:
             inputs.pair = &tab.pair;
             inputs.showLocal = true;
             inputs.startFolder = tab.remote;
-            tab.panel = new FilePanel(std::move(inputs), m_settings->defaults());
+            tab.panel = new FilePanel(std::move(inputs), m_settings->defaults(), PanelViews());
             m_tabWidget->addTab(tab.panel, names.at(i));
         }
         m_window->resize(1000, 600);

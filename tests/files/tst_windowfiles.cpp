@@ -129,7 +129,7 @@ private Q_SLOTS:
 
     void theSameRecordGetsTheSameBrowser()
     {
-        WindowFiles files(settings());
+        WindowFiles files(settings(), BrowserServices());
         const Host host = fixtureServer();
         FileBrowser *browser = files.browser(host);
         QVERIFY(browser);
@@ -162,7 +162,7 @@ private Q_SLOTS:
     void editsThatKeepTheConnection()
     {
         QFETCH(QString, field);
-        WindowFiles files(settings());
+        WindowFiles files(settings(), BrowserServices());
         const Host host = fixtureServer();
         FileBrowser *browser = files.browser(host);
         const QPointer<FileBrowser> kept(browser);
@@ -208,7 +208,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, field);
         QFETCH(bool, sameSocket);
-        WindowFiles files(settings());
+        WindowFiles files(settings(), BrowserServices());
         const Host host = fixtureServer();
         FileBrowser *browser = files.browser(host);
         const QPointer<FileBrowser> old(browser);
@@ -245,7 +245,7 @@ private Q_SLOTS:
 
     void theSecondServersBrowser()
     {
-        WindowFiles files(settings());
+        WindowFiles files(settings(), BrowserServices());
         QVERIFY(!files.beside());
         const Host host = fixtureServer();
         FileBrowser *main = files.browser(host);
@@ -369,7 +369,7 @@ private Q_SLOTS:
             return QDir::cleanPath(home.path() + tilde.mid(1));
         };
 
-        WindowFiles files(settings());
+        WindowFiles files(settings(), BrowserServices());
         LocalBrowser &local = files.local();
         // A missing first folder may give way before the browser is even returned: the check
         // that it is missing can end at once on a quick pool thread.
@@ -391,7 +391,7 @@ private Q_SLOTS:
 
     void theListPair()
     {
-        WindowFiles files(settings());
+        WindowFiles files(settings(), BrowserServices());
         ListPair &pair = files.pair();
         QVERIFY(pair.bases().isEmpty());
         QVERIFY(pair.sent().isEmpty());
@@ -425,7 +425,7 @@ private Q_SLOTS:
 
     void enteringTheSameServerTwiceGivesOneSocket()
     {
-        WindowFiles files(settings());
+        WindowFiles files(settings(), BrowserServices());
         const Host host = fixtureServer();
         const auto first = files.enter(host);
         QVERIFY(first);
@@ -440,7 +440,7 @@ private Q_SLOTS:
         QVERIFY(*second != *first);
         QCOMPARE(files.mine().size(), 2);
 
-        WindowFiles otherWindow(settings());
+        WindowFiles otherWindow(settings(), BrowserServices());
         const auto elsewhere = otherWindow.enter(host);
         QVERIFY(elsewhere);
         QVERIFY(*elsewhere != *first);
@@ -450,7 +450,7 @@ private Q_SLOTS:
     void closingEndsTheWindowsMasters()
     {
         const Host host = fixtureServer();
-        WindowFiles files(settings());
+        WindowFiles files(settings(), BrowserServices());
         const auto socket = files.enter(host);
         QVERIFY(socket);
         QVERIFY(startMaster(host, *socket));
@@ -467,7 +467,7 @@ private Q_SLOTS:
 
     void closingEndsBothServersAfterTheirBrowsersClosed()
     {
-        WindowFiles files(settings());
+        WindowFiles files(settings(), BrowserServices());
         const Host host = fixtureServer();
         Host other = fixtureServer();
         other.address = QStringLiteral("localhost");
@@ -509,20 +509,20 @@ private Q_SLOTS:
     void closingAWindowLeavesOtherWindowsMasters()
     {
         const Host host = fixtureServer();
-        WindowFiles working(settings());
+        WindowFiles working(settings(), BrowserServices());
         const auto socket = working.enter(host);
         QVERIFY(socket);
         QVERIFY(startMaster(host, *socket));
 
         // A window without a file side ends nothing.
-        WindowFiles empty(settings());
+        WindowFiles empty(settings(), BrowserServices());
         QSignalSpy ended(&empty, &WindowFiles::ended);
         const QHash<QString, QString> before = WindowFiles::logins();
         empty.close();
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(WindowFiles::logins(), before);
 
-        WindowFiles sameServer(settings());
+        WindowFiles sameServer(settings(), BrowserServices());
         QVERIFY(sameServer.enter(host));
         sameServer.close();
 
@@ -534,8 +534,8 @@ private Q_SLOTS:
     void quittingEndsEveryMaster()
     {
         const Host host = fixtureServer();
-        WindowFiles first(settings());
-        WindowFiles second(settings());
+        WindowFiles first(settings(), BrowserServices());
+        WindowFiles second(settings(), BrowserServices());
         const auto firstSocket = first.enter(host);
         const auto secondSocket = second.enter(host);
         QVERIFY(firstSocket && secondSocket);
@@ -557,7 +557,7 @@ private Q_SLOTS:
     // A changed key gets a master of its own; the panes' sessions on the old one go on.
     void aChangedKeyStartsAMasterOfItsOwn()
     {
-        WindowFiles files(settings());
+        WindowFiles files(settings(), BrowserServices());
         const Host host = fixtureServer();
         FileBrowser *browser = files.browser(host);
         const QString socket = browser->connection().socket();

@@ -28,7 +28,7 @@ public:
     }
     // A window opened again: its panes, in tree order, are named A, B, C…
     AreaWindow(const Session &session, HostStore &store, const Defaults &settings)
-        : files(settings), panes(session, store, &PaneNotation::newRef),
+        : files(settings, BrowserServices()), panes(session, store, &PaneNotation::newRef),
           area(
               panes, [this](const Host &host) { return files.enter(host); }, settings, store)
     {

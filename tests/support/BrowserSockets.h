@@ -6,6 +6,7 @@
 
 #include <QTemporaryDir>
 #include <memory>
+#include <utility>
 
 class Defaults;
 
@@ -13,9 +14,13 @@ class Defaults;
 // own master, so that a test case waits for no login; a browser that tests its own master
 // (killing it, restarting sshd under it, counting its sessions) takes one of its own with
 // ownBrowser(). Other servers' browsers get a control socket of their own each, all in one
-// short temporary folder: a socket's path has little room.
+// short temporary folder: a socket's path has little room. Every browser gets the services
+// the test composed for it (none by default: such a browser refuses to transfer, sync or
+// edit).
 class BrowserSockets {
 public:
+    explicit BrowserSockets(BrowserServices services = {}) : m_services(std::move(services)) {}
+
     bool isValid() const { return m_dir.isValid(); }
 
     // A socket path not used before.
@@ -24,7 +29,7 @@ public:
     // A new browser of host on a socket of its own.
     std::unique_ptr<FileBrowser> browser(const Host &host, const Defaults &settings)
     {
-        return std::make_unique<FileBrowser>(host, next(), settings);
+        return std::make_unique<FileBrowser>(host, next(), settings, m_services);
     }
     // A new browser of the sshd's server, logged in to as its test user through the fixture's
     // master (or on a socket of its own when the fixture has none).
@@ -34,7 +39,7 @@ public:
         if (shared.isEmpty())
             return ownBrowser(sshd, settings);
         return std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Fixture")), shared,
-                                             settings);
+                                             settings, m_services);
     }
     // A new browser of the sshd's server with an ssh master of its own.
     std::unique_ptr<FileBrowser> ownBrowser(const SshdFixture &sshd, const Defaults &settings)
@@ -60,6 +65,7 @@ public:
     }
 
 private:
+    BrowserServices m_services;
     QTemporaryDir m_dir{QStringLiteral("/tmp/qm-fb-XXXXXX")};
     int m_count = 0;
 };

@@ -19,12 +19,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <utility>
 
 // The common ground of the tests of changes on the server through the remote browser: a real
 // sshd, a fresh test folder on it for each test, and readers of what is on the server and of
 // the sftp batches that the fixture's wrapper kept.
 class RemoteChangesFixture {
 protected:
+    // services: what the browsers of the test are made with (see BrowserSockets).
+    explicit RemoteChangesFixture(BrowserServices services = {}) : m_sockets(std::move(services)) {}
+
     SshdFixture m_sshd;
     BrowserSockets m_sockets;
     std::unique_ptr<TempSettings> m_settings;

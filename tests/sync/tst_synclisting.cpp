@@ -11,7 +11,11 @@
 // give the same tree, filters prune both, and the browser hands it out.
 class TestSyncListing : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
+public:
+    // Its browsers list their trees for a sync through their sync listings.
+    TestSyncListing() : RemoteChangesFixture(BrowserServices().withSync(&SyncListing::of)) {}
 
+private:
     std::unique_ptr<FileBrowser> m_browser;
 
     SyncListing &listing()
@@ -44,11 +48,7 @@ class TestSyncListing : public QObject, protected RemoteChangesFixture {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        startServer();
-        SyncListing::install();
-    }
+    void initTestCase() { startServer(); }
     void init() { resetWork(); }
     void cleanup()
     {

@@ -21,7 +21,15 @@ Q_DECLARE_METATYPE(SyncDirection)
 // and a server that dies mid-run loses nothing and is made good by Retry All.
 class TestSyncRun : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
+public:
+    // Its browsers transfer through their queues and sync through their listings.
+    TestSyncRun()
+        : RemoteChangesFixture(
+              BrowserServices().withTransfers(TransferQueue::maker()).withSync(&SyncListing::of))
+    {
+    }
 
+private:
     QTemporaryDir m_data;
     std::unique_ptr<QTemporaryDir> m_top;
     // The local folder synced, inside m_top.
@@ -147,8 +155,6 @@ private Q_SLOTS:
             TempSettings language;
             AppLanguage::install(language.defaults());
         }
-        TransferQueue::install();
-        SyncListing::install();
         startServer();
         m_port = m_sshd.port();
     }

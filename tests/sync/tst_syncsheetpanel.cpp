@@ -70,7 +70,11 @@ QCoro::Task<SyncTree> slowTree(QPointer<FileBrowser> browser, QString below,
 // the browser's tree.
 class TestSyncSheetPanel : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
+public:
+    // Its browsers list their trees for a sync through their sync listings.
+    TestSyncSheetPanel() : RemoteChangesFixture(BrowserServices().withSync(&SyncListing::of)) {}
 
+private:
     std::unique_ptr<QTemporaryDir> m_local;
 
     QByteArray contentOfLocal(const QString &relative) const
@@ -93,7 +97,6 @@ private Q_SLOTS:
         TempSettings language;
         AppLanguage::install(language.defaults());
         startServer();
-        SyncListing::install();
     }
     void init()
     {
@@ -103,7 +106,6 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        PanelDialogs::setSyncSheet({});
         m_local.reset();
         m_settings.reset();
     }
@@ -134,7 +136,7 @@ private Q_SLOTS:
         awaitTask(browser->close());
     }
 
-    // Before the opener is installed no panel answers "Synchronize…"; after, a panel does, and
+    // A panel made without the sheet answers no "Synchronize…"; one made with it does, and
     // the window's request opens the sheet over its browser: the browser's tree against the
     // local list's folder, and Synchronize runs the plan with the transfers drawer open.
     void panelOpensTheSheet()
@@ -157,14 +159,14 @@ private Q_SLOTS:
         inputs.startFolder = m_work;
         inputs.window = &window;
         {
-            FilePanel without(inputs, settings, &window);
+            FilePanel without(inputs, settings, PanelViews(), &window);
             QVERIFY(!NotificationHub::instance().syncAnswered());
         }
 
-        SyncSheetOpener::install();
-        auto *panel = new FilePanel(inputs, settings, &window);
+        const PanelViews views = PanelViews().withSyncSheet(&SyncSheetOpener::open);
+        auto *panel = new FilePanel(inputs, settings, views, &window);
         // The window's panel for its other view, hidden, opens no second sheet.
-        auto *hidden = new FilePanel(inputs, settings, &window);
+        auto *hidden = new FilePanel(inputs, settings, views, &window);
         hidden->hide();
         QVERIFY(NotificationHub::instance().syncAnswered());
         window.show();

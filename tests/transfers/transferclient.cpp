@@ -73,8 +73,8 @@ int main(int argc, char **argv)
     host.port = args.at(4).toInt();
 
     SavedTransfers keeper(settings, 0);
-    TransferQueue::install();
-    FileBrowser browser(host, args.at(2), settings);
+    FileBrowser browser(host, args.at(2), settings,
+                        BrowserServices().withTransfers(TransferQueue::maker()));
     TransferQueue &queue = TransferQueue::of(browser);
     const TransferList &list = queue.transfers();
 

@@ -108,7 +108,13 @@ const QRegularExpression StagingName(QStringLiteral("^\\.quillmere-[0-9A-F]{8}$"
 // file is unchanged. The tests wait on the list and on the files, never on the clock.
 class TestDownloads : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
+public:
+    // Its browsers' uploads and downloads go through their transfer queues.
+    TestDownloads() : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker()))
+    {
+    }
 
+private:
     QTemporaryDir m_data;
     std::unique_ptr<QTemporaryDir> m_local;
     std::unique_ptr<FileBrowser> m_browser;
@@ -153,7 +159,6 @@ private Q_SLOTS:
         QVERIFY(m_data.isValid());
         // The trash of this test, before anything looks for one.
         qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
-        TransferQueue::install();
         startServer();
     }
 

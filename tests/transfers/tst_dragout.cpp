@@ -51,7 +51,11 @@ using Tree = QMap<QString, QByteArray>;
 // browser and the quit take the drag folders away again.
 class TestDragOut : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
+public:
+    // Its browsers' uploads and downloads go through their transfer queues.
+    TestDragOut() : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker())) {}
 
+private:
     QTemporaryDir m_cache;
     std::unique_ptr<FileBrowser> m_browser;
 
@@ -100,7 +104,6 @@ private Q_SLOTS:
     {
         QVERIFY(m_cache.isValid());
         qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
-        TransferQueue::install();
         startServer();
     }
 

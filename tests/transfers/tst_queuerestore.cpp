@@ -26,7 +26,14 @@ const QString Staging = QStringLiteral(".quillmere-0A1B2C3D");
 // same; a record that can't be placed yet waits in the store. Real sshd, real files.
 class TestQueueRestore : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
+public:
+    // Its browsers' uploads and downloads go through their transfer queues.
+    TestQueueRestore()
+        : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker()))
+    {
+    }
 
+private:
     std::unique_ptr<QTemporaryDir> m_local;
     std::unique_ptr<SavedTransfers> m_keeper;
     std::unique_ptr<FileBrowser> m_browser;
@@ -112,7 +119,6 @@ class TestQueueRestore : public QObject, protected RemoteChangesFixture {
 private Q_SLOTS:
     void initTestCase()
     {
-        TransferQueue::install();
         startServer();
         m_host = m_sshd.server(QStringLiteral("Fixture"));
     }

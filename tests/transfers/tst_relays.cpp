@@ -50,7 +50,19 @@ constexpr qint64 SlowLimit = 128;
 // The tests wait on the lists, the browsers and the files, never on the clock.
 class TestRelays : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
+public:
+    // Its browsers' uploads and downloads go through their transfer queues, which ask the test
+    // about names already taken.
+    TestRelays()
+        : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker(
+              [this](const ClashQuestion &question, std::function<void(Answer)> answered) {
+                  m_asked.append(question);
+                  answered(m_answer);
+              })))
+    {
+    }
 
+private:
     QTemporaryDir m_state;
     QTemporaryDir m_cache;
     std::unique_ptr<FileBrowser> m_source;
@@ -180,7 +192,6 @@ private Q_SLOTS:
         // The application's temporary folder, where relays stage their items.
         qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
         AppLanguage::install(TempSettings().defaults());
-        TransferQueue::install();
         startServer();
     }
     void init()
@@ -189,11 +200,6 @@ private Q_SLOTS:
         remote(QStringLiteral("mkdir from into"));
         m_asked.clear();
         m_answer = Answer::Cancel;
-        ClashQuestion::setHandler(
-            [this](const ClashQuestion &question, std::function<void(Answer)> answered) {
-                m_asked.append(question);
-                answered(m_answer);
-            });
         m_source = browser(m_sshd);
         startAtWork(*m_source, m_work + QStringLiteral("/from"));
         // The same server under another name: another destination, another master.
@@ -205,7 +211,6 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        ClashQuestion::setHandler({});
         for (std::unique_ptr<FileBrowser> *browser : {&m_target, &m_source}) {
             if (*browser)
                 awaitTask((*browser)->close());

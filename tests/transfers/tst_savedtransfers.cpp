@@ -59,7 +59,7 @@ class TestSavedTransfers : public QObject {
     {
         static int made = 0;
         return std::make_unique<FileBrowser>(host, m_sockets.filePath(QString::number(++made)),
-                                             settings);
+                                             settings, BrowserServices());
     }
 
 private Q_SLOTS:

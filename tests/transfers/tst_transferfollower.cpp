@@ -18,7 +18,14 @@
 // failed (nothing else lists it then), and one into another folder does not.
 class TestTransferFollower : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
+public:
+    // Its browsers' uploads and downloads go through their transfer queues.
+    TestTransferFollower()
+        : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker()))
+    {
+    }
 
+private:
     QTemporaryDir m_local;
     QTemporaryDir m_state;
     std::unique_ptr<FileBrowser> m_browser;
@@ -32,7 +39,6 @@ private Q_SLOTS:
     {
         qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
         AppLanguage::install(TempSettings().defaults());
-        TransferQueue::install();
         startServer();
     }
 
@@ -162,7 +168,7 @@ private Q_SLOTS:
     void windowFollows()
     {
         settings().set(Settings::FilesDownloadFolder, m_local.path());
-        WindowFiles files(settings());
+        WindowFiles files(settings(), BrowserServices().withTransfers(TransferQueue::maker()));
         FileBrowser *browser = files.browser(m_sshd.server(QStringLiteral("Fixture")));
         QVERIFY(browser);
         startAtWork(*browser, m_work);

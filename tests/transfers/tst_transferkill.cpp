@@ -19,7 +19,14 @@
 // is back, or by a new program from the saved record.
 class TestTransferKill : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
+public:
+    // Its browsers' uploads and downloads go through their transfer queues.
+    TestTransferKill()
+        : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker()))
+    {
+    }
 
+private:
     QTemporaryDir m_local;
     QTemporaryDir m_data;
     QTemporaryDir m_state;
@@ -167,7 +174,6 @@ private Q_SLOTS:
     {
         qputenv("XDG_DATA_HOME", m_data.path().toUtf8());
         qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
-        TransferQueue::install();
         startServer();
         m_port = m_sshd.port();
     }

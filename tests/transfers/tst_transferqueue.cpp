@@ -2,6 +2,7 @@
 #include "platform/Cancellation.h"
 #include "platform/TransferSettings.h"
 #include "remote/SFTPText.h"
+#include "transfers/ClashQuestion.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferLog.h"
@@ -512,6 +513,45 @@ private Q_SLOTS:
         }
         awaitTask(m_browser->close());
         m_browser.reset();
+    }
+
+    // A browser's queue asks about names already taken through the question its maker was
+    // given, even when the queue was first reached through of(); the queue of a browser made
+    // without transfers has no question, and every clash there is cancelled.
+    void asksThroughItsMakersQuestion_data()
+    {
+        QTest::addColumn<bool>("withTransfers");
+        QTest::newRow("made by the browser's transfers") << true;
+        QTest::newRow("browser without transfers") << false;
+    }
+    void asksThroughItsMakersQuestion()
+    {
+        QFETCH(bool, withTransfers);
+        using Answer = ClashQuestion::Answer;
+        QList<ClashQuestion> asked;
+        BrowserServices services;
+        if (withTransfers) {
+            services = services.withTransfers(TransferQueue::maker(
+                [&asked](const ClashQuestion &question, std::function<void(Answer)> answered) {
+                    asked.append(question);
+                    answered(Answer::Skip);
+                }));
+        }
+        BrowserSockets sockets(services);
+        const std::unique_ptr<FileBrowser> b = sockets.browser(m_sshd, settings());
+        TransferQueue &found = TransferQueue::of(*b);
+        QCOMPARE(b->transfers(), withTransfers ? static_cast<FileTransfers *>(&found) : nullptr);
+        const ClashQuestion question = ClashQuestion::of({QStringLiteral("a.txt")}, 0);
+        if (!withTransfers)
+            QTest::ignoreMessage(QtWarningMsg,
+                                 "A name clash was not asked: nothing shows questions");
+        std::optional<Answer> answer;
+        found.askClash(question, [&answer](Answer given) { answer = given; });
+        // Asked from a later turn of the event loop.
+        QVERIFY(!answer);
+        QTRY_VERIFY(answer);
+        QCOMPARE(*answer, withTransfers ? Answer::Skip : Answer::Cancel);
+        QCOMPARE(asked, withTransfers ? QList<ClashQuestion>{question} : QList<ClashQuestion>{});
     }
 };
 

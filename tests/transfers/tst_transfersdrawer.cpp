@@ -1,5 +1,4 @@
 #include "RemoteChangesFixture.h"
-#include "files/ui/TransfersViews.h"
 #include "platform/TransferSettings.h"
 #include "remote/SFTPText.h"
 #include "transfers/TransferClassList.h"
@@ -26,7 +25,14 @@
 // test needs them; the tests wait on the list's signals, never on the clock.
 class TestTransfersDrawer : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
+public:
+    // Its browsers' uploads and downloads go through their transfer queues.
+    TestTransfersDrawer()
+        : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker()))
+    {
+    }
 
+private:
     using Bulk = TransfersDrawerState::Bulk;
     enum class Made { Going, Done, Failed, Stopped, StoppedForGood };
 
@@ -111,7 +117,6 @@ private Q_SLOTS:
     {
         qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
         // Uploads reach the queue as a file panel's do.
-        TransferQueue::install();
         startServer();
     }
     void init()
@@ -162,8 +167,7 @@ private Q_SLOTS:
         QWidget column;
         column.resize(500, 600);
         // As a file panel makes them.
-        TransfersDrawer::install();
-        const TransfersViews::Made views = TransfersViews::make(*m_browser, settings(), &column);
+        const PanelViews::Transfers views = TransfersDrawer::views(*m_browser, settings(), &column);
         auto *drawer = qobject_cast<TransfersDrawer *>(views.drawer);
         auto *button = qobject_cast<TransfersButton *>(views.button);
         QVERIFY(drawer && button);
@@ -301,9 +305,8 @@ private Q_SLOTS:
         }
         QWidget window;
         QWidget other;
-        TransfersDrawer::install();
-        const TransfersViews::Made views = TransfersViews::make(*m_browser, settings(), &window);
-        const TransfersViews::Made others = TransfersViews::make(*m_browser, settings(), &other);
+        const PanelViews::Transfers views = TransfersDrawer::views(*m_browser, settings(), &window);
+        const PanelViews::Transfers others = TransfersDrawer::views(*m_browser, settings(), &other);
         auto *drawer = qobject_cast<TransfersDrawer *>(views.drawer);
         auto *button = qobject_cast<TransfersButton *>(views.button);
         auto *otherDrawer = qobject_cast<TransfersDrawer *>(others.drawer);

@@ -26,7 +26,19 @@ Q_DECLARE_METATYPE(ClashQuestion::Answer)
 // progress report; the tests wait on the list and the browser, never on the clock.
 class TestUploads : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
+public:
+    // Its browsers' uploads and downloads go through their transfer queues, which ask the test
+    // about names already taken.
+    TestUploads()
+        : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker(
+              [this](const ClashQuestion &question, std::function<void(Answer)> answered) {
+                  m_asked.append(question);
+                  answered(m_answer);
+              })))
+    {
+    }
 
+private:
     QTemporaryDir m_local;
     QTemporaryDir m_state;
     std::unique_ptr<FileBrowser> m_browser;
@@ -188,7 +200,6 @@ private Q_SLOTS:
         qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
         // The question's texts in English as the application shows them.
         AppLanguage::install(TempSettings().defaults());
-        TransferQueue::install();
         startServer();
     }
     void init()
@@ -198,18 +209,12 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(m_local.path()));
         m_asked.clear();
         m_answer = Answer::Cancel;
-        ClashQuestion::setHandler(
-            [this](const ClashQuestion &question, std::function<void(Answer)> answered) {
-                m_asked.append(question);
-                answered(m_answer);
-            });
         m_browser = browser(m_sshd);
         startAtWork(*m_browser, m_work);
         m_sshd.clearBatches();
     }
     void cleanup()
     {
-        ClashQuestion::setHandler({});
         if (m_browser)
             awaitTask(m_browser->close());
         m_browser.reset();

@@ -4,11 +4,9 @@
 #include "app/SingleInstance.h"
 #include "app/UnsavedEditors.h"
 #include "app/ui/Appearance.h"
-#include "app/ui/ClashDialog.h"
 #include "app/ui/HostListWindow.h"
 #include "app/ui/WindowRequests.h"
 #include "editor/ExternalEdits.h"
-#include "editor/SingleFiles.h"
 #include "editor/ui/FileEditor.h"
 #include "files/FileBrowser.h"
 #include "files/WindowFiles.h"
@@ -27,15 +25,11 @@
 #include "remote/ReadingPool.h"
 #include "remote/SFTPConnection.h"
 #include "settings/ui/SettingsView.h"
-#include "sync/SyncListing.h"
-#include "sync/ui/SyncSheetOpener.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
 #include "transfers/Downloads.h"
 #include "transfers/SavedTransfers.h"
-#include "transfers/TransferQueue.h"
-#include "transfers/ui/TransfersDrawer.h"
 #include "window/ui/TerminalWindow.h"
 
 #include <QApplication>
@@ -61,30 +55,17 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
       m_savedTransfers(std::make_unique<SavedTransfers>(settings))
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    // Every server browser's uploads and downloads go through its transfer queue.
-    TransferQueue::install();
-    // And their trees for a sync through its listing.
-    SyncListing::install();
-    // The file panels open the synchronize sheet over their browser, which then runs the plan.
-    SyncSheetOpener::install();
-    // And the editors' single files through their single-file work.
-    SingleFiles::install();
-    // And editing their files in other applications through watched copies; a copy whose
-    // server file changed meanwhile is asked about over our window, brought forward first.
-    ExternalEdits::install();
+    // A copy edited in another application whose server file changed meanwhile is asked about
+    // over our window, brought forward first.
     ExternalEdits::setReplaceQuestion([this](QString name) -> QCoro::Task<bool> {
         QWidget *window = m_lastActive;
         if (window)
             WindowShow::bringForward(window);
         co_return co_await FileEditor::replaceChanged(std::move(name), window);
     });
-    // The file panels show them in a drawer with a button in the server list's header.
-    TransfersDrawer::install();
     // What instances that crashed left in the temporary folder goes now, off the main thread;
     // another running instance's folder is locked and stays.
     sweepTemporaryFolder();
-    // Names already taken at the destination are asked about in the application's dialog.
-    ClashDialog::install();
     connect(&m_settings, &Defaults::writeFailed, this, &QuillmereApp::warnUnsaved);
     // Values read before the application was made (the theme, the language) too.
     for (const auto &kept : settings.keptBackups())

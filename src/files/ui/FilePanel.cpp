@@ -22,7 +22,6 @@
 #include "files/ui/ServerHeader.h"
 #include "files/ui/ServerMenus.h"
 #include "files/ui/ServerOverlay.h"
-#include "files/ui/TransfersViews.h"
 #include "files/ui/UploadDialog.h"
 #include "kit/ui/SchemePalette.h"
 #include "kit/ui/Split.h"
@@ -53,7 +52,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
+FilePanel::FilePanel(Inputs inputs, Defaults &settings, PanelViews views, QWidget *parent)
     : QWidget(parent), m_settings(settings),
       m_state(new FilePanelState(std::move(inputs), settings, this)), m_browser(m_state->browser()),
       m_model(m_state->serverModel()), m_layout(new QVBoxLayout(this))
@@ -65,7 +64,7 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
     m_layout->setSpacing(0);
     m_appDark = SchemePalette::isDark(palette());
     m_requests = new PanelRequests(*m_state, settings, m_state->inputs().store, this);
-    m_serverColumn = buildServerColumn();
+    m_serverColumn = buildServerColumn(views);
     if (m_state->local()) {
         m_localColumn = new LocalColumn(*m_state, *m_requests, settings, this);
         connect(m_localColumn, &LocalColumn::showServerInstead, this,
@@ -104,9 +103,10 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
             &FilePanelState::filterRequested);
     // The names, confirmations and sheets the panel asks for. "Synchronize…" is answered (and
     // so enabled in the menu bar) only where the synchronize sheet can be opened.
-    m_dialogs = new PanelDialogs(*m_requests, this);
+    const bool canSync = views.canSync();
+    m_dialogs = new PanelDialogs(*m_requests, std::move(views), this);
     // A window keeps a panel for each of its views; only the one shown answers.
-    if (PanelDialogs::canSync()) {
+    if (canSync) {
         connect(&NotificationHub::instance(), &NotificationHub::syncFiles, m_state,
                 [this](QObject *window) {
                     if (isVisible())
@@ -139,7 +139,7 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, QWidget *parent)
             [](const QList<QUrl> &urls) { QuickLook::show(urls); });
 }
 
-QWidget *FilePanel::buildServerColumn()
+QWidget *FilePanel::buildServerColumn(const PanelViews &views)
 {
     auto *serverColumn = new QWidget(this);
     serverColumn->setObjectName(QStringLiteral("serverColumn"));
@@ -151,7 +151,8 @@ QWidget *FilePanel::buildServerColumn()
 
     // The header: the path bar with its buttons and menus; then the lines under it.
     m_favorites = new PanelFavorites(*m_state, *m_requests, inputs.store, this);
-    m_header = new ServerHeader(*m_state, *m_requests, *m_favorites, settings, serverColumn);
+    m_header = new ServerHeader(*m_state, *m_requests, *m_favorites, views.canSync(), settings,
+                                serverColumn);
     connect(m_header, &ServerHeader::showLocalAgainRequested, this, &FilePanel::showLocalAgain);
     connect(m_header, &ServerHeader::uploadRequested, this, &FilePanel::chooseUploads);
     column->addWidget(m_header);
@@ -217,10 +218,10 @@ QWidget *FilePanel::buildServerColumn()
     m_transfers->hide();
     column->addWidget(m_transfers);
 
-    // The transfers drawer and the header's Transfers button, where the transfer queue makes
-    // them; the line above stands in for them where it does not.
+    // The transfers drawer and the header's Transfers button, where the window's views make
+    // them; the line above stands in for them where they do not.
     if (m_browser) {
-        const TransfersViews::Made made = TransfersViews::make(*m_browser, settings, serverColumn);
+        const PanelViews::Transfers made = views.transfers(*m_browser, settings, serverColumn);
         if (made.drawer) {
             m_drawer = made.drawer;
             column->addWidget(made.drawer);

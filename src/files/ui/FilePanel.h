@@ -3,6 +3,7 @@
 #include "files/FileDrop.h"
 #include "files/FileTransfers.h"
 #include "files/PanelInputs.h"
+#include "files/ui/PanelViews.h"
 #include "model/Host.h"
 
 #include <QPointer>
@@ -51,7 +52,8 @@ class FilePanel : public QWidget {
 public:
     using Inputs = PanelInputs;
 
-    FilePanel(Inputs inputs, Defaults &settings, QWidget *parent = nullptr);
+    // views: the transfers drawer and the synchronize sheet, as the window makes them.
+    FilePanel(Inputs inputs, Defaults &settings, PanelViews views, QWidget *parent = nullptr);
     ~FilePanel() override;
 
     // The browser shown; none once it has gone.
@@ -114,7 +116,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *buildServerColumn();
+    QWidget *buildServerColumn(const PanelViews &views);
     // Puts the columns where the local list's place says.
     void layColumns();
     void showProblem();

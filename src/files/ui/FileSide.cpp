@@ -101,7 +101,7 @@ FilePanel *FileSide::serverPanel(const Host &host, bool local, FileBrowser *besi
     inputs.beside = beside;
     inputs.window = m_inputs.window;
     inputs.store = m_inputs.store;
-    auto *panel = new FilePanel(std::move(inputs), m_settings);
+    auto *panel = new FilePanel(std::move(inputs), m_settings, m_inputs.views);
     if (local)
         connect(panel, &FilePanel::showServerInstead, this, &FileSide::showServerInstead);
     return panel;
@@ -119,7 +119,7 @@ FilePanel *FileSide::besideServerPanel(const Host &host, FileBrowser *beside)
     inputs.beside = beside;
     inputs.window = m_inputs.window;
     inputs.store = m_inputs.store;
-    auto *panel = new FilePanel(std::move(inputs), m_settings);
+    auto *panel = new FilePanel(std::move(inputs), m_settings, m_inputs.views);
     connect(panel, &FilePanel::showLocalAgain, this, &FileSide::giveBackToLocal);
     return panel;
 }

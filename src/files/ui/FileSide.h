@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/ui/PanelViews.h"
 #include "model/Host.h"
 
 #include <QUuid>
@@ -41,6 +42,8 @@ public:
         QObject *window = nullptr;
         // The application's servers and favourite folders.
         HostStore *store = nullptr;
+        // What the panels show of the work above the file side.
+        PanelViews views;
     };
 
     FileSide(Kind kind, WindowFiles &files, Defaults &settings, Inputs inputs,

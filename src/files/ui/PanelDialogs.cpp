@@ -24,12 +24,6 @@ constexpr int Margin = 20;
 constexpr int Spacing = 12;
 constexpr int Width = 380;
 
-PanelDialogs::SyncSheetOpener &syncSheetOpener()
-{
-    static PanelDialogs::SyncSheetOpener opener;
-    return opener;
-}
-
 // A button of a name prompt: Cancel (the reject role) only closes; any other acts, then
 // closes.
 struct Choice {
@@ -98,18 +92,8 @@ QDialog *namePrompt(const QString &title, const QString &message, const QString 
 
 } // namespace
 
-void PanelDialogs::setSyncSheet(SyncSheetOpener opener)
-{
-    syncSheetOpener() = std::move(opener);
-}
-
-bool PanelDialogs::canSync()
-{
-    return bool(syncSheetOpener());
-}
-
-PanelDialogs::PanelDialogs(PanelRequests &requests, QWidget *panel)
-    : QObject(panel), m_requests(requests), m_panel(panel)
+PanelDialogs::PanelDialogs(PanelRequests &requests, PanelViews views, QWidget *panel)
+    : QObject(panel), m_requests(requests), m_views(std::move(views)), m_panel(panel)
 {
     QM_ASSERT_MAIN_THREAD();
     connect(&requests, &PanelRequests::namingChanged, this, &PanelDialogs::showNaming);
@@ -260,10 +244,10 @@ void PanelDialogs::showSync()
     dismiss(m_sync);
     FilePanelState &panel = m_requests.panel();
     const std::optional<SyncRequest> request = panel.syncing();
-    // The synchronize sheet comes with the folder sync; until it is set, nothing asks for it.
-    if (!request || !syncSheetOpener())
+    // The synchronize sheet comes with the folder sync; without it, nothing asks for it.
+    if (!request || !m_views.canSync())
         return;
-    QDialog *sheet = syncSheetOpener()(m_requests, *request, m_panel);
+    QDialog *sheet = m_views.syncSheet(m_requests, *request, m_panel);
     if (!sheet)
         return;
     m_sync = sheet;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/SyncRequest.h"
+#include "files/ui/PanelViews.h"
 
 #include <QDialog>
 #include <QObject>
@@ -21,15 +22,8 @@ class QWidget;
 class PanelDialogs : public QObject {
     Q_OBJECT
 public:
-    // Opens the synchronize sheet for request over parent and returns it; it ends the request
-    // by closing (finished) and deletes itself when closed.
-    using SyncSheetOpener = std::function<QDialog *(PanelRequests &requests,
-                                                    const SyncRequest &request, QWidget *parent)>;
-    static void setSyncSheet(SyncSheetOpener opener);
-    // A synchronize sheet can be opened: the panels answer "Synchronize…" only then.
-    static bool canSync();
-
-    PanelDialogs(PanelRequests &requests, QWidget *panel);
+    // The synchronize sheet is opened as views says; without it, nothing asks for it.
+    PanelDialogs(PanelRequests &requests, PanelViews views, QWidget *panel);
     ~PanelDialogs() override;
 
     // The dialogs shown now; none while their requests are not held.
@@ -51,6 +45,7 @@ private:
     void open(QDialog *dialog);
 
     PanelRequests &m_requests;
+    const PanelViews m_views;
     QWidget *m_panel;
     QPointer<QDialog> m_naming;
     QPointer<QDialog> m_favorite;

@@ -7,7 +7,6 @@
 #include "files/PanelFavorites.h"
 #include "files/PanelRequests.h"
 #include "files/ui/ListMenus.h"
-#include "files/ui/PanelDialogs.h"
 #include "files/ui/PathBar.h"
 #include "kit/ui/SymbolButton.h"
 #include "kit/ui/SymbolMenu.h"
@@ -38,9 +37,10 @@ QCoro::Task<void> openFolder(QPointer<FileBrowser> browser, QString folder)
 } // namespace
 
 ServerHeader::ServerHeader(FilePanelState &state, PanelRequests &requests,
-                           PanelFavorites &favorites, Defaults &settings, QWidget *parent)
+                           PanelFavorites &favorites, bool syncSheet, Defaults &settings,
+                           QWidget *parent)
     : QWidget(parent), m_state(state), m_requests(requests), m_favoritesOf(favorites),
-      m_settings(settings),
+      m_syncSheet(syncSheet), m_settings(settings),
       m_bar(new PathBar(
           QString(), QStringLiteral("server.rack"),
           [this] {
@@ -226,7 +226,7 @@ void ServerHeader::fillMore(QMenu *menu)
         [this] { m_state.syncRequested(m_state.inputs().window); }, menu);
     // Only where the panel shows both folders: not in a second server's panel, nor beside
     // the terminal or a second server, where the local folder is out of sight.
-    sync->setEnabled(PanelDialogs::canSync() && m_state.canSync());
+    sync->setEnabled(m_syncSheet && m_state.canSync());
     menu->addAction(sync);
     menu->addSeparator();
     Defaults &settings = m_settings;

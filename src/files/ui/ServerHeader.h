@@ -21,8 +21,9 @@ class QToolButton;
 class ServerHeader : public QWidget {
     Q_OBJECT
 public:
+    // syncSheet: the panel can open the synchronize sheet, so its "Synchronize…" may be on.
     ServerHeader(FilePanelState &state, PanelRequests &requests, PanelFavorites &favorites,
-                 Defaults &settings, QWidget *parent = nullptr);
+                 bool syncSheet, Defaults &settings, QWidget *parent = nullptr);
 
     PathBar *pathBar() const { return m_bar; }
     QToolButton *terminalButton() const { return m_terminal; }
@@ -59,6 +60,7 @@ private:
     FilePanelState &m_state;
     PanelRequests &m_requests;
     PanelFavorites &m_favoritesOf;
+    const bool m_syncSheet;
     Defaults &m_settings;
     QToolButton *m_terminal = nullptr;
     QToolButton *m_favorites = nullptr;

@@ -3,7 +3,6 @@
 #include "files/FileBrowser.h"
 #include "files/FilePanelState.h"
 #include "files/PanelRequests.h"
-#include "files/ui/PanelDialogs.h"
 #include "platform/Cancellation.h"
 #include "remote/SFTPConnection.h"
 #include "sync/ui/SyncSheet.h"
@@ -26,11 +25,6 @@ QCoro::Task<SyncTree> browserTree(QPointer<FileBrowser> browser, QString below,
 }
 
 } // namespace
-
-void SyncSheetOpener::install()
-{
-    PanelDialogs::setSyncSheet(&SyncSheetOpener::open);
-}
 
 QDialog *SyncSheetOpener::open(PanelRequests &requests, const SyncRequest &request, QWidget *parent)
 {

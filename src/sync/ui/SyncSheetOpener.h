@@ -9,9 +9,6 @@ struct SyncRequest;
 // listing scans the server and whose run carries the plan out, with the transfers drawer open.
 namespace SyncSheetOpener {
 
-// Makes every file panel open the sheet from now on (PanelDialogs::setSyncSheet), so that
-// their "Synchronize…" items are answered.
-void install();
 // The sheet for request over parent; none while the panel has no browser.
 QDialog *open(PanelRequests &requests, const SyncRequest &request, QWidget *parent);
 

@@ -1,6 +1,5 @@
 #include "transfers/ui/TransfersDrawer.h"
 
-#include "files/ui/TransfersViews.h"
 #include "transfers/TransferClassList.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
@@ -183,18 +182,17 @@ TransfersDrawer::TransfersDrawer(const TransferList &list, TransferQueue &queue,
 
 TransfersDrawer::~TransfersDrawer() = default;
 
-void TransfersDrawer::install()
+PanelViews::Transfers TransfersDrawer::views(FileBrowser &browser, Defaults &settings,
+                                             QWidget *column)
 {
-    TransfersViews::setMaker([](FileBrowser &browser, Defaults &settings, QWidget *column) {
-        TransferQueue &queue = TransferQueue::of(browser);
-        auto *drawer = new TransfersDrawer(queue, settings, column);
-        drawer->setColumn(column);
-        auto *button = new TransfersButton(drawer->state(), column);
-        // Both read the queue's list: they go with it, the button with the drawer's state.
-        QObject::connect(&queue, &QObject::destroyed, drawer, [drawer] { delete drawer; });
-        QObject::connect(drawer, &QObject::destroyed, button, [button] { delete button; });
-        return TransfersViews::Made{drawer, button};
-    });
+    TransferQueue &queue = TransferQueue::of(browser);
+    auto *drawer = new TransfersDrawer(queue, settings, column);
+    drawer->setColumn(column);
+    auto *button = new TransfersButton(drawer->state(), column);
+    // Both read the queue's list: they go with it, the button with the drawer's state.
+    QObject::connect(&queue, &QObject::destroyed, drawer, [drawer] { delete drawer; });
+    QObject::connect(drawer, &QObject::destroyed, button, [button] { delete button; });
+    return PanelViews::Transfers{drawer, button};
 }
 
 void TransfersDrawer::setColumn(QWidget *column)

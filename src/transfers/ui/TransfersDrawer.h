@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/ui/PanelViews.h"
 #include "transfers/Transfer.h"
 #include "transfers/TransfersDrawerState.h"
 
@@ -9,6 +10,7 @@
 #include <optional>
 
 class Defaults;
+class FileBrowser;
 class QAbstractButton;
 class QLabel;
 class QListView;
@@ -32,8 +34,9 @@ public:
                     QWidget *parent = nullptr);
     ~TransfersDrawer() override;
 
-    // Makes the file panels' transfers views (TransfersViews) these drawers and their buttons.
-    static void install();
+    // A file panel's transfers views: the drawer of browser's queue for the server column
+    // column, with the button that opens it.
+    static PanelViews::Transfers views(FileBrowser &browser, Defaults &settings, QWidget *column);
 
     TransfersDrawerState &state() const { return *m_state; }
     // The widget whose height bounds a drag of the handle; the parent unless set.

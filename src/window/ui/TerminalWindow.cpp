@@ -32,8 +32,11 @@
 #include "terminal/ui/TerminalToolbar.h"
 #include "terminal/ui/TerminalViews.h"
 #include "terminal/ui/WindowAccessor.h"
+#include "transfers/ui/ClashDialog.h"
 #include "window/PromptReading.h"
 #include "window/WindowColours.h"
+#include "window/WindowServices.h"
+#include "window/ui/WindowViews.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -95,7 +98,8 @@ QTimer *TerminalWindow::tick()
 TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Defaults &settings,
                                OpenWindows &openWindows, QWidget *parent)
     : QWidget(parent), m_session(session), m_store(store), m_settings(settings),
-      m_openWindows(openWindows), m_files(new WindowFiles(settings, this)),
+      m_openWindows(openWindows),
+      m_files(new WindowFiles(settings, WindowServices::forBrowsers(&ClashDialog::show), this)),
       m_panes(new WindowPanes(
           session, store,
           [](bool hidden) {
@@ -413,6 +417,7 @@ FileSide *TerminalWindow::newFileSide(bool besideTerminal)
     };
     inputs.window = this;
     inputs.store = &m_store;
+    inputs.views = WindowViews::forPanels();
     return new FileSide(besideTerminal ? FileSide::Kind::BesideTerminal
                                        : FileSide::Kind::InPlaceOfTerminal,
                         *m_files, m_settings, std::move(inputs));

@@ -1,4 +1,4 @@
-#include "app/ui/ClashDialog.h"
+#include "transfers/ui/ClashDialog.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -50,8 +50,6 @@ class TestClashDialog : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() { ClashDialog::install(); }
-
     void init() { m_answers.clear(); }
 
     // A row that failed may leave its box open.
@@ -106,7 +104,8 @@ private Q_SLOTS:
         // A name that looks like markup shows as it is.
         const ClashQuestion question =
             ClashQuestion::of({QStringLiteral("<b>notes.txt</b>"), QStringLiteral("site")}, 1);
-        ClashQuestion::ask(question, [this](Answer given) { m_answers << given; });
+        ClashQuestion::ask(&ClashDialog::show, question,
+                           [this](Answer given) { m_answers << given; });
         // Asked from a later turn of the event loop.
         QVERIFY(!shownBox());
         QTRY_VERIFY(shownBox());

@@ -6,12 +6,10 @@
 
 class QMessageBox;
 
-// The application's dialog for the question an upload or a copy between servers asks when
-// names are already taken at the destination. Main thread only.
+// The dialog for the question an upload or a copy between servers asks when names are
+// already taken at the destination: the terminal windows' transfers ask with it. Main thread
+// only.
 namespace ClashDialog {
-
-// Makes this dialog the one that asks every such question from now on.
-void install();
 
 // Shows the question and returns at once: a sheet on the active window when there is one,
 // else a box that blocks the whole application. Replace is the default button and Cancel

@@ -1,4 +1,4 @@
-#include "app/ui/ClashDialog.h"
+#include "transfers/ui/ClashDialog.h"
 
 #include "platform/MainThread.h"
 #include "platform/ui/OutsideText.h"
@@ -10,14 +10,6 @@
 #include <utility>
 
 namespace ClashDialog {
-
-void install()
-{
-    ClashQuestion::setHandler(
-        [](const ClashQuestion &question, std::function<void(ClashQuestion::Answer)> answered) {
-            show(question, std::move(answered));
-        });
-}
 
 QMessageBox *show(const ClashQuestion &question,
                   std::function<void(ClashQuestion::Answer)> answered)

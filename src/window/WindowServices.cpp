@@ -1,0 +1,15 @@
+#include "window/WindowServices.h"
+
+#include "editor/ExternalEdits.h"
+#include "editor/SingleFiles.h"
+#include "sync/SyncListing.h"
+#include "transfers/TransferQueue.h"
+
+BrowserServices WindowServices::forBrowsers(ClashQuestion::Handler askClash)
+{
+    return BrowserServices()
+        .withTransfers(TransferQueue::maker(std::move(askClash)))
+        .withSync(&SyncListing::of)
+        .withEditing(&SingleFiles::of)
+        .withEdits(&ExternalEdits::of);
+}

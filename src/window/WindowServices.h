@@ -1,0 +1,14 @@
+#pragma once
+
+#include "files/BrowserServices.h"
+#include "transfers/ClashQuestion.h"
+
+// The file services a terminal window makes for each of its server browsers: the transfer
+// queue for uploads and downloads, the sync listing, the single files for the editors and
+// the editing in other applications. The window lies above the libraries that carry them out
+// and hands them to its file side. askClash asks about names already taken at a destination.
+namespace WindowServices {
+
+BrowserServices forBrowsers(ClashQuestion::Handler askClash);
+
+} // namespace WindowServices
