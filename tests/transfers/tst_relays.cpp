@@ -1,5 +1,6 @@
 #include "LocalFileBytes.h"
 #include "RemoteChangesFixture.h"
+#include "TestShards.h"
 #include "kit/AppLanguage.h"
 #include "platform/RuntimeDir.h"
 #include "platform/TransferSettings.h"
@@ -755,5 +756,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRelays)
+QUILLMERE_TEST_GUILESS_MAIN_SHARDED(TestRelays)
 #include "tst_relays.moc"

@@ -1,4 +1,5 @@
 #include "RemoteChangesFixture.h"
+#include "TestShards.h"
 #include "kit/AppLanguage.h"
 #include "platform/TransferSettings.h"
 #include "remote/SFTPText.h"
@@ -902,5 +903,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestUploads)
+QUILLMERE_TEST_GUILESS_MAIN_SHARDED(TestUploads)
 #include "tst_uploads.moc"
