@@ -181,10 +181,7 @@ bool QueueRestore::closed() const
 
 QCoro::Task<void> QueueRestore::removeRemote(QString path)
 {
-    try {
-        const QStringList lines = SFTPBatch().rm(path, SFTPBatch::OnFailure::GoOn).runnable();
-        co_await m_guard(m_browser.connection().run(lines));
-    } catch (const Failure &) {
-        // Left for the server's owner: nothing of ours depends on it.
-    }
+    // A name of ours (ownTemp): a new folder's temporary goes with everything in it. A failure
+    // leaves it for the server's owner: nothing of ours depends on it.
+    co_await m_guard(m_browser.operations().discard(path, true));
 }

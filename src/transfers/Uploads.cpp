@@ -53,6 +53,15 @@ QCoro::Task<void> ignoringFailure(QCoro::Task<QString> run)
     }
 }
 
+// The same for a removal that ignores its failures itself: its connection may go first.
+QCoro::Task<void> ignoringFailure(QCoro::Task<void> removal)
+{
+    try {
+        co_await std::move(removal);
+    } catch (const AwaitGuard::Gone &) {
+    }
+}
+
 } // namespace
 
 std::shared_ptr<Uploads::Start>
@@ -372,9 +381,17 @@ Transfer::Cleared Uploads::clearing(std::shared_ptr<Start> start)
 {
     const QPointer<Uploads> self(this);
     return [self, start] {
-        if (self)
-            removeTemporaries(self->m_browser, start->temporaries);
+        if (!self)
+            return;
+        removeTemporaries(self->m_browser, start->temporaries);
+        if (start->temp)
+            removeTemporaryFolder(self->m_browser, *start->temp);
     };
+}
+
+void Uploads::removeTemporaryFolder(FileBrowser &browser, const QString &temporary)
+{
+    browser.addCleanup(ignoringFailure(browser.operations().discard(temporary, true)));
 }
 
 void Uploads::removeTemporaries(FileBrowser &browser, const QStringList &temporaries)
@@ -448,6 +465,10 @@ void Uploads::plainUpload(const QString &localPath, const QString &folder,
     const std::optional<QueuedTransfer::Stamp> source =
         restoring && restoring->source ? restoring->source : QueuedTransfer::Stamp::of(localPath);
     const std::shared_ptr<Start> start = Start::of(restoring, source);
+    // A new folder's record names the temporary it goes on into (upload() hands a new file's
+    // to the replace).
+    if (restoring && restoring->fresh)
+        start->temp = restoring->temp;
     queuePlain(localPath, folder, start, arrival(target), clearing(start),
                saving(localPath, folder, std::nullopt, std::nullopt, start), restoring.has_value());
 }
@@ -485,6 +506,12 @@ void Uploads::queuePlain(const QString &localPath, const QString &folder,
         return [](QPointer<Uploads> self, QString localPath, QString folder, QString target,
                   bool folderItem, std::shared_ptr<Start> start) -> QCoro::Task<QStringList> {
             SFTPBatch::Options options = self->putOptions(*start);
+            if (folderItem && start->temp) {
+                // A restored new folder goes on into its temporary: what reached it is ours,
+                // whatever took the target's name meanwhile.
+                start->started = true;
+                co_return co_await self->m_guard(self->intoTemporary(localPath, target, start));
+            }
             if (folderItem) {
                 std::optional<QString> unsurveyed;
                 try {
@@ -512,6 +539,21 @@ void Uploads::queuePlain(const QString &localPath, const QString &folder,
                     start->survey->folders.first().there)
                     co_return co_await self->m_guard(
                         self->merged(*start->survey, ExistingFile::Replace, start));
+                // A new folder goes whole to a hidden name beside its target ("put -r" makes it
+                // there as the copy of the local one), so that a stopped or failed upload leaves
+                // nothing that looks complete; it takes the folder's name once all is there, and
+                // only where the name is still free. A resume goes on into it from the survey.
+                if (start->survey) {
+                    const QString temp = SFTP::tempName(target);
+                    start->temp = temp;
+                    start->survey = start->survey->moved(target, temp);
+                    options.recursive = true;
+                    SFTPBatch lines;
+                    co_return lines.progress()
+                        .put(localPath, temp, options)
+                        .rename(temp, target, SFTPBatch::Rename::Plain)
+                        .runnable();
+                }
             }
             start->started = true;
             options.recursive = true;
@@ -531,6 +573,8 @@ void Uploads::queuePlain(const QString &localPath, const QString &folder,
         }
         if (!self)
             return nothing();
+        if (start->temp)
+            return self->intoTemporary(localPath, target, start);
         // A file still as it was when its upload began: what of it reached the server is the
         // start of it.
         std::optional<UploadSurvey> first = start->survey;
@@ -551,6 +595,18 @@ void Uploads::queuePlain(const QString &localPath, const QString &folder,
     options.stopped = stopped;
     options.target = folder;
     m_queue.enqueue(name, true, folder, std::move(plan), std::move(options));
+}
+
+QCoro::Task<QStringList> Uploads::intoTemporary(QString localPath, QString target,
+                                                std::shared_ptr<Start> start)
+{
+    const QString temp = *start->temp;
+    QStringList lines = co_await m_guard(
+        resumedUpload(localPath, temp, start->survey, start, ExistingFile::Replace));
+    // Never over an item that took the name meanwhile: the entry fails with sftp's word for it,
+    // and the temporary stays whole for a retry.
+    lines.append(SFTPBatch().rename(temp, target, SFTPBatch::Rename::Plain).runnable());
+    co_return lines;
 }
 
 QCoro::Task<bool> Uploads::nameFree(QString folder, QString name)
@@ -698,13 +754,13 @@ Transfer::Saved Uploads::saving(const QString &localPath, const QString &folder,
             record.upload = true;
             record.local = localPath;
             record.remote = folder;
-            record.temp = temp;
+            record.temp = temp ? temp : start->temp;
             record.choice = choice;
             record.started = start->started;
             if (start->survey)
                 record.before = start->survey->before();
             record.source = start->source;
-            record.fresh = fresh;
+            record.fresh = fresh || start->temp.has_value();
             return record;
         };
 }
