@@ -384,7 +384,7 @@ Transfer::Cleared Uploads::clearing(std::shared_ptr<Start> start)
         if (!self)
             return;
         removeTemporaries(self->m_browser, start->temporaries);
-        if (start->temp)
+        if (start->fresh && start->temp)
             removeTemporaryFolder(self->m_browser, *start->temp);
     };
 }
@@ -466,9 +466,11 @@ void Uploads::plainUpload(const QString &localPath, const QString &folder,
         restoring && restoring->source ? restoring->source : QueuedTransfer::Stamp::of(localPath);
     const std::shared_ptr<Start> start = Start::of(restoring, source);
     // A new folder's record names the temporary it goes on into (upload() hands a new file's
-    // to the replace).
-    if (restoring && restoring->fresh)
+    // to the replace). Any other temporary it names is gone or never was: a new one is chosen.
+    if (restoring && restoring->fresh && restoring->temp) {
         start->temp = restoring->temp;
+        start->fresh = true;
+    }
     queuePlain(localPath, folder, start, arrival(target), clearing(start),
                saving(localPath, folder, std::nullopt, std::nullopt, start), restoring.has_value());
 }
@@ -498,6 +500,8 @@ void Uploads::queuePlain(const QString &localPath, const QString &folder,
     const QString name = RemoteOperations::lastComponent(localPath);
     const QString target = FileBrowser::joined(folder, name);
     const bool folderItem = isFolder(localPath);
+    if (folderItem && !start->temp)
+        start->temp = SFTP::tempName(target);
     const QPointer<Uploads> self(this);
     Transfer::Lines plan = [self, localPath, folder, target, folderItem,
                             start]() -> QCoro::Task<QStringList> {
@@ -506,7 +510,7 @@ void Uploads::queuePlain(const QString &localPath, const QString &folder,
         return [](QPointer<Uploads> self, QString localPath, QString folder, QString target,
                   bool folderItem, std::shared_ptr<Start> start) -> QCoro::Task<QStringList> {
             SFTPBatch::Options options = self->putOptions(*start);
-            if (folderItem && start->temp) {
+            if (folderItem && start->fresh) {
                 // A restored new folder goes on into its temporary: what reached it is ours,
                 // whatever took the target's name meanwhile.
                 start->started = true;
@@ -543,9 +547,9 @@ void Uploads::queuePlain(const QString &localPath, const QString &folder,
                 // there as the copy of the local one), so that a stopped or failed upload leaves
                 // nothing that looks complete; it takes the folder's name once all is there, and
                 // only where the name is still free. A resume goes on into it from the survey.
-                if (start->survey) {
-                    const QString temp = SFTP::tempName(target);
-                    start->temp = temp;
+                if (start->survey && start->temp) {
+                    const QString temp = *start->temp;
+                    start->fresh = true;
                     start->survey = start->survey->moved(target, temp);
                     options.recursive = true;
                     SFTPBatch lines;
@@ -573,7 +577,7 @@ void Uploads::queuePlain(const QString &localPath, const QString &folder,
         }
         if (!self)
             return nothing();
-        if (start->temp)
+        if (start->fresh)
             return self->intoTemporary(localPath, target, start);
         // A file still as it was when its upload began: what of it reached the server is the
         // start of it.
@@ -745,22 +749,24 @@ Transfer::Saved Uploads::saving(const QString &localPath, const QString &folder,
                                 std::shared_ptr<Start> start, bool fresh)
 {
     const QPointer<Uploads> self(this);
-    return
-        [self, localPath, folder, temp, choice, start, fresh]() -> std::optional<QueuedTransfer> {
-            if (!self)
-                return std::nullopt;
-            QueuedTransfer record;
-            record.host = self->m_browser.host().id;
-            record.upload = true;
-            record.local = localPath;
-            record.remote = folder;
-            record.temp = temp ? temp : start->temp;
-            record.choice = choice;
-            record.started = start->started;
-            if (start->survey)
-                record.before = start->survey->before();
-            record.source = start->source;
-            record.fresh = fresh || start->temp.has_value();
-            return record;
-        };
+    return [self, localPath, folder, temp, choice, start,
+            fresh]() -> std::optional<QueuedTransfer> {
+        if (!self)
+            return std::nullopt;
+        QueuedTransfer record;
+        record.host = self->m_browser.host().id;
+        record.upload = true;
+        record.local = localPath;
+        record.remote = folder;
+        // A folder's temporary while it may be in use: until the first run has chosen the
+        // way, and while the folder goes to it.
+        record.temp = temp ? temp : start->fresh || !start->started ? start->temp : std::nullopt;
+        record.choice = choice;
+        record.started = start->started;
+        if (start->survey)
+            record.before = start->survey->before();
+        record.source = start->source;
+        record.fresh = fresh || start->fresh;
+        return record;
+    };
 }

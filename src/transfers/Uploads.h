@@ -54,10 +54,14 @@ public:
         // Whether "-p " carries the local times and mode; none: "filesKeepDates" decides at
         // each run.
         std::optional<bool> keepDates;
-        // A folder the server did not have goes whole to this hidden name beside its target
-        // and takes the target's name only once all of it is there; stopped or failed, the
-        // upload goes on into it, and clearing removes it with everything in it.
+        // A folder's hidden name beside its target, chosen when the entry is queued, so that
+        // a record saved before the first run began names it too: a restore then removes
+        // what a run cut off meanwhile left there.
         std::optional<QString> temp;
+        // The folder was new on the server: it goes whole to temp, which takes the target's
+        // name only once all of it is there. Stopped or failed, the upload goes on into it;
+        // clearing removes it with everything in it.
+        bool fresh = false;
 
         // A start record for an upload being restored from record, or a new one.
         static std::shared_ptr<Start> of(const std::optional<QueuedTransfer> &record,
