@@ -141,7 +141,9 @@ private Q_SLOTS:
     // fails, and clearing it removes the temporary. A record of an earlier release knows no
     // new files: it restores as it did. A new folder goes on into its hidden folder, with what
     // reached it, and takes its name only where that is still free; clearing removes the
-    // hidden folder with everything in it.
+    // hidden folder with everything in it. A folder's record saved before its first run chose
+    // its way names the hidden folder that run may have begun: it goes, whatever has the
+    // folder's name, and the upload starts over under a new one.
     void uploadWithTemporary_data()
     {
         QTest::addColumn<bool>("folder");
@@ -160,6 +162,10 @@ private Q_SLOTS:
         QTest::newRow("a new folder") << true << true << false << "missing" << true;
         QTest::newRow("a new folder whose name was taken")
             << true << true << false << "folder" << true;
+        QTest::newRow("a folder saved before its first run")
+            << true << false << false << "missing" << false;
+        QTest::newRow("a folder saved before its first run, its name a file's")
+            << true << false << false << "file" << false;
     }
     void uploadWithTemporary()
     {
@@ -186,7 +192,7 @@ private Q_SLOTS:
             remote(QStringLiteral("mkdir ") + item);
         QueuedTransfer record = upload(local(item));
         record.temp = m_work + QLatin1Char('/') + temp;
-        record.started = true;
+        record.started = !folder || fresh;
         record.source = QueuedTransfer::Stamp::of(record.local);
         record.fresh = fresh;
         // A folder upload's survey found nothing where its files go.
@@ -201,14 +207,14 @@ private Q_SLOTS:
         if (!fresh && target == QLatin1String("folder"))
             return;
         m_sshd.clearBatches();
-        if (fresh && target != QLatin1String("missing")) {
+        if ((fresh || folder) && target != QLatin1String("missing")) {
             queue().resumeAll();
             QTRY_VERIFY_WITH_TIMEOUT(list().at(0).error, 20000);
-            if (folder)
+            if (target == QLatin1String("folder"))
                 QCOMPARE(names(item), QStringList());
             else
                 QCOMPARE(contentOf(item), QStringLiteral("old"));
-            QVERIFY(names().contains(temp));
+            QCOMPARE(names().filter(QStringLiteral(".quillmere-")).size(), 1);
             queue().clearFailed();
             QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList{item}, 20000);
             return;
@@ -220,14 +226,22 @@ private Q_SLOTS:
             QCOMPARE(names(), QStringList{item});
             QCOMPARE(names(item), (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub")}));
             QCOMPARE(contentOf(QStringLiteral("site/sub/b.txt")), QStringLiteral("b"));
-            // Into the hidden folder, which then takes the folder's name.
+            // Into the hidden folder (a new one after a record saved before its first run),
+            // which then takes the folder's name.
             const QList<QStringList> batches = transferBatches();
             QCOMPARE(batches.size(), 1);
+            const QStringList &batch = batches.first();
             const QString hidden = m_work + QLatin1Char('/') + temp;
-            QVERIFY2(batches.first().contains(QStringLiteral("mkdir \"%1/sub\"").arg(hidden)) &&
-                         batches.first().last() ==
-                             QStringLiteral("rename -l \"%1\" \"%2/site\"").arg(hidden, m_work),
-                     qPrintable(batches.first().join(QLatin1Char('\n'))));
+            const bool into =
+                fresh
+                    ? batch.contains(QStringLiteral("mkdir \"%1/sub\"").arg(hidden)) &&
+                          batch.last() ==
+                              QStringLiteral("rename -l \"%1\" \"%2/site\"").arg(hidden, m_work)
+                    : batch.value(1).startsWith(QStringLiteral("put ")) &&
+                          batch.value(1).contains(QStringLiteral("-r \"%1\" \"%2/.site.quillmere-")
+                                                      .arg(local(item), m_work)) &&
+                          !batch.join(QLatin1Char('\n')).contains(hidden);
+            QVERIFY2(into, qPrintable(batch.join(QLatin1Char('\n'))));
         }
         // Back in the list, the record is the list's to keep; done, it is kept no more.
         QTRY_COMPARE(QueuedTransfer::load(settings()), QList<QueuedTransfer>());
