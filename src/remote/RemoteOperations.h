@@ -139,6 +139,10 @@ public:
     // can't work (a folder that refuses new files, a rename the server refuses), the file is
     // written straight onto the target while it still is a regular file.
     QCoro::Task<void> putBack(QString local, QString path, RemoteFile like);
+    // Removes what an unfinished operation left at a temporary name of ours, a folder (with
+    // everything in it) too: a link there goes itself, never what it leads to. Failures are
+    // ignored: it may be gone already.
+    QCoro::Task<void> discard(QString temporary, bool folder);
 
     // The batch lines that remove a folder and the entries found below it: every file and
     // link in the order found, then every folder below it, longest path first (equal
@@ -171,8 +175,6 @@ private:
     // The same through the server's shell, for a path that sftp can't be given (it has a line
     // break).
     QCoro::Task<bool> settleByShell(QString item, QString target);
-    // Removes what a failed operation left of its temporary; failures are ignored.
-    QCoro::Task<void> discard(QString temporary, bool folder);
     QCoro::Task<void> copyFolder(QString source, QString target);
     QCoro::Task<void> copyFile(QString source, QString target);
     // The folder's rows as its shell lists them (SFTP::folderScript), links to folders marked

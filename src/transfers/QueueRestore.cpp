@@ -160,10 +160,12 @@ QCoro::Task<std::optional<QueuedTransfer>> QueueRestore::upload(QueuedTransfer r
     for (const RemoteFile &row : *rows)
         there.insert(row.name, row);
     const auto existing = there.constFind(name);
-    // A new file's partial content has nothing beside it; a replace's belongs to the file it
-    // replaces, which must still be there. Either only while the local file is unchanged.
+    // A new item's partial content has nothing beside it; a replace's belongs to the file it
+    // replaces, which must still be there, and is a file's. Either only while the local file
+    // is unchanged. Any other (a folder's, saved before its first run chose its way) goes.
     const bool keeps =
-        resumes && (record.fresh || (existing != there.constEnd() && existing->isRegularFile()));
+        resumes && (record.fresh || (existing != there.constEnd() && existing->isRegularFile() &&
+                                     !Uploads::isFolder(local)));
     if (!renamed && !keeps)
         co_await m_guard(removeRemote(*temp));
     if (closed())
@@ -181,10 +183,7 @@ bool QueueRestore::closed() const
 
 QCoro::Task<void> QueueRestore::removeRemote(QString path)
 {
-    try {
-        const QStringList lines = SFTPBatch().rm(path, SFTPBatch::OnFailure::GoOn).runnable();
-        co_await m_guard(m_browser.connection().run(lines));
-    } catch (const Failure &) {
-        // Left for the server's owner: nothing of ours depends on it.
-    }
+    // A name of ours (ownTemp): a new folder's temporary goes with everything in it. A failure
+    // leaves it for the server's owner: nothing of ours depends on it.
+    co_await m_guard(m_browser.operations().discard(path, true));
 }

@@ -40,7 +40,8 @@ private:
     bool closed() const;
     // Tells why a record was left aside (problem()), once the first listing is shown.
     QCoro::Task<void> tell(QString refusal);
-    // Removes a temporary file on the server; failures are ignored.
+    // Removes a temporary on the server, a new folder's with everything in it; failures are
+    // ignored.
     QCoro::Task<void> removeRemote(QString path);
 
     FileBrowser &m_browser;

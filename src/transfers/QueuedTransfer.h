@@ -34,8 +34,8 @@ struct QueuedTransfer {
     // An upload's server folder that receives the item; a download's server item.
     QString remote;
     // An upload that sends a file through a temporary name (over a server file, or as a new
-    // one): that name on the server. A download: its hidden staging folder, which holds the
-    // partial data.
+    // one), or a new folder whole: that name on the server. A download: its hidden staging
+    // folder, which holds the partial data.
     std::optional<QString> temp;
     // An upload: the existing-file policy it went through (its stored text), none for a
     // replacing upload. A download: "replace" when it replaces a local item.
@@ -48,8 +48,9 @@ struct QueuedTransfer {
     // The source's stamp when the transfer began: the local item for an upload, the server
     // file for a download.
     std::optional<Stamp> source;
-    // An upload of a file that had no server item of its name: its temporary (temp) moves in
-    // only where the name is still free, and a restore keeps it without a file beside it.
+    // An upload of a file or folder that had no server item of its name: its temporary (temp)
+    // moves in only where the name is still free, and a restore keeps it without an item
+    // beside it.
     // Stored only when true: records of earlier releases, without it, read as false.
     bool fresh = false;
 

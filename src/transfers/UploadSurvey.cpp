@@ -180,6 +180,22 @@ void UploadSurvey::fill(const QString &target, const QList<QList<RemoteFile>> &l
     }
 }
 
+UploadSurvey UploadSurvey::moved(const QString &from, const QString &to) const
+{
+    const QString below = from + QLatin1Char('/');
+    const auto relocated = [&](const QString &path) {
+        return path.startsWith(below) ? to + path.mid(from.size()) : path == from ? to : path;
+    };
+    UploadSurvey survey;
+    survey.folders.reserve(folders.size());
+    for (const Folder &folder : folders)
+        survey.folders.append({relocated(folder.path), false});
+    survey.files.reserve(files.size());
+    for (const File &file : files)
+        survey.files.append({relocated(file.path), file.local, file.size, file.modified, {}});
+    return survey;
+}
+
 QMap<QString, QueuedTransfer::Stamp> UploadSurvey::before() const
 {
     QMap<QString, QueuedTransfer::Stamp> stamps;

@@ -51,6 +51,10 @@ struct UploadSurvey {
     // folder that could not be listed has none). The first entry of a name wins.
     void fill(const QString &target, const QList<QList<RemoteFile>> &listings);
 
+    // The same walk going to the server path to instead of from (the uploaded item's own
+    // path): a new folder sent whole to a temporary name. What the server had is dropped.
+    UploadSurvey moved(const QString &from, const QString &to) const;
+
     // The stamps of the server files that stood where files go, by their paths (first wins).
     QMap<QString, QueuedTransfer::Stamp> before() const;
     // A survey made from those stamps again: one regular file per path, no folders.

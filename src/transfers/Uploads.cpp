@@ -53,6 +53,15 @@ QCoro::Task<void> ignoringFailure(QCoro::Task<QString> run)
     }
 }
 
+// The same for a removal that ignores its failures itself: its connection may go first.
+QCoro::Task<void> ignoringFailure(QCoro::Task<void> removal)
+{
+    try {
+        co_await std::move(removal);
+    } catch (const AwaitGuard::Gone &) {
+    }
+}
+
 } // namespace
 
 std::shared_ptr<Uploads::Start>
@@ -371,9 +380,17 @@ Transfer::Cleared Uploads::clearing(std::shared_ptr<Start> start)
 {
     const QPointer<Uploads> self(this);
     return [self, start] {
-        if (self)
-            removeTemporaries(self->m_browser, start->temporaries);
+        if (!self)
+            return;
+        removeTemporaries(self->m_browser, start->temporaries);
+        if (start->fresh && start->temp)
+            removeTemporaryFolder(self->m_browser, *start->temp);
     };
+}
+
+void Uploads::removeTemporaryFolder(FileBrowser &browser, const QString &temporary)
+{
+    browser.addCleanup(ignoringFailure(browser.operations().discard(temporary, true)));
 }
 
 void Uploads::removeTemporaries(FileBrowser &browser, const QStringList &temporaries)
@@ -447,6 +464,12 @@ void Uploads::plainUpload(const QString &localPath, const QString &folder,
     const std::optional<QueuedTransfer::Stamp> source =
         restoring && restoring->source ? restoring->source : QueuedTransfer::Stamp::of(localPath);
     const std::shared_ptr<Start> start = Start::of(restoring, source);
+    // A new folder's record names the temporary it goes on into (upload() hands a new file's
+    // to the replace). Any other temporary it names is gone or never was: a new one is chosen.
+    if (restoring && restoring->fresh && restoring->temp) {
+        start->temp = restoring->temp;
+        start->fresh = true;
+    }
     queuePlain(localPath, folder, start, arrival(target), clearing(start),
                saving(localPath, folder, std::nullopt, std::nullopt, start), restoring.has_value());
 }
@@ -476,6 +499,8 @@ void Uploads::queuePlain(const QString &localPath, const QString &folder,
     const QString name = RemoteOperations::lastComponent(localPath);
     const QString target = FileBrowser::joined(folder, name);
     const bool folderItem = isFolder(localPath);
+    if (folderItem && !start->temp)
+        start->temp = SFTP::tempName(target);
     const QPointer<Uploads> self(this);
     Transfer::Lines plan = [self, localPath, folder, target, folderItem,
                             start]() -> QCoro::Task<QStringList> {
@@ -484,6 +509,12 @@ void Uploads::queuePlain(const QString &localPath, const QString &folder,
         return [](QPointer<Uploads> self, QString localPath, QString folder, QString target,
                   bool folderItem, std::shared_ptr<Start> start) -> QCoro::Task<QStringList> {
             SFTPBatch::Options options = self->putOptions(*start);
+            if (folderItem && start->fresh) {
+                // A restored new folder goes on into its temporary: what reached it is ours,
+                // whatever took the target's name meanwhile.
+                start->started = true;
+                co_return co_await self->m_guard(self->intoTemporary(localPath, target, start));
+            }
             if (folderItem) {
                 std::optional<QString> unsurveyed;
                 try {
@@ -511,6 +542,21 @@ void Uploads::queuePlain(const QString &localPath, const QString &folder,
                     start->survey->folders.first().there)
                     co_return co_await self->m_guard(
                         self->merged(*start->survey, ExistingFile::Replace, start));
+                // A new folder goes whole to a hidden name beside its target ("put -r" makes it
+                // there as the copy of the local one), so that a stopped or failed upload leaves
+                // nothing that looks complete; it takes the folder's name once all is there, and
+                // only where the name is still free. A resume goes on into it from the survey.
+                if (start->survey && start->temp) {
+                    const QString temp = *start->temp;
+                    start->fresh = true;
+                    start->survey = start->survey->moved(target, temp);
+                    options.recursive = true;
+                    SFTPBatch lines;
+                    co_return lines.progress()
+                        .put(localPath, temp, options)
+                        .rename(temp, target, SFTPBatch::Rename::Plain)
+                        .runnable();
+                }
             }
             start->started = true;
             options.recursive = true;
@@ -530,6 +576,8 @@ void Uploads::queuePlain(const QString &localPath, const QString &folder,
         }
         if (!self)
             return nothing();
+        if (start->fresh)
+            return self->intoTemporary(localPath, target, start);
         // A file still as it was when its upload began: what of it reached the server is the
         // start of it.
         std::optional<UploadSurvey> first = start->survey;
@@ -550,6 +598,18 @@ void Uploads::queuePlain(const QString &localPath, const QString &folder,
     options.stopped = stopped;
     options.target = folder;
     m_queue.enqueue(name, true, folder, std::move(plan), std::move(options));
+}
+
+QCoro::Task<QStringList> Uploads::intoTemporary(QString localPath, QString target,
+                                                std::shared_ptr<Start> start)
+{
+    const QString temp = *start->temp;
+    QStringList lines = co_await m_guard(
+        resumedUpload(localPath, temp, start->survey, start, ExistingFile::Replace));
+    // Never over an item that took the name meanwhile: the entry fails with sftp's word for it,
+    // and the temporary stays whole for a retry.
+    lines.append(SFTPBatch().rename(temp, target, SFTPBatch::Rename::Plain).runnable());
+    co_return lines;
 }
 
 QCoro::Task<bool> Uploads::nameFree(QString folder, QString name)
@@ -688,22 +748,24 @@ Transfer::Saved Uploads::saving(const QString &localPath, const QString &folder,
                                 std::shared_ptr<Start> start, bool fresh)
 {
     const QPointer<Uploads> self(this);
-    return
-        [self, localPath, folder, temp, choice, start, fresh]() -> std::optional<QueuedTransfer> {
-            if (!self)
-                return std::nullopt;
-            QueuedTransfer record;
-            record.host = self->m_browser.host().id;
-            record.upload = true;
-            record.local = localPath;
-            record.remote = folder;
-            record.temp = temp;
-            record.choice = choice;
-            record.started = start->started;
-            if (start->survey)
-                record.before = start->survey->before();
-            record.source = start->source;
-            record.fresh = fresh;
-            return record;
-        };
+    return [self, localPath, folder, temp, choice, start,
+            fresh]() -> std::optional<QueuedTransfer> {
+        if (!self)
+            return std::nullopt;
+        QueuedTransfer record;
+        record.host = self->m_browser.host().id;
+        record.upload = true;
+        record.local = localPath;
+        record.remote = folder;
+        // A folder's temporary while it may be in use: until the first run has chosen the
+        // way, and while the folder goes to it.
+        record.temp = temp ? temp : start->fresh || !start->started ? start->temp : std::nullopt;
+        record.choice = choice;
+        record.started = start->started;
+        if (start->survey)
+            record.before = start->survey->before();
+        record.source = start->source;
+        record.fresh = fresh || start->fresh;
+        return record;
+    };
 }

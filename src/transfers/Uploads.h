@@ -29,8 +29,8 @@ template <typename T> class Task;
 // The uploads of one server browser into its transfer queue: local files and folders go into
 // a server folder under the existing-file policy. An existing server file is never written in
 // place: what replaces it goes to a hidden temporary name beside it, takes its owner and
-// group, and is renamed over it in the same batch. A new file goes to such a name too, and
-// takes its own only when whole. A folder whose name is taken on the server
+// group, and is renamed over it in the same batch. A new file or folder goes to such a name too,
+// and takes its own only when whole. A folder whose name is taken on the server
 // is merged: one entry surveys both sides, makes the missing folders and sends only what the
 // policy lets go there. When the last upload has ended, what arrived is announced, for the
 // browser to list its folder again and highlight it. Main thread only; a child of the queue.
@@ -54,6 +54,14 @@ public:
         // Whether "-p " carries the local times and mode; none: "filesKeepDates" decides at
         // each run.
         std::optional<bool> keepDates;
+        // A folder's hidden name beside its target, chosen when the entry is queued, so that
+        // a record saved before the first run began names it too: a restore then removes
+        // what a run cut off meanwhile left there.
+        std::optional<QString> temp;
+        // The folder was new on the server: it goes whole to temp, which takes the target's
+        // name only once all of it is there. Stopped or failed, the upload goes on into it;
+        // clearing removes it with everything in it.
+        bool fresh = false;
 
         // A start record for an upload being restored from record, or a new one.
         static std::shared_ptr<Start> of(const std::optional<QueuedTransfer> &record,
@@ -79,11 +87,12 @@ public:
     void upload(const QStringList &localPaths, const QString &folder,
                 const QHash<QString, RemoteFile> &replacing,
                 const std::optional<QueuedTransfer> &restoring);
-    // A plain upload of a local item into folder that no record keeps, with "-p ": a file or a
-    // new folder by "put -r", a folder the server has merged into it, every file over an
-    // existing one through a temporary name (a folder the server has but that can't be
-    // surveyed fails instead). finished follows success; cleared runs before the entry's own
-    // clearing (the temporaries of a merge).
+    // A plain upload of a local item into folder that no record keeps, with "-p ": a file by
+    // "put -r", a new folder by "put -r" to a temporary name that takes the folder's name when
+    // all of it is there, a folder the server has merged into it, every file over an existing
+    // one through a temporary name (a folder the server has but that can't be surveyed fails
+    // instead). finished follows success; cleared runs before the entry's own clearing (the
+    // temporaries of a merge, a new folder's temporary).
     void plainUpload(const QString &localPath, const QString &folder, Transfer::Finished finished,
                      Transfer::Cleared cleared);
     // Queues a safe replace of the server file existing at target by the local file, which
@@ -118,6 +127,8 @@ public:
     // Removes hidden temporary files (absolute server paths) that ended uploads left, as a
     // clean-up that the browser's close waits for; a failure is ignored (they may be gone).
     static void removeTemporaries(FileBrowser &browser, const QStringList &temporaries);
+    // The same for a new folder's temporary, with everything in it.
+    static void removeTemporaryFolder(FileBrowser &browser, const QString &temporary);
 
 Q_SIGNALS:
     // An upload can't go: why, for the problem line.
@@ -137,6 +148,11 @@ private:
     void queuePlain(const QString &localPath, const QString &folder, std::shared_ptr<Start> start,
                     Transfer::Finished finished, Transfer::Cleared cleared, Transfer::Saved saved,
                     bool stopped);
+    // The lines that finish a new folder's upload into its temporary (start's temp) against
+    // a survey of it, then give the temporary the target's name, which fails where the name
+    // was taken meanwhile.
+    QCoro::Task<QStringList> intoTemporary(QString localPath, QString target,
+                                           std::shared_ptr<Start> start);
     // Nothing of that name is in the server folder; false also when the folder can't be read.
     QCoro::Task<bool> nameFree(QString folder, QString name);
     // The replacement of a server file by a local one, with the old file's numbers.

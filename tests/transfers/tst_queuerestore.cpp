@@ -145,59 +145,110 @@ private Q_SLOTS:
     // file keeps its temporary while the local file is unchanged, and its temporary moves in
     // only where the name is still free: an item that took the name meanwhile stays, the entry
     // fails, and clearing it removes the temporary. A record of an earlier release knows no
-    // new files: it restores as it did.
+    // new files: it restores as it did. A new folder goes on into its hidden folder, with what
+    // reached it, and takes its name only where that is still free; clearing removes the
+    // hidden folder with everything in it. A folder's record saved before its first run chose
+    // its way names the hidden folder that run may have begun: it goes, whatever has the
+    // folder's name, and the upload starts over under a new one.
     void uploadWithTemporary_data()
     {
+        QTest::addColumn<bool>("folder");
         QTest::addColumn<bool>("fresh");
         QTest::addColumn<bool>("changed");
         QTest::addColumn<QString>("target");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("unchanged over a file") << false << false << "file" << true;
-        QTest::newRow("changed over a file") << false << true << "file" << false;
-        QTest::newRow("target gone") << false << false << "missing" << false;
-        QTest::newRow("target now a folder") << false << false << "folder" << false;
-        QTest::newRow("a new file, unchanged") << true << false << "missing" << true;
-        QTest::newRow("a new file, changed") << true << true << "missing" << false;
-        QTest::newRow("a new file whose name was taken") << true << false << "file" << true;
+        QTest::newRow("unchanged over a file") << false << false << false << "file" << true;
+        QTest::newRow("changed over a file") << false << false << true << "file" << false;
+        QTest::newRow("target gone") << false << false << false << "missing" << false;
+        QTest::newRow("target now a folder") << false << false << false << "folder" << false;
+        QTest::newRow("a new file, unchanged") << false << true << false << "missing" << true;
+        QTest::newRow("a new file, changed") << false << true << true << "missing" << false;
+        QTest::newRow("a new file whose name was taken")
+            << false << true << false << "file" << true;
+        QTest::newRow("a new folder") << true << true << false << "missing" << true;
+        QTest::newRow("a new folder whose name was taken")
+            << true << true << false << "folder" << true;
+        QTest::newRow("a folder saved before its first run")
+            << true << false << false << "missing" << false;
+        QTest::newRow("a folder saved before its first run, its name a file's")
+            << true << false << false << "file" << false;
     }
     void uploadWithTemporary()
     {
+        QFETCH(bool, folder);
         QFETCH(bool, fresh);
         QFETCH(bool, changed);
         QFETCH(QString, target);
         QFETCH(bool, kept);
         const QByteArray data = "0123456789";
-        QVERIFY(writeMakingFolders(local(QStringLiteral("a.txt")), data));
-        const QString temp = QStringLiteral(".a.txt.quillmere-") + Tag;
-        remote(QStringLiteral("printf 01234 > ") + temp);
+        // A folder holds the file, and its hidden folder part of it.
+        const QString item = folder ? QStringLiteral("site") : QStringLiteral("a.txt");
+        const QString file = folder ? QStringLiteral("site/a.txt") : item;
+        QVERIFY(writeMakingFolders(local(file), data));
+        if (folder)
+            QVERIFY(writeMakingFolders(local(QStringLiteral("site/sub/b.txt")), "b"));
+        const QString temp = QLatin1Char('.') + item + QStringLiteral(".quillmere-") + Tag;
+        if (folder)
+            remote(QStringLiteral("mkdir %1 && printf 01234 > %1/a.txt").arg(temp));
+        else
+            remote(QStringLiteral("printf 01234 > ") + temp);
         if (target == QLatin1String("file"))
-            remote(QStringLiteral("printf old > a.txt"));
+            remote(QStringLiteral("printf old > ") + item);
         else if (target == QLatin1String("folder"))
-            remote(QStringLiteral("mkdir a.txt"));
-        QueuedTransfer record = upload(local(QStringLiteral("a.txt")));
+            remote(QStringLiteral("mkdir ") + item);
+        QueuedTransfer record = upload(local(item));
         record.temp = m_work + QLatin1Char('/') + temp;
-        record.started = true;
+        record.started = !folder || fresh;
         record.source = QueuedTransfer::Stamp::of(record.local);
         record.fresh = fresh;
+        // A folder upload's survey found nothing where its files go.
+        if (folder)
+            record.before.emplace();
         if (changed)
             record.source->size += 1;
 
         connectWith({record});
         QVERIFY(listedStopped(1));
         QCOMPARE(names().contains(temp), kept);
-        if (target == QLatin1String("folder"))
+        if (!fresh && target == QLatin1String("folder"))
             return;
-        if (fresh && target == QLatin1String("file")) {
+        m_sshd.clearBatches();
+        if ((fresh || folder) && target != QLatin1String("missing")) {
             queue().resumeAll();
             QTRY_VERIFY_WITH_TIMEOUT(list().at(0).error, 20000);
-            QCOMPARE(contentOf(QStringLiteral("a.txt")), QStringLiteral("old"));
+            if (target == QLatin1String("folder"))
+                QCOMPARE(names(item), QStringList());
+            else
+                QCOMPARE(contentOf(item), QStringLiteral("old"));
+            QCOMPARE(names().filter(QStringLiteral(".quillmere-")).size(), 1);
             queue().clearFailed();
-            QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList{QStringLiteral("a.txt")}, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList{item}, 20000);
             return;
         }
         resumeAll();
-        QCOMPARE(contentOf(QStringLiteral("a.txt")), QString::fromLatin1(data));
+        QCOMPARE(contentOf(file), QString::fromLatin1(data));
         QVERIFY(names().filter(QStringLiteral(".quillmere-")).isEmpty());
+        if (folder) {
+            QCOMPARE(names(), QStringList{item});
+            QCOMPARE(names(item), (QStringList{QStringLiteral("a.txt"), QStringLiteral("sub")}));
+            QCOMPARE(contentOf(QStringLiteral("site/sub/b.txt")), QStringLiteral("b"));
+            // Into the hidden folder (a new one after a record saved before its first run),
+            // which then takes the folder's name.
+            const QList<QStringList> batches = transferBatches();
+            QCOMPARE(batches.size(), 1);
+            const QStringList &batch = batches.first();
+            const QString hidden = m_work + QLatin1Char('/') + temp;
+            const bool into =
+                fresh
+                    ? batch.contains(QStringLiteral("mkdir \"%1/sub\"").arg(hidden)) &&
+                          batch.last() ==
+                              QStringLiteral("rename -l \"%1\" \"%2/site\"").arg(hidden, m_work)
+                    : batch.value(1).startsWith(QStringLiteral("put ")) &&
+                          batch.value(1).contains(QStringLiteral("-r \"%1\" \"%2/.site.quillmere-")
+                                                      .arg(local(item), m_work)) &&
+                          !batch.join(QLatin1Char('\n')).contains(hidden);
+            QVERIFY2(into, qPrintable(batch.join(QLatin1Char('\n'))));
+        }
         // Back in the list, the record is the list's to keep; done, it is kept no more.
         QTRY_COMPARE(QueuedTransfer::load(settings()), QList<QueuedTransfer>());
     }
@@ -293,7 +344,7 @@ private Q_SLOTS:
 
     // A server folder that can't be read keeps the record for a later connection, with the
     // local file's stamp of now; a local file that is gone drops its record and its
-    // temporary file on the server.
+    // temporary file on the server, a local folder its hidden folder with all in it.
     void notPlaced()
     {
         QVERIFY(writeMakingFolders(local(QStringLiteral("a.txt")), "data"));
@@ -304,13 +355,20 @@ private Q_SLOTS:
         remote(QStringLiteral("printf xx > ") + orphan);
         QueuedTransfer dropped = upload(local(QStringLiteral("b.txt")));
         dropped.temp = m_work + QLatin1Char('/') + orphan;
+        const QString orphanFolder = QStringLiteral(".c.quillmere-") + Tag;
+        remote(QStringLiteral("mkdir -p %1/sub && printf xx > %1/sub/inner").arg(orphanFolder));
+        QueuedTransfer droppedFolder = upload(local(QStringLiteral("c")));
+        droppedFolder.temp = m_work + QLatin1Char('/') + orphanFolder;
+        droppedFolder.fresh = true;
+        droppedFolder.started = true;
 
-        connectWith({waiting, dropped});
+        connectWith({waiting, dropped, droppedFolder});
         QueuedTransfer expected = waiting;
         expected.source = QueuedTransfer::Stamp::of(waiting.local);
         QTRY_COMPARE_WITH_TIMEOUT(QueuedTransfer::load(settings()), QList<QueuedTransfer>{expected},
                                   20000);
         QTRY_VERIFY(!names().contains(orphan));
+        QTRY_VERIFY(!names().contains(orphanFolder));
         QCOMPARE(list().count(), 0);
     }
 

@@ -224,8 +224,8 @@ private Q_SLOTS:
 
     // One item: fetched by the source's queue into a private staging folder of its own, then
     // sent by the target's; the staging folder goes once the item arrived, and the target's
-    // list shows it highlighted. A file keeps its mode and date, and goes by way of a hidden
-    // name beside its own; a folder arrives whole.
+    // list shows it highlighted. A file keeps its mode and date; it goes by way of a hidden
+    // name beside its own, and a folder whole by way of a hidden folder.
     void relayed_data()
     {
         QTest::addColumn<QString>("item");
@@ -240,8 +240,10 @@ private Q_SLOTS:
                                   << QStringList{QStringLiteral("site/.hidden"),
                                                  QStringLiteral("site/a"),
                                                  QStringLiteral("site/sub/b")}
-                                  << QStringList{
-                                         "put -p -r \"{c}/quillmere-relay-{r}/site\" \"{w}/into\""};
+                                  << QStringList{"put -p -r \"{c}/quillmere-relay-{r}/site\" "
+                                                 "\"{w}/into/.site.quillmere-{t}\"",
+                                                 "rename -l \"{w}/into/.site.quillmere-{t}\" "
+                                                 "\"{w}/into/site\""};
     }
     void relayed()
     {
@@ -280,6 +282,7 @@ private Q_SLOTS:
                      QStringLiteral("content of ") + file);
         if (files.size() > 1)
             QCOMPARE(names(QStringLiteral("into/") + item), names(QStringLiteral("from/") + item));
+        QCOMPARE(names(QStringLiteral("into")), QStringList{item});
         const QString first = files.first();
         QCOMPARE(modeOf(QStringLiteral("into/") + first), QStringLiteral("604"));
         QCOMPARE(remote(QStringLiteral("stat -c %y into/") + first).left(16),
@@ -600,6 +603,84 @@ private Q_SLOTS:
         QTRY_COMPARE(registered(), QStringList());
         QCOMPARE(names(QStringLiteral("into")), QStringList());
         remote(QStringLiteral("chmod 755 into"));
+    }
+
+    // A new folder's upload goes whole to a hidden folder beside its target: failed, then
+    // stopped in the middle of a file, it leaves nothing under the folder's name. Resumed, it
+    // goes on into the hidden folder, appending to the partial file, which then takes the
+    // folder's name; cleared, the hidden folder goes with everything in it, and so does the
+    // staging folder.
+    void newFolderInterrupted_data()
+    {
+        QTest::addColumn<bool>("resume");
+        QTest::newRow("resumed") << true;
+        QTest::newRow("cleared") << false;
+    }
+    void newFolderInterrupted()
+    {
+        QFETCH(bool, resume);
+        remote(QStringLiteral("mkdir -p from/site/sub && cd from/site && ") + MakeBig +
+               QStringLiteral(" && printf small > sub/small"));
+        // The target folder refuses the upload at first.
+        remote(QStringLiteral("chmod 555 into"));
+        bring({QStringLiteral("site")});
+        QTRY_COMPARE_WITH_TIMEOUT(to().transfers().count(), 1, 20000);
+        const QUuid send = to().transfers().at(0).id;
+        QTRY_VERIFY_WITH_TIMEOUT(to().transfers().find(send)->error, 20000);
+        remote(QStringLiteral("chmod 755 into"));
+        QCOMPARE(names(QStringLiteral("into")), QStringList());
+
+        settings().set(Settings::FilesSpeedLimit, SlowLimit);
+        to().resume(send);
+        const auto partial = [this] {
+            const QByteArray size =
+                remote(QStringLiteral("for f in into/.site.quillmere-*/big; do [ -f \"$f\" ] && "
+                                      "stat -c %s -- \"$f\"; done; true"))
+                    .trimmed();
+            return size.isEmpty() ? qint64(-1) : size.toLongLong();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(partial() > 0, 20000);
+        QVERIFY(to().transfers().find(send)->isRunning());
+        to().stop(send);
+        QVERIFY(to().transfers().find(send)->stopped);
+        QTRY_VERIFY_WITH_TIMEOUT(to().slots().going().isEmpty(), 10000);
+        const qint64 sent = partial();
+        QVERIFY2(sent > 0 && sent < 600000, qPrintable(QString::number(sent)));
+        const QStringList hidden = names(QStringLiteral("into"));
+        QCOMPARE(hidden.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^\\.site\\.quillmere-[0-9A-F]{6}$"))
+                     .match(hidden.first())
+                     .hasMatch(),
+                 qPrintable(hidden.first()));
+        QCOMPARE(relayFolders().size(), 1);
+
+        m_sshd.clearBatches();
+        if (!resume) {
+            to().clearFailed();
+            QTRY_COMPARE_WITH_TIMEOUT(names(QStringLiteral("into")), QStringList(), 15000);
+            QTRY_COMPARE(relayFolders(), QStringList());
+            QTRY_COMPARE(registered(), QStringList());
+            return;
+        }
+        settings().set(Settings::FilesSpeedLimit, qint64(0));
+        to().resume(send);
+        QTRY_VERIFY_WITH_TIMEOUT(to().transfers().find(send)->done, 30000);
+        QCOMPARE(names(QStringLiteral("into")), QStringList{QStringLiteral("site")});
+        QCOMPARE(remote(QStringLiteral("cmp from/site/big into/site/big && echo same")),
+                 QByteArray("same\n"));
+        QCOMPARE(contentOf(QStringLiteral("into/site/sub/small")), QStringLiteral("small"));
+        QTRY_COMPARE(relayFolders(), QStringList());
+        const QString temp = m_work + QStringLiteral("/into/") + hidden.first();
+        const QStringList batch = batchOf(QStringLiteral("put "), QStringLiteral("big"));
+        QVERIFY2(!batch.isEmpty() && batch.first() == QLatin1String("progress") &&
+                     !batch
+                          .filter(QRegularExpression(
+                              QStringLiteral("^put -a -p \"[^\"]*/site/big\" \"") +
+                              QRegularExpression::escape(temp) + QStringLiteral("/big\"$")))
+                          .isEmpty() &&
+                     batch.last() ==
+                         QStringLiteral("rename -l \"%1\" \"%2/site\"").arg(temp, into()),
+                 qPrintable(batch.join(QLatin1Char('\n'))));
     }
 
     // A download that ends after the target's browser went sends nothing on, and its staging

@@ -73,6 +73,7 @@ private:
         QString remoteItem;  // a download's server file
         QString destination; // a download's local folder
         QString result;      // where the source's bytes end up (server or local path)
+        QString hidden;      // an upload's server folder that holds its hidden temporary
         QByteArray sourceSha;
         QByteArray oldSha; // the replaced file's content; empty for a new upload
     };
@@ -88,12 +89,19 @@ private:
             setup.localItem = dir + QStringLiteral("/f");
             write(setup.localItem, source);
             setup.result = m_work + QStringLiteral("/f");
+            setup.hidden = m_work;
+        } else if (kind == QLatin1String("new folder")) {
+            setup.localItem = dir + QStringLiteral("/d");
+            write(setup.localItem + QStringLiteral("/f"), source);
+            setup.result = m_work + QStringLiteral("/d/f");
+            setup.hidden = m_work;
         } else if (kind == QLatin1String("safe replace")) {
             setup.localItem = dir + QStringLiteral("/f");
             write(setup.localItem, source);
             remote(QStringLiteral("printf 'the old content\\n' > f"));
             settings().set(Settings::FilesExisting, ExistingFile::Replace);
             setup.result = m_work + QStringLiteral("/f");
+            setup.hidden = m_work;
             setup.oldSha = sha(old);
         } else if (kind == QLatin1String("merge")) {
             setup.localItem = dir + QStringLiteral("/d");
@@ -101,6 +109,7 @@ private:
             remote(QStringLiteral("mkdir d && printf 'the old content\\n' > d/f"));
             settings().set(Settings::FilesExisting, ExistingFile::Size);
             setup.result = m_work + QStringLiteral("/d/f");
+            setup.hidden = m_work + QStringLiteral("/d");
             setup.oldSha = sha(old);
         } else {
             setup.upload = false;
@@ -124,8 +133,9 @@ private:
         return setup.upload ? remoteSha(setup.result) : sha(localBytes(setup.result));
     }
 
-    // Nothing but the old file holds data where the result goes, and a new upload has
-    // nothing there at all: partial data lies only in hidden temporary or staging names.
+    // Nothing but the old file holds data where the result goes, and a new upload (a new
+    // folder's too) has nothing there at all: partial data lies only in hidden temporary or
+    // staging names.
     void checkOldIntact(const Setup &setup)
     {
         if (!setup.oldSha.isEmpty()) {
@@ -133,11 +143,13 @@ private:
             return;
         }
         const QFileInfo result(setup.result);
+        const QString made =
+            setup.upload ? QFileInfo(setup.localItem).fileName() : result.fileName();
         const QStringList there =
-            setup.upload ? names(result.path())
+            setup.upload ? names(setup.hidden)
                          : QDir(result.path())
                                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        QVERIFY2(!there.contains(result.fileName()), qPrintable(there.join(QLatin1Char(' '))));
+        QVERIFY2(!there.contains(made), qPrintable(there.join(QLatin1Char(' '))));
     }
 
     // The sftp processes of a socket that still run.
@@ -201,7 +213,7 @@ private Q_SLOTS:
         // last saved them on its own, when the batch began.
         QTest::addColumn<QString>("client");
         for (const char *kind :
-             {"new upload", "safe replace", "merge", "download", "new download"}) {
+             {"new upload", "new folder", "safe replace", "merge", "download", "new download"}) {
             const QString name = QString::fromLatin1(kind);
             QTest::addRow("%s, server killed", kind) << name << QString();
             QTest::addRow("%s, program killed", kind) << name << QStringLiteral("start");
@@ -258,7 +270,7 @@ private Q_SLOTS:
             // The meter runs once the server opened the file it writes: the hidden temporary
             // beside the target is there before the kill.
             if (setup.upload) {
-                const QStringList there = names(QFileInfo(setup.result).path());
+                const QStringList there = names(setup.hidden);
                 QVERIFY2(std::any_of(
                              there.cbegin(), there.cend(),
                              [](const QString &name) { return name.startsWith(QLatin1Char('.')); }),
@@ -289,11 +301,12 @@ private Q_SLOTS:
                                     .arg(QString::fromLocal8Bit(resumed.readAllStandardError()))));
         }
         QCOMPARE(resultSha(setup), setup.sourceSha);
-        // Nothing hidden is left beside the result.
+        // Nothing hidden is left beside the result, nor beside a new folder.
         if (setup.upload) {
-            const QString folder = QFileInfo(setup.result).path();
-            for (const QString &name : names(folder))
-                QVERIFY2(!name.startsWith(QLatin1Char('.')), qPrintable(name));
+            for (const QString &folder : {QFileInfo(setup.result).path(), setup.hidden}) {
+                for (const QString &name : names(folder))
+                    QVERIFY2(!name.startsWith(QLatin1Char('.')), qPrintable(name));
+            }
         } else {
             QCOMPARE(QDir(setup.destination)
                          .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

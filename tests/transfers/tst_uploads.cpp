@@ -222,7 +222,8 @@ private Q_SLOTS:
     }
 
     // Nothing of the same name on the server: every item is put as it is, whatever the
-    // policy, and nothing is asked; a file by way of a hidden name beside it.
+    // policy, and nothing is asked; a file, and a folder whole, by way of a hidden name beside
+    // it.
     void noClash_data()
     {
         QTest::addColumn<ExistingFile>("policy");
@@ -246,10 +247,15 @@ private Q_SLOTS:
                      matches(batches.at(0),
                              {"progress", "put -p \"{l}/a.txt\" \"{w}/.a.txt.quillmere-{t}\"",
                               "rename -l \"{w}/.a.txt.quillmere-{t}\" \"{w}/a.txt\""}) &&
-                     matches(batches.at(1), {"progress", "put -p -r \"{l}/dir\" \"{w}\""}),
+                     matches(batches.at(1),
+                             {"progress", "put -p -r \"{l}/dir\" \"{w}/.dir.quillmere-{t}\"",
+                              "rename -l \"{w}/.dir.quillmere-{t}\" \"{w}/dir\""}),
                  qPrintable(shown(batches)));
         QCOMPARE(contentOf(QStringLiteral("a.txt")), QStringLiteral("new a"));
         QCOMPARE(contentOf(QStringLiteral("dir/inner.txt")), QStringLiteral("inner"));
+        QCOMPARE(names(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("dir"),
+                                       QStringLiteral("other")}));
+        QCOMPARE(names(QStringLiteral("dir")), QStringList{QStringLiteral("inner.txt")});
     }
 
     // A clash under Ask asks once, naming the clashing item; the answer decides.
@@ -617,7 +623,8 @@ private Q_SLOTS:
     // new one partly at its hidden name, which clearing removes; a merge removes it before it
     // goes on, and sends that file whole again. A new file has nothing under its name until it
     // is whole: its partial content lies at a hidden name too, which moves in only where the
-    // name is still free.
+    // name is still free. So does a new folder: all of it goes to a hidden folder beside its
+    // target, which a resume goes on into and clearing removes with what it holds.
     void interrupted_data()
     {
         QTest::addColumn<QString>("folder");
@@ -631,6 +638,8 @@ private Q_SLOTS:
         QTest::newRow("new file cleared") << none << false << false;
         QTest::newRow("merged replace resumed") << dir << true << true;
         QTest::newRow("merged replace cleared") << dir << true << false;
+        QTest::newRow("new folder resumed") << dir << false << true;
+        QTest::newRow("new folder cleared") << dir << false << false;
     }
     void interrupted()
     {
@@ -647,18 +656,26 @@ private Q_SLOTS:
         uploadAll({folder.isEmpty() ? path : folder.chopped(1)});
         QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), 15000);
         const QUuid id = list().at(0).id;
-        stopMidFile(id, folder + QStringLiteral(".big.bin.quillmere-*"));
-        const QString place = folder.isEmpty() ? QStringLiteral(".") : folder;
+        const bool newFolder = !folder.isEmpty() && !over;
+        stopMidFile(id, newFolder ? QStringLiteral(".dir.quillmere-*/big.bin")
+                                  : folder + QStringLiteral(".big.bin.quillmere-*"));
+        const QString place = folder.isEmpty() || newFolder ? QStringLiteral(".") : folder;
         const QStringList hidden = leftovers(place);
         QCOMPARE(hidden.size(), 1);
-        QVERIFY(QRegularExpression(QStringLiteral("^\\.big\\.bin\\.quillmere-[0-9A-F]{6}$"))
+        QVERIFY(QRegularExpression(newFolder
+                                       ? QStringLiteral("^\\.dir\\.quillmere-[0-9A-F]{6}$")
+                                       : QStringLiteral("^\\.big\\.bin\\.quillmere-[0-9A-F]{6}$"))
                     .match(hidden.first())
                     .hasMatch());
-        const QString partial = "\"{w}/" + folder + hidden.first() + '"';
+        // A new folder's partial file lies inside its hidden folder, under the file's own name.
+        const QString partial =
+            "\"{w}/" + (newFolder ? hidden.first() + "/big.bin" : folder + hidden.first()) + '"';
         if (over)
             QCOMPARE(contentOf(path), QStringLiteral("old"));
         else
             QCOMPARE(names(place), hidden);
+        if (newFolder)
+            QCOMPARE(names(hidden.first()), QStringList{QStringLiteral("big.bin")});
 
         m_sshd.clearBatches();
         if (!resume) {
@@ -688,13 +705,17 @@ private Q_SLOTS:
             lines +=
                 QStringList{"-chown " + m_uid + ' ' + settled, "-chgrp " + m_gid + ' ' + settled,
                             "rename " + settled + " \"{w}/" + path + '"'};
+        else if (newFolder)
+            lines += "rename -l \"{w}/" + hidden.first() + "\" \"{w}/dir\"";
         else
             lines += "rename -l " + settled + " \"{w}/" + path + '"';
         const QList<QStringList> batches = transferBatches();
         QVERIFY2(batches.size() == 1 && matches(batches.first(), lines),
                  qPrintable(shown(batches)));
         QCOMPARE(hashOf(path), localHash(path));
-        QCOMPARE(names(place), QStringList{QStringLiteral("big.bin")});
+        if (newFolder)
+            QCOMPARE(names(), QStringList{QStringLiteral("dir")});
+        QCOMPARE(names(folder.isEmpty() ? place : folder), QStringList{QStringLiteral("big.bin")});
     }
 
     // A server link where a file goes is replaced under Replace, never written through: what
