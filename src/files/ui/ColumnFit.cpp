@@ -29,27 +29,11 @@ QTreeView *tableOf(const QHeaderView *header)
 
 } // namespace
 
-QHash<QUuid, ColumnFit::Entry> &ColumnFit::entries()
-{
-    static QHash<QUuid, Entry> all;
-    return all;
-}
-
-ColumnFit *ColumnFit::instance()
-{
-    static QPointer<ColumnFit> filter;
-    if (!filter)
-        filter = new ColumnFit(QCoreApplication::instance());
-    return filter;
-}
-
 void ColumnFit::set(const QUuid &id, QWidget *window, QTreeView *view, Measure measure,
                     QList<int> least, std::function<QFuture<void>()> prepare)
 {
-    QM_ASSERT_MAIN_THREAD();
-    entries().insert(id, Entry{TableSpot{window, view}, std::move(measure), std::move(least),
-                               std::move(prepare)});
-    instance();
+    enter(id,
+          Entry{TableSpot{window, view}, std::move(measure), std::move(least), std::move(prepare)});
 }
 
 void ColumnFit::whenMeasured(const QUuid &id,
@@ -80,12 +64,6 @@ void ColumnFit::whenMeasured(const QUuid &id,
     // Asked again once measured: rows that changed meanwhile are measured anew, off the main
     // thread too, rather than by the fit.
     ready.then(instance(), [id, fit] { whenMeasured(id, fit); });
-}
-
-void ColumnFit::remove(const QUuid &id)
-{
-    QM_ASSERT_MAIN_THREAD();
-    entries().remove(id);
 }
 
 void ColumnFit::watch(QTreeView *table)

@@ -18,7 +18,7 @@ template <typename T> class QFuture;
 // menu or once when a table first shows rows. One filter serves every table: each table
 // registers its entry under its own identifier and has the filter watch its header. Main
 // thread only.
-class ColumnFit : public QObject {
+class ColumnFit : public QObject, public TableFilter<ColumnFit> {
     Q_OBJECT
 public:
     // The width the content of the column with this header title wants, or none when the
@@ -38,12 +38,8 @@ public:
     // Registers the table under `id`, replacing an earlier entry with that key.
     static void set(const QUuid &id, QWidget *window, QTreeView *view, Measure measure,
                     QList<int> least, std::function<QFuture<void>()> prepare = {});
-    // Drops the entry under `id`: the table is going away.
-    static void remove(const QUuid &id);
     // Has the filter watch the table's header.
     static void watch(QTreeView *table);
-    // The one filter, made on first use.
-    static ColumnFit *instance();
 
     // Fits the shown columns of the table registered under `id` to its width: they share it
     // in proportion to what their contents want, none below its least width.
@@ -61,8 +57,8 @@ Q_SIGNALS:
     void fitted(const QUuid &id);
 
 private:
+    friend class TableFilter<ColumnFit>;
     using QObject::QObject;
-    static QHash<QUuid, Entry> &entries();
     // The header whose viewport received an event, and its table; none for other widgets.
     static QHeaderView *headerOf(QObject *watched);
     // Asks the header for its own menu: handled when it has one and belongs to a table.

@@ -8,31 +8,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 
-QHash<QUuid, EmptySpaceMenu::Entry> &EmptySpaceMenu::entries()
-{
-    static QHash<QUuid, Entry> all;
-    return all;
-}
-
-EmptySpaceMenu *EmptySpaceMenu::instance()
-{
-    static QPointer<EmptySpaceMenu> filter;
-    if (!filter)
-        filter = new EmptySpaceMenu(QCoreApplication::instance());
-    return filter;
-}
-
 void EmptySpaceMenu::set(const QUuid &id, QWidget *window, QAbstractItemView *view, Items items)
 {
-    QM_ASSERT_MAIN_THREAD();
-    entries().insert(id, Entry{TableSpot{window, view}, std::move(items)});
-    instance();
-}
-
-void EmptySpaceMenu::remove(const QUuid &id)
-{
-    QM_ASSERT_MAIN_THREAD();
-    entries().remove(id);
+    enter(id, Entry{TableSpot{window, view}, std::move(items)});
 }
 
 void EmptySpaceMenu::watch(QAbstractItemView *table)

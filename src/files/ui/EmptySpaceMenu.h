@@ -14,7 +14,7 @@ class QMouseEvent;
 // filter serves every table: each table registers its entry under its own identifier and has
 // the filter watch its rows. A right-click on a row is left to the table's own row menu. Main
 // thread only.
-class EmptySpaceMenu : public QObject {
+class EmptySpaceMenu : public QObject, public TableFilter<EmptySpaceMenu> {
     Q_OBJECT
 public:
     // One entry: its title, what choosing it does, and the key that does the same in the list
@@ -33,19 +33,15 @@ public:
 
     // Registers the table under `id`, replacing an earlier entry with that key.
     static void set(const QUuid &id, QWidget *window, QAbstractItemView *view, Items items);
-    // Drops the entry under `id`: the table is going away.
-    static void remove(const QUuid &id);
     // Has the filter watch the table's rows. Its header is left alone: a click there is the
     // column menu's.
     static void watch(QAbstractItemView *table);
-    // The one filter, made on first use.
-    static EmptySpaceMenu *instance();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class TableFilter<EmptySpaceMenu>;
     using QObject::QObject;
-    static QHash<QUuid, Entry> &entries();
     // Shows the menu when the press fell on a table's empty space.
     bool show(QWidget *receiver, const QMouseEvent &press);
 

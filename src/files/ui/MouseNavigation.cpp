@@ -26,32 +26,10 @@ double swipeDirection(const QNativeGestureEvent &swipe)
 
 } // namespace
 
-QHash<QUuid, MouseNavigation::Entry> &MouseNavigation::entries()
-{
-    static QHash<QUuid, Entry> all;
-    return all;
-}
-
-MouseNavigation *MouseNavigation::instance()
-{
-    static QPointer<MouseNavigation> filter;
-    if (!filter)
-        filter = new MouseNavigation(QCoreApplication::instance());
-    return filter;
-}
-
 void MouseNavigation::set(const QUuid &id, QWidget *window, QWidget *view,
                           std::function<void(bool back)> go)
 {
-    QM_ASSERT_MAIN_THREAD();
-    entries().insert(id, Entry{TableSpot{window, view}, std::move(go)});
-    instance();
-}
-
-void MouseNavigation::remove(const QUuid &id)
-{
-    QM_ASSERT_MAIN_THREAD();
-    entries().remove(id);
+    enter(id, Entry{TableSpot{window, view}, std::move(go)});
 }
 
 void MouseNavigation::watch(QTreeView *table)

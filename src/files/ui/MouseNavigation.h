@@ -12,7 +12,7 @@ class QTreeView;
 // has the filter watch its rows and header; an event that falls into a registered table of its
 // window calls that table's `go` and goes no further, any other goes on unchanged. Main
 // thread only.
-class MouseNavigation : public QObject {
+class MouseNavigation : public QObject, public TableFilter<MouseNavigation> {
     Q_OBJECT
 public:
     struct Entry {
@@ -24,18 +24,14 @@ public:
     // Registers the table under `id`, replacing an earlier entry with that key.
     static void set(const QUuid &id, QWidget *window, QWidget *view,
                     std::function<void(bool back)> go);
-    // Drops the entry under `id`: the table is going away.
-    static void remove(const QUuid &id);
     // Has the filter watch the table's rows and header.
     static void watch(QTreeView *table);
-    // The one filter, made on first use.
-    static MouseNavigation *instance();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class TableFilter<MouseNavigation>;
     using QObject::QObject;
-    static QHash<QUuid, Entry> &entries();
     // Whether the event was a side button or a swipe that went back or forward in a table.
     static bool handle(QWidget *receiver, QEvent *event);
 };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/MainThread.h"
+
+#include <QCoreApplication>
 #include <QHash>
 #include <QPoint>
 #include <QPointer>
@@ -63,3 +66,38 @@ std::optional<Entry> find(const QHash<QUuid, Entry> &entries, const QWidget *rec
 }
 
 } // namespace TableSpots
+
+// What the filters of file tables share: one filter serves every table, made on first use, and
+// each table registers its entry (Filter::Entry, which holds its spot) under its own
+// identifier. Filter makes this a friend: the filter is made here. Main thread only.
+template <typename Filter> class TableFilter {
+public:
+    // Drops the entry under `id`: the table is going away.
+    static void remove(const QUuid &id)
+    {
+        QM_ASSERT_MAIN_THREAD();
+        entries().remove(id);
+    }
+    // The one filter, made on first use.
+    static Filter *instance()
+    {
+        static QPointer<Filter> filter;
+        if (!filter)
+            filter = new Filter(QCoreApplication::instance());
+        return filter;
+    }
+
+protected:
+    static auto &entries()
+    {
+        static QHash<QUuid, typename Filter::Entry> all;
+        return all;
+    }
+    // Registers the table under `id`, replacing an earlier entry with that key.
+    template <typename Entry> static void enter(const QUuid &id, Entry entry)
+    {
+        QM_ASSERT_MAIN_THREAD();
+        entries().insert(id, std::move(entry));
+        instance();
+    }
+};
