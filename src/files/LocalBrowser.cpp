@@ -80,7 +80,11 @@ LocalBrowser::LocalBrowser(const QString &folder, const Defaults &settings, QObj
     start();
 }
 
-LocalBrowser::~LocalBrowser() = default;
+LocalBrowser::~LocalBrowser()
+{
+    // A large folder's rows take about as long to free as to read: not on the main thread.
+    freedOffThread(std::make_pair(std::exchange(m_files, {}), std::exchange(m_children, {})));
+}
 
 QCoro::Task<void> LocalBrowser::start()
 {
