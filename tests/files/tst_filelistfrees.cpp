@@ -9,23 +9,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
-// Counts what the thread that asks frees through operator delete while it counts: each row of
-// a file list is one such block, so the count says whether the rows a list let go of were freed
-// on the main thread or handed to another.
+// Counts the blocks freed on a thread while it counts: each row of a file list holds some, so
+// the count says whether the rows a list let go of were freed on the main thread or handed to
+// another. Every free() of the process comes here first, operator delete's too.
 namespace {
 
 thread_local bool t_counting = false;
 std::atomic<qsizetype> g_freed{0};
-
-void freed()
-{
-    if (t_counting)
-        g_freed.fetch_add(1, std::memory_order_relaxed);
-}
 
 // The blocks this thread frees from now until it ends.
 class FreesHere {
@@ -41,23 +33,14 @@ public:
 
 } // namespace
 
-void *operator new(std::size_t size)
-{
-    if (void *block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
+// glibc's own free(), which this one stands in front of.
+extern "C" void __libc_free(void *block);
 
-void operator delete(void *block) noexcept
+extern "C" void free(void *block)
 {
-    freed();
-    std::free(block);
-}
-
-void operator delete(void *block, std::size_t) noexcept
-{
-    freed();
-    std::free(block);
+    if (t_counting && block)
+        g_freed.fetch_add(1, std::memory_order_relaxed);
+    __libc_free(block);
 }
 
 // A file list of a large local folder lets go of its rows off the main thread: when another
