@@ -51,7 +51,9 @@
 // Re-sorting: a click on the Size header until the table shows the new order. Printed.
 //
 // The local list: LocalBrowser::open of 100,000 local entries until the rows are in the
-// table's model and the table is laid out. Printed.
+// table's model and the table is laid out, then of the same folder again (as the path bar or a
+// favourite opens the folder shown), and then of the empty folder beside them until the table
+// shows it (the large list let go of). Printed.
 //
 // Compare marks: with the server's large folder beside the local one and "filesCompare"
 // switched off and on, the marks of both lists computed off the main thread until they are
@@ -372,11 +374,35 @@ void localOpening(benchmark::State &state)
             return;
         }
         const double taken = ms(timer);
+        const double gap = ticks.longest();
+        const double busy = ticks.busiest();
+        const double rows = double(table.model.rowCount());
+        double againGap = 0;
+        double againBusy = 0;
+        {
+            const MainThreadTicks again;
+            if (awaitTask(browser.open(f.large, false), TimeoutMs) != true ||
+                !table.shows(browser.files().size())) {
+                state.SkipWithError("the large folder can't be opened again");
+                return;
+            }
+            againGap = again.longest();
+            againBusy = again.busiest();
+        }
+        const MainThreadTicks leaving;
+        if (awaitTask(browser.open(f.small, false)) != true || !table.shows(0)) {
+            state.SkipWithError("the small folder can't be opened again");
+            return;
+        }
         state.SetIterationTime(taken / 1e3);
         state.counters["open_ms"] = taken;
-        state.counters["gap_ms"] = ticks.longest();
-        state.counters["busy_ms"] = ticks.busiest();
-        state.counters["rows"] = double(table.model.rowCount());
+        state.counters["gap_ms"] = gap;
+        state.counters["busy_ms"] = busy;
+        state.counters["again_gap_ms"] = againGap;
+        state.counters["again_busy_ms"] = againBusy;
+        state.counters["leave_gap_ms"] = leaving.longest();
+        state.counters["leave_busy_ms"] = leaving.busiest();
+        state.counters["rows"] = rows;
     }
 }
 
@@ -540,6 +566,20 @@ int main(int argc, char **argv)
                     Entries, open, openMedian, gap, gapMedian,
                     summary.best("LocalOpen/", "gap_ms"));
         busy("LocalOpen/");
+        const auto [again, againMedian] = figure("LocalOpen/", "again_gap_ms");
+        const auto [againBusy, againBusyMedian] = figure("LocalOpen/", "again_busy_ms");
+        std::printf("  the same folder opened again: longest gap between 1 ms ticks %.1f / %.1f "
+                    "ms, worst %.1f ms; most processor time between two ticks %.1f / %.1f ms, "
+                    "worst %.1f ms\n",
+                    again, againMedian, summary.best("LocalOpen/", "again_gap_ms"), againBusy,
+                    againBusyMedian, summary.best("LocalOpen/", "again_busy_ms"));
+        const auto [leave, leaveMedian] = figure("LocalOpen/", "leave_gap_ms");
+        const auto [leaveBusy, leaveBusyMedian] = figure("LocalOpen/", "leave_busy_ms");
+        std::printf("  then the empty folder beside it: longest gap between 1 ms ticks %.1f / %.1f "
+                    "ms, worst %.1f ms; most processor time between two ticks %.1f / %.1f ms, "
+                    "worst %.1f ms\n",
+                    leave, leaveMedian, summary.best("LocalOpen/", "leave_gap_ms"), leaveBusy,
+                    leaveBusyMedian, summary.best("LocalOpen/", "leave_busy_ms"));
     }
     if (!summary.values("Compare/", "ms").empty()) {
         const auto [taken, takenMedian] = figure("Compare/", "ms");

@@ -78,7 +78,24 @@ FileListModel::FileListModel(FileSource *source, QObject *parent)
     compute();
 }
 
-FileListModel::~FileListModel() = default;
+FileListModel::~FileListModel()
+{
+    // A large tree and listing are freed on the reading pool, as those of a folder left are.
+    const qsizetype rows = m_byId.size();
+    letGo(
+        std::make_pair(std::exchange(m_root, std::make_unique<Node>()), std::exchange(m_byId, {})),
+        rows);
+    const qsizetype shown = m_shown->rows.size();
+    letGo(std::exchange(m_shown, std::make_shared<Shown>()), shown);
+}
+
+template <typename Held> void FileListModel::letGo(Held held, qsizetype rows) const
+{
+    // Freeing many rows takes about as long as making them: on the reading pool, where
+    // nothing of this model reaches them again. A few go here, at once.
+    if (rows >= m_backgroundRows)
+        freedOffThread(std::move(held));
+}
 
 void FileListModel::setShowHidden(bool shown)
 {
@@ -311,10 +328,9 @@ void FileListModel::apply(std::shared_ptr<Prepared> prepared)
     const QSet<QString> was = std::exchange(m_expanded, prepared->shown->listing.expanded);
     // The rows shown before may be the last hold on a large listing.
     freedOffThread(std::exchange(m_shown, std::move(prepared->shown)));
-    // Freeing a large folder's rows takes as long as making them: not on this thread.
-    if (prepared->root && prepared->root->children.size() >= size_t(m_backgroundRows))
-        readingPool().start([gone = std::move(prepared)]() mutable { gone.reset(); });
-    prepared.reset();
+    // After a reset the result holds the old tree.
+    const qsizetype old = prepared->byId.size();
+    letGo(std::move(prepared), old);
     QStringList opened;
     for (const QString &id : std::as_const(m_expanded)) {
         if (reset || !was.contains(id))
@@ -402,7 +418,10 @@ void FileListModel::sync(Node *parent, Levels &levels)
         return;
     }
 
-    // Gone: removed in runs, from the end, so the earlier rows keep their positions.
+    // Gone: removed in runs, from the end, so the earlier rows keep their positions; freed
+    // together once all are out.
+    std::vector<std::unique_ptr<Node>> gone;
+    qsizetype goneRows = 0;
     for (qsizetype last = qsizetype(children.size()) - 1; last >= 0;) {
         if (children[size_t(last)]->kept) {
             --last;
@@ -414,15 +433,16 @@ void FileListModel::sync(Node *parent, Levels &levels)
         beginRemoveRows(at, int(first), int(last));
         const auto from = children.begin() + first;
         const auto to = children.begin() + last + 1;
-        std::vector<std::unique_ptr<Node>> gone(std::make_move_iterator(from),
-                                                std::make_move_iterator(to));
+        for (auto node = from; node != to; ++node) {
+            goneRows += forget(**node);
+            gone.push_back(std::move(*node));
+        }
         children.erase(from, to);
-        for (const std::unique_ptr<Node> &node : gone)
-            forget(*node);
         renumber(*parent, size_t(first));
         endRemoveRows();
         last = first - 1;
     }
+    letGo(std::move(gone), goneRows);
     for (const std::unique_ptr<Node> &child : children)
         child->kept = false;
 
@@ -543,13 +563,11 @@ void FileListModel::relaid(Node *parent, const QModelIndex &at,
         after.append(node && !left.contains(node) ? indexOf(node, index.column()) : QModelIndex());
     }
     changePersistentIndexList(before, after);
+    qsizetype goneRows = 0;
     for (const std::unique_ptr<Node> &node : gone)
-        forget(*node);
+        goneRows += forget(*node);
     Q_EMIT layoutChanged(parents);
-    // Freeing many rows takes as long as making them: not on this thread.
-    if (gone.size() >= size_t(m_backgroundRows))
-        readingPool().start([rows = std::make_shared<std::vector<std::unique_ptr<Node>>>(
-                                 std::move(gone))]() mutable { rows.reset(); });
+    letGo(std::move(gone), goneRows);
 }
 
 FileListModel::Selected FileListModel::selected() const
@@ -624,14 +642,16 @@ void FileListModel::changed(const QList<const RemoteFile *> &wanted,
     }
 }
 
-void FileListModel::forget(const Node &node)
+qsizetype FileListModel::forget(const Node &node)
 {
     // Of rows listed twice under one name, the other may hold the entry.
     const auto known = m_byId.constFind(node.id);
     if (known != m_byId.cend() && *known == &node)
         m_byId.erase(known);
+    qsizetype rows = 1;
     for (const std::unique_ptr<Node> &child : node.children)
-        forget(*child);
+        rows += forget(*child);
+    return rows;
 }
 
 void FileListModel::renumber(Node &parent, size_t from)

@@ -193,7 +193,10 @@ private:
     // The rows that stay take the wanted rows' values; the views are told of those that
     // differ.
     void changed(const QList<const RemoteFile *> &wanted, const std::vector<Node *> &found);
-    void forget(const Node &node);
+    // Takes the row and those inside it out of the lookup; returns how many they are.
+    qsizetype forget(const Node &node);
+    // Lets go of what holds this many rows: many are freed on the reading pool.
+    template <typename Held> void letGo(Held held, qsizetype rows) const;
     // The selected rows and the current one, by identifier, to select again in a new tree.
     struct Selected {
         QStringList ids;

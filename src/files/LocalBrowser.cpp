@@ -80,7 +80,11 @@ LocalBrowser::LocalBrowser(const QString &folder, const Defaults &settings, QObj
     start();
 }
 
-LocalBrowser::~LocalBrowser() = default;
+LocalBrowser::~LocalBrowser()
+{
+    // A large folder's rows take about as long to free as to read: not on the main thread.
+    freedOffThread(std::make_pair(std::exchange(m_files, {}), std::exchange(m_children, {})));
+}
 
 QCoro::Task<void> LocalBrowser::start()
 {
@@ -429,12 +433,23 @@ void LocalBrowser::unwatch(const QString &id)
 
 void LocalBrowser::rewatch()
 {
+    // The shown folder and its expanded folders. A watch still live on the same path stays as
+    // it is: watching a folder makes the system mark every entry in it, which for a large
+    // folder holds this thread for milliseconds.
+    QSet<QString> wanted = m_opened;
+    wanted.insert(QString());
+    const QStringList live = m_watcher->directories();
     const QStringList ids = m_watched.keys();
-    for (const QString &id : ids)
-        unwatch(id);
-    watch(QString());
-    for (const QString &id : sortedIds(m_opened))
-        watch(id);
+    for (const QString &id : ids) {
+        const QString path = m_watched.value(id);
+        if (!wanted.contains(id) || path != place(id) || !live.contains(path))
+            unwatch(id);
+    }
+    // The folder first ("" sorts first), then each expanded one inside it.
+    for (const QString &id : sortedIds(wanted)) {
+        if (!m_watched.contains(id))
+            watch(id);
+    }
 }
 
 void LocalBrowser::directoryChanged(const QString &path)

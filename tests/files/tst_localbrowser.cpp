@@ -377,6 +377,31 @@ private Q_SLOTS:
         QCOMPARE(m_browser->problem(), std::nullopt);
     }
 
+    // Opening the folder shown again keeps watching it, also when it was made anew meanwhile
+    // at the same place: a change in it is listed.
+    void reopenedFolderStaysWatched_data()
+    {
+        QTest::addColumn<bool>("madeAnew");
+        QTest::newRow("the same folder") << false;
+        QTest::newRow("made anew") << true;
+    }
+    void reopenedFolderStaysWatched()
+    {
+        QFETCH(bool, madeAnew);
+        const QString docs = path(QStringLiteral("docs"));
+        QCOMPARE(awaitTask(m_browser->open(docs, true)), std::optional<bool>(true));
+        if (madeAnew) {
+            QVERIFY(QDir(docs).removeRecursively());
+            QVERIFY(QDir().mkpath(docs));
+            // The changes it saw are listed: only a watch of the new folder sees the next.
+            QTRY_VERIFY(m_browser->files().isEmpty());
+        }
+        QCOMPARE(awaitTask(m_browser->open(docs, false)), std::optional<bool>(true));
+        QCOMPARE(m_browser->watched(), QSet<QString>{QString()});
+        QVERIFY(write(path(QStringLiteral("docs/new")), "n"));
+        QTRY_VERIFY(ids(m_browser->files()).contains(QStringLiteral("new")));
+    }
+
     // Names the user's filters match leave the rows at once when the filters change.
     void nameFilters()
     {

@@ -161,7 +161,7 @@ void FileCellDelegate::paintName(QPainter *painter, const QStyleOptionViewItem &
                                 : secondary(option.palette, group);
     if (selected)
         tint = option.palette.color(group, QPalette::HighlightedText);
-    Symbols::icon(symbol.symbol, tint).paint(painter, layout.icon);
+    icon(symbol.symbol, tint).paint(painter, layout.icon);
     if (symbol.linkBadge)
         paintLinkBadge(painter, layout.icon);
 
@@ -199,4 +199,13 @@ bool FileCellDelegate::helpEvent(QHelpEvent *event, QAbstractItemView *view,
         }
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+const QIcon &FileCellDelegate::icon(const QString &symbol, const QColor &tint) const
+{
+    const QString key = symbol + QLatin1Char(' ') + tint.name(QColor::HexArgb);
+    auto found = m_icons.find(key);
+    if (found == m_icons.end())
+        found = m_icons.insert(key, Symbols::icon(symbol, tint));
+    return *found;
 }

@@ -2,6 +2,8 @@
 
 #include "files/ListCompare.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QRect>
 #include <QString>
 #include <QStyledItemDelegate>
@@ -56,6 +58,10 @@ private:
     std::optional<ListCompare::Mark> mark(const QModelIndex &index) const;
     void paintName(QPainter *painter, const QStyleOptionViewItem &option,
                    const QModelIndex &index) const;
+    // The symbol in that colour, made once: every row drawn asks for one, and making it reads
+    // the symbol's picture again.
+    const QIcon &icon(const QString &symbol, const QColor &tint) const;
 
     const FileTable *m_table;
+    mutable QHash<QString, QIcon> m_icons;
 };
