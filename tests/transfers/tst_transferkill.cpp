@@ -1,4 +1,5 @@
 #include "RemoteChangesFixture.h"
+#include "TestShards.h"
 #include "platform/TransferSettings.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/QueuedTransfer.h"
@@ -205,26 +206,23 @@ private Q_SLOTS:
         m_settings.reset();
     }
 
-    void killed_data()
+private:
+    // What is transferred when the kill comes.
+    static void kinds()
     {
         QTest::addColumn<QString>("kind");
-        // How the program is killed: none for the server, else the client's mode: "start"
-        // saves the transfers at the first progress report, "run" leaves them as the queue
-        // last saved them on its own, when the batch began.
-        QTest::addColumn<QString>("client");
         for (const char *kind :
-             {"new upload", "new folder", "safe replace", "merge", "download", "new download"}) {
-            const QString name = QString::fromLatin1(kind);
-            QTest::addRow("%s, server killed", kind) << name << QString();
-            QTest::addRow("%s, program killed", kind) << name << QStringLiteral("start");
-            QTest::addRow("%s, program killed, saved as the batch began", kind)
-                << name << QStringLiteral("run");
-        }
+             {"new upload", "new folder", "safe replace", "merge", "download", "new download"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
     }
-    void killed()
+
+    // How the program is killed: none for the server, else the client's mode: "start" saves
+    // the transfers at the first progress report, "run" leaves them as the queue last saved
+    // them on its own, when the batch began. One test function each, so that CTest can run
+    // them side by side.
+    void killed(const QString &client)
     {
         QFETCH(QString, kind);
-        QFETCH(QString, client);
         const Setup setup = prepare(kind);
 
         if (client.isEmpty()) {
@@ -313,7 +311,15 @@ private Q_SLOTS:
                      QStringList{QStringLiteral("f")});
         }
     }
+
+private Q_SLOTS:
+    void serverKilled_data() { kinds(); }
+    void serverKilled() { killed(QString()); }
+    void programKilled_data() { kinds(); }
+    void programKilled() { killed(QStringLiteral("start")); }
+    void programKilledSavedAsTheBatchBegan_data() { kinds(); }
+    void programKilledSavedAsTheBatchBegan() { killed(QStringLiteral("run")); }
 };
 
-QTEST_GUILESS_MAIN(TestTransferKill)
+QUILLMERE_TEST_GUILESS_MAIN_SHARDED(TestTransferKill)
 #include "tst_transferkill.moc"
