@@ -8,6 +8,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
@@ -76,6 +77,18 @@ public:
     explicit PaintedAreas(QWidget *widget) { widget->installEventFilter(this); }
     QList<QRect> areas;
     QRegion region;
+
+    // Waits until no paint has come for quietMs, for at most limitMs: a large screen drawn anew
+    // takes several paints, spread over frames, and slower ones on a busy machine.
+    bool settle(int quietMs = 60, int limitMs = 30000)
+    {
+        const QDeadlineTimer limit(limitMs);
+        do {
+            areas.clear();
+            QTest::qWait(quietMs);
+        } while (!areas.isEmpty() && !limit.hasExpired());
+        return areas.isEmpty();
+    }
 
 protected:
     bool eventFilter(QObject *, QEvent *event) override
@@ -387,15 +400,54 @@ private Q_SLOTS:
             painted.areas.clear();
             painted.region = {};
             session.printText(text);
-            if (!QTest::qWaitFor([&] { return !painted.areas.isEmpty(); }))
+            if (!QTest::qWaitFor([&] { return !painted.areas.isEmpty(); }) || !painted.settle())
                 return QRegion();
-            do {
-                painted.areas.clear();
-                QTest::qWait(60);
-            } while (!painted.areas.isEmpty());
             return painted.region;
         };
+        // Whether the window shows what a whole paint shows (a grab draws the whole screen at
+        // once, as the parser has it then). Each look compares whole images, which is quick:
+        // on a busy machine the rows a paint left for the next frames can take many looks.
+        QImage moved;
+        QImage whole;
+        const auto matches = [&](const QImage &wholePaint) {
+            moved = shownPixels(view);
+            whole = wholePaint;
+            return moved == whole;
+        };
+        const auto difference = [&] {
+            if (moved.size() != whole.size())
+                return QStringLiteral("the window is %1x%2, a whole paint %3x%4")
+                    .arg(moved.width())
+                    .arg(moved.height())
+                    .arg(whole.width())
+                    .arg(whole.height());
+            int differing = 0;
+            QPoint first;
+            for (int y = 0; y < moved.height(); ++y) {
+                for (int x = 0; x < moved.width(); ++x) {
+                    if (moved.pixel(x, y) != whole.pixel(x, y) && differing++ == 0)
+                        first = {x, y};
+                }
+            }
+            return QStringLiteral("%1 pixels differ, the first at %2,%3")
+                .arg(differing)
+                .arg(first.x())
+                .arg(first.y());
+        };
         QVERIFY(!drawnAfter(start).isEmpty());
+        // Every row is drawn before the screen scrolls (rows still to draw move no pixels). A
+        // view of its own draws the screen whole for the comparison: a grab of this one would
+        // draw all of its rows again.
+        TerminalSession sameSession;
+        TerminalView same(&sameSession);
+        same.setColors(QColor(0xf8, 0xf8, 0xf2), QColor(0x28, 0x2a, 0x36), Qt::white);
+        same.resize(view.size());
+        same.grab(); // a hidden widget takes its size (its screen's) at its first paint
+        QCOMPARE(same.emulator()->columns(), columns);
+        sameSession.printText(start);
+        const QImage started = same.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QTRY_VERIFY2_WITH_TIMEOUT(matches(started), qPrintable(difference()), 20000);
+        QVERIFY(painted.settle());
 
         QString more;
         for (const int end = next + 3; next < end; ++next)
@@ -410,35 +462,11 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("%1 rows' worth drawn")
                                 .arg(double(drawnPixels) / view.width() / cell.height())));
 
-        // What the window shows, not a paint of its own as QWidget::grab makes.
-        const auto shown = [&view] {
-            return view.screen()
-                ->grabWindow(view.winId())
-                .toImage()
-                .convertToFormat(QImage::Format_RGB32);
-        };
-        // The window ends up as a whole paint (a grab draws the whole screen at once), once the
-        // rows a paint left for the next frames are drawn; nothing else draws meanwhile.
-        int differing = 0;
-        QPoint firstDifference;
-        const auto matches = [&] {
-            const QImage moved = shown();
-            const QImage whole = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-            if (moved.size() != whole.size())
-                return false;
-            differing = 0;
-            for (int y = 0; y < moved.height(); ++y) {
-                for (int x = 0; x < moved.width(); ++x) {
-                    if (moved.pixel(x, y) != whole.pixel(x, y) && differing++ == 0)
-                        firstDifference = {x, y};
-                }
-            }
-            return differing == 0;
-        };
-        QTRY_VERIFY2(matches(), qPrintable(QStringLiteral("%1 pixels differ, the first at %2,%3")
-                                               .arg(differing)
-                                               .arg(firstDifference.x())
-                                               .arg(firstDifference.y())));
+        // The window ends up as a whole paint, once the rows left for the next frames are
+        // drawn; nothing else draws meanwhile.
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            matches(view.grab().toImage().convertToFormat(QImage::Format_RGB32)),
+            qPrintable(difference()), 20000);
     }
 
     void showsTheEndOfAFlood_data()
@@ -505,6 +533,42 @@ private Q_SLOTS:
         QCOMPARE(cut.copy(0, 0, cut.width(), cellHeight),
                  whole.copy(0, 0, whole.width(), cellHeight));
         QVERIFY(cut != whole);
+        QTRY_VERIFY(shownPixels(view) == wholePaint(view));
+    }
+
+    // Qt paints the rows asked for since its last paint at once: the top and the bottom row
+    // span the view, but the rows between them are not in the paint, which draws them from the
+    // copy it has (with the frame's drawing time left, or used up). The rows that changed show
+    // at the next frames: the window ends up as a whole paint.
+    void rowsFarApartInOnePaint_data()
+    {
+        QTest::addColumn<bool>("timeUsedUp");
+        QTest::newRow("time left") << false;
+        QTest::newRow("time used up") << true;
+    }
+    void rowsFarApartInOnePaint()
+    {
+        QFETCH(bool, timeUsedUp);
+        TerminalSession session;
+        TerminalView view(&session);
+        showSized(view, 30, 80);
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        const auto screenful = [](const QString &word) {
+            QString text = QStringLiteral("\x1b[?25l");
+            for (int row = 1; row <= 30; ++row)
+                text += QStringLiteral("\x1b[%1;1H%2 %1").arg(row).arg(word);
+            return text;
+        };
+        session.printText(screenful(QStringLiteral("row")));
+        QTRY_VERIFY(shownPixels(view) == wholePaint(view));
+
+        // Every row changes; before the next frame, the top and the bottom row are painted.
+        session.printText(screenful(QStringLiteral("line")));
+        if (timeUsedUp)
+            FrameClock::instance().drew(std::numeric_limits<int>::max());
+        const int cellHeight = view.cellSize().height();
+        view.repaint(QRegion(0, 0, view.width(), cellHeight) +
+                     QRegion(0, 29 * cellHeight, view.width(), view.height() - 29 * cellHeight));
         QTRY_VERIFY(shownPixels(view) == wholePaint(view));
     }
 

@@ -204,6 +204,12 @@ void TerminalView::updateRows(const QList<bool> &rows)
     }
 }
 
+// Where the view's own pixels end: a scroll bar that shows draws its strip itself.
+int TerminalView::drawnWidth() const
+{
+    return m_scrollBar->isVisible() ? m_scrollBar->x() : width();
+}
+
 // Pixels can only be moved where the view paints every one of them itself: not through a
 // translucent background, nor while the bell flashes.
 bool TerminalView::canMoveRows() const
@@ -225,9 +231,9 @@ void TerminalView::moveRows(QList<bool> &dirty)
         return;
     const int top = qMin(move.first, move.first + move.shift);
     const int bottom = qMax(move.last, move.last + move.shift) + 1;
-    const int right = m_scrollBar->isVisible() ? m_scrollBar->x() : width();
     scroll(0, -move.shift * m_painter.cellHeight(),
-           QRect(0, top * m_painter.cellHeight(), right, (bottom - top) * m_painter.cellHeight()));
+           QRect(0, top * m_painter.cellHeight(), drawnWidth(),
+                 (bottom - top) * m_painter.cellHeight()));
     // The moved rows keep their pixels, but for the outermost two: what the rows beside them
     // show may reach into them. The rows the move uncovers are drawn anew.
     for (int row = move.first + 1; row < move.last; ++row)
@@ -468,9 +474,14 @@ void TerminalView::paintEvent(QPaintEvent *event)
     // A paint of the whole view shows the screen as it is now (a grab, a new window), or the
     // last copy until the parser's comes; one of some rows shows the copy those rows were
     // found changed in, so every row on the screen comes from one copy.
-    const bool copied = (m_frameStale || (event->rect().contains(rect()) &&
-                                          m_session->generation() != m_frame.generation())) &&
-                        copyScreen(m_frame);
+    // Whole by its region, not its bounding rectangle: Qt gathers the rows asked for in one
+    // paint, and rows far apart (the top and the bottom one) span the view with the rows
+    // between them left out.
+    const QRegion &region = event->region();
+    const bool whole = (QRegion(0, 0, drawnWidth(), height()) - region).isEmpty();
+    const bool copied =
+        (m_frameStale || (whole && m_session->generation() != m_frame.generation())) &&
+        copyScreen(m_frame);
     if (copied)
         adopt();
     QPainter painter(this);
@@ -485,7 +496,7 @@ void TerminalView::paintEvent(QPaintEvent *event)
         update();
     // Nothing is left to draw of the copy after a paint of all of it (in the window: a grab
     // leaves the window as it was).
-    if (paced && event->rect().contains(rect()))
+    if (paced && whole)
         m_unpainted.clear();
     QElapsedTimer drawing;
     drawing.start();
@@ -495,7 +506,7 @@ void TerminalView::paintEvent(QPaintEvent *event)
     bool finished = true;
     const auto enough = [&] { return paced && drawing.nsecsElapsed() >= budget; };
     bool first = true;
-    for (const QRect &area : event->region()) {
+    for (const QRect &area : region) {
         // The first area gets a band at least; the others only while there is time left.
         if (!finished || (!first && enough())) {
             finished = false;

@@ -126,6 +126,7 @@ private:
     void present();
     void adopt();
     void updateRows(const QList<bool> &rows);
+    int drawnWidth() const;
     void leaveRows(int first, int last);
     bool canMoveRows() const;
     // Moves the pixels of rows that show what other rows showed before (the screen
