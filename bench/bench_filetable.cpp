@@ -566,20 +566,17 @@ int main(int argc, char **argv)
                     Entries, open, openMedian, gap, gapMedian,
                     summary.best("LocalOpen/", "gap_ms"));
         busy("LocalOpen/");
-        const auto [again, againMedian] = figure("LocalOpen/", "again_gap_ms");
-        const auto [againBusy, againBusyMedian] = figure("LocalOpen/", "again_busy_ms");
-        std::printf("  the same folder opened again: longest gap between 1 ms ticks %.1f / %.1f "
-                    "ms, worst %.1f ms; most processor time between two ticks %.1f / %.1f ms, "
-                    "worst %.1f ms\n",
-                    again, againMedian, summary.best("LocalOpen/", "again_gap_ms"), againBusy,
-                    againBusyMedian, summary.best("LocalOpen/", "again_busy_ms"));
-        const auto [leave, leaveMedian] = figure("LocalOpen/", "leave_gap_ms");
-        const auto [leaveBusy, leaveBusyMedian] = figure("LocalOpen/", "leave_busy_ms");
-        std::printf("  then the empty folder beside it: longest gap between 1 ms ticks %.1f / %.1f "
-                    "ms, worst %.1f ms; most processor time between two ticks %.1f / %.1f ms, "
-                    "worst %.1f ms\n",
-                    leave, leaveMedian, summary.best("LocalOpen/", "leave_gap_ms"), leaveBusy,
-                    leaveBusyMedian, summary.best("LocalOpen/", "leave_busy_ms"));
+        // The longest gap and the most processor time of one step after the opening.
+        const auto step = [&](const char *what, const std::string &key) {
+            const auto [gap, gapMedian] = figure("LocalOpen/", key + "_gap_ms");
+            const auto [taken, takenMedian] = figure("LocalOpen/", key + "_busy_ms");
+            std::printf("  %s: longest gap between 1 ms ticks %.1f / %.1f ms, worst %.1f ms; most "
+                        "processor time between two ticks %.1f / %.1f ms, worst %.1f ms\n",
+                        what, gap, gapMedian, summary.best("LocalOpen/", key + "_gap_ms"), taken,
+                        takenMedian, summary.best("LocalOpen/", key + "_busy_ms"));
+        };
+        step("the same folder opened again", "again");
+        step("then the empty folder beside it", "leave");
     }
     if (!summary.values("Compare/", "ms").empty()) {
         const auto [taken, takenMedian] = figure("Compare/", "ms");
