@@ -117,7 +117,7 @@ bool splitAndBack(Edits &edits, QString &error)
     session.host.name = QStringLiteral("nowhere");
     session.host.address = QStringLiteral("127.0.0.1");
     session.host.port = silent.serverPort();
-    WindowFiles files(settings);
+    WindowFiles files(settings, BrowserServices());
     WindowPanes panes(session, store, &newRef);
     QObject::connect(&panes, &WindowPanes::paneEnding, [](const Pane &pane) { pane.ref->end(); });
     Window window;
