@@ -23,12 +23,6 @@
 
 namespace {
 
-ExternalEdits::ReplaceQuestion &replaceQuestion()
-{
-    static ExternalEdits::ReplaceQuestion question;
-    return question;
-}
-
 // The folder part of a remote path; "/" at the top.
 QString parentOf(const QString &path)
 {
@@ -50,10 +44,11 @@ QThreadPool &digestPool()
 
 } // namespace
 
-void ExternalEdits::setReplaceQuestion(ReplaceQuestion question)
+BrowserServices::EditsMaker ExternalEdits::maker(ReplaceQuestion askReplace)
 {
-    QM_ASSERT_MAIN_THREAD();
-    replaceQuestion() = std::move(question);
+    return [askReplace = std::move(askReplace)](FileBrowser &browser) -> FileEdits & {
+        return made(browser, askReplace);
+    };
 }
 
 ExternalEdits &ExternalEdits::of(FileBrowser &browser)
@@ -61,13 +56,25 @@ ExternalEdits &ExternalEdits::of(FileBrowser &browser)
     QM_ASSERT_MAIN_THREAD();
     if (auto *made = browser.findChild<ExternalEdits *>(QString(), Qt::FindDirectChildrenOnly))
         return *made;
-    auto *edits = new ExternalEdits(browser);
+    // Made as the browser's services make it, with their question.
+    if (auto *serviced = qobject_cast<ExternalEdits *>(browser.edits()))
+        return *serviced;
+    return made(browser, {});
+}
+
+ExternalEdits &ExternalEdits::made(FileBrowser &browser, ReplaceQuestion askReplace)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (auto *made = browser.findChild<ExternalEdits *>(QString(), Qt::FindDirectChildrenOnly))
+        return *made;
+    auto *edits = new ExternalEdits(browser, std::move(askReplace));
     browser.showReports(*edits);
     return *edits;
 }
 
-ExternalEdits::ExternalEdits(FileBrowser &browser)
-    : FileEdits(&browser), m_browser(browser), m_interval(ExternalEdit::IntervalMs)
+ExternalEdits::ExternalEdits(FileBrowser &browser, ReplaceQuestion askReplace)
+    : FileEdits(&browser), m_browser(browser), m_askReplace(std::move(askReplace)),
+      m_interval(ExternalEdit::IntervalMs)
 {
 }
 
@@ -228,8 +235,8 @@ QCoro::Task<bool> ExternalEdits::saveEdit(ExternalEdit &watcher)
         }
         if (!failure && current && *current != watcher.server()) {
             bool replace = false;
-            if (const ReplaceQuestion question = replaceQuestion())
-                replace = co_await m_guard(question(name));
+            if (m_askReplace)
+                replace = co_await m_guard(m_askReplace(name));
             if (!replace) {
                 LocalPaths::removeAll(folder);
                 co_return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/BrowserServices.h"
 #include "files/FileEdits.h"
 #include "platform/AwaitGuard.h"
 #include "platform/Failure.h"
@@ -31,15 +32,15 @@ public:
         using Failure::Failure;
     };
 
-    // Asks, with our window brought forward, whether to replace the server file of that name,
-    // which changed since it was fetched: true for "Replace", false for "Don't Save".
+    // Asks, with the browser's window brought forward, whether to replace the server file of
+    // that name, which changed since it was fetched: true for "Replace", false for "Don't
+    // Save".
     using ReplaceQuestion = std::function<QCoro::Task<bool>(QString name)>;
-    // The one question of the application (its alert), installed at start. With none, the
-    // server's version is kept.
-    static void setReplaceQuestion(ReplaceQuestion question);
 
-    // The browser's editing, made on first use, when the browser starts showing what it
-    // reports.
+    // Makes a browser's editing on first use, asking askReplace about changed server files,
+    // and finds it again after. With no question, the server's version is kept.
+    static BrowserServices::EditsMaker maker(ReplaceQuestion askReplace = {});
+    // The browser's editing: the one its services made, or one made now without a question.
     static ExternalEdits &of(FileBrowser &browser);
 
     // How often watchers made from now on look at their copies.
@@ -56,7 +57,8 @@ Q_SIGNALS:
     void downloadEnded(const QString &remotePath);
 
 private:
-    explicit ExternalEdits(FileBrowser &browser);
+    ExternalEdits(FileBrowser &browser, ReplaceQuestion askReplace);
+    static ExternalEdits &made(FileBrowser &browser, ReplaceQuestion askReplace);
 
     QCoro::Task<void> download(RemoteFile file, QString key, std::optional<QString> app);
     // Why the server file can't be edited (not a regular file, nor a link to one), or none.
@@ -69,6 +71,7 @@ private:
     void report(const Failure &failure);
 
     FileBrowser &m_browser;
+    const ReplaceQuestion m_askReplace;
     // Children of this.
     QHash<QString, ExternalEdit *> m_watchers;
     // The paths whose copies are being downloaded.

@@ -59,10 +59,16 @@ class TestExternalEdit : public QObject, protected RemoteChangesFixture {
 public:
     // Its browsers edit in other applications, sending copies back through their queues.
     TestExternalEdit()
-        : RemoteChangesFixture(BrowserServices()
-                                   .withTransfers(TransferQueue::maker())
-                                   .withEditing(&SingleFiles::of)
-                                   .withEdits(&ExternalEdits::of))
+        : RemoteChangesFixture(
+              BrowserServices()
+                  .withTransfers(TransferQueue::maker())
+                  .withEditing(&SingleFiles::of)
+                  .withEdits(ExternalEdits::maker([this](QString) -> QCoro::Task<bool> {
+                      ++m_asked;
+                      if (m_whileAsked)
+                          m_whileAsked();
+                      co_return m_replace;
+                  })))
     {
     }
 
@@ -164,12 +170,6 @@ private Q_SLOTS:
         QVERIFY(write(m_data.filePath(QStringLiteral("applications/") + StandIn),
                       "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=" + script.toUtf8() +
                           " %f\nMimeType=text/plain;\n"));
-        ExternalEdits::setReplaceQuestion([this](QString) -> QCoro::Task<bool> {
-            ++m_asked;
-            if (m_whileAsked)
-                m_whileAsked();
-            co_return m_replace;
-        });
         startServer();
     }
 

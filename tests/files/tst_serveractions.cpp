@@ -72,7 +72,7 @@ class TestServerActions : public QObject {
     // applications edit there through watched copies too.
     BrowserSockets m_sockets{BrowserServices().withTransfers(TransferQueue::maker())};
     BrowserSockets m_editing{
-        BrowserServices().withTransfers(TransferQueue::maker()).withEdits(&ExternalEdits::of)};
+        BrowserServices().withTransfers(TransferQueue::maker()).withEdits(ExternalEdits::maker())};
     QTemporaryDir m_cache;
     QTemporaryDir m_data;
     std::unique_ptr<TempSettings> m_settings;

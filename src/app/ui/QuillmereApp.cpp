@@ -55,14 +55,6 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
       m_savedTransfers(std::make_unique<SavedTransfers>(settings))
 {
     QApplication::setQuitOnLastWindowClosed(false);
-    // A copy edited in another application whose server file changed meanwhile is asked about
-    // over our window, brought forward first.
-    ExternalEdits::setReplaceQuestion([this](QString name) -> QCoro::Task<bool> {
-        QWidget *window = m_lastActive;
-        if (window)
-            WindowShow::bringForward(window);
-        co_return co_await FileEditor::replaceChanged(std::move(name), window);
-    });
     // What instances that crashed left in the temporary folder goes now, off the main thread;
     // another running instance's folder is locked and stays.
     sweepTemporaryFolder();

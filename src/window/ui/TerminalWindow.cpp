@@ -1,5 +1,6 @@
 #include "window/ui/TerminalWindow.h"
 
+#include "editor/ui/FileEditor.h"
 #include "files/FilePanelState.h"
 #include "files/FocusedLists.h"
 #include "files/PanelCoupling.h"
@@ -10,6 +11,7 @@
 #include "kit/SettingsRequest.h"
 #include "kit/ui/SchemePalette.h"
 #include "kit/ui/Split.h"
+#include "kit/ui/WindowShow.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
 #include "platform/AppSettings.h"
@@ -46,6 +48,16 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The services of a window's browsers, whose questions are asked over that window.
+BrowserServices servicesAskingOver(QWidget *window)
+{
+    return WindowServices::forBrowsers(&ClashDialog::show, [window](QString name) {
+        // Brought forward first: the copy was saved in another application meanwhile.
+        WindowShow::bringForward(window);
+        return FileEditor::replaceChanged(std::move(name), window);
+    });
+}
 
 constexpr int MinimumWidth = 500;
 constexpr int MinimumHeight = 300;
@@ -99,7 +111,7 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
                                OpenWindows &openWindows, QWidget *parent)
     : QWidget(parent), m_session(session), m_store(store), m_settings(settings),
       m_openWindows(openWindows),
-      m_files(new WindowFiles(settings, WindowServices::forBrowsers(&ClashDialog::show), this)),
+      m_files(new WindowFiles(settings, servicesAskingOver(this), this)),
       m_panes(new WindowPanes(
           session, store,
           [](bool hidden) {
