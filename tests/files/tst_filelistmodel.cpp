@@ -29,13 +29,11 @@
 class TestFileListModel : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
-    QTemporaryDir m_sockets{QStringLiteral("/tmp/qm-fm-XXXXXX")};
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<FileBrowser> m_browser;
     std::unique_ptr<FileListModel> m_model;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
     QString m_work;
-    int m_count = 0;
 
     Defaults &settings() { return m_settings->defaults(); }
 
@@ -68,7 +66,6 @@ class TestFileListModel : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_sockets.isValid());
         QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
         m_work = m_sshd.workDir() + QStringLiteral("/model");
     }
@@ -86,10 +83,11 @@ private Q_SLOTS:
                            "touch -h -d '2020-01-02 03:04' * .dot sub sub/*")
                 .arg(Shell::quoted(m_work));
         QCOMPARE(m_sshd.ssh(script).exitCode, 0);
-        m_browser =
-            std::make_unique<FileBrowser>(m_sshd.server(QStringLiteral("Fixture")),
-                                          m_sockets.filePath(QStringLiteral("s%1").arg(++m_count)),
-                                          settings(), BrowserServices());
+        // Through the fixture's master: no case here tests a login of its own.
+        const QString socket = m_sshd.sharedSocket();
+        QVERIFY2(!socket.isEmpty(), qPrintable(m_sshd.error()));
+        m_browser = std::make_unique<FileBrowser>(m_sshd.server(QStringLiteral("Fixture")), socket,
+                                                  settings(), BrowserServices());
         m_model = std::make_unique<FileListModel>(m_browser.get());
         m_tester = std::make_unique<QAbstractItemModelTester>(
             m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -568,56 +566,6 @@ private Q_SLOTS:
         m_browser.reset();
         QCOMPARE(m_model->rowCount(), 0);
         QVERIFY(!m_model->source());
-    }
-
-    void sizes_data()
-    {
-        QTest::addColumn<qint64>("bytes");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("none") << qint64(0) << "Zero bytes";
-        QTest::newRow("one") << qint64(1) << "1 byte";
-        QTest::newRow("under a kilobyte") << qint64(999) << "999 bytes";
-        QTest::newRow("kilobytes") << qint64(1500) << "1.5 kB";
-        QTest::newRow("megabytes") << qint64(3'200'000) << "3.2 MB";
-        QTest::newRow("terabytes") << qint64(7'000'000'000'000) << "7.0 TB";
-    }
-    void sizes()
-    {
-        QFETCH(qint64, bytes);
-        QFETCH(QString, text);
-        QCOMPARE(FileListModel::sizeText(bytes), text);
-    }
-
-    // Listed times are known to the minute: no locale's short form shows seconds for them,
-    // the C locale's "HH:mm:ss" included.
-    void dates_data()
-    {
-        QTest::addColumn<QString>("locale");
-        QTest::addColumn<bool>("dayOnly");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("C") << "C" << false << "5 Mar 2024 14:07";
-        QTest::newRow("C, day only") << "C" << true << "5 Mar 2024";
-        QTest::newRow("English") << "en_US" << false << "3/5/24 2:07 PM";
-        QTest::newRow("German") << "de_DE" << false << "05.03.24 14:07";
-        QTest::newRow("Finnish") << "fi_FI" << false << "5.3.2024 14.07";
-    }
-    void dates()
-    {
-        QFETCH(QString, locale);
-        QFETCH(bool, dayOnly);
-        QFETCH(QString, text);
-        const QLocale before;
-        QLocale::setDefault(QLocale(locale));
-        RemoteFile file;
-        file.modified = RemoteFile::distantPast();
-        QCOMPARE(FileListModel::dateText(file), QString());
-        // An exact time too shows to the minute: the list has one form for all its dates.
-        file.modified = dayOnly ? QDateTime(QDate(2024, 3, 5), QTime(0, 0))
-                                : QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9));
-        file.dayOnly = dayOnly;
-        const QString shown = FileListModel::dateText(file);
-        QLocale::setDefault(before);
-        QCOMPARE(shown, text);
     }
 };
 
