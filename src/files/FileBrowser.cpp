@@ -162,7 +162,8 @@ QCoro::Task<void> FileBrowser::start(FolderFunction folder, const Cancellation *
         co_await m_guard(qCoro(timer).waitForTimeout());
         if (cancel && cancel->isCancelled())
             co_return;
-        if (m_path != m_home)
+        // The user or another operation went elsewhere, or is on the way.
+        if (m_path != m_home || m_openedLast != m_home)
             co_return;
         if (const std::optional<QString> later = folder()) {
             co_await open(SFTP::reportedFolder(*later, m_home), true, true);

@@ -144,7 +144,8 @@ public:
     QCoro::Task<void> startOnce(FolderFunction folder, const Cancellation *cancellation = nullptr);
     // (Re)starts the browser: connects, learns the home folder and the user, opens the
     // folder's answer (quietly) or else home, then while the home folder stays shown asks
-    // the folder function again, up to FolderAskings times, FolderAskingIntervalMs apart.
+    // the folder function again, up to FolderAskings times, FolderAskingIntervalMs apart, until
+    // another folder is asked for.
     QCoro::Task<void> start(FolderFunction folder, const Cancellation *cancellation = nullptr);
     // When the ssh master has gone: starts again at the current folder. One at a time.
     QCoro::Task<void> reconnect();
@@ -433,6 +434,10 @@ private:
     QStringList m_highlighted;
     bool m_started = false;
     quint64 m_opening = 0;
+    // The folder of the latest opening, from the moment it is asked for: the start's asking for
+    // the terminal's folder ends as soon as the user opens another one, even while that one's
+    // listing runs.
+    QString m_openedLast;
     QString m_asked;
     bool m_restored = false;
     bool m_reconnecting = false;

@@ -38,6 +38,7 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
     }
     setLoading(true);
     const quint64 ticket = ++m_opening;
+    m_openedLast = folder;
 
     // The shell lists the folder's names at the same time as sftp lists its rows.
     QCoro::Task<std::optional<FolderNames>> names = m_operations->folderNames(folder);

@@ -184,8 +184,10 @@ private Q_SLOTS:
                 raw->open(work, false, true);
             return std::nullopt;
         }));
+        // The start has ended: not asked again once the user asked for the folder, however long
+        // its listing took.
+        QCOMPARE(asked, 2);
         QTRY_COMPARE(b->path(), m_work);
-        QVERIFY2(asked < 21, qPrintable(QString::number(asked)));
     }
 
     void failedStartShowsTheMessage()
