@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/ui/PanelViews.h"
+#include "panel/ui/PanelViews.h"
 #include "transfers/Transfer.h"
 #include "transfers/TransfersDrawerState.h"
 

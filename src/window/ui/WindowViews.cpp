@@ -1,6 +1,6 @@
 #include "window/ui/WindowViews.h"
 
-#include "sync/ui/SyncSheetOpener.h"
+#include "panel/ui/SyncSheetOpener.h"
 #include "transfers/ui/TransfersDrawer.h"
 
 PanelViews WindowViews::forPanels()
