@@ -10,7 +10,7 @@ class QDialog;
 class QWidget;
 struct SyncRequest;
 
-// The views of a file panel that the libraries above this one make: the transfers drawer at
+// The views of a file panel that the work it commands makes: the transfers drawer at
 // the bottom of a server column with the header's Transfers button that opens it (the
 // transfer queue's), and the synchronize sheet (the folder sync's). The layer that composes a
 // window says once how each is made and hands this to every panel it makes. A panel without

@@ -6,6 +6,10 @@
 PanelViews WindowViews::forPanels()
 {
     return PanelViews()
-        .withTransfers(&TransfersDrawer::views)
+        .withTransfers([](FileBrowser &browser, Defaults &settings, QWidget *column) {
+            // The transfers library can't name the panel's views: its pair is handed over.
+            const TransfersDrawer::Views made = TransfersDrawer::views(browser, settings, column);
+            return PanelViews::Transfers{made.drawer, made.button};
+        })
         .withSyncSheet(&SyncSheetOpener::open);
 }
