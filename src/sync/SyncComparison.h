@@ -1,10 +1,10 @@
 #pragma once
 
 #include "files/SyncEntry.h"
-#include "files/SyncRequest.h"
 #include "platform/AwaitGuard.h"
 #include "sync/SyncDirection.h"
 #include "sync/SyncPlan.h"
+#include "sync/SyncRequest.h"
 
 #include <QObject>
 #include <QStringList>

@@ -167,7 +167,8 @@ private Q_SLOTS:
         QWidget column;
         column.resize(500, 600);
         // As a file panel makes them.
-        const PanelViews::Transfers views = TransfersDrawer::views(*m_browser, settings(), &column);
+        const TransfersDrawer::Views views =
+            TransfersDrawer::views(*m_browser, settings(), &column);
         auto *drawer = qobject_cast<TransfersDrawer *>(views.drawer);
         auto *button = qobject_cast<TransfersButton *>(views.button);
         QVERIFY(drawer && button);
@@ -305,8 +306,10 @@ private Q_SLOTS:
         }
         QWidget window;
         QWidget other;
-        const PanelViews::Transfers views = TransfersDrawer::views(*m_browser, settings(), &window);
-        const PanelViews::Transfers others = TransfersDrawer::views(*m_browser, settings(), &other);
+        const TransfersDrawer::Views views =
+            TransfersDrawer::views(*m_browser, settings(), &window);
+        const TransfersDrawer::Views others =
+            TransfersDrawer::views(*m_browser, settings(), &other);
         auto *drawer = qobject_cast<TransfersDrawer *>(views.drawer);
         auto *button = qobject_cast<TransfersButton *>(views.button);
         auto *otherDrawer = qobject_cast<TransfersDrawer *>(others.drawer);

@@ -1,10 +1,10 @@
 #include "editor/ui/FileEditor.h"
 
+#include "editor/EditRequest.h"
 #include "editor/EditorEvents.h"
 #include "editor/ui/BoxAnswer.h"
 #include "editor/ui/CodeTextView.h"
 #include "editor/ui/FileEditorView.h"
-#include "files/EditRequest.h"
 #include "files/FileBrowser.h"
 #include "platform/MainThread.h"
 #include "platform/Shortcuts.h"

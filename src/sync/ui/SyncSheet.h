@@ -1,7 +1,7 @@
 #pragma once
 
-#include "files/SyncRequest.h"
 #include "sync/SyncComparison.h"
+#include "sync/SyncRequest.h"
 
 #include <QDialog>
 #include <functional>

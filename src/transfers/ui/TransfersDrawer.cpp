@@ -182,8 +182,8 @@ TransfersDrawer::TransfersDrawer(const TransferList &list, TransferQueue &queue,
 
 TransfersDrawer::~TransfersDrawer() = default;
 
-PanelViews::Transfers TransfersDrawer::views(FileBrowser &browser, Defaults &settings,
-                                             QWidget *column)
+TransfersDrawer::Views TransfersDrawer::views(FileBrowser &browser, Defaults &settings,
+                                              QWidget *column)
 {
     TransferQueue &queue = TransferQueue::of(browser);
     auto *drawer = new TransfersDrawer(queue, settings, column);
@@ -192,7 +192,7 @@ PanelViews::Transfers TransfersDrawer::views(FileBrowser &browser, Defaults &set
     // Both read the queue's list: they go with it, the button with the drawer's state.
     QObject::connect(&queue, &QObject::destroyed, drawer, [drawer] { delete drawer; });
     QObject::connect(drawer, &QObject::destroyed, button, [button] { delete button; });
-    return PanelViews::Transfers{drawer, button};
+    return Views{drawer, button};
 }
 
 void TransfersDrawer::setColumn(QWidget *column)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "files/ui/PanelViews.h"
 #include "transfers/Transfer.h"
 #include "transfers/TransfersDrawerState.h"
 
@@ -36,7 +35,11 @@ public:
 
     // A file panel's transfers views: the drawer of browser's queue for the server column
     // column, with the button that opens it.
-    static PanelViews::Transfers views(FileBrowser &browser, Defaults &settings, QWidget *column);
+    struct Views {
+        QWidget *drawer = nullptr;
+        QAbstractButton *button = nullptr;
+    };
+    static Views views(FileBrowser &browser, Defaults &settings, QWidget *column);
 
     TransfersDrawerState &state() const { return *m_state; }
     // The widget whose height bounds a drag of the handle; the parent unless set.

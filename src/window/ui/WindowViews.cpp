@@ -1,11 +1,15 @@
 #include "window/ui/WindowViews.h"
 
-#include "sync/ui/SyncSheetOpener.h"
+#include "panel/ui/SyncSheetOpener.h"
 #include "transfers/ui/TransfersDrawer.h"
 
 PanelViews WindowViews::forPanels()
 {
     return PanelViews()
-        .withTransfers(&TransfersDrawer::views)
+        .withTransfers([](FileBrowser &browser, Defaults &settings, QWidget *column) {
+            // The transfers library can't name the panel's views: its pair is handed over.
+            const TransfersDrawer::Views made = TransfersDrawer::views(browser, settings, column);
+            return PanelViews::Transfers{made.drawer, made.button};
+        })
         .withSyncSheet(&SyncSheetOpener::open);
 }
