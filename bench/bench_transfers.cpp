@@ -816,7 +816,7 @@ void controls(benchmark::State &state)
                                         QStringList()));
             QElapsedTimer waited;
             waited.start();
-            while (!list.at(0).started && waited.elapsed() < RunTimeoutMs)
+            while (list.at(0).state == Transfer::State::Queued && waited.elapsed() < RunTimeoutMs)
                 QCoreApplication::processEvents();
         } else if (control == Control::ClearFailed) {
             for (int index = 0; index < ListEntries; ++index)
@@ -934,14 +934,14 @@ void drawer(benchmark::State &state)
         TransferList list;
         QList<QUuid> reporting;
         for (int index = 0; index < DrawerEntries; ++index) {
-            Transfer entry;
-            entry.name = QStringLiteral("file-%1.tar.gz").arg(index);
-            entry.upload = index % 2 == 0;
-            entry.detail = QStringLiteral("/srv/incoming");
+            auto entry =
+                std::make_unique<Transfer>(QStringLiteral("file-%1.tar.gz").arg(index),
+                                           index % 2 == 0, QStringLiteral("/srv/incoming"));
             const bool runs = index < DrawerReporting || index >= DrawerEntries - DrawerReporting;
-            entry.started = runs;
             if (runs)
-                reporting.append(entry.id);
+                entry->state = Transfer::State::Running;
+            if (runs)
+                reporting.append(entry->id);
             list.append(std::move(entry));
         }
         s->settings->set(Settings::TransfersOpen, false);
@@ -1319,8 +1319,8 @@ double waitUntil(const Server &s, const QElapsedTimer &timer, const std::functio
         bool started = false;
         bool done = list.count() > 0;
         for (qsizetype row = 0; row < list.count(); ++row) {
-            started = started || list.at(row).started || list.at(row).done;
-            done = done && list.at(row).done;
+            started = started || list.at(row).state != Transfer::State::Queued;
+            done = done && list.at(row).isDone();
         }
         if (started && phases.started < 0)
             phases.started = ms(timer);
@@ -1733,9 +1733,9 @@ double relayed(FileBrowser &source, FileBrowser &target, const QString &name,
         const auto mark = [&](const TransferList &list, double &started, double &done) {
             for (qsizetype row = 0; row < list.count(); ++row) {
                 const Transfer &entry = list.at(row);
-                if ((entry.started || entry.done) && started < 0)
+                if (entry.state != Transfer::State::Queued && started < 0)
                     started = ms(timer);
-                if (entry.done && done < 0)
+                if (entry.isDone() && done < 0)
                     done = ms(timer);
                 if (entry.error && !failure)
                     failure = entry.error;

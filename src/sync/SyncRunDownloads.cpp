@@ -102,7 +102,7 @@ bool SyncRun::queueDownloads(const SyncPlan &plan, const QString &local, const Q
         options.cleared = [batch] { clearDownloads(*batch); };
         // Claimed before the entry exists: a queue whose browser closed clears it at once.
         ++staging->claims;
-        Transfer::Lines first = [self, batch]() -> QCoro::Task<QStringList> {
+        PlannedTransfer::Lines first = [self, batch]() -> QCoro::Task<QStringList> {
             if (!self)
                 return given(whole(batch->files));
             return self->firstDownloads(batch);

@@ -224,7 +224,7 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
                 return []() -> QCoro::Task<void> { co_return; }();
             return self->moveIntoPlace(id, staged, folder, name, replacing, reveal, stagingFolder);
         };
-        Transfer::Lines plan = [self, path, box, whole]() -> QCoro::Task<QStringList> {
+        PlannedTransfer::Lines plan = [self, path, box, whole]() -> QCoro::Task<QStringList> {
             if (!self)
                 return given(whole);
             return self->firstGet(path, box, whole);
@@ -356,7 +356,7 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString
     // The entry is listed at once, in the order asked for; what is below a folder is checked
     // as it runs, and a refused name fails it.
     const QPointer<Downloads> self(this);
-    Transfer::Lines plan = [self, path, lines]() -> QCoro::Task<QStringList> {
+    PlannedTransfer::Lines plan = [self, path, lines]() -> QCoro::Task<QStringList> {
         if (!self)
             return given(lines);
         return self->checkedGet(path, lines);

@@ -177,7 +177,7 @@ void Relays::relay(const QStringList &paths, FileBrowser &source, const QString 
             return nothing();
         };
         options.cleared = [staging] { Downloads::unstaged(staging); };
-        Transfer::Lines plan = [fetcher, path, box, whole] {
+        PlannedTransfer::Lines plan = [fetcher, path, box, whole] {
             if (!fetcher)
                 return given(whole);
             return fetcher->firstGet(path, box, whole);
@@ -192,12 +192,12 @@ void Relays::handOver(const QString &staged, const QString &staging, const QStri
     QM_ASSERT_MAIN_THREAD();
     const QString target = FileBrowser::joined(folder, RemoteOperations::lastComponent(staged));
     const QPointer<Relays> self(this);
-    Transfer::Finished finished = [self, staging, target] {
+    PlannedTransfer::Finished finished = [self, staging, target] {
         if (!self)
             return Downloads::unstaged(staging);
         return self->arrived(staging, target);
     };
-    Transfer::Cleared cleared = [staging] { Downloads::unstaged(staging); };
+    PlannedTransfer::Cleared cleared = [staging] { Downloads::unstaged(staging); };
     // A put over a link would write into whatever it leads to: the link itself is replaced,
     // and nothing of it taken over. A new file, too, goes through a temporary name, so that
     // nothing stands under its name before it is whole.

@@ -211,7 +211,8 @@ void Uploads::merge(const QString &localPath, const QString &folder, ExistingFil
     }
     const std::shared_ptr<Start> start = Start::of(restoring, std::nullopt);
     const QPointer<Uploads> self(this);
-    Transfer::Lines plan = [self, localPath, target, choice, start]() -> QCoro::Task<QStringList> {
+    PlannedTransfer::Lines plan = [self, localPath, target, choice,
+                                   start]() -> QCoro::Task<QStringList> {
         if (!self)
             return nothing();
         return [](QPointer<Uploads> self, QString localPath, QString target, ExistingFile choice,
@@ -376,7 +377,7 @@ QCoro::Task<QStringList> Uploads::resumedUpload(QString localPath, QString targe
     co_return co_await m_guard(built(std::move(make), start));
 }
 
-Transfer::Cleared Uploads::clearing(std::shared_ptr<Start> start)
+PlannedTransfer::Cleared Uploads::clearing(std::shared_ptr<Start> start)
 {
     const QPointer<Uploads> self(this);
     return [self, start] {
@@ -475,13 +476,13 @@ void Uploads::plainUpload(const QString &localPath, const QString &folder,
 }
 
 void Uploads::plainUpload(const QString &localPath, const QString &folder,
-                          Transfer::Finished finished, Transfer::Cleared cleared)
+                          PlannedTransfer::Finished finished, PlannedTransfer::Cleared cleared)
 {
     QM_ASSERT_MAIN_THREAD();
     const std::shared_ptr<Start> start =
         Start::of(std::nullopt, QueuedTransfer::Stamp::of(localPath));
     start->keepDates = true;
-    Transfer::Cleared own = clearing(start);
+    PlannedTransfer::Cleared own = clearing(start);
     queuePlain(
         localPath, folder, start, std::move(finished),
         [cleared = std::move(cleared), own = std::move(own)] {
@@ -493,8 +494,9 @@ void Uploads::plainUpload(const QString &localPath, const QString &folder,
 }
 
 void Uploads::queuePlain(const QString &localPath, const QString &folder,
-                         std::shared_ptr<Start> start, Transfer::Finished finished,
-                         Transfer::Cleared cleared, Transfer::Saved saved, bool stopped)
+                         std::shared_ptr<Start> start, PlannedTransfer::Finished finished,
+                         PlannedTransfer::Cleared cleared, PlannedTransfer::Saved saved,
+                         bool stopped)
 {
     const QString name = RemoteOperations::lastComponent(localPath);
     const QString target = FileBrowser::joined(folder, name);
@@ -502,8 +504,8 @@ void Uploads::queuePlain(const QString &localPath, const QString &folder,
     if (folderItem && !start->temp)
         start->temp = SFTP::tempName(target);
     const QPointer<Uploads> self(this);
-    Transfer::Lines plan = [self, localPath, folder, target, folderItem,
-                            start]() -> QCoro::Task<QStringList> {
+    PlannedTransfer::Lines plan = [self, localPath, folder, target, folderItem,
+                                   start]() -> QCoro::Task<QStringList> {
         if (!self)
             return nothing();
         return [](QPointer<Uploads> self, QString localPath, QString folder, QString target,
@@ -652,8 +654,9 @@ QCoro::Task<Replacement> Uploads::replacement(std::optional<RemoteFile> existing
 bool Uploads::replace(const std::optional<RemoteFile> &existing, const QString &target,
                       const QString &localPath, const SFTPBatch::Options &options,
                       std::optional<int> mode, const QString &temp, std::shared_ptr<Start> start,
-                      const QString &detail, Transfer::Finished finished, Transfer::Cleared cleared,
-                      std::optional<qint64> size, Transfer::Saved saved, bool stopped)
+                      const QString &detail, PlannedTransfer::Finished finished,
+                      PlannedTransfer::Cleared cleared, std::optional<qint64> size,
+                      PlannedTransfer::Saved saved, bool stopped)
 {
     QM_ASSERT_MAIN_THREAD();
     if (!SFTPBatch::carries(localPath) || !SFTPBatch::carries(temp) ||
@@ -720,7 +723,7 @@ bool Uploads::replace(const std::optional<RemoteFile> &existing, const QString &
 
 // Arrivals and records -------------------------------------------------------------------
 
-Transfer::Finished Uploads::arrival(const QString &target)
+PlannedTransfer::Finished Uploads::arrival(const QString &target)
 {
     const QPointer<Uploads> self(this);
     return [self, target]() -> QCoro::Task<void> {
@@ -743,9 +746,9 @@ void Uploads::uploaded(const QString &path)
     Q_EMIT arrived(std::exchange(m_arrivals, {}));
 }
 
-Transfer::Saved Uploads::saving(const QString &localPath, const QString &folder,
-                                std::optional<QString> temp, std::optional<QString> choice,
-                                std::shared_ptr<Start> start, bool fresh)
+PlannedTransfer::Saved Uploads::saving(const QString &localPath, const QString &folder,
+                                       std::optional<QString> temp, std::optional<QString> choice,
+                                       std::shared_ptr<Start> start, bool fresh)
 {
     const QPointer<Uploads> self(this);
     return [self, localPath, folder, temp, choice, start,

@@ -4,8 +4,8 @@
 #include "remote/RemoteFile.h"
 #include "remote/SFTPBatch.h"
 #include "transfers/ExistingFile.h"
+#include "transfers/PlannedTransfer.h"
 #include "transfers/QueuedTransfer.h"
-#include "transfers/Transfer.h"
 #include "transfers/UploadLines.h"
 #include "transfers/UploadSurvey.h"
 
@@ -93,8 +93,8 @@ public:
     // one through a temporary name (a folder the server has but that can't be surveyed fails
     // instead). finished follows success; cleared runs before the entry's own clearing (the
     // temporaries of a merge, a new folder's temporary).
-    void plainUpload(const QString &localPath, const QString &folder, Transfer::Finished finished,
-                     Transfer::Cleared cleared);
+    void plainUpload(const QString &localPath, const QString &folder,
+                     PlannedTransfer::Finished finished, PlannedTransfer::Cleared cleared);
     // Queues a safe replace of the server file existing at target by the local file, which
     // takes its owner and group when it is a regular file; without existing, a new file that
     // moves in from the temporary only where target is still free (else the entry fails).
@@ -102,8 +102,9 @@ public:
     bool replace(const std::optional<RemoteFile> &existing, const QString &target,
                  const QString &localPath, const SFTPBatch::Options &options,
                  std::optional<int> mode, const QString &temp, std::shared_ptr<Start> start,
-                 const QString &detail, Transfer::Finished finished, Transfer::Cleared cleared,
-                 std::optional<qint64> size, Transfer::Saved saved, bool stopped);
+                 const QString &detail, PlannedTransfer::Finished finished,
+                 PlannedTransfer::Cleared cleared, std::optional<qint64> size,
+                 PlannedTransfer::Saved saved, bool stopped);
 
     // The entries of a server folder that items go into, by name; none, with problem() saying
     // so, when the folder can't be read.
@@ -146,8 +147,8 @@ private:
     void plainUpload(const QString &localPath, const QString &folder,
                      const std::optional<QueuedTransfer> &restoring);
     void queuePlain(const QString &localPath, const QString &folder, std::shared_ptr<Start> start,
-                    Transfer::Finished finished, Transfer::Cleared cleared, Transfer::Saved saved,
-                    bool stopped);
+                    PlannedTransfer::Finished finished, PlannedTransfer::Cleared cleared,
+                    PlannedTransfer::Saved saved, bool stopped);
     // The lines that finish a new folder's upload into its temporary (start's temp) against
     // a survey of it, then give the temporary the target's name, which fails where the name
     // was taken meanwhile.
@@ -170,14 +171,14 @@ private:
                                    std::shared_ptr<Start> start);
     // Clearing an entry removes the temporaries its last run left on the server (close()
     // waits for that).
-    Transfer::Cleared clearing(std::shared_ptr<Start> start);
+    PlannedTransfer::Cleared clearing(std::shared_ptr<Start> start);
     // The lines that remove what a merge's earlier run left at temporary names.
     static QStringList removals(const QStringList &temporaries);
     SFTPBatch::Options putOptions(const Start &start) const;
-    Transfer::Finished arrival(const QString &target);
-    Transfer::Saved saving(const QString &localPath, const QString &folder,
-                           std::optional<QString> temp, std::optional<QString> choice,
-                           std::shared_ptr<Start> start, bool fresh = false);
+    PlannedTransfer::Finished arrival(const QString &target);
+    PlannedTransfer::Saved saving(const QString &localPath, const QString &folder,
+                                  std::optional<QString> temp, std::optional<QString> choice,
+                                  std::shared_ptr<Start> start, bool fresh = false);
 
     FileBrowser &m_browser;
     TransferQueue &m_queue;

@@ -59,14 +59,14 @@ private:
         queue().resumeAll();
         const auto ended = [this] {
             for (qsizetype row = 0; row < list().count(); ++row) {
-                if (!list().at(row).done && !list().at(row).error)
+                if (!list().at(row).isDone() && !list().at(row).error)
                     return false;
             }
             return list().count() > 0;
         };
         QTRY_VERIFY_WITH_TIMEOUT(ended(), 20000);
         for (qsizetype row = 0; row < list().count(); ++row)
-            QVERIFY2(list().at(row).done,
+            QVERIFY2(list().at(row).isDone(),
                      qPrintable(list().at(row).error.value_or(QStringLiteral("(no error)"))));
     }
 
@@ -110,7 +110,7 @@ private:
         if (!listed || list().count() != count)
             return false;
         for (qsizetype row = 0; row < count; ++row) {
-            if (!list().at(row).stopped)
+            if (!list().at(row).isStopped())
                 return false;
         }
         return true;

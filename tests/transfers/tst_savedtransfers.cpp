@@ -46,7 +46,8 @@ class TestSavedTransfers : public QObject {
         options.stopped = true;
         options.resume = nothing;
         options.saved = [saved] { return std::optional<QueuedTransfer>(saved); };
-        queue.enqueue(saved.local, true, QString(), Transfer::Lines(nothing), std::move(options));
+        queue.enqueue(saved.local, true, QString(), PlannedTransfer::Lines(nothing),
+                      std::move(options));
         return queue.transfers().at(queue.transfers().count() - 1).id;
     }
 

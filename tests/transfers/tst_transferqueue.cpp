@@ -50,7 +50,7 @@ class TestTransferQueue : public QObject, protected RemoteChangesFixture {
     }
 
     static QCoro::Task<QStringList> lines(QStringList given) { co_return given; }
-    static Transfer::Lines linesOf(const QStringList &given)
+    static PlannedTransfer::Lines linesOf(const QStringList &given)
     {
         return [given] { return lines(given); };
     }
@@ -159,7 +159,7 @@ private Q_SLOTS:
                             std::move(options)));
         QVERIFY(succeeded);
         const Transfer &only = list().at(0);
-        QVERIFY(only.done && only.started && !only.error && !only.stopped);
+        QVERIFY(only.isDone() && !only.error);
         QVERIFY(only.finishedAt);
         QCOMPARE(only.kind(), Transfer::Class::Done);
         QTRY_VERIFY(followed);
@@ -184,8 +184,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, planFails);
         QFETCH(QString, error);
-        Transfer::Lines plan =
-            planFails ? Transfer::Lines(refusing)
+        PlannedTransfer::Lines plan =
+            planFails ? PlannedTransfer::Lines(refusing)
                       : linesOf(download(QStringLiteral("missing"), QStringLiteral("missing")));
         QVERIFY(!awaitTask(
             queue().enqueue(QStringLiteral("missing"), false, QString(), std::move(plan), {})));
@@ -214,7 +214,7 @@ private Q_SLOTS:
         QSignalSpy changes(&list(), &QAbstractItemModel::dataChanged);
         QTRY_VERIFY_WITH_TIMEOUT(reported(first), 15000);
         QVERIFY(entry(first).isRunning());
-        QVERIFY(!entry(second).started);
+        QVERIFY(entry(second).state == Transfer::State::Queued);
         for (const QList<QVariant> &change : std::as_const(changes)) {
             QCOMPARE(change.at(0).toModelIndex().row(), 0);
             QCOMPARE(change.at(1).toModelIndex().row(), 0);
@@ -229,7 +229,7 @@ private Q_SLOTS:
 
         const int logged = int(logLines().size());
         queue().stop(first);
-        QVERIFY(entry(first).stopped && entry(first).started);
+        QVERIFY(entry(first).isStopped());
         QCOMPARE(entry(first).kind(), Transfer::Class::Failed);
         QCOMPARE(logLines().size(), logged + 1);
         QCOMPARE(lastLogged().value(4), QStringLiteral("stopped"));
@@ -241,9 +241,9 @@ private Q_SLOTS:
 
         settings().set(Settings::FilesSpeedLimit, qint64(0));
         queue().resume(first);
-        QVERIFY(!entry(first).stopped && !entry(first).started);
+        QVERIFY(entry(first).state == Transfer::State::Queued);
         QCOMPARE(entry(first).progress, SFTP::Progress());
-        QTRY_VERIFY_WITH_TIMEOUT(entry(first).done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(first).isDone(), 20000);
         QCOMPARE(QFileInfo(m_local.filePath(QStringLiteral("one"))).size(), qint64(4000000));
     }
 
@@ -256,13 +256,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(reported(one), 15000);
         queue().stop(one);
         queue().resume(one);
-        QTRY_VERIFY_WITH_TIMEOUT(entry(one).started, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(one).state != Transfer::State::Queued, 15000);
         const QUuid two = slow(QStringLiteral("two"));
         const QUuid three = slow(QStringLiteral("three"));
         QTRY_VERIFY_WITH_TIMEOUT(reported(two), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(reported(one), 15000);
         QCOMPARE(queue().slots().going().size(), 2);
-        QVERIFY(!entry(three).started);
+        QVERIFY(entry(three).state == Transfer::State::Queued);
         QCOMPARE(queue().slots().waitingCount(), 1);
     }
 
@@ -283,12 +283,12 @@ private Q_SLOTS:
                         },
                         {});
         const QUuid copy = list().at(0).id;
-        QTRY_VERIFY(entry(copy).started);
+        QTRY_VERIFY(entry(copy).state != Transfer::State::Queued);
         queue().enqueue(QStringLiteral("next"), false, QString(),
                         download(QStringLiteral("small"), QStringLiteral("next")));
         const QUuid next = list().at(1).id;
         other.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(entry(next).done, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(next).isDone(), 15000);
         QCOMPARE(entry(copy).error, QStringLiteral("The transfer was cut off."));
     }
 
@@ -315,9 +315,9 @@ private Q_SLOTS:
         QVERIFY(!awaitTask(
             queue().enqueue(QStringLiteral("later"), false, QString(), linesOf({}), options)));
         const QUuid later = list().at(0).id;
-        QVERIFY(entry(later).stopped && !entry(later).task);
+        QVERIFY(entry(later).isStopped() && !entry(later).task);
         queue().resume(later);
-        QTRY_VERIFY(entry(later).done);
+        QTRY_VERIFY(entry(later).isDone());
         QVERIFY(QFile::exists(m_local.filePath(QStringLiteral("later"))));
         const quint64 generation = entry(later).generation;
         queue().resume(later);
@@ -357,7 +357,7 @@ private Q_SLOTS:
         queue().resume(c);
         // Queued again while the connection comes back: stop dismisses it.
         queue().stop(c);
-        QTRY_VERIFY_WITH_TIMEOUT(entry(a).done && entry(b).done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(a).isDone() && entry(b).isDone(), 20000);
         QCOMPARE(reconnected.size(), 1);
         QCOMPARE(list().count(), 2);
         QVERIFY(!QFile::exists(m_local.filePath(QStringLiteral("c"))));
@@ -373,20 +373,22 @@ private Q_SLOTS:
         const QUuid one = slow(QStringLiteral("one"), &cleared);
         const QUuid two = slow(QStringLiteral("two"), &cleared);
         slow(QStringLiteral("three"), &cleared);
-        QTRY_VERIFY_WITH_TIMEOUT(entry(one).started && entry(two).started, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT((entry(one).state != Transfer::State::Queued) &&
+                                     (entry(two).state != Transfer::State::Queued),
+                                 15000);
         queue().stopAll();
         QCOMPARE(list().count(), 2);
         QCOMPARE(cleared, 1);
-        QVERIFY(entry(one).stopped && entry(two).stopped);
+        QVERIFY(entry(one).isStopped() && entry(two).isStopped());
         QTRY_VERIFY(queue().slots().going().isEmpty());
 
         settings().set(Settings::FilesSpeedLimit, qint64(0));
         queue().resumeAll();
-        QTRY_VERIFY_WITH_TIMEOUT(entry(one).done && entry(two).done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(one).isDone() && entry(two).isDone(), 20000);
         QVERIFY(!awaitTask(queue().enqueue(QStringLiteral("bad"), false, QString(),
-                                           Transfer::Lines(refusing), {})));
+                                           PlannedTransfer::Lines(refusing), {})));
         QVERIFY(!awaitTask(queue().enqueue(
-            QStringLiteral("bad too"), false, QString(), Transfer::Lines(refusing),
+            QStringLiteral("bad too"), false, QString(), PlannedTransfer::Lines(refusing),
             TransferQueue::Options{{}, {}, [&cleared] { ++cleared; }, {}, {}, false})));
         queue().clearDone();
         QCOMPARE(list().count(), 2);
@@ -467,14 +469,15 @@ private Q_SLOTS:
     {
         settings().set(Settings::FilesSimultaneous, qint64(6));
         QVERIFY(!awaitTask(queue().enqueue(QStringLiteral("failed"), false, QString(),
-                                           Transfer::Lines(refusing), {})));
+                                           PlannedTransfer::Lines(refusing), {})));
         settings().set(Settings::FilesLogTransfers, false);
         QList<QUuid> done;
         for (int made = 0; made <= TransferQueue::KeptDone; ++made) {
             queue().enqueue(QString::number(made), true, QString(), QStringList{});
             done.append(list().at(list().count() - 1).id);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(list().find(done.last()) && list().find(done.last())->done, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(list().find(done.last()) && list().find(done.last())->isDone(),
+                                 60000);
         QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(TransferQueue::KeptDone + 1), 60000);
         QVERIFY(list().at(0).error);
         QVERIFY(!list().find(done.first()));
@@ -507,9 +510,9 @@ private Q_SLOTS:
                                             QLatin1Char(' ') + *SFTP::escape(local)});
         }
         for (qsizetype row = 0; row < 4; ++row) {
-            QTRY_VERIFY2_WITH_TIMEOUT(list().at(row).done || list().at(row).error,
+            QTRY_VERIFY2_WITH_TIMEOUT(list().at(row).isDone() || list().at(row).error,
                                       qPrintable(QString::number(row)), 60000);
-            QVERIFY2(list().at(row).done, qPrintable(list().at(row).error.value_or(QString())));
+            QVERIFY2(list().at(row).isDone(), qPrintable(list().at(row).error.value_or(QString())));
         }
         awaitTask(m_browser->close());
         m_browser.reset();

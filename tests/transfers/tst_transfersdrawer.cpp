@@ -51,7 +51,7 @@ private:
                     QLatin1Char(' ') + *SFTP::escape(m_local.filePath(local))};
     }
     static QCoro::Task<QStringList> lines(QStringList given) { co_return given; }
-    static Transfer::Lines linesOf(const QStringList &given)
+    static PlannedTransfer::Lines linesOf(const QStringList &given)
     {
         return [given] { return lines(given); };
     }
@@ -89,17 +89,17 @@ private:
         case Made::Going:
             // One holds the only slot, the other waits for it.
             QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isRunning(), 15000);
-            QVERIFY(list().at(1).isPending() && !list().at(1).started);
+            QVERIFY(list().at(1).state == Transfer::State::Queued);
             break;
         case Made::Done:
-            QTRY_VERIFY_WITH_TIMEOUT(list().at(0).done && list().at(1).done, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone() && list().at(1).isDone(), 15000);
             break;
         case Made::Failed:
             QTRY_VERIFY_WITH_TIMEOUT(list().at(0).error && list().at(1).error, 15000);
             break;
         case Made::Stopped:
         case Made::StoppedForGood:
-            QVERIFY(list().at(0).stopped && list().at(1).stopped);
+            QVERIFY(list().at(0).isStopped() && list().at(1).isStopped());
             break;
         }
     }
