@@ -2,6 +2,7 @@
 #include "BareSftp.h"
 #include "BenchSummary.h"
 #include "InstalledProgram.h"
+#include "PlannedTransfer.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
@@ -608,7 +609,7 @@ QueueRun queueRuns(const Server &s, const QList<Entry> &entries, bool upload)
     QElapsedTimer timer;
     timer.start();
     for (const Entry &entry : entries)
-        tally.add(queue.enqueue(entry.name, upload, s.remote, entry.lines));
+        tally.add(PlannedTransfer::enqueue(queue, entry.name, upload, s.remote, entry.lines));
     result.enqueueMs = ms(timer);
     Ticks afterEnqueue;
     const bool ended = tally.wait(RunTimeoutMs);
@@ -801,7 +802,7 @@ void controls(benchmark::State &state)
         QPromise<void> gate;
         gate.start();
         const auto stopped = [] {
-            TransferQueue::Options options;
+            PlannedTransfer::Options options;
             options.stopped = true;
             return options;
         };
@@ -809,30 +810,31 @@ void controls(benchmark::State &state)
             // One entry holds the only slot while it prepares; the others queue behind it.
             s->settings->set(Settings::FilesSimultaneous, qint64(1));
             const QFuture<void> opened = gate.future();
-            tally.add(queue.enqueue(QStringLiteral("held"), true, {},
-                                    [opened] { return heldLines(opened); }, {}));
+            tally.add(PlannedTransfer::enqueue(queue, QStringLiteral("held"), true, {},
+                                               [opened] { return heldLines(opened); }, {}));
             for (int index = 1; index < ListEntries; ++index)
-                tally.add(queue.enqueue(QStringLiteral("waiting-%1").arg(index), true, {},
-                                        QStringList()));
+                tally.add(PlannedTransfer::enqueue(queue, QStringLiteral("waiting-%1").arg(index),
+                                                   true, {}, QStringList()));
             QElapsedTimer waited;
             waited.start();
             while (list.at(0).state == Transfer::State::Queued && waited.elapsed() < RunTimeoutMs)
                 QCoreApplication::processEvents();
         } else if (control == Control::ClearFailed) {
             for (int index = 0; index < ListEntries; ++index)
-                tally.add(queue.enqueue(QStringLiteral("stopped-%1").arg(index), true, {}, noLines,
-                                        stopped()));
+                tally.add(PlannedTransfer::enqueue(queue, QStringLiteral("stopped-%1").arg(index),
+                                                   true, {}, noLines, stopped()));
         } else {
             // Cheap batches that succeed, spread among stopped entries.
             s->settings->set(Settings::FilesSimultaneous, qint64(TransferSlots::MostAtOnce));
             const int every = ListEntries / TransferQueue::KeptDone;
             for (int index = 0; index < ListEntries; ++index) {
                 if (index % every == every - 1)
-                    tally.add(queue.enqueue(QStringLiteral("done-%1").arg(index), true, {},
-                                            QStringList()));
+                    tally.add(PlannedTransfer::enqueue(queue, QStringLiteral("done-%1").arg(index),
+                                                       true, {}, QStringList()));
                 else
-                    tally.add(queue.enqueue(QStringLiteral("stopped-%1").arg(index), true, {},
-                                            noLines, stopped()));
+                    tally.add(PlannedTransfer::enqueue(queue,
+                                                       QStringLiteral("stopped-%1").arg(index),
+                                                       true, {}, noLines, stopped()));
             }
             if (!tally.wait(RunTimeoutMs)) {
                 state.SkipWithError("the batches did not end");

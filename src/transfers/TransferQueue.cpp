@@ -39,9 +39,15 @@ QList<TransferQueue *> &order()
     return queues;
 }
 
-QCoro::Task<QStringList> given(QStringList lines)
+// The value of a step of a run; when something it awaited went first (another server's
+// browser, the entry's job), the transfer was cut off.
+template <typename T> QCoro::Task<T> cutOff(QCoro::Task<T> step)
 {
-    co_return lines;
+    try {
+        co_return co_await std::move(step);
+    } catch (const AwaitGuard::Gone &) {
+        throw Failure(TransferQueue::tr("The transfer was cut off."));
+    }
 }
 
 QCoro::Task<bool> notRun()
@@ -157,36 +163,6 @@ void TransferQueue::askClash(const ClashQuestion &question,
 
 // Adding ------------------------------------------------------------------------------
 
-QCoro::Task<bool> TransferQueue::enqueue(QString name, bool upload, QString detail,
-                                         QStringList lines, Lines resume, Finished finished,
-                                         Cleared cleared)
-{
-    Options options;
-    options.resume = std::move(resume);
-    options.finished = std::move(finished);
-    options.cleared = std::move(cleared);
-    return enqueue(
-        std::move(name), upload, std::move(detail),
-        [lines = std::move(lines)] { return given(lines); }, std::move(options));
-}
-
-QCoro::Task<bool> TransferQueue::enqueue(QString name, bool upload, QString detail, Lines plan,
-                                         Options options)
-{
-    auto job = std::make_unique<PlannedTransfer>(
-        std::move(name), upload, std::move(detail), std::move(plan),
-        PlannedTransfer::Steps{std::move(options.resume), std::move(options.finished),
-                               std::move(options.cleared), std::move(options.saved),
-                               std::move(options.place), std::move(options.failing)});
-    if (options.id)
-        job->id = *options.id;
-    job->size = options.size;
-    if (options.stopped)
-        job->state = Transfer::State::Stopped;
-    job->target = std::move(options.target);
-    return enqueue(std::move(job));
-}
-
 QCoro::Task<bool> TransferQueue::enqueue(std::unique_ptr<Transfer> job)
 {
     QM_ASSERT_MAIN_THREAD();
@@ -219,7 +195,6 @@ QCoro::Task<bool> TransferQueue::run(QUuid id, bool resumed)
 
 QCoro::Task<bool> TransferQueue::running(QUuid id, bool resumed, std::shared_ptr<Cancellation> task)
 {
-    const QPointer<TransferQueue> self(this);
     // A resumed entry's earlier run may still be ending its sftp, which would write into the
     // partial file the new run appends to.
     while (m_runs.contains(id)) {
@@ -257,6 +232,7 @@ QCoro::Task<bool> TransferQueue::running(QUuid id, bool resumed, std::shared_ptr
 
     // Reports come on the run's own queue; each becomes a call on the main thread that finds
     // the entry, if it is still there and still on this run.
+    const QPointer<TransferQueue> self(this);
     SFTPConnection::ProgressCallback progress = [self, id, generation](const SFTP::Progress &now) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -277,11 +253,13 @@ QCoro::Task<bool> TransferQueue::running(QUuid id, bool resumed, std::shared_ptr
         Transfer *job = m_list->job(id);
         if (!job)
             throw Cancelled();
-        const QStringList lines = co_await m_guard(resumed ? job->resumedLines() : job->planned());
+        const QStringList lines =
+            co_await m_guard(cutOff(resumed ? job->resumedLines() : job->planned()));
         const std::optional<int> limit = speedLimit();
         for (;;) {
             try {
-                co_await m_guard(m_browser.connection().run(lines, limit, progress, task.get()));
+                co_await m_guard(
+                    cutOff(m_browser.connection().run(lines, limit, progress, task.get())));
                 break;
             } catch (const SFTPConnection::Failure &refused) {
                 // The master's sessions are shared by panes, listings and transfers: with
@@ -296,10 +274,8 @@ QCoro::Task<bool> TransferQueue::running(QUuid id, bool resumed, std::shared_ptr
                 throw Cancelled();
         }
     } catch (const AwaitGuard::Gone &) {
-        // The queue went, or something the plan awaited did (another server's browser).
-        if (!self)
-            co_return false;
-        failure = tr("The transfer was cut off.");
+        // The queue went.
+        co_return false;
     } catch (const Failure &error) {
         failure = error.message();
     } catch (const std::exception &error) {
@@ -319,8 +295,8 @@ QCoro::Task<bool> TransferQueue::running(QUuid id, bool resumed, std::shared_ptr
         try {
             co_await m_guard(finishing(placing->place()));
         } catch (const AwaitGuard::Gone &) {
-            if (!self)
-                co_return false;
+            // The queue went.
+            co_return false;
         }
         const Transfer *placed = m_list->find(id);
         if (!placed || placed->state == Transfer::State::Failed) {
@@ -390,10 +366,13 @@ void TransferQueue::succeeded(const QUuid &id)
 QCoro::Task<void> TransferQueue::finishedEnding(QCoro::Task<void> finished, bool upload,
                                                 QString target)
 {
-    const QPointer<TransferQueue> self(this);
-    co_await finishing(std::move(finished));
-    if (self)
-        self->announceEnd(upload, target);
+    try {
+        co_await m_guard(finishing(std::move(finished)));
+    } catch (const AwaitGuard::Gone &) {
+        // The queue went.
+        co_return;
+    }
+    announceEnd(upload, target);
 }
 
 void TransferQueue::announceEnd(bool upload, const QString &target)

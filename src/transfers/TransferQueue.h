@@ -4,7 +4,6 @@
 #include "files/FileTransfers.h"
 #include "platform/AwaitGuard.h"
 #include "transfers/ClashQuestion.h"
-#include "transfers/PlannedTransfer.h"
 #include "transfers/Transfer.h"
 
 #include <QHash>
@@ -37,29 +36,6 @@ class Uploads;
 class TransferQueue : public FileTransfers {
     Q_OBJECT
 public:
-    using Lines = PlannedTransfer::Lines;
-    using Finished = PlannedTransfer::Finished;
-    using Cleared = PlannedTransfer::Cleared;
-
-    // The optional parts of an entry added with a plan.
-    struct Options {
-        Lines resume;
-        Finished finished;
-        Cleared cleared;
-        std::optional<qint64> size;
-        PlannedTransfer::Saved saved;
-        // Added stopped: it waits to be resumed.
-        bool stopped = false;
-        // The entry's identifier, when the caller's steps must know it beforehand.
-        std::optional<QUuid> id;
-        // The folder it writes into (Transfer::target).
-        QString target;
-        // The run's last step before done (Transfer::place).
-        Finished place;
-        // What a failed run shows (Transfer::failing).
-        PlannedTransfer::Failing failing;
-    };
-
     // At most this many done entries stay in the list.
     static constexpr int KeptDone = 200;
 
@@ -95,15 +71,8 @@ public:
     void askClash(const ClashQuestion &question,
                   std::function<void(ClashQuestion::Answer)> answered);
 
-    // Adds an entry that runs lines at once; the task ends true when the batch succeeded.
-    QCoro::Task<bool> enqueue(QString name, bool upload, QString detail, QStringList lines,
-                              Lines resume = {}, Finished finished = {}, Cleared cleared = {});
-    // Adds an entry whose first run asks plan for its lines; unless it is added stopped, it
-    // runs at once. One added stopped ends false at once and waits for resume().
-    QCoro::Task<bool> enqueue(QString name, bool upload, QString detail, Lines plan,
-                              Options options);
-    // Adds the job; unless it is stopped, it runs at once. A stopped one ends false at once and
-    // waits for resume(). The task ends true when the run succeeded.
+    // Adds the job (the entry): unless it is stopped, it runs at once, and the task ends true
+    // when its run succeeded. A stopped one ends false at once and waits for resume().
     QCoro::Task<bool> enqueue(std::unique_ptr<Transfer> job);
 
     // Adds an entry for work the caller carries out itself, at once and outside the slots and

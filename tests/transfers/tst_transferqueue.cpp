@@ -1,3 +1,4 @@
+#include "PlannedTransfer.h"
 #include "RemoteChangesFixture.h"
 #include "platform/Cancellation.h"
 #include "platform/TransferSettings.h"
@@ -64,12 +65,13 @@ class TestTransferQueue : public QObject, protected RemoteChangesFixture {
     // its clearings.
     QUuid slow(const QString &local, int *cleared = nullptr)
     {
-        TransferQueue::Options options;
+        PlannedTransfer::Options options;
         options.resume = linesOf(download(QStringLiteral("big"), local));
         if (cleared)
             options.cleared = [cleared] { ++*cleared; };
-        queue().enqueue(local, false, QString(), linesOf(download(QStringLiteral("big"), local)),
-                        std::move(options));
+        PlannedTransfer::enqueue(queue(), local, false, QString(),
+                                 linesOf(download(QStringLiteral("big"), local)),
+                                 std::move(options));
         return list().at(list().count() - 1).id;
     }
 
@@ -147,16 +149,16 @@ private Q_SLOTS:
     void done()
     {
         bool followed = false;
-        TransferQueue::Options options;
+        PlannedTransfer::Options options;
         options.finished = [&followed]() -> QCoro::Task<void> {
             followed = true;
             co_return;
         };
         options.size = 5;
-        const bool succeeded = awaitTask(
-            queue().enqueue(QStringLiteral("small"), false, QStringLiteral("to here"),
-                            linesOf(download(QStringLiteral("small"), QStringLiteral("small"))),
-                            std::move(options)));
+        const bool succeeded = awaitTask(PlannedTransfer::enqueue(
+            queue(), QStringLiteral("small"), false, QStringLiteral("to here"),
+            linesOf(download(QStringLiteral("small"), QStringLiteral("small"))),
+            std::move(options)));
         QVERIFY(succeeded);
         const Transfer &only = list().at(0);
         QVERIFY(only.isDone() && !only.error);
@@ -187,8 +189,8 @@ private Q_SLOTS:
         PlannedTransfer::Lines plan =
             planFails ? PlannedTransfer::Lines(refusing)
                       : linesOf(download(QStringLiteral("missing"), QStringLiteral("missing")));
-        QVERIFY(!awaitTask(
-            queue().enqueue(QStringLiteral("missing"), false, QString(), std::move(plan), {})));
+        QVERIFY(!awaitTask(PlannedTransfer::enqueue(queue(), QStringLiteral("missing"), false,
+                                                    QString(), std::move(plan), {})));
         const Transfer &only = list().at(0);
         QVERIFY(only.error);
         if (!error.isEmpty())
@@ -276,16 +278,16 @@ private Q_SLOTS:
         };
         auto other = std::make_unique<Other>();
         Other *held = other.get();
-        queue().enqueue(QStringLiteral("copy"), false, QString(),
-                        [held]() -> QCoro::Task<QStringList> {
-                            co_await held->guard(pause(1000));
-                            co_return QStringList();
-                        },
-                        {});
+        PlannedTransfer::enqueue(queue(), QStringLiteral("copy"), false, QString(),
+                                 [held]() -> QCoro::Task<QStringList> {
+                                     co_await held->guard(pause(1000));
+                                     co_return QStringList();
+                                 },
+                                 {});
         const QUuid copy = list().at(0).id;
         QTRY_VERIFY(entry(copy).state != Transfer::State::Queued);
-        queue().enqueue(QStringLiteral("next"), false, QString(),
-                        download(QStringLiteral("small"), QStringLiteral("next")));
+        PlannedTransfer::enqueue(queue(), QStringLiteral("next"), false, QString(),
+                                 download(QStringLiteral("small"), QStringLiteral("next")));
         const QUuid next = list().at(1).id;
         other.reset();
         QTRY_VERIFY_WITH_TIMEOUT(entry(next).isDone(), 15000);
@@ -297,9 +299,9 @@ private Q_SLOTS:
     void dismissals()
     {
         int cleared = 0;
-        queue().enqueue(QStringLiteral("drag"), false, QString(),
-                        download(QStringLiteral("big"), QStringLiteral("drag")), {}, {},
-                        [&cleared] { ++cleared; });
+        PlannedTransfer::enqueue(queue(), QStringLiteral("drag"), false, QString(),
+                                 download(QStringLiteral("big"), QStringLiteral("drag")), {}, {},
+                                 [&cleared] { ++cleared; });
         const QUuid drag = list().at(0).id;
         QTRY_VERIFY_WITH_TIMEOUT(reported(drag), 15000);
         queue().stop(drag);
@@ -308,12 +310,12 @@ private Q_SLOTS:
         QTRY_VERIFY(queue().slots().going().isEmpty());
 
         settings().set(Settings::FilesSpeedLimit, qint64(0));
-        TransferQueue::Options options;
+        PlannedTransfer::Options options;
         options.stopped = true;
         options.resume = linesOf(download(QStringLiteral("small"), QStringLiteral("later")));
         options.cleared = [&cleared] { ++cleared; };
-        QVERIFY(!awaitTask(
-            queue().enqueue(QStringLiteral("later"), false, QString(), linesOf({}), options)));
+        QVERIFY(!awaitTask(PlannedTransfer::enqueue(queue(), QStringLiteral("later"), false,
+                                                    QString(), linesOf({}), options)));
         const QUuid later = list().at(0).id;
         QVERIFY(entry(later).isStopped() && !entry(later).task);
         queue().resume(later);
@@ -323,8 +325,8 @@ private Q_SLOTS:
         queue().resume(later);
         QCOMPARE(entry(later).generation, generation);
 
-        QVERIFY(!awaitTask(
-            queue().enqueue(QStringLiteral("again"), false, QString(), linesOf({}), options)));
+        QVERIFY(!awaitTask(PlannedTransfer::enqueue(queue(), QStringLiteral("again"), false,
+                                                    QString(), linesOf({}), options)));
         queue().stop(list().at(1).id);
         QCOMPARE(cleared, 2);
         queue().stop(later);
@@ -338,13 +340,13 @@ private Q_SLOTS:
     {
         settings().set(Settings::FilesSpeedLimit, qint64(0));
         endMaster();
-        TransferQueue::Options options;
+        PlannedTransfer::Options options;
         for (const QString &name :
              {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
             options.resume = linesOf(download(QStringLiteral("small"), name));
-            QVERIFY(!awaitTask(queue().enqueue(name, false, QString(),
-                                               linesOf(download(QStringLiteral("small"), name)),
-                                               options)));
+            QVERIFY(!awaitTask(PlannedTransfer::enqueue(
+                queue(), name, false, QString(), linesOf(download(QStringLiteral("small"), name)),
+                options)));
         }
         for (qsizetype row = 0; row < 3; ++row)
             QVERIFY(list().at(row).error);
@@ -385,11 +387,12 @@ private Q_SLOTS:
         settings().set(Settings::FilesSpeedLimit, qint64(0));
         queue().resumeAll();
         QTRY_VERIFY_WITH_TIMEOUT(entry(one).isDone() && entry(two).isDone(), 20000);
-        QVERIFY(!awaitTask(queue().enqueue(QStringLiteral("bad"), false, QString(),
-                                           PlannedTransfer::Lines(refusing), {})));
-        QVERIFY(!awaitTask(queue().enqueue(
-            QStringLiteral("bad too"), false, QString(), PlannedTransfer::Lines(refusing),
-            TransferQueue::Options{{}, {}, [&cleared] { ++cleared; }, {}, {}, false})));
+        QVERIFY(
+            !awaitTask(PlannedTransfer::enqueue(queue(), QStringLiteral("bad"), false, QString(),
+                                                PlannedTransfer::Lines(refusing), {})));
+        QVERIFY(!awaitTask(PlannedTransfer::enqueue(
+            queue(), QStringLiteral("bad too"), false, QString(), PlannedTransfer::Lines(refusing),
+            PlannedTransfer::Options{{}, {}, [&cleared] { ++cleared; }, {}, {}, false})));
         queue().clearDone();
         QCOMPARE(list().count(), 2);
         QCOMPARE(cleared, 1);
@@ -405,14 +408,15 @@ private Q_SLOTS:
         settings().set(Settings::FilesSimultaneous, qint64(1));
         QStringList cleared;
         for (const QString &name : {QStringLiteral("one"), QStringLiteral("two")}) {
-            TransferQueue::Options options;
+            PlannedTransfer::Options options;
             options.resume = linesOf(download(QStringLiteral("big"), name));
             options.cleared = [this, &cleared, name] {
                 cleared.append(name);
                 m_browser->addCleanup(touch(name + QStringLiteral(".cleaned")));
             };
-            queue().enqueue(name, false, QString(), linesOf(download(QStringLiteral("big"), name)),
-                            std::move(options));
+            PlannedTransfer::enqueue(queue(), name, false, QString(),
+                                     linesOf(download(QStringLiteral("big"), name)),
+                                     std::move(options));
         }
         QTRY_VERIFY_WITH_TIMEOUT(reported(list().at(0).id), 15000);
         const QUuid running = list().at(0).id;
@@ -455,9 +459,9 @@ private Q_SLOTS:
         settings().set(QString::fromLatin1(Settings::FilesSimultaneous.key), simultaneous);
         settings().set(QString::fromLatin1(Settings::FilesSpeedLimit.key), speed);
         QCOMPARE(queue().slots().limit(), qint64(2));
-        QVERIFY(
-            awaitTask(queue().enqueue(QStringLiteral("small"), false, QString(),
-                                      download(QStringLiteral("small"), QStringLiteral("small")))));
+        QVERIFY(awaitTask(
+            PlannedTransfer::enqueue(queue(), QStringLiteral("small"), false, QString(),
+                                     download(QStringLiteral("small"), QStringLiteral("small")))));
         const QList<QStringList> calls = m_sshd.sftpArguments();
         QCOMPARE(calls.size(), 1);
         const qsizetype at = calls.first().indexOf(QStringLiteral("-l"));
@@ -468,12 +472,14 @@ private Q_SLOTS:
     void trim()
     {
         settings().set(Settings::FilesSimultaneous, qint64(6));
-        QVERIFY(!awaitTask(queue().enqueue(QStringLiteral("failed"), false, QString(),
-                                           PlannedTransfer::Lines(refusing), {})));
+        QVERIFY(
+            !awaitTask(PlannedTransfer::enqueue(queue(), QStringLiteral("failed"), false, QString(),
+                                                PlannedTransfer::Lines(refusing), {})));
         settings().set(Settings::FilesLogTransfers, false);
         QList<QUuid> done;
         for (int made = 0; made <= TransferQueue::KeptDone; ++made) {
-            queue().enqueue(QString::number(made), true, QString(), QStringList{});
+            PlannedTransfer::enqueue(queue(), QString::number(made), true, QString(),
+                                     QStringList{});
             done.append(list().at(list().count() - 1).id);
         }
         QTRY_VERIFY_WITH_TIMEOUT(list().find(done.last()) && list().find(done.last())->isDone(),
@@ -503,11 +509,11 @@ private Q_SLOTS:
                    QStringLiteral(" && head -c 1500000 /dev/urandom > mid"));
         for (int made = 0; made < 4; ++made) {
             const QString local = m_local.filePath(QStringLiteral("mid%1").arg(made));
-            queue().enqueue(local, false, QString(),
-                            QStringList{QStringLiteral("progress"),
-                                        QStringLiteral("get ") +
-                                            *SFTP::escape(work + QStringLiteral("/mid")) +
-                                            QLatin1Char(' ') + *SFTP::escape(local)});
+            PlannedTransfer::enqueue(queue(), local, false, QString(),
+                                     QStringList{QStringLiteral("progress"),
+                                                 QStringLiteral("get ") +
+                                                     *SFTP::escape(work + QStringLiteral("/mid")) +
+                                                     QLatin1Char(' ') + *SFTP::escape(local)});
         }
         for (qsizetype row = 0; row < 4; ++row) {
             QTRY_VERIFY2_WITH_TIMEOUT(list().at(row).isDone() || list().at(row).error,

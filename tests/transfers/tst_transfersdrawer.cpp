@@ -1,3 +1,4 @@
+#include "PlannedTransfer.h"
 #include "RemoteChangesFixture.h"
 #include "platform/TransferSettings.h"
 #include "remote/SFTPText.h"
@@ -61,7 +62,7 @@ private:
     {
         for (int each = 1; each <= 2; ++each) {
             const QString name = QStringLiteral("entry-%1").arg(each);
-            TransferQueue::Options options;
+            PlannedTransfer::Options options;
             QString file = QStringLiteral("big");
             switch (made) {
             case Made::Going:
@@ -82,8 +83,8 @@ private:
                 options.stopped = true;
                 break;
             }
-            queue().enqueue(name, false, QStringLiteral("/to/here"), linesOf(download(file, name)),
-                            std::move(options));
+            PlannedTransfer::enqueue(queue(), name, false, QStringLiteral("/to/here"),
+                                     linesOf(download(file, name)), std::move(options));
         }
         switch (made) {
         case Made::Going:
