@@ -253,6 +253,53 @@ private Q_SLOTS:
         QTRY_COMPARE(QueuedTransfer::load(settings()), QList<QueuedTransfer>());
     }
 
+    // Each kind of upload and the download, back in the list as it was saved, keep the record
+    // they were made from until they run again.
+    void savedAgain_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("download") << "download";
+        QTest::newRow("replace") << "replace";
+        QTest::newRow("new file") << "new file";
+        QTest::newRow("new folder") << "new folder";
+        QTest::newRow("merge") << "merge";
+    }
+    void savedAgain()
+    {
+        QFETCH(QString, kind);
+        QueuedTransfer record;
+        if (kind == QLatin1String("download")) {
+            remote(QStringLiteral("printf abcdefghij > big"));
+            QVERIFY(writeMakingFolders(local(Staging + QStringLiteral("/big")), "abcde"));
+            record = download(QStringLiteral("big"));
+            record.temp = local(Staging);
+            record.source = serverStamp(QStringLiteral("big"));
+        } else if (kind == QLatin1String("merge")) {
+            QVERIFY(writeMakingFolders(local(QStringLiteral("site/index.html")), "<p>"));
+            remote(QStringLiteral("mkdir site"));
+            record = upload(local(QStringLiteral("site")));
+            record.choice = QStringLiteral("skip");
+        } else {
+            const bool folder = kind == QLatin1String("new folder");
+            const QString item = folder ? QStringLiteral("site") : QStringLiteral("a.txt");
+            QVERIFY(writeMakingFolders(local(folder ? QStringLiteral("site/a.txt") : item),
+                                       "0123456789"));
+            if (kind == QLatin1String("replace"))
+                remote(QStringLiteral("printf old > ") + item);
+            record = upload(local(item));
+            record.temp =
+                m_work + QStringLiteral("/.") + item + QStringLiteral(".quillmere-") + Tag;
+            record.started = true;
+            record.source = QueuedTransfer::Stamp::of(record.local);
+            record.fresh = kind != QLatin1String("replace");
+            if (folder)
+                record.before.emplace();
+        }
+        connectWith({record});
+        QVERIFY(listedStopped(1));
+        QCOMPARE(queue().saved(), QList<QueuedTransfer>{record});
+    }
+
     // A merge's record goes back through the policy it went through; a choice that is no
     // policy takes the replacing road.
     void choice_data()
