@@ -20,8 +20,9 @@ template <typename T> class Task;
 // at a time. Each kind of transfer (an upload, a download, a copy between servers, a sync
 // batch, a drag delivery) is a job derived from this one with its own state and steps, which
 // the queue runs; this base is an entry for work its maker carries out itself (an edited copy
-// going back), without steps of its own. The queue owns its entries through its list: a step
-// that awaits does so through a guard of its job, so that it ends when the job leaves the list.
+// going back), without steps of its own. The queue owns its entries through its list: a job's
+// own coroutine awaits through the job's AwaitGuard, so that it ends when the job leaves the
+// list, and a step handed to a coroutine of another object passes it values, not the job.
 class Transfer {
 public:
     // How the list groups an entry.
