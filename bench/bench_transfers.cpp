@@ -2,6 +2,7 @@
 #include "BareSftp.h"
 #include "BenchSummary.h"
 #include "InstalledProgram.h"
+#include "PlannedTransfer.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
@@ -608,7 +609,7 @@ QueueRun queueRuns(const Server &s, const QList<Entry> &entries, bool upload)
     QElapsedTimer timer;
     timer.start();
     for (const Entry &entry : entries)
-        tally.add(queue.enqueue(entry.name, upload, s.remote, entry.lines));
+        tally.add(PlannedTransfer::enqueue(queue, entry.name, upload, s.remote, entry.lines));
     result.enqueueMs = ms(timer);
     Ticks afterEnqueue;
     const bool ended = tally.wait(RunTimeoutMs);
@@ -801,7 +802,7 @@ void controls(benchmark::State &state)
         QPromise<void> gate;
         gate.start();
         const auto stopped = [] {
-            TransferQueue::Options options;
+            PlannedTransfer::Options options;
             options.stopped = true;
             return options;
         };
@@ -809,30 +810,31 @@ void controls(benchmark::State &state)
             // One entry holds the only slot while it prepares; the others queue behind it.
             s->settings->set(Settings::FilesSimultaneous, qint64(1));
             const QFuture<void> opened = gate.future();
-            tally.add(queue.enqueue(QStringLiteral("held"), true, {},
-                                    [opened] { return heldLines(opened); }, {}));
+            tally.add(PlannedTransfer::enqueue(queue, QStringLiteral("held"), true, {},
+                                               [opened] { return heldLines(opened); }, {}));
             for (int index = 1; index < ListEntries; ++index)
-                tally.add(queue.enqueue(QStringLiteral("waiting-%1").arg(index), true, {},
-                                        QStringList()));
+                tally.add(PlannedTransfer::enqueue(queue, QStringLiteral("waiting-%1").arg(index),
+                                                   true, {}, QStringList()));
             QElapsedTimer waited;
             waited.start();
-            while (!list.at(0).started && waited.elapsed() < RunTimeoutMs)
+            while (list.at(0).state == Transfer::State::Queued && waited.elapsed() < RunTimeoutMs)
                 QCoreApplication::processEvents();
         } else if (control == Control::ClearFailed) {
             for (int index = 0; index < ListEntries; ++index)
-                tally.add(queue.enqueue(QStringLiteral("stopped-%1").arg(index), true, {}, noLines,
-                                        stopped()));
+                tally.add(PlannedTransfer::enqueue(queue, QStringLiteral("stopped-%1").arg(index),
+                                                   true, {}, noLines, stopped()));
         } else {
             // Cheap batches that succeed, spread among stopped entries.
             s->settings->set(Settings::FilesSimultaneous, qint64(TransferSlots::MostAtOnce));
             const int every = ListEntries / TransferQueue::KeptDone;
             for (int index = 0; index < ListEntries; ++index) {
                 if (index % every == every - 1)
-                    tally.add(queue.enqueue(QStringLiteral("done-%1").arg(index), true, {},
-                                            QStringList()));
+                    tally.add(PlannedTransfer::enqueue(queue, QStringLiteral("done-%1").arg(index),
+                                                       true, {}, QStringList()));
                 else
-                    tally.add(queue.enqueue(QStringLiteral("stopped-%1").arg(index), true, {},
-                                            noLines, stopped()));
+                    tally.add(PlannedTransfer::enqueue(queue,
+                                                       QStringLiteral("stopped-%1").arg(index),
+                                                       true, {}, noLines, stopped()));
             }
             if (!tally.wait(RunTimeoutMs)) {
                 state.SkipWithError("the batches did not end");
@@ -934,14 +936,14 @@ void drawer(benchmark::State &state)
         TransferList list;
         QList<QUuid> reporting;
         for (int index = 0; index < DrawerEntries; ++index) {
-            Transfer entry;
-            entry.name = QStringLiteral("file-%1.tar.gz").arg(index);
-            entry.upload = index % 2 == 0;
-            entry.detail = QStringLiteral("/srv/incoming");
+            auto entry =
+                std::make_unique<Transfer>(QStringLiteral("file-%1.tar.gz").arg(index),
+                                           index % 2 == 0, QStringLiteral("/srv/incoming"));
             const bool runs = index < DrawerReporting || index >= DrawerEntries - DrawerReporting;
-            entry.started = runs;
             if (runs)
-                reporting.append(entry.id);
+                entry->state = Transfer::State::Running;
+            if (runs)
+                reporting.append(entry->id);
             list.append(std::move(entry));
         }
         s->settings->set(Settings::TransfersOpen, false);
@@ -1319,8 +1321,8 @@ double waitUntil(const Server &s, const QElapsedTimer &timer, const std::functio
         bool started = false;
         bool done = list.count() > 0;
         for (qsizetype row = 0; row < list.count(); ++row) {
-            started = started || list.at(row).started || list.at(row).done;
-            done = done && list.at(row).done;
+            started = started || list.at(row).state != Transfer::State::Queued;
+            done = done && list.at(row).isDone();
         }
         if (started && phases.started < 0)
             phases.started = ms(timer);
@@ -1733,9 +1735,9 @@ double relayed(FileBrowser &source, FileBrowser &target, const QString &name,
         const auto mark = [&](const TransferList &list, double &started, double &done) {
             for (qsizetype row = 0; row < list.count(); ++row) {
                 const Transfer &entry = list.at(row);
-                if ((entry.started || entry.done) && started < 0)
+                if (entry.state != Transfer::State::Queued && started < 0)
                     started = ms(timer);
-                if (entry.done && done < 0)
+                if (entry.isDone() && done < 0)
                     done = ms(timer);
                 if (entry.error && !failure)
                     failure = entry.error;

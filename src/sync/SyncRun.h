@@ -112,6 +112,9 @@ Q_SIGNALS:
 
 private:
     friend class SyncListing;
+    // The entries of its batches run its batches' actions.
+    friend class SyncDownloadBatch;
+    friend class SyncUploadBatch;
     SyncRun(FileBrowser &browser, QObject *parent);
 
     // The run's steps; false stops the run.
@@ -140,6 +143,8 @@ private:
     QCoro::Task<QStringList> resumedDownloads(std::shared_ptr<DownloadBatch> batch);
     QCoro::Task<void> downloadsArrived(std::shared_ptr<DownloadBatch> batch);
     static void clearDownloads(const DownloadBatch &batch);
+    // A batch's whole fetch: every file from the start.
+    static QStringList wholeDownloads(const QList<Download> &files);
     static void release(Staging &staging);
 
     FileBrowser &m_browser;

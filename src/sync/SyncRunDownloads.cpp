@@ -1,5 +1,4 @@
 #include "files/FileBrowser.h"
-#include "platform/TildePath.h"
 #include "remote/LocalPaths.h"
 #include "remote/RemoteOperations.h"
 #include "remote/RemoteText.h"
@@ -7,13 +6,13 @@
 #include "remote/SFTPConnection.h"
 #include "remote/SFTPText.h"
 #include "sync/SyncBatches.h"
+#include "sync/SyncDownloadBatch.h"
 #include "sync/SyncRun.h"
 #include "transfers/Downloads.h"
 #include "transfers/TransferQueue.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
-#include <QPointer>
 
 namespace {
 
@@ -37,17 +36,12 @@ QStringList whole(const QList<SyncRun::Download> &files)
     return lines;
 }
 
-QCoro::Task<QStringList> given(QStringList lines)
-{
-    co_return lines;
-}
-
-QCoro::Task<void> nothing()
-{
-    co_return;
-}
-
 } // namespace
+
+QStringList SyncRun::wholeDownloads(const QList<Download> &files)
+{
+    return whole(files);
+}
 
 bool SyncRun::queueDownloads(const SyncPlan &plan, const QString &local, const QString &server,
                              std::vector<QCoro::Task<bool>> *tasks, SyncRefusals *refusals)
@@ -64,7 +58,6 @@ bool SyncRun::queueDownloads(const SyncPlan &plan, const QString &local, const Q
     Downloads::staging().insert(staging->folder);
 
     TransferQueue &queue = TransferQueue::of(m_browser);
-    const QPointer<SyncRun> self(this);
     // A file's part is named by its place in the plan, whether it goes or not.
     qsizetype number = 0;
     for (const QStringList &paths : SyncBatches::batches(plan.download, BatchSize)) {
@@ -87,29 +80,10 @@ bool SyncRun::queueDownloads(const SyncPlan &plan, const QString &local, const Q
         }
         if (batch->files.isEmpty())
             continue;
-        TransferQueue::Options options;
-        options.id = batch->id;
-        options.resume = [self, batch]() -> QCoro::Task<QStringList> {
-            if (!self)
-                return given(whole(batch->files));
-            return self->resumedDownloads(batch);
-        };
-        options.finished = [self, batch]() -> QCoro::Task<void> {
-            if (!self)
-                return nothing();
-            return self->downloadsArrived(batch);
-        };
-        options.cleared = [batch] { clearDownloads(*batch); };
         // Claimed before the entry exists: a queue whose browser closed clears it at once.
         ++staging->claims;
-        Transfer::Lines first = [self, batch]() -> QCoro::Task<QStringList> {
-            if (!self)
-                return given(whole(batch->files));
-            return self->firstDownloads(batch);
-        };
-        tasks->push_back(queue.enqueue(SyncBatches::batchName(going), false,
-                                       TildePath::abbreviate(local), std::move(first),
-                                       std::move(options)));
+        tasks->push_back(queue.enqueue(std::make_unique<SyncDownloadBatch>(
+            *this, batch, SyncBatches::batchName(going), local)));
     }
     if (staging->claims == 0)
         release(*staging);

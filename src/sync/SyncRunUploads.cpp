@@ -7,24 +7,14 @@
 #include "sync/SyncBatches.h"
 #include "sync/SyncRefusals.h"
 #include "sync/SyncRun.h"
+#include "sync/SyncUploadBatch.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/Uploads.h"
 
 #include <QCoroTask>
-#include <QPointer>
 #include <algorithm>
 
 namespace {
-
-QCoro::Task<QStringList> given(QStringList lines)
-{
-    co_return lines;
-}
-
-QCoro::Task<void> nothing()
-{
-    co_return;
-}
 
 // A listed row shows its date to the minute, an old one to the day.
 bool sameFile(const RemoteFile &row, const QueuedTransfer::Stamp &stamp)
@@ -53,7 +43,6 @@ QCoro::Task<void> SyncRun::queueUploads(SyncPlan plan, QString local, QString se
         }
     }
     TransferQueue &queue = TransferQueue::of(m_browser);
-    const QPointer<SyncRun> self(this);
     for (const QStringList &paths : SyncBatches::batches(plan.upload, BatchSize)) {
         auto batch = std::make_shared<UploadBatch>();
         QStringList lines = SFTPBatch().progress().lines();
@@ -93,24 +82,8 @@ QCoro::Task<void> SyncRun::queueUploads(SyncPlan plan, QString local, QString se
         if (batch->files.isEmpty())
             continue;
         batch->lines = lines;
-        TransferQueue::Options options;
-        options.resume = [self, batch]() -> QCoro::Task<QStringList> {
-            if (!self)
-                return given(batch->lines);
-            return self->resumedUploads(batch);
-        };
-        options.finished = [self, batch]() -> QCoro::Task<void> {
-            if (!self)
-                return nothing();
-            return self->uploadsArrived(batch);
-        };
-        options.cleared = [self, batch] {
-            if (self)
-                self->clearUploads(*batch);
-        };
-        tasks->push_back(queue.enqueue(
-            SyncBatches::batchName(going), true, server,
-            [lines]() -> QCoro::Task<QStringList> { return given(lines); }, std::move(options)));
+        tasks->push_back(queue.enqueue(std::make_unique<SyncUploadBatch>(
+            *this, batch, SyncBatches::batchName(going), server)));
     }
 }
 

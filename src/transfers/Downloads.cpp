@@ -14,6 +14,8 @@
 #include "remote/RemoteText.h"
 #include "remote/SFTPBatch.h"
 #include "remote/SFTPText.h"
+#include "transfers/DownloadJob.h"
+#include "transfers/DragDelivery.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/TransferQueue.h"
 
@@ -22,26 +24,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
-#include <QPointer>
 #include <QtConcurrent>
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
-
-namespace {
-
-QCoro::Task<QStringList> given(QStringList lines)
-{
-    co_return lines;
-}
-
-// A batch that can't be run fails the entry with its refusal when it starts.
-QCoro::Task<QStringList> given(SFTPBatch lines)
-{
-    co_return lines.runnable();
-}
-
-} // namespace
 
 Downloads::Downloads(FileBrowser &browser, TransferQueue &queue)
     : QObject(&queue), m_browser(browser), m_queue(queue)
@@ -138,8 +124,7 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
             Q_EMIT problem(LocalName::refusal(name));
             continue;
         }
-        auto replacing =
-            std::make_shared<bool>(restoring && restoring->choice == QStringLiteral("replace"));
+        bool replacing = restoring && restoring->choice == QStringLiteral("replace");
         const auto found = rows.constFind(path);
         const std::optional<RemoteFile> row =
             found != rows.constEnd() ? std::optional<RemoteFile>(*found) : std::nullopt;
@@ -150,19 +135,11 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
                     ExistingFiles::downloadReplaces(row, existing, policy);
                 if (replaces == std::optional<bool>(false))
                     continue;
-                *replacing = replaces.value_or(false);
+                replacing = replaces.value_or(false);
             }
         }
         const QString stagingFolder =
             restoring && restoring->temp ? *restoring->temp : QDir(folder).filePath(stagingName());
-        const auto batch = [path, stagingFolder](bool append, bool keepDates) {
-            SFTPBatch::Options options;
-            options.append = append;
-            options.keepDates = keepDates;
-            options.recursive = true;
-            SFTPBatch lines;
-            return lines.progress().get(path, stagingFolder, options);
-        };
         if (!SFTPBatch::carries(stagingFolder)) {
             Q_EMIT problem(SFTP::lineBreakRefusal());
             continue;
@@ -181,57 +158,14 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
         } else if (restoring) {
             *box = restoring->source;
         }
-        const bool keepDates = m_browser.settings().get(Settings::FilesKeepDates);
-        const SFTPBatch whole = batch(false, keepDates);
-
-        const QPointer<Downloads> self(this);
-        const QUuid id = QUuid::createUuid();
-        TransferQueue::Options options;
-        options.id = id;
-        options.size = size;
-        options.stopped = restoring.has_value();
-        options.resume = [self, path, stagingFolder, box, whole,
-                          batch]() -> QCoro::Task<QStringList> {
-            if (!self)
-                return given(whole);
-            const SFTPBatch rest =
-                batch(true, self->m_browser.settings().get(Settings::FilesKeepDates));
-            return self->resumedGet(path, stagingFolder, box, whole, rest);
-        };
-        options.cleared = [stagingFolder] { unstage(stagingFolder); };
-        options.failing = [stagingFolder, folder](const QString &message) {
-            return failedInto(message, stagingFolder, folder);
-        };
-        options.saved = [self, folder, path, stagingFolder, replacing,
-                         box]() -> std::optional<QueuedTransfer> {
-            if (!self)
-                return std::nullopt;
-            QueuedTransfer record;
-            record.host = self->m_browser.host().id;
-            record.upload = false;
-            record.local = folder;
-            record.remote = path;
-            record.temp = stagingFolder;
-            if (*replacing)
-                record.choice = QStringLiteral("replace");
-            record.source = *box;
-            return record;
-        };
-        const QString staged = QDir(stagingFolder).filePath(name);
-        options.place = [self, id, staged, folder, name, replacing, reveal,
-                         stagingFolder]() -> QCoro::Task<void> {
-            if (!self)
-                return []() -> QCoro::Task<void> { co_return; }();
-            return self->moveIntoPlace(id, staged, folder, name, replacing, reveal, stagingFolder);
-        };
-        Transfer::Lines plan = [self, path, box, whole]() -> QCoro::Task<QStringList> {
-            if (!self)
-                return given(whole);
-            return self->firstGet(path, box, whole);
-        };
-        options.target = folder;
-        m_queue.enqueue(name, false, TildePath::abbreviate(folder), std::move(plan),
-                        std::move(options));
+        auto job = std::make_unique<DownloadJob>(
+            *this, DownloadJob::Item{path, folder, stagingFolder, replacing, reveal}, box,
+            m_browser.settings().get(Settings::FilesKeepDates));
+        job->size = size;
+        job->target = folder;
+        if (restoring)
+            job->state = Transfer::State::Stopped;
+        m_queue.enqueue(std::move(job));
     }
 }
 
@@ -294,13 +228,12 @@ QCoro::Task<QStringList> Downloads::resumedGet(QString path, QString staging, St
 }
 
 QCoro::Task<void> Downloads::moveIntoPlace(QUuid id, QString staged, QString folder, QString name,
-                                           std::shared_ptr<bool> replacing, bool reveal,
-                                           QString stagingFolder)
+                                           bool replacing, bool reveal, QString stagingFolder)
 {
-    QString target = *replacing ? QDir(folder).filePath(name) : SFTP::unused(name, folder);
+    QString target = replacing ? QDir(folder).filePath(name) : SFTP::unused(name, folder);
     // Why the item a Replace was to replace stays, the download beside it: never deleted.
     std::optional<QString> kept;
-    if (*replacing && LocalPaths::exists(target)) {
+    if (replacing && LocalPaths::exists(target)) {
         kept = co_await m_guard.awaited<std::optional<QString>>(LocalPaths::movingToTrash(target));
         if (kept)
             target = SFTP::unused(name, folder);
@@ -352,17 +285,9 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString
         co_return std::nullopt;
     }
     const QStringList lines = batch.lines();
-    const QString detail;
-    // The entry is listed at once, in the order asked for; what is below a folder is checked
-    // as it runs, and a refused name fails it.
-    const QPointer<Downloads> self(this);
-    Transfer::Lines plan = [self, path, lines]() -> QCoro::Task<QStringList> {
-        if (!self)
-            return given(lines);
-        return self->checkedGet(path, lines);
-    };
-    const bool done = co_await m_guard(
-        m_queue.enqueue(name, false, detail, std::move(plan), TransferQueue::Options()));
+    // The entry is listed at once, in the order asked for.
+    const bool done =
+        co_await m_guard(m_queue.enqueue(std::make_unique<DragDelivery>(*this, path, name, lines)));
     if (!done) {
         LocalPaths::removeAll(target);
         co_return std::nullopt;

@@ -40,6 +40,8 @@ public:
 
     Downloads(FileBrowser &browser, TransferQueue &queue);
 
+    FileBrowser &browser() const { return m_browser; }
+
     // Queues one download per server path into folder; with a restored record, the one path
     // of the record, added stopped with its staging folder.
     void download(const QStringList &paths, const QString &folder, bool reveal,
@@ -61,6 +63,13 @@ public:
     // one, with the box holding the new stamp.
     QCoro::Task<QStringList> resumedGet(QString path, QString staging, StampBox box,
                                         SFTPBatch whole, SFTPBatch rest);
+    // The lines of a single item's get, once what is below it, when it is no regular file,
+    // passed the local name check.
+    QCoro::Task<QStringList> checkedGet(QString path, QStringList lines);
+    // Moves a download that arrived whole in its staging folder to its place in folder; when
+    // it can't, the entry id fails with the reason.
+    QCoro::Task<void> moveIntoPlace(QUuid id, QString staged, QString folder, QString name,
+                                    bool replacing, bool reveal, QString stagingFolder);
 
     // The staging folders that downloads and copies between servers still need, by their
     // local paths.
@@ -91,12 +100,6 @@ private:
     // local item (a get -r would write it), or the failure of listing them. Of a regular file,
     // there is nothing below to check.
     QCoro::Task<void> checkBelow(QString path);
-    // The lines of a single item's get, once what is below it, when it is no regular file,
-    // passed the local name check.
-    QCoro::Task<QStringList> checkedGet(QString path, QStringList lines);
-    QCoro::Task<void> moveIntoPlace(QUuid id, QString staged, QString folder, QString name,
-                                    std::shared_ptr<bool> replacing, bool reveal,
-                                    QString stagingFolder);
 
     FileBrowser &m_browser;
     TransferQueue &m_queue;

@@ -15,6 +15,8 @@
 #include "transfers/Downloads.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/QueuedTransfer.h"
+#include "transfers/RelayFetch.h"
+#include "transfers/ReplaceUpload.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/Uploads.h"
 
@@ -31,19 +33,7 @@ QString newStagingName()
            QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toUpper();
 }
 
-// A batch that can't be run fails the entry with its refusal when it starts.
-QCoro::Task<QStringList> given(SFTPBatch lines)
-{
-    co_return lines.runnable();
-}
-
-QCoro::Task<void> nothing()
-{
-    co_return;
-}
-
 } // namespace
-
 Relays::Relays(FileBrowser &browser, TransferQueue &queue)
     : QObject(&queue), m_browser(browser), m_queue(queue)
 {
@@ -113,9 +103,6 @@ void Relays::relay(const QStringList &paths, FileBrowser &source, const QString 
 {
     QM_ASSERT_MAIN_THREAD();
     TransferQueue &from = TransferQueue::of(source);
-    // Both sides weakly: an entry never keeps a closed browser's parts alive.
-    const QPointer<Downloads> fetcher(&from.downloads());
-    const QPointer<Relays> self(this);
     const Host &host = m_browser.host();
     const QString server = host.name.isEmpty() ? host.address : host.name;
     // The stamps of the rows the source shows: what a stopped download goes on from, with no
@@ -149,40 +136,15 @@ void Relays::relay(const QStringList &paths, FileBrowser &source, const QString 
         }
         Downloads::staging().insert(staging);
 
-        SFTPBatch::Options fetch;
-        fetch.keepDates = true;
-        fetch.recursive = true;
-        SFTPBatch whole;
-        whole.progress().get(path, staging, fetch);
-        fetch.append = true;
-        SFTPBatch rest;
-        rest.progress().get(path, staging, fetch);
         const Downloads::StampBox box = std::make_shared<std::optional<QueuedTransfer::Stamp>>();
         if (const auto row = shown.constFind(path); row != shown.cend() && row->isRegularFile())
             *box = QueuedTransfer::Stamp{row->size, row->modified};
         const std::optional<RemoteFile> existing =
             replacing.contains(name) ? std::optional<RemoteFile>(replacing.value(name))
                                      : std::nullopt;
-
-        TransferQueue::Options options;
-        options.resume = [fetcher, path, staging, box, whole, rest] {
-            if (!fetcher)
-                return given(whole);
-            return fetcher->resumedGet(path, staging, box, whole, rest);
-        };
-        options.finished = [self, staged, staging, folder, existing] {
-            if (!self)
-                return Downloads::unstaged(staging);
-            self->handOver(staged, staging, folder, existing);
-            return nothing();
-        };
-        options.cleared = [staging] { Downloads::unstaged(staging); };
-        Transfer::Lines plan = [fetcher, path, box, whole] {
-            if (!fetcher)
-                return given(whole);
-            return fetcher->firstGet(path, box, whole);
-        };
-        from.enqueue(name, false, server, std::move(plan), std::move(options));
+        from.enqueue(std::make_unique<RelayFetch>(
+            from.downloads(), this, RelayFetch::Item{path, staging, staged, folder, existing}, box,
+            server));
     }
 }
 
@@ -191,13 +153,6 @@ void Relays::handOver(const QString &staged, const QString &staging, const QStri
 {
     QM_ASSERT_MAIN_THREAD();
     const QString target = FileBrowser::joined(folder, RemoteOperations::lastComponent(staged));
-    const QPointer<Relays> self(this);
-    Transfer::Finished finished = [self, staging, target] {
-        if (!self)
-            return Downloads::unstaged(staging);
-        return self->arrived(staging, target);
-    };
-    Transfer::Cleared cleared = [staging] { Downloads::unstaged(staging); };
     // A put over a link would write into whatever it leads to: the link itself is replaced,
     // and nothing of it taken over. A new file, too, goes through a temporary name, so that
     // nothing stands under its name before it is whole.
@@ -210,20 +165,13 @@ void Relays::handOver(const QString &staged, const QString &staging, const QStri
         // The staged copy's stamp lets a resume append to what reached the temporary name.
         SFTPBatch::Options options;
         options.keepDates = true;
-        if (!m_queue.uploads().replace(
-                existing, target, staged, options, mode, SFTP::tempName(target),
-                Uploads::Start::of(std::nullopt, stamp), folder, std::move(finished),
-                std::move(cleared), std::nullopt, {}, false))
+        auto job = std::make_unique<ReplaceUpload>(m_queue.uploads(), existing, target, staged,
+                                                   options, mode, SFTP::tempName(target),
+                                                   Uploads::Start::of(std::nullopt, stamp), folder);
+        job->relayedFrom(staging);
+        if (!m_queue.uploads().replace(std::move(job)))
             Downloads::unstaged(staging);
         return;
     }
-    m_queue.uploads().plainUpload(staged, folder, std::move(finished), std::move(cleared));
-}
-
-QCoro::Task<void> Relays::arrived(QString staging, QString path)
-{
-    // The staging folder goes at once, while the list is shown again.
-    Downloads::unstaged(staging);
-    m_queue.uploads().uploaded(path);
-    co_return;
+    m_queue.uploads().plainUpload(staged, folder, staging);
 }

@@ -42,18 +42,16 @@ public:
     // this queue that replaces what replacing holds under the item's name.
     void relay(const QStringList &paths, FileBrowser &source, const QString &folder,
                const QHash<QString, RemoteFile> &replacing);
+    // After the download of staged into staging: the upload of the staged copy into folder
+    // over existing, or the staging folder's removal when it can't go.
+    void handOver(const QString &staged, const QString &staging, const QString &folder,
+                  const std::optional<RemoteFile> &existing);
 
 Q_SIGNALS:
     // An item can't be copied: why, for the problem line.
     void problem(const QString &message);
 
 private:
-    // After the download: the upload of the staged copy, or the staging folder's removal when
-    // it can't go.
-    void handOver(const QString &staged, const QString &staging, const QString &folder,
-                  const std::optional<RemoteFile> &existing);
-    QCoro::Task<void> arrived(QString staging, QString path);
-
     FileBrowser &m_browser;
     TransferQueue &m_queue;
     // Last: goes first.

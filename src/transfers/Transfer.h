@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,66 +17,96 @@ template <typename T> class Task;
 }
 
 // One entry of a browser's transfer list: one file movement, carried out by one sftp batch
-// at a time. Its state is read from its flags:
-//   queued   not started, not stopped, not done, no error
-//   running  started, not stopped, not done, no error
-//   done     done
-//   failed   an error
-//   stopped  stopped (started or not)
-struct Transfer {
-    // Yields the sftp lines of a run; may throw a Failure.
-    using Lines = std::function<QCoro::Task<QStringList>()>;
-    // Run after a success (listing again), or as its last step (moving a download into place).
-    using Finished = std::function<QCoro::Task<void>()>;
-    // Run when an unfinished entry leaves the list or its browser closes (removing staging
-    // folders and temporary files).
-    using Cleared = std::function<void()>;
-    // What to keep of an unfinished entry across a quit, or none.
-    using Saved = std::function<std::optional<QueuedTransfer>()>;
-    // Given the message of a failed run, what the entry shows, after doing what the failure
-    // asks for (a download on a full disk lets go of its partial data).
-    using Failing = std::function<QString(const QString &message)>;
-
+// at a time. Each kind of transfer (an upload, a download, a copy between servers, a sync
+// batch, a drag delivery) is a job derived from this one with its own state and steps, which
+// the queue runs; this base is an entry for work its maker carries out itself (an edited copy
+// going back), without steps of its own. The queue owns its entries through its list: a job's
+// own coroutine awaits through the job's AwaitGuard, so that it ends when the job leaves the
+// list, and a step handed to a coroutine of another object passes it values, not the job.
+class Transfer {
+public:
     // How the list groups an entry.
     enum class Class { Pending, Failed, Done };
+    enum class State {
+        // Waits for a slot (or for its first run).
+        Queued,
+        // Holds a slot and prepares or runs its batch.
+        Running,
+        Done,
+        // Ended with an error (its message in error).
+        Failed,
+        // Stopped by the user or restored from a saved record: waits to be resumed.
+        Stopped,
+    };
+
+    Transfer() = default;
+    Transfer(QString name, bool upload, QString detail);
+    virtual ~Transfer();
+    Transfer(const Transfer &) = delete;
+    Transfer &operator=(const Transfer &) = delete;
+
+    // The steps of a job ---------------------------------------------------------------------
+
+    // The sftp lines of the first run; may throw a Failure. None here.
+    virtual QCoro::Task<QStringList> planned();
+    // The job can run again once stopped or failed.
+    virtual bool resumable() const;
+    // The sftp lines of a run after a stop or a failure; may throw a Failure.
+    virtual QCoro::Task<QStringList> resumed();
+    // The job has a last step before it is done.
+    virtual bool places() const;
+    // The last step of a run, after its data all arrived and before the entry is done: a
+    // download is done once it is in its place. It fails the entry itself when it can't.
+    virtual QCoro::Task<void> place();
+    // Run after a success (listing again).
+    virtual QCoro::Task<void> finish();
+    // Run when an unfinished entry leaves the list or its browser closes (removing staging
+    // folders and temporary files).
+    virtual void clear();
+    // The job keeps a record across a quit while it is unfinished.
+    virtual bool keeps() const;
+    // What to keep of the unfinished job across a quit, or none.
+    virtual std::optional<QueuedTransfer> saved() const;
+    // Given the message of a failed run, what the entry shows, after doing what the failure
+    // asks for (a download on a full disk lets go of its partial data).
+    virtual QString failing(const QString &message);
+
+    // The state ------------------------------------------------------------------------------
 
     QUuid id = QUuid::createUuid();
     QString name;
     bool upload = false;
-    // Holds a slot and prepares or runs its batch.
-    bool started = false;
+    State state = State::Queued;
     SFTP::Progress progress;
+    // What a failed entry shows; none unless it failed.
     std::optional<QString> error;
-    bool stopped = false;
-    bool done = false;
     QString detail;
     std::optional<QDateTime> finishedAt;
     // The current run's cancellation; none before the first run.
     std::shared_ptr<Cancellation> task;
-    // Absent: the entry can't be resumed.
-    Lines resume;
-    // The last step of a run, after its data all arrived and before the entry is done: a
-    // download is done once it is in its place. It fails the entry itself when it can't.
-    Finished place;
-    Finished finished;
-    Cleared cleared;
-    // Absent: a failure shows as it is.
-    Failing failing;
     // Total bytes when known.
     std::optional<qint64> size;
     // The folder the entry writes into (the server folder of an upload, the local folder of a
     // download), whose lists follow its end; empty for one that writes nowhere shown.
     QString target;
-    Saved saved;
     // Counts the stops and resumes, so that a resume that had to reconnect first runs only
     // when nothing touched the entry meanwhile.
     quint64 generation = 0;
+    // Its data arrived whole but could not be put in place: a resume runs an empty batch and
+    // tries the last step again.
+    bool placeAgain = false;
 
-    bool isDone() const { return done; }
-    bool isFailed() const { return !done && (error || stopped); }
+    bool isDone() const { return state == State::Done; }
+    // Failed or stopped.
+    bool isFailed() const { return state == State::Failed || state == State::Stopped; }
+    bool isStopped() const { return state == State::Stopped; }
     // Queued or running.
-    bool isPending() const { return !done && !error && !stopped; }
-    bool isRunning() const { return isPending() && started; }
-    bool canResume() const { return bool(resume) && !done && (error || stopped); }
+    bool isPending() const { return state == State::Queued || state == State::Running; }
+    bool isRunning() const { return state == State::Running; }
+    // A run can follow a stop or failure.
+    bool resumes() const { return placeAgain || resumable(); }
+    bool canResume() const { return resumes() && isFailed(); }
     Class kind() const;
+    // The lines of a run after a stop or failure.
+    QCoro::Task<QStringList> resumedLines();
 };

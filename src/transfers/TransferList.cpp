@@ -28,7 +28,7 @@ QVariant TransferList::data(const QModelIndex &index, int role) const
     case UploadRole:
         return entry.upload;
     case StartedRole:
-        return entry.started;
+        return entry.isRunning();
     case FractionRole:
         return entry.progress.fraction;
     case FileRole:
@@ -40,9 +40,9 @@ QVariant TransferList::data(const QModelIndex &index, int role) const
     case ErrorRole:
         return optional(entry.error);
     case StoppedRole:
-        return entry.stopped;
+        return entry.isStopped();
     case DoneRole:
-        return entry.done;
+        return entry.isDone();
     case DetailRole:
         return entry.detail;
     case FinishedAtRole:
@@ -50,7 +50,7 @@ QVariant TransferList::data(const QModelIndex &index, int role) const
     case SizeRole:
         return optional(entry.size);
     case ResumableRole:
-        return bool(entry.resume);
+        return entry.resumes();
     case ClassRole:
         return int(entry.kind());
     default:
@@ -103,6 +103,12 @@ const Transfer *TransferList::find(const QUuid &id) const
     return at < 0 ? nullptr : m_entries[size_t(at)].get();
 }
 
+Transfer *TransferList::job(const QUuid &id)
+{
+    const qsizetype at = row(id);
+    return at < 0 ? nullptr : m_entries[size_t(at)].get();
+}
+
 QList<QUuid> TransferList::ids() const
 {
     QList<QUuid> ids;
@@ -112,14 +118,14 @@ QList<QUuid> TransferList::ids() const
     return ids;
 }
 
-void TransferList::append(Transfer transfer)
+void TransferList::append(std::unique_ptr<Transfer> transfer)
 {
     QM_ASSERT_MAIN_THREAD();
     const int at = int(m_entries.size());
     beginInsertRows({}, at, at);
     reindex();
-    m_rows.insert(transfer.id, at);
-    m_entries.push_back(std::make_unique<Transfer>(std::move(transfer)));
+    m_rows.insert(transfer->id, at);
+    m_entries.push_back(std::move(transfer));
     endInsertRows();
 }
 

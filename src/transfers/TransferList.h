@@ -46,10 +46,12 @@ public:
     const Transfer &at(qsizetype row) const { return *m_entries[size_t(row)]; }
     // The entry with id, or none.
     const Transfer *find(const QUuid &id) const;
+    // The same, for running its steps, which change nothing the list shows.
+    Transfer *job(const QUuid &id);
     // The ids in list order.
     QList<QUuid> ids() const;
 
-    void append(Transfer transfer);
+    void append(std::unique_ptr<Transfer> transfer);
     // Changes the entry with id in one step; nothing when there is none.
     void change(const QUuid &id, const std::function<void(Transfer &)> &changing);
     // Removes the entries with these ids, each run of neighbours at once.

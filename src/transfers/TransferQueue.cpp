@@ -39,9 +39,15 @@ QList<TransferQueue *> &order()
     return queues;
 }
 
-QCoro::Task<QStringList> given(QStringList lines)
+// The value of a step of a run; when something it awaited went first (another server's
+// browser, the entry's job), the transfer was cut off.
+template <typename T> QCoro::Task<T> cutOff(QCoro::Task<T> step)
 {
-    co_return lines;
+    try {
+        co_return co_await std::move(step);
+    } catch (const AwaitGuard::Gone &) {
+        throw Failure(TransferQueue::tr("The transfer was cut off."));
+    }
 }
 
 QCoro::Task<bool> notRun()
@@ -49,11 +55,11 @@ QCoro::Task<bool> notRun()
     co_return false;
 }
 
-// Holds the closure while its task runs: a lambda's captures live in the closure.
-QCoro::Task<void> finishing(Transfer::Finished finished)
+// A step after the run: its failure leaves the entry as it is.
+QCoro::Task<void> finishing(QCoro::Task<void> finished)
 {
     try {
-        co_await finished();
+        co_await finished;
     } catch (const Failure &error) {
         qCInfo(lcFiles) << "A transfer's follow-up failed";
         qCDebug(lcFiles).noquote() << error.message();
@@ -157,69 +163,38 @@ void TransferQueue::askClash(const ClashQuestion &question,
 
 // Adding ------------------------------------------------------------------------------
 
-QCoro::Task<bool> TransferQueue::enqueue(QString name, bool upload, QString detail,
-                                         QStringList lines, Transfer::Lines resume,
-                                         Transfer::Finished finished, Transfer::Cleared cleared)
-{
-    Options options;
-    options.resume = std::move(resume);
-    options.finished = std::move(finished);
-    options.cleared = std::move(cleared);
-    return enqueue(
-        std::move(name), upload, std::move(detail),
-        [lines = std::move(lines)] { return given(lines); }, std::move(options));
-}
-
-QCoro::Task<bool> TransferQueue::enqueue(QString name, bool upload, QString detail,
-                                         Transfer::Lines plan, Options options)
+QCoro::Task<bool> TransferQueue::enqueue(std::unique_ptr<Transfer> job)
 {
     QM_ASSERT_MAIN_THREAD();
-    Transfer entry;
-    if (options.id)
-        entry.id = *options.id;
-    entry.name = std::move(name);
-    entry.upload = upload;
-    entry.detail = std::move(detail);
-    entry.resume = std::move(options.resume);
-    entry.place = std::move(options.place);
-    entry.finished = std::move(options.finished);
-    entry.cleared = std::move(options.cleared);
-    entry.failing = std::move(options.failing);
-    entry.size = options.size;
-    entry.saved = std::move(options.saved);
-    entry.stopped = options.stopped;
-    entry.target = std::move(options.target);
     // The browser has closed: nothing more runs over its connection, and what the entry made
     // ready is cleared at once.
     if (m_closed) {
-        if (entry.cleared)
-            entry.cleared();
+        job->clear();
         return notRun();
     }
-    const QUuid id = entry.id;
-    const bool keeps = bool(entry.saved);
-    m_list->append(std::move(entry));
+    const QUuid id = job->id;
+    const bool keeps = job->keeps();
+    const bool stopped = job->isStopped();
+    m_list->append(std::move(job));
     if (keeps)
         Q_EMIT savedChanged();
-    if (options.stopped)
+    if (stopped)
         return notRun();
-    return run(id, std::move(plan));
+    return run(id, false);
 }
 
-QCoro::Task<bool> TransferQueue::run(QUuid id, Transfer::Lines work)
+QCoro::Task<bool> TransferQueue::run(QUuid id, bool resumed)
 {
     QM_ASSERT_MAIN_THREAD();
     auto task = std::make_shared<Cancellation>();
     m_list->change(id, [&task](Transfer &entry) { entry.task = task; });
-    return running(id, std::move(work), std::move(task));
+    return running(id, resumed, std::move(task));
 }
 
 // The runner ---------------------------------------------------------------------------
 
-QCoro::Task<bool> TransferQueue::running(QUuid id, Transfer::Lines work,
-                                         std::shared_ptr<Cancellation> task)
+QCoro::Task<bool> TransferQueue::running(QUuid id, bool resumed, std::shared_ptr<Cancellation> task)
 {
-    const QPointer<TransferQueue> self(this);
     // A resumed entry's earlier run may still be ending its sftp, which would write into the
     // partial file the new run appends to.
     while (m_runs.contains(id)) {
@@ -242,16 +217,22 @@ QCoro::Task<bool> TransferQueue::running(QUuid id, Transfer::Lines work,
         m_slots->release(slot);
         co_return false;
     }
+    // Dismissed while it waited.
     const Transfer *entry = m_list->find(id);
-    const quint64 generation = entry ? entry->generation : 0;
-    const bool upload = entry && entry->upload;
-    const QString target = entry ? entry->target : QString();
-    m_list->change(id, [](Transfer &changed) { changed.started = true; });
+    if (!entry) {
+        m_slots->release(slot);
+        co_return false;
+    }
+    const quint64 generation = entry->generation;
+    const bool upload = entry->upload;
+    const QString target = entry->target;
+    m_list->change(id, [](Transfer &changed) { changed.state = Transfer::State::Running; });
     savedChangedFor(m_list->find(id));
     qCInfo(lcFiles, "Transfer started, %lld going", qlonglong(m_slots->going().size()));
 
     // Reports come on the run's own queue; each becomes a call on the main thread that finds
     // the entry, if it is still there and still on this run.
+    const QPointer<TransferQueue> self(this);
     SFTPConnection::ProgressCallback progress = [self, id, generation](const SFTP::Progress &now) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -268,11 +249,17 @@ QCoro::Task<bool> TransferQueue::running(QUuid id, Transfer::Lines work,
 
     std::optional<QString> failure;
     try {
-        const QStringList lines = co_await m_guard(work());
+        // Asked for once it holds a slot.
+        Transfer *job = m_list->job(id);
+        if (!job)
+            throw Cancelled();
+        const QStringList lines =
+            co_await m_guard(cutOff(resumed ? job->resumedLines() : job->planned()));
         const std::optional<int> limit = speedLimit();
         for (;;) {
             try {
-                co_await m_guard(m_browser.connection().run(lines, limit, progress, task.get()));
+                co_await m_guard(
+                    cutOff(m_browser.connection().run(lines, limit, progress, task.get())));
                 break;
             } catch (const SFTPConnection::Failure &refused) {
                 // The master's sessions are shared by panes, listings and transfers: with
@@ -287,10 +274,8 @@ QCoro::Task<bool> TransferQueue::running(QUuid id, Transfer::Lines work,
                 throw Cancelled();
         }
     } catch (const AwaitGuard::Gone &) {
-        // The queue went, or something the plan awaited did (another server's browser).
-        if (!self)
-            co_return false;
-        failure = tr("The transfer was cut off.");
+        // The queue went.
+        co_return false;
     } catch (const Failure &error) {
         failure = error.message();
     } catch (const std::exception &error) {
@@ -306,16 +291,15 @@ QCoro::Task<bool> TransferQueue::running(QUuid id, Transfer::Lines work,
     }
     // Done only once in its place: a quit or a reader of the list right after "done" finds the
     // download where it belongs, not still in its staging folder.
-    if (const Transfer *entry = m_list->find(id); entry && entry->place) {
-        Transfer::Finished place = entry->place;
+    if (Transfer *placing = m_list->job(id); placing && placing->places()) {
         try {
-            co_await m_guard(finishing(std::move(place)));
+            co_await m_guard(finishing(placing->place()));
         } catch (const AwaitGuard::Gone &) {
-            if (!self)
-                co_return false;
+            // The queue went.
+            co_return false;
         }
         const Transfer *placed = m_list->find(id);
-        if (!placed || placed->error) {
+        if (!placed || placed->state == Transfer::State::Failed) {
             m_slots->release(slot);
             announceEnd(upload, target);
             co_return false;
@@ -348,12 +332,9 @@ TransferQueue::RunCount::~RunCount()
 QUuid TransferQueue::begin(QString name, bool upload, QString detail)
 {
     QM_ASSERT_MAIN_THREAD();
-    Transfer entry;
-    entry.name = std::move(name);
-    entry.upload = upload;
-    entry.started = true;
-    entry.detail = std::move(detail);
-    const QUuid id = entry.id;
+    auto entry = std::make_unique<Transfer>(std::move(name), upload, std::move(detail));
+    entry->state = Transfer::State::Running;
+    const QUuid id = entry->id;
     m_list->append(std::move(entry));
     return id;
 }
@@ -370,26 +351,28 @@ void TransferQueue::ended(const QUuid &id, const std::optional<QString> &failure
 void TransferQueue::succeeded(const QUuid &id)
 {
     m_list->change(id, [](Transfer &entry) {
-        entry.done = true;
+        entry.state = Transfer::State::Done;
         entry.finishedAt = QDateTime::currentDateTime();
     });
     record(id, QStringLiteral("done"));
     qCInfo(lcFiles) << "Transfer done";
     const Transfer *entry = m_list->find(id);
     savedChangedFor(entry);
-    if (entry)
-        finishedEnding(entry->finished, entry->upload, entry->target);
+    if (Transfer *ended = m_list->job(id))
+        finishedEnding(ended->finish(), ended->upload, ended->target);
     trimLog();
 }
 
-QCoro::Task<void> TransferQueue::finishedEnding(Transfer::Finished finished, bool upload,
+QCoro::Task<void> TransferQueue::finishedEnding(QCoro::Task<void> finished, bool upload,
                                                 QString target)
 {
-    const QPointer<TransferQueue> self(this);
-    if (finished)
-        co_await finishing(std::move(finished));
-    if (self)
-        self->announceEnd(upload, target);
+    try {
+        co_await m_guard(finishing(std::move(finished)));
+    } catch (const AwaitGuard::Gone &) {
+        // The queue went.
+        co_return;
+    }
+    announceEnd(upload, target);
 }
 
 void TransferQueue::announceEnd(bool upload, const QString &target)
@@ -404,9 +387,12 @@ void TransferQueue::failed(const QUuid &id, const QString &message, bool cancell
     // The text names files: not for the info log.
     qCDebug(lcFiles).noquote() << message;
     if (!cancelled) {
-        const Transfer *failing = m_list->find(id);
-        const QString shown = failing && failing->failing ? failing->failing(message) : message;
-        m_list->change(id, [&shown](Transfer &entry) { entry.error = shown; });
+        Transfer *failing = m_list->job(id);
+        const QString shown = failing ? failing->failing(message) : message;
+        m_list->change(id, [&shown](Transfer &entry) {
+            entry.state = Transfer::State::Failed;
+            entry.error = shown;
+        });
         record(id, QStringLiteral("failed"));
         savedChangedFor(m_list->find(id));
     }
@@ -467,10 +453,10 @@ FileTransfers::Status TransferQueue::status() const
                 status.running = entry.name;
                 status.fraction = entry.progress.fraction;
             }
-        } else if (entry.error) {
+        } else if (entry.state == Transfer::State::Failed) {
             // The list keeps its order: a later failed entry is a newer one.
             status.failure = entry.error;
-        } else if (entry.stopped) {
+        } else if (entry.isStopped()) {
             ++status.stopped;
         }
     }
@@ -484,9 +470,9 @@ void TransferQueue::failMoving(const QUuid &id, const QString &message)
     if (!m_list->find(id))
         return;
     m_list->change(id, [&message](Transfer &entry) {
-        entry.done = false;
+        entry.state = Transfer::State::Failed;
         entry.error = message;
-        entry.resume = [] { return given(SFTPBatch().progress().lines()); };
+        entry.placeAgain = true;
     });
     savedChangedFor(m_list->find(id));
 }
@@ -501,7 +487,7 @@ void TransferQueue::stop(const QUuid &id)
         return;
     if (entry->task)
         entry->task->cancel();
-    if (entry->started && entry->isPending() && entry->resume) {
+    if (entry->isRunning() && entry->resumes()) {
         markStopped(id);
         return;
     }
@@ -511,7 +497,7 @@ void TransferQueue::stop(const QUuid &id)
 void TransferQueue::markStopped(const QUuid &id)
 {
     m_list->change(id, [](Transfer &changed) {
-        changed.stopped = true;
+        changed.state = Transfer::State::Stopped;
         ++changed.generation;
     });
     record(id, QStringLiteral("stopped"));
@@ -526,8 +512,7 @@ void TransferQueue::resume(const QUuid &id)
         return;
     quint64 generation = 0;
     m_list->change(id, [&generation](Transfer &changed) {
-        changed.started = false;
-        changed.stopped = false;
+        changed.state = Transfer::State::Queued;
         changed.error.reset();
         changed.progress = {};
         generation = ++changed.generation;
@@ -549,7 +534,7 @@ QCoro::Task<void> TransferQueue::resuming(QUuid id, quint64 generation)
     const Transfer *entry = m_list->find(id);
     if (!entry || entry->generation != generation || !entry->isPending())
         co_return;
-    run(id, entry->resume);
+    run(id, true);
 }
 
 void TransferQueue::stopAll()
@@ -562,7 +547,7 @@ void TransferQueue::stopAll()
             continue;
         if (entry->task)
             entry->task->cancel();
-        if (entry->started && entry->resume) {
+        if (entry->isRunning() && entry->resumes()) {
             markStopped(id);
         } else {
             dismissed.append(id);
@@ -598,7 +583,7 @@ void TransferQueue::clearDone()
     QM_ASSERT_MAIN_THREAD();
     QSet<QUuid> done;
     for (qsizetype row = 0; row < m_list->count(); ++row) {
-        if (m_list->at(row).done)
+        if (m_list->at(row).isDone())
             done.insert(m_list->at(row).id);
     }
     m_list->remove(done);
@@ -609,13 +594,13 @@ void TransferQueue::trimLog()
     QM_ASSERT_MAIN_THREAD();
     qsizetype done = 0;
     for (qsizetype row = 0; row < m_list->count(); ++row)
-        done += m_list->at(row).done ? 1 : 0;
+        done += m_list->at(row).isDone() ? 1 : 0;
     qsizetype extra = done - KeptDone;
     if (extra <= 0)
         return;
     QSet<QUuid> oldest;
     for (qsizetype row = 0; row < m_list->count() && extra > 0; ++row) {
-        if (m_list->at(row).done) {
+        if (m_list->at(row).isDone()) {
             oldest.insert(m_list->at(row).id);
             --extra;
         }
@@ -629,15 +614,12 @@ void TransferQueue::dismiss(const QList<QUuid> &ids)
         return;
     bool keeps = false;
     for (const QUuid &id : ids) {
-        const Transfer *entry = m_list->find(id);
+        Transfer *entry = m_list->job(id);
         if (!entry)
             continue;
-        keeps = keeps || (entry->saved && !entry->done);
-        if (!entry->done && entry->cleared) {
-            // A copy: clearing may change the list.
-            const Transfer::Cleared cleared = entry->cleared;
-            cleared();
-        }
+        keeps = keeps || (entry->keeps() && !entry->isDone());
+        if (!entry->isDone())
+            entry->clear();
     }
     m_list->remove(QSet<QUuid>(ids.cbegin(), ids.cend()));
     if (keeps)
@@ -669,7 +651,7 @@ QList<QueuedTransfer> TransferQueue::saved() const
         return records;
     for (qsizetype row = 0; row < m_list->count(); ++row) {
         const Transfer &entry = m_list->at(row);
-        if (entry.done || !entry.saved)
+        if (entry.isDone() || !entry.keeps())
             continue;
         if (std::optional<QueuedTransfer> record = entry.saved())
             records.append(std::move(*record));
@@ -679,7 +661,7 @@ QList<QueuedTransfer> TransferQueue::saved() const
 
 void TransferQueue::savedChangedFor(const Transfer *entry)
 {
-    if (entry && entry->saved)
+    if (entry && entry->keeps())
         Q_EMIT savedChanged();
 }
 
@@ -695,13 +677,12 @@ void TransferQueue::closing()
     const SavedTransfers *keeper = SavedTransfers::instance();
     const bool quitting = keeper && keeper->isFinal();
     for (const QUuid &id : m_list->ids()) {
-        const Transfer *entry = m_list->find(id);
-        if (!entry || entry->done || !entry->cleared)
+        Transfer *entry = m_list->job(id);
+        if (!entry || entry->isDone())
             continue;
-        if (quitting && entry->saved && entry->saved())
+        if (quitting && entry->keeps() && entry->saved())
             continue;
-        const Transfer::Cleared cleared = entry->cleared;
-        cleared();
+        entry->clear();
     }
     Q_EMIT savedChanged();
 }

@@ -36,25 +36,6 @@ class Uploads;
 class TransferQueue : public FileTransfers {
     Q_OBJECT
 public:
-    // The optional parts of an entry added with a plan.
-    struct Options {
-        Transfer::Lines resume;
-        Transfer::Finished finished;
-        Transfer::Cleared cleared;
-        std::optional<qint64> size;
-        Transfer::Saved saved;
-        // Added stopped: it waits to be resumed.
-        bool stopped = false;
-        // The entry's identifier, when the caller's steps must know it beforehand.
-        std::optional<QUuid> id;
-        // The folder it writes into (Transfer::target).
-        QString target;
-        // The run's last step before done (Transfer::place).
-        Transfer::Finished place;
-        // What a failed run shows (Transfer::failing).
-        Transfer::Failing failing;
-    };
-
     // At most this many done entries stay in the list.
     static constexpr int KeptDone = 200;
 
@@ -90,17 +71,9 @@ public:
     void askClash(const ClashQuestion &question,
                   std::function<void(ClashQuestion::Answer)> answered);
 
-    // Adds an entry that runs lines at once; the task ends true when the batch succeeded.
-    QCoro::Task<bool> enqueue(QString name, bool upload, QString detail, QStringList lines,
-                              Transfer::Lines resume = {}, Transfer::Finished finished = {},
-                              Transfer::Cleared cleared = {});
-    // Adds an entry whose first run asks plan for its lines; unless it is added stopped, it
-    // runs at once. One added stopped ends false at once and waits for resume().
-    QCoro::Task<bool> enqueue(QString name, bool upload, QString detail, Transfer::Lines plan,
-                              Options options);
-    // Starts one run of the entry with id: its task is stored in the entry (an id without
-    // entry still runs, and its updates find nothing).
-    QCoro::Task<bool> run(QUuid id, Transfer::Lines work);
+    // Adds the job (the entry): unless it is stopped, it runs at once, and the task ends true
+    // when its run succeeded. A stopped one ends false at once and waits for resume().
+    QCoro::Task<bool> enqueue(std::unique_ptr<Transfer> job);
 
     // Adds an entry for work the caller carries out itself, at once and outside the slots and
     // the speed limit (an edited copy going back): started, without progress; the caller ends
@@ -159,7 +132,10 @@ private:
     // The browser's queue, made on first use with askClash.
     static TransferQueue &made(FileBrowser &browser, ClashQuestion::Handler askClash);
 
-    QCoro::Task<bool> running(QUuid id, Transfer::Lines work, std::shared_ptr<Cancellation> task);
+    // Starts one run of the entry with id, its first or a resumed one: its task is stored in
+    // the entry.
+    QCoro::Task<bool> run(QUuid id, bool resumed);
+    QCoro::Task<bool> running(QUuid id, bool resumed, std::shared_ptr<Cancellation> task);
     QCoro::Task<void> resuming(QUuid id, quint64 generation);
     QCoro::Task<void> runEndedOnce();
     // The speed limit of a run starting now, in kbit/s, or none.
@@ -170,7 +146,7 @@ private:
     void markStopped(const QUuid &id);
     void succeeded(const QUuid &id);
     // Runs an entry's follow-up after its success, if it has one, then announces its end.
-    QCoro::Task<void> finishedEnding(Transfer::Finished finished, bool upload, QString target);
+    QCoro::Task<void> finishedEnding(QCoro::Task<void> finished, bool upload, QString target);
     // Announces that a run into target ended, unless it wrote nowhere shown or the browser
     // closed.
     void announceEnd(bool upload, const QString &target);

@@ -12,6 +12,9 @@
 #include "remote/SFTPListing.h"
 #include "remote/SFTPText.h"
 #include "transfers/ClashQuestion.h"
+#include "transfers/MergeUpload.h"
+#include "transfers/PlainUpload.h"
+#include "transfers/ReplaceUpload.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/UploadLines.h"
@@ -35,11 +38,6 @@ bool notFound(const QString &line)
         text.chop(1);
     return text.startsWith(QLatin1String("Can't ls: \"")) &&
            text.endsWith(QLatin1String("\" not found"));
-}
-
-QCoro::Task<QStringList> nothing()
-{
-    co_return QStringList();
 }
 
 // Runs the lines over the browser's connection; a failure is ignored (what they remove may
@@ -209,33 +207,12 @@ void Uploads::merge(const QString &localPath, const QString &folder, ExistingFil
         Q_EMIT problem(SFTP::lineBreakRefusal());
         return;
     }
-    const std::shared_ptr<Start> start = Start::of(restoring, std::nullopt);
-    const QPointer<Uploads> self(this);
-    Transfer::Lines plan = [self, localPath, target, choice, start]() -> QCoro::Task<QStringList> {
-        if (!self)
-            return nothing();
-        return [](QPointer<Uploads> self, QString localPath, QString target, ExistingFile choice,
-                  std::shared_ptr<Start> start) -> QCoro::Task<QStringList> {
-            UploadSurvey surveyed = co_await self->m_guard(self->survey(localPath, target));
-            start->survey = surveyed;
-            start->started = true;
-            co_return co_await self->m_guard(self->merged(std::move(surveyed), choice, start));
-        }(self, localPath, target, choice, start);
-    };
-    TransferQueue::Options options;
-    options.resume = [self, localPath, target, choice, start, plan]() -> QCoro::Task<QStringList> {
-        if (!start->started)
-            return plan();
-        if (!self)
-            return nothing();
-        return self->resumedUpload(localPath, target, start->survey, start, choice);
-    };
-    options.finished = arrival(target);
-    options.cleared = clearing(start);
-    options.saved = saving(localPath, folder, std::nullopt, SettingText::encode(choice), start);
-    options.stopped = restoring.has_value();
-    options.target = folder;
-    m_queue.enqueue(name, true, folder, std::move(plan), std::move(options));
+    auto job = std::make_unique<MergeUpload>(*this, localPath, folder, choice,
+                                             Start::of(restoring, std::nullopt));
+    job->keep({std::nullopt, SettingText::encode(choice), false});
+    if (restoring)
+        job->state = Transfer::State::Stopped;
+    m_queue.enqueue(std::move(job));
 }
 
 QCoro::Task<UploadSurvey> Uploads::survey(QString localPath, QString target)
@@ -376,18 +353,6 @@ QCoro::Task<QStringList> Uploads::resumedUpload(QString localPath, QString targe
     co_return co_await m_guard(built(std::move(make), start));
 }
 
-Transfer::Cleared Uploads::clearing(std::shared_ptr<Start> start)
-{
-    const QPointer<Uploads> self(this);
-    return [self, start] {
-        if (!self)
-            return;
-        removeTemporaries(self->m_browser, start->temporaries);
-        if (start->fresh && start->temp)
-            removeTemporaryFolder(self->m_browser, *start->temp);
-    };
-}
-
 void Uploads::removeTemporaryFolder(FileBrowser &browser, const QString &temporary)
 {
     browser.addCleanup(ignoringFailure(browser.operations().discard(temporary, true)));
@@ -450,17 +415,19 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
         const std::optional<int> mode = !options.keepDates && !fresh && existing->isRegularFile()
                                             ? SFTP::permissions(existing->mode)
                                             : std::nullopt;
-        replace(fresh ? std::nullopt : existing, target, local, options, mode, temp, start, folder,
-                arrival(target), {},
-                info.exists() ? std::optional<qint64>(info.size()) : std::nullopt,
-                saving(local, folder, temp, std::nullopt, start, fresh), restoring.has_value());
+        auto job = std::make_unique<ReplaceUpload>(*this, fresh ? std::nullopt : existing, target,
+                                                   local, options, mode, temp, start, folder);
+        job->size = info.exists() ? std::optional<qint64>(info.size()) : std::nullopt;
+        job->keep({temp, std::nullopt, fresh});
+        if (restoring)
+            job->state = Transfer::State::Stopped;
+        replace(std::move(job));
     }
 }
 
 void Uploads::plainUpload(const QString &localPath, const QString &folder,
                           const std::optional<QueuedTransfer> &restoring)
 {
-    const QString target = FileBrowser::joined(folder, RemoteOperations::lastComponent(localPath));
     const std::optional<QueuedTransfer::Stamp> source =
         restoring && restoring->source ? restoring->source : QueuedTransfer::Stamp::of(localPath);
     const std::shared_ptr<Start> start = Start::of(restoring, source);
@@ -470,134 +437,23 @@ void Uploads::plainUpload(const QString &localPath, const QString &folder,
         start->temp = restoring->temp;
         start->fresh = true;
     }
-    queuePlain(localPath, folder, start, arrival(target), clearing(start),
-               saving(localPath, folder, std::nullopt, std::nullopt, start), restoring.has_value());
+    auto job = std::make_unique<PlainUpload>(*this, localPath, folder, start);
+    job->keep({});
+    if (restoring)
+        job->state = Transfer::State::Stopped;
+    m_queue.enqueue(std::move(job));
 }
 
 void Uploads::plainUpload(const QString &localPath, const QString &folder,
-                          Transfer::Finished finished, Transfer::Cleared cleared)
+                          const QString &relayStaging)
 {
     QM_ASSERT_MAIN_THREAD();
     const std::shared_ptr<Start> start =
         Start::of(std::nullopt, QueuedTransfer::Stamp::of(localPath));
     start->keepDates = true;
-    Transfer::Cleared own = clearing(start);
-    queuePlain(
-        localPath, folder, start, std::move(finished),
-        [cleared = std::move(cleared), own = std::move(own)] {
-            if (cleared)
-                cleared();
-            own();
-        },
-        {}, false);
-}
-
-void Uploads::queuePlain(const QString &localPath, const QString &folder,
-                         std::shared_ptr<Start> start, Transfer::Finished finished,
-                         Transfer::Cleared cleared, Transfer::Saved saved, bool stopped)
-{
-    const QString name = RemoteOperations::lastComponent(localPath);
-    const QString target = FileBrowser::joined(folder, name);
-    const bool folderItem = isFolder(localPath);
-    if (folderItem && !start->temp)
-        start->temp = SFTP::tempName(target);
-    const QPointer<Uploads> self(this);
-    Transfer::Lines plan = [self, localPath, folder, target, folderItem,
-                            start]() -> QCoro::Task<QStringList> {
-        if (!self)
-            return nothing();
-        return [](QPointer<Uploads> self, QString localPath, QString folder, QString target,
-                  bool folderItem, std::shared_ptr<Start> start) -> QCoro::Task<QStringList> {
-            SFTPBatch::Options options = self->putOptions(*start);
-            if (folderItem && start->fresh) {
-                // A restored new folder goes on into its temporary: what reached it is ours,
-                // whatever took the target's name meanwhile.
-                start->started = true;
-                co_return co_await self->m_guard(self->intoTemporary(localPath, target, start));
-            }
-            if (folderItem) {
-                std::optional<QString> unsurveyed;
-                try {
-                    start->survey = co_await self->m_guard(self->survey(localPath, target));
-                } catch (const Failure &failure) {
-                    start->survey.reset();
-                    unsurveyed = failure.message();
-                }
-                // Without a survey nothing tells which server files the tree would replace,
-                // and "put -r" writes into each of them in place: only a folder the server
-                // doesn't have yet goes that way. The entry stays unstarted, so that a resume
-                // surveys again rather than taking the server's files for partial uploads.
-                if (unsurveyed) {
-                    const QString name = RemoteOperations::lastComponent(target);
-                    if (!co_await self->m_guard(self->nameFree(folder, name)))
-                        throw SFTPConnection::Failure(
-                            Uploads::tr("Couldn't look through “%1” on the server, so nothing in "
-                                        "it was replaced: %2")
-                                .arg(target, *unsurveyed));
-                }
-                start->started = true;
-                // A folder that is already there is merged from the survey, every file over an
-                // existing one through a temporary name: "put -r" would write into them.
-                if (start->survey && !start->survey->folders.isEmpty() &&
-                    start->survey->folders.first().there)
-                    co_return co_await self->m_guard(
-                        self->merged(*start->survey, ExistingFile::Replace, start));
-                // A new folder goes whole to a hidden name beside its target ("put -r" makes it
-                // there as the copy of the local one), so that a stopped or failed upload leaves
-                // nothing that looks complete; it takes the folder's name once all is there, and
-                // only where the name is still free. A resume goes on into it from the survey.
-                if (start->survey && start->temp) {
-                    const QString temp = *start->temp;
-                    start->fresh = true;
-                    start->survey = start->survey->moved(target, temp);
-                    options.recursive = true;
-                    SFTPBatch lines;
-                    co_return lines.progress()
-                        .put(localPath, temp, options)
-                        .rename(temp, target, SFTPBatch::Rename::Plain)
-                        .runnable();
-                }
-            }
-            start->started = true;
-            options.recursive = true;
-            SFTPBatch lines;
-            co_return lines.progress().put(localPath, folder, options).runnable();
-        }(self, localPath, folder, target, folderItem, start);
-    };
-    TransferQueue::Options options;
-    options.resume = [self, localPath, target, folderItem, start,
-                      plan]() -> QCoro::Task<QStringList> {
-        if (!start->started)
-            return plan();
-        const std::optional<QueuedTransfer::Stamp> now = QueuedTransfer::Stamp::of(localPath);
-        if (now && now != start->source) {
-            start->source = now;
-            return plan();
-        }
-        if (!self)
-            return nothing();
-        if (start->fresh)
-            return self->intoTemporary(localPath, target, start);
-        // A file still as it was when its upload began: what of it reached the server is the
-        // start of it.
-        std::optional<UploadSurvey> first = start->survey;
-        if (!folderItem && !first && now) {
-            first.emplace();
-            first->files.append({target, localPath, now->size, now->modified, std::nullopt});
-        }
-        return self->resumedUpload(localPath, target, std::move(first), start,
-                                   ExistingFile::Replace);
-    };
-    options.finished = std::move(finished);
-    options.cleared = std::move(cleared);
-    if (!folderItem) {
-        const QFileInfo info(localPath);
-        options.size = info.exists() ? std::optional<qint64>(info.size()) : std::nullopt;
-    }
-    options.saved = std::move(saved);
-    options.stopped = stopped;
-    options.target = folder;
-    m_queue.enqueue(name, true, folder, std::move(plan), std::move(options));
+    auto job = std::make_unique<PlainUpload>(*this, localPath, folder, start);
+    job->relayedFrom(relayStaging);
+    m_queue.enqueue(std::move(job));
 }
 
 QCoro::Task<QStringList> Uploads::intoTemporary(QString localPath, QString target,
@@ -649,86 +505,18 @@ QCoro::Task<Replacement> Uploads::replacement(std::optional<RemoteFile> existing
     co_return made;
 }
 
-bool Uploads::replace(const std::optional<RemoteFile> &existing, const QString &target,
-                      const QString &localPath, const SFTPBatch::Options &options,
-                      std::optional<int> mode, const QString &temp, std::shared_ptr<Start> start,
-                      const QString &detail, Transfer::Finished finished, Transfer::Cleared cleared,
-                      std::optional<qint64> size, Transfer::Saved saved, bool stopped)
+bool Uploads::replace(std::unique_ptr<ReplaceUpload> job)
 {
     QM_ASSERT_MAIN_THREAD();
-    if (!SFTPBatch::carries(localPath) || !SFTPBatch::carries(temp) ||
-        !SFTPBatch::carries(target)) {
+    if (!job->carried()) {
         Q_EMIT problem(SFTP::lineBreakRefusal());
         return false;
     }
-    const QPointer<Uploads> self(this);
-    // The whole replace, with the old file's numbers as the server tells them then. A line
-    // too long for sftp fails the entry.
-    const auto whole = [self, existing, localPath, options, temp, target,
-                        mode]() -> QCoro::Task<QStringList> {
-        if (!self)
-            return nothing();
-        return [](QPointer<Uploads> self, std::optional<RemoteFile> existing, QString localPath,
-                  SFTPBatch::Options options, QString temp, QString target,
-                  std::optional<int> mode) -> QCoro::Task<QStringList> {
-            const Replacement made = co_await self->m_guard(
-                self->replacement(existing, localPath, options, temp, target, mode));
-            SFTPBatch lines;
-            co_return lines.progress().append(made.commands()).runnable();
-        }(self, existing, localPath, options, temp, target, mode);
-    };
-    TransferQueue::Options queued;
-    queued.resume = [self, existing, options, temp, target, mode, localPath, start,
-                     whole]() -> QCoro::Task<QStringList> {
-        if (!self)
-            return nothing();
-        const std::optional<QueuedTransfer::Stamp> now = QueuedTransfer::Stamp::of(localPath);
-        // Appended to only where the stamp proves the local file is the one sent before.
-        if (!start->source || now != start->source) {
-            start->source = now;
-            return whole();
-        }
-        return [](QPointer<Uploads> self, std::optional<RemoteFile> existing, QString localPath,
-                  SFTPBatch::Options options, QString temp, QString target, std::optional<int> mode,
-                  std::optional<QueuedTransfer::Stamp> now) -> QCoro::Task<QStringList> {
-            const Replacement made = co_await self->m_guard(
-                self->replacement(existing, localPath, options, temp, target, mode));
-            const std::optional<RemoteFile> partial =
-                co_await self->m_guard(self->m_browser.stamp(temp));
-            const std::optional<qint64> have = partial && partial->isRegularFile()
-                                                   ? std::optional<qint64>(partial->size)
-                                                   : std::nullopt;
-            SFTPBatch lines;
-            co_return lines.progress().append(made.resumed(have, now ? now->size : -1)).runnable();
-        }(self, existing, localPath, options, temp, target, mode, now);
-    };
-    queued.finished = std::move(finished);
-    queued.cleared = [self, cleared, temp] {
-        if (cleared)
-            cleared();
-        if (self)
-            removeTemporaries(self->m_browser, {temp});
-    };
-    queued.size = size;
-    queued.saved = std::move(saved);
-    queued.stopped = stopped;
-    queued.target = RemoteOperations::parentFolder(target);
-    m_queue.enqueue(RemoteOperations::lastComponent(localPath), true, detail, whole,
-                    std::move(queued));
+    m_queue.enqueue(std::move(job));
     return true;
 }
 
 // Arrivals and records -------------------------------------------------------------------
-
-Transfer::Finished Uploads::arrival(const QString &target)
-{
-    const QPointer<Uploads> self(this);
-    return [self, target]() -> QCoro::Task<void> {
-        if (self)
-            self->uploaded(target);
-        return []() -> QCoro::Task<void> { co_return; }();
-    };
-}
 
 void Uploads::uploaded(const QString &path)
 {
@@ -741,31 +529,4 @@ void Uploads::uploaded(const QString &path)
             return;
     }
     Q_EMIT arrived(std::exchange(m_arrivals, {}));
-}
-
-Transfer::Saved Uploads::saving(const QString &localPath, const QString &folder,
-                                std::optional<QString> temp, std::optional<QString> choice,
-                                std::shared_ptr<Start> start, bool fresh)
-{
-    const QPointer<Uploads> self(this);
-    return [self, localPath, folder, temp, choice, start,
-            fresh]() -> std::optional<QueuedTransfer> {
-        if (!self)
-            return std::nullopt;
-        QueuedTransfer record;
-        record.host = self->m_browser.host().id;
-        record.upload = true;
-        record.local = localPath;
-        record.remote = folder;
-        // A folder's temporary while it may be in use: until the first run has chosen the
-        // way, and while the folder goes to it.
-        record.temp = temp ? temp : start->fresh || !start->started ? start->temp : std::nullopt;
-        record.choice = choice;
-        record.started = start->started;
-        if (start->survey)
-            record.before = start->survey->before();
-        record.source = start->source;
-        record.fresh = fresh || start->fresh;
-        return record;
-    };
 }

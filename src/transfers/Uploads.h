@@ -5,7 +5,6 @@
 #include "remote/SFTPBatch.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/QueuedTransfer.h"
-#include "transfers/Transfer.h"
 #include "transfers/UploadLines.h"
 #include "transfers/UploadSurvey.h"
 
@@ -19,6 +18,7 @@
 #include <optional>
 
 class FileBrowser;
+class ReplaceUpload;
 class TransferQueue;
 struct Replacement;
 
@@ -70,6 +70,8 @@ public:
 
     Uploads(FileBrowser &browser, TransferQueue &queue);
 
+    FileBrowser &browser() const { return m_browser; }
+
     // The file side's upload: lists the folder (none: the current one) and lets the policy
     // decide, or asks, what happens to the items whose names are taken. Returns at once.
     void upload(QStringList localPaths, std::optional<QString> into);
@@ -87,23 +89,12 @@ public:
     void upload(const QStringList &localPaths, const QString &folder,
                 const QHash<QString, RemoteFile> &replacing,
                 const std::optional<QueuedTransfer> &restoring);
-    // A plain upload of a local item into folder that no record keeps, with "-p ": a file by
-    // "put -r", a new folder by "put -r" to a temporary name that takes the folder's name when
-    // all of it is there, a folder the server has merged into it, every file over an existing
-    // one through a temporary name (a folder the server has but that can't be surveyed fails
-    // instead). finished follows success; cleared runs before the entry's own clearing (the
-    // temporaries of a merge, a new folder's temporary).
-    void plainUpload(const QString &localPath, const QString &folder, Transfer::Finished finished,
-                     Transfer::Cleared cleared);
-    // Queues a safe replace of the server file existing at target by the local file, which
-    // takes its owner and group when it is a regular file; without existing, a new file that
-    // moves in from the temporary only where target is still free (else the entry fails).
-    // False (with problem() emitted) when a path can't go into a batch line.
-    bool replace(const std::optional<RemoteFile> &existing, const QString &target,
-                 const QString &localPath, const SFTPBatch::Options &options,
-                 std::optional<int> mode, const QString &temp, std::shared_ptr<Start> start,
-                 const QString &detail, Transfer::Finished finished, Transfer::Cleared cleared,
-                 std::optional<qint64> size, Transfer::Saved saved, bool stopped);
+    // A plain upload (PlainUpload) that no record keeps, with "-p ", of a copy between
+    // servers staged in relayStaging, which goes with the entry's end.
+    void plainUpload(const QString &localPath, const QString &folder, const QString &relayStaging);
+    // Queues a safe replace (ReplaceUpload). False (with problem() emitted) when a path can't
+    // go into a batch line.
+    bool replace(std::unique_ptr<ReplaceUpload> job);
 
     // The entries of a server folder that items go into, by name; none, with problem() saying
     // so, when the folder can't be read.
@@ -121,6 +112,19 @@ public:
                                            std::shared_ptr<Start> start, ExistingFile choice);
     // A finished upload's server path; after the last one, arrived() tells them all.
     void uploaded(const QString &path);
+    // The lines that finish a new folder's upload into its temporary (start's temp) against
+    // a survey of it, then give the temporary the target's name, which fails where the name
+    // was taken meanwhile.
+    QCoro::Task<QStringList> intoTemporary(QString localPath, QString target,
+                                           std::shared_ptr<Start> start);
+    // Nothing of that name is in the server folder; false also when the folder can't be read.
+    QCoro::Task<bool> nameFree(QString folder, QString name);
+    // The replacement of a server file by a local one, with the old file's numbers.
+    QCoro::Task<Replacement> replacement(std::optional<RemoteFile> existing, QString localPath,
+                                         SFTPBatch::Options options, QString temp, QString target,
+                                         std::optional<int> mode);
+    // The put options of an upload under the current settings.
+    SFTPBatch::Options putOptions(const Start &start) const;
 
     // The local item is a folder (a link to one too).
     static bool isFolder(const QString &localPath);
@@ -145,20 +149,6 @@ private:
                const std::optional<QueuedTransfer> &restoring);
     void plainUpload(const QString &localPath, const QString &folder,
                      const std::optional<QueuedTransfer> &restoring);
-    void queuePlain(const QString &localPath, const QString &folder, std::shared_ptr<Start> start,
-                    Transfer::Finished finished, Transfer::Cleared cleared, Transfer::Saved saved,
-                    bool stopped);
-    // The lines that finish a new folder's upload into its temporary (start's temp) against
-    // a survey of it, then give the temporary the target's name, which fails where the name
-    // was taken meanwhile.
-    QCoro::Task<QStringList> intoTemporary(QString localPath, QString target,
-                                           std::shared_ptr<Start> start);
-    // Nothing of that name is in the server folder; false also when the folder can't be read.
-    QCoro::Task<bool> nameFree(QString folder, QString name);
-    // The replacement of a server file by a local one, with the old file's numbers.
-    QCoro::Task<Replacement> replacement(std::optional<RemoteFile> existing, QString localPath,
-                                         SFTPBatch::Options options, QString temp, QString target,
-                                         std::optional<int> mode);
     // The survey with the owners and groups of the server files it replaces as numbers,
     // where the server knows the names.
     QCoro::Task<UploadSurvey> numbered(UploadSurvey survey);
@@ -168,16 +158,8 @@ private:
     // temporaries go to start. Throws when no batch can carry them.
     QCoro::Task<QStringList> built(std::function<UploadLines::Made(const UploadLines &)> make,
                                    std::shared_ptr<Start> start);
-    // Clearing an entry removes the temporaries its last run left on the server (close()
-    // waits for that).
-    Transfer::Cleared clearing(std::shared_ptr<Start> start);
     // The lines that remove what a merge's earlier run left at temporary names.
     static QStringList removals(const QStringList &temporaries);
-    SFTPBatch::Options putOptions(const Start &start) const;
-    Transfer::Finished arrival(const QString &target);
-    Transfer::Saved saving(const QString &localPath, const QString &folder,
-                           std::optional<QString> temp, std::optional<QString> choice,
-                           std::shared_ptr<Start> start, bool fresh = false);
 
     FileBrowser &m_browser;
     TransferQueue &m_queue;

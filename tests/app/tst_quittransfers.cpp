@@ -131,7 +131,7 @@ private Q_SLOTS:
         const QUuid uploading = list.at(1).id;
         QVERIFY(list.at(1).upload);
         queue.stop(uploading);
-        QVERIFY(list.find(uploading)->stopped);
+        QVERIFY(list.find(uploading)->isStopped());
         QVERIFY(list.at(0).isRunning());
 
         // A copy to the same fixture reached under another name: a relay through a staging
@@ -192,8 +192,8 @@ private Q_SLOTS:
         QVERIFY(browser);
         const TransferList &again = TransferQueue::of(*browser).transfers();
         QTRY_COMPARE_WITH_TIMEOUT(again.count(), 2, 20000);
-        QVERIFY(again.at(0).stopped && !again.at(0).upload);
-        QVERIFY(again.at(1).stopped && again.at(1).upload);
+        QVERIFY(again.at(0).isStopped() && !again.at(0).upload);
+        QVERIFY(again.at(1).isStopped() && again.at(1).upload);
         QTRY_COMPARE(browser->transfers()->status().stopped, 2);
         QCOMPARE(localNames().filter(StagingName), staging);
         QVERIFY(QString::fromUtf8(remote(QStringLiteral("ls -a")))

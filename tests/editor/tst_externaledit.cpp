@@ -100,7 +100,7 @@ private:
     {
         int done = 0;
         for (qsizetype row = 0; row < list().count(); ++row)
-            done += list().at(row).done ? 1 : 0;
+            done += list().at(row).isDone() ? 1 : 0;
         return done;
     }
     int failedEntries()

@@ -522,7 +522,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(list().find(id)->progress.fraction > 0.01, 20000);
         TransferQueue &queue = TransferQueue::of(*m_browser);
         queue.stop(id);
-        QVERIFY(list().find(id)->stopped);
+        QVERIFY(list().find(id)->isStopped());
         if (changed)
             flushServer(QStringLiteral("printf more >> big"));
         settings().set(Settings::FilesSpeedLimit, qint64(0));

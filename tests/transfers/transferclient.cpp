@@ -124,7 +124,7 @@ int main(int argc, char **argv)
         if (resumed || !shown || list.count() < saved)
             return;
         for (qsizetype row = 0; row < list.count(); ++row) {
-            if (!list.at(row).stopped) {
+            if (!list.at(row).isStopped()) {
                 fail(QStringLiteral("A restored transfer is not stopped."));
                 return;
             }
@@ -159,7 +159,7 @@ int main(int argc, char **argv)
                 fail(*entry.error);
                 return;
             }
-            pending = pending || !entry.done;
+            pending = pending || !entry.isDone();
         }
         if (!pending && list.count() > 0 && followedUp >= list.count())
             QCoreApplication::exit(0);

@@ -213,7 +213,7 @@ private Q_SLOTS:
         m_browser->open(row(*m_browser, decoded),
                         [folder]() -> std::optional<QString> { return folder; });
         QCOMPARE(list().count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone(), 20000);
         QTRY_COMPARE(m_browser->downloaded(), 1);
         QCOMPARE(rawNames(folder), QList<QByteArray>{name});
         QCOMPARE(rawContent(folder, name), QByteArray("data"));
@@ -249,7 +249,7 @@ private Q_SLOTS:
         QVERIFY2(gets.first().endsWith(QLatin1Char(' ') + *SFTP::escape(staging)),
                  qPrintable(gets.first()));
 
-        QTRY_VERIFY_WITH_TIMEOUT(entry(id).done, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(id).isDone(), 30000);
         QTRY_COMPARE(m_browser->downloaded(), 1);
         QCOMPARE(rawNames(local()), QList<QByteArray>{"big"});
         QVERIFY(!Downloads::staging().contains(staging));
@@ -324,7 +324,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(list().count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone(), 20000);
         QTRY_COMPARE(m_browser->downloaded(), 1);
         if (outcome == QLatin1String("beside")) {
             QCOMPARE(rawNames(local()), (QList<QByteArray>{"report 2.txt", "report.txt"}));
@@ -368,7 +368,7 @@ private Q_SLOTS:
 
         m_browser->download({row(*m_browser, decoded)}, local(), false);
         QCOMPARE(list().count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone(), 20000);
         QTRY_COMPARE(m_browser->downloaded(), 1);
         QList<QByteArray> expected{name};
         if (lookAlike != name)
@@ -401,7 +401,7 @@ private Q_SLOTS:
 
         m_browser->download({row(*m_browser, QStringLiteral("report.txt"))}, local(), false);
         QCOMPARE(list().count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone(), 20000);
         QTRY_COMPARE(m_browser->downloaded(), 1);
         QCOMPARE(rawNames(local()), (QList<QByteArray>{"report 2.txt", "report.txt"}));
         QCOMPARE(content(local(QStringLiteral("report.txt"))), QByteArray("old"));
@@ -479,7 +479,7 @@ private Q_SLOTS:
         const QString partial = QDir(stagingIn(local())).filePath(file);
         QVERIFY(arriving(partial));
         queue().stop(id);
-        QVERIFY(entry(id).stopped);
+        QVERIFY(entry(id).isStopped());
         QTRY_VERIFY(queue().slots().going().isEmpty());
         const qint64 had = QFileInfo(partial).size();
         QVERIFY2(had > 0 && had < BigSize, qPrintable(QString::number(had)));
@@ -492,7 +492,7 @@ private Q_SLOTS:
         settings().set(Settings::FilesSpeedLimit, qint64(0));
         m_sshd.clearBatches();
         queue().resume(id);
-        QTRY_VERIFY_WITH_TIMEOUT(entry(id).done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(id).isDone(), 20000);
         QTRY_COMPARE(m_browser->downloaded(), 1);
         const QStringList gets = getLines();
         QCOMPARE(gets.size(), 1);
@@ -539,7 +539,7 @@ private Q_SLOTS:
         QVERIFY(giveToNobody(local()));
         {
             Unprivileged nobody;
-            QTRY_VERIFY_WITH_TIMEOUT(entry(id).done || entry(id).error, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(entry(id).isDone() || entry(id).error, 30000);
         }
         QCOMPARE(entry(id).error, std::nullopt);
         QCOMPARE(m_browser->downloaded(), 1);
@@ -573,7 +573,7 @@ private Q_SLOTS:
         QVERIFY(QFile::setPermissions(folder, writable));
         const QString denied = systemMessage(EACCES);
         QCOMPARE(entry(id).error, std::optional<QString>(denied));
-        QVERIFY(!entry(id).done);
+        QVERIFY(!entry(id).isDone());
         QCOMPARE(queue().status().failure, std::optional<QString>(denied));
         QCOMPARE(m_browser->problem(), std::optional<QString>(denied));
         QCOMPARE(m_browser->downloaded(), 0);
@@ -583,7 +583,7 @@ private Q_SLOTS:
 
         m_sshd.clearBatches();
         queue().resume(id);
-        QTRY_VERIFY_WITH_TIMEOUT(entry(id).done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(id).isDone(), 20000);
         QTRY_COMPARE(m_browser->downloaded(), 1);
         QCOMPARE(m_sshd.batches(RemoteText::decode),
                  QList<QStringList>{QStringList{QStringLiteral("progress")}});
@@ -663,7 +663,7 @@ private Q_SLOTS:
         // Room again: the resume fetches the whole file.
         QVERIFY(::umount2(QFile::encodeName(volume).constData(), 0) == 0);
         queue().resume(id);
-        QTRY_VERIFY_WITH_TIMEOUT(entry(id).done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(id).isDone(), 20000);
         QCOMPARE(QFileInfo(volume + QStringLiteral("/big")).size(), 1000000);
     }
 
@@ -842,7 +842,7 @@ private Q_SLOTS:
         const QUuid id = list().at(0).id;
         QTRY_VERIFY_WITH_TIMEOUT(entry(id).error, 20000);
         QCOMPARE(entry(id).error, std::optional<QString>(message));
-        QVERIFY(!entry(id).done);
+        QVERIFY(!entry(id).isDone());
         const QString staging = stagingIn(folder);
         QCOMPARE(rawNames(folder), QList<QByteArray>{QFileInfo(staging).fileName().toUtf8()});
         QCOMPARE(rawNames(staging), QList<QByteArray>());

@@ -243,7 +243,7 @@ private Q_SLOTS:
         }
         QCOMPARE(list().count(), ids.size());
         for (qsizetype i = 0; i < ids.size(); ++i) {
-            QVERIFY(list().at(i).done);
+            QVERIFY(list().at(i).isDone());
             QCOMPARE(list().at(i).name, RemoteOperations::lastComponent(ids.at(i)));
         }
         QCOMPARE(getLines().size(), ids.size());

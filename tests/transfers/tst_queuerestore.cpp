@@ -59,14 +59,14 @@ private:
         queue().resumeAll();
         const auto ended = [this] {
             for (qsizetype row = 0; row < list().count(); ++row) {
-                if (!list().at(row).done && !list().at(row).error)
+                if (!list().at(row).isDone() && !list().at(row).error)
                     return false;
             }
             return list().count() > 0;
         };
         QTRY_VERIFY_WITH_TIMEOUT(ended(), 20000);
         for (qsizetype row = 0; row < list().count(); ++row)
-            QVERIFY2(list().at(row).done,
+            QVERIFY2(list().at(row).isDone(),
                      qPrintable(list().at(row).error.value_or(QStringLiteral("(no error)"))));
     }
 
@@ -110,7 +110,7 @@ private:
         if (!listed || list().count() != count)
             return false;
         for (qsizetype row = 0; row < count; ++row) {
-            if (!list().at(row).stopped)
+            if (!list().at(row).isStopped())
                 return false;
         }
         return true;
@@ -251,6 +251,53 @@ private Q_SLOTS:
         }
         // Back in the list, the record is the list's to keep; done, it is kept no more.
         QTRY_COMPARE(QueuedTransfer::load(settings()), QList<QueuedTransfer>());
+    }
+
+    // Each kind of upload and the download, back in the list as it was saved, keep the record
+    // they were made from until they run again.
+    void savedAgain_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("download") << "download";
+        QTest::newRow("replace") << "replace";
+        QTest::newRow("new file") << "new file";
+        QTest::newRow("new folder") << "new folder";
+        QTest::newRow("merge") << "merge";
+    }
+    void savedAgain()
+    {
+        QFETCH(QString, kind);
+        QueuedTransfer record;
+        if (kind == QLatin1String("download")) {
+            remote(QStringLiteral("printf abcdefghij > big"));
+            QVERIFY(writeMakingFolders(local(Staging + QStringLiteral("/big")), "abcde"));
+            record = download(QStringLiteral("big"));
+            record.temp = local(Staging);
+            record.source = serverStamp(QStringLiteral("big"));
+        } else if (kind == QLatin1String("merge")) {
+            QVERIFY(writeMakingFolders(local(QStringLiteral("site/index.html")), "<p>"));
+            remote(QStringLiteral("mkdir site"));
+            record = upload(local(QStringLiteral("site")));
+            record.choice = QStringLiteral("skip");
+        } else {
+            const bool folder = kind == QLatin1String("new folder");
+            const QString item = folder ? QStringLiteral("site") : QStringLiteral("a.txt");
+            QVERIFY(writeMakingFolders(local(folder ? QStringLiteral("site/a.txt") : item),
+                                       "0123456789"));
+            if (kind == QLatin1String("replace"))
+                remote(QStringLiteral("printf old > ") + item);
+            record = upload(local(item));
+            record.temp =
+                m_work + QStringLiteral("/.") + item + QStringLiteral(".quillmere-") + Tag;
+            record.started = true;
+            record.source = QueuedTransfer::Stamp::of(record.local);
+            record.fresh = kind != QLatin1String("replace");
+            if (folder)
+                record.before.emplace();
+        }
+        connectWith({record});
+        QVERIFY(listedStopped(1));
+        QCOMPARE(queue().saved(), QList<QueuedTransfer>{record});
     }
 
     // A merge's record goes back through the policy it went through; a choice that is no

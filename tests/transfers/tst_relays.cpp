@@ -128,7 +128,7 @@ private:
             QTRY_COMPARE_WITH_TIMEOUT(list.count(), count, 20000);
             for (qsizetype row = 0; row < count; ++row) {
                 QTRY_VERIFY_WITH_TIMEOUT(!list.at(row).isPending(), 30000);
-                QVERIFY2(list.at(row).done, qPrintable(list.at(row).error.value_or(QString())));
+                QVERIFY2(list.at(row).isDone(), qPrintable(list.at(row).error.value_or(QString())));
             }
         }
     }
@@ -486,7 +486,7 @@ private Q_SLOTS:
         remote(QStringLiteral("chmod 755 into/site/locked"));
         QCOMPARE(contentOf(QStringLiteral("into/site/a.txt")), QStringLiteral("old a"));
         QCOMPARE(contentOf(QStringLiteral("into/site/locked/x.txt")), QStringLiteral("old x"));
-        QVERIFY(!sent.at(0).done);
+        QVERIFY(!sent.at(0).isDone());
         const QString error = sent.at(0).error.value_or(QString());
         QVERIFY2(error.startsWith(QStringLiteral("Couldn't look through “%1/site” on the server, "
                                                  "so nothing in it was replaced: ")
@@ -582,7 +582,7 @@ private Q_SLOTS:
             const QString partial = QDir(staging.first()).filePath(item);
             QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partial).size() > 0, 20000);
             from().stop(fetch);
-            QVERIFY(from().transfers().find(fetch)->stopped);
+            QVERIFY(from().transfers().find(fetch)->isStopped());
             QTRY_VERIFY_WITH_TIMEOUT(from().slots().going().isEmpty(), 10000);
         }
         TransferQueue &failing = upload ? to() : from();
@@ -642,7 +642,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(partial() > 0, 20000);
         QVERIFY(to().transfers().find(send)->isRunning());
         to().stop(send);
-        QVERIFY(to().transfers().find(send)->stopped);
+        QVERIFY(to().transfers().find(send)->isStopped());
         QTRY_VERIFY_WITH_TIMEOUT(to().slots().going().isEmpty(), 10000);
         const qint64 sent = partial();
         QVERIFY2(sent > 0 && sent < 600000, qPrintable(QString::number(sent)));
@@ -664,7 +664,7 @@ private Q_SLOTS:
         }
         settings().set(Settings::FilesSpeedLimit, qint64(0));
         to().resume(send);
-        QTRY_VERIFY_WITH_TIMEOUT(to().transfers().find(send)->done, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(to().transfers().find(send)->isDone(), 30000);
         QCOMPARE(names(QStringLiteral("into")), QStringList{QStringLiteral("site")});
         QCOMPARE(remote(QStringLiteral("cmp from/site/big into/site/big && echo same")),
                  QByteArray("same\n"));
@@ -703,7 +703,7 @@ private Q_SLOTS:
 
         settings().set(Settings::FilesSpeedLimit, qint64(0));
         from().resume(fetch);
-        QTRY_VERIFY_WITH_TIMEOUT(from().transfers().find(fetch)->done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(from().transfers().find(fetch)->isDone(), 20000);
         QTRY_COMPARE(relayFolders(), QStringList());
         QTRY_COMPARE(registered(), QStringList());
         QCOMPARE(names(QStringLiteral("into")), QStringList());

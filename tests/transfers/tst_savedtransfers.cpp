@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "PlannedTransfer.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
 #include "model/Host.h"
@@ -40,13 +41,14 @@ class TestSavedTransfers : public QObject {
     // Adds a stopped entry that keeps saved across a quit.
     static QUuid keep(TransferQueue &queue, const QueuedTransfer &saved, int *cleared = nullptr)
     {
-        TransferQueue::Options options;
+        PlannedTransfer::Options options;
         if (cleared)
             options.cleared = [cleared] { ++*cleared; };
         options.stopped = true;
         options.resume = nothing;
         options.saved = [saved] { return std::optional<QueuedTransfer>(saved); };
-        queue.enqueue(saved.local, true, QString(), Transfer::Lines(nothing), std::move(options));
+        PlannedTransfer::enqueue(queue, saved.local, true, QString(),
+                                 PlannedTransfer::Lines(nothing), std::move(options));
         return queue.transfers().at(queue.transfers().count() - 1).id;
     }
 

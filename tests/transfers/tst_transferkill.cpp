@@ -248,7 +248,7 @@ private:
 
             settings().set(Settings::FilesSpeedLimit, qint64(0));
             queue.resume(id);
-            QTRY_VERIFY_WITH_TIMEOUT(list.find(id)->done, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(list.find(id)->isDone(), 60000);
         } else {
             const QString socket = m_sockets.next();
             QStringList arguments = clientArguments(client, socket);

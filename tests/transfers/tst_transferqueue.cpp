@@ -1,3 +1,4 @@
+#include "PlannedTransfer.h"
 #include "RemoteChangesFixture.h"
 #include "platform/Cancellation.h"
 #include "platform/TransferSettings.h"
@@ -50,7 +51,7 @@ class TestTransferQueue : public QObject, protected RemoteChangesFixture {
     }
 
     static QCoro::Task<QStringList> lines(QStringList given) { co_return given; }
-    static Transfer::Lines linesOf(const QStringList &given)
+    static PlannedTransfer::Lines linesOf(const QStringList &given)
     {
         return [given] { return lines(given); };
     }
@@ -64,12 +65,13 @@ class TestTransferQueue : public QObject, protected RemoteChangesFixture {
     // its clearings.
     QUuid slow(const QString &local, int *cleared = nullptr)
     {
-        TransferQueue::Options options;
+        PlannedTransfer::Options options;
         options.resume = linesOf(download(QStringLiteral("big"), local));
         if (cleared)
             options.cleared = [cleared] { ++*cleared; };
-        queue().enqueue(local, false, QString(), linesOf(download(QStringLiteral("big"), local)),
-                        std::move(options));
+        PlannedTransfer::enqueue(queue(), local, false, QString(),
+                                 linesOf(download(QStringLiteral("big"), local)),
+                                 std::move(options));
         return list().at(list().count() - 1).id;
     }
 
@@ -147,19 +149,19 @@ private Q_SLOTS:
     void done()
     {
         bool followed = false;
-        TransferQueue::Options options;
+        PlannedTransfer::Options options;
         options.finished = [&followed]() -> QCoro::Task<void> {
             followed = true;
             co_return;
         };
         options.size = 5;
-        const bool succeeded = awaitTask(
-            queue().enqueue(QStringLiteral("small"), false, QStringLiteral("to here"),
-                            linesOf(download(QStringLiteral("small"), QStringLiteral("small"))),
-                            std::move(options)));
+        const bool succeeded = awaitTask(PlannedTransfer::enqueue(
+            queue(), QStringLiteral("small"), false, QStringLiteral("to here"),
+            linesOf(download(QStringLiteral("small"), QStringLiteral("small"))),
+            std::move(options)));
         QVERIFY(succeeded);
         const Transfer &only = list().at(0);
-        QVERIFY(only.done && only.started && !only.error && !only.stopped);
+        QVERIFY(only.isDone() && !only.error);
         QVERIFY(only.finishedAt);
         QCOMPARE(only.kind(), Transfer::Class::Done);
         QTRY_VERIFY(followed);
@@ -184,11 +186,11 @@ private Q_SLOTS:
     {
         QFETCH(bool, planFails);
         QFETCH(QString, error);
-        Transfer::Lines plan =
-            planFails ? Transfer::Lines(refusing)
+        PlannedTransfer::Lines plan =
+            planFails ? PlannedTransfer::Lines(refusing)
                       : linesOf(download(QStringLiteral("missing"), QStringLiteral("missing")));
-        QVERIFY(!awaitTask(
-            queue().enqueue(QStringLiteral("missing"), false, QString(), std::move(plan), {})));
+        QVERIFY(!awaitTask(PlannedTransfer::enqueue(queue(), QStringLiteral("missing"), false,
+                                                    QString(), std::move(plan), {})));
         const Transfer &only = list().at(0);
         QVERIFY(only.error);
         if (!error.isEmpty())
@@ -214,7 +216,7 @@ private Q_SLOTS:
         QSignalSpy changes(&list(), &QAbstractItemModel::dataChanged);
         QTRY_VERIFY_WITH_TIMEOUT(reported(first), 15000);
         QVERIFY(entry(first).isRunning());
-        QVERIFY(!entry(second).started);
+        QVERIFY(entry(second).state == Transfer::State::Queued);
         for (const QList<QVariant> &change : std::as_const(changes)) {
             QCOMPARE(change.at(0).toModelIndex().row(), 0);
             QCOMPARE(change.at(1).toModelIndex().row(), 0);
@@ -229,7 +231,7 @@ private Q_SLOTS:
 
         const int logged = int(logLines().size());
         queue().stop(first);
-        QVERIFY(entry(first).stopped && entry(first).started);
+        QVERIFY(entry(first).isStopped());
         QCOMPARE(entry(first).kind(), Transfer::Class::Failed);
         QCOMPARE(logLines().size(), logged + 1);
         QCOMPARE(lastLogged().value(4), QStringLiteral("stopped"));
@@ -241,9 +243,9 @@ private Q_SLOTS:
 
         settings().set(Settings::FilesSpeedLimit, qint64(0));
         queue().resume(first);
-        QVERIFY(!entry(first).stopped && !entry(first).started);
+        QVERIFY(entry(first).state == Transfer::State::Queued);
         QCOMPARE(entry(first).progress, SFTP::Progress());
-        QTRY_VERIFY_WITH_TIMEOUT(entry(first).done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(first).isDone(), 20000);
         QCOMPARE(QFileInfo(m_local.filePath(QStringLiteral("one"))).size(), qint64(4000000));
     }
 
@@ -256,13 +258,13 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(reported(one), 15000);
         queue().stop(one);
         queue().resume(one);
-        QTRY_VERIFY_WITH_TIMEOUT(entry(one).started, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(one).state != Transfer::State::Queued, 15000);
         const QUuid two = slow(QStringLiteral("two"));
         const QUuid three = slow(QStringLiteral("three"));
         QTRY_VERIFY_WITH_TIMEOUT(reported(two), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(reported(one), 15000);
         QCOMPARE(queue().slots().going().size(), 2);
-        QVERIFY(!entry(three).started);
+        QVERIFY(entry(three).state == Transfer::State::Queued);
         QCOMPARE(queue().slots().waitingCount(), 1);
     }
 
@@ -276,19 +278,19 @@ private Q_SLOTS:
         };
         auto other = std::make_unique<Other>();
         Other *held = other.get();
-        queue().enqueue(QStringLiteral("copy"), false, QString(),
-                        [held]() -> QCoro::Task<QStringList> {
-                            co_await held->guard(pause(1000));
-                            co_return QStringList();
-                        },
-                        {});
+        PlannedTransfer::enqueue(queue(), QStringLiteral("copy"), false, QString(),
+                                 [held]() -> QCoro::Task<QStringList> {
+                                     co_await held->guard(pause(1000));
+                                     co_return QStringList();
+                                 },
+                                 {});
         const QUuid copy = list().at(0).id;
-        QTRY_VERIFY(entry(copy).started);
-        queue().enqueue(QStringLiteral("next"), false, QString(),
-                        download(QStringLiteral("small"), QStringLiteral("next")));
+        QTRY_VERIFY(entry(copy).state != Transfer::State::Queued);
+        PlannedTransfer::enqueue(queue(), QStringLiteral("next"), false, QString(),
+                                 download(QStringLiteral("small"), QStringLiteral("next")));
         const QUuid next = list().at(1).id;
         other.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(entry(next).done, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(next).isDone(), 15000);
         QCOMPARE(entry(copy).error, QStringLiteral("The transfer was cut off."));
     }
 
@@ -297,9 +299,9 @@ private Q_SLOTS:
     void dismissals()
     {
         int cleared = 0;
-        queue().enqueue(QStringLiteral("drag"), false, QString(),
-                        download(QStringLiteral("big"), QStringLiteral("drag")), {}, {},
-                        [&cleared] { ++cleared; });
+        PlannedTransfer::enqueue(queue(), QStringLiteral("drag"), false, QString(),
+                                 download(QStringLiteral("big"), QStringLiteral("drag")), {}, {},
+                                 [&cleared] { ++cleared; });
         const QUuid drag = list().at(0).id;
         QTRY_VERIFY_WITH_TIMEOUT(reported(drag), 15000);
         queue().stop(drag);
@@ -308,23 +310,23 @@ private Q_SLOTS:
         QTRY_VERIFY(queue().slots().going().isEmpty());
 
         settings().set(Settings::FilesSpeedLimit, qint64(0));
-        TransferQueue::Options options;
+        PlannedTransfer::Options options;
         options.stopped = true;
         options.resume = linesOf(download(QStringLiteral("small"), QStringLiteral("later")));
         options.cleared = [&cleared] { ++cleared; };
-        QVERIFY(!awaitTask(
-            queue().enqueue(QStringLiteral("later"), false, QString(), linesOf({}), options)));
+        QVERIFY(!awaitTask(PlannedTransfer::enqueue(queue(), QStringLiteral("later"), false,
+                                                    QString(), linesOf({}), options)));
         const QUuid later = list().at(0).id;
-        QVERIFY(entry(later).stopped && !entry(later).task);
+        QVERIFY(entry(later).isStopped() && !entry(later).task);
         queue().resume(later);
-        QTRY_VERIFY(entry(later).done);
+        QTRY_VERIFY(entry(later).isDone());
         QVERIFY(QFile::exists(m_local.filePath(QStringLiteral("later"))));
         const quint64 generation = entry(later).generation;
         queue().resume(later);
         QCOMPARE(entry(later).generation, generation);
 
-        QVERIFY(!awaitTask(
-            queue().enqueue(QStringLiteral("again"), false, QString(), linesOf({}), options)));
+        QVERIFY(!awaitTask(PlannedTransfer::enqueue(queue(), QStringLiteral("again"), false,
+                                                    QString(), linesOf({}), options)));
         queue().stop(list().at(1).id);
         QCOMPARE(cleared, 2);
         queue().stop(later);
@@ -338,13 +340,13 @@ private Q_SLOTS:
     {
         settings().set(Settings::FilesSpeedLimit, qint64(0));
         endMaster();
-        TransferQueue::Options options;
+        PlannedTransfer::Options options;
         for (const QString &name :
              {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
             options.resume = linesOf(download(QStringLiteral("small"), name));
-            QVERIFY(!awaitTask(queue().enqueue(name, false, QString(),
-                                               linesOf(download(QStringLiteral("small"), name)),
-                                               options)));
+            QVERIFY(!awaitTask(PlannedTransfer::enqueue(
+                queue(), name, false, QString(), linesOf(download(QStringLiteral("small"), name)),
+                options)));
         }
         for (qsizetype row = 0; row < 3; ++row)
             QVERIFY(list().at(row).error);
@@ -357,7 +359,7 @@ private Q_SLOTS:
         queue().resume(c);
         // Queued again while the connection comes back: stop dismisses it.
         queue().stop(c);
-        QTRY_VERIFY_WITH_TIMEOUT(entry(a).done && entry(b).done, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(a).isDone() && entry(b).isDone(), 20000);
         QCOMPARE(reconnected.size(), 1);
         QCOMPARE(list().count(), 2);
         QVERIFY(!QFile::exists(m_local.filePath(QStringLiteral("c"))));
@@ -373,21 +375,24 @@ private Q_SLOTS:
         const QUuid one = slow(QStringLiteral("one"), &cleared);
         const QUuid two = slow(QStringLiteral("two"), &cleared);
         slow(QStringLiteral("three"), &cleared);
-        QTRY_VERIFY_WITH_TIMEOUT(entry(one).started && entry(two).started, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT((entry(one).state != Transfer::State::Queued) &&
+                                     (entry(two).state != Transfer::State::Queued),
+                                 15000);
         queue().stopAll();
         QCOMPARE(list().count(), 2);
         QCOMPARE(cleared, 1);
-        QVERIFY(entry(one).stopped && entry(two).stopped);
+        QVERIFY(entry(one).isStopped() && entry(two).isStopped());
         QTRY_VERIFY(queue().slots().going().isEmpty());
 
         settings().set(Settings::FilesSpeedLimit, qint64(0));
         queue().resumeAll();
-        QTRY_VERIFY_WITH_TIMEOUT(entry(one).done && entry(two).done, 20000);
-        QVERIFY(!awaitTask(queue().enqueue(QStringLiteral("bad"), false, QString(),
-                                           Transfer::Lines(refusing), {})));
-        QVERIFY(!awaitTask(queue().enqueue(
-            QStringLiteral("bad too"), false, QString(), Transfer::Lines(refusing),
-            TransferQueue::Options{{}, {}, [&cleared] { ++cleared; }, {}, {}, false})));
+        QTRY_VERIFY_WITH_TIMEOUT(entry(one).isDone() && entry(two).isDone(), 20000);
+        QVERIFY(
+            !awaitTask(PlannedTransfer::enqueue(queue(), QStringLiteral("bad"), false, QString(),
+                                                PlannedTransfer::Lines(refusing), {})));
+        QVERIFY(!awaitTask(PlannedTransfer::enqueue(
+            queue(), QStringLiteral("bad too"), false, QString(), PlannedTransfer::Lines(refusing),
+            PlannedTransfer::Options{{}, {}, [&cleared] { ++cleared; }, {}, {}, false})));
         queue().clearDone();
         QCOMPARE(list().count(), 2);
         QCOMPARE(cleared, 1);
@@ -403,14 +408,15 @@ private Q_SLOTS:
         settings().set(Settings::FilesSimultaneous, qint64(1));
         QStringList cleared;
         for (const QString &name : {QStringLiteral("one"), QStringLiteral("two")}) {
-            TransferQueue::Options options;
+            PlannedTransfer::Options options;
             options.resume = linesOf(download(QStringLiteral("big"), name));
             options.cleared = [this, &cleared, name] {
                 cleared.append(name);
                 m_browser->addCleanup(touch(name + QStringLiteral(".cleaned")));
             };
-            queue().enqueue(name, false, QString(), linesOf(download(QStringLiteral("big"), name)),
-                            std::move(options));
+            PlannedTransfer::enqueue(queue(), name, false, QString(),
+                                     linesOf(download(QStringLiteral("big"), name)),
+                                     std::move(options));
         }
         QTRY_VERIFY_WITH_TIMEOUT(reported(list().at(0).id), 15000);
         const QUuid running = list().at(0).id;
@@ -453,9 +459,9 @@ private Q_SLOTS:
         settings().set(QString::fromLatin1(Settings::FilesSimultaneous.key), simultaneous);
         settings().set(QString::fromLatin1(Settings::FilesSpeedLimit.key), speed);
         QCOMPARE(queue().slots().limit(), qint64(2));
-        QVERIFY(
-            awaitTask(queue().enqueue(QStringLiteral("small"), false, QString(),
-                                      download(QStringLiteral("small"), QStringLiteral("small")))));
+        QVERIFY(awaitTask(
+            PlannedTransfer::enqueue(queue(), QStringLiteral("small"), false, QString(),
+                                     download(QStringLiteral("small"), QStringLiteral("small")))));
         const QList<QStringList> calls = m_sshd.sftpArguments();
         QCOMPARE(calls.size(), 1);
         const qsizetype at = calls.first().indexOf(QStringLiteral("-l"));
@@ -466,15 +472,18 @@ private Q_SLOTS:
     void trim()
     {
         settings().set(Settings::FilesSimultaneous, qint64(6));
-        QVERIFY(!awaitTask(queue().enqueue(QStringLiteral("failed"), false, QString(),
-                                           Transfer::Lines(refusing), {})));
+        QVERIFY(
+            !awaitTask(PlannedTransfer::enqueue(queue(), QStringLiteral("failed"), false, QString(),
+                                                PlannedTransfer::Lines(refusing), {})));
         settings().set(Settings::FilesLogTransfers, false);
         QList<QUuid> done;
         for (int made = 0; made <= TransferQueue::KeptDone; ++made) {
-            queue().enqueue(QString::number(made), true, QString(), QStringList{});
+            PlannedTransfer::enqueue(queue(), QString::number(made), true, QString(),
+                                     QStringList{});
             done.append(list().at(list().count() - 1).id);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(list().find(done.last()) && list().find(done.last())->done, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(list().find(done.last()) && list().find(done.last())->isDone(),
+                                 60000);
         QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(TransferQueue::KeptDone + 1), 60000);
         QVERIFY(list().at(0).error);
         QVERIFY(!list().find(done.first()));
@@ -500,16 +509,16 @@ private Q_SLOTS:
                    QStringLiteral(" && head -c 1500000 /dev/urandom > mid"));
         for (int made = 0; made < 4; ++made) {
             const QString local = m_local.filePath(QStringLiteral("mid%1").arg(made));
-            queue().enqueue(local, false, QString(),
-                            QStringList{QStringLiteral("progress"),
-                                        QStringLiteral("get ") +
-                                            *SFTP::escape(work + QStringLiteral("/mid")) +
-                                            QLatin1Char(' ') + *SFTP::escape(local)});
+            PlannedTransfer::enqueue(queue(), local, false, QString(),
+                                     QStringList{QStringLiteral("progress"),
+                                                 QStringLiteral("get ") +
+                                                     *SFTP::escape(work + QStringLiteral("/mid")) +
+                                                     QLatin1Char(' ') + *SFTP::escape(local)});
         }
         for (qsizetype row = 0; row < 4; ++row) {
-            QTRY_VERIFY2_WITH_TIMEOUT(list().at(row).done || list().at(row).error,
+            QTRY_VERIFY2_WITH_TIMEOUT(list().at(row).isDone() || list().at(row).error,
                                       qPrintable(QString::number(row)), 60000);
-            QVERIFY2(list().at(row).done, qPrintable(list().at(row).error.value_or(QString())));
+            QVERIFY2(list().at(row).isDone(), qPrintable(list().at(row).error.value_or(QString())));
         }
         awaitTask(m_browser->close());
         m_browser.reset();

@@ -1,3 +1,4 @@
+#include "PlannedTransfer.h"
 #include "RemoteChangesFixture.h"
 #include "platform/TransferSettings.h"
 #include "remote/SFTPText.h"
@@ -51,7 +52,7 @@ private:
                     QLatin1Char(' ') + *SFTP::escape(m_local.filePath(local))};
     }
     static QCoro::Task<QStringList> lines(QStringList given) { co_return given; }
-    static Transfer::Lines linesOf(const QStringList &given)
+    static PlannedTransfer::Lines linesOf(const QStringList &given)
     {
         return [given] { return lines(given); };
     }
@@ -61,7 +62,7 @@ private:
     {
         for (int each = 1; each <= 2; ++each) {
             const QString name = QStringLiteral("entry-%1").arg(each);
-            TransferQueue::Options options;
+            PlannedTransfer::Options options;
             QString file = QStringLiteral("big");
             switch (made) {
             case Made::Going:
@@ -82,24 +83,24 @@ private:
                 options.stopped = true;
                 break;
             }
-            queue().enqueue(name, false, QStringLiteral("/to/here"), linesOf(download(file, name)),
-                            std::move(options));
+            PlannedTransfer::enqueue(queue(), name, false, QStringLiteral("/to/here"),
+                                     linesOf(download(file, name)), std::move(options));
         }
         switch (made) {
         case Made::Going:
             // One holds the only slot, the other waits for it.
             QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isRunning(), 15000);
-            QVERIFY(list().at(1).isPending() && !list().at(1).started);
+            QVERIFY(list().at(1).state == Transfer::State::Queued);
             break;
         case Made::Done:
-            QTRY_VERIFY_WITH_TIMEOUT(list().at(0).done && list().at(1).done, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone() && list().at(1).isDone(), 15000);
             break;
         case Made::Failed:
             QTRY_VERIFY_WITH_TIMEOUT(list().at(0).error && list().at(1).error, 15000);
             break;
         case Made::Stopped:
         case Made::StoppedForGood:
-            QVERIFY(list().at(0).stopped && list().at(1).stopped);
+            QVERIFY(list().at(0).isStopped() && list().at(1).isStopped());
             break;
         }
     }

@@ -105,7 +105,7 @@ private:
         QTRY_COMPARE_WITH_TIMEOUT(list().count(), count, 15000);
         for (qsizetype row = 0; row < count; ++row) {
             QTRY_VERIFY_WITH_TIMEOUT(!list().at(row).isPending(), 30000);
-            QVERIFY2(list().at(row).done, qPrintable(list().at(row).error.value_or(QString())));
+            QVERIFY2(list().at(row).isDone(), qPrintable(list().at(row).error.value_or(QString())));
         }
     }
 
@@ -180,7 +180,7 @@ private:
         QVERIFY2(list().find(id)->isRunning(),
                  qPrintable(list().find(id)->error.value_or(QStringLiteral("ended"))));
         queue().stop(id);
-        QVERIFY(list().find(id)->stopped);
+        QVERIFY(list().find(id)->isStopped());
         QTRY_VERIFY_WITH_TIMEOUT(queue().slots().going().isEmpty(), 10000);
         const qint64 sent = sizeOf(partial);
         QVERIFY2(sent > 0 && sent < 300000, qPrintable(QString::number(sent)));
@@ -525,7 +525,7 @@ private Q_SLOTS:
         QCOMPARE(hashOf(QStringLiteral("dir/locked/x.txt")), x);
         QCOMPARE(names(QStringLiteral("dir")),
                  (QStringList{QStringLiteral("a.txt"), QStringLiteral("locked")}));
-        QVERIFY(!list().at(0).done);
+        QVERIFY(!list().at(0).isDone());
         const QString error = list().at(0).error.value_or(QString());
         QVERIFY2(error.startsWith(QStringLiteral("Couldn't look through “%1/dir” on the server, "
                                                  "so nothing in it was replaced: ")

@@ -1,0 +1,55 @@
+#include "sync/SyncUploadBatch.h"
+
+#include <QCoroTask>
+
+namespace {
+
+QCoro::Task<QStringList> given(QStringList lines)
+{
+    co_return lines;
+}
+
+QCoro::Task<void> nothing()
+{
+    co_return;
+}
+
+} // namespace
+
+SyncUploadBatch::SyncUploadBatch(SyncRun &run, std::shared_ptr<SyncRun::UploadBatch> batch,
+                                 QString name, QString server)
+    : Transfer(std::move(name), true, std::move(server)), m_run(&run), m_batch(std::move(batch))
+{
+}
+
+SyncUploadBatch::~SyncUploadBatch() = default;
+
+QCoro::Task<QStringList> SyncUploadBatch::planned()
+{
+    return given(m_batch->lines);
+}
+
+bool SyncUploadBatch::resumable() const
+{
+    return true;
+}
+
+QCoro::Task<QStringList> SyncUploadBatch::resumed()
+{
+    if (!m_run)
+        return given(m_batch->lines);
+    return m_run->resumedUploads(m_batch);
+}
+
+QCoro::Task<void> SyncUploadBatch::finish()
+{
+    if (!m_run)
+        return nothing();
+    return m_run->uploadsArrived(m_batch);
+}
+
+void SyncUploadBatch::clear()
+{
+    if (m_run)
+        m_run->clearUploads(*m_batch);
+}

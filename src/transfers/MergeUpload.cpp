@@ -1,0 +1,38 @@
+#include "transfers/MergeUpload.h"
+
+#include "files/FileBrowser.h"
+#include "remote/RemoteOperations.h"
+
+#include <QCoroTask>
+
+MergeUpload::MergeUpload(Uploads &uploads, QString localPath, QString folder, ExistingFile choice,
+                         std::shared_ptr<Uploads::Start> start)
+    : UploadJob(uploads, localPath, folder,
+                FileBrowser::joined(folder, RemoteOperations::lastComponent(localPath)),
+                std::move(start)),
+      m_choice(choice)
+{
+    target = m_folder;
+}
+
+MergeUpload::~MergeUpload() = default;
+
+QCoro::Task<QStringList> MergeUpload::planned()
+{
+    UploadSurvey surveyed = co_await m_guard(m_uploads.survey(m_local, m_target));
+    m_start->survey = surveyed;
+    m_start->started = true;
+    co_return co_await m_guard(m_uploads.merged(std::move(surveyed), m_choice, m_start));
+}
+
+bool MergeUpload::resumable() const
+{
+    return true;
+}
+
+QCoro::Task<QStringList> MergeUpload::resumed()
+{
+    if (!m_start->started)
+        return planned();
+    return m_uploads.resumedUpload(m_local, m_target, m_start->survey, m_start, m_choice);
+}

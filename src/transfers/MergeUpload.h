@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/AwaitGuard.h"
+#include "transfers/ExistingFile.h"
+#include "transfers/UploadJob.h"
+
+// A local folder merged into a server folder of its name: its first run surveys both sides,
+// makes the missing folders and sends only what the existing-file choice lets go there; a
+// resume goes on against a fresh survey.
+class MergeUpload : public UploadJob {
+public:
+    MergeUpload(Uploads &uploads, QString localPath, QString folder, ExistingFile choice,
+                std::shared_ptr<Uploads::Start> start);
+    ~MergeUpload() override;
+
+    QCoro::Task<QStringList> planned() override;
+    bool resumable() const override;
+    QCoro::Task<QStringList> resumed() override;
+
+private:
+    const ExistingFile m_choice;
+    // Last: goes first.
+    AwaitGuard m_guard;
+};

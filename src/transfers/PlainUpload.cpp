@@ -1,0 +1,112 @@
+#include "transfers/PlainUpload.h"
+
+#include "files/FileBrowser.h"
+#include "remote/RemoteOperations.h"
+#include "remote/SFTPBatch.h"
+#include "remote/SFTPConnection.h"
+
+#include <QCoroTask>
+#include <QFileInfo>
+
+PlainUpload::PlainUpload(Uploads &uploads, QString localPath, QString folder,
+                         std::shared_ptr<Uploads::Start> start)
+    : UploadJob(uploads, localPath, folder,
+                FileBrowser::joined(folder, RemoteOperations::lastComponent(localPath)),
+                std::move(start)),
+      m_folderItem(Uploads::isFolder(m_local))
+{
+    target = m_folder;
+    if (m_folderItem && !m_start->temp)
+        m_start->temp = SFTP::tempName(m_target);
+    if (!m_folderItem) {
+        const QFileInfo info(m_local);
+        size = info.exists() ? std::optional<qint64>(info.size()) : std::nullopt;
+    }
+}
+
+PlainUpload::~PlainUpload() = default;
+
+QCoro::Task<QStringList> PlainUpload::planned()
+{
+    SFTPBatch::Options options = m_uploads.putOptions(*m_start);
+    if (m_folderItem && m_start->fresh) {
+        // A restored new folder goes on into its temporary: what reached it is ours, whatever
+        // took the target's name meanwhile.
+        m_start->started = true;
+        co_return co_await m_guard(m_uploads.intoTemporary(m_local, m_target, m_start));
+    }
+    if (m_folderItem) {
+        std::optional<QString> unsurveyed;
+        try {
+            m_start->survey = co_await m_guard(m_uploads.survey(m_local, m_target));
+        } catch (const Failure &failure) {
+            m_start->survey.reset();
+            unsurveyed = failure.message();
+        }
+        // Without a survey nothing tells which server files the tree would replace, and
+        // "put -r" writes into each of them in place: only a folder the server doesn't have
+        // yet goes that way. The entry stays unstarted, so that a resume surveys again rather
+        // than taking the server's files for partial uploads.
+        if (unsurveyed) {
+            const QString name = RemoteOperations::lastComponent(m_target);
+            if (!co_await m_guard(m_uploads.nameFree(m_folder, name)))
+                throw SFTPConnection::Failure(
+                    Uploads::tr("Couldn't look through “%1” on the server, so nothing in it was "
+                                "replaced: %2")
+                        .arg(m_target, *unsurveyed));
+        }
+        m_start->started = true;
+        // A folder that is already there is merged from the survey, every file over an
+        // existing one through a temporary name: "put -r" would write into them.
+        if (m_start->survey && !m_start->survey->folders.isEmpty() &&
+            m_start->survey->folders.first().there)
+            co_return co_await m_guard(
+                m_uploads.merged(*m_start->survey, ExistingFile::Replace, m_start));
+        // A new folder goes whole to a hidden name beside its target ("put -r" makes it there
+        // as the copy of the local one), so that a stopped or failed upload leaves nothing
+        // that looks complete; it takes the folder's name once all is there, and only where
+        // the name is still free. A resume goes on into it from the survey.
+        if (m_start->survey && m_start->temp) {
+            const QString temp = *m_start->temp;
+            m_start->fresh = true;
+            m_start->survey = m_start->survey->moved(m_target, temp);
+            options.recursive = true;
+            SFTPBatch lines;
+            co_return lines.progress()
+                .put(m_local, temp, options)
+                .rename(temp, m_target, SFTPBatch::Rename::Plain)
+                .runnable();
+        }
+    }
+    m_start->started = true;
+    options.recursive = true;
+    SFTPBatch lines;
+    co_return lines.progress().put(m_local, m_folder, options).runnable();
+}
+
+bool PlainUpload::resumable() const
+{
+    return true;
+}
+
+QCoro::Task<QStringList> PlainUpload::resumed()
+{
+    if (!m_start->started)
+        return planned();
+    const std::optional<QueuedTransfer::Stamp> now = QueuedTransfer::Stamp::of(m_local);
+    if (now && now != m_start->source) {
+        m_start->source = now;
+        return planned();
+    }
+    if (m_start->fresh)
+        return m_uploads.intoTemporary(m_local, m_target, m_start);
+    // A file still as it was when its upload began: what of it reached the server is the
+    // start of it.
+    std::optional<UploadSurvey> first = m_start->survey;
+    if (!m_folderItem && !first && now) {
+        first.emplace();
+        first->files.append({m_target, m_local, now->size, now->modified, std::nullopt});
+    }
+    return m_uploads.resumedUpload(m_local, m_target, std::move(first), m_start,
+                                   ExistingFile::Replace);
+}

@@ -1,0 +1,63 @@
+#include "transfers/RelayFetch.h"
+
+#include "remote/RemoteOperations.h"
+#include "transfers/Relays.h"
+
+#include <QCoroTask>
+
+namespace {
+
+QCoro::Task<void> nothing()
+{
+    co_return;
+}
+
+} // namespace
+
+RelayFetch::RelayFetch(Downloads &fetcher, Relays *relays, Item item, Downloads::StampBox box,
+                       QString server)
+    : Transfer(RemoteOperations::lastComponent(item.path), false, std::move(server)),
+      m_fetcher(fetcher), m_relays(relays), m_item(std::move(item)), m_box(std::move(box))
+{
+}
+
+RelayFetch::~RelayFetch() = default;
+
+SFTPBatch RelayFetch::batch(bool append) const
+{
+    // With the source item's dates, as the upload sends it on.
+    SFTPBatch::Options fetch;
+    fetch.keepDates = true;
+    fetch.recursive = true;
+    fetch.append = append;
+    SFTPBatch lines;
+    return lines.progress().get(m_item.path, m_item.staging, fetch);
+}
+
+QCoro::Task<QStringList> RelayFetch::planned()
+{
+    return m_fetcher.firstGet(m_item.path, m_box, batch(false));
+}
+
+bool RelayFetch::resumable() const
+{
+    return true;
+}
+
+QCoro::Task<QStringList> RelayFetch::resumed()
+{
+    return m_fetcher.resumedGet(m_item.path, m_item.staging, m_box, batch(false), batch(true));
+}
+
+QCoro::Task<void> RelayFetch::finish()
+{
+    if (!m_relays)
+        return Downloads::unstaged(m_item.staging);
+    m_relays->handOver(m_item.staged, m_item.staging, m_item.folder, m_item.existing);
+    return nothing();
+}
+
+void RelayFetch::clear()
+{
+    Downloads::unstaged(m_item.staging);
+}

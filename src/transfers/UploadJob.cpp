@@ -1,0 +1,88 @@
+#include "transfers/UploadJob.h"
+
+#include "files/FileBrowser.h"
+#include "remote/RemoteOperations.h"
+#include "transfers/Downloads.h"
+
+#include <QCoroTask>
+
+namespace {
+
+QCoro::Task<void> nothing()
+{
+    co_return;
+}
+
+} // namespace
+
+UploadJob::UploadJob(Uploads &uploads, QString localPath, QString folder, QString target,
+                     std::shared_ptr<Uploads::Start> start)
+    : Transfer(RemoteOperations::lastComponent(localPath), true, folder), m_uploads(uploads),
+      m_local(std::move(localPath)), m_folder(std::move(folder)), m_target(std::move(target)),
+      m_start(std::move(start))
+{
+}
+
+UploadJob::~UploadJob() = default;
+
+void UploadJob::keep(Record record)
+{
+    m_record = std::move(record);
+}
+
+void UploadJob::relayedFrom(QString staging)
+{
+    m_relayStaging = std::move(staging);
+}
+
+QCoro::Task<void> UploadJob::finish()
+{
+    // The staging folder goes at once, while the list is shown again.
+    if (m_relayStaging)
+        Downloads::unstaged(*m_relayStaging);
+    m_uploads.uploaded(m_target);
+    return nothing();
+}
+
+void UploadJob::clear()
+{
+    if (m_relayStaging)
+        Downloads::unstaged(*m_relayStaging);
+    removeLeft();
+}
+
+void UploadJob::removeLeft()
+{
+    Uploads::removeTemporaries(m_uploads.browser(), m_start->temporaries);
+    if (m_start->fresh && m_start->temp)
+        Uploads::removeTemporaryFolder(m_uploads.browser(), *m_start->temp);
+}
+
+bool UploadJob::keeps() const
+{
+    return m_record.has_value();
+}
+
+std::optional<QueuedTransfer> UploadJob::saved() const
+{
+    if (!m_record)
+        return std::nullopt;
+    const Uploads::Start &start = *m_start;
+    QueuedTransfer record;
+    record.host = m_uploads.browser().host().id;
+    record.upload = true;
+    record.local = m_local;
+    record.remote = m_folder;
+    // A folder's temporary while it may be in use: until the first run has chosen the way,
+    // and while the folder goes to it.
+    record.temp = m_record->temp                  ? m_record->temp
+                  : start.fresh || !start.started ? start.temp
+                                                  : std::nullopt;
+    record.choice = m_record->choice;
+    record.started = start.started;
+    if (start.survey)
+        record.before = start.survey->before();
+    record.source = start.source;
+    record.fresh = m_record->fresh || start.fresh;
+    return record;
+}
