@@ -1,6 +1,5 @@
 #include "panel/ServerActions.h"
 
-#include "editor/EditRequest.h"
 #include "files/FileBrowser.h"
 #include "files/LocalBrowser.h"
 #include "files/LocalFiles.h"
@@ -44,8 +43,9 @@ Entry separator()
 } // namespace
 
 ServerActions::ServerActions(FilePanelState &panel, PanelRequests &requests, Defaults &settings,
-                             QObject *parent)
-    : QObject(parent), m_panel(panel), m_requests(requests), m_settings(settings)
+                             EditorOpener openEditor, QObject *parent)
+    : QObject(parent), m_panel(panel), m_requests(requests), m_settings(settings),
+      m_openEditor(std::move(openEditor))
 {
 }
 
@@ -100,7 +100,7 @@ QList<ServerActions::Entry> ServerActions::rowEntries(const QSet<QString> &ids) 
     const HostStore *store = m_panel.inputs().store;
     const FileBrowser *browser = m_panel.browser();
     context.favorites = store && browser;
-    context.editor = EditRequest::instance().answered();
+    context.editor = bool(m_openEditor);
     context.editWith = browser && browser->canEdit();
     if (context.favorites && rows.size() == 1)
         context.favorite = store->isFavorite(browser->remotePath(rows.first()), browser->host().id);
@@ -219,7 +219,7 @@ void ServerActions::primary(const QSet<QString> &ids)
     // Only a plain file is edited; a link opens in the list when it leads to a folder that
     // can be listed, and is downloaded otherwise.
     const bool file = row.kind == RemoteFile::Kind::File;
-    if (file && EditRequest::instance().answered() &&
+    if (file && m_openEditor &&
         m_settings.get(Settings::FilesDoubleClick) == Settings::DoubleClick::Edit) {
         edit(*browser, row);
         return;
@@ -236,7 +236,8 @@ void ServerActions::edit(FileBrowser &browser, const RemoteFile &row)
 {
     if (row.leadsToFolder())
         return;
-    EditRequest::instance().open(&browser, row, browser.folder(row));
+    if (m_openEditor)
+        m_openEditor(browser, row, browser.folder(row));
 }
 
 std::optional<RemoteFile> ServerActions::editable(const QSet<QString> &ids) const

@@ -32,7 +32,7 @@ public:
     enum class Command {
         Separator,
         Open,
-        // The built-in editor, while something answers EditRequest.
+        // The built-in editor, when the panel was given one.
         EditHere,
         EditWith,
         QuickLook,
@@ -70,8 +70,15 @@ public:
         bool editWith = false;
     };
 
+    // Opens the built-in editor on file, a row of folder on browser's server. The editor lies
+    // above the panel: the layer that composes a window hands it down.
+    using EditorOpener =
+        std::function<void(FileBrowser &browser, const RemoteFile &file, const QString &folder)>;
+
+    // Without an editor, "Edit in Quillmere" is disabled and a double-click set to "edit"
+    // downloads.
     ServerActions(FilePanelState &panel, PanelRequests &requests, Defaults &settings,
-                  QObject *parent = nullptr);
+                  EditorOpener openEditor = {}, QObject *parent = nullptr);
     ~ServerActions() override;
 
     // The row menu's entries for the rows it was opened for (the outermost rows of its
@@ -152,6 +159,7 @@ private:
     FilePanelState &m_panel;
     PanelRequests &m_requests;
     Defaults &m_settings;
+    const EditorOpener m_openEditor;
     std::optional<QString> m_answer;
     // Last: goes first.
     AwaitGuard m_guard;

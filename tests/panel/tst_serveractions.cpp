@@ -3,7 +3,6 @@
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
-#include "editor/EditRequest.h"
 #include "editor/ExternalEdit.h"
 #include "editor/ExternalEdits.h"
 #include "files/FileBrowser.h"
@@ -109,7 +108,8 @@ class TestServerActions : public QObject {
 
     // A panel's state, requests and actions over browser, all owned by m_owner.
     ServerActions *actionsOf(FileBrowser *browser, bool showLocal = false,
-                             LocalBrowser *local = nullptr)
+                             LocalBrowser *local = nullptr,
+                             ServerActions::EditorOpener openEditor = {})
     {
         PanelInputs inputs;
         inputs.browser = browser;
@@ -121,7 +121,8 @@ class TestServerActions : public QObject {
             m_state = state;
             m_requests = requests;
         }
-        return new ServerActions(*state, *requests, settings(), m_owner.get());
+        return new ServerActions(*state, *requests, settings(), std::move(openEditor),
+                                 m_owner.get());
     }
 
     // Waits until the browser's transfers have all ended; false when one failed.
@@ -521,41 +522,43 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work + QStringLiteral("/deep"), 15000);
     }
 
-    // While the editor answers, "Edit in Quillmere" is offered and asks for it, and so does a
-    // double-click on a file with "filesDoubleClick" "edit"; a folder still opens.
+    // Given an editor, "Edit in Quillmere" is offered and opens it, and so does a double-click
+    // on a file with "filesDoubleClick" "edit"; a folder still opens. Without one, the entry
+    // is there but disabled.
     void editingAsksForTheEditor()
     {
-        EditRequest &request = EditRequest::instance();
-        request.setAnswered(true);
-        const auto unanswered = qScopeGuard([&request] { request.setAnswered(false); });
+        const auto editHere = [](const QList<ServerActions::Entry> &entries) {
+            const auto found =
+                std::find_if(entries.begin(), entries.end(), [](const ServerActions::Entry &entry) {
+                    return entry.command == ServerActions::Command::EditHere;
+                });
+            return found == entries.end() ? std::optional<bool>() : found->enabled;
+        };
+        QCOMPARE(editHere(m_actions->rowEntries({QStringLiteral("a.txt")})), false);
+
         struct Asked {
             FileBrowser *browser;
             QString name;
             QString folder;
         };
         QList<Asked> asked;
-        const QMetaObject::Connection listening =
-            connect(&request, &EditRequest::editRequested, this,
-                    [&asked](FileBrowser *browser, const RemoteFile &file, const QString &folder) {
-                        asked.append({browser, file.name, folder});
-                    });
-        const auto unlistening = qScopeGuard([listening] { disconnect(listening); });
-        const QList<ServerActions::Entry> entries =
-            m_actions->rowEntries({QStringLiteral("a.txt")});
-        QVERIFY(std::any_of(entries.begin(), entries.end(), [](const ServerActions::Entry &entry) {
-            return entry.command == ServerActions::Command::EditHere && entry.enabled;
-        }));
-        m_actions->run(ServerActions::Command::EditHere, {QStringLiteral("a.txt")});
+        ServerActions *actions = actionsOf(
+            m_browser.get(), false, nullptr,
+            [&asked](FileBrowser &browser, const RemoteFile &file, const QString &folder) {
+                asked.append({&browser, file.name, folder});
+            });
+        QCOMPARE(editHere(actions->rowEntries({QStringLiteral("a.txt")})), true);
+        actions->run(ServerActions::Command::EditHere, {QStringLiteral("a.txt")});
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.at(0).browser, m_browser.get());
         QCOMPARE(asked.at(0).name, QStringLiteral("a.txt"));
         QCOMPARE(asked.at(0).folder, m_work);
 
         settings().set(QStringLiteral("filesDoubleClick"), QStringLiteral("edit"));
-        m_actions->primary({QStringLiteral("b.txt")});
+        actions->primary({QStringLiteral("b.txt")});
         QCOMPARE(asked.size(), 2);
         QCOMPARE(asked.at(1).name, QStringLiteral("b.txt"));
-        m_actions->primary({QStringLiteral("deep")});
+        actions->primary({QStringLiteral("deep")});
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work + QStringLiteral("/deep"), 15000);
         QCOMPARE(asked.size(), 2);
     }
@@ -582,13 +585,10 @@ private Q_SLOTS:
                                      listed(*m_browser, QStringLiteral("to-folder")),
                                  15000);
         // Editing is there both ways, so that only the row's kind decides.
-        EditRequest &request = EditRequest::instance();
-        request.setAnswered(true);
-        const auto restored = qScopeGuard([&request] { request.setAnswered(false); });
         int asked = 0;
-        const QMetaObject::Connection listening =
-            connect(&request, &EditRequest::editRequested, this, [&asked] { ++asked; });
-        const auto unlistening = qScopeGuard([listening] { disconnect(listening); });
+        ServerActions *actions =
+            actionsOf(m_browser.get(), false, nullptr,
+                      [&asked](FileBrowser &, const RemoteFile &, const QString &) { ++asked; });
         QList<QUrl> opened;
         const FileManager::OpenerOverride opener([&opened](const QUrl &url) {
             opened.append(url);
@@ -596,7 +596,7 @@ private Q_SLOTS:
         });
         settings().set(QStringLiteral("filesDoubleClick"), doubleClick);
 
-        m_actions->primary({QStringLiteral("to-file")});
+        actions->primary({QStringLiteral("to-file")});
         const QString arrived = localPath(QStringLiteral("downloads/to-file"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(arrived), 15000);
         QVERIFY(transfersEnded(*m_browser));
@@ -608,7 +608,7 @@ private Q_SLOTS:
         QCOMPARE(opened, QList<QUrl>());
 
         // The server names the folder reached by its own path.
-        m_actions->primary({QStringLiteral("to-folder")});
+        actions->primary({QStringLiteral("to-folder")});
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work + QStringLiteral("/deep"), 15000);
         QCOMPARE(asked, 0);
     }

@@ -74,9 +74,7 @@ QuillmereApp::QuillmereApp(Defaults &settings, QObject *parent)
     connect(&SettingsRequest::instance(), &SettingsRequest::openRequested, this,
             &QuillmereApp::showSettings);
     SettingsRequest::instance().setAnswered(true);
-    // The file lists' "Edit in Quillmere" opens the editor; the quit question names the
-    // editors with unsaved changes.
-    FileEditor::answerRequests();
+    // The quit question names the editors with unsaved changes.
     UnsavedEditors::followEditors();
     // However the program ends, the logs are joined and the masters ended.
     connect(qApp, &QCoreApplication::aboutToQuit, this, &QuillmereApp::runTermination);

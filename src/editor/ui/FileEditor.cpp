@@ -1,6 +1,5 @@
 #include "editor/ui/FileEditor.h"
 
-#include "editor/EditRequest.h"
 #include "editor/EditorEvents.h"
 #include "editor/ui/BoxAnswer.h"
 #include "editor/ui/CodeTextView.h"
@@ -78,19 +77,6 @@ FileEditor *FileEditor::of(const QWidget *window)
             return editor;
     }
     return nullptr;
-}
-
-void FileEditor::answerRequests()
-{
-    QM_ASSERT_MAIN_THREAD();
-    EditRequest &request = EditRequest::instance();
-    if (request.answered())
-        return;
-    connect(&request, &EditRequest::editRequested, &request,
-            [](FileBrowser *browser, const RemoteFile &file, const QString &folder) {
-                open(file, folder, browser);
-            });
-    request.setAnswered(true);
 }
 
 void FileEditor::closeAll()

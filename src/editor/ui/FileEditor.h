@@ -41,8 +41,6 @@ public:
     static QList<FileEditor *> unsaved();
     // The editor whose window is window; none for any other.
     static FileEditor *of(const QWidget *window);
-    // Answers the file lists' requests for an editor (EditRequest) from now on.
-    static void answerRequests();
     // At quit, once the user let the changes go: closes every editor without asking.
     static void closeAll();
 

@@ -202,7 +202,7 @@ QWidget *FilePanel::buildServerColumn(const PanelViews &views)
         m_list);
 
     // The rows' menus, keys and actions.
-    m_actions = new ServerActions(*m_state, *m_requests, settings, this);
+    m_actions = new ServerActions(*m_state, *m_requests, settings, views.editor(), this);
     new ServerMenus(*m_actions, m_list);
     connect(m_actions, &ServerActions::uploadsWanted, this, &FilePanel::chooseUploads);
     connect(m_header, &ServerHeader::downloadRequested, this,

@@ -18,6 +18,13 @@ PanelViews PanelViews::withSyncSheet(SyncSheetOpener open) const
     return made;
 }
 
+PanelViews PanelViews::withEditor(ServerActions::EditorOpener open) const
+{
+    PanelViews made = *this;
+    made.m_editor = std::move(open);
+    return made;
+}
+
 PanelViews::Transfers PanelViews::transfers(FileBrowser &browser, Defaults &settings,
                                             QWidget *column) const
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "panel/ServerActions.h"
+
 #include <functional>
 
 class Defaults;
@@ -12,7 +14,8 @@ struct SyncRequest;
 
 // The views of a file panel that the work it commands makes: the transfers drawer at
 // the bottom of a server column with the header's Transfers button that opens it (the
-// transfer queue's), and the synchronize sheet (the folder sync's). The layer that composes a
+// transfer queue's), the synchronize sheet (the folder sync's) and the built-in editor's
+// window. The layer that composes a
 // window says once how each is made and hands this to every panel it makes. A panel without
 // a maker shows no such view. Main thread only.
 class PanelViews {
@@ -38,13 +41,17 @@ public:
     // The same views, with these made by make.
     PanelViews withTransfers(TransfersMaker make) const;
     PanelViews withSyncSheet(SyncSheetOpener open) const;
+    PanelViews withEditor(ServerActions::EditorOpener open) const;
 
     Transfers transfers(FileBrowser &browser, Defaults &settings, QWidget *column) const;
     // A synchronize sheet can be opened: the panels answer "Synchronize…" only then.
     bool canSync() const { return bool(m_syncSheet); }
     QDialog *syncSheet(PanelRequests &requests, const SyncRequest &request, QWidget *parent) const;
+    // Opens the editor's window on a server file; none: the panel offers no built-in editor.
+    const ServerActions::EditorOpener &editor() const { return m_editor; }
 
 private:
     TransfersMaker m_transfers;
     SyncSheetOpener m_syncSheet;
+    ServerActions::EditorOpener m_editor;
 };

@@ -1,5 +1,6 @@
 #include "window/ui/WindowViews.h"
 
+#include "editor/ui/FileEditor.h"
 #include "panel/ui/SyncSheetOpener.h"
 #include "transfers/ui/TransfersDrawer.h"
 
@@ -11,5 +12,8 @@ PanelViews WindowViews::forPanels()
             const TransfersDrawer::Views made = TransfersDrawer::views(browser, settings, column);
             return PanelViews::Transfers{made.drawer, made.button};
         })
-        .withSyncSheet(&SyncSheetOpener::open);
+        .withSyncSheet(&SyncSheetOpener::open)
+        .withEditor([](FileBrowser &browser, const RemoteFile &file, const QString &folder) {
+            FileEditor::open(file, folder, &browser);
+        });
 }
