@@ -4,20 +4,6 @@
 
 #include <QCoroTask>
 
-namespace {
-
-QCoro::Task<QStringList> given(QStringList lines)
-{
-    co_return lines;
-}
-
-QCoro::Task<void> nothing()
-{
-    co_return;
-}
-
-} // namespace
-
 SyncDownloadBatch::SyncDownloadBatch(SyncRun &run, std::shared_ptr<SyncRun::DownloadBatch> batch,
                                      QString name, QString local)
     : Transfer(std::move(name), false, TildePath::abbreviate(local)), m_run(&run),

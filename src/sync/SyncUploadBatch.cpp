@@ -2,20 +2,6 @@
 
 #include <QCoroTask>
 
-namespace {
-
-QCoro::Task<QStringList> given(QStringList lines)
-{
-    co_return lines;
-}
-
-QCoro::Task<void> nothing()
-{
-    co_return;
-}
-
-} // namespace
-
 SyncUploadBatch::SyncUploadBatch(SyncRun &run, std::shared_ptr<SyncRun::UploadBatch> batch,
                                  QString name, QString server)
     : Transfer(std::move(name), true, std::move(server)), m_run(&run), m_batch(std::move(batch))

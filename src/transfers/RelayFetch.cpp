@@ -5,15 +5,6 @@
 
 #include <QCoroTask>
 
-namespace {
-
-QCoro::Task<void> nothing()
-{
-    co_return;
-}
-
-} // namespace
-
 RelayFetch::RelayFetch(Downloads &fetcher, Relays *relays, Item item, Downloads::StampBox box,
                        QString server)
     : Transfer(RemoteOperations::lastComponent(item.path), false, std::move(server)),

@@ -5,20 +5,6 @@
 
 #include <QCoroTask>
 
-namespace {
-
-QCoro::Task<QStringList> given(QStringList lines)
-{
-    co_return lines;
-}
-
-QCoro::Task<void> nothing()
-{
-    co_return;
-}
-
-} // namespace
-
 Transfer::Transfer(QString name, bool upload, QString detail)
     : name(std::move(name)), upload(upload), detail(std::move(detail))
 {
@@ -87,4 +73,14 @@ QCoro::Task<QStringList> Transfer::resumedLines()
     if (placeAgain)
         return given(SFTPBatch().progress().lines());
     return resumed();
+}
+
+QCoro::Task<QStringList> Transfer::given(QStringList lines)
+{
+    co_return lines;
+}
+
+QCoro::Task<void> Transfer::nothing()
+{
+    co_return;
 }

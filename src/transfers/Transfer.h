@@ -109,4 +109,9 @@ public:
     Class kind() const;
     // The lines of a run after a stop or failure.
     QCoro::Task<QStringList> resumedLines();
+
+protected:
+    // For steps that have their answer at once: lines known already, nothing to do.
+    static QCoro::Task<QStringList> given(QStringList lines);
+    static QCoro::Task<void> nothing();
 };

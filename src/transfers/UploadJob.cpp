@@ -6,15 +6,6 @@
 
 #include <QCoroTask>
 
-namespace {
-
-QCoro::Task<void> nothing()
-{
-    co_return;
-}
-
-} // namespace
-
 UploadJob::UploadJob(Uploads &uploads, QString localPath, QString folder, QString target,
                      std::shared_ptr<Uploads::Start> start)
     : Transfer(RemoteOperations::lastComponent(localPath), true, folder), m_uploads(uploads),
