@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -467,6 +468,75 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(
             matches(view.grab().toImage().convertToFormat(QImage::Format_RGB32)),
             qPrintable(difference()), 20000);
+    }
+
+    // Views of one window whose screens scroll in the same frame move their pixels one after
+    // the other, with the window painted once for all of them: each ends up showing what a
+    // whole paint of it shows, round after round.
+    void viewsOfOneWindowScrollingTogether()
+    {
+        std::vector<std::unique_ptr<TerminalSession>> sessions; // outlive the views
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        QList<TerminalView *> views;
+        for (int i = 0; i < 3; ++i) {
+            sessions.push_back(std::make_unique<TerminalSession>());
+            auto *view = new TerminalView(sessions.back().get());
+            view->setCursorStyle(TerminalPrefs::CursorShape::Block, false);
+            const QSize cell = view->cellSize();
+            view->setFixedSize(cell.width() * 60 +
+                                   view->findChild<QScrollBar *>()->sizeHint().width(),
+                               cell.height() * 20);
+            layout->addWidget(view);
+            views << view;
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto shown = [&](TerminalView *view) {
+            return window.screen()
+                ->grabWindow(window.winId())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32)
+                .copy(view->geometry());
+        };
+        const auto whole = [](TerminalView *view) {
+            return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        std::vector<std::unique_ptr<PaintedAreas>> painted;
+        for (TerminalView *view : views)
+            painted.push_back(std::make_unique<PaintedAreas>(view));
+        int line = 0;
+        for (int round = 0; round < 4; ++round) {
+            for (const auto &areas : painted)
+                areas->region = {};
+            // The same pass of the event loop: their frames come at the same tick.
+            for (int i = 0; i < int(sessions.size()); ++i) {
+                QString text;
+                for (int n = 0; n < (round == 0 ? 25 : 3 + i); ++n, ++line)
+                    text += QStringLiteral("\x1b[3%1mview %2 line %3 \x1b[7m%4\x1b[m\r\n")
+                                .arg(line % 8)
+                                .arg(i)
+                                .arg(line)
+                                .arg(QString(line % 40, QLatin1Char('#')));
+                sessions[size_t(i)]->printText(text);
+            }
+            for (const auto &areas : painted)
+                QVERIFY(QTest::qWaitFor([&] { return !areas->region.isEmpty(); }) &&
+                        areas->settle());
+            // Past the first screenful the rows moved: few were drawn.
+            for (size_t i = 0; round > 0 && i < painted.size(); ++i) {
+                qint64 drawn = 0;
+                for (const QRect &area : painted[i]->region)
+                    drawn += qint64(area.width()) * area.height();
+                QVERIFY2(drawn * 2 < qint64(views[i]->width()) * views[i]->height(),
+                         qPrintable(QStringLiteral("round %1, view %2").arg(round).arg(i)));
+            }
+            for (int i = 0; i < int(views.size()); ++i)
+                QTRY_VERIFY2(shown(views[i]) == whole(views[i]),
+                             qPrintable(QStringLiteral("round %1, view %2").arg(round).arg(i)));
+        }
     }
 
     void showsTheEndOfAFlood_data()

@@ -158,8 +158,11 @@ void TerminalView::present()
     if (mayMove) {
         // Pixels are moved only when every one shows the last copy: what is still to be
         // painted is painted first (Qt moves what the view itself asked to be painted along
-        // with the pixels, but not what another widget left behind).
-        QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
+        // with the pixels, but not what another widget left behind). In a tick of the frame
+        // clock that was done as it began, and the views before this one asked only for their
+        // own areas: the window is painted once for all its views, not once for each.
+        if (!FrameClock::instance().inTick())
+            QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
         // A paint of the whole view may have copied the screen anew meanwhile.
         if (m_frame.generation() >= m_nextFrame.generation())
             return;
