@@ -539,6 +539,55 @@ private Q_SLOTS:
         }
     }
 
+    // Views of one window flooded at once: the copies their parsers make while at work are
+    // shown at the next frame, all views' in one paint of the window; once the floods stop,
+    // each view shows its screen as its program left it.
+    void viewsOfOneWindowShowTheEndOfTheirFloods()
+    {
+        std::vector<std::unique_ptr<TerminalSession>> sessions; // outlive the views
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        QList<TerminalView *> views;
+        QList<std::shared_ptr<QSignalSpy>> closed;
+        for (int i = 0; i < 3; ++i) {
+            sessions.push_back(std::make_unique<TerminalSession>());
+            auto *view = new TerminalView(sessions.back().get());
+            view->setCursorStyle(TerminalPrefs::CursorShape::Block, false);
+            const QSize cell = view->cellSize();
+            view->setFixedSize(cell.width() * 80 +
+                                   view->findChild<QScrollBar *>()->sizeHint().width(),
+                               cell.height() * 24);
+            layout->addWidget(view);
+            views << view;
+            closed << std::make_shared<QSignalSpy>(sessions.back().get(), &TerminalSession::closed);
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int i = 0; i < int(sessions.size()); ++i)
+            QVERIFY(sessions[size_t(i)]->start(
+                QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("seq -f \"\033[3%1;1mview %1 line %g\" 1 30000; "
+                                "printf '\033[mthe end of %1'")
+                     .arg(i + 1)},
+                shellEnvironment()));
+        for (const auto &spy : closed)
+            QVERIFY(!spy->isEmpty() || spy->wait(30000));
+        for (int i = 0; i < int(views.size()); ++i) {
+            QTRY_VERIFY(screenText(*views[i]->emulator())
+                            .contains(QStringLiteral("the end of %1").arg(i + 1)));
+            QTRY_VERIFY2(window.screen()
+                                 ->grabWindow(window.winId())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32)
+                                 .copy(views[i]->geometry()) ==
+                             views[i]->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                         qPrintable(QStringLiteral("view %1").arg(i)));
+        }
+    }
+
     void showsTheEndOfAFlood_data()
     {
         QTest::addColumn<int>("rows");
