@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -94,6 +95,29 @@ private:
     std::unique_ptr<BroadcastKeys> m_keys;
 };
 
+// The calling thread's CPU time and the time it waited, ready, for a core (the scheduler's run
+// queue), in microseconds: a key that took long while the thread did little was kept from
+// its core by other work on a busy machine.
+struct ThreadTimes {
+    double cpuUs = 0;
+    double queuedUs = 0;
+};
+
+ThreadTimes threadTimes()
+{
+    ThreadTimes times;
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    times.cpuUs = double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+    if (FILE *file = std::fopen("/proc/thread-self/schedstat", "r")) {
+        long long ran = 0, queued = 0;
+        if (std::fscanf(file, "%lld %lld", &ran, &queued) == 2)
+            times.queuedUs = double(queued) / 1e3;
+        std::fclose(file);
+    }
+    return times;
+}
+
 void relayOneKey(benchmark::State &state)
 {
     const int atPrompt = int(state.range(0));
@@ -105,14 +129,22 @@ void relayOneKey(benchmark::State &state)
     }
     QuillmereTerminalView *source = window.source();
     std::vector<double> times;
+    double worst = -1;
+    ThreadTimes worstTimes;
     for (auto _ : state) {
         QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        const ThreadTimes before = threadTimes();
         QElapsedTimer timer;
         timer.start();
         QApplication::sendEvent(source, &key);
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        const ThreadTimes after = threadTimes();
         state.SetIterationTime(seconds);
         times.push_back(seconds * 1e6);
+        if (times.back() > worst) {
+            worst = times.back();
+            worstTimes = {after.cpuUs - before.cpuUs, after.queuedUs - before.queuedUs};
+        }
         // The programs read what they were sent, outside the measured time.
         QCoreApplication::processEvents();
     }
@@ -121,6 +153,9 @@ void relayOneKey(benchmark::State &state)
     state.counters["median_us"] = times[times.size() / 2];
     state.counters["p99_us"] = times[times.size() * 99 / 100];
     state.counters["worst_us"] = times.back();
+    // Of the slowest key: the main thread's work, and its wait for a core.
+    state.counters["worst_cpu_us"] = worstTimes.cpuUs;
+    state.counters["worst_queued_us"] = worstTimes.queuedUs;
 }
 
 } // namespace
@@ -151,6 +186,16 @@ int main(int argc, char **argv)
                     args, median(summary.values(name, "median_us")),
                     median(summary.values(name, "p99_us")),
                     median(summary.values(name, "worst_us")));
+        const std::vector<double> worst = summary.values(name, "worst_us");
+        const std::vector<double> cpu = summary.values(name, "worst_cpu_us");
+        const std::vector<double> queued = summary.values(name, "worst_queued_us");
+        const auto slowest = std::max_element(worst.begin(), worst.end());
+        if (slowest != worst.end() && cpu.size() == worst.size() && queued.size() == worst.size()) {
+            const size_t at = size_t(slowest - worst.begin());
+            std::printf("    the slowest key of all %.1f us: the main thread worked %.1f us of "
+                        "it and waited for a core %.1f us\n",
+                        *slowest, cpu[at], queued[at]);
+        }
     }
     benchmark::Shutdown();
     return 0;

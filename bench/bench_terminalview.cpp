@@ -188,6 +188,8 @@ public:
                 longestCpuNs = now.cpu - m_last.cpu;
                 longestQueuedNs = now.queued - m_last.queued;
             }
+            if (m_sinceTick.isValid())
+                mostCpuNs = std::max(mostCpuNs, now.cpu - m_last.cpu);
             m_last = now;
             m_sinceTick.start();
         });
@@ -196,6 +198,9 @@ public:
     qint64 longestNs = 0;
     qint64 longestCpuNs = 0;
     qint64 longestQueuedNs = 0;
+    // The most the thread worked between two ticks, in any gap: on a busy machine the longest
+    // gap is mostly a wait for a core, and this is the longest stretch of work.
+    qint64 mostCpuNs = 0;
 
 private:
     QTimer m_timer;
@@ -343,10 +348,12 @@ struct Flood {
     double longestGapMs = 0;
     double gapCpuMs = 0;
     double gapQueuedMs = 0;
+    double mostWorkMs = 0;
     double cores = 0;
     double machineCores = 0;
     double mainBusy = 0;
     double longestKeyMs = 0;
+    double mostKeyCpuMs = 0;
 };
 
 // Keys pressed in the views in turn during a flood, every 20 ms, a letter and a cursor key
@@ -362,12 +369,15 @@ public:
                             letter ? QStringLiteral("x") : QString());
             QElapsedTimer took;
             took.start();
+            const double cpuBefore = threadSeconds();
             QCoreApplication::sendEvent(views[m_next++ % views.size()], &press);
             longestNs = std::max(longestNs, took.nsecsElapsed());
+            mostCpuNs = std::max(mostCpuNs, qint64((threadSeconds() - cpuBefore) * 1e9));
         });
         m_timer.start(20);
     }
     qint64 longestNs = 0;
+    qint64 mostCpuNs = 0; // of any key: the main thread's own work
 
 private:
     QTimer m_timer;
@@ -437,7 +447,9 @@ Flood panes(int count, int rows, int columns, QString &error)
     flood.longestGapMs = double(gaps.longestNs) / 1e6;
     flood.gapCpuMs = double(gaps.longestCpuNs) / 1e6;
     flood.gapQueuedMs = double(gaps.longestQueuedNs) / 1e6;
+    flood.mostWorkMs = double(gaps.mostCpuNs) / 1e6;
     flood.longestKeyMs = double(keys.longestNs) / 1e6;
+    flood.mostKeyCpuMs = double(keys.mostCpuNs) / 1e6;
     return flood;
 }
 
@@ -503,7 +515,9 @@ void eightPanes(benchmark::State &state)
         state.counters["longest_gap_ms"] = many.longestGapMs;
         state.counters["gap_cpu_ms"] = many.gapCpuMs;
         state.counters["gap_queued_ms"] = many.gapQueuedMs;
+        state.counters["most_work_ms"] = many.mostWorkMs;
         state.counters["key_ms"] = many.longestKeyMs;
+        state.counters["key_cpu_ms"] = many.mostKeyCpuMs;
         // Cores at work (this process and the programs; the whole machine) alone and together.
         state.counters["cores_one"] = one.cores;
         state.counters["cores_all"] = many.cores;
@@ -662,10 +676,14 @@ int main(int argc, char **argv)
                 qMax(0.0, summary.best(eight, "longest_gap_ms") - 16),
                 summary.best(eight, "longest_gap_ms"), longestGapPart(summary, eight, "gap_cpu_ms"),
                 longestGapPart(summary, eight, "gap_queued_ms"));
+    std::printf("  the most the main thread worked between two ticks of that timer: %.1f ms (goal: "
+                "at most 16)\n",
+                summary.best(eight, "most_work_ms"));
     const std::vector<double> keys = summary.values(eight, "key_ms");
     std::printf("  a key pressed every 20 ms in the views in turn took the main thread at most "
-                "%.1f ms\n",
-                keys.empty() ? 0.0 : *std::max_element(keys.begin(), keys.end()));
+                "%.1f ms (its own work in a key at most %.2f ms)\n",
+                keys.empty() ? 0.0 : *std::max_element(keys.begin(), keys.end()),
+                summary.best(eight, "key_cpu_ms"));
     benchmark::Shutdown();
     return 0;
 }

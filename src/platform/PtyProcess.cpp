@@ -1,12 +1,12 @@
 #include "platform/PtyProcess.h"
 
 #include "platform/ChildSetup.h"
+#include "platform/PtyInput.h"
 #include "platform/PtyReader.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QSocketNotifier>
-#include <QThread>
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
@@ -129,7 +129,6 @@ bool PtyProcess::start(const QString &program, const QStringList &arguments,
     m_error.clear();
     m_exitCode = 0;
     m_exitStatus = ExitStatus::NormalExit;
-    m_pending.clear();
 
     const QString path = ChildSetup::resolveProgram(program, environment);
     if (path.isEmpty()) {
@@ -220,9 +219,10 @@ bool PtyProcess::start(const QString &program, const QStringList &arguments,
                           : new PtyReader(m_master, PtyReader::DefaultCapacity, this);
     connect(m_reader, &PtyReader::readyRead, this, &PtyProcess::deliverOutput);
     m_sinceDelivery.invalidate();
-    m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
-    m_writeNotifier->setEnabled(false);
-    connect(m_writeNotifier, &QSocketNotifier::activated, this, &PtyProcess::writePending);
+    {
+        const std::lock_guard lock(m_inputMutex);
+        m_input = PtyInput::open(m_master);
+    }
 
     m_pidfd = int(syscall(SYS_pidfd_open, pid, 0));
     if (m_pidfd >= 0) {
@@ -262,51 +262,13 @@ void PtyProcess::setWindowSize(int rows, int columns)
 
 void PtyProcess::write(const QByteArray &data)
 {
-    if (data.isEmpty())
-        return;
-    std::lock_guard lock(m_writeMutex);
-    if (m_master < 0)
-        return;
-    m_pending += data;
-    writePendingLocked();
-}
-
-void PtyProcess::writePending()
-{
-    std::lock_guard lock(m_writeMutex);
-    writePendingLocked();
-}
-
-void PtyProcess::writePendingLocked()
-{
-    // Non-blocking for these writes only: a program that reads no input must not hold up the
-    // interface. (The flag is the reader's too; a read that finds it set waits in poll().)
-    const int flags = m_master >= 0 ? fcntl(m_master, F_GETFL) : -1;
-    if (flags >= 0)
-        fcntl(m_master, F_SETFL, flags | O_NONBLOCK);
-    while (m_master >= 0 && !m_pending.isEmpty()) {
-        const ssize_t written = ::write(m_master, m_pending.constData(), size_t(m_pending.size()));
-        if (written > 0) {
-            m_pending.remove(0, written);
-            continue;
-        }
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        m_pending.clear(); // the terminal is gone: the input has nowhere to go
-        break;
+    std::shared_ptr<PtyInput> input;
+    {
+        const std::lock_guard lock(m_inputMutex);
+        input = m_input;
     }
-    if (flags >= 0 && m_master >= 0)
-        fcntl(m_master, F_SETFL, flags);
-    const bool waiting = m_master >= 0 && !m_pending.isEmpty();
-    if (QThread::currentThread() == thread()) {
-        if (m_writeNotifier)
-            m_writeNotifier->setEnabled(waiting);
-    } else if (waiting) {
-        // The notifier is the owner thread's: it sends the rest from there.
-        QMetaObject::invokeMethod(this, &PtyProcess::writePending, Qt::QueuedConnection);
-    }
+    if (input)
+        input->write(data);
 }
 
 void PtyProcess::deliverOutput()
@@ -432,14 +394,17 @@ void PtyProcess::closeMaster()
     // lock, which a consumer's answer may be waiting for).
     delete m_reader;
     m_reader = nullptr;
-    delete m_writeNotifier;
-    m_writeNotifier = nullptr;
-    std::lock_guard lock(m_writeMutex);
-    m_pending.clear();
-    if (m_master >= 0) {
-        ::close(m_master);
-        m_master = -1;
+    std::shared_ptr<PtyInput> input;
+    {
+        const std::lock_guard lock(m_inputMutex);
+        input = std::exchange(m_input, nullptr);
     }
+    // The input closes the descriptor, once its thread is done with it.
+    if (input)
+        input->close();
+    else if (m_master >= 0)
+        ::close(m_master);
+    m_master = -1;
 }
 
 void PtyProcess::fail(const QString &message)

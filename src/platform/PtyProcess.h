@@ -7,8 +7,10 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <mutex>
 
+class PtyInput;
 class PtyReader;
 class QSocketNotifier;
 class QTimer;
@@ -54,9 +56,10 @@ public:
 
     // Resizes the terminal; the kernel tells the foreground programs (SIGWINCH).
     void setWindowSize(int rows, int columns);
-    // Queues input for the program; what the terminal cannot take at once is sent as it can.
-    // Any thread (an output consumer answers the program from its own): input is sent in the
-    // order of the calls.
+    // Queues input for the program, which goes out on the terminals' input thread (PtyInput):
+    // the caller never waits in the kernel's terminal code. What the terminal cannot take at
+    // once is sent as it can. Any thread (an output consumer answers the program from its
+    // own): input is sent in the order of the calls.
     void write(const QByteArray &data);
     // Hangs up the program's session, as closing a terminal does; kills it when it has not
     // ended after graceMs.
@@ -84,8 +87,6 @@ private:
     bool emitOutput(const QList<QByteArray> &chunks);
     // At the exit: everything the program wrote, then nothing more to read.
     void drainOutput();
-    void writePending();
-    void writePendingLocked();
     void checkExit();
     // The program has ended: its status is kept (it runs no more).
     void reaped(int status);
@@ -100,13 +101,12 @@ private:
     int m_rows = 24;
     int m_columns = 80;
     OutputConsumer m_consumer;
-    std::mutex m_writeMutex; // m_pending, and writing to m_master
-    QByteArray m_pending;
+    std::mutex m_inputMutex; // m_input, which any thread may write to
+    std::shared_ptr<PtyInput> m_input;
     QString m_error;
     int m_exitCode = 0;
     ExitStatus m_exitStatus = ExitStatus::NormalExit;
     PtyReader *m_reader = nullptr;
-    QSocketNotifier *m_writeNotifier = nullptr;
     QSocketNotifier *m_exitNotifier = nullptr;
     QTimer *m_exitPoll = nullptr;
     QTimer *m_killTimer = nullptr;

@@ -1,17 +1,9 @@
 #include "terminal/BroadcastGroup.h"
 
 #include "platform/MainThread.h"
-#include "terminal/PasswordPrompt.h"
 #include "terminal/TerminalSession.h"
 
 #include <algorithm>
-
-namespace {
-bool atPasswordPrompt(const TerminalSession *session)
-{
-    return PasswordPrompt::isAtPasswordPrompt(session->emulator().get(), true);
-}
-} // namespace
 
 BroadcastGroup::BroadcastGroup(QObject *parent) : QObject(parent) {}
 
@@ -48,9 +40,9 @@ QList<TerminalSession *> BroadcastGroup::alongWith(const TerminalSession *source
     if (!source || std::find(all.cbegin(), all.cend(), source) == all.cend())
         return {};
     QList<TerminalSession *> sessions;
-    const bool here = atPasswordPrompt(source);
+    const bool here = source->atPasswordPrompt(true);
     for (TerminalSession *session : all) {
-        if (session == source || atPasswordPrompt(session) == here)
+        if (session == source || session->atPasswordPrompt(true) == here)
             sessions << session;
     }
     return sessions;

@@ -2,6 +2,7 @@
 
 #include "platform/PtyProcess.h"
 #include "terminal/NotificationText.h"
+#include "terminal/PasswordPrompt.h"
 #include "terminal/ScreenCopy.h"
 #include "terminal/SessionLogWriter.h"
 #include "terminal/TerminalTitles.h"
@@ -10,6 +11,16 @@
 
 #include <QPointer>
 #include <QProcessEnvironment>
+
+namespace {
+
+// What the parser keeps of the screen it left, for atPasswordPrompt().
+enum PromptState {
+    AtPrompt = 1,   // counting a full-screen program's
+    FullScreen = 2, // the alternate screen
+};
+
+} // namespace
 
 TerminalSession::TerminalSession(QObject *parent)
     : QObject(parent), m_emulator(std::make_unique<TerminalEmulator>()),
@@ -108,6 +119,14 @@ TerminalSession::Lock TerminalSession::lock() const
 TerminalSession::Lock TerminalSession::tryLock() const
 {
     return Lock(m_mutex, std::try_to_lock);
+}
+
+bool TerminalSession::atPasswordPrompt(bool fullScreenToo) const
+{
+    if (const Lock locked = tryLock(); locked.owns_lock())
+        return PasswordPrompt::isAtPasswordPrompt(m_emulator.get(), fullScreenToo);
+    const int state = m_parsedPrompt;
+    return (state & AtPrompt) && (fullScreenToo || !(state & FullScreen));
 }
 
 void TerminalSession::captureScreen(ScreenCopy &into, qint64 top) const
@@ -326,6 +345,10 @@ void TerminalSession::parse(const QList<QByteArray> &chunks)
             QMetaObject::invokeMethod(
                 this, [this] { Q_EMIT frameReady(); }, Qt::QueuedConnection);
         }
+        if (&chunk == &chunks.back())
+            m_parsedPrompt =
+                (PasswordPrompt::isAtPasswordPrompt(m_emulator.get(), true) ? AtPrompt : 0) |
+                (m_emulator->isAlternateScreen() ? FullScreen : 0);
         if (m_typedWaiting)
             typeWaiting();
     }

@@ -72,6 +72,12 @@ public:
     // it whether its copy of the screen is out of date.
     quint64 generation() const { return m_generation; }
 
+    // Whether the live screen's cursor line reads as a password prompt
+    // (PasswordPrompt::isAtPasswordPrompt), without waiting for the parser: while it is at work,
+    // as the screen was after the last output it parsed. Deciding where a key typed into
+    // many panes goes, or watching every burst of output, never waits for a flood's piece.
+    bool atPasswordPrompt(bool fullScreenToo) const;
+
     // A copy of the screen for a view, made without waiting for the parser: the live screen,
     // or a screenful from line top (kept between the scrollback's first line and the live
     // screen). When the parser is not at work it is made into into at once (true); otherwise
@@ -192,6 +198,8 @@ private:
     std::mutex m_sendMutex;         // a write to the program with its sentToProgram
     std::deque<std::function<void(TerminalEmulator &)>> m_typed; // waiting for the emulator
     std::atomic<bool> m_typedWaiting = false;
+    // The password prompt as the parser left the screen: PromptState's bits.
+    std::atomic<int> m_parsedPrompt = 0;
     std::atomic<bool> m_frameWanted = false;
     std::atomic<qint64> m_frameTop = -1; // where the wanted copy starts (captureScreen)
     std::mutex m_frameMutex;             // the two below

@@ -216,6 +216,43 @@ private Q_SLOTS:
             10000);
     }
 
+    // Whether the session stands at a password prompt is told without waiting for the parser
+    // (typing into all panes asks it of every pane for each key): while the parser is kept
+    // inside a piece of output, as the screen was after the output parsed before.
+    void tellsAPasswordPromptWithoutWaitingForTheParser_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<bool>("fullScreenToo");
+        QTest::addColumn<bool>("atPrompt");
+        QTest::newRow("prompt") << QStringLiteral("[sudo] password for deploy: ") << false << true;
+        QTest::newRow("shell") << QStringLiteral("deploy@server:~$ ") << true << false;
+        QTest::newRow("full screen") << QStringLiteral("\033[?1049hPassword: ") << true << true;
+        QTest::newRow("full screen left out")
+            << QStringLiteral("\033[?1049hPassword: ") << false << false;
+    }
+
+    void tellsAPasswordPromptWithoutWaitingForTheParser()
+    {
+        QFETCH(QString, screen);
+        QFETCH(bool, fullScreenToo);
+        QFETCH(bool, atPrompt);
+        TerminalSession session;
+        ParserHold hold(session);
+        QVERIFY(session.start(QStringLiteral("/bin/sh"),
+                              {QStringLiteral("-c"),
+                               QStringLiteral("stty -echo; printf \"$1\"; read line; "
+                                              "printf '\033]1337;hold\007'; sleep 5"),
+                               QStringLiteral("sh"), screen},
+                              shellEnvironment()));
+        QTRY_VERIFY(screenText(*session.emulator()).contains(QLatin1Char(':')));
+        QCOMPARE(session.atPasswordPrompt(fullScreenToo), atPrompt);
+        session.send(QStringLiteral("\r"));
+        QTRY_COMPARE(hold.holds(), 1);
+        QCOMPARE(session.atPasswordPrompt(fullScreenToo), atPrompt);
+        QVERIFY(!hold.gaveUp()); // nothing waited for the parser
+        hold.release();
+    }
+
     // A flood of reports (a file of titles, say) leaves one delivery waiting for the main
     // thread, with the latest title, folder and clipboard text, one bell and the latest few
     // notifications, and not one event for each: the parser never waits for the interface.

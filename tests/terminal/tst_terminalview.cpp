@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QDeadlineTimer>
 #include <QDesktopServices>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -467,6 +468,124 @@ private Q_SLOTS:
         QTRY_VERIFY2_WITH_TIMEOUT(
             matches(view.grab().toImage().convertToFormat(QImage::Format_RGB32)),
             qPrintable(difference()), 20000);
+    }
+
+    // Views of one window whose screens scroll in the same frame move their pixels one after
+    // the other, with the window painted once for all of them: each ends up showing what a
+    // whole paint of it shows, round after round.
+    void viewsOfOneWindowScrollingTogether()
+    {
+        std::vector<std::unique_ptr<TerminalSession>> sessions; // outlive the views
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        QList<TerminalView *> views;
+        for (int i = 0; i < 3; ++i) {
+            sessions.push_back(std::make_unique<TerminalSession>());
+            auto *view = new TerminalView(sessions.back().get());
+            view->setCursorStyle(TerminalPrefs::CursorShape::Block, false);
+            const QSize cell = view->cellSize();
+            view->setFixedSize(cell.width() * 60 +
+                                   view->findChild<QScrollBar *>()->sizeHint().width(),
+                               cell.height() * 20);
+            layout->addWidget(view);
+            views << view;
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto shown = [&](TerminalView *view) {
+            return window.screen()
+                ->grabWindow(window.winId())
+                .toImage()
+                .convertToFormat(QImage::Format_RGB32)
+                .copy(view->geometry());
+        };
+        const auto whole = [](TerminalView *view) {
+            return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        };
+        std::vector<std::unique_ptr<PaintedAreas>> painted;
+        for (TerminalView *view : views)
+            painted.push_back(std::make_unique<PaintedAreas>(view));
+        int line = 0;
+        for (int round = 0; round < 4; ++round) {
+            for (const auto &areas : painted)
+                areas->region = {};
+            // The same pass of the event loop: their frames come at the same tick.
+            for (int i = 0; i < int(sessions.size()); ++i) {
+                QString text;
+                for (int n = 0; n < (round == 0 ? 25 : 3 + i); ++n, ++line)
+                    text += QStringLiteral("\x1b[3%1mview %2 line %3 \x1b[7m%4\x1b[m\r\n")
+                                .arg(line % 8)
+                                .arg(i)
+                                .arg(line)
+                                .arg(QString(line % 40, QLatin1Char('#')));
+                sessions[size_t(i)]->printText(text);
+            }
+            for (const auto &areas : painted)
+                QVERIFY(QTest::qWaitFor([&] { return !areas->region.isEmpty(); }) &&
+                        areas->settle());
+            // Past the first screenful the rows moved: few were drawn.
+            for (size_t i = 0; round > 0 && i < painted.size(); ++i) {
+                qint64 drawn = 0;
+                for (const QRect &area : painted[i]->region)
+                    drawn += qint64(area.width()) * area.height();
+                QVERIFY2(drawn * 2 < qint64(views[i]->width()) * views[i]->height(),
+                         qPrintable(QStringLiteral("round %1, view %2").arg(round).arg(i)));
+            }
+            for (int i = 0; i < int(views.size()); ++i)
+                QTRY_VERIFY2(shown(views[i]) == whole(views[i]),
+                             qPrintable(QStringLiteral("round %1, view %2").arg(round).arg(i)));
+        }
+    }
+
+    // Views of one window flooded at once: the copies their parsers make while at work are
+    // shown at the next frame, all views' in one paint of the window; once the floods stop,
+    // each view shows its screen as its program left it.
+    void viewsOfOneWindowShowTheEndOfTheirFloods()
+    {
+        std::vector<std::unique_ptr<TerminalSession>> sessions; // outlive the views
+        QWidget window;
+        auto *layout = new QHBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        QList<TerminalView *> views;
+        QList<std::shared_ptr<QSignalSpy>> closed;
+        for (int i = 0; i < 3; ++i) {
+            sessions.push_back(std::make_unique<TerminalSession>());
+            auto *view = new TerminalView(sessions.back().get());
+            view->setCursorStyle(TerminalPrefs::CursorShape::Block, false);
+            const QSize cell = view->cellSize();
+            view->setFixedSize(cell.width() * 80 +
+                                   view->findChild<QScrollBar *>()->sizeHint().width(),
+                               cell.height() * 24);
+            layout->addWidget(view);
+            views << view;
+            closed << std::make_shared<QSignalSpy>(sessions.back().get(), &TerminalSession::closed);
+        }
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int i = 0; i < int(sessions.size()); ++i)
+            QVERIFY(sessions[size_t(i)]->start(
+                QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("seq -f \"\033[3%1;1mview %1 line %g\" 1 30000; "
+                                "printf '\033[mthe end of %1'")
+                     .arg(i + 1)},
+                shellEnvironment()));
+        for (const auto &spy : closed)
+            QVERIFY(!spy->isEmpty() || spy->wait(30000));
+        for (int i = 0; i < int(views.size()); ++i) {
+            QTRY_VERIFY(screenText(*views[i]->emulator())
+                            .contains(QStringLiteral("the end of %1").arg(i + 1)));
+            QTRY_VERIFY2(window.screen()
+                                 ->grabWindow(window.winId())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32)
+                                 .copy(views[i]->geometry()) ==
+                             views[i]->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                         qPrintable(QStringLiteral("view %1").arg(i)));
+        }
     }
 
     void showsTheEndOfAFlood_data()

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <cmath>
 
 namespace {
@@ -24,6 +25,8 @@ FrameClock::FrameClock(QObject *parent) : QObject(parent)
         m_frame.start();
         m_drawnNs = 0;
         m_rate = 0;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        const QScopedValueRollback ticking(m_inTick, true);
         Q_EMIT tick();
     });
 }

@@ -24,6 +24,12 @@ public:
     qint64 drawingLeftNs();
     void drew(qint64 ns);
 
+    // Whether tick() is being emitted. Each tick starts with the windows' pending paints, so
+    // that a view whose screen scrolled in it may move its pixels without painting its window
+    // first: what is left to paint in it then is what the views of the tick asked for
+    // themselves, each within its own area, and the window is painted once for all of them.
+    bool inTick() const { return m_inTick; }
+
 Q_SIGNALS:
     void tick();
 
@@ -38,4 +44,5 @@ private:
     // The frame under way, and the drawing done in it.
     QElapsedTimer m_frame;
     qint64 m_drawnNs = 0;
+    bool m_inTick = false;
 };

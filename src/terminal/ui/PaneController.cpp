@@ -8,7 +8,6 @@
 #include "platform/TildePath.h"
 #include "terminal/BroadcastGroup.h"
 #include "terminal/PaneState.h"
-#include "terminal/PasswordPrompt.h"
 #include "terminal/SessionLogs.h"
 #include "terminal/SshStart.h"
 #include "terminal/TerminalRef.h"
@@ -144,7 +143,7 @@ void PaneController::watchOutput()
     // One row, the cursor's, per burst of output: a flood costs nothing more here.
     bool atPrompt = false;
     if (m_view)
-        atPrompt = PasswordPrompt::isAtPasswordPrompt(m_view->emulator().get(), false);
+        atPrompt = m_view->session()->atPasswordPrompt(false);
     m_state->outputArrived(atPrompt);
 }
 

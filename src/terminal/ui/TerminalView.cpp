@@ -116,7 +116,8 @@ void TerminalView::scheduleRepaint()
 void TerminalView::refresh()
 {
     if (m_frameStale) {
-        update(); // the whole screen is copied and drawn anyway
+        m_copyReady = false; // made before the view changed: no longer what it shows
+        update();            // the whole screen is copied and drawn anyway
         return;
     }
     // The last copy is shown whole before the next is made: first what the last paint left.
@@ -125,28 +126,46 @@ void TerminalView::refresh()
         scheduleRepaint();
         return;
     }
+    // The parser's copy, made since the last tick (a paint of the whole view may have copied
+    // the screen anew meanwhile: the older copy is dropped).
+    const bool presented =
+        std::exchange(m_copyReady, false) && m_nextFrame.generation() > m_frame.generation();
+    if (presented)
+        present();
     if (m_session->generation() == m_frame.generation())
         return;
-    if (copyScreen(m_nextFrame))
+    if (!copyScreen(m_nextFrame))
+        return; // the parser makes it (frameReady)
+    // One copy shown a tick: its rows are painted before the next moves them.
+    if (!presented) {
         present();
+    } else {
+        m_copyReady = true;
+        scheduleRepaint();
+    }
 }
 
 void TerminalView::frameReady()
 {
     if (!m_session->takeFrame(m_nextFrame))
         return;
+    const ScreenCopy *made = &m_nextFrame;
     if (!m_frameStale) {
-        present();
+        // Shown at the next tick, with the other views' copies: the window is painted once
+        // for all of them, within the frame's drawing time, rather than once for each copy
+        // as it comes (output that floods several views would keep the main thread at it).
+        m_copyReady = true;
+        scheduleRepaint();
     } else {
         std::swap(m_frame, m_nextFrame);
         adopt();
         update();
+        made = &m_frame;
     }
     // Made for where the view was before it scrolled again: once more from where it is.
-    const qint64 wanted = m_pinnedTop
-                              ? qBound(m_frame.firstLine(), *m_pinnedTop, m_frame.screenTop())
-                              : m_frame.screenTop();
-    if (m_frame.top() != wanted)
+    const qint64 wanted = m_pinnedTop ? qBound(made->firstLine(), *m_pinnedTop, made->screenTop())
+                                      : made->screenTop();
+    if (made->top() != wanted)
         redrawAll();
 }
 
@@ -158,8 +177,11 @@ void TerminalView::present()
     if (mayMove) {
         // Pixels are moved only when every one shows the last copy: what is still to be
         // painted is painted first (Qt moves what the view itself asked to be painted along
-        // with the pixels, but not what another widget left behind).
-        QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
+        // with the pixels, but not what another widget left behind). In a tick of the frame
+        // clock that was done as it began, and the views before this one asked only for their
+        // own areas: the window is painted once for all its views, not once for each.
+        if (!FrameClock::instance().inTick())
+            QCoreApplication::sendPostedEvents(window(), QEvent::UpdateRequest);
         // A paint of the whole view may have copied the screen anew meanwhile.
         if (m_frame.generation() >= m_nextFrame.generation())
             return;

@@ -176,6 +176,8 @@ private:
     // made anew (after a change that the view made itself) before the next paint.
     ScreenCopy m_frame;
     ScreenCopy m_nextFrame;
+    // m_nextFrame holds a copy the parser made, to be shown at the next tick.
+    bool m_copyReady = false;
     bool m_frameStale = true;
     bool m_frameHasSelection = false;
     QTimer *m_blink;

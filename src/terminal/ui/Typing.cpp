@@ -1,12 +1,12 @@
 #include "terminal/ui/Typing.h"
 
-#include "terminal/PasswordPrompt.h"
+#include "terminal/TerminalSession.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 
 namespace {
 bool atPasswordPrompt(const QuillmereTerminalView *view)
 {
-    return view && PasswordPrompt::isAtPasswordPrompt(view->emulator().get(), true);
+    return view && view->session()->atPasswordPrompt(true);
 }
 } // namespace
 
