@@ -3,6 +3,7 @@
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
+#include "TestShards.h"
 #include "files/FileBrowser.h"
 #include "model/Host.h"
 #include "platform/Cancellation.h"
@@ -712,5 +713,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFileBrowser)
+QUILLMERE_TEST_GUILESS_MAIN_SHARDED(TestFileBrowser)
 #include "tst_filebrowser.moc"

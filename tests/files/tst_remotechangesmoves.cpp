@@ -1,4 +1,5 @@
 #include "RemoteChangesFixture.h"
+#include "TestShards.h"
 
 // New folders and files, renames, moves and copies on the server through the remote
 // browser, against a real sshd: each test builds a small tree, runs one operation and checks
@@ -513,5 +514,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestRemoteChangesMoves)
+QUILLMERE_TEST_GUILESS_MAIN_SHARDED(TestRemoteChangesMoves)
 #include "tst_remotechangesmoves.moc"

@@ -2,6 +2,7 @@
 #include "MemoryVolume.h"
 #include "RawNames.h"
 #include "RemoteChangesFixture.h"
+#include "TestShards.h"
 #include "Unprivileged.h"
 #include "platform/TildePath.h"
 #include "platform/TransferSettings.h"
@@ -906,5 +907,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDownloads)
+QUILLMERE_TEST_GUILESS_MAIN_SHARDED(TestDownloads)
 #include "tst_downloads.moc"

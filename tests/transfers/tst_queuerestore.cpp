@@ -1,5 +1,6 @@
 #include "LocalFileBytes.h"
 #include "RemoteChangesFixture.h"
+#include "TestShards.h"
 #include "files/LocalName.h"
 #include "remote/LocalPaths.h"
 #include "transfers/QueuedTransfer.h"
@@ -534,5 +535,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestQueueRestore)
+QUILLMERE_TEST_GUILESS_MAIN_SHARDED(TestQueueRestore)
 #include "tst_queuerestore.moc"
