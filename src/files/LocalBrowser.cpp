@@ -2,6 +2,7 @@
 
 #include "files/FileTree.h"
 #include "files/FolderMap.h"
+#include "files/FolderWatch.h"
 #include "files/NameFilter.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationHub.h"
@@ -12,7 +13,6 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemWatcher>
 #include <QFuture>
 #include <QPromise>
 #include <QStandardPaths>
@@ -60,7 +60,7 @@ bool isFolder(const QString &path)
 
 LocalBrowser::LocalBrowser(const QString &folder, const Defaults &settings, QObject *parent)
     : FileSource(parent), m_settings(settings),
-      m_folder(absoluteClean(folder, QDir::currentPath())), m_watcher(new QFileSystemWatcher(this)),
+      m_folder(absoluteClean(folder, QDir::currentPath())), m_watch(new FolderWatch(this)),
       m_changeTimer(new QTimer(this))
 {
     QM_ASSERT_MAIN_THREAD();
@@ -70,8 +70,7 @@ LocalBrowser::LocalBrowser(const QString &folder, const Defaults &settings, QObj
         // One listing per changed folder, however many changes it reported.
         relist(std::exchange(m_changes, {}));
     });
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
-            &LocalBrowser::directoryChanged);
+    connect(m_watch, &FolderWatch::directoryChanged, this, &LocalBrowser::directoryChanged);
     connect(&NotificationHub::instance(), &NotificationHub::nameFiltersChanged, this,
             &LocalBrowser::reload);
     for (auto signal : {&LocalBrowser::folderChanged, &LocalBrowser::filesChanged,
@@ -169,10 +168,7 @@ void LocalBrowser::endLoading()
 
 QSet<QString> LocalBrowser::watched() const
 {
-    QSet<QString> ids;
-    for (auto it = m_watched.cbegin(); it != m_watched.cend(); ++it)
-        ids.insert(it.key());
-    return ids;
+    return m_watchedIds;
 }
 
 FileListing LocalBrowser::listing() const
@@ -275,7 +271,8 @@ QCoro::Task<std::optional<bool>> LocalBrowser::open(QString folder, bool remembe
     }
     if (m_taken.value(QString()) < ticket)
         m_taken.insert(QString(), ticket);
-    rewatch();
+    // Answered once the folder is watched, so that no change made after is missed.
+    co_await rewatch();
     co_return true;
 }
 
@@ -336,6 +333,7 @@ void LocalBrowser::toggle(const RemoteFile &row)
     setOpened(opened);
     load(id);
     watch(id);
+    watching();
 }
 
 void LocalBrowser::close(const QString &id)
@@ -351,9 +349,11 @@ void LocalBrowser::close(const QString &id)
     if (children.size() != m_children.size())
         setChildren(children);
     for (const QString &closed : gone) {
-        unwatch(closed);
+        m_watched.remove(closed);
         m_taken.remove(closed);
     }
+    if (!gone.isEmpty())
+        watching();
 }
 
 void LocalBrowser::reload()
@@ -407,49 +407,58 @@ QCoro::Task<void> LocalBrowser::reloaded()
 
 void LocalBrowser::watch(const QString &id)
 {
-    unwatch(id);
     const QString path = place(id);
     // Qt names a path by its UTF-8: a folder whose name is not would be watched under the
     // name of another.
-    if (QFile::encodeName(path) != LocalPaths::bytes(path))
+    if (QFile::encodeName(path) != LocalPaths::bytes(path)) {
+        m_watched.remove(id);
         return;
-    const bool shared = std::find(m_watched.cbegin(), m_watched.cend(), path) != m_watched.cend();
-    // A folder the system refuses (its watch limit reached) is not watched.
-    if (!shared && !m_watcher->addPath(path))
-        return;
+    }
     m_watched.insert(id, path);
 }
 
-void LocalBrowser::unwatch(const QString &id)
+QCoro::Task<void> LocalBrowser::watching()
 {
-    const auto found = m_watched.constFind(id);
-    if (found == m_watched.cend())
-        return;
-    const QString path = *found;
-    m_watched.erase(found);
-    if (std::find(m_watched.cbegin(), m_watched.cend(), path) == m_watched.cend())
-        m_watcher->removePath(path);
+    // The watches are made on the watch's own thread; this one only learns which the system
+    // refused. A later request answers for itself.
+    const quint64 request = ++m_watchRequests;
+    // The folder first ("" sorts first), then each expanded one inside it: where the system's
+    // watch limit is reached, the shown folder has its watch.
+    QStringList paths;
+    for (const QString &id : sortedIds(QSet<QString>(m_watched.keyBegin(), m_watched.keyEnd()))) {
+        const QString path = m_watched.value(id);
+        if (!paths.contains(path))
+            paths.append(path);
+    }
+    const QStringList refused = co_await m_guard.awaited<QStringList>(m_watch->watchOnly(paths));
+    if (request != m_watchRequests)
+        co_return;
+    // A folder the system refuses (its watch limit reached, a folder gone) is not watched.
+    m_watchedIds.clear();
+    for (auto it = m_watched.begin(); it != m_watched.end();) {
+        if (refused.contains(it.value())) {
+            it = m_watched.erase(it);
+        } else {
+            m_watchedIds.insert(it.key());
+            ++it;
+        }
+    }
 }
 
-void LocalBrowser::rewatch()
+QCoro::Task<void> LocalBrowser::rewatch()
 {
     // The shown folder and its expanded folders. A watch still live on the same path stays as
-    // it is: watching a folder makes the system mark every entry in it, which for a large
-    // folder holds this thread for milliseconds.
+    // it is: watching a folder makes the system mark every entry in it.
     QSet<QString> wanted = m_opened;
     wanted.insert(QString());
-    const QStringList live = m_watcher->directories();
     const QStringList ids = m_watched.keys();
     for (const QString &id : ids) {
-        const QString path = m_watched.value(id);
-        if (!wanted.contains(id) || path != place(id) || !live.contains(path))
-            unwatch(id);
+        if (!wanted.contains(id))
+            m_watched.remove(id);
     }
-    // The folder first ("" sorts first), then each expanded one inside it.
-    for (const QString &id : sortedIds(wanted)) {
-        if (!m_watched.contains(id))
-            watch(id);
-    }
+    for (const QString &id : std::as_const(wanted))
+        watch(id);
+    return watching();
 }
 
 void LocalBrowser::directoryChanged(const QString &path)

@@ -253,8 +253,9 @@ private Q_SLOTS:
         QVERIFY(expand(QStringLiteral("docs")));
         const FileListing before = m_browser->listing();
         const FolderHistory<QString> history = m_browser->history();
+        // Watches are made on a thread of their own.
+        QTRY_COMPARE(m_browser->watched(), (QSet<QString>{QString(), QStringLiteral("docs")}));
         const QSet<QString> watched = m_browser->watched();
-        QCOMPARE(watched, (QSet<QString>{QString(), QStringLiteral("docs")}));
 
         QCOMPARE(awaitTask(m_browser->open(path(name), true)), std::optional<bool>(false));
         QCOMPARE(m_browser->problem(), std::optional<QString>(problem));
@@ -372,7 +373,7 @@ private Q_SLOTS:
         QVERIFY(QDir(path(QStringLiteral("docs"))).removeRecursively());
         QTRY_VERIFY(m_browser->opened().isEmpty());
         QVERIFY(m_browser->children().isEmpty());
-        QCOMPARE(m_browser->watched(), QSet<QString>{QString()});
+        QTRY_COMPARE(m_browser->watched(), QSet<QString>{QString()});
         QTRY_VERIFY(!ids(m_browser->files()).contains(QStringLiteral("docs")));
         QCOMPARE(m_browser->problem(), std::nullopt);
     }
