@@ -24,11 +24,11 @@
 // The shown folder and its expanded folders: opening, listing, watching and the history.
 
 struct LocalBrowser::Read {
+    // When they equal the previous ones the reading was given: those, shared.
     QList<RemoteFile> rows;
     std::optional<QString> failure;
     // The rows equal the previous ones the reading was given.
     bool same = false;
-    QList<RemoteFile> previous;
 };
 
 namespace {
@@ -136,7 +136,8 @@ void LocalBrowser::setHighlighted(const QStringList &ids)
 
 void LocalBrowser::setFiles(const QList<RemoteFile> &files)
 {
-    m_files = files;
+    // The rows left may be the last hold on a large folder's.
+    freedOffThread(std::exchange(m_files, files));
     Q_EMIT filesChanged();
 }
 
@@ -150,7 +151,7 @@ void LocalBrowser::setOpened(const QSet<QString> &opened)
 
 void LocalBrowser::setChildren(const QHash<QString, QList<RemoteFile>> &children)
 {
-    m_children = children;
+    freedOffThread(std::exchange(m_children, children));
     Q_EMIT childrenChanged();
 }
 
@@ -223,8 +224,12 @@ QCoro::Task<LocalBrowser::Read> LocalBrowser::reading(QString path, QString pare
                 return result;
             }
             // Compared here: a large folder that did not change costs the main thread nothing.
+            // Whichever list is not kept is freed here too.
             result.same = result.rows == previous;
-            result.previous = std::move(previous);
+            if (result.same)
+                result.rows = std::move(previous);
+            else
+                previous = {};
             return result;
         });
     co_return co_await m_guard.awaited<Read>(std::move(read));
@@ -258,7 +263,7 @@ QCoro::Task<std::optional<bool>> LocalBrowser::open(QString folder, bool remembe
         m_opened.clear();
         m_children.clear();
         m_folder = path;
-        m_files = read.rows;
+        freedOffThread(std::exchange(m_files, read.rows));
         if (expanded)
             Q_EMIT openedChanged();
         if (children)
@@ -266,7 +271,7 @@ QCoro::Task<std::optional<bool>> LocalBrowser::open(QString folder, bool remembe
         Q_EMIT folderChanged();
         Q_EMIT filesChanged();
     } else if (m_taken.value(QString()) < ticket &&
-               (!read.same || !m_files.isSharedWith(read.previous))) {
+               (!read.same || !m_files.isSharedWith(read.rows))) {
         setFiles(read.rows);
     }
     if (m_taken.value(QString()) < ticket)
@@ -291,7 +296,7 @@ QCoro::Task<bool> LocalBrowser::list()
         co_return false;
     }
     m_taken.insert(QString(), ticket);
-    if (!read.same || !m_files.isSharedWith(read.previous))
+    if (!read.same || !m_files.isSharedWith(read.rows))
         setFiles(read.rows);
     co_return true;
 }
@@ -300,8 +305,7 @@ QCoro::Task<void> LocalBrowser::load(QString id)
 {
     const QString folder = m_folder;
     const quint64 ticket = ++m_readings;
-    const QList<RemoteFile> previous = m_children.value(id);
-    const Read read = co_await reading(place(id), id, previous);
+    const Read read = co_await reading(place(id), id, m_children.value(id));
     if (folder != m_folder || !m_opened.contains(id) || m_taken.value(id) > ticket)
         co_return;
     if (read.failure) {
@@ -311,7 +315,7 @@ QCoro::Task<void> LocalBrowser::load(QString id)
     }
     m_taken.insert(id, ticket);
     const auto current = m_children.constFind(id);
-    if (current != m_children.cend() && read.same && current->isSharedWith(read.previous))
+    if (current != m_children.cend() && read.same && current->isSharedWith(read.rows))
         co_return;
     QHash<QString, QList<RemoteFile>> children = m_children;
     children.insert(id, read.rows);
