@@ -7,6 +7,9 @@
 #include <QFileSystemWatcher>
 #include <QFuture>
 #include <QMetaObject>
+#include <QMutex>
+#include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -18,7 +21,7 @@ SerialQueue &watching()
 }
 
 // Runs work on the watcher's thread, after the work asked for before.
-template <typename Work> auto onWatcherThread(QFileSystemWatcher *watcher, Work &&work)
+template <typename Work> auto onWatcherThread(QObject *watcher, Work &&work)
 {
     auto packaged = packageWork(std::forward<Work>(work));
     QMetaObject::invokeMethod(watcher, std::move(packaged.job), Qt::QueuedConnection);
@@ -27,13 +30,43 @@ template <typename Work> auto onWatcherThread(QFileSystemWatcher *watcher, Work 
 
 } // namespace
 
-FolderWatch::FolderWatch(QObject *parent) : QObject(parent), m_watcher(new QFileSystemWatcher)
+// The folders changed since the main thread last took them: a folder whose entries change by
+// the thousand is reported for each batch the system hands over, and the main thread hears of
+// it once until it took the news.
+struct FolderWatch::Changes {
+    QMutex mutex;
+    QSet<QString> folders;
+};
+
+// The watcher, telling of changed folders only when none were waiting.
+class FolderWatch::Watcher : public QFileSystemWatcher {
+    Q_OBJECT
+public:
+    explicit Watcher(std::shared_ptr<Changes> changes) : m_changes(std::move(changes))
+    {
+        connect(this, &QFileSystemWatcher::directoryChanged, this, [this](const QString &folder) {
+            const QMutexLocker lock(&m_changes->mutex);
+            const bool first = m_changes->folders.isEmpty();
+            m_changes->folders.insert(folder);
+            if (first)
+                Q_EMIT changed();
+        });
+    }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    std::shared_ptr<Changes> m_changes;
+};
+
+FolderWatch::FolderWatch(QObject *parent)
+    : QObject(parent), m_changes(std::make_shared<Changes>()), m_watcher(new Watcher(m_changes))
 {
     QM_ASSERT_MAIN_THREAD();
-    // Connected before the move: the watcher's signals come from its thread and are queued
-    // to this one, and dropped once this object is gone.
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, &FolderWatch::directoryChanged,
-            Qt::QueuedConnection);
+    // Connected before the move: the watcher's news come from its thread and are queued to
+    // this one, and dropped once this object is gone.
+    connect(m_watcher, &Watcher::changed, this, &FolderWatch::takeChanges, Qt::QueuedConnection);
     watching().adopt(m_watcher);
 }
 
@@ -43,10 +76,23 @@ FolderWatch::~FolderWatch()
     m_watcher->deleteLater();
 }
 
+void FolderWatch::takeChanges()
+{
+    QSet<QString> taken;
+    {
+        const QMutexLocker lock(&m_changes->mutex);
+        taken.swap(m_changes->folders);
+    }
+    QStringList folders(taken.cbegin(), taken.cend());
+    std::sort(folders.begin(), folders.end());
+    for (const QString &folder : std::as_const(folders))
+        Q_EMIT directoryChanged(folder);
+}
+
 QFuture<QStringList> FolderWatch::watchOnly(const QStringList &folders)
 {
     QM_ASSERT_MAIN_THREAD();
-    QFileSystemWatcher *watcher = m_watcher;
+    Watcher *watcher = m_watcher;
     return onWatcherThread(watcher, [watcher, folders] {
         const QStringList live = watcher->directories();
         QStringList gone;
@@ -72,6 +118,8 @@ QFuture<QStringList> FolderWatch::watchOnly(const QStringList &folders)
 
 QFuture<QStringList> FolderWatch::folders() const
 {
-    QFileSystemWatcher *watcher = m_watcher;
+    Watcher *watcher = m_watcher;
     return onWatcherThread(watcher, [watcher] { return watcher->directories(); });
 }
+
+#include "FolderWatch.moc"

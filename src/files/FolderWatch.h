@@ -2,8 +2,8 @@
 
 #include <QObject>
 #include <QStringList>
+#include <memory>
 
-class QFileSystemWatcher;
 template <typename T> class QFuture;
 
 // Watches local folders for changes on a thread of its own: asking the system to watch a
@@ -26,10 +26,18 @@ public:
     QFuture<QStringList> folders() const;
 
 Q_SIGNALS:
-    // Something in a watched folder changed, or the folder itself went.
+    // Something in a watched folder changed, or the folder itself went; changes that come
+    // faster than this thread takes them are told once.
     void directoryChanged(const QString &folder);
 
 private:
+    struct Changes;
+    class Watcher;
+
+    // Emits the changes the watcher gathered since they were last taken.
+    void takeChanges();
+
+    std::shared_ptr<Changes> m_changes;
     // Lives on the watching thread; only its jobs touch it.
-    QFileSystemWatcher *m_watcher;
+    Watcher *m_watcher;
 };

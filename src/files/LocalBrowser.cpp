@@ -237,6 +237,15 @@ QCoro::Task<LocalBrowser::Read> LocalBrowser::reading(QString path, QString pare
 
 QCoro::Task<std::optional<bool>> LocalBrowser::open(QString folder, bool remembered)
 {
+    const std::optional<bool> opened = co_await showing(std::move(folder), remembered);
+    // Answered once the folder is watched, so that no change made after is missed.
+    if (opened == true)
+        co_await rewatch();
+    co_return opened;
+}
+
+QCoro::Task<std::optional<bool>> LocalBrowser::showing(QString folder, bool remembered)
+{
     QM_ASSERT_MAIN_THREAD();
     const quint64 opening = ++m_opening;
     const quint64 ticket = ++m_readings;
@@ -276,8 +285,6 @@ QCoro::Task<std::optional<bool>> LocalBrowser::open(QString folder, bool remembe
     }
     if (m_taken.value(QString()) < ticket)
         m_taken.insert(QString(), ticket);
-    // Answered once the folder is watched, so that no change made after is missed.
-    co_await rewatch();
     co_return true;
 }
 
@@ -495,7 +502,10 @@ QCoro::Task<void> LocalBrowser::navigate(bool back)
     const std::optional<QString> target = back ? history.back(m_folder) : history.forward(m_folder);
     if (!target)
         co_return;
-    const std::optional<bool> opened = co_await open(*target, false);
-    if (opened == true)
+    // The history steps with the folder shown, before its watch is in place.
+    const std::optional<bool> opened = co_await showing(*target, false);
+    if (opened == true) {
         m_history = history;
+        co_await rewatch();
+    }
 }

@@ -163,6 +163,8 @@ private:
     using Work = std::function<std::optional<QString>()>;
 
     QCoro::Task<void> start();
+    // open() without the watch: the folder listed and shown, or why not.
+    QCoro::Task<std::optional<bool>> showing(QString folder, bool remembered);
     // Reads a folder on localFilesPool(), names filtered as the settings say now; same tells
     // whether the rows equal previous.
     QCoro::Task<Read> reading(QString path, QString parent, QList<RemoteFile> previous);
