@@ -332,6 +332,23 @@ private Q_SLOTS:
         QCOMPARE(m_browser->history().earlier, QStringList{m_dir->path()});
     }
 
+    // An open that another overtakes while its folder's watch is being made leaves only the
+    // later folder watched: a change there is listed.
+    void watchOfAnOvertakenOpen()
+    {
+        const QString docs = path(QStringLiteral("docs"));
+        const QString deeper = path(QStringLiteral("docs/deeper"));
+        QCoro::Task<std::optional<bool>> first = m_browser->open(docs, true);
+        QTRY_COMPARE(m_browser->folder(), docs);
+        QCoro::Task<std::optional<bool>> second = m_browser->open(deeper, true);
+        QCOMPARE(awaitTask(std::move(first)), std::optional<bool>(true));
+        QCOMPARE(awaitTask(std::move(second)), std::optional<bool>(true));
+        QCOMPARE(m_browser->folder(), deeper);
+        QCOMPARE(m_browser->watched(), QSet<QString>{QString()});
+        QVERIFY(write(path(QStringLiteral("docs/deeper/new")), "n"));
+        QTRY_VERIFY(ids(m_browser->files()).contains(QStringLiteral("new")));
+    }
+
     // Three files made within a tenth of a second make one listing, not three.
     void aBurstOfChangesIsListedOnce()
     {
