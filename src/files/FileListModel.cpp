@@ -250,10 +250,20 @@ QCoro::Task<void> FileListModel::land(QFuture<std::shared_ptr<Prepared>> computi
     } catch (const AwaitGuard::Gone &) {
         co_return;
     }
-    if (!result || result->generation != m_generation)
+    if (!result)
         co_return;
+    // What the computation made is taken out of its result, which the finished computation
+    // holds until its watcher goes, later, on this thread: the last hold on a whole tree must
+    // be one that lets go of it on the reading pool.
+    auto taken = std::make_shared<Prepared>(std::move(*result));
+    result.reset();
+    if (taken->generation != m_generation) {
+        const qsizetype rows = std::max(taken->byId.size(), taken->shown->rows.size());
+        letGo(std::move(taken), rows);
+        co_return;
+    }
     m_computing = false;
-    apply(std::move(result));
+    apply(std::move(taken));
 }
 
 std::shared_ptr<FileListModel::Prepared>

@@ -2,6 +2,7 @@
 
 #include "files/FileTree.h"
 #include "files/FolderMap.h"
+#include "files/FolderWatch.h"
 #include "files/NameFilter.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationHub.h"
@@ -12,7 +13,6 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemWatcher>
 #include <QFuture>
 #include <QPromise>
 #include <QStandardPaths>
@@ -24,11 +24,11 @@
 // The shown folder and its expanded folders: opening, listing, watching and the history.
 
 struct LocalBrowser::Read {
+    // When they equal the previous ones the reading was given: those, shared.
     QList<RemoteFile> rows;
     std::optional<QString> failure;
     // The rows equal the previous ones the reading was given.
     bool same = false;
-    QList<RemoteFile> previous;
 };
 
 namespace {
@@ -60,7 +60,7 @@ bool isFolder(const QString &path)
 
 LocalBrowser::LocalBrowser(const QString &folder, const Defaults &settings, QObject *parent)
     : FileSource(parent), m_settings(settings),
-      m_folder(absoluteClean(folder, QDir::currentPath())), m_watcher(new QFileSystemWatcher(this)),
+      m_folder(absoluteClean(folder, QDir::currentPath())), m_watch(new FolderWatch(this)),
       m_changeTimer(new QTimer(this))
 {
     QM_ASSERT_MAIN_THREAD();
@@ -70,8 +70,7 @@ LocalBrowser::LocalBrowser(const QString &folder, const Defaults &settings, QObj
         // One listing per changed folder, however many changes it reported.
         relist(std::exchange(m_changes, {}));
     });
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
-            &LocalBrowser::directoryChanged);
+    connect(m_watch, &FolderWatch::directoryChanged, this, &LocalBrowser::directoryChanged);
     connect(&NotificationHub::instance(), &NotificationHub::nameFiltersChanged, this,
             &LocalBrowser::reload);
     for (auto signal : {&LocalBrowser::folderChanged, &LocalBrowser::filesChanged,
@@ -137,7 +136,8 @@ void LocalBrowser::setHighlighted(const QStringList &ids)
 
 void LocalBrowser::setFiles(const QList<RemoteFile> &files)
 {
-    m_files = files;
+    // The rows left may be the last hold on a large folder's.
+    freedOffThread(std::exchange(m_files, files));
     Q_EMIT filesChanged();
 }
 
@@ -151,7 +151,7 @@ void LocalBrowser::setOpened(const QSet<QString> &opened)
 
 void LocalBrowser::setChildren(const QHash<QString, QList<RemoteFile>> &children)
 {
-    m_children = children;
+    freedOffThread(std::exchange(m_children, children));
     Q_EMIT childrenChanged();
 }
 
@@ -169,10 +169,7 @@ void LocalBrowser::endLoading()
 
 QSet<QString> LocalBrowser::watched() const
 {
-    QSet<QString> ids;
-    for (auto it = m_watched.cbegin(); it != m_watched.cend(); ++it)
-        ids.insert(it.key());
-    return ids;
+    return m_watchedIds;
 }
 
 FileListing LocalBrowser::listing() const
@@ -227,14 +224,27 @@ QCoro::Task<LocalBrowser::Read> LocalBrowser::reading(QString path, QString pare
                 return result;
             }
             // Compared here: a large folder that did not change costs the main thread nothing.
+            // Whichever list is not kept is freed here too.
             result.same = result.rows == previous;
-            result.previous = std::move(previous);
+            if (result.same)
+                result.rows = std::move(previous);
+            else
+                previous = {};
             return result;
         });
     co_return co_await m_guard.awaited<Read>(std::move(read));
 }
 
 QCoro::Task<std::optional<bool>> LocalBrowser::open(QString folder, bool remembered)
+{
+    const std::optional<bool> opened = co_await showing(std::move(folder), remembered);
+    // Answered once the folder is watched, so that no change made after is missed.
+    if (opened == true)
+        co_await rewatch();
+    co_return opened;
+}
+
+QCoro::Task<std::optional<bool>> LocalBrowser::showing(QString folder, bool remembered)
 {
     QM_ASSERT_MAIN_THREAD();
     const quint64 opening = ++m_opening;
@@ -262,7 +272,7 @@ QCoro::Task<std::optional<bool>> LocalBrowser::open(QString folder, bool remembe
         m_opened.clear();
         m_children.clear();
         m_folder = path;
-        m_files = read.rows;
+        freedOffThread(std::exchange(m_files, read.rows));
         if (expanded)
             Q_EMIT openedChanged();
         if (children)
@@ -270,12 +280,11 @@ QCoro::Task<std::optional<bool>> LocalBrowser::open(QString folder, bool remembe
         Q_EMIT folderChanged();
         Q_EMIT filesChanged();
     } else if (m_taken.value(QString()) < ticket &&
-               (!read.same || !m_files.isSharedWith(read.previous))) {
+               (!read.same || !m_files.isSharedWith(read.rows))) {
         setFiles(read.rows);
     }
     if (m_taken.value(QString()) < ticket)
         m_taken.insert(QString(), ticket);
-    rewatch();
     co_return true;
 }
 
@@ -294,7 +303,7 @@ QCoro::Task<bool> LocalBrowser::list()
         co_return false;
     }
     m_taken.insert(QString(), ticket);
-    if (!read.same || !m_files.isSharedWith(read.previous))
+    if (!read.same || !m_files.isSharedWith(read.rows))
         setFiles(read.rows);
     co_return true;
 }
@@ -303,8 +312,7 @@ QCoro::Task<void> LocalBrowser::load(QString id)
 {
     const QString folder = m_folder;
     const quint64 ticket = ++m_readings;
-    const QList<RemoteFile> previous = m_children.value(id);
-    const Read read = co_await reading(place(id), id, previous);
+    const Read read = co_await reading(place(id), id, m_children.value(id));
     if (folder != m_folder || !m_opened.contains(id) || m_taken.value(id) > ticket)
         co_return;
     if (read.failure) {
@@ -314,7 +322,7 @@ QCoro::Task<void> LocalBrowser::load(QString id)
     }
     m_taken.insert(id, ticket);
     const auto current = m_children.constFind(id);
-    if (current != m_children.cend() && read.same && current->isSharedWith(read.previous))
+    if (current != m_children.cend() && read.same && current->isSharedWith(read.rows))
         co_return;
     QHash<QString, QList<RemoteFile>> children = m_children;
     children.insert(id, read.rows);
@@ -336,6 +344,7 @@ void LocalBrowser::toggle(const RemoteFile &row)
     setOpened(opened);
     load(id);
     watch(id);
+    watching();
 }
 
 void LocalBrowser::close(const QString &id)
@@ -351,9 +360,11 @@ void LocalBrowser::close(const QString &id)
     if (children.size() != m_children.size())
         setChildren(children);
     for (const QString &closed : gone) {
-        unwatch(closed);
+        m_watched.remove(closed);
         m_taken.remove(closed);
     }
+    if (!gone.isEmpty())
+        watching();
 }
 
 void LocalBrowser::reload()
@@ -407,49 +418,58 @@ QCoro::Task<void> LocalBrowser::reloaded()
 
 void LocalBrowser::watch(const QString &id)
 {
-    unwatch(id);
     const QString path = place(id);
     // Qt names a path by its UTF-8: a folder whose name is not would be watched under the
     // name of another.
-    if (QFile::encodeName(path) != LocalPaths::bytes(path))
+    if (QFile::encodeName(path) != LocalPaths::bytes(path)) {
+        m_watched.remove(id);
         return;
-    const bool shared = std::find(m_watched.cbegin(), m_watched.cend(), path) != m_watched.cend();
-    // A folder the system refuses (its watch limit reached) is not watched.
-    if (!shared && !m_watcher->addPath(path))
-        return;
+    }
     m_watched.insert(id, path);
 }
 
-void LocalBrowser::unwatch(const QString &id)
+QCoro::Task<void> LocalBrowser::watching()
 {
-    const auto found = m_watched.constFind(id);
-    if (found == m_watched.cend())
-        return;
-    const QString path = *found;
-    m_watched.erase(found);
-    if (std::find(m_watched.cbegin(), m_watched.cend(), path) == m_watched.cend())
-        m_watcher->removePath(path);
+    // The watches are made on the watch's own thread; this one only learns which the system
+    // refused. A later request answers for itself.
+    const quint64 request = ++m_watchRequests;
+    // The folder first ("" sorts first), then each expanded one inside it: where the system's
+    // watch limit is reached, the shown folder has its watch.
+    QStringList paths;
+    for (const QString &id : sortedIds(QSet<QString>(m_watched.keyBegin(), m_watched.keyEnd()))) {
+        const QString path = m_watched.value(id);
+        if (!paths.contains(path))
+            paths.append(path);
+    }
+    const QStringList refused = co_await m_guard.awaited<QStringList>(m_watch->watchOnly(paths));
+    if (request != m_watchRequests)
+        co_return;
+    // A folder the system refuses (its watch limit reached, a folder gone) is not watched.
+    m_watchedIds.clear();
+    for (auto it = m_watched.begin(); it != m_watched.end();) {
+        if (refused.contains(it.value())) {
+            it = m_watched.erase(it);
+        } else {
+            m_watchedIds.insert(it.key());
+            ++it;
+        }
+    }
 }
 
-void LocalBrowser::rewatch()
+QCoro::Task<void> LocalBrowser::rewatch()
 {
     // The shown folder and its expanded folders. A watch still live on the same path stays as
-    // it is: watching a folder makes the system mark every entry in it, which for a large
-    // folder holds this thread for milliseconds.
+    // it is: watching a folder makes the system mark every entry in it.
     QSet<QString> wanted = m_opened;
     wanted.insert(QString());
-    const QStringList live = m_watcher->directories();
     const QStringList ids = m_watched.keys();
     for (const QString &id : ids) {
-        const QString path = m_watched.value(id);
-        if (!wanted.contains(id) || path != place(id) || !live.contains(path))
-            unwatch(id);
+        if (!wanted.contains(id))
+            m_watched.remove(id);
     }
-    // The folder first ("" sorts first), then each expanded one inside it.
-    for (const QString &id : sortedIds(wanted)) {
-        if (!m_watched.contains(id))
-            watch(id);
-    }
+    for (const QString &id : std::as_const(wanted))
+        watch(id);
+    return watching();
 }
 
 void LocalBrowser::directoryChanged(const QString &path)
@@ -482,7 +502,10 @@ QCoro::Task<void> LocalBrowser::navigate(bool back)
     const std::optional<QString> target = back ? history.back(m_folder) : history.forward(m_folder);
     if (!target)
         co_return;
-    const std::optional<bool> opened = co_await open(*target, false);
-    if (opened == true)
+    // The history steps with the folder shown, before its watch is in place.
+    const std::optional<bool> opened = co_await showing(*target, false);
+    if (opened == true) {
         m_history = history;
+        co_await rewatch();
+    }
 }

@@ -17,7 +17,7 @@
 
 class Cancellation;
 class Defaults;
-class QFileSystemWatcher;
+class FolderWatch;
 class QTimer;
 template <typename T> class QFuture;
 template <typename T> class QPromise;
@@ -79,8 +79,9 @@ public:
     void setHighlighted(const QStringList &ids);
     // The shown folder is being read; a slow or hung mount shows so.
     bool loading() const { return m_loading > 0; }
-    // Identifiers of the watched folders: "" for folder(), else expanded rows. A folder the
-    // system refuses to watch (its watch limit, a name Qt can't pass on) is left out.
+    // Identifiers of the watched folders: "" for folder(), else expanded rows, once the
+    // system watches them (an open() ends so). A folder the system refuses to watch (its
+    // watch limit, a name Qt can't pass on) is left out.
     QSet<QString> watched() const;
 
     FileListing listing() const override;
@@ -162,6 +163,8 @@ private:
     using Work = std::function<std::optional<QString>()>;
 
     QCoro::Task<void> start();
+    // open() without the watch: the folder listed and shown, or why not.
+    QCoro::Task<std::optional<bool>> showing(QString folder, bool remembered);
     // Reads a folder on localFilesPool(), names filtered as the settings say now; same tells
     // whether the rows equal previous.
     QCoro::Task<Read> reading(QString path, QString parent, QList<RemoteFile> previous);
@@ -176,9 +179,13 @@ private:
     QCoro::Task<void> relisting();
     // A full reload that the caller awaits.
     QCoro::Task<void> reloaded();
+    // Marks id ("" for the folder) as watched, unless its path can't be.
     void watch(const QString &id);
-    void unwatch(const QString &id);
-    void rewatch();
+    // Has the watch follow the ids marked as watched; a folder the system refuses is unmarked.
+    QCoro::Task<void> watching();
+    // Marks the folder and its expanded folders as watched, and nothing else, and has the
+    // watch follow.
+    QCoro::Task<void> rewatch();
     void changed(const QString &id);
     void directoryChanged(const QString &path);
     QCoro::Task<void> navigate(bool back);
@@ -205,9 +212,13 @@ private:
     QStringList m_highlighted;
     int m_loading = 0;
 
-    QFileSystemWatcher *m_watcher;
+    FolderWatch *m_watch;
     // The watched path of each watched id.
     QHash<QString, QString> m_watched;
+    // Counts the requests to the watch: only the latest one's answer counts.
+    quint64 m_watchRequests = 0;
+    // The ids whose folders the latest answered request watches.
+    QSet<QString> m_watchedIds;
     // Ids changed since the last coalesced listing, and the timer that lists them.
     QSet<QString> m_changes;
     QTimer *m_changeTimer;

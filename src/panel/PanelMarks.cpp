@@ -107,9 +107,9 @@ QCoro::Task<void> PanelMarks::compute(CompareInput input, quint64 generation)
 {
     // The sets shown now go along (shared, not copied), so that the new ones are held against
     // them there: comparing two sets of 100,000 marks is not for the main thread.
-    QFuture<Result> computing =
-        QtConcurrent::run(&readingPool(), [input = std::move(input),
-                                           shown = Result{m_serverMarks, m_localMarks, false}] {
+    QFuture<Result> computing = QtConcurrent::run(
+        &readingPool(),
+        [input = std::move(input), shown = Result{m_serverMarks, m_localMarks, true}]() mutable {
             Result result;
             result.server = ListCompare::marks(input.files, input.children, true, input.other,
                                                input.otherChildren, !input.local);
@@ -118,6 +118,10 @@ QCoro::Task<void> PanelMarks::compute(CompareInput input, quint64 generation)
                                                   input.files, input.children, true);
             }
             result.same = result.server == shown.server && result.local == shown.local;
+            // Equal sets are handed back shared with those shown, and the new ones freed here:
+            // whatever the result holds may be freed on the main thread once it went there.
+            if (result.same)
+                result = std::move(shown);
             return result;
         });
     Result result;

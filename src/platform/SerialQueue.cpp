@@ -28,6 +28,11 @@ bool SerialQueue::isCurrent() const
     return QThread::currentThread() == m_thread;
 }
 
+void SerialQueue::adopt(QObject *object) const
+{
+    object->moveToThread(m_thread);
+}
+
 void SerialQueue::post(std::function<void()> job)
 {
     QMetaObject::invokeMethod(m_worker, std::move(job), Qt::QueuedConnection);

@@ -21,6 +21,9 @@ public:
     QString label() const { return m_label; }
     // Whether the caller runs on this queue's thread.
     bool isCurrent() const;
+    // Moves an object that needs an event loop of its own (a watcher with its notifier) to
+    // this queue's thread: its events and timers are then handled there, between the jobs.
+    void adopt(QObject *object) const;
 
     template <typename Work> auto submit(Work &&work) -> QFuture<std::invoke_result_t<Work>>
     {

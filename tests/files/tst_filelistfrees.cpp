@@ -4,6 +4,7 @@
 #include "remote/ReadingPool.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -44,8 +45,9 @@ extern "C" void free(void *block)
 }
 
 // A file list of a large local folder lets go of its rows off the main thread: when another
-// folder is shown, when most of its rows are gone from a listing again, and when the list
-// itself goes. The main thread then frees far fewer blocks than the list had rows.
+// folder is shown, when most of its rows are gone from a listing again or from another
+// filter, and when the list itself goes. The main thread then frees far fewer blocks than the list
+// had rows.
 class TestFileListFrees : public QObject {
     Q_OBJECT
     static constexpr int Rows = 3000;
@@ -107,6 +109,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("change");
         QTest::newRow("another folder") << "open";
         QTest::newRow("most rows gone") << "remove";
+        QTest::newRow("another filter") << "filter";
         QTest::newRow("list gone") << "destroy";
     }
     void rowsFreedOffTheMainThread()
@@ -126,6 +129,10 @@ private Q_SLOTS:
             if (change == QLatin1String("open")) {
                 m_browser->setFolder(m_dir->filePath(QStringLiteral("empty")));
                 QVERIFY(shows(0));
+            } else if (change == QLatin1String("filter")) {
+                m_model->setFilter(QStringLiteral("kept"));
+                QVERIFY(shows(1));
+                QCOMPARE(m_model->file(m_model->index(0, 0)).name, QStringLiteral("kept"));
             } else if (change == QLatin1String("remove")) {
                 m_browser->reload();
                 QVERIFY(shows(1));
@@ -133,6 +140,10 @@ private Q_SLOTS:
             } else {
                 m_model.reset();
             }
+            // Everything let go of is gone before the count ends: the reading pool's work done
+            // first, then what this thread deletes later (the watchers of finished work).
+            readingPool().waitForDone();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             frees = counting.count();
         }
         QVERIFY2(frees < Rows / 3, qPrintable(QStringLiteral("%1 blocks freed on the main "

@@ -253,8 +253,9 @@ private Q_SLOTS:
         QVERIFY(expand(QStringLiteral("docs")));
         const FileListing before = m_browser->listing();
         const FolderHistory<QString> history = m_browser->history();
+        // Watches are made on a thread of their own.
+        QTRY_COMPARE(m_browser->watched(), (QSet<QString>{QString(), QStringLiteral("docs")}));
         const QSet<QString> watched = m_browser->watched();
-        QCOMPARE(watched, (QSet<QString>{QString(), QStringLiteral("docs")}));
 
         QCOMPARE(awaitTask(m_browser->open(path(name), true)), std::optional<bool>(false));
         QCOMPARE(m_browser->problem(), std::optional<QString>(problem));
@@ -331,6 +332,23 @@ private Q_SLOTS:
         QCOMPARE(m_browser->history().earlier, QStringList{m_dir->path()});
     }
 
+    // An open that another overtakes while its folder's watch is being made leaves only the
+    // later folder watched: a change there is listed.
+    void watchOfAnOvertakenOpen()
+    {
+        const QString docs = path(QStringLiteral("docs"));
+        const QString deeper = path(QStringLiteral("docs/deeper"));
+        QCoro::Task<std::optional<bool>> first = m_browser->open(docs, true);
+        QTRY_COMPARE(m_browser->folder(), docs);
+        QCoro::Task<std::optional<bool>> second = m_browser->open(deeper, true);
+        QCOMPARE(awaitTask(std::move(first)), std::optional<bool>(true));
+        QCOMPARE(awaitTask(std::move(second)), std::optional<bool>(true));
+        QCOMPARE(m_browser->folder(), deeper);
+        QCOMPARE(m_browser->watched(), QSet<QString>{QString()});
+        QVERIFY(write(path(QStringLiteral("docs/deeper/new")), "n"));
+        QTRY_VERIFY(ids(m_browser->files()).contains(QStringLiteral("new")));
+    }
+
     // Three files made within a tenth of a second make one listing, not three.
     void aBurstOfChangesIsListedOnce()
     {
@@ -372,7 +390,7 @@ private Q_SLOTS:
         QVERIFY(QDir(path(QStringLiteral("docs"))).removeRecursively());
         QTRY_VERIFY(m_browser->opened().isEmpty());
         QVERIFY(m_browser->children().isEmpty());
-        QCOMPARE(m_browser->watched(), QSet<QString>{QString()});
+        QTRY_COMPARE(m_browser->watched(), QSet<QString>{QString()});
         QTRY_VERIFY(!ids(m_browser->files()).contains(QStringLiteral("docs")));
         QCOMPARE(m_browser->problem(), std::nullopt);
     }

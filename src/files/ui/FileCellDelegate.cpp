@@ -39,7 +39,7 @@ int textWidth(const QFont &font, const QString &text)
 }
 
 // The small white circle with an arrow that marks a link, at the icon's bottom right corner.
-void paintLinkBadge(QPainter *painter, const QRect &icon)
+void paintLinkBadge(QPainter *painter, const QRect &icon, const QIcon &arrowSymbol)
 {
     const QRectF badge(icon.x() + icon.width() - BadgeSize + BadgeRight,
                        icon.y() + icon.height() - BadgeSize + BadgeDown, BadgeSize, BadgeSize);
@@ -52,8 +52,7 @@ void paintLinkBadge(QPainter *painter, const QRect &icon)
     painter->drawEllipse(badge.adjusted(0.25, 0.25, -0.25, -0.25));
     const QRectF arrow(badge.center() - QPointF(BadgeSymbol / 2, BadgeSymbol / 2),
                        QSizeF(BadgeSymbol, BadgeSymbol));
-    Symbols::icon(QStringLiteral("arrow.up.right"), Qt::black)
-        .paint(painter, arrow.toAlignedRect(), Qt::AlignCenter);
+    arrowSymbol.paint(painter, arrow.toAlignedRect(), Qt::AlignCenter);
     painter->restore();
 }
 } // namespace
@@ -163,7 +162,9 @@ void FileCellDelegate::paintName(QPainter *painter, const QStyleOptionViewItem &
         tint = option.palette.color(group, QPalette::HighlightedText);
     icon(symbol.symbol, tint).paint(painter, layout.icon);
     if (symbol.linkBadge)
-        paintLinkBadge(painter, layout.icon);
+        // The arrow's symbol is read once, as the rows' own are: reading its picture again for
+        // every link row drawn took longer than the rest of the row.
+        paintLinkBadge(painter, layout.icon, icon(QStringLiteral("arrow.up.right"), Qt::black));
 
     painter->save();
     painter->setFont(option.font);
