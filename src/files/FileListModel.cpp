@@ -99,48 +99,28 @@ template <typename Held> void FileListModel::letGo(Held held, qsizetype rows) co
 
 void FileListModel::setShowHidden(bool shown)
 {
-    if (shown == m_showHidden)
-        return;
-    m_showHidden = shown;
-    m_inputsChanged = true;
-    compute();
+    changeInput(m_showHidden, shown);
 }
 
 void FileListModel::setFoldersFirst(bool first)
 {
-    if (first == m_foldersFirst)
-        return;
-    m_foldersFirst = first;
-    m_inputsChanged = true;
-    compute();
+    changeInput(m_foldersFirst, first);
 }
 
 void FileListModel::setFilter(const QString &filter)
 {
-    if (filter == m_filter)
-        return;
-    m_filter = filter;
-    m_inputsChanged = true;
-    compute();
-    Q_EMIT filterChanged(m_filter);
+    if (changeInput(m_filter, filter))
+        Q_EMIT filterChanged(m_filter);
 }
 
 void FileListModel::setResults(std::optional<QList<RemoteFile>> results)
 {
-    if (results == m_results)
-        return;
-    m_results = std::move(results);
-    m_inputsChanged = true;
-    compute();
+    changeInput(m_results, std::move(results));
 }
 
 void FileListModel::setSortOrder(const SortOrder &order)
 {
-    if (order == m_sortOrder)
-        return;
-    m_sortOrder = order;
-    m_inputsChanged = true;
-    compute();
+    changeInput(m_sortOrder, order);
 }
 
 bool FileListModel::isExpanded(const QModelIndex &index) const

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QItemSelectionModel;
@@ -166,6 +167,17 @@ private:
     // Reads the source and computes its rows: at once when they are few, else off the main
     // thread.
     void compute();
+    // Sets one of the inputs that order and filter the rows, and computes them again when it
+    // changed. True when it changed.
+    template <typename T, typename V> bool changeInput(T &input, V &&value)
+    {
+        if (input == value)
+            return false;
+        input = std::forward<V>(value);
+        m_inputsChanged = true;
+        compute();
+        return true;
+    }
     // The rows of the listing as this model's inputs order them: a new tree when the listing
     // is of another folder, else the wanted rows of each level. Touches no member: it runs on
     // any thread. Gives up (returns nothing) once `latest` has moved past `generation`.
