@@ -342,9 +342,14 @@ void LocalBrowser::toggle(const RemoteFile &row)
     QSet<QString> opened = m_opened;
     opened.insert(id);
     setOpened(opened);
-    load(id);
     watch(id);
-    watching();
+    expanding(id);
+}
+
+QCoro::Task<void> LocalBrowser::expanding(QString id)
+{
+    co_await watching();
+    co_await load(std::move(id));
 }
 
 void LocalBrowser::close(const QString &id)

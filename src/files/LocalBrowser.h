@@ -172,6 +172,9 @@ private:
     QCoro::Task<bool> list();
     // Lists an expanded folder again; one that can't be read collapses without a word.
     QCoro::Task<void> load(QString id);
+    // Lists the expanded folder id once it is watched, so that no change made after its
+    // reading is missed.
+    QCoro::Task<void> expanding(QString id);
     // Collapses id and every folder expanded inside it, and stops watching them.
     void close(const QString &id);
     // Asks for ids ("" for the folder) to be listed again; the future ends once they were.

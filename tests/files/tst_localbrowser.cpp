@@ -378,12 +378,14 @@ private Q_SLOTS:
         QCOMPARE(listings, 2);
     }
 
-    // An expanded folder is watched too; one that has gone collapses with everything
-    // expanded below it, without a word.
+    // An expanded folder is watched too, before its rows show, so that no change made after
+    // is missed; one that has gone collapses with everything expanded below it, without a
+    // word.
     void watchedExpandedFolders()
     {
         QVERIFY(expand(QStringLiteral("docs")));
         QVERIFY(expand(QStringLiteral("docs/deeper")));
+        QVERIFY(m_browser->watched().contains(QStringLiteral("docs/deeper")));
         QVERIFY(write(path(QStringLiteral("docs/deeper/new")), "n"));
         QTRY_COMPARE(ids(m_browser->children().value(QStringLiteral("docs/deeper"))),
                      QSet<QString>{QStringLiteral("docs/deeper/new")});
