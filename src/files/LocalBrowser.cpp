@@ -238,8 +238,8 @@ QCoro::Task<LocalBrowser::Read> LocalBrowser::reading(QString path, QString pare
 QCoro::Task<std::optional<bool>> LocalBrowser::open(QString folder, bool remembered)
 {
     const std::optional<bool> opened = co_await showing(std::move(folder), remembered);
-    // Answered once the folder is watched, so that no change made after is missed.
-    if (opened == true)
+    // Only the folders shown stay watched (a folder that could not be read is not).
+    if (opened)
         co_await rewatch();
     co_return opened;
 }
@@ -252,10 +252,16 @@ QCoro::Task<std::optional<bool>> LocalBrowser::showing(QString folder, bool reme
     const QString path = cleaned(folder);
     const QString asked = FolderMap::way(path, m_folder, m_asked);
     startLoading();
+    // Watched before it is read (and the folder shown now still is): a change made after the
+    // reading is then never missed, and one told while it runs is read again once shown.
+    m_arriving = path;
+    m_arrivingChanged = false;
+    co_await prewatch(path);
     const Read read = co_await reading(path, QString(), m_files);
     endLoading();
     if (opening != m_opening)
         co_return std::nullopt;
+    m_arriving.clear();
     if (read.failure) {
         setProblem(read.failure);
         co_return false;
@@ -285,6 +291,8 @@ QCoro::Task<std::optional<bool>> LocalBrowser::showing(QString folder, bool reme
     }
     if (m_taken.value(QString()) < ticket)
         m_taken.insert(QString(), ticket);
+    if (m_arrivingChanged)
+        changed(QString());
     co_return true;
 }
 
@@ -461,6 +469,20 @@ QCoro::Task<void> LocalBrowser::watching()
     }
 }
 
+QCoro::Task<void> LocalBrowser::prewatch(const QString &path)
+{
+    QStringList paths;
+    for (const QString &watched : std::as_const(m_watched)) {
+        if (!paths.contains(watched))
+            paths.append(watched);
+    }
+    if (!paths.contains(path))
+        paths.append(path);
+    // Later than any watching() still on its way, which then answers for nothing.
+    ++m_watchRequests;
+    co_await m_guard.awaited<QStringList>(m_watch->watchOnly(paths));
+}
+
 QCoro::Task<void> LocalBrowser::rewatch()
 {
     // The shown folder and its expanded folders. A watch still live on the same path stays as
@@ -479,6 +501,8 @@ QCoro::Task<void> LocalBrowser::rewatch()
 
 void LocalBrowser::directoryChanged(const QString &path)
 {
+    if (!m_arriving.isEmpty() && path == m_arriving)
+        m_arrivingChanged = true;
     for (auto it = m_watched.cbegin(); it != m_watched.cend(); ++it) {
         if (it.value() == path)
             changed(it.key());
@@ -509,8 +533,8 @@ QCoro::Task<void> LocalBrowser::navigate(bool back)
         co_return;
     // The history steps with the folder shown, before its watch is in place.
     const std::optional<bool> opened = co_await showing(*target, false);
-    if (opened == true) {
+    if (opened == true)
         m_history = history;
+    if (opened)
         co_await rewatch();
-    }
 }

@@ -189,6 +189,8 @@ private:
     // Marks the folder and its expanded folders as watched, and nothing else, and has the
     // watch follow.
     QCoro::Task<void> rewatch();
+    // Adds path to the folders watched now, and returns once its watch is in place.
+    QCoro::Task<void> prewatch(const QString &path);
     void changed(const QString &id);
     void directoryChanged(const QString &path);
     QCoro::Task<void> navigate(bool back);
@@ -220,6 +222,10 @@ private:
     QHash<QString, QString> m_watched;
     // Counts the requests to the watch: only the latest one's answer counts.
     quint64 m_watchRequests = 0;
+    // The folder an opening reads, watched before its reading, and whether a change in it
+    // was told since.
+    QString m_arriving;
+    bool m_arrivingChanged = false;
     // The ids whose folders the latest answered request watches.
     QSet<QString> m_watchedIds;
     // Ids changed since the last coalesced listing, and the timer that lists them.
