@@ -22,12 +22,7 @@ DownloadJob::~DownloadJob() = default;
 
 SFTPBatch DownloadJob::batch(bool append, bool keepDates) const
 {
-    SFTPBatch::Options options;
-    options.append = append;
-    options.keepDates = keepDates;
-    options.recursive = true;
-    SFTPBatch lines;
-    return lines.progress().get(m_item.path, m_item.staging, options);
+    return Downloads::stagedGet(m_item.path, m_item.staging, append, keepDates);
 }
 
 QCoro::Task<QStringList> DownloadJob::planned()

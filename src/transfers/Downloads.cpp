@@ -295,3 +295,14 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString
     Q_EMIT downloaded(target, announce);
     co_return target;
 }
+
+SFTPBatch Downloads::stagedGet(const QString &path, const QString &staging, bool append,
+                               bool keepDates)
+{
+    SFTPBatch::Options options;
+    options.append = append;
+    options.keepDates = keepDates;
+    options.recursive = true;
+    SFTPBatch lines;
+    return lines.progress().get(path, staging, options);
+}

@@ -58,6 +58,10 @@ public:
     // stamp when it has none yet, which the partial data of a stopped run will belong to.
     // A batch that can't be run fails the entry with its refusal.
     QCoro::Task<QStringList> firstGet(QString path, StampBox box, SFTPBatch whole);
+    // The batch that fetches the server item at path, whole or appending to what arrived,
+    // into the local staging folder.
+    static SFTPBatch stagedGet(const QString &path, const QString &staging, bool append,
+                               bool keepDates);
     // The batch that goes on with a download in staging: the continuing batch while the
     // server file still has the stamp in the box, else (the partial item deleted) the whole
     // one, with the box holding the new stamp.

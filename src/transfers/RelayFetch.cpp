@@ -17,12 +17,7 @@ RelayFetch::~RelayFetch() = default;
 SFTPBatch RelayFetch::batch(bool append) const
 {
     // With the source item's dates, as the upload sends it on.
-    SFTPBatch::Options fetch;
-    fetch.keepDates = true;
-    fetch.recursive = true;
-    fetch.append = append;
-    SFTPBatch lines;
-    return lines.progress().get(m_item.path, m_item.staging, fetch);
+    return Downloads::stagedGet(m_item.path, m_item.staging, append, true);
 }
 
 QCoro::Task<QStringList> RelayFetch::planned()
