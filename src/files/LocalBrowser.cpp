@@ -446,15 +446,8 @@ QCoro::Task<void> LocalBrowser::watching()
     // The watches are made on the watch's own thread; this one only learns which the system
     // refused. A later request answers for itself.
     const quint64 request = ++m_watchRequests;
-    // The folder first ("" sorts first), then each expanded one inside it: where the system's
-    // watch limit is reached, the shown folder has its watch.
-    QStringList paths;
-    for (const QString &id : sortedIds(QSet<QString>(m_watched.keyBegin(), m_watched.keyEnd()))) {
-        const QString path = m_watched.value(id);
-        if (!paths.contains(path))
-            paths.append(path);
-    }
-    const QStringList refused = co_await m_guard.awaited<QStringList>(m_watch->watchOnly(paths));
+    const QStringList refused =
+        co_await m_guard.awaited<QStringList>(m_watch->watchOnly(watchedPaths()));
     if (request != m_watchRequests)
         co_return;
     // A folder the system refuses (its watch limit reached, a folder gone) is not watched.
@@ -469,13 +462,22 @@ QCoro::Task<void> LocalBrowser::watching()
     }
 }
 
+QStringList LocalBrowser::watchedPaths() const
+{
+    // The folder first ("" sorts first), then each expanded one inside it: where the system's
+    // watch limit is reached, the shown folder has its watch.
+    QStringList paths;
+    for (const QString &id : sortedIds(QSet<QString>(m_watched.keyBegin(), m_watched.keyEnd()))) {
+        const QString path = m_watched.value(id);
+        if (!paths.contains(path))
+            paths.append(path);
+    }
+    return paths;
+}
+
 QCoro::Task<void> LocalBrowser::prewatch(const QString &path)
 {
-    QStringList paths;
-    for (const QString &watched : std::as_const(m_watched)) {
-        if (!paths.contains(watched))
-            paths.append(watched);
-    }
+    QStringList paths = watchedPaths();
     if (!paths.contains(path))
         paths.append(path);
     // Later than any watching() still on its way, which then answers for nothing.
@@ -501,7 +503,7 @@ QCoro::Task<void> LocalBrowser::rewatch()
 
 void LocalBrowser::directoryChanged(const QString &path)
 {
-    if (!m_arriving.isEmpty() && path == m_arriving)
+    if (path == m_arriving)
         m_arrivingChanged = true;
     for (auto it = m_watched.cbegin(); it != m_watched.cend(); ++it) {
         if (it.value() == path)

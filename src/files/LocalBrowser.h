@@ -189,6 +189,8 @@ private:
     // Marks the folder and its expanded folders as watched, and nothing else, and has the
     // watch follow.
     QCoro::Task<void> rewatch();
+    // The paths of the folders to watch, shown folder first.
+    QStringList watchedPaths() const;
     // Adds path to the folders watched now, and returns once its watch is in place.
     QCoro::Task<void> prewatch(const QString &path);
     void changed(const QString &id);
