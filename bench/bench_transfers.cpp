@@ -79,10 +79,12 @@
 // timed; the ticks run on until the tasks it ended have wound down. Goal: each call at most
 // 50 ms.
 //
-// Many small files: 10,000 files of 1 to 64 KiB in 100 folders, up and down through the queue
-// at the default "filesSimultaneous" (one entry per folder with one "put"/"get" line per file,
-// into folders that exist), against one `sftp -b` with "put -r"/"get -r" over the same master and
-// against `lftp mirror --parallel=4`. Goal: the queue at least as many files a second as lftp.
+// Many small files: 10,000 files of 1 to 64 KiB in 100 folders, the folder uploaded by
+// FileBrowser::upload() into an empty server folder and downloaded by FileBrowser::download(),
+// timed from the call until the browser shows the result (the upload looks through the tree
+// first, the download lists it; one entry sends it in several sftp sessions at once), against
+// one `sftp -b` with "put -r"/"get -r" over the same master and against
+// `lftp mirror --parallel=4`. Goal: the browser at least as many files a second as lftp.
 //
 // Through the browser: the gigabyte uploaded by FileBrowser::upload() into an empty server
 // folder (the upload lists the folder, and one entry puts the file), uploaded over an existing
@@ -1091,19 +1093,6 @@ bool makeSmallTree(Server &s)
     return true;
 }
 
-// An empty tree of the folders, for the queue's runs; given to the test user when remote.
-bool makeFolders(const Server &s, const QString &root, bool remote)
-{
-    QDir(root).removeRecursively();
-    for (int folder = 0; folder < SmallFolders; ++folder) {
-        if (!QDir().mkpath(root + QLatin1Char('/') + folderName(folder)))
-            return false;
-    }
-    if (remote)
-        s.sshd.giveToTestUser(root);
-    return true;
-}
-
 // lftp's mirror of from to to (reverse: local to server), four files at once. The
 // milliseconds, or a negative number when it failed.
 double lftpMirror(const Server &s, const QString &program, const QString &from, const QString &to,
@@ -1166,99 +1155,6 @@ double sftpBatch(const Server &s, const QStringList &lines)
 double filesPerSecond(int files, double milliseconds)
 {
     return milliseconds > 0 ? files * 1e3 / milliseconds : 0;
-}
-
-// Range 0: download.
-void smallFiles(benchmark::State &state)
-{
-    Server *s = server();
-    if (!s) {
-        state.SkipWithError("no fixture server");
-        return;
-    }
-    const bool download = state.range(0) != 0;
-    if (!makeSmallTree(*s)) {
-        state.SkipWithError("the small files could not be written");
-        return;
-    }
-    const std::optional<QString> lftpProgram = installedProgram(QStringLiteral("lftp"));
-    s->settings->set(Settings::FilesSimultaneous, Settings::FilesSimultaneous.fallback);
-    const QString source =
-        download ? s->remotePath(QStringLiteral("small")) : s->localPath(QStringLiteral("small"));
-    const auto target = [&](const QString &name) {
-        return download ? s->localPath(QStringLiteral("down-") + name)
-                        : s->remotePath(QStringLiteral("up-") + name);
-    };
-    QTemporaryDir lftpHome;
-    for (auto _ : state) {
-        // Through the queue: one entry per folder, its files one "put"/"get" line each, into
-        // folders that exist, as a folder's upload or download sends them (a run of sftp per
-        // file would cost a session's start each).
-        const QString queueTarget = target(QStringLiteral("queue"));
-        if (!makeFolders(*s, queueTarget, !download)) {
-            state.SkipWithError("the folders could not be made");
-            return;
-        }
-        QList<Entry> entries;
-        QHash<QString, qsizetype> entryOf;
-        for (const QString &name : smallFiles()) {
-            const QString from = source + QLatin1Char('/') + name;
-            const QString to = queueTarget + QLatin1Char('/') + name;
-            const QStringList lines =
-                download ? getLines(from, to, false) : putLines(from, to, false);
-            const QString folder = name.section(QLatin1Char('/'), 0, 0);
-            const auto found = entryOf.constFind(folder);
-            if (found == entryOf.constEnd()) {
-                entryOf.insert(folder, entries.size());
-                entries.append({folder, lines});
-            } else {
-                entries[*found].lines.append(lines);
-            }
-        }
-        s->sshd.clearBatches();
-        const QueueRun queued = queueRuns(*s, entries, !download);
-        const int queuedFiles = countFiles(queueTarget);
-        s->sshd.clearBatches();
-
-        // One sftp batch over the same master.
-        const QString sftpTarget = target(QStringLiteral("sftp"));
-        const QString recursive = download ? QStringLiteral("get -r ") : QStringLiteral("put -r ");
-        const double bare = sftpBatch(
-            *s, {recursive + quotedRemote(source) + QLatin1Char(' ') + quotedRemote(sftpTarget)});
-        const int bareFiles = countFiles(sftpTarget);
-
-        // lftp, with connections of its own.
-        double mirrored = -1;
-        int mirroredFiles = 0;
-        const QString lftpTarget = target(QStringLiteral("lftp"));
-        if (lftpProgram) {
-            if (!download) {
-                // lftp makes the target as the test user; nothing may be in the way.
-                QDir(lftpTarget).removeRecursively();
-            }
-            mirrored = lftpMirror(*s, *lftpProgram, source, lftpTarget, !download, lftpHome.path());
-            mirroredFiles = countFiles(lftpTarget);
-        }
-        for (const QString &name :
-             {QStringLiteral("queue"), QStringLiteral("sftp"), QStringLiteral("lftp")})
-            QDir(target(name)).removeRecursively();
-
-        if (queued.ms < 0 || queuedFiles != SmallFiles || bare < 0 || bareFiles != SmallFiles ||
-            (lftpProgram && (mirrored < 0 || mirroredFiles != SmallFiles))) {
-            std::fprintf(stderr, "files: queue %d, sftp %d, lftp %d\n", queuedFiles, bareFiles,
-                         mirroredFiles);
-            state.SkipWithError("a run failed");
-            return;
-        }
-        state.SetIterationTime(queued.ms / 1e3);
-        state.counters["queue_fps"] = filesPerSecond(SmallFiles, queued.ms);
-        state.counters["sftp_fps"] = filesPerSecond(SmallFiles, bare);
-        state.counters["lftp_fps"] = lftpProgram ? filesPerSecond(SmallFiles, mirrored) : 0;
-        state.counters["gap_ms"] = queued.gapAfterEnqueue;
-        state.counters["late_ticks"] = queued.late;
-        state.counters["enqueue_ms"] = queued.enqueueMs;
-        state.counters["gap_with_enqueue_ms"] = queued.gap;
-    }
 }
 
 // Through the browser ---------------------------------------------------------------------
@@ -1528,6 +1424,127 @@ void throughBrowser(benchmark::State &state)
     s->settings->set(Settings::FilesExisting, Settings::FilesExisting.fallback);
     QDir(queueFolder).removeRecursively();
     QDir(bareFolder).removeRecursively();
+}
+
+// Range 0: download.
+void smallFiles(benchmark::State &state)
+{
+    Server *s = server();
+    if (!s) {
+        state.SkipWithError("no fixture server");
+        return;
+    }
+    const bool download = state.range(0) != 0;
+    if (!makeSmallTree(*s)) {
+        state.SkipWithError("the small files could not be written");
+        return;
+    }
+    const std::optional<QString> lftpProgram = installedProgram(QStringLiteral("lftp"));
+    s->settings->set(Settings::FilesSimultaneous, Settings::FilesSimultaneous.fallback);
+    s->settings->set(Settings::FilesExisting, ExistingFile::Ask);
+    FileBrowser &browser = *s->browser;
+    TransferQueue &queue = s->queue();
+    const QString tree = QStringLiteral("small");
+    const QString source = download ? s->remotePath(tree) : s->localPath(tree);
+    const auto target = [&](const QString &name) {
+        return download ? s->localPath(QStringLiteral("down-") + name)
+                        : s->remotePath(QStringLiteral("up-") + name);
+    };
+    QTemporaryDir lftpHome;
+    for (auto _ : state) {
+        // Through the browser, as the user's upload or download of the folder goes: one entry,
+        // which looks through the tree and sends it in several sessions at once, timed from
+        // the call until the browser shows the result.
+        const QString queueTarget = target(QStringLiteral("queue"));
+        if (!emptyFolder(*s, queueTarget, !download)) {
+            state.SkipWithError("the folders could not be made");
+            return;
+        }
+        const QString shown = download ? s->remote : queueTarget;
+        if (awaitTask(browser.open(shown, false, false), 60000) != std::optional<bool>(true)) {
+            state.SkipWithError("the browser could not show the folder");
+            return;
+        }
+        std::optional<RemoteFile> row;
+        if (download) {
+            const QList<RemoteFile> rows = browser.items({tree});
+            if (rows.size() != 1) {
+                state.SkipWithError("the browser does not list the small tree");
+                return;
+            }
+            row = rows.first();
+        }
+        browser.setHighlighted({});
+        browser.setProblem(std::nullopt);
+        const int downloaded = browser.downloaded();
+        s->sshd.clearBatches();
+        Phases phases;
+        double queued = -1;
+        double gap = 0;
+        int late = 0;
+        {
+            Ticks ticks;
+            QElapsedTimer timer;
+            timer.start();
+            if (download)
+                browser.download({*row}, queueTarget, false);
+            else
+                browser.upload({source}, queueTarget);
+            queued = waitUntil(
+                *s, timer,
+                [&] {
+                    return download ? browser.downloaded() > downloaded
+                                    : browser.highlighted() == QStringList{tree};
+                },
+                phases);
+            gap = ticks.longest();
+            late = ticks.late();
+        }
+        const int sessions = int(s->sshd.sftpArguments().size());
+        queue.clearDone();
+        queue.clearFailed();
+        const int queuedFiles = countFiles(queueTarget);
+        s->sshd.clearBatches();
+
+        // One sftp batch over the same master.
+        const QString sftpTarget = target(QStringLiteral("sftp"));
+        const QString recursive = download ? QStringLiteral("get -r ") : QStringLiteral("put -r ");
+        const double bare = sftpBatch(
+            *s, {recursive + quotedRemote(source) + QLatin1Char(' ') + quotedRemote(sftpTarget)});
+        const int bareFiles = countFiles(sftpTarget);
+
+        // lftp, with connections of its own.
+        double mirrored = -1;
+        int mirroredFiles = 0;
+        const QString lftpTarget = target(QStringLiteral("lftp"));
+        if (lftpProgram) {
+            if (!download) {
+                // lftp makes the target as the test user; nothing may be in the way.
+                QDir(lftpTarget).removeRecursively();
+            }
+            mirrored = lftpMirror(*s, *lftpProgram, source, lftpTarget, !download, lftpHome.path());
+            mirroredFiles = countFiles(lftpTarget);
+        }
+        for (const QString &name :
+             {QStringLiteral("queue"), QStringLiteral("sftp"), QStringLiteral("lftp")})
+            QDir(target(name)).removeRecursively();
+
+        if (queued < 0 || queuedFiles != SmallFiles || bare < 0 || bareFiles != SmallFiles ||
+            (lftpProgram && (mirrored < 0 || mirroredFiles != SmallFiles))) {
+            std::fprintf(stderr, "files: queue %d, sftp %d, lftp %d\n", queuedFiles, bareFiles,
+                         mirroredFiles);
+            state.SkipWithError("a run failed");
+            return;
+        }
+        state.SetIterationTime(queued / 1e3);
+        state.counters["queue_fps"] = filesPerSecond(SmallFiles, queued);
+        state.counters["sftp_fps"] = filesPerSecond(SmallFiles, bare);
+        state.counters["lftp_fps"] = lftpProgram ? filesPerSecond(SmallFiles, mirrored) : 0;
+        state.counters["gap_ms"] = gap;
+        state.counters["late_ticks"] = late;
+        state.counters["before_ms"] = phases.started;
+        state.counters["sessions"] = sessions;
+    }
 }
 
 // A merge ---------------------------------------------------------------------------------
@@ -2027,20 +2044,19 @@ struct Summary {
             return;
         const double queue = median(queued);
         const double mirror = median(values(name, "lftp_fps"));
-        std::printf("%d files of 1-64 KiB in %d folders, %s: queue (one entry per folder, 2 at "
-                    "once) %.0f files/s; sftp -b %s -r %.0f files/s; lftp mirror --parallel=4 "
-                    "%s; queue / lftp %s%s\n",
-                    SmallFiles, SmallFolders, direction(download), queue, download ? "get" : "put",
-                    median(values(name, "sftp_fps")),
+        std::printf("%d files of 1-64 KiB in %d folders, %s: the browser's %s of the folder "
+                    "%.0f files/s (from the call until it shows the result; %.0f ms before the "
+                    "entry ran, %.0f sftp sessions); sftp -b %s -r %.0f files/s; lftp mirror "
+                    "--parallel=4 %s; browser / lftp %s%s\n",
+                    SmallFiles, SmallFolders, direction(download), download ? "download" : "upload",
+                    queue, median(values(name, "before_ms")), median(values(name, "sessions")),
+                    download ? "get" : "put", median(values(name, "sftp_fps")),
                     mirror > 0 ? qPrintable(QStringLiteral("%1 files/s").arg(mirror, 0, 'f', 0))
                                : "not run",
                     mirror > 0 ? qPrintable(QString::number(queue / mirror, 'f', 3)) : "-",
                     mirror > 0 ? belowTarget(queue >= mirror) : "");
         const double gap = gapOf(name);
-        const double enqueueing = median(values(name, "enqueue_ms"));
-        std::printf("  enqueueing the %d entries took %.1f ms of the main thread at once%s; "
-                    "longest gap between 1 ms ticks after that %.1f ms%s, %d late tick(s)\n",
-                    SmallFiles, enqueueing, belowTarget(enqueueing <= BusyGoalMs), gap,
+        std::printf("  longest gap between 1 ms ticks %.1f ms%s, %d late tick(s)\n", gap,
                     belowTarget(gap <= BusyGoalMs), lateOf(name));
     }
 

@@ -26,6 +26,9 @@ QString ownership(const QString &command, SFTPBatch::Link link)
 
 } // namespace
 
+const QString SFTPBatch::UnitMark = QStringLiteral("#unit");
+const QString SFTPBatch::GatheredMark = QStringLiteral("#gathered");
+
 QStringList SFTPBatch::runnable() const
 {
     if (m_refusal)
@@ -87,6 +90,18 @@ SFTPBatch &SFTPBatch::twoPaths(OnFailure onFailure, const QString &command, cons
 SFTPBatch &SFTPBatch::progress()
 {
     add(OnFailure::Stop, QStringLiteral("progress"));
+    return *this;
+}
+
+SFTPBatch &SFTPBatch::unit()
+{
+    add(OnFailure::Stop, UnitMark);
+    return *this;
+}
+
+SFTPBatch &SFTPBatch::gathered()
+{
+    add(OnFailure::Stop, GatheredMark);
     return *this;
 }
 

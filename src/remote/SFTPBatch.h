@@ -65,6 +65,17 @@ public:
     // The other batch's lines after these, or its refusal.
     SFTPBatch &append(const SFTPBatch &other);
 
+    // Work that may run in several sftp sessions at once: each unit() begins a group of lines
+    // that go together (a file or a folder sent, with the steps that put it in place), and
+    // the units up to gathered() may run side by side. The lines before the first unit run
+    // first, those after gathered() once every unit has ended. Each session begins in the
+    // login folder: no "cd" may come before the units. A batch run whole ignores the marks.
+    SFTPBatch &unit();
+    SFTPBatch &gathered();
+    // The marks as batch lines: comments, which sftp skips.
+    static const QString UnitMark;
+    static const QString GatheredMark;
+
     const QStringList &lines() const { return m_lines; }
     qsizetype size() const { return m_lines.size(); }
     bool isEmpty() const { return m_lines.isEmpty(); }

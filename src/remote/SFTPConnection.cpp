@@ -12,6 +12,7 @@
 #include "remote/RemoteText.h"
 #include "remote/SFTPRun.h"
 #include "remote/SFTPText.h"
+#include "remote/SpreadBatch.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -379,7 +380,111 @@ QCoro::Task<QString> SFTPConnection::run(QStringList commands, std::optional<int
                                          ProgressCallback progress,
                                          const Cancellation *cancellation)
 {
-    return batch(std::move(commands), limit, std::move(progress), cancellation, false);
+    // Under a limit the lanes would each take all of it.
+    if (!limit) {
+        if (std::optional<SpreadBatch> parts = SpreadBatch::of(commands, Lanes - m_lanesHeld))
+            return spread(std::move(*parts), std::move(progress), cancellation);
+    }
+    return batch(SpreadBatch::whole(commands), limit, std::move(progress), cancellation, false);
+}
+
+namespace {
+
+// How one lane ended: what sftp printed, or its failure.
+struct LaneEnd {
+    QString text;
+    std::exception_ptr failure;
+    bool refused = false;
+};
+
+QCoro::Task<LaneEnd> laneEnd(QCoro::Task<QString> run)
+{
+    LaneEnd end;
+    try {
+        QString text = co_await std::move(run);
+        end.text = std::move(text);
+    } catch (const SFTPConnection::Failure &failure) {
+        end.failure = std::current_exception();
+        end.refused = failure.kind() == SFTPConnection::Failure::Kind::SessionRefused;
+    } catch (...) {
+        end.failure = std::current_exception();
+    }
+    co_return end;
+}
+
+} // namespace
+
+SFTPConnection::LanesHeld::LanesHeld(SFTPConnection *connection, int count)
+    : m_connection(connection), m_count(count)
+{
+    m_connection->m_lanesHeld += m_count;
+}
+
+SFTPConnection::LanesHeld::~LanesHeld()
+{
+    if (m_connection)
+        m_connection->m_lanesHeld -= m_count;
+}
+
+QCoro::Task<QString> SFTPConnection::spread(SpreadBatch parts, ProgressCallback progress,
+                                            const Cancellation *cancellation)
+{
+    // Taken before the first await, so that a run that starts meanwhile finds them taken.
+    const LanesHeld held(this, int(parts.lanes.size()));
+    QString text;
+    if (!parts.before.isEmpty()) {
+        QString before = co_await m_guard(
+            batch(parts.part(parts.before), std::nullopt, progress, cancellation, false));
+        text += before;
+    }
+    // All lanes start before the first is awaited; each is awaited to its end, so that
+    // nothing of the run goes on after it returns.
+    std::vector<QCoro::Task<LaneEnd>> going;
+    going.reserve(size_t(parts.lanes.size()));
+    for (const QStringList &lane : std::as_const(parts.lanes))
+        going.push_back(
+            laneEnd(batch(parts.part(lane), std::nullopt, progress, cancellation, false)));
+    std::exception_ptr failure;
+    QStringList refused;
+    bool anyRan = false;
+    for (qsizetype lane = 0; lane < qsizetype(going.size()); ++lane) {
+        LaneEnd end = co_await m_guard(std::move(going[size_t(lane)]));
+        text += end.text;
+        if (end.refused)
+            refused.append(parts.lanes.at(lane));
+        else if (end.failure && !failure)
+            failure = end.failure;
+        anyRan = anyRan || !end.refused;
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    if (!anyRan)
+        throw refusedFailure();
+    // What the server had no session for goes now, in one session after the others.
+    if (!refused.isEmpty()) {
+        QString late = co_await m_guard(laterPart(parts.part(refused), progress, cancellation));
+        text += late;
+    }
+    if (!parts.after.isEmpty()) {
+        QString after =
+            co_await m_guard(laterPart(parts.part(parts.after), progress, cancellation));
+        text += after;
+    }
+    co_return text;
+}
+
+QCoro::Task<QString> SFTPConnection::laterPart(QStringList lines, ProgressCallback progress,
+                                               const Cancellation *cancellation)
+{
+    // Refused now, the run fails as any other: part of its work is done, and only a fresh look
+    // at what is there can tell what is left, where running it again would start over.
+    LaneEnd end = co_await m_guard(
+        laneEnd(batch(std::move(lines), std::nullopt, progress, cancellation, false)));
+    if (end.refused)
+        throw Failure(refusedFailure().message());
+    if (end.failure)
+        std::rethrow_exception(end.failure);
+    co_return end.text;
 }
 
 QCoro::Task<bool> SFTPConnection::posixRename()

@@ -14,6 +14,7 @@
 
 class Cancellation;
 class QProcess;
+struct SpreadBatch;
 
 namespace QCoro {
 template <typename T> class Task;
@@ -95,7 +96,9 @@ public:
     QCoro::Task<QString> shell(QString script, const Cancellation *cancellation = nullptr);
 
     // Runs sftp batch commands (each already quoted) through the socket, with a bandwidth
-    // limit in kbit/s when given, and returns everything sftp printed.
+    // limit in kbit/s when given, and returns everything sftp printed. Units of work that may
+    // go side by side (SFTPBatch::unit()) run in up to Lanes sessions at once when no limit
+    // is given; a lane the server refuses a session goes once the others have ended.
     QCoro::Task<QString> run(QStringList commands, std::optional<int> limit = std::nullopt,
                              ProgressCallback progress = {},
                              const Cancellation *cancellation = nullptr);
@@ -116,6 +119,10 @@ public:
 
     // sftp cuts longer batch lines and runs the rest as a command of its own.
     static constexpr qsizetype maxBatchLineBytes = 2046;
+    // Sessions that the units of the connection's runs take at once, together: the server's
+    // default allows ten per connection, which the master, the window's terminals, listings
+    // and other transfers share. A run that finds fewer than two free runs whole.
+    static constexpr int Lanes = 6;
     // Whether a batch line (already quoted) is short enough for sftp; run() refuses a batch
     // with a longer one, with tooLong().
     static bool fits(const QString &command);
@@ -128,6 +135,23 @@ private:
         QByteArray errors;
     };
 
+    QCoro::Task<QString> spread(SpreadBatch parts, ProgressCallback progress,
+                                const Cancellation *cancellation);
+    // Lanes a spread run holds, given back when it ends (unless the connection went first).
+    class LanesHeld {
+    public:
+        LanesHeld(SFTPConnection *connection, int count);
+        ~LanesHeld();
+        LanesHeld(const LanesHeld &) = delete;
+        LanesHeld &operator=(const LanesHeld &) = delete;
+
+    private:
+        QPointer<SFTPConnection> m_connection;
+        int m_count;
+    };
+    // A part of a spread run after its lanes.
+    QCoro::Task<QString> laterPart(QStringList lines, ProgressCallback progress,
+                                   const Cancellation *cancellation);
     QCoro::Task<QString> batch(QStringList commands, std::optional<int> limit,
                                ProgressCallback progress, const Cancellation *cancellation,
                                bool verbose);
@@ -147,6 +171,8 @@ private:
     QPointer<QProcess> m_ending;
     std::optional<QString> m_server;
     std::optional<bool> m_posixRename;
+    // Lanes the spread runs going now hold.
+    int m_lanesHeld = 0;
     // Last: goes first.
     AwaitGuard m_guard;
 };

@@ -14,7 +14,7 @@ DownloadJob::DownloadJob(Downloads &downloads, Item item, Downloads::StampBox bo
     : Transfer(RemoteOperations::lastComponent(item.path), false,
                TildePath::abbreviate(item.folder)),
       m_downloads(downloads), m_item(std::move(item)), m_box(std::move(box)),
-      m_whole(batch(false, keepDates))
+      m_keepDates(keepDates), m_whole(batch(false, keepDates))
 {
 }
 
@@ -27,7 +27,7 @@ SFTPBatch DownloadJob::batch(bool append, bool keepDates) const
 
 QCoro::Task<QStringList> DownloadJob::planned()
 {
-    return m_downloads.firstGet(m_item.path, m_box, m_whole);
+    return m_downloads.firstGet(m_item.path, m_box, m_whole, m_item.staging, m_keepDates);
 }
 
 bool DownloadJob::resumable() const

@@ -44,6 +44,8 @@ private:
     const Item m_item;
     // The server file's stamp that the partial data belongs to; shared with the steps' tasks.
     const Downloads::StampBox m_box;
-    // The first run's whole batch, under the settings of the moment it was queued.
+    // Whether the first run keeps the server's dates, and its whole batch: the settings of
+    // the moment it was queued.
+    const bool m_keepDates;
     const SFTPBatch m_whole;
 };

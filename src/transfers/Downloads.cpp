@@ -17,6 +17,7 @@
 #include "transfers/DownloadJob.h"
 #include "transfers/DragDelivery.h"
 #include "transfers/ExistingFile.h"
+#include "transfers/FolderSpread.h"
 #include "transfers/TransferQueue.h"
 
 #include <QCoroFuture>
@@ -28,6 +29,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iterator>
+#include <sys/stat.h>
 
 Downloads::Downloads(FileBrowser &browser, TransferQueue &queue)
     : QObject(&queue), m_browser(browser), m_queue(queue)
@@ -169,7 +171,8 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
     }
 }
 
-QCoro::Task<QStringList> Downloads::firstGet(QString path, StampBox box, SFTPBatch whole)
+QCoro::Task<QStringList> Downloads::firstGet(QString path, StampBox box, SFTPBatch whole,
+                                             QString staging, bool keepDates)
 {
     // The stamp the partial data will belong to, when the list did not show the file.
     if (!*box) {
@@ -178,18 +181,89 @@ QCoro::Task<QStringList> Downloads::firstGet(QString path, StampBox box, SFTPBat
             *box = QueuedTransfer::Stamp{found->size, found->modified};
     }
     // No stamp: not a regular file, and get -r writes whatever is below it.
-    if (!*box)
-        co_await m_guard(checkBelow(path));
+    if (!*box) {
+        QStringList below = co_await m_guard(checkedBelow(path));
+        if (below.size() >= FolderSpread::LeastFiles) {
+            const std::optional<SFTPBatch> spread =
+                co_await m_guard(spreadGet(path, std::move(below), staging, keepDates));
+            if (spread)
+                co_return spread->runnable();
+        }
+    }
     co_return whole.runnable();
 }
 
 QCoro::Task<void> Downloads::checkBelow(QString path)
+{
+    co_await m_guard(checkedBelow(path));
+}
+
+QCoro::Task<QStringList> Downloads::checkedBelow(QString path)
 {
     const QStringList below = co_await m_guard(m_browser.operations().below(path));
     for (const QString &relative : below) {
         if (const std::optional<QString> refused = LocalName::refusedPart(relative))
             throw SFTPConnection::Failure(LocalName::refusal(*refused));
     }
+    co_return below;
+}
+
+QCoro::Task<std::optional<SFTPBatch>> Downloads::spreadGet(QString path, QStringList below,
+                                                           QString staging, bool keepDates)
+{
+    // The folder's own row, for its mode: a listing of a folder shows what is in it.
+    const QString name = RemoteOperations::lastComponent(path);
+    const std::optional<QList<RemoteFile>> beside =
+        co_await m_guard(m_browser.listedOrNil(RemoteOperations::parentFolder(path)));
+    const auto row =
+        !beside ? QList<RemoteFile>::const_iterator()
+                : std::find_if(beside->cbegin(), beside->cend(),
+                               [&name](const RemoteFile &item) { return item.name == name; });
+    if (!beside || row == beside->cend() || row->kind != RemoteFile::Kind::Folder)
+        co_return std::nullopt;
+    const std::optional<QList<RemoteFile>> inside = co_await m_guard(m_browser.listedOrNil(path));
+    // below holds the names exactly, as find gave them: a listing prints some bytes of a name
+    // ambiguously.
+    if (!inside || inside->size() < 2)
+        co_return std::nullopt;
+    QSet<QString> exact;
+    for (const QString &relative : below) {
+        if (!relative.contains(QLatin1Char('/')))
+            exact.insert(relative);
+    }
+    if (exact.size() != inside->size())
+        co_return std::nullopt;
+    // Folders first: they are likely the larger part, and the lanes are dealt in turn.
+    QList<RemoteFile> items = *inside;
+    for (const RemoteFile &item : std::as_const(items)) {
+        if (!exact.contains(item.name))
+            co_return std::nullopt;
+    }
+    std::stable_sort(items.begin(), items.end(), [](const RemoteFile &a, const RemoteFile &b) {
+        const bool folderA = a.kind == RemoteFile::Kind::Folder;
+        const bool folderB = b.kind == RemoteFile::Kind::Folder;
+        return folderA != folderB ? folderA : a.size > b.size;
+    });
+    // As "get -r" makes it: the server folder's mode, always open to its owner.
+    const QString root = QDir(staging).filePath(name);
+    const int mode = (SFTP::permissions(row->mode).value_or(0700) & 0777) | 0700;
+    if (::mkdir(LocalPaths::bytes(root).constData(), mode_t(mode)) != 0)
+        co_return std::nullopt;
+    SFTPBatch::Options options;
+    options.keepDates = keepDates;
+    SFTPBatch::Options folderOptions = options;
+    folderOptions.recursive = true;
+    SFTPBatch lines;
+    lines.progress();
+    for (const RemoteFile &item : std::as_const(items)) {
+        const QString from = FileBrowser::joined(path, item.name);
+        // What "get -r" leaves out: links, and what is neither a file nor a folder.
+        if (item.kind == RemoteFile::Kind::Folder)
+            lines.unit().get(from, root, folderOptions);
+        else if (item.isRegularFile())
+            lines.unit().get(from, QDir(root).filePath(item.name), options);
+    }
+    co_return lines.gathered();
 }
 
 QCoro::Task<QStringList> Downloads::checkedGet(QString path, QStringList lines)

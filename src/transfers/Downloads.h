@@ -57,7 +57,9 @@ public:
     // The first batch of a download, whole: before it runs, the box takes the server file's
     // stamp when it has none yet, which the partial data of a stopped run will belong to.
     // A batch that can't be run fails the entry with its refusal.
-    QCoro::Task<QStringList> firstGet(QString path, StampBox box, SFTPBatch whole);
+    // A folder of many items goes in units that run side by side (spreadGet) into staging.
+    QCoro::Task<QStringList> firstGet(QString path, StampBox box, SFTPBatch whole, QString staging,
+                                      bool keepDates);
     // The batch that fetches the server item at path, whole or appending to what arrived,
     // into the local staging folder.
     static SFTPBatch stagedGet(const QString &path, const QString &staging, bool append,
@@ -104,6 +106,15 @@ private:
     // local item (a get -r would write it), or the failure of listing them. Of a regular file,
     // there is nothing below to check.
     QCoro::Task<void> checkBelow(QString path);
+    // The check, giving the paths below path, relative to it.
+    QCoro::Task<QStringList> checkedBelow(QString path);
+    // The batch that fetches the server folder at path (below: the paths below it) into
+    // staging in units that run side by side, one per item in it: the folder is made in
+    // staging first, with the mode "get -r" gives it. None when the listings do not show the
+    // folder and what is in it exactly, or the folder can't be made: the whole batch goes
+    // then.
+    QCoro::Task<std::optional<SFTPBatch>> spreadGet(QString path, QStringList below,
+                                                    QString staging, bool keepDates);
 
     FileBrowser &m_browser;
     TransferQueue &m_queue;

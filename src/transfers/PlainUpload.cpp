@@ -70,12 +70,8 @@ QCoro::Task<QStringList> PlainUpload::planned()
             const QString temp = *m_start->temp;
             m_start->fresh = true;
             m_start->survey = m_start->survey->moved(m_target, temp);
-            options.recursive = true;
-            SFTPBatch lines;
-            co_return lines.progress()
-                .put(m_local, temp, options)
-                .rename(temp, m_target, SFTPBatch::Rename::Plain)
-                .runnable();
+            co_return co_await m_guard(
+                m_uploads.freshFolder(m_local, temp, m_target, *m_start->survey, options));
         }
     }
     m_start->started = true;

@@ -22,7 +22,7 @@ SFTPBatch RelayFetch::batch(bool append) const
 
 QCoro::Task<QStringList> RelayFetch::planned()
 {
-    return m_fetcher.firstGet(m_item.path, m_box, batch(false));
+    return m_fetcher.firstGet(m_item.path, m_box, batch(false), m_item.staging, true);
 }
 
 bool RelayFetch::resumable() const

@@ -2,8 +2,10 @@
 
 #include "remote/Replacement.h"
 #include "remote/SFTPText.h"
+#include "transfers/FolderSpread.h"
 
 #include <QHash>
+#include <algorithm>
 
 namespace {
 
@@ -48,13 +50,15 @@ UploadLines::Send UploadLines::chosen(const std::optional<RemoteFile> &there,
     return Send::Not;
 }
 
-bool UploadLines::line(Made &made, Send how, const UploadSurvey::File &file) const
+bool UploadLines::line(Made &made, Send how, const UploadSurvey::File &file, bool unit) const
 {
     if (how == Send::Not)
         return true;
     SFTPBatch::Options options;
     options.keepDates = keepDates;
     SFTPBatch lines;
+    if (unit)
+        lines.unit();
     switch (how) {
     case Send::Not:
         break;
@@ -81,7 +85,7 @@ bool UploadLines::line(Made &made, Send how, const UploadSurvey::File &file) con
         }
         if (!posixRename)
             replacement.aside = SFTP::tempName(file.path);
-        lines = replacement.commands();
+        lines.append(replacement.commands());
         if (!lines.refused())
             made.temporaries.append(replacement.temp);
         break;
@@ -127,11 +131,26 @@ UploadLines::Made UploadLines::merge(const UploadSurvey &survey, ExistingFile ch
         return refused(made);
     if (!folders(made, survey))
         return refused(made);
-    for (const UploadSurvey::File &file : survey.files) {
-        if (!line(made, chosen(file.there, localStamp(file), choice), file))
-            return refused(made);
-    }
+    QList<Send> sends;
+    sends.reserve(survey.files.size());
+    for (const UploadSurvey::File &file : survey.files)
+        sends.append(chosen(file.there, localStamp(file), choice));
+    if (!files(made, survey, sends))
+        return refused(made);
     return made;
+}
+
+bool UploadLines::files(Made &made, const UploadSurvey &survey, const QList<Send> &sends) const
+{
+    // Many files go in several sessions at once, each file a unit of its own.
+    const bool spread = std::count_if(sends.cbegin(), sends.cend(), [](Send how) {
+                            return how != Send::Not;
+                        }) >= FolderSpread::LeastFiles;
+    for (qsizetype index = 0; index < survey.files.size(); ++index) {
+        if (!line(made, sends.at(index), survey.files.at(index), spread))
+            return false;
+    }
+    return !spread || add(made, SFTPBatch().gathered());
 }
 
 UploadLines::Made UploadLines::resumed(const UploadSurvey &fresh,
@@ -153,6 +172,8 @@ UploadLines::Made UploadLines::resumed(const UploadSurvey &fresh,
     // still whole, and are replaced anew.
     if (!leftovers(made, fresh) || !folders(made, fresh))
         return refused(made);
+    QList<Send> sends;
+    sends.reserve(fresh.files.size());
     for (const UploadSurvey::File &file : fresh.files) {
         const UploadSurvey::File *then = earlier.value(file.path);
         const std::optional<RemoteFile> was = then ? then->there : std::nullopt;
@@ -177,8 +198,9 @@ UploadLines::Made UploadLines::resumed(const UploadSurvey &fresh,
             else if (unchanged && cur->size < file.size && !was)
                 how = Send::Append;
         }
-        if (!line(made, how, file))
-            return refused(made);
+        sends.append(how);
     }
+    if (!files(made, fresh, sends))
+        return refused(made);
     return made;
 }

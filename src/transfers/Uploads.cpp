@@ -12,6 +12,7 @@
 #include "remote/SFTPListing.h"
 #include "remote/SFTPText.h"
 #include "transfers/ClashQuestion.h"
+#include "transfers/FolderSpread.h"
 #include "transfers/MergeUpload.h"
 #include "transfers/PlainUpload.h"
 #include "transfers/ReplaceUpload.h"
@@ -466,6 +467,26 @@ QCoro::Task<QStringList> Uploads::intoTemporary(QString localPath, QString targe
     // and the temporary stays whole for a retry.
     lines.append(SFTPBatch().rename(temp, target, SFTPBatch::Rename::Plain).runnable());
     co_return lines;
+}
+
+QCoro::Task<QStringList> Uploads::freshFolder(QString localPath, QString temp, QString target,
+                                              UploadSurvey survey, SFTPBatch::Options options)
+{
+    // Made off the main thread, as a large tree's lines are.
+    QFuture<SFTPBatch> making = QtConcurrent::run(&readingPool(), [localPath, temp, target,
+                                                                   survey = std::move(survey),
+                                                                   options] {
+        SFTPBatch lines;
+        lines.progress();
+        if (!FolderSpread::add(lines, survey, localPath, temp, options, SFTPConnection::Lanes)) {
+            SFTPBatch::Options whole = options;
+            whole.recursive = true;
+            lines.put(localPath, temp, whole);
+        }
+        return lines.rename(temp, target, SFTPBatch::Rename::Plain);
+    });
+    const SFTPBatch lines = co_await m_guard.awaited<SFTPBatch>(std::move(making));
+    co_return lines.runnable();
 }
 
 QCoro::Task<bool> Uploads::nameFree(QString folder, QString name)

@@ -117,6 +117,11 @@ public:
     // was taken meanwhile.
     QCoro::Task<QStringList> intoTemporary(QString localPath, QString target,
                                            std::shared_ptr<Start> start);
+    // The lines that send a new folder whole to its temporary (a survey of it going there),
+    // in units that run side by side where the tree is large, then give the temporary the
+    // target's name, which fails where the name was taken meanwhile.
+    QCoro::Task<QStringList> freshFolder(QString localPath, QString temp, QString target,
+                                         UploadSurvey survey, SFTPBatch::Options options);
     // Nothing of that name is in the server folder; false also when the folder can't be read.
     QCoro::Task<bool> nameFree(QString folder, QString name);
     // The replacement of a server file by a local one, with the old file's numbers.

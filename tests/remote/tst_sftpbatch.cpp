@@ -1,6 +1,7 @@
 #include "remote/SFTPBatch.h"
 #include "remote/SFTPConnection.h"
 #include "remote/SFTPText.h"
+#include "remote/SpreadBatch.h"
 
 #include <QTest>
 
@@ -148,6 +149,83 @@ private Q_SLOTS:
         fine.append(batch).rm("/srv/d");
         QCOMPARE(fine.lines(), QStringList{"rm \"/srv/a\""});
         QCOMPARE(fine.refusal(), Refusal(SFTP::lineBreakRefusal()));
+    }
+
+    // Units of work dealt out to sessions that run at once: the lines before them first, each
+    // unit whole in one lane, in turn, the lines after them last, and the meter in each part.
+    void spread_data()
+    {
+        QTest::addColumn<SFTPBatch>("batch");
+        QTest::addColumn<int>("lanes");
+        // Empty: not spread. Else the parts: before, each lane, after ("|" between lines).
+        QTest::addColumn<QStringList>("parts");
+        const auto units = [](int count) {
+            SFTPBatch batch;
+            batch.progress().mkdir("/srv/t");
+            for (int unit = 0; unit < count; ++unit)
+                batch.unit()
+                    .put(QStringLiteral("/l/%1").arg(unit), QStringLiteral("/srv/t/.%1").arg(unit))
+                    .rename(QStringLiteral("/srv/t/.%1").arg(unit),
+                            QStringLiteral("/srv/t/%1").arg(unit), Rename::Plain);
+            return batch.gathered().rename("/srv/t", "/srv/u", Rename::Plain);
+        };
+        const auto unit = [](int n) {
+            return QStringLiteral("put \"/l/%1\" \"/srv/t/.%1\"|rename -l \"/srv/t/.%1\" "
+                                  "\"/srv/t/%1\"")
+                .arg(n);
+        };
+        const QString before = QStringLiteral("progress|mkdir \"/srv/t\"");
+        const QString after = QStringLiteral("progress|rename -l \"/srv/t\" \"/srv/u\"");
+        QTest::newRow("five units in three lanes")
+            << units(5) << 3
+            << QStringList{before, "progress|" + unit(0) + "|" + unit(3),
+                           "progress|" + unit(1) + "|" + unit(4), "progress|" + unit(2), after};
+        QTest::newRow("fewer units than lanes")
+            << units(2) << 4
+            << QStringList{before, "progress|" + unit(0), "progress|" + unit(1), after};
+        QTest::newRow("one unit") << units(1) << 4 << QStringList();
+        QTest::newRow("one lane") << units(5) << 1 << QStringList();
+        QTest::newRow("no units") << SFTPBatch().progress().put("/l/a", "/srv/a") << 4
+                                  << QStringList();
+        SFTPBatch moved;
+        moved.cd("/srv").append(units(3));
+        QTest::newRow("a folder changed before the units") << moved << 4 << QStringList();
+        SFTPBatch twice = units(2);
+        twice.unit().put("/l/b", "/srv/b").unit().put("/l/c", "/srv/c").gathered();
+        QTest::newRow("two runs of units") << twice << 4 << QStringList();
+        SFTPBatch bare;
+        bare.unit().get("/srv/a", "/l/a").unit().get("/srv/b", "/l/b").gathered();
+        QTest::newRow("no meter, nothing before or after")
+            << bare << 4
+            << QStringList{QString(), "get \"/srv/a\" \"/l/a\"", "get \"/srv/b\" \"/l/b\"",
+                           QString()};
+    }
+    void spread()
+    {
+        QFETCH(SFTPBatch, batch);
+        QFETCH(int, lanes);
+        QFETCH(QStringList, parts);
+        const std::optional<SpreadBatch> spread = SpreadBatch::of(batch.runnable(), lanes);
+        const auto joined = [](const QStringList &lines) { return lines.join(QLatin1Char('|')); };
+        // Run whole, the marks go and nothing else does.
+        QStringList unmarked = batch.lines();
+        unmarked.removeAll(SFTPBatch::UnitMark);
+        unmarked.removeAll(SFTPBatch::GatheredMark);
+        QCOMPARE(SpreadBatch::whole(batch.lines()), unmarked);
+        if (parts.isEmpty()) {
+            QVERIFY(!spread);
+            return;
+        }
+        QVERIFY(spread);
+        QStringList made;
+        const auto part = [&](const QStringList &lines) {
+            return lines.isEmpty() ? QString() : joined(spread->part(lines));
+        };
+        made << part(spread->before);
+        for (const QStringList &lane : std::as_const(spread->lanes))
+            made << part(lane);
+        made << part(spread->after);
+        QCOMPARE(made, parts);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "platform/AwaitGuard.h"
 #include "platform/Cancellation.h"
 #include "platform/OpenSSH.h"
+#include "remote/SFTPBatch.h"
 #include "remote/SFTPConnection.h"
 
 #include <QDir>
@@ -103,6 +104,52 @@ class TestSFTPConnection : public QObject {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost);
         return probe.serverPort(); // closed again when probe goes
+    }
+
+    static constexpr int UnitFiles = 12;
+
+    // A new server folder of the test user's.
+    QString serverFolder(const SshdFixture &sshd)
+    {
+        const QString folder = sshd.workDir() + QStringLiteral("/spread%1").arg(++m_sockets);
+        QDir().mkpath(folder);
+        sshd.giveToTestUser(folder);
+        return folder;
+    }
+
+    // A batch that makes "in" in the server folder, puts UnitFiles local files into it, each
+    // a unit (the last one missing when failing), and then renames it to "done".
+    static SFTPBatch unitsBatch(const QString &local, const QString &server, bool failing)
+    {
+        QDir().mkpath(local);
+        SFTPBatch batch;
+        batch.mkdir(server + QStringLiteral("/in"));
+        for (int file = 0; file < UnitFiles; ++file) {
+            const QString name = QStringLiteral("f%1").arg(file);
+            QFile written(local + QLatin1Char('/') + name);
+            if (written.open(QIODevice::WriteOnly))
+                written.write(name.toUtf8());
+            const bool missing = failing && file == UnitFiles - 1;
+            batch.unit().put(local + QLatin1Char('/') +
+                                 (missing ? QStringLiteral("missing") : name),
+                             server + QStringLiteral("/in/") + name);
+        }
+        return batch.gathered().rename(server + QStringLiteral("/in"),
+                                       server + QStringLiteral("/done"), SFTPBatch::Rename::Plain);
+    }
+
+    // Every file of unitsBatch in "done", whole.
+    static bool allArrived(const QString &server)
+    {
+        for (int file = 0; file < UnitFiles; ++file) {
+            const QString name = QStringLiteral("f%1").arg(file);
+            QFile arrived(server + QStringLiteral("/done/") + name);
+            if (!arrived.open(QIODevice::ReadOnly) || arrived.readAll() != name.toUtf8()) {
+                qWarning() << "not arrived:" << arrived.fileName();
+                return false;
+            }
+        }
+        return true;
     }
 
     void installSudoers(const QString &path, bool noPassword)
@@ -432,6 +479,93 @@ private Q_SLOTS:
         }
         connection.close();
         endMaster(host, socket);
+    }
+
+    // The units of a batch run in several sessions at once, the lines before them first and
+    // those after them once all have ended. What a server with fewer sessions than lanes
+    // refuses goes in one session after the others; a unit that fails fails the run, and the
+    // lines after the units never run.
+    void spreadRun_data()
+    {
+        QTest::addColumn<int>("maxSessions"); // 0: the server's default
+        QTest::addColumn<bool>("failing");
+        QTest::newRow("side by side") << 0 << false;
+        QTest::newRow("fewer sessions than lanes") << 3 << false;
+        QTest::newRow("a unit fails") << 0 << true;
+    }
+    void spreadRun()
+    {
+        QFETCH(int, maxSessions);
+        QFETCH(bool, failing);
+        SshdFixture limited;
+        const SshdFixture *sshd = &m_sshd;
+        if (maxSessions > 0) {
+            limited.setExtraConfig(QStringLiteral("Match User %1\n    MaxSessions %2\n")
+                                       .arg(SshdFixture::testUser())
+                                       .arg(maxSessions));
+            QVERIFY2(limited.start(), qPrintable(limited.error()));
+            limited.usePrograms();
+            sshd = &limited;
+        }
+        QTemporaryDir local;
+        const QString server = serverFolder(*sshd);
+        const SFTPBatch batch = unitsBatch(local.path(), server, failing);
+        const Host host = sshd->server(QStringLiteral("Fixture"));
+        const QString socket = newSocket();
+        SFTPConnection connection(host, socket);
+        awaitTask(connection.connect(0));
+        sshd->clearBatches();
+        std::optional<QString> failure;
+        try {
+            awaitTask(connection.run(batch.runnable()));
+        } catch (const SFTPConnection::Failure &failed) {
+            failure = failed.message();
+        }
+        const int runs = int(sshd->sftpArguments().size());
+        connection.close();
+        endMaster(host, socket);
+
+        if (failing) {
+            QVERIFY(failure);
+            QVERIFY2(failure->contains(QStringLiteral("missing")), qPrintable(*failure));
+            QVERIFY(QFileInfo::exists(server + QStringLiteral("/in")));
+            QVERIFY(!QFileInfo::exists(server + QStringLiteral("/done")));
+            // The mkdir, and a session for each lane.
+            QCOMPARE(runs, 1 + SFTPConnection::Lanes);
+            return;
+        }
+        QVERIFY2(!failure, qPrintable(failure.value_or(QString())));
+        QVERIFY(allArrived(server));
+        if (maxSessions == 0)
+            QCOMPARE(runs, 1 + SFTPConnection::Lanes + 1);
+        else
+            QVERIFY(runs >= 1 + SFTPConnection::Lanes + 1);
+    }
+
+    // Two runs at once on one connection: the first takes every lane, the second finds none
+    // free and runs whole; both arrive.
+    void runsShareTheLanes()
+    {
+        QTemporaryDir local;
+        const QString first = serverFolder(m_sshd);
+        const QString second = serverFolder(m_sshd);
+        const SFTPBatch one = unitsBatch(local.filePath(QStringLiteral("one")), first, false);
+        const SFTPBatch other = unitsBatch(local.filePath(QStringLiteral("other")), second, false);
+        const Host host = fixtureServer();
+        const QString socket = newSocket();
+        SFTPConnection connection(host, socket);
+        awaitTask(connection.connect(0));
+        m_sshd.clearBatches();
+        QCoro::Task<QString> running = connection.run(one.runnable());
+        QCoro::Task<QString> whole = connection.run(other.runnable());
+        awaitTask(std::move(running));
+        awaitTask(std::move(whole));
+        const int runs = int(m_sshd.sftpArguments().size());
+        connection.close();
+        endMaster(host, socket);
+        QVERIFY(allArrived(first));
+        QVERIFY(allArrived(second));
+        QCOMPARE(runs, 1 + SFTPConnection::Lanes + 1 + 1);
     }
 
     void noSecondLoginWithoutTheSocket()

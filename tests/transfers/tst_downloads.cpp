@@ -7,6 +7,7 @@
 #include "platform/TildePath.h"
 #include "platform/TransferSettings.h"
 #include "remote/LocalPaths.h"
+#include "remote/SFTPConnection.h"
 #include "transfers/Downloads.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/TransferList.h"
@@ -522,6 +523,36 @@ private Q_SLOTS:
                  (QList<QByteArray>{".hidden", "a", "sub"}));
         QCOMPARE(content(local(QStringLiteral("site/sub/b"))), QByteArray("b"));
         QCOMPARE(content(local(QStringLiteral("site/.hidden"))), QByteArray("h"));
+    }
+
+    // A folder of many items arrives in several sessions at once, one item of it a unit,
+    // whole and with the modes "get -r" gives.
+    void manyItemsSideBySide()
+    {
+        remote(QStringLiteral("mkdir site && cd site && for d in 0 1 2 3; do mkdir d$d; for f in "
+                              "0 1 2 3 4 5 6 7 8 9; do printf $d$f > d$d/f$f; done; done && "
+                              "mkdir private && printf p > private/p && chmod 700 private && "
+                              "chmod 750 ."));
+        startBrowser();
+        m_browser->download({row(*m_browser, QStringLiteral("site"))}, local(), false);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->downloaded(), 1, 30000);
+        QCOMPARE(rawNames(local(QStringLiteral("site"))),
+                 (QList<QByteArray>{"d0", "d1", "d2", "d3", "private"}));
+        for (int d = 0; d < 4; ++d) {
+            for (int f = 0; f < 10; ++f)
+                QCOMPARE(content(local(QStringLiteral("site/d%1/f%2").arg(d).arg(f))),
+                         QStringLiteral("%1%2").arg(d).arg(f).toUtf8());
+        }
+        QCOMPARE(content(local(QStringLiteral("site/private/p"))), QByteArray("p"));
+        QCOMPARE(localMode(local(QStringLiteral("site"))), 0750u);
+        QCOMPARE(localMode(local(QStringLiteral("site/private"))), 0700u);
+        // One session for each lane, and each item in one of them.
+        const QList<QStringList> batches = transferBatches();
+        QCOMPARE(batches.size(), std::min(SFTPConnection::Lanes, 5));
+        QStringList gets;
+        for (const QStringList &batch : batches)
+            gets.append(batch.filter(QRegularExpression(QStringLiteral("^get "))));
+        QCOMPARE(gets.size(), 5);
     }
 
     // A folder that is read-only on the server arrives read-only, and still moves into place

@@ -3,6 +3,7 @@
 #include "remote/RemoteText.h"
 #include "remote/SFTPText.h"
 #include "transfers/ExistingFile.h"
+#include "transfers/FolderSpread.h"
 #include "transfers/UploadLines.h"
 #include "transfers/UploadSurvey.h"
 
@@ -452,6 +453,85 @@ private Q_SLOTS:
         QVERIFY(!made.folders.at(0).there);
         QVERIFY(!made.files.at(0).there);
         QVERIFY(!made.files.at(1).there);
+    }
+
+    // A new folder's upload cut into units that run side by side: a folder is cut while it
+    // holds more than half a lane's share, and made first with its local mode; what is not
+    // cut goes whole ("put -r"); every file goes exactly once; heavier units come first.
+    void folderSpread_data()
+    {
+        QTest::addColumn<bool>("keepDates");
+        QTest::newRow("modes as the server's umask leaves them") << false;
+        QTest::newRow("modes exactly") << true;
+    }
+    void folderSpread()
+    {
+        QFETCH(bool, keepDates);
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("site"));
+        QStringList files;
+        for (int n = 0; n < 3; ++n)
+            files << QStringLiteral("top%1").arg(n);
+        for (int n = 0; n < 40; ++n)
+            files << QStringLiteral("big/b%1").arg(n);
+        for (int n = 0; n < 10; ++n)
+            files << QStringLiteral("big/deep/d%1").arg(n);
+        files << QStringLiteral("small/s0") << QStringLiteral("small/s1");
+        for (const QString &file : std::as_const(files))
+            QVERIFY(writeMakingFolders(root + QLatin1Char('/') + file, "x"));
+        const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        const auto group = QFile::ReadGroup | QFile::ExeGroup;
+        QVERIFY(QFile::setPermissions(root, owner));
+        QVERIFY(QFile::setPermissions(root + QStringLiteral("/big"),
+                                      owner | group | QFile::WriteGroup));
+        QVERIFY(QFile::setPermissions(root + QStringLiteral("/big/deep"),
+                                      owner | group | QFile::ReadOther | QFile::ExeOther));
+        const UploadSurvey survey = UploadSurvey::walk(root, Target);
+        SFTPBatch::Options options;
+        options.keepDates = keepDates;
+        SFTPBatch lines;
+        QVERIFY(FolderSpread::add(lines, survey, root, Target, options, 4));
+        QVERIFY(!lines.refused());
+
+        const QStringList made = lines.lines();
+        const qsizetype first = made.indexOf(SFTPBatch::UnitMark);
+        SFTPBatch before;
+        before.mkdir(Target).chmod(0700, Target);
+        before.mkdir(Target + QStringLiteral("/big"))
+            .chmod(keepDates ? 0770 : 0750, Target + QStringLiteral("/big"));
+        before.mkdir(Target + QStringLiteral("/big/deep"))
+            .chmod(0755, Target + QStringLiteral("/big/deep"));
+        QCOMPARE(made.mid(0, first), before.lines());
+        QCOMPARE(made.last(), SFTPBatch::GatheredMark);
+
+        // Each unit one line here.
+        QStringList units;
+        for (qsizetype index = first; index < made.size() - 1; index += 2) {
+            QCOMPARE(made.at(index), SFTPBatch::UnitMark);
+            units << made.at(index + 1);
+        }
+        SFTPBatch::Options folder = options;
+        folder.recursive = true;
+        SFTPBatch whole;
+        whole.put(root + QStringLiteral("/small"), Target, folder);
+        QCOMPARE(units.first(), whole.lines().first());
+        QSet<QString> expected{whole.lines().first()};
+        for (const QString &file : std::as_const(files)) {
+            if (file.startsWith(QLatin1String("small/")))
+                continue;
+            SFTPBatch put;
+            put.put(root + QLatin1Char('/') + file, Target + QLatin1Char('/') + file, options);
+            expected.insert(put.lines().first());
+        }
+        QCOMPARE(units.size(), expected.size());
+        QCOMPARE(QSet<QString>(units.cbegin(), units.cend()), expected);
+
+        // Too few files to gain from it: nothing added.
+        SFTPBatch small;
+        QVERIFY(!FolderSpread::add(small,
+                                   UploadSurvey::walk(root + QStringLiteral("/small"), Target),
+                                   root + QStringLiteral("/small"), Target, options, 4));
+        QVERIFY(small.isEmpty());
     }
 };
 

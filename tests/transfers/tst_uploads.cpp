@@ -2,6 +2,7 @@
 #include "TestShards.h"
 #include "kit/AppLanguage.h"
 #include "platform/TransferSettings.h"
+#include "remote/SFTPConnection.h"
 #include "remote/SFTPText.h"
 #include "transfers/ClashQuestion.h"
 #include "transfers/ExistingFile.h"
@@ -256,6 +257,44 @@ private Q_SLOTS:
         QCOMPARE(names(), (QStringList{QStringLiteral("a.txt"), QStringLiteral("dir"),
                                        QStringLiteral("other")}));
         QCOMPARE(names(QStringLiteral("dir")), QStringList{QStringLiteral("inner.txt")});
+    }
+
+    // A new folder of many files goes in several sessions at once: its cut folders made
+    // first with their local modes, then the units side by side, then the rename into place.
+    void manyFilesSideBySide()
+    {
+        for (int d = 0; d < 4; ++d) {
+            for (int f = 0; f < 10; ++f)
+                makeLocal(QStringLiteral("tree/d%1/f%2").arg(d).arg(f),
+                          QStringLiteral("%1%2").arg(d).arg(f).toUtf8());
+        }
+        makeLocal(QStringLiteral("tree/private/p"), "p");
+        const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        QVERIFY(QFile::setPermissions(local(QStringLiteral("tree/private")), owner));
+        QVERIFY(QFile::setPermissions(local(QStringLiteral("tree")),
+                                      owner | QFile::ReadGroup | QFile::ExeGroup));
+        uploadAll({QStringLiteral("tree")});
+        settle(1);
+        for (int d = 0; d < 4; ++d) {
+            for (int f = 0; f < 10; ++f)
+                QCOMPARE(contentOf(QStringLiteral("tree/d%1/f%2").arg(d).arg(f)),
+                         QStringLiteral("%1%2").arg(d).arg(f));
+        }
+        QCOMPARE(contentOf(QStringLiteral("tree/private/p")), QStringLiteral("p"));
+        QCOMPARE(remote(QStringLiteral("stat -c %a tree tree/private")), QByteArray("750\n700\n"));
+        QVERIFY(leftovers().isEmpty());
+        // The folders, a session for each lane, and the rename.
+        const QList<QStringList> batches = transferBatches();
+        QCOMPARE(batches.size(), 1 + SFTPConnection::Lanes + 1);
+        QVERIFY2(holds(batches.first(), {"mkdir \"{w}/.tree.quillmere-{t}\""}),
+                 qPrintable(shown(batches)));
+        QVERIFY2(matches(batches.last(),
+                         {"progress", "rename -l \"{w}/.tree.quillmere-{t}\" \"{w}/tree\""}),
+                 qPrintable(shown(batches)));
+        QStringList puts;
+        for (const QStringList &batch : batches)
+            puts.append(batch.filter(QRegularExpression(QStringLiteral("^put "))));
+        QCOMPARE(puts.size(), 41);
     }
 
     // A clash under Ask asks once, naming the clashing item; the answer decides.
