@@ -99,10 +99,11 @@
 // A merge: the 10,000 small files uploaded by FileBrowser::upload() into a server folder that
 // already holds their folder (10 of the 100 subfolders, 10 files in each), with "filesExisting"
 // set to skip and to size, so that the upload merges. The fixture's sftp wrapper counts the
-// runs: the upload's listing of the destination, then one listing run of the whole tree and
-// one transfer run, then the reload that highlights the folder. Goals: exactly one listing run
-// and one transfer run for the tree, and no gap over 16 ms between the ticks from the call
-// until the highlight. The same transfer batch run bare is shown beside it.
+// runs: the upload's listing of the destination, then one listing run of the whole tree, the
+// transfer (a run that makes the missing folders, then the files in several sessions at once),
+// then the reload that highlights the folder. Goals: exactly one listing run for the tree, and
+// no gap over 16 ms between the ticks from the call until the highlight. The same transfer
+// batches run bare are shown beside it: the folders' run, then the others at once.
 //
 // Between two servers: the gigabyte copied by FileBrowser::bring() from the fixture as
 // 127.0.0.1 into a folder of the fixture as "localhost" (another destination, a second browser
@@ -1591,7 +1592,7 @@ struct Runs {
     // Batches that begin with "progress".
     int transfers = 0;
     int others = 0;
-    QStringList transfer;
+    QList<QStringList> transfer;
 };
 
 Runs runsOf(const Server &s)
@@ -1611,7 +1612,7 @@ Runs runsOf(const Server &s)
             });
         if (!lines.isEmpty() && lines.first() == QStringLiteral("progress")) {
             ++runs.transfers;
-            runs.transfer = lines;
+            runs.transfer.append(lines);
         } else if (listsOne) {
             ++(runs.transfers == 0 ? runs.destination : runs.reloads);
         } else if (surveys) {
@@ -1676,18 +1677,29 @@ void merge(benchmark::State &state)
         queue.clearFailed();
         const int queuedFiles = countFiles(folder);
 
-        // The same transfer batch, bare, into the same state of the server.
-        double bare = -1;
-        int bareFiles = 0;
-        if (queued >= 0 && runs.transfers == 1 && makeMergeTarget(*s, folder)) {
-            const Ticks alike;
-            bare = bareBatches(*s, {runs.transfer});
-            bareFiles = countFiles(folder);
-        }
-        const auto puts =
-            std::count_if(runs.transfer.cbegin(), runs.transfer.cend(), [](const QString &line) {
+        // The same transfer batches, bare, into the same state of the server: the one that
+        // sends no file (it makes the folders) first, then the others at once.
+        const auto putsOf = [](const QStringList &lines) {
+            return std::count_if(lines.cbegin(), lines.cend(), [](const QString &line) {
                 return line.startsWith(QStringLiteral("put "));
             });
+        };
+        QList<QStringList> first;
+        QList<QStringList> together;
+        qsizetype puts = 0;
+        for (const QStringList &lines : runs.transfer) {
+            puts += putsOf(lines);
+            (putsOf(lines) == 0 && first.isEmpty() ? first : together).append(lines);
+        }
+        double bare = -1;
+        int bareFiles = 0;
+        if (queued >= 0 && makeMergeTarget(*s, folder)) {
+            const Ticks alike;
+            const double folders = first.isEmpty() ? 0 : bareBatches(*s, first);
+            const double files = folders < 0 ? -1 : bareBatches(*s, together);
+            bare = files < 0 ? -1 : folders + files;
+            bareFiles = countFiles(folder);
+        }
         if (queued < 0 || queuedFiles != SmallFiles || bare < 0 || bareFiles != SmallFiles ||
             puts != sent) {
             std::fprintf(stderr, "files: queue %d, sftp %d; %d sent of the %d missing\n",
@@ -2125,15 +2137,15 @@ struct Summary {
             std::printf("  run %zu: %.0f sftp runs: %.0f listing of the destination, %.0f survey "
                         "listing, %.0f transfer (%.0f files), %.0f reload, %.0f other; browser "
                         "%.2f s (before the entry's run %.0f ms, the run with its survey %.2f s, "
-                        "after it %.0f ms), the same transfer batch bare %.2f s; longest gap "
+                        "after it %.0f ms), the same transfer batches bare %.2f s; longest gap "
                         "%.1f ms\n",
                         run + 1, total[run], destination[run], surveys[run], transfers[run],
                         sent[run], reloads[run], others[run], queued[run] / 1e3, before[run],
                         runTimes[run] / 1e3, after[run], bare[run] / 1e3, gaps[run]);
-            once = once && surveys[run] == 1 && transfers[run] == 1 && others[run] == 0 &&
-                   destination[run] == 1 && reloads[run] == 1;
+            once = once && surveys[run] == 1 && others[run] == 0 && destination[run] == 1 &&
+                   reloads[run] == 1;
         }
-        std::printf("  one survey listing run and one transfer run, nothing else but the "
+        std::printf("  one survey listing run, the transfer's runs, nothing else but the "
                     "destination's listing before and the reload after (goal: in every run)%s\n",
                     belowTarget(once));
         const double gap = gapOf(name);

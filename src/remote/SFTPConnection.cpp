@@ -10,6 +10,7 @@
 #include "remote/Askpass.h"
 #include "remote/ReadingPool.h"
 #include "remote/RemoteText.h"
+#include "remote/SFTPBatch.h"
 #include "remote/SFTPRun.h"
 #include "remote/SFTPText.h"
 #include "remote/SpreadBatch.h"
@@ -381,11 +382,33 @@ QCoro::Task<QString> SFTPConnection::run(QStringList commands, std::optional<int
                                          const Cancellation *cancellation)
 {
     // Under a limit the lanes would each take all of it.
-    if (!limit) {
-        if (std::optional<SpreadBatch> parts = SpreadBatch::of(commands, Lanes - m_lanesHeld))
-            return spread(std::move(*parts), std::move(progress), cancellation);
+    const int free = Lanes - m_lanesHeld;
+    if (limit || free < 2 || !commands.contains(SFTPBatch::UnitMark)) {
+        QString text = co_await m_guard(
+            batch(SpreadBatch::whole(commands), limit, std::move(progress), cancellation, false));
+        co_return text;
     }
-    return batch(SpreadBatch::whole(commands), limit, std::move(progress), cancellation, false);
+    // Taken before the first await, so that a run that starts meanwhile finds them taken.
+    auto held = std::make_unique<LanesHeld>(this, free);
+    std::optional<SpreadBatch> parts;
+    if (commands.size() < BatchOffThreadLines) {
+        parts = SpreadBatch::of(commands, free);
+    } else {
+        // A merge of a large tree is thousands of units: dealt out on the reading pool.
+        QFuture<std::optional<SpreadBatch>> dealing = QtConcurrent::run(
+            &readingPool(), [commands, free] { return SpreadBatch::of(commands, free); });
+        parts = co_await m_guard.awaited<std::optional<SpreadBatch>>(std::move(dealing));
+    }
+    if (!parts) {
+        held.reset();
+        QString text = co_await m_guard(
+            batch(SpreadBatch::whole(commands), limit, std::move(progress), cancellation, false));
+        co_return text;
+    }
+    held->keep(int(parts->lanes.size()));
+    QString text = co_await m_guard(
+        spread(std::move(*parts), std::move(held), std::move(progress), cancellation));
+    co_return text;
 }
 
 namespace {
@@ -422,15 +445,20 @@ SFTPConnection::LanesHeld::LanesHeld(SFTPConnection *connection, int count)
 
 SFTPConnection::LanesHeld::~LanesHeld()
 {
-    if (m_connection)
-        m_connection->m_lanesHeld -= m_count;
+    keep(0);
 }
 
-QCoro::Task<QString> SFTPConnection::spread(SpreadBatch parts, ProgressCallback progress,
+void SFTPConnection::LanesHeld::keep(int count)
+{
+    if (m_connection)
+        m_connection->m_lanesHeld -= m_count - count;
+    m_count = count;
+}
+
+QCoro::Task<QString> SFTPConnection::spread(SpreadBatch parts, std::unique_ptr<LanesHeld> held,
+                                            ProgressCallback progress,
                                             const Cancellation *cancellation)
 {
-    // Taken before the first await, so that a run that starts meanwhile finds them taken.
-    const LanesHeld held(this, int(parts.lanes.size()));
     QString text;
     if (!parts.before.isEmpty()) {
         QString before = co_await m_guard(
@@ -458,10 +486,12 @@ QCoro::Task<QString> SFTPConnection::spread(SpreadBatch parts, ProgressCallback 
     }
     if (failure)
         std::rethrow_exception(failure);
-    if (!anyRan)
-        throw refusedFailure();
-    // What the server had no session for goes now, in one session after the others.
+    // What the server had no session for goes now, in one session after the others; when
+    // nothing of the run has gone yet, the run is refused as a whole, and may wait for a
+    // session as any other.
     if (!refused.isEmpty()) {
+        if (!anyRan && parts.before.isEmpty())
+            throw refusedFailure();
         QString late = co_await m_guard(laterPart(parts.part(refused), progress, cancellation));
         text += late;
     }

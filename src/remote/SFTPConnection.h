@@ -135,8 +135,6 @@ private:
         QByteArray errors;
     };
 
-    QCoro::Task<QString> spread(SpreadBatch parts, ProgressCallback progress,
-                                const Cancellation *cancellation);
     // Lanes a spread run holds, given back when it ends (unless the connection went first).
     class LanesHeld {
     public:
@@ -144,11 +142,16 @@ private:
         ~LanesHeld();
         LanesHeld(const LanesHeld &) = delete;
         LanesHeld &operator=(const LanesHeld &) = delete;
+        // Gives back all but count of them.
+        void keep(int count);
 
     private:
         QPointer<SFTPConnection> m_connection;
         int m_count;
     };
+    // The lanes are held until the run ends.
+    QCoro::Task<QString> spread(SpreadBatch parts, std::unique_ptr<LanesHeld> held,
+                                ProgressCallback progress, const Cancellation *cancellation);
     // A part of a spread run after its lanes.
     QCoro::Task<QString> laterPart(QStringList lines, ProgressCallback progress,
                                    const Cancellation *cancellation);

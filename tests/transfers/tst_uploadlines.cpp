@@ -2,6 +2,7 @@
 #include "remote/RemoteFile.h"
 #include "remote/RemoteText.h"
 #include "remote/SFTPText.h"
+#include "remote/SpreadBatch.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/FolderSpread.h"
 #include "transfers/UploadLines.h"
@@ -453,6 +454,55 @@ private Q_SLOTS:
         QVERIFY(!made.folders.at(0).there);
         QVERIFY(!made.files.at(0).there);
         QVERIFY(!made.files.at(1).there);
+    }
+
+    // The files a merge sends each go as a unit that may run beside the others, with the
+    // lines that put the file in place; a few files go in one session as they are.
+    void mergedFilesAsUnits_data()
+    {
+        QTest::addColumn<int>("sent");
+        QTest::newRow("too few to spread") << int(FolderSpread::LeastFiles - 1);
+        QTest::newRow("enough") << int(FolderSpread::LeastFiles);
+    }
+    void mergedFilesAsUnits()
+    {
+        QFETCH(int, sent);
+        UploadSurvey made;
+        made.folders = {{Target, true}};
+        // Two files the server has (which Skip leaves there), and those sent: replaced ones
+        // through a temporary name and new ones.
+        for (int index = 0; index < sent + 2; ++index) {
+            const QString name = QStringLiteral("/f%1").arg(index);
+            std::optional<RemoteFile> there;
+            if (index < 2)
+                there = regular(10);
+            made.files.append({Target + name, Local + name, 10, Listed, there});
+        }
+        UploadLines lines;
+        const UploadLines::Made skipping = lines.merge(made, ExistingFile::Skip);
+        const UploadLines::Made replacing = lines.merge(made, ExistingFile::Replace);
+        QVERIFY(!skipping.refusal && !replacing.refusal);
+        const int units = int(skipping.lines.count(SFTPBatch::UnitMark));
+        if (sent < FolderSpread::LeastFiles) {
+            QCOMPARE(units, 0);
+            QCOMPARE(SpreadBatch::whole(skipping.lines), skipping.lines);
+            return;
+        }
+        QCOMPARE(units, sent);
+        QCOMPARE(skipping.lines.last(), SFTPBatch::GatheredMark);
+        // Each replaced file's lines stay together in one unit.
+        const std::optional<SpreadBatch> spread = SpreadBatch::of(replacing.lines, 4);
+        QVERIFY(spread);
+        QCOMPARE(spread->lanes.size(), 4);
+        for (const QStringList &lane : std::as_const(spread->lanes)) {
+            for (qsizetype line = 0; line < lane.size(); ++line) {
+                if (lane.at(line).contains(QLatin1String("quillmere-")) &&
+                    lane.at(line).startsWith(QLatin1String("put ")))
+                    QVERIFY2(
+                        lane.at(line + Replaced.size() - 1).startsWith(QLatin1String("rename ")),
+                        qPrintable(lane.mid(line, Replaced.size()).join(QLatin1Char('\n'))));
+            }
+        }
     }
 
     // A new folder's upload cut into units that run side by side: a folder is cut while it
