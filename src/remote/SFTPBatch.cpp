@@ -105,6 +105,20 @@ SFTPBatch &SFTPBatch::gathered()
     return *this;
 }
 
+QStringList SFTPBatch::units(const QList<QStringList> &files, qsizetype least)
+{
+    const bool spread = files.size() >= least;
+    QStringList lines{QStringLiteral("progress")};
+    for (const QStringList &file : files) {
+        if (spread)
+            lines.append(UnitMark);
+        lines.append(file);
+    }
+    if (spread)
+        lines.append(GatheredMark);
+    return lines;
+}
+
 SFTPBatch &SFTPBatch::pwd()
 {
     add(OnFailure::Stop, QStringLiteral("pwd"));

@@ -135,8 +135,9 @@ private:
     QCoro::Task<void> uploadsArrived(std::shared_ptr<UploadBatch> batch);
     void clearUploads(const UploadBatch &batch);
     // What lines the new file's restart needs, given what the server has; lines for it are
-    // appended, and where it need not or may not be sent, none.
-    void resumedFresh(Upload &file, const QHash<QString, RemoteFile> &there, QStringList *lines);
+    // appended (one file's), and where it need not or may not be sent, none.
+    void resumedFresh(Upload &file, const QHash<QString, RemoteFile> &there,
+                      QList<QStringList> *lines);
 
     // A download batch's actions.
     QCoro::Task<QStringList> firstDownloads(std::shared_ptr<DownloadBatch> batch);

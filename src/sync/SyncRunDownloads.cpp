@@ -9,6 +9,7 @@
 #include "sync/SyncDownloadBatch.h"
 #include "sync/SyncRun.h"
 #include "transfers/Downloads.h"
+#include "transfers/FolderSpread.h"
 #include "transfers/TransferQueue.h"
 
 #include <QCoroFuture>
@@ -30,10 +31,11 @@ SFTPBatch get(const SyncRun::Download &file, bool append)
 // A batch's whole fetch: every file from the start.
 QStringList whole(const QList<SyncRun::Download> &files)
 {
-    QStringList lines = SFTPBatch().progress().lines();
+    QList<QStringList> lines;
+    lines.reserve(files.size());
     for (const SyncRun::Download &file : files)
         lines.append(get(file, false).lines());
-    return lines;
+    return SFTPBatch::units(lines, FolderSpread::LeastFiles);
 }
 
 } // namespace
@@ -105,7 +107,7 @@ QCoro::Task<QStringList> SyncRun::resumedDownloads(std::shared_ptr<DownloadBatch
     for (const Download &file : std::as_const(batch->files))
         remotes.append(file.remote);
     const QHash<QString, RemoteFile> now = co_await m_guard(entries(remotes));
-    QStringList lines = SFTPBatch().progress().lines();
+    QList<QStringList> lines;
     for (const Download &file : std::as_const(batch->files)) {
         const std::optional<QueuedTransfer::Stamp> part = QueuedTransfer::Stamp::of(file.part);
         const auto before = batch->before.constFind(file.remote);
@@ -126,7 +128,7 @@ QCoro::Task<QStringList> SyncRun::resumedDownloads(std::shared_ptr<DownloadBatch
         LocalPaths::removeAll(file.part);
         lines.append(get(file, false).lines());
     }
-    co_return lines;
+    co_return SFTPBatch::units(lines, FolderSpread::LeastFiles);
 }
 
 QCoro::Task<void> SyncRun::downloadsArrived(std::shared_ptr<DownloadBatch> batch)

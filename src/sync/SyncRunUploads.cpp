@@ -8,6 +8,7 @@
 #include "sync/SyncRefusals.h"
 #include "sync/SyncRun.h"
 #include "sync/SyncUploadBatch.h"
+#include "transfers/FolderSpread.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/Uploads.h"
 
@@ -45,7 +46,7 @@ QCoro::Task<void> SyncRun::queueUploads(SyncPlan plan, QString local, QString se
     TransferQueue &queue = TransferQueue::of(m_browser);
     for (const QStringList &paths : SyncBatches::batches(plan.upload, BatchSize)) {
         auto batch = std::make_shared<UploadBatch>();
-        QStringList lines = SFTPBatch().progress().lines();
+        QList<QStringList> lines;
         QStringList going;
         for (const QString &path : paths) {
             Upload file;
@@ -81,7 +82,7 @@ QCoro::Task<void> SyncRun::queueUploads(SyncPlan plan, QString local, QString se
         }
         if (batch->files.isEmpty())
             continue;
-        batch->lines = lines;
+        batch->lines = SFTPBatch::units(lines, FolderSpread::LeastFiles);
         tasks->push_back(queue.enqueue(std::make_unique<SyncUploadBatch>(
             *this, batch, SyncBatches::batchName(going), server)));
     }
@@ -96,7 +97,7 @@ QCoro::Task<QStringList> SyncRun::resumedUploads(std::shared_ptr<UploadBatch> ba
             asked.append(file.target);
     }
     const QHash<QString, RemoteFile> there = co_await m_guard(entries(asked));
-    QStringList lines = SFTPBatch().progress().lines();
+    QList<QStringList> lines;
     for (Upload &file : batch->files) {
         if (file.replacement.fresh && there.contains(file.target)) {
             resumedFresh(file, there, &lines);
@@ -116,11 +117,11 @@ QCoro::Task<QStringList> SyncRun::resumedUploads(std::shared_ptr<UploadBatch> ba
                                                : std::nullopt;
         lines.append(file.replacement.resumed(have, now ? now->size : -1).lines());
     }
-    co_return lines;
+    co_return SFTPBatch::units(lines, FolderSpread::LeastFiles);
 }
 
 void SyncRun::resumedFresh(Upload &file, const QHash<QString, RemoteFile> &there,
-                           QStringList *lines)
+                           QList<QStringList> *lines)
 {
     // A new file's rename never goes over anything: what is at its name now is either what
     // an earlier run moved in, or an item that appeared meanwhile, which stays.

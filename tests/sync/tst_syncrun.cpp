@@ -231,6 +231,8 @@ private Q_SLOTS:
                     QVERIFY2(line.mid(4).startsWith(QStringLiteral("-p ")), qPrintable(line));
             }
         }
+        // The batch of 200 files went in several sessions at once.
+        QVERIFY(transferBatches().size() > entryNames().size());
         const QString date = QString::fromLatin1(remote(QStringLiteral("stat -c %Y a.txt")));
         QCOMPARE(date.trimmed().toLongLong(),
                  QFileInfo(m_local + QStringLiteral("/a.txt")).lastModified().toSecsSinceEpoch());
