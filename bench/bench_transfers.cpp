@@ -1268,6 +1268,21 @@ bool writeExisting(const Server &s, const QString &path)
     return true;
 }
 
+// The browser showing folder, and for a download the row of name there: why not, or none.
+const char *shownFor(const Server &s, const QString &folder, bool download, const QString &name,
+                     std::optional<RemoteFile> &row)
+{
+    if (awaitTask(s.browser->open(folder, false, false), 60000) != std::optional<bool>(true))
+        return "the browser could not show the folder";
+    if (!download)
+        return nullptr;
+    const QList<RemoteFile> rows = s.browser->items({name});
+    if (rows.size() != 1)
+        return "the browser does not list what is to be downloaded";
+    row = rows.first();
+    return nullptr;
+}
+
 // An empty folder of the test user's on the server (a local one for downloads).
 bool emptyFolder(const Server &s, const QString &path, bool remote)
 {
@@ -1309,19 +1324,11 @@ void throughBrowser(benchmark::State &state)
         state.SkipWithError("the folders could not be made");
         return;
     }
-    const QString shown = download ? s->remote : queueFolder;
-    if (awaitTask(browser.open(shown, false, false), 60000) != std::optional<bool>(true)) {
-        state.SkipWithError("the browser could not show the folder");
-        return;
-    }
     std::optional<RemoteFile> row;
-    if (download) {
-        const QList<RemoteFile> rows = browser.items({name});
-        if (rows.size() != 1) {
-            state.SkipWithError("the browser does not list the big file");
-            return;
-        }
-        row = rows.first();
+    if (const char *failed =
+            shownFor(*s, download ? s->remote : queueFolder, download, name, row)) {
+        state.SkipWithError(failed);
+        return;
     }
 
     // The bare batch of the same transfer: the put, the put to a temporary name and the rename
@@ -1461,19 +1468,11 @@ void smallFiles(benchmark::State &state)
             state.SkipWithError("the folders could not be made");
             return;
         }
-        const QString shown = download ? s->remote : queueTarget;
-        if (awaitTask(browser.open(shown, false, false), 60000) != std::optional<bool>(true)) {
-            state.SkipWithError("the browser could not show the folder");
-            return;
-        }
         std::optional<RemoteFile> row;
-        if (download) {
-            const QList<RemoteFile> rows = browser.items({tree});
-            if (rows.size() != 1) {
-                state.SkipWithError("the browser does not list the small tree");
-                return;
-            }
-            row = rows.first();
+        if (const char *failed =
+                shownFor(*s, download ? s->remote : queueTarget, download, tree, row)) {
+            state.SkipWithError(failed);
+            return;
         }
         browser.setHighlighted({});
         browser.setProblem(std::nullopt);
