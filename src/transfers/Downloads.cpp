@@ -211,15 +211,26 @@ QCoro::Task<QStringList> Downloads::checkedBelow(QString path)
 QCoro::Task<std::optional<SFTPBatch>> Downloads::spreadGet(QString path, QStringList below,
                                                            QString staging, bool keepDates)
 {
-    // The folder's own row, for its mode: a listing of a folder shows what is in it.
+    // The folder's own row, for its mode: the one the browser shows, else its parent's
+    // listing (a listing of the folder shows what is in it).
     const QString name = RemoteOperations::lastComponent(path);
-    const std::optional<QList<RemoteFile>> beside =
-        co_await m_guard(m_browser.listedOrNil(RemoteOperations::parentFolder(path)));
-    const auto row =
-        !beside ? QList<RemoteFile>::const_iterator()
-                : std::find_if(beside->cbegin(), beside->cend(),
-                               [&name](const RemoteFile &item) { return item.name == name; });
-    if (!beside || row == beside->cend() || row->kind != RemoteFile::Kind::Folder)
+    const QString parent = RemoteOperations::parentFolder(path);
+    const auto named = [&name](const QList<RemoteFile> &rows) {
+        const auto found =
+            std::find_if(rows.cbegin(), rows.cend(),
+                         [&name](const RemoteFile &item) { return item.name == name; });
+        return found == rows.cend() ? std::nullopt : std::optional<RemoteFile>(*found);
+    };
+    std::optional<RemoteFile> row;
+    if (parent == m_browser.path())
+        row = named(m_browser.files());
+    if (!row) {
+        const std::optional<QList<RemoteFile>> beside =
+            co_await m_guard(m_browser.listedOrNil(parent));
+        if (beside)
+            row = named(*beside);
+    }
+    if (!row || row->kind != RemoteFile::Kind::Folder)
         co_return std::nullopt;
     const std::optional<QList<RemoteFile>> inside = co_await m_guard(m_browser.listedOrNil(path));
     // below holds the names exactly, as find gave them: a listing prints some bytes of a name
