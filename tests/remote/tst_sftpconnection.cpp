@@ -423,7 +423,9 @@ private Q_SLOTS:
         awaitTask(connection.connect(0));
         const qint64 master = m_sshd.masterPid(socket);
         QVERIFY(master > 0);
-        QCOMPARE(::kill(pid_t(master), SIGTERM), 0);
+        // Killed outright, as a crash ends it: a master told to end (SIGTERM) the moment its
+        // socket appears was seen to go on under load, still setting itself up.
+        QCOMPARE(::kill(pid_t(master), SIGKILL), 0);
         // Should the session outlive its master, say which of them is still there.
         const auto left = [&] {
             return QStringLiteral("master %1 %2, socket %3")
