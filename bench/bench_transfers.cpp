@@ -1249,6 +1249,42 @@ double waitUntil(const Server &s, const QElapsedTimer &timer, const std::functio
     return awaitEnd(loop, check, at, failure, connections, "browser");
 }
 
+// A transfer through the browser with the ticks beside it: the milliseconds (negative when it
+// failed), the longest gap and the late ticks.
+struct TimedRun {
+    double ms = -1;
+    double gap = 0;
+    int late = 0;
+};
+
+// The download of row into folder, or without a row the upload of local into it, from the
+// call until the browser shows it: the download counted, or the upload's name highlighted.
+TimedRun throughTheBrowser(const Server &s, const std::optional<RemoteFile> &row,
+                           const QString &local, const QString &folder, const QString &name,
+                           Phases &phases)
+{
+    FileBrowser &browser = *s.browser;
+    const int downloaded = browser.downloaded();
+    Ticks ticks;
+    QElapsedTimer timer;
+    timer.start();
+    if (row)
+        browser.download({*row}, folder, false);
+    else
+        browser.upload({local}, folder);
+    TimedRun run;
+    run.ms = waitUntil(
+        s, timer,
+        [&] {
+            return row ? browser.downloaded() > downloaded
+                       : browser.highlighted() == QStringList{name};
+        },
+        phases);
+    run.gap = ticks.longest();
+    run.late = ticks.late();
+    return run;
+}
+
 // The names in a folder, hidden ones too.
 QStringList entriesOf(const QString &folder)
 {
@@ -1373,23 +1409,11 @@ void throughBrowser(benchmark::State &state)
             if (viaQueue) {
                 browser.setHighlighted({});
                 browser.setProblem(std::nullopt);
-                const int downloaded = browser.downloaded();
-                Ticks ticks;
-                QElapsedTimer timer;
-                timer.start();
-                if (download)
-                    browser.download({*row}, queueFolder, false);
-                else
-                    browser.upload({s->bigFile()}, queueFolder);
-                queued = waitUntil(
-                    *s, timer,
-                    [&] {
-                        return download ? browser.downloaded() > downloaded
-                                        : browser.highlighted() == QStringList{name};
-                    },
-                    phases);
-                gap = ticks.longest();
-                late = ticks.late();
+                const TimedRun timed =
+                    throughTheBrowser(*s, row, s->bigFile(), queueFolder, name, phases);
+                queued = timed.ms;
+                gap = timed.gap;
+                late = timed.late;
                 queue.clearDone();
                 queue.clearFailed();
             } else {
@@ -1476,30 +1500,12 @@ void smallFiles(benchmark::State &state)
         }
         browser.setHighlighted({});
         browser.setProblem(std::nullopt);
-        const int downloaded = browser.downloaded();
         s->sshd.clearBatches();
         Phases phases;
-        double queued = -1;
-        double gap = 0;
-        int late = 0;
-        {
-            Ticks ticks;
-            QElapsedTimer timer;
-            timer.start();
-            if (download)
-                browser.download({*row}, queueTarget, false);
-            else
-                browser.upload({source}, queueTarget);
-            queued = waitUntil(
-                *s, timer,
-                [&] {
-                    return download ? browser.downloaded() > downloaded
-                                    : browser.highlighted() == QStringList{tree};
-                },
-                phases);
-            gap = ticks.longest();
-            late = ticks.late();
-        }
+        const TimedRun timed = throughTheBrowser(*s, row, source, queueTarget, tree, phases);
+        const double queued = timed.ms;
+        const double gap = timed.gap;
+        const int late = timed.late;
         const int sessions = int(s->sshd.sftpArguments().size());
         queue.clearDone();
         queue.clearFailed();

@@ -108,7 +108,7 @@ SFTPBatch &SFTPBatch::gathered()
 QStringList SFTPBatch::units(const QList<QStringList> &files, qsizetype least)
 {
     const bool spread = files.size() >= least;
-    QStringList lines{QStringLiteral("progress")};
+    QStringList lines;
     for (const QStringList &file : files) {
         if (spread)
             lines.append(UnitMark);

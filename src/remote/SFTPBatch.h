@@ -75,8 +75,8 @@ public:
     // The marks as batch lines: comments, which sftp skips.
     static const QString UnitMark;
     static const QString GatheredMark;
-    // The meter's line, then the lines of each file in turn: each file a unit when there are
-    // at least least of them (fewer gain nothing from more sessions), else one after another.
+    // The lines of each file in turn: each file a unit when there are at least least of them
+    // (fewer gain nothing from more sessions), else one after another.
     static QStringList units(const QList<QStringList> &files, qsizetype least);
 
     const QStringList &lines() const { return m_lines; }

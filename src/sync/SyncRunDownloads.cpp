@@ -35,7 +35,7 @@ QStringList whole(const QList<SyncRun::Download> &files)
     lines.reserve(files.size());
     for (const SyncRun::Download &file : files)
         lines.append(get(file, false).lines());
-    return SFTPBatch::units(lines, FolderSpread::LeastFiles);
+    return SFTPBatch().progress().lines() + SFTPBatch::units(lines, FolderSpread::LeastFiles);
 }
 
 } // namespace
@@ -128,7 +128,7 @@ QCoro::Task<QStringList> SyncRun::resumedDownloads(std::shared_ptr<DownloadBatch
         LocalPaths::removeAll(file.part);
         lines.append(get(file, false).lines());
     }
-    co_return SFTPBatch::units(lines, FolderSpread::LeastFiles);
+    co_return SFTPBatch().progress().lines() + SFTPBatch::units(lines, FolderSpread::LeastFiles);
 }
 
 QCoro::Task<void> SyncRun::downloadsArrived(std::shared_ptr<DownloadBatch> batch)

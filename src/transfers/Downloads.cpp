@@ -182,7 +182,7 @@ QCoro::Task<QStringList> Downloads::firstGet(QString path, StampBox box, SFTPBat
     }
     // No stamp: not a regular file, and get -r writes whatever is below it.
     if (!*box) {
-        QStringList below = co_await m_guard(checkedBelow(path));
+        QStringList below = co_await m_guard(checkBelow(path));
         if (below.size() >= FolderSpread::LeastFiles) {
             const std::optional<SFTPBatch> spread =
                 co_await m_guard(spreadGet(path, std::move(below), staging, keepDates));
@@ -193,12 +193,7 @@ QCoro::Task<QStringList> Downloads::firstGet(QString path, StampBox box, SFTPBat
     co_return whole.runnable();
 }
 
-QCoro::Task<void> Downloads::checkBelow(QString path)
-{
-    co_await m_guard(checkedBelow(path));
-}
-
-QCoro::Task<QStringList> Downloads::checkedBelow(QString path)
+QCoro::Task<QStringList> Downloads::checkBelow(QString path)
 {
     const QStringList below = co_await m_guard(m_browser.operations().below(path));
     for (const QString &relative : below) {

@@ -104,10 +104,8 @@ Q_SIGNALS:
 private:
     // Throws the refusal of the first name below the server item at path that can't name a
     // local item (a get -r would write it), or the failure of listing them. Of a regular file,
-    // there is nothing below to check.
-    QCoro::Task<void> checkBelow(QString path);
-    // The check, giving the paths below path, relative to it.
-    QCoro::Task<QStringList> checkedBelow(QString path);
+    // there is nothing below to check. Gives the paths below path, relative to it.
+    QCoro::Task<QStringList> checkBelow(QString path);
     // The batch that fetches the server folder at path (below: the paths below it) into
     // staging in units that run side by side, one per item in it: the folder is made in
     // staging first, with the mode "get -r" gives it. None when the listings do not show the

@@ -5,7 +5,6 @@
 #include "transfers/FolderSpread.h"
 
 #include <QHash>
-#include <algorithm>
 
 namespace {
 
@@ -50,15 +49,14 @@ UploadLines::Send UploadLines::chosen(const std::optional<RemoteFile> &there,
     return Send::Not;
 }
 
-bool UploadLines::line(Made &made, Send how, const UploadSurvey::File &file, bool unit) const
+bool UploadLines::line(Made &made, Send how, const UploadSurvey::File &file,
+                       QList<QStringList> &sent) const
 {
     if (how == Send::Not)
         return true;
     SFTPBatch::Options options;
     options.keepDates = keepDates;
     SFTPBatch lines;
-    if (unit)
-        lines.unit();
     switch (how) {
     case Send::Not:
         break;
@@ -85,13 +83,18 @@ bool UploadLines::line(Made &made, Send how, const UploadSurvey::File &file, boo
         }
         if (!posixRename)
             replacement.aside = SFTP::tempName(file.path);
-        lines.append(replacement.commands());
+        lines = replacement.commands();
         if (!lines.refused())
             made.temporaries.append(replacement.temp);
         break;
     }
     }
-    return add(made, lines);
+    if (lines.refused()) {
+        made.refusal = lines.refusal();
+        return false;
+    }
+    sent.append(lines.lines());
+    return true;
 }
 
 bool UploadLines::add(Made &made, const SFTPBatch &lines)
@@ -142,15 +145,14 @@ UploadLines::Made UploadLines::merge(const UploadSurvey &survey, ExistingFile ch
 
 bool UploadLines::files(Made &made, const UploadSurvey &survey, const QList<Send> &sends) const
 {
-    // Many files go in several sessions at once, each file a unit of its own.
-    const bool spread = std::count_if(sends.cbegin(), sends.cend(), [](Send how) {
-                            return how != Send::Not;
-                        }) >= FolderSpread::LeastFiles;
+    QList<QStringList> sent;
     for (qsizetype index = 0; index < survey.files.size(); ++index) {
-        if (!line(made, sends.at(index), survey.files.at(index), spread))
+        if (!line(made, sends.at(index), survey.files.at(index), sent))
             return false;
     }
-    return !spread || add(made, SFTPBatch().gathered());
+    // Many files go in several sessions at once, each file a unit of its own.
+    made.lines.append(SFTPBatch::units(sent, FolderSpread::LeastFiles));
+    return true;
 }
 
 UploadLines::Made UploadLines::resumed(const UploadSurvey &fresh,

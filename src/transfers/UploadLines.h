@@ -47,8 +47,8 @@ private:
     // How a file goes over what the server has at its path, as the policy decides.
     static Send chosen(const std::optional<RemoteFile> &there,
                        const std::optional<QueuedTransfer::Stamp> &local, ExistingFile choice);
-    // Each adds its lines, or the refusal and false. A unit may run beside the others.
-    bool line(Made &made, Send how, const UploadSurvey::File &file, bool unit) const;
+    // The file's lines, added to sent (and its temporary to made), or the refusal and false.
+    bool line(Made &made, Send how, const UploadSurvey::File &file, QList<QStringList> &sent) const;
     // The lines of the survey's files, each sent as sends says.
     bool files(Made &made, const UploadSurvey &survey, const QList<Send> &sends) const;
     // The "-rm" lines of the survey's leftovers.
