@@ -132,7 +132,7 @@ private Q_SLOTS:
         m_work = m_sshd.workDir() + QStringLiteral("/edit");
         const QString script =
             QStringLiteral("mkdir -p %1 && printf kept > %1/kept.txt").arg(Shell::quoted(m_work));
-        QCOMPARE(m_sshd.ssh(script).exitCode, 0);
+        QCOMPARE(m_sshd.asTestUser(script).exitCode, 0);
 
         startApp();
 

@@ -63,7 +63,9 @@ private Q_SLOTS:
         startServer();
         QVERIFY(m_localDir.isValid());
         m_work = m_sshd.workDir() + QStringLiteral("/menusync");
-        QCOMPARE(m_sshd.ssh(QStringLiteral("mkdir -p %1").arg(Shell::quoted(m_work))).exitCode, 0);
+        QCOMPARE(
+            m_sshd.asTestUser(QStringLiteral("mkdir -p %1").arg(Shell::quoted(m_work))).exitCode,
+            0);
     }
 
     void init() { startApp(); }

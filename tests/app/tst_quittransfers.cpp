@@ -52,7 +52,8 @@ class TestQuitTransfers : public QObject, SshdOnBusFixture {
     QByteArray remote(const QString &script) const
     {
         return m_sshd
-            .ssh(QStringLiteral("cd ") + Shell::quoted(m_work) + QStringLiteral(" && ") + script)
+            .asTestUser(QStringLiteral("cd ") + Shell::quoted(m_work) + QStringLiteral(" && ") +
+                        script)
             .out;
     }
 
@@ -88,7 +89,7 @@ private Q_SLOTS:
         startServer();
         m_host = m_sshd.server(QStringLiteral("Fixture"));
         m_work = m_sshd.workDir() + QStringLiteral("/quit");
-        m_sshd.ssh(QStringLiteral("rm -rf %1 && mkdir %1").arg(Shell::quoted(m_work)));
+        m_sshd.asTestUser(QStringLiteral("rm -rf %1 && mkdir %1").arg(Shell::quoted(m_work)));
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
         settings().set(Settings::KeepAlive, 0);
         settings().set(Settings::IntroSeen, true);

@@ -130,7 +130,7 @@ private:
     // Puts a file on the server and lists the folder again.
     void serverFile(const QString &name, const QByteArray &data, const QString &mode = {})
     {
-        const ProcessRun run = m_sshd.ssh(
+        const ProcessRun run = m_sshd.asTestUser(
             QStringLiteral("cat > ") + Shell::quoted(m_work + QLatin1Char('/') + name) +
                 (mode.isEmpty() ? QString()
                                 : QStringLiteral(" && chmod ") + mode + QLatin1Char(' ') +
@@ -467,10 +467,10 @@ private Q_SLOTS:
     void awkwardNamesRoundTrip()
     {
         QFETCH(QString, name);
-        const ProcessRun made =
-            m_sshd.ssh(QStringLiteral("sh"), "cd " + RemoteText::encode(Shell::quoted(m_work)) +
-                                                 " && printf 'was\\n' > " +
-                                                 RemoteText::encode(Shell::quoted(name)));
+        const ProcessRun made = m_sshd.asTestUser(
+            QStringLiteral("sh"), "cd " + RemoteText::encode(Shell::quoted(m_work)) +
+                                      " && printf 'was\\n' > " +
+                                      RemoteText::encode(Shell::quoted(name)));
         QCOMPARE(made.exitCode, 0);
         startBrowser();
         ExternalEdit *watcher = edit(name);

@@ -88,12 +88,13 @@ class TestFileEditor : public QObject {
 
     QByteArray serverBytes(const QString &name)
     {
-        return m_sshd.ssh(QStringLiteral("cat %1").arg(Shell::quoted(remote(name)))).out;
+        return m_sshd.asTestUser(QStringLiteral("cat %1").arg(Shell::quoted(remote(name)))).out;
     }
     void putOnServer(const QString &name, const QByteArray &bytes)
     {
         QCOMPARE(
-            m_sshd.ssh(QStringLiteral("cat > %1").arg(Shell::quoted(remote(name))), bytes).exitCode,
+            m_sshd.asTestUser(QStringLiteral("cat > %1").arg(Shell::quoted(remote(name))), bytes)
+                .exitCode,
             0);
     }
 
@@ -195,7 +196,7 @@ private Q_SLOTS:
         const QString script =
             QStringLiteral("rm -rf %1 && mkdir -p %1 && cd %1 && printf 'hello\\n' > a.txt")
                 .arg(Shell::quoted(m_work));
-        QCOMPARE(m_sshd.ssh(script).exitCode, 0);
+        QCOMPARE(m_sshd.asTestUser(script).exitCode, 0);
         m_browser = m_sockets.started(m_sshd, settings(), m_work);
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, 15000);
     }
@@ -291,9 +292,9 @@ private Q_SLOTS:
         QVERIFY(editor);
         typeAtStart(editor, QStringLiteral("X"));
         if (deleted)
-            QCOMPARE(
-                m_sshd.ssh(QStringLiteral("rm %1").arg(Shell::quoted(remote("a.txt")))).exitCode,
-                0);
+            QCOMPARE(m_sshd.asTestUser(QStringLiteral("rm %1").arg(Shell::quoted(remote("a.txt"))))
+                         .exitCode,
+                     0);
         else
             putOnServer(QStringLiteral("a.txt"), QByteArray("bin\0ary", 7));
         pressSave(editor);
@@ -470,9 +471,9 @@ private Q_SLOTS:
         QFETCH(qint64, size);
         QFETCH(bool, opens);
         QCOMPARE(m_sshd
-                     .ssh(QStringLiteral("yes aaaaaaaaa | head -c %1 > %2")
-                              .arg(size)
-                              .arg(Shell::quoted(remote(QStringLiteral("big.txt")))))
+                     .asTestUser(QStringLiteral("yes aaaaaaaaa | head -c %1 > %2")
+                                     .arg(size)
+                                     .arg(Shell::quoted(remote(QStringLiteral("big.txt")))))
                      .exitCode,
                  0);
         m_browser->setProblem(std::nullopt);

@@ -51,8 +51,8 @@ class TestFileBrowser : public QObject {
     // Runs a script in the test's folder on the server.
     bool remote(const QString &script) const
     {
-        const ProcessRun run = m_sshd.ssh(QStringLiteral("cd ") + Shell::quoted(m_work) +
-                                          QStringLiteral(" && ") + script);
+        const ProcessRun run = m_sshd.asTestUser(QStringLiteral("cd ") + Shell::quoted(m_work) +
+                                                 QStringLiteral(" && ") + script);
         if (run.exitCode != 0)
             qWarning("remote script failed: %s", run.err.constData());
         return run.exitCode == 0;
@@ -98,8 +98,9 @@ private Q_SLOTS:
         m_sshd.usePrograms();
         OpenSSH::setAskpass(QStringLiteral("/bin/false"));
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        const ProcessRun reset = m_sshd.ssh(QStringLiteral("rm -rf ") + Shell::quoted(m_work) +
-                                            QStringLiteral(" && mkdir ") + Shell::quoted(m_work));
+        const ProcessRun reset =
+            m_sshd.asTestUser(QStringLiteral("rm -rf ") + Shell::quoted(m_work) +
+                              QStringLiteral(" && mkdir ") + Shell::quoted(m_work));
         QCOMPARE(reset.exitCode, 0);
     }
 
@@ -703,8 +704,8 @@ private Q_SLOTS:
         QCOMPARE(said.isEmpty() ? b->problem().value_or(QString()) : said, message);
         // Nothing moved either way.
         QCOMPARE(m_sshd
-                     .ssh(QStringLiteral("cd ") + Shell::quoted(m_work) +
-                          QStringLiteral(" && ls -A && cat a.txt"))
+                     .asTestUser(QStringLiteral("cd ") + Shell::quoted(m_work) +
+                                 QStringLiteral(" && ls -A && cat a.txt"))
                      .out,
                  QByteArray("a.txt\na"));
         QCOMPARE(QDir(local.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),

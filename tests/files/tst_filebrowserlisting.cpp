@@ -70,8 +70,8 @@ class TestFileBrowserListing : public QObject {
     bool remote(const QString &script, const QString &folder = {}) const
     {
         const QString in = folder.isEmpty() ? m_work : folder;
-        const ProcessRun run =
-            m_sshd.ssh(QStringLiteral("cd ") + Shell::quoted(in) + QStringLiteral(" && ") + script);
+        const ProcessRun run = m_sshd.asTestUser(QStringLiteral("cd ") + Shell::quoted(in) +
+                                                 QStringLiteral(" && ") + script);
         if (run.exitCode != 0)
             qWarning("remote script failed: %s", run.err.constData());
         return run.exitCode == 0;
@@ -109,9 +109,9 @@ private Q_SLOTS:
         OpenSSH::setAskpass(QStringLiteral("/bin/false"));
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
         const ProcessRun reset =
-            m_sshd.ssh(QStringLiteral("chmod -R u+rwx ") + Shell::quoted(m_work) +
-                       QStringLiteral(" 2>/dev/null; rm -rf ") + Shell::quoted(m_work) +
-                       QStringLiteral(" && mkdir ") + Shell::quoted(m_work));
+            m_sshd.asTestUser(QStringLiteral("chmod -R u+rwx ") + Shell::quoted(m_work) +
+                              QStringLiteral(" 2>/dev/null; rm -rf ") + Shell::quoted(m_work) +
+                              QStringLiteral(" && mkdir ") + Shell::quoted(m_work));
         QCOMPARE(reset.exitCode, 0);
     }
 

@@ -50,7 +50,7 @@ class TestFileBrowserSearch : public QObject {
     // Runs a script whose text may hold any bytes in the test user's sh, in the test's folder.
     QByteArray script(const QString &text) const
     {
-        const ProcessRun run = m_sshd.ssh(
+        const ProcessRun run = m_sshd.asTestUser(
             QStringLiteral("sh"), RemoteText::encode(QStringLiteral("cd ") + Shell::quoted(m_work) +
                                                      QStringLiteral(" || exit 1\n") + text));
         if (run.exitCode != 0)
@@ -60,8 +60,8 @@ class TestFileBrowserSearch : public QObject {
 
     bool remote(const QString &script) const
     {
-        const ProcessRun run = m_sshd.ssh(QStringLiteral("cd ") + Shell::quoted(m_work) +
-                                          QStringLiteral(" && ") + script);
+        const ProcessRun run = m_sshd.asTestUser(QStringLiteral("cd ") + Shell::quoted(m_work) +
+                                                 QStringLiteral(" && ") + script);
         if (run.exitCode != 0)
             qWarning("remote script failed: %s", run.err.constData());
         return run.exitCode == 0;
@@ -97,7 +97,7 @@ private Q_SLOTS:
 
         // A find without -printf comes first on the second server's PATH.
         const QString plain = m_sshd.workDir() + QStringLiteral("/plain-find");
-        const ProcessRun made = m_sshd.ssh(
+        const ProcessRun made = m_sshd.asTestUser(
             QStringLiteral("mkdir -p ") + Shell::quoted(plain) + QStringLiteral(" && cat > ") +
                 Shell::quoted(plain + QStringLiteral("/find")) + QStringLiteral(" && chmod +x ") +
                 Shell::quoted(plain + QStringLiteral("/find")),
@@ -109,7 +109,7 @@ private Q_SLOTS:
                                        QStringLiteral(":/usr/local/bin:/usr/bin:/bin\n"));
         QVERIFY2(m_withoutPrintf.start(), qPrintable(m_withoutPrintf.error()));
         QVERIFY(m_withoutPrintf.ssh(QStringLiteral("find . -prune -printf ''")).exitCode != 0);
-        QCOMPARE(m_sshd.ssh(QStringLiteral("find . -prune -printf ''")).exitCode, 0);
+        QCOMPARE(m_sshd.asTestUser(QStringLiteral("find . -prune -printf ''")).exitCode, 0);
     }
 
     void init()
@@ -117,8 +117,9 @@ private Q_SLOTS:
         m_sshd.usePrograms();
         OpenSSH::setAskpass(QStringLiteral("/bin/false"));
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        const ProcessRun reset = m_sshd.ssh(QStringLiteral("rm -rf ") + Shell::quoted(m_work) +
-                                            QStringLiteral(" && mkdir ") + Shell::quoted(m_work));
+        const ProcessRun reset =
+            m_sshd.asTestUser(QStringLiteral("rm -rf ") + Shell::quoted(m_work) +
+                              QStringLiteral(" && mkdir ") + Shell::quoted(m_work));
         QCOMPARE(reset.exitCode, 0);
     }
 

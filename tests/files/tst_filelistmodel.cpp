@@ -82,7 +82,7 @@ private Q_SLOTS:
                            // Dates of another minute than the test's own: a change shows.
                            "touch -h -d '2020-01-02 03:04' * .dot sub sub/*")
                 .arg(Shell::quoted(m_work));
-        QCOMPARE(m_sshd.ssh(script).exitCode, 0);
+        QCOMPARE(m_sshd.asTestUser(script).exitCode, 0);
         // Through the fixture's master: no case here tests a login of its own.
         const QString socket = m_sshd.sharedSocket();
         QVERIFY2(!socket.isEmpty(), qPrintable(m_sshd.error()));
@@ -317,7 +317,7 @@ private Q_SLOTS:
         const QString script =
             QStringLiteral("cd %1 && touch new.txt sub/deeper/x sub/deeper/y && rm big.bin")
                 .arg(Shell::quoted(m_work));
-        QCOMPARE(m_sshd.ssh(script).exitCode, 0);
+        QCOMPARE(m_sshd.asTestUser(script).exitCode, 0);
         m_browser->refresh();
         QTRY_VERIFY(m_model->indexOf(QStringLiteral("sub/deeper/y")).isValid());
         QTRY_VERIFY(!m_browser->loading());
@@ -445,7 +445,7 @@ private Q_SLOTS:
         const QString make = QStringLiteral("cd ") + Shell::quoted(m_work) +
                              QStringLiteral(" && seq -f 'n%05g' ") + QString::number(pairs) +
                              QStringLiteral(" | sed 'p;s/$/-b/' | xargs touch");
-        QCOMPARE(m_sshd.ssh(make).exitCode, 0);
+        QCOMPARE(m_sshd.asTestUser(make).exitCode, 0);
         m_model->setExpanded(m_model->indexOf(QStringLiteral("sub")), true);
         QTRY_VERIFY(m_model->indexOf(QStringLiteral("sub/deeper")).isValid());
         m_browser->refresh();
@@ -461,7 +461,7 @@ private Q_SLOTS:
         QSignalSpy expansion(m_model.get(), &FileListModel::expansionChanged);
         if (change == QLatin1String("remove")) {
             const QString remove = QStringLiteral("cd %1 && rm -f n*-b").arg(Shell::quoted(m_work));
-            QCOMPARE(m_sshd.ssh(remove).exitCode, 0);
+            QCOMPARE(m_sshd.asTestUser(remove).exitCode, 0);
             m_browser->refresh();
             QTRY_COMPARE(m_model->rowCount(), 6 + pairs);
         } else {

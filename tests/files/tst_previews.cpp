@@ -30,8 +30,8 @@ class TestPreviews : public QObject {
 
     bool remote(const QString &script) const
     {
-        const ProcessRun run = m_sshd.ssh(QStringLiteral("cd ") + Shell::quoted(m_work) +
-                                          QStringLiteral(" && ") + script);
+        const ProcessRun run = m_sshd.asTestUser(QStringLiteral("cd ") + Shell::quoted(m_work) +
+                                                 QStringLiteral(" && ") + script);
         if (run.exitCode != 0)
             qWarning("remote script failed: %s", run.err.constData());
         return run.exitCode == 0;
@@ -96,8 +96,9 @@ private Q_SLOTS:
         m_sshd.usePrograms();
         OpenSSH::setAskpass(QStringLiteral("/bin/false"));
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        const ProcessRun reset = m_sshd.ssh(QStringLiteral("rm -rf ") + Shell::quoted(m_work) +
-                                            QStringLiteral(" && mkdir ") + Shell::quoted(m_work));
+        const ProcessRun reset =
+            m_sshd.asTestUser(QStringLiteral("rm -rf ") + Shell::quoted(m_work) +
+                              QStringLiteral(" && mkdir ") + Shell::quoted(m_work));
         QCOMPARE(reset.exitCode, 0);
         QDir(m_cache.filePath(QStringLiteral("Quillmere"))).removeRecursively();
         m_browser = m_sockets.started(m_sshd, m_settings->defaults(), m_work);

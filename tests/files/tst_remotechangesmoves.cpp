@@ -404,16 +404,16 @@ private Q_SLOTS:
         const QString setup = QStringLiteral("cd ") + Shell::quoted(work) +
                               QStringLiteral(" && mkdir -p src/sub dst && echo 1 > src/sub/f && "
                                              "echo 2 > src/g");
-        QCOMPARE(m_sshd.ssh(setup).exitCode, 0);
+        QCOMPARE(m_sshd.asTestUser(setup).exitCode, 0);
 
         auto b = browser(sftpOnly);
         startAtWork(*b, work);
         sftpOnly.clearBatches();
         awaitTask(b->copy({work + QStringLiteral("/src")}, work + QStringLiteral("/dst")));
         QCOMPARE(b->problem(), std::nullopt);
-        const ProcessRun check = m_sshd.ssh(QStringLiteral("cd ") + Shell::quoted(work) +
-                                            QStringLiteral(" && ls -A dst && cat dst/src/g "
-                                                           "dst/src/sub/f"));
+        const ProcessRun check = m_sshd.asTestUser(QStringLiteral("cd ") + Shell::quoted(work) +
+                                                   QStringLiteral(" && ls -A dst && cat dst/src/g "
+                                                                  "dst/src/sub/f"));
         QCOMPARE(QString::fromUtf8(check.out), QStringLiteral("src\n2\n1\n"));
         QCOMPARE(b->highlighted(), QStringList{QStringLiteral("dst/src")});
 
@@ -431,7 +431,7 @@ private Q_SLOTS:
         QCOMPARE(made, (QStringList{QStringLiteral("mkdir"), QStringLiteral("copy"),
                                     QStringLiteral("mkdir"), QStringLiteral("copy"),
                                     QStringLiteral("rename")}));
-        m_sshd.ssh(QStringLiteral("rm -rf ") + Shell::quoted(work));
+        m_sshd.asTestUser(QStringLiteral("rm -rf ") + Shell::quoted(work));
     }
 
     void failedCopyLeavesNoTemporary_data()

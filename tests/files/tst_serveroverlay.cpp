@@ -66,7 +66,7 @@ private Q_SLOTS:
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
         const QString script = QStringLiteral("rm -rf %1 && mkdir -p %1/docs && touch %1/a.txt")
                                    .arg(Shell::quoted(m_work));
-        QCOMPARE(m_sshd.ssh(script).exitCode, 0);
+        QCOMPARE(m_sshd.asTestUser(script).exitCode, 0);
     }
 
     void cleanup() { m_settings.reset(); }

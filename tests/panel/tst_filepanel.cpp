@@ -217,7 +217,7 @@ private Q_SLOTS:
             QStringLiteral("rm -rf %1 && mkdir -p %1/docs/inner %1/src && cd %1 && "
                            "printf hello > notes.txt && touch docs/a.md docs/b.md")
                 .arg(Shell::quoted(m_work));
-        QCOMPARE(m_sshd.ssh(script).exitCode, 0);
+        QCOMPARE(m_sshd.asTestUser(script).exitCode, 0);
         m_browser = m_sockets.browser(m_sshd, settings());
     }
 
@@ -261,8 +261,8 @@ private Q_SLOTS:
         const QString folder = m_work + QStringLiteral("/<i>in");
         const QString name = QStringLiteral("<b>bold.txt");
         QCOMPARE(m_sshd
-                     .ssh(QStringLiteral("mkdir %1 && touch %1/%2")
-                              .arg(Shell::quoted(folder), Shell::quoted(name)))
+                     .asTestUser(QStringLiteral("mkdir %1 && touch %1/%2")
+                                     .arg(Shell::quoted(folder), Shell::quoted(name)))
                      .exitCode,
                  0);
         FilePanel::Inputs inputs;
@@ -417,10 +417,11 @@ private Q_SLOTS:
         auto p = panelAtWork();
         QVERIFY(p);
         QTRY_VERIFY(p->model()->indexOf(QStringLiteral("src")).isValid());
-        QCOMPARE(
-            m_sshd.ssh(QStringLiteral("rmdir ") + Shell::quoted(m_work + QStringLiteral("/src")))
-                .exitCode,
-            0);
+        QCOMPARE(m_sshd
+                     .asTestUser(QStringLiteral("rmdir ") +
+                                 Shell::quoted(m_work + QStringLiteral("/src")))
+                     .exitCode,
+                 0);
         doubleClick(*p, QStringLiteral("src"));
         QTRY_VERIFY(p->problemBar()->isVisible());
         QVERIFY(!p->problemLabel()->text().isEmpty());
@@ -440,8 +441,8 @@ private Q_SLOTS:
         const QString folder = local.filePath(QStringLiteral("fresh/Downloads"));
         settings().set(Settings::FilesDownloadFolder, folder);
         QCOMPARE(m_sshd
-                     .ssh(QStringLiteral("cd %1 && printf x > secret && chmod 000 secret")
-                              .arg(Shell::quoted(m_work)))
+                     .asTestUser(QStringLiteral("cd %1 && printf x > secret && chmod 000 secret")
+                                     .arg(Shell::quoted(m_work)))
                      .exitCode,
                  0);
         auto p = panelAtWork();
@@ -610,7 +611,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!lines.isEmpty() && lines.last().isEmpty(), 15000);
         const QString folder = m_work + into;
         QCOMPARE(
-            m_sshd.ssh(QStringLiteral("cd %1 && cat a.txt b.txt").arg(Shell::quoted(folder))).out,
+            m_sshd.asTestUser(QStringLiteral("cd %1 && cat a.txt b.txt").arg(Shell::quoted(folder)))
+                .out,
             QByteArray("a.txtb.txt"));
         QVERIFY2(lines.first().startsWith(QStringLiteral("2 transfers waiting or going")),
                  qPrintable(lines.first()));
@@ -672,8 +674,8 @@ private Q_SLOTS:
     void failedUploadOnTheTransfersLine()
     {
         QCOMPARE(m_sshd
-                     .ssh(QStringLiteral("mkdir %1 && chmod 555 %1")
-                              .arg(Shell::quoted(m_work + QStringLiteral("/locked"))))
+                     .asTestUser(QStringLiteral("mkdir %1 && chmod 555 %1")
+                                     .arg(Shell::quoted(m_work + QStringLiteral("/locked"))))
                      .exitCode,
                  0);
         QTemporaryDir local;
@@ -745,7 +747,7 @@ private Q_SLOTS:
 
         const auto names = [this](const QString &folder) {
             const ProcessRun run =
-                m_sshd.ssh(QStringLiteral("ls -A %1").arg(Shell::quoted(folder)));
+                m_sshd.asTestUser(QStringLiteral("ls -A %1").arg(Shell::quoted(folder)));
             QStringList found = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
             found.sort();
             return found;

@@ -521,12 +521,13 @@ private Q_SLOTS:
         m_work = m_sshd.workDir() + QStringLiteral("/localactions");
         m_sshd.usePrograms();
         OpenSSH::setAskpass(QStringLiteral("/bin/false"));
-        QCOMPARE(m_sshd
-                     .ssh(QStringLiteral("rm -rf %1 && mkdir -p %1/sub && cd %1 && printf a > "
-                                         "a.txt && printf b > sub/b.txt")
-                              .arg(Shell::quoted(m_work)))
-                     .exitCode,
-                 0);
+        QCOMPARE(
+            m_sshd
+                .asTestUser(QStringLiteral("rm -rf %1 && mkdir -p %1/sub && cd %1 && printf a > "
+                                           "a.txt && printf b > sub/b.txt")
+                                .arg(Shell::quoted(m_work)))
+                .exitCode,
+            0);
         QVERIFY(makeFolder());
         std::unique_ptr<FileBrowser> browser = m_sockets.started(m_sshd, settings(), m_work);
         QTRY_COMPARE_WITH_TIMEOUT(browser->path(), m_work, 15000);
@@ -609,7 +610,9 @@ private Q_SLOTS:
         m_work = m_sshd.workDir() + QStringLiteral("/localactions");
         m_sshd.usePrograms();
         OpenSSH::setAskpass(QStringLiteral("/bin/false"));
-        QCOMPARE(m_sshd.ssh(QStringLiteral("mkdir -p %1").arg(Shell::quoted(m_work))).exitCode, 0);
+        QCOMPARE(
+            m_sshd.asTestUser(QStringLiteral("mkdir -p %1").arg(Shell::quoted(m_work))).exitCode,
+            0);
         QVERIFY(makeFolder());
         HostStore store(settings());
         Host nameless;
@@ -681,8 +684,8 @@ private Q_SLOTS:
         // Upload sends the selection into the server list's folder.
         entry(menu, QStringLiteral("Upload"))->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(
-            m_sshd.ssh(QStringLiteral("test -f %1/top.txt").arg(Shell::quoted(m_work))).exitCode ==
-                0,
+            m_sshd.asTestUser(QStringLiteral("test -f %1/top.txt").arg(Shell::quoted(m_work)))
+                    .exitCode == 0,
             20000);
         QVERIFY(transfersEnded(*browser));
 

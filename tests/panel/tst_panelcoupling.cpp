@@ -97,7 +97,7 @@ private Q_SLOTS:
             QStringLiteral("rm -rf %1 && mkdir -p %1/www/css %1/www/img %1/www/js %1/mirror/css "
                            "%1/mirror/img")
                 .arg(Shell::quoted(m_remoteRoot));
-        QCOMPARE(m_sshd.ssh(script).exitCode, 0);
+        QCOMPARE(m_sshd.asTestUser(script).exitCode, 0);
         // The local side has site with css, img and a folder the server lacks, but no js.
         m_localRoot = std::make_unique<QTemporaryDir>();
         QVERIFY(m_localRoot->isValid());

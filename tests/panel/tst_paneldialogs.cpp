@@ -55,7 +55,9 @@ class TestPanelDialogs : public QObject {
 
     bool onServer(const QString &name)
     {
-        return m_sshd.ssh(QStringLiteral("test -e %1").arg(Shell::quoted(m_work + u'/' + name)))
+        return m_sshd
+                   .asTestUser(
+                       QStringLiteral("test -e %1").arg(Shell::quoted(m_work + u'/' + name)))
                    .exitCode == 0;
     }
 
@@ -140,7 +142,7 @@ private Q_SLOTS:
         const QString script = QStringLiteral("rm -rf %1 && mkdir -p %1/deep/inner && cd %1 && "
                                               "touch a.txt b.txt c.txt deep/inner/needle.txt")
                                    .arg(Shell::quoted(m_work));
-        QCOMPARE(m_sshd.ssh(script).exitCode, 0);
+        QCOMPARE(m_sshd.asTestUser(script).exitCode, 0);
         m_browser = m_sockets.browser(m_sshd, settings());
         const QString work = m_work;
         awaitTask(m_browser->start([work]() -> std::optional<QString> { return work; }));

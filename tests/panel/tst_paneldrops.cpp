@@ -82,7 +82,8 @@ class TestPanelDrops : public QObject {
     // The names in a server folder, sorted.
     QStringList serverNames(const QString &folder)
     {
-        const ProcessRun run = m_sshd.ssh(QStringLiteral("ls -A %1").arg(Shell::quoted(folder)));
+        const ProcessRun run =
+            m_sshd.asTestUser(QStringLiteral("ls -A %1").arg(Shell::quoted(folder)));
         QStringList names = RemoteText::decode(run.out).split(u'\n', Qt::SkipEmptyParts);
         names.sort();
         return names;
@@ -200,7 +201,7 @@ private Q_SLOTS:
                            "printf escaped > ../escape.txt && printf x > %3/x.txt")
                 .arg(Shell::quoted(m_sshd.workDir() + QStringLiteral("/drops")),
                      Shell::quoted(m_work), Shell::quoted(m_otherWork));
-        QCOMPARE(m_sshd.ssh(script).exitCode, 0);
+        QCOMPARE(m_sshd.asTestUser(script).exitCode, 0);
         LocalPaths::removeAll(temporary());
         m_localDir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_localDir->isValid());
@@ -358,9 +359,10 @@ private Q_SLOTS:
     void ownFolderOntoItselfRefused()
     {
         QFETCH(QString, onto);
-        QCOMPARE(m_sshd.ssh(QStringLiteral("mkdir %1").arg(Shell::quoted(m_work + "/deep/inner")))
-                     .exitCode,
-                 0);
+        QCOMPARE(
+            m_sshd.asTestUser(QStringLiteral("mkdir %1").arg(Shell::quoted(m_work + "/deep/inner")))
+                .exitCode,
+            0);
         m_browser->toggle(m_browser->items({QStringLiteral("deep")}).first());
         QTRY_VERIFY(m_browser->children().contains(QStringLiteral("deep")));
         m_sshd.clearBatches();

@@ -137,7 +137,7 @@ private Q_SLOTS:
                 .arg(Shell::quoted(m_remoteRoot))
                 .arg(Then)
                 .arg(DaysLater);
-        QCOMPARE(m_sshd.ssh(script).exitCode, 0);
+        QCOMPARE(m_sshd.asTestUser(script).exitCode, 0);
         m_localRoot = std::make_unique<QTemporaryDir>();
         QVERIFY(m_localRoot->isValid());
         QVERIFY(QDir(m_localRoot->path()).mkpath(QStringLiteral("site/sub")));

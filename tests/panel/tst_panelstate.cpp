@@ -124,7 +124,7 @@ private Q_SLOTS:
             QStringLiteral("rm -rf %1 && mkdir -p %1/www/css %1/www/img %1/other && cd %1/www && "
                            "touch needle.txt css/needle.css img/haystack.png a.txt")
                 .arg(Shell::quoted(m_remoteRoot));
-        QCOMPARE(m_sshd.ssh(script).exitCode, 0);
+        QCOMPARE(m_sshd.asTestUser(script).exitCode, 0);
         m_localRoot = std::make_unique<QTemporaryDir>();
         QVERIFY(m_localRoot->isValid());
         QVERIFY(QDir(m_localRoot->path()).mkpath(QStringLiteral("site/deep")));
@@ -250,8 +250,8 @@ private Q_SLOTS:
         searched(state, Side::Server, QStringLiteral("needle"));
         QCOMPARE(state.search().searches(Side::Server), 1);
         QCOMPARE(m_sshd
-                     .ssh(QStringLiteral("touch %1")
-                              .arg(Shell::quoted(remote(QStringLiteral("www/needle2.txt")))))
+                     .asTestUser(QStringLiteral("touch %1")
+                                     .arg(Shell::quoted(remote(QStringLiteral("www/needle2.txt")))))
                      .exitCode,
                  0);
         m_browser->refresh();
@@ -625,7 +625,8 @@ private Q_SLOTS:
         // The folder goes away behind the list's back: the search can't enter it.
         QCOMPARE(
             m_sshd
-                .ssh(QStringLiteral("rm -rf %1").arg(Shell::quoted(remote(QStringLiteral("www")))))
+                .asTestUser(
+                    QStringLiteral("rm -rf %1").arg(Shell::quoted(remote(QStringLiteral("www")))))
                 .exitCode,
             0);
         QSignalSpy results(&state.search(), &PanelSearch::resultsChanged);
@@ -643,9 +644,9 @@ private Q_SLOTS:
     {
         FilePanelState &state = panel();
         QCOMPARE(m_sshd
-                     .ssh(QStringLiteral("cd %1 && echo first > a.txt && echo second > "
-                                         "needle.txt")
-                              .arg(Shell::quoted(remote(QStringLiteral("www")))))
+                     .asTestUser(QStringLiteral("cd %1 && echo first > a.txt && echo second > "
+                                                "needle.txt")
+                                     .arg(Shell::quoted(remote(QStringLiteral("www")))))
                      .exitCode,
                  0);
         awaitTask(m_browser->open(remote(QStringLiteral("www")), false, false));

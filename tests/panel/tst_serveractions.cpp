@@ -88,12 +88,13 @@ class TestServerActions : public QObject {
 
     bool onServer(const QString &path)
     {
-        return m_sshd.ssh(QStringLiteral("test -e %1").arg(Shell::quoted(path))).exitCode == 0;
+        return m_sshd.asTestUser(QStringLiteral("test -e %1").arg(Shell::quoted(path))).exitCode ==
+               0;
     }
     // The names in a server folder, sorted.
     QStringList serverNames(const QString &folder)
     {
-        const auto run = m_sshd.ssh(QStringLiteral("ls -A %1").arg(Shell::quoted(folder)));
+        const auto run = m_sshd.asTestUser(QStringLiteral("ls -A %1").arg(Shell::quoted(folder)));
         QStringList names = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
         names.sort();
         return names;
@@ -178,7 +179,7 @@ private Q_SLOTS:
             QStringLiteral("rm -rf %1 && mkdir -p %1/deep/inner %1/other && cd %1 && "
                            "printf a > a.txt && printf b > b.txt && printf c > c.txt")
                 .arg(Shell::quoted(m_work));
-        QCOMPARE(m_sshd.ssh(script).exitCode, 0);
+        QCOMPARE(m_sshd.asTestUser(script).exitCode, 0);
         m_localDir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_localDir->isValid());
         QVERIFY(QDir().mkpath(localPath(QStringLiteral("downloads"))));
@@ -575,11 +576,12 @@ private Q_SLOTS:
     void linksOpenOrDownload()
     {
         QFETCH(QString, doubleClick);
-        QCOMPARE(m_sshd
-                     .ssh(QStringLiteral("cd %1 && ln -s a.txt to-file && ln -s deep to-folder")
-                              .arg(Shell::quoted(m_work)))
-                     .exitCode,
-                 0);
+        QCOMPARE(
+            m_sshd
+                .asTestUser(QStringLiteral("cd %1 && ln -s a.txt to-file && ln -s deep to-folder")
+                                .arg(Shell::quoted(m_work)))
+                .exitCode,
+            0);
         m_browser->refresh();
         QTRY_VERIFY_WITH_TIMEOUT(listed(*m_browser, QStringLiteral("to-file")) &&
                                      listed(*m_browser, QStringLiteral("to-folder")),
@@ -734,8 +736,8 @@ private Q_SLOTS:
         FileTable table(m_state->serverModel());
         new ServerMenus(*m_actions, &table);
         QCOMPARE(m_sshd
-                     .ssh(QStringLiteral("touch %1")
-                              .arg(Shell::quoted(m_work + QStringLiteral("/fresh.txt"))))
+                     .asTestUser(QStringLiteral("touch %1")
+                                     .arg(Shell::quoted(m_work + QStringLiteral("/fresh.txt"))))
                      .exitCode,
                  0);
         QVERIFY(!listed(*m_browser, QStringLiteral("fresh.txt")));

@@ -95,8 +95,8 @@ private Q_SLOTS:
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
         m_store = std::make_unique<HostStore>(settings());
         QCOMPARE(m_sshd
-                     .ssh(QStringLiteral("rm -rf %1 && mkdir -p %1/a/b && touch %1/f.txt")
-                              .arg(Shell::quoted(m_work)))
+                     .asTestUser(QStringLiteral("rm -rf %1 && mkdir -p %1/a/b && touch %1/f.txt")
+                                     .arg(Shell::quoted(m_work)))
                      .exitCode,
                  0);
         m_browser = m_sockets.browser(m_sshd, settings());
@@ -164,10 +164,11 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(bool, reached);
         // Look-alikes without the blanks, which a trimmed path would reach instead.
-        QCOMPARE(
-            m_sshd.ssh(QStringLiteral("cd %1 && mkdir 'trail ' trail").arg(Shell::quoted(m_work)))
-                .exitCode,
-            0);
+        QCOMPARE(m_sshd
+                     .asTestUser(
+                         QStringLiteral("cd %1 && mkdir 'trail ' trail").arg(Shell::quoted(m_work)))
+                     .exitCode,
+                 0);
         auto p = panel();
         QVERIFY(p);
         const QString home = m_browser->home();
@@ -186,13 +187,14 @@ private Q_SLOTS:
             const QString made = QStringLiteral("mkdir %1 %2")
                                      .arg(Shell::quoted(folder),
                                           Shell::quoted(home + QLatin1Char('/') + typed.trimmed()));
-            QCOMPARE(m_sshd.ssh(made).exitCode, 0);
+            QCOMPARE(m_sshd.asTestUser(made).exitCode, 0);
         }
         const auto removed = qScopeGuard([&] {
             if (form == QLatin1String("relative"))
-                m_sshd.ssh(QStringLiteral("rmdir %1 %2")
-                               .arg(Shell::quoted(folder),
-                                    Shell::quoted(home + QLatin1Char('/') + typed.trimmed())));
+                m_sshd.asTestUser(
+                    QStringLiteral("rmdir %1 %2")
+                        .arg(Shell::quoted(folder),
+                             Shell::quoted(home + QLatin1Char('/') + typed.trimmed())));
         });
         PathBar *bar = p->header()->pathBar();
         bar->pathField()->setText(typed);
@@ -227,7 +229,8 @@ private Q_SLOTS:
         // With its look-alike without the blank, which a trimmed path would reach instead.
         QCOMPARE(
             m_sshd
-                .ssh(QStringLiteral("cd %1 && mkdir -p 'trail ' trail").arg(Shell::quoted(m_work)))
+                .asTestUser(
+                    QStringLiteral("cd %1 && mkdir -p 'trail ' trail").arg(Shell::quoted(m_work)))
                 .exitCode,
             0);
         FilePanel::Inputs inputs;

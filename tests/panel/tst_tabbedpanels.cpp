@@ -88,8 +88,8 @@ private Q_SLOTS:
             Tab &tab = m_tabs.at(i);
             tab.remote = m_work + QStringLiteral("/tab%1").arg(i);
             QCOMPARE(m_sshd
-                         .ssh(QStringLiteral("rm -rf %1 && mkdir -p %1 && touch %1/row.txt")
-                                  .arg(Shell::quoted(tab.remote)))
+                         .asTestUser(QStringLiteral("rm -rf %1 && mkdir -p %1 && touch %1/row.txt")
+                                         .arg(Shell::quoted(tab.remote)))
                          .exitCode,
                      0);
             QVERIFY(tab.localDir.isValid());
@@ -215,7 +215,7 @@ private Q_SLOTS:
             if (!server)
                 return QDir(m_tabs.at(tab).localDir.filePath(made)).exists();
             return m_sshd
-                       .ssh(
+                       .asTestUser(
                            QStringLiteral("test -d %1")
                                .arg(Shell::quoted(m_tabs.at(tab).remote + QLatin1Char('/') + made)))
                        .exitCode == 0;

@@ -74,7 +74,7 @@ private:
     // Runs a script in the test user's sh on the server.
     QByteArray shell(const QString &script)
     {
-        const ProcessRun run = m_sshd.ssh(QStringLiteral("sh"), RemoteText::encode(script));
+        const ProcessRun run = m_sshd.asTestUser(QStringLiteral("sh"), RemoteText::encode(script));
         if (run.exitCode != 0)
             qWarning("script failed: %s", run.err.constData());
         return run.exitCode == 0 ? run.out : QByteArray("failed");

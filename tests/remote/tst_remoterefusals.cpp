@@ -113,10 +113,10 @@ private Q_SLOTS:
     void init()
     {
         const QString work = Shell::quoted(m_work);
-        const ProcessRun reset =
-            m_sshd.ssh(QStringLiteral("rm -rf %1 && mkdir %1 && cd %1 && mkdir -p t %2 && touch "
-                                      "f %2/f && mkdir d && touch d/f \"d/a\nb\" \"a\nb\"")
-                           .arg(work, Shell::quoted(deep())));
+        const ProcessRun reset = m_sshd.asTestUser(
+            QStringLiteral("rm -rf %1 && mkdir %1 && cd %1 && mkdir -p t %2 && touch "
+                           "f %2/f && mkdir d && touch d/f \"d/a\nb\" \"a\nb\"")
+                .arg(work, Shell::quoted(deep())));
         QVERIFY2(reset.exitCode == 0, reset.err.constData());
     }
 
@@ -128,7 +128,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("outcome");
         const QString lineBreak = SFTP::lineBreakRefusal();
         const QString tooLong = SFTPConnection::tooLong();
-        const QString uid = QString::fromLatin1(m_sshd.ssh(QStringLiteral("id -u")).out.trimmed());
+        const QString uid =
+            QString::fromLatin1(m_sshd.asTestUser(QStringLiteral("id -u")).out.trimmed());
 
         QTest::newRow("new folder in a folder too deep")
             << "makeFolder" << deep() << "n" << tooLong;

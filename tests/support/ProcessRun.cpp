@@ -44,11 +44,15 @@ bool finished(QProcess &process, int timeoutMs)
 
 ProcessRun ProcessRun::run(const QString &program, const QStringList &arguments,
                            const QByteArray &input, int timeoutMs,
-                           const QProcessEnvironment &environment)
+                           const QProcessEnvironment &environment, const Start &start)
 {
     ProcessRun result;
     QProcess process;
     process.setProcessEnvironment(environment);
+    if (!start.folder.isEmpty())
+        process.setWorkingDirectory(start.folder);
+    if (start.inChild)
+        process.setChildProcessModifier(start.inChild);
     process.start(program, arguments);
     if (!process.waitForStarted(timeoutMs)) {
         result.err = process.errorString().toUtf8();

@@ -2,9 +2,10 @@
 
 #include <QByteArray>
 #include <QProcessEnvironment>
+#include <QStringList>
+#include <functional>
 
 class QProcess;
-#include <QStringList>
 
 // Runs a program to its end with a bounded wait, for tests. A program still running at the
 // limit is killed and reported as timed out.
@@ -15,10 +16,18 @@ struct ProcessRun {
     QByteArray out;
     QByteArray err;
 
+    // What the program starts in: a folder, and a step the child takes before it becomes the
+    // program (which may end it with _exit).
+    struct Start {
+        QString folder;
+        std::function<void()> inChild;
+    };
+
     static ProcessRun
     run(const QString &program, const QStringList &arguments, const QByteArray &input = {},
         int timeoutMs = 15000,
-        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+        const Start &start = {});
 };
 
 // Ends a process a fixture started: a terminate, then a kill if it is still there after

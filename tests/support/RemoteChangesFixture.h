@@ -161,8 +161,8 @@ protected:
         QVERIFY(m_sockets.isValid());
         QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
         m_work = m_sshd.workDir() + QStringLiteral("/changes");
-        m_uid = QString::fromLatin1(m_sshd.ssh(QStringLiteral("id -u")).out.trimmed());
-        m_gid = QString::fromLatin1(m_sshd.ssh(QStringLiteral("id -g")).out.trimmed());
+        m_uid = QString::fromLatin1(m_sshd.asTestUser(QStringLiteral("id -u")).out.trimmed());
+        m_gid = QString::fromLatin1(m_sshd.asTestUser(QStringLiteral("id -g")).out.trimmed());
         QVERIFY(!m_uid.isEmpty() && !m_gid.isEmpty());
     }
 
@@ -173,10 +173,10 @@ protected:
         OpenSSH::setAskpass(QStringLiteral("/bin/false"));
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
         const QString work = Shell::quoted(m_work);
-        const ProcessRun reset =
-            m_sshd.ssh(QStringLiteral("if [ -d %1 ]; then chmod -R u+rwx %1; fi; rm -rf %1 && "
-                                      "mkdir %1")
-                           .arg(work));
+        const ProcessRun reset = m_sshd.asTestUser(
+            QStringLiteral("if [ -d %1 ]; then chmod -R u+rwx %1; fi; rm -rf %1 && "
+                           "mkdir %1")
+                .arg(work));
         QCOMPARE(reset.exitCode, 0);
     }
 };

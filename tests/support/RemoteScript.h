@@ -12,7 +12,7 @@
 // folder on the server; its output. A script that fails says so in the test's log.
 inline QByteArray runInFolder(const SshdFixture &sshd, const QString &folder, const QString &script)
 {
-    const ProcessRun run = sshd.ssh(
+    const ProcessRun run = sshd.asTestUser(
         QStringLiteral("sh"), RemoteText::encode(QStringLiteral("cd ") + Shell::quoted(folder) +
                                                  QStringLiteral(" && ") + script));
     if (run.exitCode != 0)

@@ -14,10 +14,12 @@
 #include <QTimer>
 #include <QUuid>
 #include <csignal>
+#include <grp.h>
 #include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -524,4 +526,50 @@ ProcessRun SshdFixture::ssh(const QString &command, const QByteArray &input, int
         qWarning("%s", qPrintable(m_error));
     args << destination() << command;
     return ProcessRun::run(sshWrapper(), args, input, timeoutMs);
+}
+
+ProcessRun SshdFixture::asTestUser(const QString &command, const QByteArray &input,
+                                   int timeoutMs) const
+{
+    ProcessRun refused;
+    const QByteArray user = testUser().toLocal8Bit();
+    const struct passwd *account = ::getpwnam(user.constData());
+    if (!account || m_home.isEmpty()) {
+        refused.err = "The test user or its home is missing: run scripts/test.sh.\n";
+        qWarning("%s", refused.err.constData());
+        return refused;
+    }
+    const uid_t uid = account->pw_uid;
+    const gid_t gid = account->pw_gid;
+    const QString shell = QString::fromLocal8Bit(account->pw_shell);
+    // The groups are looked up here: the child of a process with threads may only make system
+    // calls between fork and exec.
+    std::vector<gid_t> groups(32);
+    int count = int(groups.size());
+    if (::getgrouplist(user.constData(), gid, groups.data(), &count) < 0) {
+        groups.resize(size_t(count));
+        ::getgrouplist(user.constData(), gid, groups.data(), &count);
+    }
+    groups.resize(size_t(std::max(count, 0)));
+    // What sshd gives a session without PAM (less its SSH_ variables).
+    QProcessEnvironment environment;
+    environment.insert(QStringLiteral("USER"), testUser());
+    environment.insert(QStringLiteral("LOGNAME"), testUser());
+    environment.insert(QStringLiteral("HOME"), m_home);
+    environment.insert(QStringLiteral("SHELL"), shell);
+    environment.insert(QStringLiteral("PATH"),
+                       QStringLiteral("/usr/local/bin:/usr/bin:/bin:/usr/games"));
+    environment.insert(QStringLiteral("MAIL"), QStringLiteral("/var/mail/") + testUser());
+    ProcessRun::Start start;
+    start.folder = m_home;
+    start.inChild = [uid, gid, groups] {
+        if (::setgroups(groups.size(), groups.data()) != 0 || ::setgid(gid) != 0 ||
+            ::setuid(uid) != 0) {
+            static const char message[] = "can't become the test user\n";
+            [[maybe_unused]] const ssize_t written = ::write(2, message, sizeof message - 1);
+            ::_exit(126);
+        }
+    };
+    return ProcessRun::run(shell, {QStringLiteral("-c"), command}, input, timeoutMs, environment,
+                           start);
 }

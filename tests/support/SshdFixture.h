@@ -83,6 +83,14 @@ public:
     // master, so that only the first call waits for a login.
     ProcessRun ssh(const QString &command, const QByteArray &input = {},
                    int timeoutMs = 15000) const;
+    // Runs a command in the test user's shell on this machine, which is the server's, as a
+    // session of the server runs it (the test user's ids and groups, the home as the working
+    // folder, a session's environment) but without ssh: for making and reading back the
+    // server's files, where a login, an ssh client and a session of sshd are three processes
+    // more. A fixture whose extra configuration changes sessions (SetEnv, ForceCommand) is
+    // reached by ssh() instead. The same bounded wait in an event loop of its own.
+    ProcessRun asTestUser(const QString &command, const QByteArray &input = {},
+                          int timeoutMs = 15000) const;
     // The control socket of an ssh master that the fixture keeps logged in as the test user
     // while its sshd runs (started or started again when needed); empty when none could be
     // started, and error() says why. Connections that do not test their own login can join it

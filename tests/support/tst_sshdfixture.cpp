@@ -47,6 +47,27 @@ private Q_SLOTS:
         QVERIFY2(lines.value(3).endsWith("sh"), lines.value(3)); // a plain POSIX shell
     }
 
+    // What a command sees run locally as the test user is what it sees in a session: the
+    // ids and groups, the folder, the environment (less ssh's own variables), the umask, and
+    // what it makes belongs to the test user. Input reaches it; its status comes back.
+    void runsAsTheTestUserLikeASession()
+    {
+        const QString probe =
+            QStringLiteral("id; pwd; umask; env | grep -v '^SSH_' | sort; "
+                           "f=$(mktemp -p %1) && stat -c '%U %a' \"$f\" && rm \"$f\"")
+                .arg(m_sshd.workDir());
+        const ProcessRun remote = m_sshd.ssh(probe);
+        const ProcessRun local = m_sshd.asTestUser(probe);
+        QVERIFY2(remote.exitCode == 0, remote.err);
+        QVERIFY2(local.exitCode == 0, local.err);
+        QCOMPARE(QString::fromUtf8(local.out), QString::fromUtf8(remote.out));
+        QVERIFY(local.out.contains(SshdFixture::testUser().toUtf8() + " 600"));
+
+        const ProcessRun echoed = m_sshd.asTestUser(QStringLiteral("cat; exit 3"), "in\n");
+        QCOMPARE(echoed.out, QByteArray("in\n"));
+        QCOMPARE(echoed.exitCode, 3);
+    }
+
     void logsInWithThePasswordThroughAskpass()
     {
         const QString askpass = m_sshd.dir() + QStringLiteral("/askpass");

@@ -505,8 +505,8 @@ private Q_SLOTS:
         const QString work = narrow.workDir();
         awaitTask(m_browser->start([work]() -> std::optional<QString> { return work; }));
         QCOMPARE(m_browser->status(), FileBrowser::Status::ready());
-        narrow.ssh(QStringLiteral("cd ") + Shell::quoted(work) +
-                   QStringLiteral(" && head -c 1500000 /dev/urandom > mid"));
+        narrow.asTestUser(QStringLiteral("cd ") + Shell::quoted(work) +
+                          QStringLiteral(" && head -c 1500000 /dev/urandom > mid"));
         for (int made = 0; made < 4; ++made) {
             const QString local = m_local.filePath(QStringLiteral("mid%1").arg(made));
             PlannedTransfer::enqueue(queue(), local, false, QString(),
