@@ -1,5 +1,6 @@
 #include "PrivateBus.h"
 #include "ProcessRun.h"
+#include "SignalProcess.h"
 #include "kit/DesktopEntry.h"
 
 #include <QDir>
@@ -152,7 +153,7 @@ private Q_SLOTS:
         program.start(QStringLiteral(QUILLMERE_EXECUTABLE), {});
         QVERIFY(program.waitForStarted());
         const auto end = qScopeGuard([&program] {
-            ::kill(pid_t(program.processId()), SIGTERM);
+            signalProcess(program.processId(), SIGTERM);
             if (!program.waitForFinished(20000))
                 program.kill();
         });

@@ -1,4 +1,5 @@
 #include "ModalAnswers.h"
+#include "SignalProcess.h"
 #include "SshdOnBusFixture.h"
 #include "TempSettings.h"
 #include "TerminalWindowsClosing.h"
@@ -367,7 +368,7 @@ private Q_SLOTS:
         // The window reopened: its terminal runs ssh.
         QTRY_VERIFY_WITH_TIMEOUT(hasChild(program.processId()), 15000);
 
-        ::kill(pid_t(program.processId()), signal);
+        QVERIFY(signalProcess(program.processId(), signal));
         QVERIFY(program.waitForFinished(20000));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);

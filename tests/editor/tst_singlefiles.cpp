@@ -1,4 +1,5 @@
 #include "RemoteChangesFixture.h"
+#include "SignalProcess.h"
 #include "editor/SingleFiles.h"
 #include "files/FileBrowser.h"
 #include "files/FileEditing.h"
@@ -531,7 +532,7 @@ private Q_SLOTS:
         QVERIFY2(!ended, qPrintable(failure.value_or(QStringLiteral("written"))));
         const qint64 master = m_sshd.masterPid(b.connection().socket());
         QVERIFY(master > 0);
-        QCOMPARE(::kill(pid_t(master), SIGKILL), 0);
+        QVERIFY(signalProcess(master, SIGKILL));
         QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
         QVERIFY(failure);
         QCOMPARE(*failure, QStringLiteral("The connection to Fixture was closed."));

@@ -1,6 +1,7 @@
 #include "AwaitTask.h"
 #include "BrowserSockets.h"
 #include "ProcessRun.h"
+#include "SignalProcess.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "TestShards.h"
@@ -575,7 +576,7 @@ private Q_SLOTS:
         QVERIFY(kept.isReady());
         awaitTask(std::move(kept));
 
-        QCOMPARE(::kill(pid_t(first), SIGTERM), 0);
+        QVERIFY(signalProcess(first, SIGTERM));
         QTRY_VERIFY_WITH_TIMEOUT(!b->connection().isRunning(), 10000);
         const QString path = m_work + QStringLiteral("/file");
         // Two at once both find it, over one master: a second login would end the first one's.

@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "SignalProcess.h"
 #include "StrayDescriptor.h"
 #include "platform/Cancellation.h"
 #include "platform/ProgramRunner.h"
@@ -304,7 +305,7 @@ private Q_SLOTS:
         const qint64 pid =
             ProgramRunner::startDetached(QStringLiteral("sleep"), arguments, options);
         QVERIFY(pid > 0);
-        const auto end = qScopeGuard([pid] { ::kill(pid_t(pid), SIGKILL); });
+        const auto end = qScopeGuard([pid] { signalProcess(pid, SIGKILL); });
         const QString proc = QStringLiteral("/proc/%1").arg(pid);
         // Looked at from outside once the program runs. While it starts, the loader has
         // libraries open for a moment; a descriptor of ours would stay.

@@ -1,5 +1,6 @@
 #include "AwaitTask.h"
 #include "ProcessRun.h"
+#include "SignalProcess.h"
 #include "SocketFile.h"
 #include "SshdFixture.h"
 #include "model/Host.h"
@@ -62,7 +63,9 @@ class TestSFTPConnection : public QObject {
         QFile script(hang);
         if (!script.open(QIODevice::WriteOnly))
             return {};
-        script.write("#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 300\n");
+        // Written whole under another name first: the test reads the file once it is there.
+        script.write("#!/bin/sh\necho $$ > \"$0.pid.part\" && mv \"$0.pid.part\" \"$0.pid\"\n"
+                     "exec sleep 300\n");
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
         OpenSSH::setAskpass(hang);
@@ -78,8 +81,10 @@ class TestSFTPConnection : public QObject {
         QFile pidFile(hang + QStringLiteral(".pid"));
         if (!pidFile.open(QIODevice::ReadOnly))
             return false;
-        ::kill(pid_t(pidFile.readAll().trimmed().toLongLong()), SIGTERM);
-        return true;
+        const qint64 pid = pidFile.readAll().trimmed().toLongLong();
+        // Gone with ssh already, or not: either way no other process may get the signal.
+        signalProcess(pid, SIGTERM);
+        return pid > 0;
     }
 
     // Connects, noting how the wait ended: "done", "cancelled", "gone" (the connection was
@@ -425,7 +430,7 @@ private Q_SLOTS:
         QVERIFY(master > 0);
         // Killed outright, as a crash ends it: a master told to end (SIGTERM) the moment its
         // socket appears was seen to go on under load, still setting itself up.
-        QCOMPARE(::kill(pid_t(master), SIGKILL), 0);
+        QVERIFY(signalProcess(master, SIGKILL));
         // Should the session outlive its master, say which of them is still there.
         const auto left = [&] {
             return QStringLiteral("master %1 %2, socket %3")
@@ -582,6 +587,7 @@ private Q_SLOTS:
         SFTPConnection connection(host, socket);
         awaitTask(connection.connect(0));
         const qint64 master = m_sshd.masterPid(socket);
+        QVERIFY(master > 0);
         QVERIFY(QFile::remove(socket));
         QVERIFY(connection.isRunning());
         const QString marker = QStringLiteral("logged-in-again");
@@ -598,7 +604,7 @@ private Q_SLOTS:
         } catch (const SFTPConnection::Failure &) {
         }
         connection.close();
-        ::kill(pid_t(master), SIGTERM);
+        signalProcess(master, SIGTERM);
     }
 
     void filesAsRoot_data()

@@ -1,5 +1,6 @@
 #include "AwaitTask.h"
 #include "ProcessRun.h"
+#include "SignalProcess.h"
 #include "SshdFixture.h"
 #include "model/Host.h"
 #include "platform/Cancellation.h"
@@ -363,7 +364,7 @@ private Q_SLOTS:
                                   .captured(1)
                                   .toLongLong();
         QVERIFY2(master > 0, check.err.constData());
-        QCOMPARE(::kill(pid_t(master), SIGTERM), 0);
+        QVERIFY(signalProcess(master, SIGTERM));
         QTRY_VERIFY_WITH_TIMEOUT(ended.done, 15000);
         QCOMPARE(ended.failure,
                  std::optional<QString>(QStringLiteral("The connection to Fixture was closed.")));

@@ -1,5 +1,6 @@
 #include "SshdFixture.h"
 
+#include "SignalProcess.h"
 #include "platform/OpenSSH.h"
 
 #include <QDeadlineTimer>
@@ -440,7 +441,7 @@ void SshdFixture::killWithConnections()
     for (qsizetype i = 0; i < doomed.size(); ++i)
         doomed.append(children.value(doomed.at(i)));
     for (const qint64 pid : std::as_const(doomed))
-        ::kill(pid_t(pid), SIGKILL);
+        signalProcess(pid, SIGKILL);
     if (m_sshd)
         m_sshd->waitForFinished(3000);
     stop();

@@ -1,4 +1,5 @@
 #include "RemoteChangesFixture.h"
+#include "SignalProcess.h"
 #include "TestShards.h"
 #include "platform/TransferSettings.h"
 #include "transfers/ExistingFile.h"
@@ -275,14 +276,14 @@ private:
                          qPrintable(there.join(QLatin1Char(' '))));
             }
 
-            ::kill(pid_t(program.processId()), SIGKILL);
+            QVERIFY(signalProcess(program.processId(), SIGKILL));
             QVERIFY(program.waitForFinished(10000));
             // No sftp of the killed program goes on writing.
             QTRY_COMPARE_WITH_TIMEOUT(sftpOf(socket), QStringList(), 10000);
             checkOldIntact(setup);
             // Its master would serve the next program too; end it as a machine that restarts.
             if (const qint64 master = m_sshd.masterPid(socket))
-                ::kill(pid_t(master), SIGTERM);
+                signalProcess(master, SIGTERM);
 
             QProcess resumed;
             m_settings->defaults().set(Settings::FilesSpeedLimit, qint64(0));
