@@ -28,6 +28,7 @@ QString ownership(const QString &command, SFTPBatch::Link link)
 
 const QString SFTPBatch::UnitMark = QStringLiteral("#unit");
 const QString SFTPBatch::GatheredMark = QStringLiteral("#gathered");
+const QString SFTPBatch::ProgressLine = QStringLiteral("progress");
 
 QStringList SFTPBatch::runnable() const
 {
@@ -89,7 +90,7 @@ SFTPBatch &SFTPBatch::twoPaths(OnFailure onFailure, const QString &command, cons
 
 SFTPBatch &SFTPBatch::progress()
 {
-    add(OnFailure::Stop, QStringLiteral("progress"));
+    add(OnFailure::Stop, ProgressLine);
     return *this;
 }
 

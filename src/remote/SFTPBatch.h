@@ -75,9 +75,13 @@ public:
     // The marks as batch lines: comments, which sftp skips.
     static const QString UnitMark;
     static const QString GatheredMark;
-    // The lines of each file in turn: each file a unit when there are at least least of them
-    // (fewer gain nothing from more sessions), else one after another.
-    static QStringList units(const QList<QStringList> &files, qsizetype least);
+    // The line of progress().
+    static const QString ProgressLine;
+    // Fewer files than this gain nothing from more sessions.
+    static constexpr qsizetype LeastUnits = 32;
+    // The lines of each file in turn: each file a unit when there are at least least of them,
+    // else one after another.
+    static QStringList units(const QList<QStringList> &files, qsizetype least = LeastUnits);
 
     const QStringList &lines() const { return m_lines; }
     qsizetype size() const { return m_lines.size(); }

@@ -383,21 +383,19 @@ QCoro::Task<QString> SFTPConnection::run(QStringList commands, std::optional<int
 {
     // Under a limit the lanes would each take all of it.
     const int free = Lanes - m_lanesHeld;
-    if (limit || free < 2 || !commands.contains(SFTPBatch::UnitMark)) {
-        QString text = co_await m_guard(
-            batch(SpreadBatch::whole(commands), limit, std::move(progress), cancellation, false));
-        co_return text;
-    }
-    // Taken before the first await, so that a run that starts meanwhile finds them taken.
-    auto held = std::make_unique<LanesHeld>(this, free);
+    std::unique_ptr<LanesHeld> held;
     std::optional<SpreadBatch> parts;
-    if (commands.size() < BatchOffThreadLines) {
-        parts = SpreadBatch::of(commands, free);
-    } else {
-        // A merge of a large tree is thousands of units: dealt out on the reading pool.
-        QFuture<std::optional<SpreadBatch>> dealing = QtConcurrent::run(
-            &readingPool(), [commands, free] { return SpreadBatch::of(commands, free); });
-        parts = co_await m_guard.awaited<std::optional<SpreadBatch>>(std::move(dealing));
+    if (!limit && free >= 2 && commands.contains(SFTPBatch::UnitMark)) {
+        // Taken before the first await, so that a run that starts meanwhile finds them taken.
+        held = std::make_unique<LanesHeld>(this, free);
+        if (commands.size() < BatchOffThreadLines) {
+            parts = SpreadBatch::of(commands, free);
+        } else {
+            // A merge of a large tree is thousands of units: dealt out on the reading pool.
+            QFuture<std::optional<SpreadBatch>> dealing = QtConcurrent::run(
+                &readingPool(), [commands, free] { return SpreadBatch::of(commands, free); });
+            parts = co_await m_guard.awaited<std::optional<SpreadBatch>>(std::move(dealing));
+        }
     }
     if (!parts) {
         held.reset();

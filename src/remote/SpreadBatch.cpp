@@ -4,8 +4,6 @@
 
 namespace {
 
-const QString ProgressLine = QStringLiteral("progress");
-
 bool isMark(const QString &line)
 {
     return line == SFTPBatch::UnitMark || line == SFTPBatch::GatheredMark;
@@ -30,7 +28,7 @@ std::optional<SpreadBatch> SpreadBatch::of(const QStringList &lines, int lanes)
         const QString &line = lines.at(index);
         if (changesFolder(line) || line == SFTPBatch::GatheredMark)
             return std::nullopt;
-        if (line == ProgressLine)
+        if (line == SFTPBatch::ProgressLine)
             spread.progress = true;
         else
             spread.before.append(line);
@@ -78,7 +76,7 @@ QStringList SpreadBatch::part(const QStringList &lines) const
 {
     if (!progress)
         return lines;
-    QStringList withMeter{ProgressLine};
+    QStringList withMeter{SFTPBatch::ProgressLine};
     withMeter.append(lines);
     return withMeter;
 }

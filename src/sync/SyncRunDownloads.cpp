@@ -9,7 +9,6 @@
 #include "sync/SyncDownloadBatch.h"
 #include "sync/SyncRun.h"
 #include "transfers/Downloads.h"
-#include "transfers/FolderSpread.h"
 #include "transfers/TransferQueue.h"
 
 #include <QCoroFuture>
@@ -35,7 +34,7 @@ QStringList whole(const QList<SyncRun::Download> &files)
     lines.reserve(files.size());
     for (const SyncRun::Download &file : files)
         lines.append(get(file, false).lines());
-    return SFTPBatch().progress().lines() + SFTPBatch::units(lines, FolderSpread::LeastFiles);
+    return SFTPBatch().progress().lines() + SFTPBatch::units(lines);
 }
 
 } // namespace
@@ -128,7 +127,7 @@ QCoro::Task<QStringList> SyncRun::resumedDownloads(std::shared_ptr<DownloadBatch
         LocalPaths::removeAll(file.part);
         lines.append(get(file, false).lines());
     }
-    co_return SFTPBatch().progress().lines() + SFTPBatch::units(lines, FolderSpread::LeastFiles);
+    co_return SFTPBatch().progress().lines() + SFTPBatch::units(lines);
 }
 
 QCoro::Task<void> SyncRun::downloadsArrived(std::shared_ptr<DownloadBatch> batch)

@@ -8,7 +8,6 @@
 #include "sync/SyncRefusals.h"
 #include "sync/SyncRun.h"
 #include "sync/SyncUploadBatch.h"
-#include "transfers/FolderSpread.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/Uploads.h"
 
@@ -82,8 +81,7 @@ QCoro::Task<void> SyncRun::queueUploads(SyncPlan plan, QString local, QString se
         }
         if (batch->files.isEmpty())
             continue;
-        batch->lines =
-            SFTPBatch().progress().lines() + SFTPBatch::units(lines, FolderSpread::LeastFiles);
+        batch->lines = SFTPBatch().progress().lines() + SFTPBatch::units(lines);
         tasks->push_back(queue.enqueue(std::make_unique<SyncUploadBatch>(
             *this, batch, SyncBatches::batchName(going), server)));
     }
@@ -118,7 +116,7 @@ QCoro::Task<QStringList> SyncRun::resumedUploads(std::shared_ptr<UploadBatch> ba
                                                : std::nullopt;
         lines.append(file.replacement.resumed(have, now ? now->size : -1).lines());
     }
-    co_return SFTPBatch().progress().lines() + SFTPBatch::units(lines, FolderSpread::LeastFiles);
+    co_return SFTPBatch().progress().lines() + SFTPBatch::units(lines);
 }
 
 void SyncRun::resumedFresh(Upload &file, const QHash<QString, RemoteFile> &there,

@@ -12,7 +12,7 @@
 // large tree does off the main thread.
 struct FolderSpread {
     // Fewer files gain nothing from more sessions.
-    static constexpr qsizetype LeastFiles = 32;
+    static constexpr qsizetype LeastFiles = SFTPBatch::LeastUnits;
 
     // Adds the lines that send the local folder localRoot, walked in survey as going to
     // serverRoot (which does not exist yet), to lines; false, adding nothing, when the tree

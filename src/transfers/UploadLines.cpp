@@ -151,7 +151,7 @@ bool UploadLines::files(Made &made, const UploadSurvey &survey, const QList<Send
             return false;
     }
     // Many files go in several sessions at once, each file a unit of its own.
-    made.lines.append(SFTPBatch::units(sent, FolderSpread::LeastFiles));
+    made.lines.append(SFTPBatch::units(sent));
     return true;
 }
 
