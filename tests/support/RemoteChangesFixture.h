@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <pwd.h>
 #include <utility>
 
 // The common ground of the tests of changes on the server through the remote browser: a real
@@ -161,9 +162,11 @@ protected:
         QVERIFY(m_sockets.isValid());
         QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
         m_work = m_sshd.workDir() + QStringLiteral("/changes");
-        m_uid = QString::fromLatin1(m_sshd.asTestUser(QStringLiteral("id -u")).out.trimmed());
-        m_gid = QString::fromLatin1(m_sshd.asTestUser(QStringLiteral("id -g")).out.trimmed());
-        QVERIFY(!m_uid.isEmpty() && !m_gid.isEmpty());
+        const QByteArray user = SshdFixture::testUser().toLocal8Bit();
+        const struct passwd *account = ::getpwnam(user.constData());
+        QVERIFY2(account, "The test user is missing: run scripts/test.sh.");
+        m_uid = QString::number(account->pw_uid);
+        m_gid = QString::number(account->pw_gid);
     }
 
     // For init(): fresh settings and an empty test folder.
@@ -172,11 +175,7 @@ protected:
         m_sshd.usePrograms();
         OpenSSH::setAskpass(QStringLiteral("/bin/false"));
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        const QString work = Shell::quoted(m_work);
-        const ProcessRun reset = m_sshd.asTestUser(
-            QStringLiteral("if [ -d %1 ]; then chmod -R u+rwx %1; fi; rm -rf %1 && "
-                           "mkdir %1")
-                .arg(work));
-        QCOMPARE(reset.exitCode, 0);
+        const QString failed = m_sshd.emptyFolder(m_work);
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
     }
 };

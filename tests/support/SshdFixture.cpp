@@ -14,7 +14,10 @@
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <ftw.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sys/prctl.h>
@@ -294,6 +297,36 @@ void SshdFixture::giveToTestUser(const QString &path) const
 {
     ProcessRun::run(QStringLiteral("/bin/chown"),
                     {QStringLiteral("-R"), testUser() + QLatin1Char(':'), path});
+}
+
+QString SshdFixture::emptyFolder(const QString &path) const
+{
+    // Removing runs as this process (root, so that no mode a test left stops it), so never
+    // anything but what lies below the work folder.
+    const QString clean = QDir::cleanPath(path);
+    if (m_workDir.isEmpty() || !clean.startsWith(m_workDir + QLatin1Char('/')))
+        return QStringLiteral("%1 is not below the work folder %2.").arg(path, m_workDir);
+    const QByteArray local = QFile::encodeName(clean);
+    // By the names' bytes, which need not be UTF-8 (QDir would lose such names); depth first,
+    // never following a link.
+    const auto removeOne = [](const char *name, const struct stat *, int, struct FTW *) {
+        return ::remove(name);
+    };
+    struct stat status;
+    if (::lstat(local.constData(), &status) == 0 &&
+        ::nftw(local.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS) != 0)
+        return QStringLiteral("Can't remove %1: %2")
+            .arg(clean, QString::fromLocal8Bit(::strerror(errno)));
+    const QByteArray name = testUser().toLocal8Bit();
+    const struct passwd *account = ::getpwnam(name.constData());
+    if (!account)
+        return QStringLiteral("The test user is missing: run scripts/test.sh.");
+    // The mode the process's umask leaves, as the test user's mkdir (which has the same) makes.
+    if (::mkdir(local.constData(), 0777) != 0 ||
+        ::chown(local.constData(), account->pw_uid, account->pw_gid) != 0)
+        return QStringLiteral("Can't make %1 for the test user: %2")
+            .arg(clean, QString::fromLocal8Bit(::strerror(errno)));
+    return {};
 }
 
 bool SshdFixture::start(quint16 port)

@@ -98,6 +98,11 @@ public:
     QString sharedSocket() const;
     // Gives a local file or folder made by the test process to the test user.
     void giveToTestUser(const QString &path) const;
+    // Makes path, a folder below workDir(), an empty folder of the test user's as its mkdir
+    // would, removing what a test left there whatever its modes: here, without the processes
+    // a command as the test user takes (a shell, chmod, rm and mkdir). Empty and the reason when
+    // it can't.
+    QString emptyFolder(const QString &path) const;
 
 private:
     bool prepare();
