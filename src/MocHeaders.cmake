@@ -12,14 +12,14 @@ foreach(header IN LISTS headers)
     list(APPEND includes -f ${header})
 endforeach()
 file(WRITE ${JOINED} "${text}")
-execute_process(COMMAND ${MOC} @${OPTIONS} ${includes} --output-dep-file
+execute_process(COMMAND ${MOC} @${OPTIONS} ${includes} --no-notes --output-dep-file
         --dep-file-path ${DEPFILE} --dep-file-rule-name ${OUTPUT} ${JOINED} -o ${OUTPUT}.part
     RESULT_VARIABLE failed)
 if(failed)
     file(REMOVE ${OUTPUT}.part)
     message(FATAL_ERROR "moc failed on ${JOINED}, the headers named in ${LIST}.")
 endif()
-# With no class for moc it writes nothing.
+# With no class for moc (a library may have none) it writes nothing.
 if(NOT EXISTS ${OUTPUT}.part)
     file(WRITE ${OUTPUT}.part "")
 endif()
