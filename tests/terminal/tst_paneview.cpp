@@ -237,18 +237,27 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
         QTRY_VERIFY(pane->closedBar()->isVisible());
         QuillmereTerminalView *terminal = pane->terminalView();
+        // A blinking cursor would paint its cell between any two steps.
+        terminal->setCursorStyle(terminal->cursorStyle().shape, false);
         QList<QRect> painted;
         PaintWatch watch(terminal, painted);
         QTRY_VERIFY(!painted.isEmpty());
 
-        painted.clear();
-        pane->setCanClose(true);
-        pane->setBroadcasting(false);
-        pane->setMuted(false);
-        pane->setBottomCorners(0, 0);
+        // The view may still have rows of ssh's last output to paint in a later frame (a
+        // busy machine delays them): such a paint is nothing the facts asked for, so the
+        // check is made again, a few times. Facts that repaint do so every time.
         const QRect cell(QPoint(0, 0), terminal->cellSize());
-        terminal->update(cell);
-        QTRY_VERIFY(!painted.isEmpty());
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            painted.clear();
+            pane->setCanClose(true);
+            pane->setBroadcasting(false);
+            pane->setMuted(false);
+            pane->setBottomCorners(0, 0);
+            terminal->update(cell);
+            QTRY_VERIFY(!painted.isEmpty());
+            if (painted == QList<QRect>{cell})
+                break;
+        }
         QCOMPARE(painted, QList<QRect>{cell});
         pane->ref()->end();
     }
