@@ -248,15 +248,25 @@ bool SshdFixture::prepare()
     // the process id, so that the names sort by start. Until it becomes sftp it runs only the
     // shell's own commands: a process of its own costs more than most batches.
     const QString counter = d + QStringLiteral("/sftp-calls");
+    const QString numbers = d + QStringLiteral("/sftp-numbers");
     const QByteArray sftpText =
         QStringLiteral("#!/bin/sh\n"
-                       // A call that reads while another writes may find the file empty.
-                       "i=0\n"
-                       "until read n 2>/dev/null < '%4' && [ -n \"$n\" ] || [ $i -gt 1000 ]; do\n"
-                       "    i=$((i + 1))\n"
-                       "done\n"
+                       // The count so far is only where to start looking: a call that reads
+                       // while another writes may find the file empty, or two may read the
+                       // same count.
+                       "read n 2>/dev/null < '%4'\n"
                        "case $n in ''|*[!0-9]*) n=0 ;; esac\n"
+                       // The call's number is the first free one from there, taken by making
+                       // a file of that name, which noclobber makes exclusively: no two calls
+                       // take one number, and a call that starts after another has taken its
+                       // number takes a greater one. (true, as a failed redirection of the
+                       // special built-in : would end the shell.)
+                       "set -C\n"
                        "n=$((n + 1))\n"
+                       "until [ ! -d '%5' ] || true 2>/dev/null > '%5'/\"$n\"; do\n"
+                       "    n=$((n + 1))\n"
+                       "done\n"
+                       "set +C\n"
                        "echo \"$n\" > '%4'\n"
                        "call=\"$((1000000000 + n))-$$\"\n"
                        "{ [ $# -eq 0 ] || printf '%s\\0' \"$@\"; } > '%3'/\"$call\"\n"
@@ -270,10 +280,11 @@ bool SshdFixture::prepare()
                        "    prev=$a\n"
                        "done\n"
                        "exec /usr/bin/sftp -F '%2' \"$@\"\n")
-            .arg(batchDir(), clientConfig(), argumentDir(), counter)
+            .arg(batchDir(), clientConfig(), argumentDir(), counter, numbers)
             .toUtf8();
     QDir().mkpath(batchDir());
     QDir().mkpath(argumentDir());
+    QDir().mkpath(numbers);
     if (!writeFile(counter, "0\n", QFile::ReadOwner | QFile::WriteOwner) ||
         !writeFile(clientConfig(), clientConfigText, QFile::ReadOwner | QFile::WriteOwner) ||
         !writeFile(sshWrapper(), wrapper("ssh"), executable) ||
