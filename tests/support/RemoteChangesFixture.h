@@ -162,8 +162,7 @@ protected:
         QVERIFY(m_sockets.isValid());
         QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
         m_work = m_sshd.workDir() + QStringLiteral("/changes");
-        const QByteArray user = SshdFixture::testUser().toLocal8Bit();
-        const struct passwd *account = ::getpwnam(user.constData());
+        const struct passwd *account = SshdFixture::testAccount();
         QVERIFY2(account, "The test user is missing: run scripts/test.sh.");
         m_uid = QString::number(account->pw_uid);
         m_gid = QString::number(account->pw_gid);

@@ -53,6 +53,11 @@ QString SshdFixture::testUser()
     return qEnvironmentVariable("QUILLMERE_TEST_USER", QStringLiteral("quillmere-test"));
 }
 
+const struct passwd *SshdFixture::testAccount()
+{
+    return ::getpwnam(testUser().toLocal8Bit().constData());
+}
+
 QString SshdFixture::testPassword()
 {
     return qEnvironmentVariable("QUILLMERE_TEST_PASSWORD", QStringLiteral("quillmere-test-pw"));
@@ -178,8 +183,7 @@ bool SshdFixture::prepare()
                                  "test command (scripts/test.sh).");
         return false;
     }
-    const QByteArray user = testUser().toLocal8Bit();
-    const struct passwd *account = ::getpwnam(user.constData());
+    const struct passwd *account = testAccount();
     if (!account) {
         m_error = QStringLiteral("The test user %1 does not exist: the test command "
                                  "(scripts/test.sh) creates it.")
@@ -328,8 +332,7 @@ QString SshdFixture::emptyFolder(const QString &path) const
         ::nftw(local.constData(), removeOne, 16, FTW_DEPTH | FTW_PHYS) != 0)
         return QStringLiteral("Can't remove %1: %2")
             .arg(clean, QString::fromLocal8Bit(::strerror(errno)));
-    const QByteArray name = testUser().toLocal8Bit();
-    const struct passwd *account = ::getpwnam(name.constData());
+    const struct passwd *account = testAccount();
     if (!account)
         return QStringLiteral("The test user is missing: run scripts/test.sh.");
     // The mode the process's umask leaves, as the test user's mkdir (which has the same) makes.
@@ -578,7 +581,7 @@ ProcessRun SshdFixture::asTestUser(const QString &command, const QByteArray &inp
 {
     ProcessRun refused;
     const QByteArray user = testUser().toLocal8Bit();
-    const struct passwd *account = ::getpwnam(user.constData());
+    const struct passwd *account = testAccount();
     if (!account || m_home.isEmpty()) {
         refused.err = "The test user or its home is missing: run scripts/test.sh.\n";
         qWarning("%s", refused.err.constData());

@@ -10,6 +10,7 @@
 #include <memory>
 
 class QProcess;
+struct passwd;
 
 // A real OpenSSH server on 127.0.0.1 for the tests of the terminal and the file side.
 //
@@ -24,6 +25,8 @@ class QProcess;
 class SshdFixture {
 public:
     static QString testUser();
+    // The test user's entry in the password database; null when it is missing.
+    static const struct passwd *testAccount();
     static QString testPassword();
 
     SshdFixture();
