@@ -4,7 +4,7 @@
 
 namespace {
 
-struct Texts {
+struct QuitTexts {
     Q_DECLARE_TR_FUNCTIONS(QuitQuestions)
 };
 
@@ -27,13 +27,13 @@ std::optional<QString> unsavedMessage(const QStringList &names)
     if (names.isEmpty())
         return std::nullopt;
     if (names.size() == 1)
-        return Texts::tr("“%1” has changes that aren't saved.").arg(names.first());
-    return Texts::tr("%n files have changes that aren't saved.", nullptr, int(names.size()));
+        return QuitTexts::tr("“%1” has changes that aren't saved.").arg(names.first());
+    return QuitTexts::tr("%n files have changes that aren't saved.", nullptr, int(names.size()));
 }
 
 QString unsavedInformative()
 {
-    return Texts::tr("If you quit Quillmere now, those changes are lost.");
+    return QuitTexts::tr("If you quit Quillmere now, those changes are lost.");
 }
 
 std::optional<QString> terminalsMessage(int count, bool confirmQuit)
@@ -41,13 +41,13 @@ std::optional<QString> terminalsMessage(int count, bool confirmQuit)
     if (count < 1 || !confirmQuit)
         return std::nullopt;
     if (count == 1)
-        return Texts::tr("A terminal is still open.");
-    return Texts::tr("%n terminals are still open.", nullptr, count);
+        return QuitTexts::tr("A terminal is still open.");
+    return QuitTexts::tr("%n terminals are still open.", nullptr, count);
 }
 
 QString terminalsInformative()
 {
-    return Texts::tr("If you quit Quillmere, all connections are closed.");
+    return QuitTexts::tr("If you quit Quillmere, all connections are closed.");
 }
 
 } // namespace QuitQuestions

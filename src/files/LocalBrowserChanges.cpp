@@ -36,12 +36,6 @@ QString joined(const QString &folder, const QString &name)
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-QString lastComponent(const QString &path)
-{
-    const QString name = path.section(QLatin1Char('/'), -1);
-    return name.isEmpty() ? path : name;
-}
-
 QString shown(const QString &name)
 {
     return RemoteText::shown(name);
@@ -278,7 +272,7 @@ QCoro::Task<void> LocalBrowser::trash(QList<RemoteFile> rows)
         for (const QString &path : paths) {
             if (const std::optional<QString> refused = LocalPaths::moveToTrash(path))
                 return tr("“%1” can't be moved to the trash: %2")
-                    .arg(shown(lastComponent(path)), *refused);
+                    .arg(shown(LocalPaths::lastComponent(path)), *refused);
         }
         return std::nullopt;
     };
@@ -314,11 +308,13 @@ QCoro::Task<void> LocalBrowser::setPermissions(QList<RemoteFile> rows, std::opti
             const QByteArray item = LocalPaths::bytes(path);
             struct stat info {};
             if (::lstat(item.constData(), &info) != 0)
-                return failed(QT_TR_NOOP("Can't change “%1”: %2"), lastComponent(path), errno);
+                return failed(QT_TR_NOOP("Can't change “%1”: %2"), LocalPaths::lastComponent(path),
+                              errno);
             const bool link = S_ISLNK(info.st_mode);
             const bool folder = S_ISDIR(info.st_mode);
             if (const int error = applied(AT_FDCWD, item.constData(), folder, link, attributes))
-                return failed(QT_TR_NOOP("Can't change “%1”: %2"), lastComponent(path), error);
+                return failed(QT_TR_NOOP("Can't change “%1”: %2"), LocalPaths::lastComponent(path),
+                              error);
             if (!inside || !folder)
                 continue;
             const Descriptor fd(
@@ -352,7 +348,7 @@ QCoro::Task<void> LocalBrowser::copy(QStringList paths, QString into)
             // Never a folder into itself or into a folder inside it.
             if ((target + QLatin1Char('/')).startsWith(source + QLatin1Char('/')))
                 continue;
-            QString name = lastComponent(source);
+            QString name = LocalPaths::lastComponent(source);
             const QSet<QString> taken = names(target);
             if (taken.contains(name))
                 name = SFTP::copyName(name, taken);
@@ -393,10 +389,10 @@ QCoro::Task<void> LocalBrowser::move(QStringList paths, QString into)
             if (parent == target || source == target ||
                 target.startsWith(source + QLatin1Char('/')))
                 continue;
-            const QString name = lastComponent(source);
+            const QString name = LocalPaths::lastComponent(source);
             const QString moved = joined(target, name);
             const QString taken = tr("There's already an item named “%1” in “%2”.")
-                                      .arg(shown(name), shown(lastComponent(target)));
+                                      .arg(shown(name), shown(LocalPaths::lastComponent(target)));
             if (LocalPaths::exists(moved)) {
                 last = taken;
                 continue;

@@ -138,16 +138,10 @@ bool isDots(const char *name)
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-QString lastComponent(const QString &path)
-{
-    const QString name = path.section(QLatin1Char('/'), -1);
-    return name.isEmpty() ? path : name;
-}
-
 QString cantOpen(const QString &folder, int error)
 {
     return LocalBrowser::tr("Can't open the folder “%1”: %2")
-        .arg(RemoteText::shown(lastComponent(folder)), LocalPaths::message(error));
+        .arg(RemoteText::shown(LocalPaths::lastComponent(folder)), LocalPaths::message(error));
 }
 
 // Finds the items below the searched folder whose names hold the wanted text, up to the
@@ -255,7 +249,8 @@ QList<RemoteFile> LocalBrowser::read(const QString &folder, const QString &paren
 RemoteFile LocalBrowser::item(const QString &path)
 {
     RowMaker maker;
-    return maker.row(AT_FDCWD, LocalPaths::bytes(path).constData(), lastComponent(path));
+    return maker.row(AT_FDCWD, LocalPaths::bytes(path).constData(),
+                     LocalPaths::lastComponent(path));
 }
 
 QCoro::Task<QList<RemoteFile>> LocalBrowser::search(QString text, QString folder, bool showHidden,

@@ -15,14 +15,14 @@
 
 namespace {
 
-struct Row {
+struct LanguageRow {
     AppLanguage::Value value;
     const char *raw;
     const char *title;
 };
 
 // Only the first title is translated: a language's own name reads the same in every language.
-const Row rows[] = {
+const LanguageRow languageRows[] = {
     {AppLanguage::System, "system", QT_TRANSLATE_NOOP("AppLanguage", "Same as the system")},
     {AppLanguage::English, "en", "English"},
     {AppLanguage::Dutch, "nl", "Nederlands"},
@@ -33,14 +33,14 @@ const Row rows[] = {
 QList<AppLanguage> AppLanguage::allCases()
 {
     QList<AppLanguage> all;
-    for (const Row &row : rows)
+    for (const LanguageRow &row : languageRows)
         all.append(row.value);
     return all;
 }
 
 std::optional<AppLanguage> AppLanguage::fromRawValue(const QString &raw)
 {
-    for (const Row &row : rows) {
+    for (const LanguageRow &row : languageRows) {
         if (raw == QLatin1String(row.raw))
             return AppLanguage(row.value);
     }
@@ -49,14 +49,14 @@ std::optional<AppLanguage> AppLanguage::fromRawValue(const QString &raw)
 
 QString AppLanguage::rawValue() const
 {
-    return QLatin1String(rows[m_value].raw);
+    return QLatin1String(languageRows[m_value].raw);
 }
 
 QString AppLanguage::title() const
 {
     if (m_value == System)
-        return QCoreApplication::translate("AppLanguage", rows[m_value].title);
-    return QString::fromUtf8(rows[m_value].title);
+        return QCoreApplication::translate("AppLanguage", languageRows[m_value].title);
+    return QString::fromUtf8(languageRows[m_value].title);
 }
 
 AppLanguage AppLanguage::current(const Defaults &settings)

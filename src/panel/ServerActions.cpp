@@ -27,17 +27,15 @@
 
 namespace {
 
-using Command = ServerActions::Command;
-using Entry = ServerActions::Entry;
-
-Entry entry(Command command, const QString &title, bool enabled = true)
+ServerActions::Entry entry(ServerActions::Command command, const QString &title,
+                           bool enabled = true)
 {
-    return Entry{command, title, enabled};
+    return ServerActions::Entry{command, title, enabled};
 }
 
-Entry separator()
+ServerActions::Entry serverSeparator()
 {
-    return Entry{};
+    return ServerActions::Entry{};
 }
 
 } // namespace
@@ -56,7 +54,7 @@ QList<ServerActions::Entry> ServerActions::rowEntries(const QList<RemoteFile> &r
 {
     if (rows.isEmpty()) {
         return {entry(Command::NewFolder, tr("New Folder…")),
-                entry(Command::NewFile, tr("New File…")), separator(),
+                entry(Command::NewFile, tr("New File…")), serverSeparator(),
                 entry(Command::Upload, tr("Upload…")), entry(Command::Refresh, tr("Refresh"))};
     }
     const bool one = rows.size() == 1;
@@ -72,7 +70,7 @@ QList<ServerActions::Entry> ServerActions::rowEntries(const QList<RemoteFile> &r
                     [](const RemoteFile &row) { return row.kind != RemoteFile::Kind::Folder; }))
         entries.append(entry(Command::QuickLook, tr("Quick Look"), context.previews));
     entries.append(entry(Command::Download, context.askWhere ? tr("Download…") : tr("Download")));
-    entries.append(separator());
+    entries.append(serverSeparator());
     if (one)
         entries.append(entry(Command::Rename, tr("Rename…")));
     entries.append(entry(Command::Permissions, tr("Permissions…")));
@@ -83,10 +81,10 @@ QList<ServerActions::Entry> ServerActions::rowEntries(const QList<RemoteFile> &r
                            ? entry(Command::RemoveFavorite, tr("Remove from Favorites"))
                            : entry(Command::AddFavorite, tr("Add to Favorites…")));
     }
-    entries.append(separator());
+    entries.append(serverSeparator());
     entries.append(entry(Command::NewFolder, tr("New Folder…")));
     entries.append(entry(Command::NewFile, tr("New File…")));
-    entries.append(separator());
+    entries.append(serverSeparator());
     entries.append(entry(Command::Delete, context.confirmDelete ? tr("Delete…") : tr("Delete")));
     return entries;
 }

@@ -173,7 +173,7 @@ bool hasExtension(const QString &fileName)
     return dot > 0 && dot + 1 < fileName.size();
 }
 
-QString translated(const char *text, const QString &name)
+QString managerText(const char *text, const QString &name)
 {
     return QCoreApplication::translate("FileManager", text).arg(name);
 }
@@ -197,12 +197,12 @@ std::optional<QString> FileManager::openRefusal(const QString &path)
     const QString name = Text::withoutInvisibleControls(QFileInfo(path).fileName());
     struct stat status {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return translated(
+        return managerText(
             QT_TRANSLATE_NOOP("FileManager", "“%1” can't be opened: it no longer exists."), name);
     if (S_ISDIR(status.st_mode))
-        return translated(QT_TRANSLATE_NOOP("FileManager", "“%1” is a folder."), name);
+        return managerText(QT_TRANSLATE_NOOP("FileManager", "“%1” is a folder."), name);
     if (!S_ISREG(status.st_mode))
-        return translated(
+        return managerText(
             QT_TRANSLATE_NOOP(
                 "FileManager",
                 "“%1” is not a regular file (a device, pipe or socket), so it is not opened."),
@@ -214,18 +214,19 @@ std::optional<QString> FileManager::openRefusal(const QString &path)
     const QMimeType byDefault = types.mimeTypeForFile(path, QMimeDatabase::MatchDefault);
     const QMimeType byContent = types.mimeTypeForFile(path, QMimeDatabase::MatchContent);
     if (isOneOf(byDefault, launcherTypes) || isOneOf(byContent, launcherTypes))
-        return translated(QT_TRANSLATE_NOOP("FileManager",
-                                            "“%1” is a launcher: opening it would start a program. "
-                                            "Quillmere opens files only as documents."),
-                          name);
+        return managerText(
+            QT_TRANSLATE_NOOP("FileManager",
+                              "“%1” is a launcher: opening it would start a program. "
+                              "Quillmere opens files only as documents."),
+            name);
     if (isOneOf(byDefault, programTypes) || isOneOf(byContent, programTypes))
-        return translated(
+        return managerText(
             QT_TRANSLATE_NOOP("FileManager",
                               "“%1” is a program or a script: opening it would run it. "
                               "Quillmere opens files only as documents."),
             name);
     if (status.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))
-        return translated(
+        return managerText(
             QT_TRANSLATE_NOOP("FileManager",
                               "“%1” is marked as executable: opening it could run it. "
                               "Quillmere opens files only as documents."),
@@ -234,7 +235,7 @@ std::optional<QString> FileManager::openRefusal(const QString &path)
     // registers the Windows ones): content that reads as text does not make it a document.
     const bool unknownName = byName.isDefault() && hasExtension(QFileInfo(path).fileName());
     if (unknownName || !opensAsDocument(byDefault) || !contentAgrees(byContent, byDefault))
-        return translated(
+        return managerText(
             QT_TRANSLATE_NOOP("FileManager",
                               "“%1” is not a kind of document that Quillmere opens: its "
                               "application could run or install what it holds. Quillmere opens "
@@ -252,8 +253,8 @@ std::optional<QString> FileManager::open(const QString &path)
     const bool handed = opener() ? opener()(url) : QDesktopServices::openUrl(url);
     if (handed)
         return std::nullopt;
-    return translated(QT_TRANSLATE_NOOP("FileManager", "No application is set up to open “%1”."),
-                      Text::withoutInvisibleControls(QFileInfo(path).fileName()));
+    return managerText(QT_TRANSLATE_NOOP("FileManager", "No application is set up to open “%1”."),
+                       Text::withoutInvisibleControls(QFileInfo(path).fileName()));
 }
 
 std::optional<QString> FileManager::openFolder(const QString &path)
@@ -262,13 +263,13 @@ std::optional<QString> FileManager::openFolder(const QString &path)
     const QFileInfo info(path);
     const QString name = Text::withoutInvisibleControls(info.fileName());
     if (!info.isDir())
-        return translated(QT_TRANSLATE_NOOP("FileManager", "“%1” is not a folder."), name);
+        return managerText(QT_TRANSLATE_NOOP("FileManager", "“%1” is not a folder."), name);
     const QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
     const bool handed = opener() ? opener()(url) : QDesktopServices::openUrl(url);
     if (handed)
         return std::nullopt;
-    return translated(QT_TRANSLATE_NOOP("FileManager", "No file manager is set up to show “%1”."),
-                      name);
+    return managerText(QT_TRANSLATE_NOOP("FileManager", "No file manager is set up to show “%1”."),
+                       name);
 }
 
 FileManager::OpenerOverride::OpenerOverride(Opener replacement)

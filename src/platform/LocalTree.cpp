@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int TreeFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 bool isDots(const char *name)
 {
@@ -28,11 +28,11 @@ bool removedAt(int parent, const char *name, int depth)
     if (depth >= LocalTree::MaxDepth)
         return false;
 
-    int fd = ::openat(parent, name, FolderFlags);
+    int fd = ::openat(parent, name, TreeFolderFlags);
     if (fd < 0 && errno == EACCES) {
         // A folder closed to its owner (a server's read-only folder arrives so): opened up.
         ::fchmodat(parent, name, (item.st_mode & 07777) | S_IRWXU, 0);
-        fd = ::openat(parent, name, FolderFlags);
+        fd = ::openat(parent, name, TreeFolderFlags);
     }
     if (fd < 0)
         return false;

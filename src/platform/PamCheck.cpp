@@ -61,7 +61,7 @@ int converse(int count, const pam_message **messages, pam_response **responses, 
     return PAM_SUCCESS;
 }
 
-SecurityFailure::Code codeOf(int status)
+SecurityFailure::Code pamCode(int status)
 {
     switch (status) {
     case PAM_AUTH_ERR:
@@ -95,11 +95,11 @@ void check(const QString &user, QByteArray password)
     const QString message = QString::fromLocal8Bit(pam_strerror(handle, status));
     pam_end(handle, status);
     if (status != PAM_SUCCESS)
-        throw SecurityFailure(codeOf(status), message);
+        throw SecurityFailure(pamCode(status), message);
 }
 
 // Kept for the life of the process: quitting does not wait for a check in its delay.
-SerialQueue &queue()
+SerialQueue &pamQueue()
 {
     static SerialQueue *pam = new SerialQueue(QStringLiteral("app.quillmere.pam"));
     return *pam;
@@ -121,7 +121,7 @@ QString PamCheck::currentUser()
 QCoro::Task<void> PamCheck::authenticate(QString user, QByteArray password)
 {
     // Moved all the way: the check holds the only reference, so its wipe reaches the bytes.
-    QFuture<void> future = queue().submit(
+    QFuture<void> future = pamQueue().submit(
         [user, secret = std::move(password)]() mutable { check(user, std::move(secret)); });
     co_await future;
 }

@@ -3,6 +3,7 @@
 #include "platform/Cancellation.h"
 #include "platform/ChildSetup.h"
 #include "platform/FirstOf.h"
+#include "platform/SystemError.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -11,7 +12,6 @@
 #include <QProcess>
 #include <QTimer>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,18 +22,13 @@ namespace {
 constexpr int KillTimeoutMs = 5000;
 
 // The translation context of this file's texts.
-struct Messages {
+struct RunnerMessages {
     Q_DECLARE_TR_FUNCTIONS(ProgramRunner)
 };
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(strerror(error));
-}
-
 ProgramRunner::Failure cannotStart(const QString &program, const QString &reason)
 {
-    return ProgramRunner::Failure(Messages::tr("Can't start %1: %2").arg(program, reason));
+    return ProgramRunner::Failure(RunnerMessages::tr("Can't start %1: %2").arg(program, reason));
 }
 
 } // namespace
@@ -84,7 +79,7 @@ qint64 spawnDetached(const QString &program, const QStringList &arguments,
         options.environment.value_or(QProcessEnvironment::systemEnvironment());
     const QString path = ChildSetup::resolveProgram(program, environment);
     if (path.isEmpty())
-        throw cannotStart(program, Messages::tr("the program was not found."));
+        throw cannotStart(program, RunnerMessages::tr("the program was not found."));
 
     // Everything the children need is built before fork: they may not allocate.
     ChildSetup::ExecVectors vectors(path, arguments, environment);
@@ -94,7 +89,7 @@ qint64 spawnDetached(const QString &program, const QStringList &arguments,
 
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0)
-        throw cannotStart(program, systemError(errno));
+        throw cannotStart(program, SystemError::message(errno));
     const pid_t middle = fork();
     if (middle == 0) {
         // Only async-signal-safe calls from here to exec.
@@ -130,7 +125,7 @@ qint64 spawnDetached(const QString &program, const QStringList &arguments,
     ::close(report[1]);
     if (middle < 0) {
         ::close(report[0]);
-        throw cannotStart(program, systemError(forkError));
+        throw cannotStart(program, SystemError::message(forkError));
     }
     while (waitpid(middle, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -141,11 +136,11 @@ qint64 spawnDetached(const QString &program, const QStringList &arguments,
         reported && started > 0 && readFully(report[0], &execError, sizeof execError);
     ::close(report[0]);
     if (!reported)
-        throw cannotStart(program, systemError(EPIPE));
+        throw cannotStart(program, SystemError::message(EPIPE));
     if (started <= 0)
-        throw cannotStart(program, systemError(int(-started)));
+        throw cannotStart(program, SystemError::message(int(-started)));
     if (failed)
-        throw cannotStart(program, systemError(execError));
+        throw cannotStart(program, SystemError::message(execError));
     return started;
 }
 

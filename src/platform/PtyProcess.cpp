@@ -3,6 +3,7 @@
 #include "platform/ChildSetup.h"
 #include "platform/PtyInput.h"
 #include "platform/PtyReader.h"
+#include "platform/SystemError.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -10,7 +11,6 @@
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/syscall.h>
@@ -29,11 +29,6 @@ constexpr qsizetype MaxPerBatch = 512 * 1024;
 // goes out at once.
 constexpr qint64 BatchIntervalNs = 1'000'000;
 constexpr qsizetype MinBatch = 64 * 1024;
-
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(strerror(error));
-}
 
 // Runs in the vforked child: only async-signal-safe calls until exec, and no writes to memory
 // it shares with this process.
@@ -143,7 +138,7 @@ bool PtyProcess::start(const QString &program, const QStringList &arguments,
 
     const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master < 0) {
-        fail(tr("Can't open a terminal: %1").arg(systemError(errno)));
+        fail(tr("Can't open a terminal: %1").arg(SystemError::message(errno)));
         return false;
     }
     char slaveName[128];
@@ -151,14 +146,14 @@ bool PtyProcess::start(const QString &program, const QStringList &arguments,
         ptsname_r(master, slaveName, sizeof slaveName) != 0) {
         const int error = errno;
         ::close(master);
-        fail(tr("Can't open a terminal: %1").arg(systemError(error)));
+        fail(tr("Can't open a terminal: %1").arg(SystemError::message(error)));
         return false;
     }
     const int slave = ::open(slaveName, O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (slave < 0) {
         const int error = errno;
         ::close(master);
-        fail(tr("Can't open a terminal: %1").arg(systemError(error)));
+        fail(tr("Can't open a terminal: %1").arg(SystemError::message(error)));
         return false;
     }
     m_rows = qMax(1, rows);
@@ -174,7 +169,7 @@ bool PtyProcess::start(const QString &program, const QStringList &arguments,
         const int error = errno;
         ::close(slave);
         ::close(master);
-        fail(tr("Can't start %1: %2").arg(program, systemError(error)));
+        fail(tr("Can't start %1: %2").arg(program, SystemError::message(error)));
         return false;
     }
 
@@ -194,7 +189,7 @@ bool PtyProcess::start(const QString &program, const QStringList &arguments,
     if (pid < 0) {
         ::close(errorPipe[0]);
         ::close(master);
-        fail(tr("Can't start %1: %2").arg(program, systemError(forkError)));
+        fail(tr("Can't start %1: %2").arg(program, SystemError::message(forkError)));
         return false;
     }
 
@@ -208,7 +203,7 @@ bool PtyProcess::start(const QString &program, const QStringList &arguments,
         while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
         ::close(master);
-        fail(tr("Can't start %1: %2").arg(program, systemError(childError)));
+        fail(tr("Can't start %1: %2").arg(program, SystemError::message(childError)));
         return false;
     }
 

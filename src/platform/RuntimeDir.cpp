@@ -2,38 +2,34 @@
 
 #include "platform/InstanceFolders.h"
 #include "platform/Logging.h"
+#include "platform/SystemError.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 // The translation context of this file's texts.
-struct Messages {
+struct RuntimeDirMessages {
     Q_DECLARE_TR_FUNCTIONS(RuntimeDir)
 };
-
-QString systemError()
-{
-    return QString::fromLocal8Bit(strerror(errno));
-}
 } // namespace
 
 QString RuntimeDir::privateFolderError(const QString &path, uint uid)
 {
     struct stat st {};
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return Messages::tr("Can't read the folder %1: %2").arg(path, systemError());
+        return RuntimeDirMessages::tr("Can't read the folder %1: %2")
+            .arg(path, SystemError::message(errno));
     if (!S_ISDIR(st.st_mode))
-        return Messages::tr("%1 is not a folder.").arg(path);
+        return RuntimeDirMessages::tr("%1 is not a folder.").arg(path);
     if (st.st_uid != uid)
-        return Messages::tr("The folder %1 belongs to another user.").arg(path);
+        return RuntimeDirMessages::tr("The folder %1 belongs to another user.").arg(path);
     if (st.st_mode & (S_IWGRP | S_IWOTH))
-        return Messages::tr("The folder %1 can be written by other users.").arg(path);
+        return RuntimeDirMessages::tr("The folder %1 can be written by other users.").arg(path);
     return {};
 }
 
@@ -47,16 +43,20 @@ RuntimeDir::Result RuntimeDir::ownFolder(const QString &path, uint uid)
     const QByteArray native = QFile::encodeName(path);
     const QString above = QFileInfo(path).path();
     if (!QDir().mkpath(above))
-        return {{}, Messages::tr("Can't create the folder %1.").arg(above)};
+        return {{}, RuntimeDirMessages::tr("Can't create the folder %1.").arg(above)};
     if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return {{}, Messages::tr("Can't create the folder %1: %2").arg(path, systemError())};
+        return {{},
+                RuntimeDirMessages::tr("Can't create the folder %1: %2")
+                    .arg(path, SystemError::message(errno))};
 
     // Ours but opened up: made private again rather than refused. lstat first, so that a link
     // in its place is never followed.
     struct stat st {};
     if (::lstat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid &&
         (st.st_mode & 0777) != 0700 && ::chmod(native.constData(), 0700) != 0)
-        return {{}, Messages::tr("Can't make the folder %1 private: %2").arg(path, systemError())};
+        return {{},
+                RuntimeDirMessages::tr("Can't make the folder %1 private: %2")
+                    .arg(path, SystemError::message(errno))};
 
     if (QString error = privateFolderError(path, uid); !error.isEmpty())
         return {{}, error};
@@ -70,7 +70,9 @@ RuntimeDir::Result RuntimeDir::temporaryFolder()
         return shared;
     if (const std::optional<QString> own = InstanceFolders::current(shared.path))
         return {*own, {}};
-    return {{}, Messages::tr("Can't create a folder in %1: %2").arg(shared.path, systemError())};
+    return {{},
+            RuntimeDirMessages::tr("Can't create a folder in %1: %2")
+                .arg(shared.path, SystemError::message(errno))};
 }
 
 RuntimeDir::Result RuntimeDir::sharedTemporaryFolder()

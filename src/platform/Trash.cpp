@@ -2,6 +2,7 @@
 
 #include "platform/Descriptor.h"
 #include "platform/FreeMove.h"
+#include "platform/SystemError.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -10,7 +11,6 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,7 +18,7 @@
 namespace {
 
 // The translation context of this file's texts.
-struct Messages {
+struct TrashMessages {
     Q_DECLARE_TR_FUNCTIONS(Trash)
 };
 
@@ -33,11 +33,6 @@ constexpr int Tries = 10;
 constexpr int NumberedTries = 4;
 // An ending kept through a shortening, so that the trashed copy still shows its type.
 constexpr qsizetype LongestExtension = 16;
-
-QString systemMessage(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
 
 QByteArray withoutTrailingSlashes(QByteArray path)
 {
@@ -160,8 +155,8 @@ Place volumeTrash(const QByteArray &top)
     if (const int error = ownFolder(own))
         return {{},
                 {},
-                Messages::tr("its volume has no trash, and none can be made there (%1)")
-                    .arg(systemMessage(error))};
+                TrashMessages::tr("its volume has no trash, and none can be made there (%1)")
+                    .arg(SystemError::message(error))};
     return {own, top, std::nullopt};
 }
 
@@ -218,15 +213,15 @@ std::optional<QString> Trash::move(const QByteArray &given) const
     const QByteArray path = withoutTrailingSlashes(given);
     const QByteArray name = path.mid(path.lastIndexOf('/') + 1);
     if (!path.startsWith('/') || name.isEmpty() || name == "." || name == "..")
-        return Messages::tr("only an item named by its full path can go there");
+        return TrashMessages::tr("only an item named by its full path can go there");
     struct stat item {};
     if (::lstat(path.constData(), &item) != 0)
-        return systemMessage(errno);
+        return SystemError::message(errno);
     // The trash notes where the item really was: the folder that holds it with every link on
     // the way resolved (the item itself is moved as it is, a link as a link).
     char *resolved = ::realpath(parentOf(path).constData(), nullptr);
     if (!resolved)
-        return systemMessage(errno);
+        return SystemError::message(errno);
     const QByteArray folder(resolved);
     std::free(resolved);
     const QByteArray original = inside(folder, name);
@@ -238,8 +233,8 @@ std::optional<QString> Trash::move(const QByteArray &given) const
         if (!error)
             error = readyTrash(home);
         if (error)
-            return Messages::tr("the trash folder %1 can't be made (%2)")
-                .arg(QFile::decodeName(home), systemMessage(error));
+            return TrashMessages::tr("the trash folder %1 can't be made (%2)")
+                .arg(QFile::decodeName(home), SystemError::message(error));
         place.trash = home;
     } else {
         place = volumeTrash(topOf(folder, item.st_dev));
@@ -262,21 +257,21 @@ std::optional<QString> Trash::move(const QByteArray &given) const
         if (out.get() < 0) {
             if (errno == EEXIST)
                 continue;
-            return Messages::tr("the trash's information folder can't be written (%1)")
-                .arg(systemMessage(errno));
+            return TrashMessages::tr("the trash's information folder can't be written (%1)")
+                .arg(SystemError::message(errno));
         }
         if (!writtenAll(out.get(), info) || !out.close()) {
             const int error = errno;
             ::unlink(infoPath.constData());
-            return Messages::tr("the trash's information folder can't be written (%1)")
-                .arg(systemMessage(error));
+            return TrashMessages::tr("the trash's information folder can't be written (%1)")
+                .arg(SystemError::message(error));
         }
         const int error = FreeMove::move(path, place.trash + "/files/" + trashed);
         if (error == 0)
             return std::nullopt;
         ::unlink(infoPath.constData());
         if (error != EEXIST)
-            return systemMessage(error);
+            return SystemError::message(error);
     }
-    return Messages::tr("the trash has no free name for it");
+    return TrashMessages::tr("the trash has no free name for it");
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-struct Messages {
+struct FeedMessages {
     Q_DECLARE_TR_FUNCTIONS(UpdateFeed)
 };
 
@@ -43,17 +43,18 @@ Item parse(const QByteArray &json)
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
-        throw Failure(Messages::tr("The update feed is not a JSON object."));
+        throw Failure(FeedMessages::tr("The update feed is not a JSON object."));
     const QJsonObject object = document.object();
 
     Item item;
     item.version = object.value(QLatin1String("version")).toString().trimmed();
     if (!segments(item.version))
-        throw Failure(Messages::tr("The update feed gives no version made of numbers and dots."));
+        throw Failure(
+            FeedMessages::tr("The update feed gives no version made of numbers and dots."));
     item.page = QUrl(object.value(QLatin1String("page")).toString(), QUrl::StrictMode);
     if (!item.page.isValid() || item.page.scheme() != QLatin1String("https") ||
         item.page.host().isEmpty())
-        throw Failure(Messages::tr("The update feed's download page is not an https address."));
+        throw Failure(FeedMessages::tr("The update feed's download page is not an https address."));
     item.build = text(object.value(QLatin1String("build")));
     item.notes = object.value(QLatin1String("notes")).toString();
     return item;

@@ -3,6 +3,7 @@
 #include "platform/Descriptor.h"
 #include "platform/FreeMove.h"
 #include "platform/LocalTree.h"
+#include "platform/SystemError.h"
 #include "platform/Trash.h"
 #include "remote/ReadingPool.h"
 #include "remote/RemoteText.h"
@@ -10,7 +11,6 @@
 #include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -249,5 +249,11 @@ void LocalPaths::removeAll(const QString &path)
 
 QString LocalPaths::message(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return SystemError::message(error);
+}
+
+QString LocalPaths::lastComponent(const QString &path)
+{
+    const QString name = path.section(QLatin1Char('/'), -1);
+    return name.isEmpty() ? path : name;
 }

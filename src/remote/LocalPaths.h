@@ -40,5 +40,7 @@ QFuture<std::optional<QString>> movingToTrash(const QString &path);
 void removeAll(const QString &path);
 // The system's message for an error number.
 QString message(int error);
+// The name of the item at path: its last component, or the path itself when that is empty.
+QString lastComponent(const QString &path);
 
 } // namespace LocalPaths

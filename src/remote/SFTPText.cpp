@@ -38,7 +38,7 @@ struct SFTPTexts {
     Q_DECLARE_TR_FUNCTIONS(SFTP)
 };
 
-QString joined(const QString &folder, const QString &name)
+QString inFolder(const QString &folder, const QString &name)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
@@ -301,10 +301,10 @@ QString SFTP::absoluteExact(const QString &path, const QString &home)
     if (path.isEmpty() || path == QLatin1String("~"))
         return home;
     if (path.startsWith(QLatin1String("~/")))
-        return joined(home, path.mid(2));
+        return inFolder(home, path.mid(2));
     if (path.startsWith(QLatin1Char('/')))
         return path;
-    return joined(home, path);
+    return inFolder(home, path);
 }
 
 QString SFTP::reportedFolder(const QString &folder, const QString &home)
@@ -334,7 +334,7 @@ QString SFTP::tempName(const QString &path)
                           last.at(last.size() - 2).isHighSurrogate();
         last.chop(pair ? 2 : 1);
     }
-    return joined(folder, QLatin1Char('.') + last + suffix);
+    return inFolder(folder, QLatin1Char('.') + last + suffix);
 }
 
 bool SFTP::isTempName(const QString &candidate, const QString &path)

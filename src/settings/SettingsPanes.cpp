@@ -6,7 +6,7 @@
 
 namespace {
 
-struct Texts {
+struct PaneTexts {
     Q_DECLARE_TR_FUNCTIONS(SettingsPanes)
 };
 
@@ -18,24 +18,24 @@ SidebarPane SettingsPanes::sidebarPane(SettingsPane pane)
     SidebarPane row{toString(pane), {}, {}, available(pane)};
     switch (pane) {
     case SettingsPane::General:
-        row.title = Texts::tr("General");
+        row.title = PaneTexts::tr("General");
         row.icon = PaneIcon::general();
         break;
     case SettingsPane::Appearance:
-        row.title = Texts::tr("Appearance");
+        row.title = PaneTexts::tr("Appearance");
         row.icon = {QStringLiteral("paintpalette.fill"), PaneIcon::tint(Tint::Orange)};
         break;
     case SettingsPane::Passwords:
-        row.title = Texts::tr("Passwords");
+        row.title = PaneTexts::tr("Passwords");
         row.icon = {QStringLiteral("lock.fill"), PaneIcon::tint(Tint::Blue)};
         break;
     case SettingsPane::Snippets:
-        row.title = Texts::tr("Snippets");
+        row.title = PaneTexts::tr("Snippets");
         row.icon = {QStringLiteral("chevron.left.forwardslash.chevron.right"),
                     PaneIcon::tint(Tint::Indigo)};
         break;
     case SettingsPane::Files:
-        row.title = Texts::tr("Files");
+        row.title = PaneTexts::tr("Files");
         row.icon = {QStringLiteral("folder.fill"), PaneIcon::tint(Tint::Teal)};
         break;
     }

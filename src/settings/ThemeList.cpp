@@ -14,7 +14,7 @@
 
 namespace {
 
-struct Texts {
+struct ThemeListTexts {
     Q_DECLARE_TR_FUNCTIONS(AppearancePane)
 };
 
@@ -76,7 +76,7 @@ QString addCopy(Defaults &settings)
 {
     QList<Theme> themes = Theme::custom(settings);
     Theme copy = Theme::named(settings.get(Settings::Theme), themes);
-    copy.name = Theme::freeName(Texts::tr("%1 custom").arg(copy.name), themes);
+    copy.name = Theme::freeName(ThemeListTexts::tr("%1 custom").arg(copy.name), themes);
     themes.append(copy);
     Theme::setCustom(settings, themes);
     settings.set(Settings::Theme, copy.name);
@@ -141,7 +141,7 @@ QString importMessage(const QStringList &failed)
     QStringList names;
     for (const QString &name : failed)
         names.append(markdownEscaped(name));
-    return Texts::tr("Didn't work: %1. Those aren't iTerm color files.")
+    return ThemeListTexts::tr("Didn't work: %1. Those aren't iTerm color files.")
         .arg(names.join(QStringLiteral(", ")));
 }
 

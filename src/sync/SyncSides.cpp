@@ -15,7 +15,7 @@ using Held = SyncPlan::Sides::Held;
 using Kept = SyncPlan::Sides::Kept;
 
 // Whether the path's components are its "/"-separated pieces as they stand: none empty.
-bool plain(const QString &path)
+bool plainPath(const QString &path)
 {
     if (path.isEmpty() || path.startsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('/')))
         return false;
@@ -54,7 +54,7 @@ public:
     };
     Verdict of(const QString &path)
     {
-        if (!plain(path))
+        if (!plainPath(path))
             return {NameFilter::matches(path, m_filters), junkPath(path)};
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
         Verdict verdict;
@@ -119,7 +119,7 @@ Held held(const SyncEntry &entry)
 // Adds a filtered path and every folder above it: none of them is ever deleted.
 void guard(QSet<QString> &guarded, const QString &path)
 {
-    if (!plain(path)) {
+    if (!plainPath(path)) {
         const QStringList names = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
         QString prefix;
         for (const QString &name : names) {

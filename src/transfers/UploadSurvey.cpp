@@ -15,7 +15,7 @@
 
 namespace {
 
-QString parentOf(const QString &path)
+QString parentFolderOf(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString parent = slash > 0 ? path.left(slash) : QString();
@@ -124,7 +124,7 @@ UploadSurvey UploadSurvey::walk(const QString &localPath, const QString &target)
 
 QStringList UploadSurvey::listed(const QString &target) const
 {
-    QStringList paths{parentOf(target)};
+    QStringList paths{parentFolderOf(target)};
     paths.reserve(folders.size() + 1);
     for (const Folder &folder : folders)
         paths.append(folder.path);
@@ -143,8 +143,8 @@ void UploadSurvey::fill(const QString &target, const QList<QList<RemoteFile>> &l
     // "ls" of a path that is a file lists that file: only a folder's own listing counts.
     QHash<QString, bool> folderThere;
     for (Folder &folder : folders) {
-        const RemoteFile found =
-            maps.value(parentOf(folder.path)).value(RemoteOperations::lastComponent(folder.path));
+        const RemoteFile found = maps.value(parentFolderOf(folder.path))
+                                     .value(RemoteOperations::lastComponent(folder.path));
         folder.there = !found.name.isEmpty() && found.kind == RemoteFile::Kind::Folder;
         folderThere.insert(folder.path, folder.there);
     }
@@ -158,7 +158,7 @@ void UploadSurvey::fill(const QString &target, const QList<QList<RemoteFile>> &l
     }
     leftovers.clear();
     for (File &file : files) {
-        const QString parent = parentOf(file.path);
+        const QString parent = parentFolderOf(file.path);
         const QString name = RemoteOperations::lastComponent(file.path);
         for (const auto &[made, temporary] : temporaries.value(parent)) {
             if (!made.isEmpty() && name.startsWith(made))

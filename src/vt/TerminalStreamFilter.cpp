@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr char Esc = 0x1b;
+constexpr char EscByte = 0x1b;
 constexpr unsigned char Bel = 0x07;
 constexpr char Can = 0x18;
 constexpr unsigned char Sub = 0x1a;
@@ -32,7 +32,7 @@ bool startsString(unsigned char c)
 // A control executed inside an escape sequence, leaving it pending.
 bool isInnerControl(unsigned char c)
 {
-    return (c < 0x20 && c != uint8_t(Esc) && c != uint8_t(Can) && c != Sub) || c == Del;
+    return (c < 0x20 && c != uint8_t(EscByte) && c != uint8_t(Can) && c != Sub) || c == Del;
 }
 
 bool isCancel(unsigned char c)
@@ -138,7 +138,7 @@ void TerminalStreamFilter::feed(const char *bytes, size_t length, Sink &sink)
 void TerminalStreamFilter::ground(Input &input)
 {
     const auto *esc =
-        static_cast<const char *>(std::memchr(input.p, Esc, size_t(input.end - input.p)));
+        static_cast<const char *>(std::memchr(input.p, EscByte, size_t(input.end - input.p)));
     groundText(input, esc ? esc : input.end);
     if (m_state != State::Ground || !esc) {
         input.p = input.end;
@@ -267,7 +267,7 @@ void TerminalStreamFilter::escapeInGround(Input &input)
         input.p = esc + 2;
         input.drop(input.p);
         m_state = State::Escape;
-    } else if (next == uint8_t(Esc)) {
+    } else if (next == uint8_t(EscByte)) {
         input.p = esc + 1;     // libvterm starts over at the second ESC
         m_vtermPending = true; // until it sees it
     } else if (next >= 0x80) {
@@ -338,9 +338,9 @@ void TerminalStreamFilter::heldEscape(Input &input)
         input.drop(++input.p);
         return;
     }
-    input.sink.passThrough(&Esc, 1);
+    input.sink.passThrough(&EscByte, 1);
     m_vtermPending = false;
-    if (c == uint8_t(Esc)) {
+    if (c == uint8_t(EscByte)) {
         input.drop(++input.p); // this one is held now
         return;
     }
@@ -381,7 +381,7 @@ void TerminalStreamFilter::escapeIntermediate(Input &input)
         ++input.p;
         m_state = State::Ground;
         finishEscape(char(c));
-    } else if (c == uint8_t(Esc)) {
+    } else if (c == uint8_t(EscByte)) {
         m_state = State::Ground;
         m_vtermPending = true; // until libvterm sees this ESC
     } else if (isCancel(c)) {
@@ -442,7 +442,7 @@ void TerminalStreamFilter::csi(Input &input)
                 m_sequenceOverflow = true;
         } else if (isCancel(c)) {
             m_state = State::Ground;
-        } else if (c == uint8_t(Esc)) {
+        } else if (c == uint8_t(EscByte)) {
             --input.p;
             m_state = State::Ground; // read again as ground
             m_vtermPending = true;   // until libvterm sees this ESC
@@ -618,7 +618,7 @@ void TerminalStreamFilter::string(Input &input)
     const char *q = input.p;
     while (q < input.end) {
         const unsigned char c = input.at(q);
-        if (c == Bel || c == uint8_t(Esc) || isCancel(c))
+        if (c == Bel || c == uint8_t(EscByte) || isCancel(c))
             break;
         ++q;
     }
@@ -630,7 +630,7 @@ void TerminalStreamFilter::string(Input &input)
         if (c == Bel) {
             finishString(input.sink);
             m_state = State::Ground;
-        } else if (c == uint8_t(Esc)) {
+        } else if (c == uint8_t(EscByte)) {
             m_state = State::StringEscape;
         } else {
             m_string.clear(); // cancelled

@@ -18,7 +18,7 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int IconSize = 96;
+constexpr int IntroIconSize = 96;
 constexpr int IconGap = 14;
 constexpr int HintGap = 8;
 // The warning colour of hints.
@@ -102,8 +102,8 @@ QWidget *IntroContent::welcomePage()
     if (icon.isNull())
         icon = QIcon(QStringLiteral(":/app.quillmere.png"));
     auto *picture = new QLabel(page);
-    picture->setPixmap(icon.pixmap(QSize(IconSize, IconSize), devicePixelRatioF()));
-    picture->setFixedSize(IconSize, IconSize);
+    picture->setPixmap(icon.pixmap(QSize(IntroIconSize, IntroIconSize), devicePixelRatioF()));
+    picture->setFixedSize(IntroIconSize, IntroIconSize);
     picture->setScaledContents(true);
     layout->addWidget(picture, 0, Qt::AlignHCenter);
     layout->addSpacing(IconGap);

@@ -21,7 +21,7 @@ constexpr int PadX = 10;
 constexpr int Spacing = 8;
 // Between the title and its dot.
 constexpr int TitleSpacing = 6;
-constexpr int SymbolSize = 18;
+constexpr int RowSymbolSize = 18;
 constexpr int ChevronSize = 10;
 constexpr int GroupPadY = 5;
 
@@ -32,7 +32,7 @@ QFont titleFont(const QFont &base)
     return font;
 }
 
-QFont captionFont(const QFont &base)
+QFont rowCaptionFont(const QFont &base)
 {
     QFont font = base;
     if (font.pointSizeF() > 0)
@@ -81,14 +81,14 @@ ServerRowDelegate::Layout ServerRowDelegate::layout(const QStyleOptionViewItem &
         return result;
     const QRect row = option.rect;
     const QFontMetrics titleMetrics(titleFont(option.font));
-    const QFontMetrics captionMetrics(captionFont(option.font));
+    const QFontMetrics captionMetrics(rowCaptionFont(option.font));
 
     const QSize button = buttonSize(option);
     result.button = QRect(QPoint(row.right() - PadX - button.width() + 1,
                                  row.top() + (row.height() - button.height()) / 2),
                           button);
-    result.symbol = QRect(row.left() + PadX, row.top() + (row.height() - SymbolSize) / 2,
-                          SymbolSize, SymbolSize);
+    result.symbol = QRect(row.left() + PadX, row.top() + (row.height() - RowSymbolSize) / 2,
+                          RowSymbolSize, RowSymbolSize);
 
     const int textLeft = result.symbol.right() + 1 + Spacing;
     const int textRight = result.button.left() - Spacing;
@@ -120,7 +120,7 @@ QSize ServerRowDelegate::sizeHint(const QStyleOptionViewItem &option,
         return QSize(0, QFontMetrics(titleFont(option.font)).height() + 2 * GroupPadY);
     }
     const int text = QFontMetrics(titleFont(option.font)).height() +
-                     QFontMetrics(captionFont(option.font)).height();
+                     QFontMetrics(rowCaptionFont(option.font)).height();
     return QSize(0, std::max(text, buttonSize(option).height()) + 2 * PadY);
 }
 
@@ -201,7 +201,7 @@ void ServerRowDelegate::paintServer(QPainter *painter, const QStyleOptionViewIte
         painter->drawEllipse(parts.dot);
     }
 
-    const QFont caption = captionFont(option.font);
+    const QFont caption = rowCaptionFont(option.font);
     painter->setFont(caption);
     painter->setPen(faint);
     const QString address =

@@ -41,7 +41,7 @@ constexpr int Ideal[FileListModel::ColumnCount] = {130, 64, 110, 72, 64, 64};
 constexpr int Least[FileListModel::ColumnCount] = {100, 50, 70, 64, 44, 44};
 
 // The indent of each level of the name column.
-constexpr int LevelIndent = 16;
+constexpr int TableLevelIndent = 16;
 
 } // namespace
 
@@ -56,7 +56,7 @@ FileTable::FileTable(FileListModel *model, QWidget *parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setTextElideMode(Qt::ElideMiddle);
-    setIndentation(LevelIndent);
+    setIndentation(TableLevelIndent);
     setItemDelegate(new FileCellDelegate(this));
     m_placeholder = new EmptyPlaceholder(this, model);
     setSortingEnabled(true);

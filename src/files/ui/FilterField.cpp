@@ -15,7 +15,7 @@
 #include <QToolButton>
 
 namespace {
-constexpr int SideMargin = 10;
+constexpr int FilterSideMargin = 10;
 constexpr int EndMargin = 5;
 constexpr int Spacing = 6;
 constexpr int SymbolSide = 16;
@@ -53,7 +53,7 @@ FilterField::FilterField(QWidget *parent)
 {
     setObjectName(QStringLiteral("filterField"));
     auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(SideMargin, EndMargin, SideMargin, EndMargin);
+    row->setContentsMargins(FilterSideMargin, EndMargin, FilterSideMargin, EndMargin);
     row->setSpacing(Spacing);
 
     m_symbol->setObjectName(QStringLiteral("filterSymbol"));

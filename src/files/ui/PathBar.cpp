@@ -15,8 +15,8 @@
 
 namespace {
 // Space around the bar, between its two lines and between the controls of the row.
-constexpr int SideMargin = 8;
-constexpr int EndMargin = 6;
+constexpr int PathSideMargin = 8;
+constexpr int PathEndMargin = 6;
 constexpr int LineSpacing = 4;
 constexpr int ControlSpacing = 6;
 // The title's font against the surroundings'.
@@ -30,7 +30,7 @@ QFont captionFont(const QFont &base)
 }
 
 // Return or the keypad's Enter, without modifiers.
-bool isReturn(const QKeyEvent *event)
+bool isReturnKey(const QKeyEvent *event)
 {
     return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
            !(event->modifiers() & ~Qt::KeypadModifier);
@@ -63,7 +63,7 @@ PathBar::PathBar(const QString &title, const QString &symbol, const Controls &le
 {
     setObjectName(QStringLiteral("pathBar"));
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(SideMargin, EndMargin, SideMargin, EndMargin);
+    column->setContentsMargins(PathSideMargin, PathEndMargin, PathSideMargin, PathEndMargin);
     column->setSpacing(LineSpacing);
 
     // The title line, quieter than the list under it.
@@ -143,7 +143,7 @@ bool PathBar::eventFilter(QObject *watched, QEvent *event)
         auto *key = static_cast<QKeyEvent *>(event);
         // Return belongs to the field (no shortcut or default button of the window takes
         // it) and opens what it says, exactly as typed: a name may begin or end with a space.
-        if (isReturn(key)) {
+        if (isReturnKey(key)) {
             key->accept();
             if (event->type() == QEvent::KeyPress)
                 Q_EMIT go(m_field->text());

@@ -16,18 +16,18 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int Spacing = 12;
+constexpr int OverlaySpacing = 12;
 constexpr int Inset = 16;
-constexpr int SymbolSize = 40;
+constexpr int OverlaySymbolSize = 40;
 constexpr int ProgressWidth = 160;
-constexpr qreal TitleScale = 1.3;
+constexpr qreal OverlayTitleScale = 1.3;
 
 // A column centred in its page, with room to breathe at the edges.
 QVBoxLayout *centredColumn(QWidget *page)
 {
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(Inset, Inset, Inset, Inset);
-    column->setSpacing(Spacing);
+    column->setSpacing(OverlaySpacing);
     column->addStretch(1);
     return column;
 }
@@ -66,7 +66,7 @@ ServerOverlay::ServerOverlay(FileBrowser *browser, HostStore *store,
     m_symbol = CentredText::make(m_failurePage);
     m_title = CentredText::make(m_failurePage);
     m_title->setObjectName(QStringLiteral("failureTitle"));
-    QFont titleFont = scaledFont(font(), TitleScale);
+    QFont titleFont = scaledFont(font(), OverlayTitleScale);
     titleFont.setBold(true);
     m_title->setFont(titleFont);
     // ssh's words, from the server or the network: plain text the user can select and copy.
@@ -78,7 +78,7 @@ ServerOverlay::ServerOverlay(FileBrowser *browser, HostStore *store,
     m_tryAgain = new QPushButton(tr("Try Again"), m_failurePage);
     m_turnOffRoot = new QPushButton(tr("Turn Off Files as Root"), m_failurePage);
     auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(Spacing);
+    buttons->setSpacing(OverlaySpacing);
     buttons->addStretch(1);
     buttons->addWidget(m_tryAgain);
     buttons->addWidget(m_turnOffRoot);
@@ -189,9 +189,10 @@ void ServerOverlay::showStatus()
         column->insertWidget(column->count() - 1, m_hint);
     }
     if (m_shows == Shows::Failure) {
-        m_symbol->setPixmap(Symbols::icon(QStringLiteral("exclamationmark.triangle"),
-                                          palette().color(QPalette::PlaceholderText))
-                                .pixmap(QSize(SymbolSize, SymbolSize), devicePixelRatioF()));
+        m_symbol->setPixmap(
+            Symbols::icon(QStringLiteral("exclamationmark.triangle"),
+                          palette().color(QPalette::PlaceholderText))
+                .pixmap(QSize(OverlaySymbolSize, OverlaySymbolSize), devicePixelRatioF()));
         m_pages->setCurrentWidget(m_failurePage);
     } else if (m_shows == Shows::Connecting) {
         m_pages->setCurrentWidget(m_connectingPage);

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 namespace {
-QLabel *plainLabel(const QString &text, QWidget *parent)
+QLabel *introLabel(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
@@ -29,14 +29,14 @@ IntroRow::IntroRow(const QString &name, const std::optional<QString> &detail, bo
 
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
-    m_name = plainLabel(name, this);
+    m_name = introLabel(name, this);
     QFont nameFont = m_name->font();
     nameFont.setPointSizeF(13);
     nameFont.setWeight(QFont::DemiBold);
     m_name->setFont(nameFont);
     text->addWidget(m_name);
     if (detail) {
-        m_detail = plainLabel(*detail, this);
+        m_detail = introLabel(*detail, this);
         QFont detailFont = m_detail->font();
         detailFont.setPointSizeF(12);
         m_detail->setFont(detailFont);

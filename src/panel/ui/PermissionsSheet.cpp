@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr int Margin = 20;
-constexpr int Spacing = 16;
+constexpr int SheetMargin = 20;
+constexpr int SheetSpacing = 16;
 constexpr int GridColumnSpacing = 18;
 constexpr int GridRowSpacing = 8;
 constexpr int InsideSpacing = 4;
@@ -90,8 +90,8 @@ PermissionsSheet::PermissionsSheet(QList<RemoteFile> items, int value, QWidget *
     setWindowTitle(title());
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(Margin, Margin, Margin, Margin);
-    column->setSpacing(Spacing);
+    column->setContentsMargins(SheetMargin, SheetMargin, SheetMargin, SheetMargin);
+    column->setSpacing(SheetSpacing);
 
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("title"));
@@ -104,7 +104,7 @@ PermissionsSheet::PermissionsSheet(QList<RemoteFile> items, int value, QWidget *
         const QString name = oneLine(m_edit.items().first().name);
         const QFontMetrics metrics(headline);
         const QString around = tr("Permissions of “%1”");
-        const int room = Width - 2 * Margin - metrics.horizontalAdvance(around.arg(QString()));
+        const int room = Width - 2 * SheetMargin - metrics.horizontalAdvance(around.arg(QString()));
         m_title->setText(around.arg(metrics.elidedText(name, Qt::ElideMiddle, room)));
     } else {
         m_title->setText(title());

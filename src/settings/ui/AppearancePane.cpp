@@ -34,11 +34,12 @@ using SettingRows::addPicker;
 namespace {
 
 constexpr int SliderWidth = 170;
-constexpr int RowSpacing = 6;
+constexpr int AppearanceRowSpacing = 6;
 
-DecimalStepper *addStepper(SettingsSection *section, const QString &label, Defaults &settings,
-                           const Setting<double> &setting, DecimalStepper::Text text,
-                           DecimalStepper::Step step, std::function<double(double)> stored)
+DecimalStepper *addDecimalStepper(SettingsSection *section, const QString &label,
+                                  Defaults &settings, const Setting<double> &setting,
+                                  DecimalStepper::Text text, DecimalStepper::Step step,
+                                  std::function<double(double)> stored)
 {
     auto *stepper = new DecimalStepper(std::move(text), std::move(step));
     stepper->setObjectName(QString(setting));
@@ -130,10 +131,10 @@ void AppearancePane::addLook()
         AppearanceChoices::fonts(system, ChosenFont::monospacedFamilies()));
     section->addRow(tr("Font"), font);
 
-    addStepper(section, tr("Font size"), m_settings, Settings::FontSize,
-               AppearanceChoices::fontSizeText, AppearanceChoices::stepFontSize,
-               [](double value) { return value; });
-    addStepper(
+    addDecimalStepper(section, tr("Font size"), m_settings, Settings::FontSize,
+                      AppearanceChoices::fontSizeText, AppearanceChoices::stepFontSize,
+                      [](double value) { return value; });
+    addDecimalStepper(
         section, tr("Line spacing"), m_settings, Settings::LineSpacing,
         [](double value) { return AppearanceChoices::lineSpacingText(value); },
         AppearanceChoices::stepLineSpacing,
@@ -176,7 +177,7 @@ void AppearancePane::addCustomThemes()
     m_rowsBox = new QWidget;
     m_rowLayout = new QVBoxLayout(m_rowsBox);
     m_rowLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowLayout->setSpacing(RowSpacing);
+    m_rowLayout->setSpacing(AppearanceRowSpacing);
     m_customSection->addRow(m_rowsBox);
 
     auto *buttons = new QWidget;

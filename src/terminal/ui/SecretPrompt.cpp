@@ -10,7 +10,7 @@
 
 namespace {
 constexpr int Margin = 20;
-constexpr int Spacing = 12;
+constexpr int PromptSpacing = 12;
 } // namespace
 
 SecretPrompt::SecretPrompt(const QString &title, const QString &message, QWidget *parent)
@@ -21,7 +21,7 @@ SecretPrompt::SecretPrompt(const QString &title, const QString &message, QWidget
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(Margin, Margin, Margin, Margin);
-    column->setSpacing(Spacing);
+    column->setSpacing(PromptSpacing);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
     QLabel *text = addPromptHeading(column, title, message, this);

@@ -11,9 +11,9 @@
 #include <cmath>
 
 namespace {
-constexpr int PadX = 6;
-constexpr int PadY = 2;
-constexpr int Spacing = 4;
+constexpr int TitlePadX = 6;
+constexpr int TitlePadY = 2;
+constexpr int TitleSpacing = 4;
 constexpr qreal Radius = 6;
 // The narrowest the title may be squeezed to before the toolbar hides items.
 constexpr int MinimumText = 48;
@@ -83,20 +83,20 @@ QSize TitleButton::sizeHint() const
     }
     const int width = int(std::ceil(advance));
     const QSize chevron = chevronSize();
-    return QSize(PadX + width + Spacing + chevron.width() + PadX,
-                 PadY + std::max(height, chevron.height()) + PadY);
+    return QSize(TitlePadX + width + TitleSpacing + chevron.width() + TitlePadX,
+                 TitlePadY + std::max(height, chevron.height()) + TitlePadY);
 }
 
 QSize TitleButton::minimumSizeHint() const
 {
     const QSize full = sizeHint();
-    const int text = full.width() - 2 * PadX - Spacing - chevronSize().width();
+    const int text = full.width() - 2 * TitlePadX - TitleSpacing - chevronSize().width();
     return QSize(full.width() - text + std::min(text, MinimumText), full.height());
 }
 
 int TitleButton::textWidth() const
 {
-    return std::max(0, width() - 2 * PadX - Spacing - chevronSize().width());
+    return std::max(0, width() - 2 * TitlePadX - TitleSpacing - chevronSize().width());
 }
 
 QString TitleButton::shownTitle() const
@@ -123,7 +123,7 @@ void TitleButton::paintEvent(QPaintEvent *)
     }
 
     const QSize chevron = chevronSize();
-    const QRect content = rect().adjusted(PadX, PadY, -PadX, -PadY);
+    const QRect content = rect().adjusted(TitlePadX, TitlePadY, -TitlePadX, -TitlePadY);
     const int textWidth = this->textWidth();
     const QFont first = titleFont(font());
     const QFont second = subtitleFont(font());
@@ -151,7 +151,7 @@ void TitleButton::paintEvent(QPaintEvent *)
     }
 
     if (m_hovering) {
-        const QRect place(content.left() + std::min(used, textWidth) + Spacing,
+        const QRect place(content.left() + std::min(used, textWidth) + TitleSpacing,
                           content.top() + (content.height() - chevron.height()) / 2,
                           chevron.width(), chevron.height());
         Symbols::icon(QStringLiteral("chevron.down"),

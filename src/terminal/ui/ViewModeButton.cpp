@@ -5,9 +5,9 @@
 
 namespace {
 // The capsule's fill: the text colour, faintly.
-constexpr qreal FillAlpha = 0.1;
+constexpr qreal ModeFillAlpha = 0.1;
 // Room between the capsule and the button's edges.
-constexpr int Margin = 1;
+constexpr int ModeMargin = 1;
 } // namespace
 
 ViewModeButton::ViewModeButton(ViewMode mode, const QString &title, const QIcon &icon,
@@ -36,7 +36,7 @@ QRectF ViewModeButton::capsule() const
 
 QSize ViewModeButton::sizeHint() const
 {
-    return iconSize() + QSize(2 * (CapsuleX + Margin), 2 * (CapsuleY + Margin));
+    return iconSize() + QSize(2 * (CapsuleX + ModeMargin), 2 * (CapsuleY + ModeMargin));
 }
 
 void ViewModeButton::paintEvent(QPaintEvent *)
@@ -45,7 +45,7 @@ void ViewModeButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     if (isChecked()) {
         QColor fill = palette().color(QPalette::WindowText);
-        fill.setAlphaF(FillAlpha);
+        fill.setAlphaF(ModeFillAlpha);
         const QRectF shape = capsule();
         QPainterPath path;
         path.addRoundedRect(shape, shape.height() / 2, shape.height() / 2);
