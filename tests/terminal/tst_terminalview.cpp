@@ -641,18 +641,29 @@ private Q_SLOTS:
         QTRY_VERIFY(shownPixels(view) == wholePaint(view));
 
         // Every row changes, and the window paints with nothing left of this frame's drawing
-        // time (the paint copies the screen anew).
-        session.printText(screenful(QStringLiteral("line")));
-        FrameClock::instance().drew(std::numeric_limits<int>::max());
-        view.repaint();
-        const QImage cut = shownPixels(view);
-        const QImage whole = wholePaint(view);
+        // time (the paint copies the screen anew). The time stays used up until the frame
+        // ends: a paint that comes after the frame's end (this thread kept from running by a
+        // busy machine) starts a frame of its own and draws every row. Whether the paint came
+        // within the frame is known afterwards, from the clock: such a try is made again.
+        constexpr qint64 UsedUp = std::numeric_limits<int>::max();
+        QImage cut;
+        QImage whole;
+        bool withinFrame = false;
+        for (int attempt = 1; attempt <= 5 && !withinFrame; ++attempt) {
+            session.printText(screenful(QStringLiteral("line%1").arg(attempt)));
+            FrameClock::instance().drew(UsedUp);
+            view.repaint();
+            withinFrame = FrameClock::instance().drawingLeftNs() < -UsedUp / 2;
+            cut = shownPixels(view);
+            whole = wholePaint(view);
+            QTRY_VERIFY(shownPixels(view) == wholePaint(view));
+        }
+        QVERIFY2(withinFrame, "No paint came within the frame whose drawing time was used up.");
         // The first row is drawn; rows below it are not yet.
         const int cellHeight = view.cellSize().height();
         QCOMPARE(cut.copy(0, 0, cut.width(), cellHeight),
                  whole.copy(0, 0, whole.width(), cellHeight));
         QVERIFY(cut != whole);
-        QTRY_VERIFY(shownPixels(view) == wholePaint(view));
     }
 
     // Qt paints the rows asked for since its last paint at once: the top and the bottom row
