@@ -4,8 +4,8 @@
 #include "vt/TerminalScreen.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
-#include <malloc.h>
 #include <vector>
 #include <vterm.h>
 
@@ -62,13 +62,23 @@ void libvtermScreen(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-size_t heapInUse()
+// The process's resident anonymous memory: what the heap holds and what was mapped straight
+// from the system (the scrollback's blocks), both.
+size_t anonymousMemory()
 {
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd; // small blocks and mapped ones
+    size_t kilobytes = 0;
+    if (FILE *file = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, file))
+            if (std::sscanf(line, "RssAnon: %zu kB", &kilobytes) == 1)
+                break;
+        std::fclose(file);
+    }
+    return kilobytes * 1024;
 }
 
-// 10,000 scrollback lines, each 120 columns of coloured text.
+// 10,000 scrollback lines, each 120 columns of coloured text: the memory they take, and how
+// long a new terminal takes to fill its scrollback with them (the first lines of any flood).
 void scrollbackMemory(benchmark::State &state)
 {
     constexpr int Lines = 10000;
@@ -87,12 +97,16 @@ void scrollbackMemory(benchmark::State &state)
         lines << line + "\x1b[0m\r\n";
     }
     for (auto _ : state) {
-        const size_t before = heapInUse();
+        const size_t before = anonymousMemory();
+        const auto start = std::chrono::steady_clock::now();
         auto *emulator = new TerminalEmulator(40, Columns);
         emulator->setScrollbackLimit(Lines);
         for (const QByteArray &line : lines)
             emulator->feed(line);
-        const size_t after = heapInUse();
+        state.counters["fill_ms"] =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count();
+        const size_t after = anonymousMemory();
         state.counters["scrollback_lines"] = emulator->screen().scrollbackCount();
         state.counters["heap_bytes"] = double(after - before);
         state.counters["bytes_per_line"] = double(after - before) / Lines;
@@ -136,8 +150,9 @@ int main(int argc, char **argv)
         std::printf("100x300 runs at %.2f of 40x120 (goal: at least 0.5)\n", large / medium);
     const double heap = summary.counter("ScrollbackMemory/", "heap_bytes");
     if (heap > 0)
-        std::printf("10,000 scrollback lines of 120 columns: %.1f MB (%.0f bytes a line)\n",
-                    heap / 1e6, heap / 10000);
+        std::printf("10,000 scrollback lines of 120 columns: %.1f MB (%.0f bytes a line), "
+                    "filled in %.1f ms\n",
+                    heap / 1e6, heap / 10000, summary.counter("ScrollbackMemory/", "fill_ms"));
     benchmark::Shutdown();
     return 0;
 }
