@@ -25,7 +25,9 @@ MainThreadTicks::MainThreadTicks()
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(1);
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
-        m_longest = std::max(m_longest, ms(m_since));
+        const double gap = ms(m_since);
+        m_longest = std::max(m_longest, gap);
+        m_late += gap > LateMs ? 1 : 0;
         m_since.start();
         const double cpu = threadCpu();
         m_busiest = std::max(m_busiest, cpu - m_cpuSince);
@@ -44,4 +46,9 @@ double MainThreadTicks::longest() const
 double MainThreadTicks::busiest() const
 {
     return std::max(m_busiest, threadCpu() - m_cpuSince);
+}
+
+int MainThreadTicks::late() const
+{
+    return m_late + (ms(m_since) > LateMs ? 1 : 0);
 }

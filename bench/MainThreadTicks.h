@@ -10,10 +10,15 @@
 // not lengthen.
 class MainThreadTicks {
 public:
+    // A tick later than this after the one before is late.
+    static constexpr double LateMs = 16;
+
     MainThreadTicks();
     double longest() const;
     // The most processor time the main thread used between two ticks, in milliseconds.
     double busiest() const;
+    // The ticks that came late.
+    int late() const;
 
 private:
     QTimer m_timer;
@@ -21,4 +26,5 @@ private:
     double m_longest = 0;
     double m_cpuSince = 0;
     double m_busiest = 0;
+    int m_late = 0;
 };

@@ -2,6 +2,7 @@
 #include "BareSftp.h"
 #include "BenchSummary.h"
 #include "InstalledProgram.h"
+#include "MainThreadTicks.h"
 #include "PlannedTransfer.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
@@ -144,12 +145,11 @@ BrowserServices transferring()
     return BrowserServices().withTransfers(TransferQueue::maker());
 }
 constexpr int ListEntries = 10000;
-constexpr int TickMs = 1;
 constexpr int RunTimeoutMs = 30 * 60 * 1000;
 
 constexpr double RateGoal = 0.95;
 constexpr double ScalingGoal = 0.9;
-constexpr double BusyGoalMs = 16;
+constexpr double BusyGoalMs = MainThreadTicks::LateMs;
 constexpr double ControlGoalMs = 50;
 
 double ms(const QElapsedTimer &timer)
@@ -162,56 +162,37 @@ double megabytesPerSecond(qint64 bytes, double milliseconds)
     return milliseconds > 0 ? double(bytes) / 1e3 / milliseconds : 0;
 }
 
+// The main thread while something ran: the longest gap between two ticks of a 1 ms timer,
+// the most processor time it used between two (its own work, which waiting for a core beside
+// other work does not lengthen), and the ticks that came late.
+struct MainThreadLoad {
+    double gap = 0;
+    double busy = 0;
+    int late = 0;
+};
+
+MainThreadLoad loadOf(const MainThreadTicks &ticks)
+{
+    return {ticks.longest(), ticks.busiest(), ticks.late()};
+}
+
 // The counters of a gigabyte moved through the queue (queued ms, the timed side) and by bare
-// sftp beside it, with the main thread's longest gap and late ticks during the queue's runs.
-void reportPair(benchmark::State &state, double queued, double bare, double gap, int late)
+// sftp beside it, with the main thread's load during the queue's runs.
+void reportPair(benchmark::State &state, double queued, double bare, const MainThreadLoad &load)
 {
     state.SetIterationTime(queued / 1e3);
     state.counters["queue_MBps"] = megabytesPerSecond(BigBytes, queued);
     state.counters["sftp_MBps"] = megabytesPerSecond(BigBytes, bare);
     state.counters["ratio"] = bare / queued;
-    state.counters["gap_ms"] = gap;
-    state.counters["late_ticks"] = late;
+    state.counters["gap_ms"] = load.gap;
+    state.counters["busy_ms"] = load.busy;
+    state.counters["late_ticks"] = load.late;
 }
 
 const char *belowTarget(bool met)
 {
     return met ? "" : "  below target";
 }
-
-// Ticks of a 1 ms timer on the main thread while it runs: the longest time between two, and
-// how many were late by more than the busy goal (one stall, or many).
-class Ticks {
-public:
-    Ticks()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(TickMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
-        m_since.start();
-        m_timer.start();
-    }
-    double longest()
-    {
-        tick();
-        return m_longest;
-    }
-    int late() const { return m_late; }
-
-private:
-    void tick()
-    {
-        const double gap = ms(m_since);
-        m_longest = std::max(m_longest, gap);
-        m_late += gap > BusyGoalMs ? 1 : 0;
-        m_since.start();
-    }
-
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    double m_longest = 0;
-    int m_late = 0;
-};
 
 // Counts the ends of transfer tasks nobody else awaits, and waits for all of them. The count
 // outlives the tally, for tasks still going when a failed run gives up on them.
@@ -594,10 +575,9 @@ struct Entry {
 
 struct QueueRun {
     double ms = -1;
-    // The longest gap between ticks, and the part of the run that enqueueing took.
-    double gap = 0;
-    // Ticks late by more than the busy goal once enqueueing was over.
-    int late = 0;
+    // The main thread during the whole run (the ticks late counted once enqueueing was
+    // over), and the part of the run that enqueueing took.
+    MainThreadLoad load;
     double enqueueMs = 0;
     double gapAfterEnqueue = 0;
 };
@@ -608,17 +588,16 @@ QueueRun queueRuns(const Server &s, const QList<Entry> &entries, bool upload)
     TransferQueue &queue = s.queue();
     Tally tally(int(entries.size()));
     QueueRun result;
-    Ticks ticks;
+    MainThreadTicks ticks;
     QElapsedTimer timer;
     timer.start();
     for (const Entry &entry : entries)
         tally.add(PlannedTransfer::enqueue(queue, entry.name, upload, s.remote, entry.lines));
     result.enqueueMs = ms(timer);
-    Ticks afterEnqueue;
+    MainThreadTicks afterEnqueue;
     const bool ended = tally.wait(RunTimeoutMs);
     const double taken = ms(timer);
-    result.gap = ticks.longest();
-    result.late = afterEnqueue.late();
+    result.load = {ticks.longest(), ticks.busiest(), afterEnqueue.late()};
     result.gapAfterEnqueue = afterEnqueue.longest();
     if (!ended || tally.failed() > 0) {
         const TransferList &list = queue.transfers();
@@ -672,8 +651,7 @@ void oneFile(benchmark::State &state)
         const bool queueFirst = run++ % 2 == 0;
         double queued = -1;
         double bare = -1;
-        double gap = 0;
-        int late = 0;
+        MainThreadLoad load;
         for (const bool viaQueue : {queueFirst, !queueFirst}) {
             const QString target = download ? s->localPath(viaQueue ? QStringLiteral("down-queue")
                                                                     : QStringLiteral("down-bare"))
@@ -684,8 +662,7 @@ void oneFile(benchmark::State &state)
             if (viaQueue) {
                 const QueueRun result = queueRuns(*s, {{QStringLiteral("big"), lines}}, !download);
                 queued = result.ms;
-                gap = result.gap;
-                late = result.late;
+                load = result.load;
             } else {
                 bare = bareBatches(*s, {lines});
             }
@@ -700,7 +677,7 @@ void oneFile(benchmark::State &state)
             state.SkipWithError("a run failed");
             return;
         }
-        reportPair(state, queued, bare, gap, late);
+        reportPair(state, queued, bare, load);
     }
 }
 
@@ -739,8 +716,7 @@ void atOnce(benchmark::State &state)
         const bool queueFirst = run++ % 2 == 0;
         double queued = -1;
         double bare = -1;
-        double gap = 0;
-        int late = 0;
+        MainThreadLoad load;
         for (const bool viaQueue : {queueFirst, !queueFirst}) {
             QList<Entry> entries;
             QStringList targets;
@@ -759,8 +735,7 @@ void atOnce(benchmark::State &state)
             if (viaQueue) {
                 const QueueRun result = queueRuns(*s, entries, !download);
                 queued = result.ms;
-                gap = result.gap;
-                late = result.late;
+                load = result.load;
             } else {
                 QList<QStringList> batches;
                 for (const Entry &entry : entries)
@@ -781,7 +756,7 @@ void atOnce(benchmark::State &state)
             state.SkipWithError("a run failed");
             return;
         }
-        reportPair(state, queued, bare, gap, late);
+        reportPair(state, queued, bare, load);
     }
 }
 
@@ -852,7 +827,7 @@ void controls(benchmark::State &state)
         }
         const qsizetype before = list.count();
 
-        Ticks ticks;
+        MainThreadTicks ticks;
         QElapsedTimer timer;
         timer.start();
         switch (control) {
@@ -889,6 +864,7 @@ void controls(benchmark::State &state)
         state.counters["removed"] = double(before - after);
         state.counters["settle_ms"] = settled;
         state.counters["gap_ms"] = gap;
+        state.counters["busy_ms"] = ticks.busiest();
         state.counters["late_ticks"] = ticks.late();
     }
 }
@@ -959,7 +935,7 @@ void drawer(benchmark::State &state)
         window.show();
         QCoreApplication::processEvents();
 
-        Ticks ticks;
+        MainThreadTicks ticks;
         QElapsedTimer opening;
         opening.start();
         drawer->state().setOpen(true);
@@ -970,7 +946,7 @@ void drawer(benchmark::State &state)
         QCoreApplication::processEvents();
         const double openGap = ticks.longest();
 
-        Ticks roundTicks;
+        MainThreadTicks roundTicks;
         RowPaints paints;
         int rounds = 0;
         int mostPainted = 0;
@@ -1032,6 +1008,7 @@ void drawer(benchmark::State &state)
         state.counters["open_gap_ms"] = openGap;
         state.counters["round_ms"] = longestRound;
         state.counters["gap_ms"] = gap;
+        state.counters["busy_ms"] = std::max(ticks.busiest(), roundTicks.busiest());
         state.counters["late_ticks"] = roundTicks.late();
     }
 }
@@ -1253,8 +1230,7 @@ double waitUntil(const Server &s, const QElapsedTimer &timer, const std::functio
 // failed), the longest gap and the late ticks.
 struct TimedRun {
     double ms = -1;
-    double gap = 0;
-    int late = 0;
+    MainThreadLoad load;
 };
 
 // The download of row into folder, or without a row the upload of local into it, from the
@@ -1265,7 +1241,7 @@ TimedRun throughTheBrowser(const Server &s, const std::optional<RemoteFile> &row
 {
     FileBrowser &browser = *s.browser;
     const int downloaded = browser.downloaded();
-    Ticks ticks;
+    MainThreadTicks ticks;
     QElapsedTimer timer;
     timer.start();
     if (row)
@@ -1280,8 +1256,7 @@ TimedRun throughTheBrowser(const Server &s, const std::optional<RemoteFile> &row
                        : browser.highlighted() == QStringList{name};
         },
         phases);
-    run.gap = ticks.longest();
-    run.late = ticks.late();
+    run.load = loadOf(ticks);
     return run;
 }
 
@@ -1399,8 +1374,7 @@ void throughBrowser(benchmark::State &state)
         const bool queueFirst = run++ % 2 == 0;
         double queued = -1;
         double bare = -1;
-        double gap = 0;
-        int late = 0;
+        MainThreadLoad load;
         Phases phases;
         for (const bool viaQueue : {queueFirst, !queueFirst}) {
             const QString &target = viaQueue ? queueTarget : bareTarget;
@@ -1412,15 +1386,14 @@ void throughBrowser(benchmark::State &state)
                 const TimedRun timed =
                     throughTheBrowser(*s, row, s->bigFile(), queueFolder, name, phases);
                 queued = timed.ms;
-                gap = timed.gap;
-                late = timed.late;
+                load = timed.load;
                 queue.clearDone();
                 queue.clearFailed();
             } else {
                 // The same ticks beside the bare batch: on two cores their wake-ups slow a
                 // transfer by themselves (a bare put of the gigabyte by about a fifth, measured
                 // here), and both sides pay alike.
-                const Ticks alike;
+                const MainThreadTicks alike;
                 bare = bareBatches(*s, {bareLines});
             }
             // The file whole, and nothing beside it: no temporary, no staging folder.
@@ -1439,7 +1412,7 @@ void throughBrowser(benchmark::State &state)
         // after it (the reload).
         double listing = 0;
         if (!download && queued >= 0 && bare >= 0) {
-            const Ticks alike;
+            const MainThreadTicks alike;
             listing = bareBatches(*s, {{QStringLiteral("cd ") + quotedRemote(queueFolder),
                                         QStringLiteral("ls -lan")}});
         }
@@ -1447,7 +1420,7 @@ void throughBrowser(benchmark::State &state)
             state.SkipWithError("a run failed");
             break;
         }
-        reportPair(state, queued, bare, gap, late);
+        reportPair(state, queued, bare, load);
         state.counters["listing_ms"] = listing;
         state.counters["before_ms"] = phases.started;
         state.counters["run_ratio"] = bare / (phases.done - phases.started);
@@ -1504,8 +1477,6 @@ void smallFiles(benchmark::State &state)
         Phases phases;
         const TimedRun timed = throughTheBrowser(*s, row, source, queueTarget, tree, phases);
         const double queued = timed.ms;
-        const double gap = timed.gap;
-        const int late = timed.late;
         const int sessions = int(s->sshd.sftpArguments().size());
         queue.clearDone();
         queue.clearFailed();
@@ -1546,8 +1517,9 @@ void smallFiles(benchmark::State &state)
         state.counters["queue_fps"] = filesPerSecond(SmallFiles, queued);
         state.counters["sftp_fps"] = filesPerSecond(SmallFiles, bare);
         state.counters["lftp_fps"] = lftpProgram ? filesPerSecond(SmallFiles, mirrored) : 0;
-        state.counters["gap_ms"] = gap;
-        state.counters["late_ticks"] = late;
+        state.counters["gap_ms"] = timed.load.gap;
+        state.counters["busy_ms"] = timed.load.busy;
+        state.counters["late_ticks"] = timed.load.late;
         state.counters["before_ms"] = phases.started;
         state.counters["sessions"] = sessions;
     }
@@ -1668,15 +1640,14 @@ void merge(benchmark::State &state)
         browser.setHighlighted({});
         browser.setProblem(std::nullopt);
         s->sshd.clearBatches();
-        Ticks ticks;
+        MainThreadTicks ticks;
         QElapsedTimer timer;
         timer.start();
         browser.upload({local}, folder);
         Phases phases;
         const double queued = waitUntil(
             *s, timer, [&] { return browser.highlighted() == QStringList{name}; }, phases);
-        const double gap = ticks.longest();
-        const int late = ticks.late();
+        const MainThreadLoad load = loadOf(ticks);
         const Runs runs = runsOf(*s);
         queue.clearDone();
         queue.clearFailed();
@@ -1699,7 +1670,7 @@ void merge(benchmark::State &state)
         double bare = -1;
         int bareFiles = 0;
         if (queued >= 0 && makeMergeTarget(*s, folder)) {
-            const Ticks alike;
+            const MainThreadTicks alike;
             const double folders = first.isEmpty() ? 0 : bareBatches(*s, first);
             const double files = folders < 0 ? -1 : bareBatches(*s, together);
             bare = files < 0 ? -1 : folders + files;
@@ -1725,8 +1696,9 @@ void merge(benchmark::State &state)
         state.counters["transfer_runs"] = runs.transfers;
         state.counters["reload_runs"] = runs.reloads;
         state.counters["other_runs"] = runs.others;
-        state.counters["gap_ms"] = gap;
-        state.counters["late_ticks"] = late;
+        state.counters["gap_ms"] = load.gap;
+        state.counters["busy_ms"] = load.busy;
+        state.counters["late_ticks"] = load.late;
     }
     s->settings->set(Settings::FilesExisting, Settings::FilesExisting.fallback);
     QDir(folder).removeRecursively();
@@ -1848,21 +1820,19 @@ void relay(benchmark::State &state)
         const bool queueFirst = run++ % 2 == 0;
         double queued = -1;
         std::pair<double, double> bare{-1, -1};
-        double gap = 0;
-        int late = 0;
+        MainThreadLoad load;
         RelayPhases phases;
         for (const bool viaQueue : {queueFirst, !queueFirst}) {
             if (viaQueue) {
                 target->setHighlighted({});
                 target->setProblem(std::nullopt);
                 source.setProblem(std::nullopt);
-                Ticks ticks;
+                MainThreadTicks ticks;
                 QElapsedTimer timer;
                 timer.start();
                 target->bring({s->remoteBig()}, &source, queueFolder);
                 queued = relayed(source, *target, name, timer, phases);
-                gap = ticks.longest();
-                late = ticks.late();
+                load = loadOf(ticks);
                 // The staging folder goes off the main thread while the list is shown again.
                 QElapsedTimer removing;
                 removing.start();
@@ -1874,7 +1844,7 @@ void relay(benchmark::State &state)
                 }
             } else {
                 // The same ticks beside the bare runs, as with the other cases.
-                const Ticks alike;
+                const MainThreadTicks alike;
                 bare = bareRuns();
             }
             // The file whole, and nothing beside it: no temporary, no staging folder.
@@ -1897,7 +1867,7 @@ void relay(benchmark::State &state)
             state.SkipWithError("a run failed");
             break;
         }
-        reportPair(state, queued, bare.first + bare.second, gap, late);
+        reportPair(state, queued, bare.first + bare.second, load);
         state.counters["get_ms"] = bare.first;
         state.counters["put_ms"] = bare.second;
         state.counters["relay_ms"] = queued;
@@ -1927,11 +1897,24 @@ struct Summary {
     {
         return runs.values(name, counter);
     }
-    double gapOf(const std::string &name)
+    double mostBusy = 0;
+
+    // The main thread during the runs of name: the longest gap between ticks, the ticks later
+    // than the goal, and the most processor time the thread used between two ticks, which the
+    // goal is about (beside other work a gap can be the thread waiting for a core).
+    std::string loadOf(const std::string &name)
     {
         const double gap = runs.best(name, "gap_ms");
+        const double busy = runs.best(name, "busy_ms");
         longestGap = std::max(longestGap, gap);
-        return gap;
+        mostBusy = std::max(mostBusy, busy);
+        char text[300];
+        std::snprintf(text, sizeof text,
+                      "longest gap between 1 ms ticks %.1f ms, %d tick(s) later than %.0f ms; its "
+                      "own work between two ticks at most %.1f ms (goal: at most %.0f ms)%s",
+                      gap, lateOf(name), BusyGoalMs, busy, BusyGoalMs,
+                      belowTarget(busy <= BusyGoalMs));
+        return text;
     }
     int lateOf(const std::string &name) const
     {
@@ -1960,10 +1943,7 @@ struct Summary {
                     "(median of the pairs' ratios %.3f; goal at least %.2f)%s\n",
                     median(queued), median(bare), ratio, median(ratios), RateGoal,
                     belowTarget(ratio >= RateGoal));
-        const double gap = gapOf(name);
-        std::printf("  longest gap between 1 ms ticks during the queue's runs: %.1f ms (goal: "
-                    "at most %.0f ms)%s; %d tick(s) late by more than that\n",
-                    gap, BusyGoalMs, belowTarget(gap <= BusyGoalMs), lateOf(name));
+        std::printf("  the main thread during the queue's runs: %s\n", loadOf(name).c_str());
     }
 
     void atOnce(int download)
@@ -1982,15 +1962,12 @@ struct Summary {
             for (size_t pair = 0; pair < queued.size(); ++pair)
                 std::printf(" queue %.1f / sftp %.1f MB/s;", queued[pair], bare[pair]);
             const double ratio = median(queued) / median(bare);
-            const double gap = gapOf(name);
             totals[count] = median(queued);
             bareTotals[count] = median(bare);
             std::printf("\n  N=%d median: queue %6.1f MB/s, %d bare sftp at once %6.1f MB/s, "
-                        "queue / sftp %.3f (goal at least %.2f)%s; longest gap %.1f ms%s, %d "
-                        "late tick(s)\n",
+                        "queue / sftp %.3f (goal at least %.2f)%s; the main thread: %s\n",
                         count, median(queued), count, median(bare), ratio, RateGoal,
-                        belowTarget(ratio >= RateGoal), gap, belowTarget(gap <= BusyGoalMs),
-                        lateOf(name));
+                        belowTarget(ratio >= RateGoal), loadOf(name).c_str());
         }
         if (totals.count(1) && totals.count(6)) {
             const double scaling = totals[6] / totals[1];
@@ -2008,20 +1985,17 @@ struct Summary {
         const std::string name = "Drawer/";
         if (values(name, "open_ms").empty())
             return;
-        const double gap = runs.best(name, "gap_ms");
         std::printf("Drawer open on %d entries: opened in %.1f ms with %.0f row widgets; %d "
                     "entries (%.0f in view) reporting every %d ms: at most %.0f rows painted "
                     "after a round, %.0f painted that did not report, the longest round of reports "
                     "%.1f ms; all %d reporting at once "
-                    "%.1f ms; longest gap between 1 ms ticks while opening %.1f ms, while "
-                    "reporting %.1f ms "
-                    "(goal: at most %.0f ms)%s\n",
+                    "%.1f ms; longest gap between 1 ms ticks while opening %.1f ms; the main "
+                    "thread while opening and reporting: %s\n",
                     DrawerEntries, runs.best(name, "open_ms"), runs.best(name, "rows_placed"),
                     2 * DrawerReporting, runs.best(name, "reporting_in_view"), DrawerRoundMs,
                     runs.best(name, "most_rows_painted"), runs.best(name, "stray_paints"),
                     runs.best(name, "round_ms"), DrawerEntries, runs.best(name, "all_report_ms"),
-                    runs.best(name, "open_gap_ms"), gap, BusyGoalMs,
-                    belowTarget(std::max(gap, runs.best(name, "open_gap_ms")) <= BusyGoalMs));
+                    runs.best(name, "open_gap_ms"), loadOf(name).c_str());
     }
 
     void controls()
@@ -2043,13 +2017,12 @@ struct Summary {
             for (const double run : taken)
                 std::printf(" %.2f", run);
             const double slowest = *std::max_element(taken.begin(), taken.end());
-            const double gap = gapOf(name);
             std::printf(" ms; median %.2f ms, slowest %.2f ms (goal at most %.0f ms)%s; the "
-                        "tasks it ended wound down in %.1f ms, longest gap (the call and the "
-                        "winding down) %.1f ms%s\n",
+                        "tasks it ended wound down in %.1f ms; the main thread (the call and the "
+                        "winding down): %s\n",
                         median(taken), slowest, ControlGoalMs,
                         belowTarget(slowest <= ControlGoalMs), median(values(name, "settle_ms")),
-                        gap, belowTarget(gap <= BusyGoalMs));
+                        loadOf(name).c_str());
         }
     }
 
@@ -2072,9 +2045,7 @@ struct Summary {
                                : "not run",
                     mirror > 0 ? qPrintable(QString::number(queue / mirror, 'f', 3)) : "-",
                     mirror > 0 ? belowTarget(queue >= mirror) : "");
-        const double gap = gapOf(name);
-        std::printf("  longest gap between 1 ms ticks %.1f ms%s, %d late tick(s)\n", gap,
-                    belowTarget(gap <= BusyGoalMs), lateOf(name));
+        std::printf("  the main thread: %s\n", loadOf(name).c_str());
     }
 
     void throughBrowser(int kind)
@@ -2108,10 +2079,7 @@ struct Summary {
             std::printf("  one bare sftp batch that lists the folder (\"cd\", \"ls -lan\"): "
                         "%.0f ms\n",
                         median(values(name, "listing_ms")));
-        const double gap = gapOf(name);
-        std::printf("  longest gap between 1 ms ticks during the browser's runs: %.1f ms (goal: "
-                    "at most %.0f ms)%s; %d tick(s) late by more than that\n",
-                    gap, BusyGoalMs, belowTarget(gap <= BusyGoalMs), lateOf(name));
+        std::printf("  the main thread during the browser's runs: %s\n", loadOf(name).c_str());
     }
 
     void merge(int policy)
@@ -2153,10 +2121,7 @@ struct Summary {
         std::printf("  one survey listing run, the transfer's runs, nothing else but the "
                     "destination's listing before and the reload after (goal: in every run)%s\n",
                     belowTarget(once));
-        const double gap = gapOf(name);
-        std::printf("  longest gap between 1 ms ticks from the call to the highlight: %.1f ms "
-                    "(goal: at most %.0f ms)%s; %d tick(s) late by more than that\n",
-                    gap, BusyGoalMs, belowTarget(gap <= BusyGoalMs), lateOf(name));
+        std::printf("  the main thread from the call to the highlight: %s\n", loadOf(name).c_str());
     }
     void relay()
     {
@@ -2191,10 +2156,7 @@ struct Summary {
                     "%.3f (median of the pairs' ratios %.3f; goal at most %.2f)%s\n",
                     median(relays), median(gets), median(puts), bare, ratio, median(ratios),
                     RelayGoal, belowTarget(ratio <= RelayGoal));
-        const double gap = gapOf(name);
-        std::printf("  longest gap between 1 ms ticks during the relays: %.1f ms (goal: at most "
-                    "%.0f ms)%s; %d tick(s) late by more than that\n",
-                    gap, BusyGoalMs, belowTarget(gap <= BusyGoalMs), lateOf(name));
+        std::printf("  the main thread during the relays: %s\n", loadOf(name).c_str());
     }
 };
 
@@ -2297,9 +2259,10 @@ int main(int argc, char **argv)
         summary.merge(policy);
     summary.relay();
     summary.drawer();
-    std::printf("Longest gap between 1 ms ticks on the main thread in all the queue's runs: "
-                "%.1f ms (goal: at most %.0f ms)%s\n",
-                summary.longestGap, BusyGoalMs, belowTarget(summary.longestGap <= BusyGoalMs));
+    std::printf("The main thread in all the queue's runs: longest gap between 1 ms ticks %.1f ms; "
+                "its own work between two ticks at most %.1f ms (goal: at most %.0f ms)%s\n",
+                summary.longestGap, summary.mostBusy, BusyGoalMs,
+                belowTarget(summary.mostBusy <= BusyGoalMs));
     if (made) {
         if (made->other)
             awaitTask(made->other->close());

@@ -61,8 +61,9 @@ const QStringList &sftpServerPaths()
 // MaxSessions counts the master's every channel).
 constexpr QLatin1StringView SessionRefused("Session open refused by peer");
 
-// Outputs at least this large are decoded off the main thread: a listing of 100,000 entries
-// is several megabytes.
+// Outputs at least this large are decoded, and joined, off the main thread: a listing of
+// 100,000 entries is several megabytes, and so is what the lanes of a transfer of thousands
+// of files print together.
 constexpr qsizetype DecodedOffThreadBytes = 256 * 1024;
 
 // The text of a remote output; a large one is decoded on the reading pool so that the window
@@ -74,6 +75,19 @@ QCoro::Task<QString> decoded(QByteArray output)
     QFuture<QString> decoding =
         QtConcurrent::run(&readingPool(), [output] { return RemoteText::decode(output); });
     co_return co_await decoding;
+}
+
+// The texts one after another; large ones are joined on the reading pool.
+QCoro::Task<QString> joined(QStringList texts)
+{
+    qsizetype size = 0;
+    for (const QString &text : std::as_const(texts))
+        size += text.size();
+    if (size * qsizetype(sizeof(QChar)) < DecodedOffThreadBytes)
+        co_return texts.join(QString());
+    QFuture<QString> joining =
+        QtConcurrent::run(&readingPool(), [texts] { return texts.join(QString()); });
+    co_return co_await joining;
 }
 
 // Batches of at least this many lines are made and written off the main thread.
@@ -457,11 +471,12 @@ QCoro::Task<QString> SFTPConnection::spread(SpreadBatch parts, std::unique_ptr<L
                                             ProgressCallback progress,
                                             const Cancellation *cancellation)
 {
-    QString text;
+    // What each part printed, in order.
+    QStringList texts;
     if (!parts.before.isEmpty()) {
         QString before = co_await m_guard(
             batch(parts.part(parts.before), std::nullopt, progress, cancellation, false));
-        text += before;
+        texts.append(std::move(before));
     }
     // All lanes start before the first is awaited; each is awaited to its end, so that
     // nothing of the run goes on after it returns.
@@ -475,7 +490,7 @@ QCoro::Task<QString> SFTPConnection::spread(SpreadBatch parts, std::unique_ptr<L
     bool anyRan = false;
     for (qsizetype lane = 0; lane < qsizetype(going.size()); ++lane) {
         LaneEnd end = co_await m_guard(std::move(going[size_t(lane)]));
-        text += end.text;
+        texts.append(std::move(end.text));
         if (end.refused)
             refused.append(parts.lanes.at(lane));
         else if (end.failure && !failure)
@@ -491,13 +506,14 @@ QCoro::Task<QString> SFTPConnection::spread(SpreadBatch parts, std::unique_ptr<L
         if (!anyRan && parts.before.isEmpty())
             throw refusedFailure();
         QString late = co_await m_guard(laterPart(parts.part(refused), progress, cancellation));
-        text += late;
+        texts.append(std::move(late));
     }
     if (!parts.after.isEmpty()) {
         QString after =
             co_await m_guard(laterPart(parts.part(parts.after), progress, cancellation));
-        text += after;
+        texts.append(std::move(after));
     }
+    QString text = co_await m_guard(joined(std::move(texts)));
     co_return text;
 }
 

@@ -55,21 +55,27 @@ QCoro::Task<QStringList> PlainUpload::planned()
                                 "replaced: %2")
                         .arg(m_target, *unsurveyed));
         }
-        m_start->started = true;
         // A folder that is already there is merged from the survey, every file over an
         // existing one through a temporary name: "put -r" would write into them.
-        if (m_start->survey && !m_start->survey->folders.isEmpty() &&
-            m_start->survey->folders.first().there)
-            co_return co_await m_guard(
-                m_uploads.merged(*m_start->survey, ExistingFile::Replace, m_start));
+        const bool merging = m_start->survey && !m_start->survey->folders.isEmpty() &&
+                             m_start->survey->folders.first().there;
         // A new folder goes whole to a hidden name beside its target ("put -r" makes it there
         // as the copy of the local one), so that a stopped or failed upload leaves nothing
         // that looks complete; it takes the folder's name once all is there, and only where
-        // the name is still free. A resume goes on into it from the survey.
-        if (m_start->survey && m_start->temp) {
+        // the name is still free. A resume goes on into it from the survey, moved there before
+        // the upload counts as started (one stopped meanwhile is planned afresh).
+        std::optional<UploadSurvey> moved;
+        if (!merging && m_start->survey && m_start->temp)
+            moved =
+                co_await m_guard(m_uploads.movedSurvey(*m_start->survey, m_target, *m_start->temp));
+        m_start->started = true;
+        if (merging)
+            co_return co_await m_guard(
+                m_uploads.merged(*m_start->survey, ExistingFile::Replace, m_start));
+        if (moved) {
             const QString temp = *m_start->temp;
             m_start->fresh = true;
-            m_start->survey = m_start->survey->moved(m_target, temp);
+            m_start->survey = std::move(moved);
             co_return co_await m_guard(
                 m_uploads.freshFolder(m_local, temp, m_target, *m_start->survey, options));
         }

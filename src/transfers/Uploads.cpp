@@ -216,6 +216,13 @@ void Uploads::merge(const QString &localPath, const QString &folder, ExistingFil
     m_queue.enqueue(std::move(job));
 }
 
+QCoro::Task<UploadSurvey> Uploads::movedSurvey(UploadSurvey survey, QString from, QString to)
+{
+    QFuture<UploadSurvey> moving = QtConcurrent::run(
+        &readingPool(), [survey = std::move(survey), from, to] { return survey.moved(from, to); });
+    co_return co_await m_guard.awaited<UploadSurvey>(std::move(moving));
+}
+
 QCoro::Task<UploadSurvey> Uploads::survey(QString localPath, QString target)
 {
     QM_ASSERT_MAIN_THREAD();

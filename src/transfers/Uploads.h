@@ -102,6 +102,9 @@ public:
 
     // The local item against the server at target: one listing batch for all its folders.
     QCoro::Task<UploadSurvey> survey(QString localPath, QString target);
+    // The survey with its paths under from moved under to, made off the main thread (a
+    // large tree's survey is thousands of paths).
+    QCoro::Task<UploadSurvey> movedSurvey(UploadSurvey survey, QString from, QString to);
     // The lines of a merge's first run: the missing folders and the files the policy sends.
     QCoro::Task<QStringList> merged(UploadSurvey survey, ExistingFile choice,
                                     std::shared_ptr<Start> start);
