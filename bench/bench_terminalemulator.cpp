@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 #include <vterm.h>
 
@@ -62,19 +63,10 @@ void libvtermScreen(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-// The process's resident anonymous memory: what the heap holds and what was mapped straight
-// from the system (the scrollback's blocks), both.
-size_t anonymousMemory()
+size_t heapInUse()
 {
-    size_t kilobytes = 0;
-    if (FILE *file = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, file))
-            if (std::sscanf(line, "RssAnon: %zu kB", &kilobytes) == 1)
-                break;
-        std::fclose(file);
-    }
-    return kilobytes * 1024;
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd; // small blocks and mapped ones
 }
 
 // 10,000 scrollback lines, each 120 columns of coloured text: the memory they take, and how
@@ -97,7 +89,7 @@ void scrollbackMemory(benchmark::State &state)
         lines << line + "\x1b[0m\r\n";
     }
     for (auto _ : state) {
-        const size_t before = anonymousMemory();
+        const size_t before = heapInUse();
         const auto start = std::chrono::steady_clock::now();
         auto *emulator = new TerminalEmulator(40, Columns);
         emulator->setScrollbackLimit(Lines);
@@ -106,7 +98,7 @@ void scrollbackMemory(benchmark::State &state)
         state.counters["fill_ms"] =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count();
-        const size_t after = anonymousMemory();
+        const size_t after = heapInUse();
         state.counters["scrollback_lines"] = emulator->screen().scrollbackCount();
         state.counters["heap_bytes"] = double(after - before);
         state.counters["bytes_per_line"] = double(after - before) / Lines;

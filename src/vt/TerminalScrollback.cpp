@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <new>
-#include <sys/mman.h>
 #include <type_traits>
-#include <utility>
 
 static_assert(std::is_trivially_copyable_v<TerminalCell> &&
                   std::is_trivially_destructible_v<TerminalCell>,
@@ -17,37 +15,6 @@ namespace {
 constexpr size_t BlockCells = 16 * 1024;
 
 } // namespace
-
-TerminalScrollback::Cells::Cells(size_t capacity, bool present)
-    : m_bytes(capacity * sizeof(TerminalCell))
-{
-    void *memory = mmap(nullptr, m_bytes, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS | (present ? MAP_POPULATE : 0), -1, 0);
-    if (memory == MAP_FAILED)
-        throw std::bad_alloc();
-    m_cells = static_cast<TerminalCell *>(memory);
-}
-
-TerminalScrollback::Cells::Cells(Cells &&other) noexcept
-    : m_cells(std::exchange(other.m_cells, nullptr)), m_bytes(std::exchange(other.m_bytes, 0))
-{
-}
-
-TerminalScrollback::Cells &TerminalScrollback::Cells::operator=(Cells &&other) noexcept
-{
-    if (this != &other) {
-        Cells gone(std::move(*this));
-        m_cells = std::exchange(other.m_cells, nullptr);
-        m_bytes = std::exchange(other.m_bytes, 0);
-    }
-    return *this;
-}
-
-TerminalScrollback::Cells::~Cells()
-{
-    if (m_cells)
-        munmap(m_cells, m_bytes);
-}
 
 void TerminalScrollback::setLimit(int lines)
 {
@@ -113,7 +80,10 @@ void TerminalScrollback::newBlock(size_t needed)
         m_spare = {};
     } else {
         block.capacity = std::max(BlockCells, needed);
-        block.cells = Cells(block.capacity, !m_blocks.empty());
+        block.cells.reset(
+            static_cast<TerminalCell *>(std::malloc(block.capacity * sizeof(TerminalCell))));
+        if (!block.cells)
+            throw std::bad_alloc();
     }
     block.used = 0;
     block.lines = 0;

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
+#include <memory>
 #include <vector>
 
 // The lines that scrolled off the top of the normal screen, oldest first, at most limit()
@@ -12,12 +14,6 @@
 // block whose lines have all been dropped is kept for the next lines. So pushing a line
 // neither allocates nor moves older lines once the scrollback is full, and a line costs only
 // the cells it uses.
-//
-// A block's memory is mapped from the system, and from the second block on its pages are
-// made present when it is mapped: a flood fills a scrollback of thousands of lines in a
-// moment, and a page fault for every 4 KiB of it cost more than writing the lines (on a
-// loaded virtual machine, ten times what one call that maps the block's pages at once
-// costs). The first block fills page by page, so a short scrollback holds only what it uses.
 class TerminalScrollback {
 public:
     explicit TerminalScrollback(int limit) : m_limit(limit < 0 ? 0 : limit) {}
@@ -49,20 +45,10 @@ private:
         bool wrapped = false;
     };
     // Cells are plain data, written before they are read: a block is never cleared.
-    class Cells {
-    public:
-        Cells() = default;
-        Cells(size_t capacity, bool present);
-        Cells(Cells &&other) noexcept;
-        Cells &operator=(Cells &&other) noexcept;
-        ~Cells();
-        TerminalCell *get() const { return m_cells; }
-        explicit operator bool() const { return m_cells != nullptr; }
-
-    private:
-        TerminalCell *m_cells = nullptr;
-        size_t m_bytes = 0;
+    struct FreeCells {
+        void operator()(TerminalCell *cells) const { std::free(cells); }
     };
+    using Cells = std::unique_ptr<TerminalCell[], FreeCells>;
     struct Block {
         Cells cells;
         size_t capacity = 0;
