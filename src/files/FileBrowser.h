@@ -276,6 +276,9 @@ public:
     static constexpr qint64 PreviewLimit = 100'000'000;
     // Copies kept after a fetch, at least: more when one fetch returned more.
     static constexpr int PreviewsKept = 20;
+    // The name of a preview's folder in our temporary folder begins so: the browser removes
+    // them with its drag folders.
+    static constexpr QLatin1StringView PreviewFolderPrefix{"Quillmere-preview-"};
     // One cached copy: the row's path, date and size as its key, and the local copy.
     struct Preview {
         QString key;

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr QLatin1StringView DragFolderPrefix{"Quillmere-drag-"};
-constexpr QLatin1StringView PreviewFolderPrefix{"Quillmere-preview-"};
 
 // A folder the browser may remove as a drag folder: right inside our temporary folder, named
 // as one, a folder itself and not a link to one.
@@ -23,7 +22,7 @@ bool isDragFolder(const QString &folder, const QString &temporary)
 {
     const QFileInfo info(folder);
     if (!(info.fileName().startsWith(DragFolderPrefix) ||
-          info.fileName().startsWith(PreviewFolderPrefix)) ||
+          info.fileName().startsWith(FileBrowser::PreviewFolderPrefix)) ||
         QDir::cleanPath(info.path()) != QDir::cleanPath(temporary))
         return false;
     struct stat status {};

@@ -21,7 +21,6 @@
 
 namespace {
 
-constexpr QLatin1StringView PreviewsFolderPrefix{"Quillmere-preview-"};
 // How often a running fetch's copy is measured against the limit: a file that grows on the
 // server while it is fetched is stopped soon after it passes it.
 constexpr int GrowthCheckMs = 100;
@@ -128,7 +127,7 @@ QCoro::Task<std::optional<QString>> FileBrowser::fetchPreview(RemoteFile row, QS
         setProblem(temporary.error);
         co_return std::nullopt;
     }
-    const QString folder = temporary.path + QLatin1Char('/') + PreviewsFolderPrefix +
+    const QString folder = temporary.path + QLatin1Char('/') + PreviewFolderPrefix +
                            QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     if (const std::optional<QString> error = LocalPaths::makePrivateFolder(folder)) {
         setProblem(tr("“%1” can't be previewed: %2").arg(name, *error));

@@ -13,9 +13,7 @@
 
 namespace {
 
-// The indent of each level of the name column, and the room of its icon and chevron, as the
-// content width of a name counts them.
-constexpr int LevelIndent = 16;
+// The room of the name column's icon and chevron, as the content width of a name counts it.
 constexpr int NameRoom = 40;
 
 } // namespace

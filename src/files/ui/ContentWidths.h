@@ -16,6 +16,9 @@ template <typename T> class QFuture;
 // measured off the main thread.
 namespace ContentWidths {
 
+// The indent of each level of the name column, as the table draws it.
+constexpr int LevelIndent = 16;
+
 // What is measured: the rows shown and their compare marks, in the table's fonts.
 struct Rows {
     std::shared_ptr<const FileListModel::Shown> shown;

@@ -40,9 +40,6 @@ namespace {
 constexpr int Ideal[FileListModel::ColumnCount] = {130, 64, 110, 72, 64, 64};
 constexpr int Least[FileListModel::ColumnCount] = {100, 50, 70, 64, 44, 44};
 
-// The indent of each level of the name column.
-constexpr int TableLevelIndent = 16;
-
 } // namespace
 
 FileTable::FileTable(FileListModel *model, QWidget *parent)
@@ -56,7 +53,7 @@ FileTable::FileTable(FileListModel *model, QWidget *parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setTextElideMode(Qt::ElideMiddle);
-    setIndentation(TableLevelIndent);
+    setIndentation(ContentWidths::LevelIndent);
     setItemDelegate(new FileCellDelegate(this));
     m_placeholder = new EmptyPlaceholder(this, model);
     setSortingEnabled(true);
