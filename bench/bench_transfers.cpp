@@ -1902,7 +1902,7 @@ struct Summary {
     // The main thread during the runs of name: the longest gap between ticks, the ticks later
     // than the goal, and the most processor time the thread used between two ticks, which the
     // goal is about (beside other work a gap can be the thread waiting for a core).
-    std::string loadOf(const std::string &name)
+    std::string loadText(const std::string &name)
     {
         const double gap = runs.best(name, "gap_ms");
         const double busy = runs.best(name, "busy_ms");
@@ -1943,7 +1943,7 @@ struct Summary {
                     "(median of the pairs' ratios %.3f; goal at least %.2f)%s\n",
                     median(queued), median(bare), ratio, median(ratios), RateGoal,
                     belowTarget(ratio >= RateGoal));
-        std::printf("  the main thread during the queue's runs: %s\n", loadOf(name).c_str());
+        std::printf("  the main thread during the queue's runs: %s\n", loadText(name).c_str());
     }
 
     void atOnce(int download)
@@ -1967,7 +1967,7 @@ struct Summary {
             std::printf("\n  N=%d median: queue %6.1f MB/s, %d bare sftp at once %6.1f MB/s, "
                         "queue / sftp %.3f (goal at least %.2f)%s; the main thread: %s\n",
                         count, median(queued), count, median(bare), ratio, RateGoal,
-                        belowTarget(ratio >= RateGoal), loadOf(name).c_str());
+                        belowTarget(ratio >= RateGoal), loadText(name).c_str());
         }
         if (totals.count(1) && totals.count(6)) {
             const double scaling = totals[6] / totals[1];
@@ -1995,7 +1995,7 @@ struct Summary {
                     2 * DrawerReporting, runs.best(name, "reporting_in_view"), DrawerRoundMs,
                     runs.best(name, "most_rows_painted"), runs.best(name, "stray_paints"),
                     runs.best(name, "round_ms"), DrawerEntries, runs.best(name, "all_report_ms"),
-                    runs.best(name, "open_gap_ms"), loadOf(name).c_str());
+                    runs.best(name, "open_gap_ms"), loadText(name).c_str());
     }
 
     void controls()
@@ -2022,7 +2022,7 @@ struct Summary {
                         "winding down): %s\n",
                         median(taken), slowest, ControlGoalMs,
                         belowTarget(slowest <= ControlGoalMs), median(values(name, "settle_ms")),
-                        loadOf(name).c_str());
+                        loadText(name).c_str());
         }
     }
 
@@ -2045,7 +2045,7 @@ struct Summary {
                                : "not run",
                     mirror > 0 ? qPrintable(QString::number(queue / mirror, 'f', 3)) : "-",
                     mirror > 0 ? belowTarget(queue >= mirror) : "");
-        std::printf("  the main thread: %s\n", loadOf(name).c_str());
+        std::printf("  the main thread: %s\n", loadText(name).c_str());
     }
 
     void throughBrowser(int kind)
@@ -2079,7 +2079,7 @@ struct Summary {
             std::printf("  one bare sftp batch that lists the folder (\"cd\", \"ls -lan\"): "
                         "%.0f ms\n",
                         median(values(name, "listing_ms")));
-        std::printf("  the main thread during the browser's runs: %s\n", loadOf(name).c_str());
+        std::printf("  the main thread during the browser's runs: %s\n", loadText(name).c_str());
     }
 
     void merge(int policy)
@@ -2121,7 +2121,8 @@ struct Summary {
         std::printf("  one survey listing run, the transfer's runs, nothing else but the "
                     "destination's listing before and the reload after (goal: in every run)%s\n",
                     belowTarget(once));
-        std::printf("  the main thread from the call to the highlight: %s\n", loadOf(name).c_str());
+        std::printf("  the main thread from the call to the highlight: %s\n",
+                    loadText(name).c_str());
     }
     void relay()
     {
@@ -2156,7 +2157,7 @@ struct Summary {
                     "%.3f (median of the pairs' ratios %.3f; goal at most %.2f)%s\n",
                     median(relays), median(gets), median(puts), bare, ratio, median(ratios),
                     RelayGoal, belowTarget(ratio <= RelayGoal));
-        std::printf("  the main thread during the relays: %s\n", loadOf(name).c_str());
+        std::printf("  the main thread during the relays: %s\n", loadText(name).c_str());
     }
 };
 

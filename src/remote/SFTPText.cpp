@@ -3,6 +3,7 @@
 #include "model/Host.h"
 #include "platform/Text.h"
 #include "remote/LocalPaths.h"
+#include "remote/RemoteOperations.h"
 #include "remote/RemoteText.h"
 
 #include <QCoreApplication>
@@ -37,11 +38,6 @@ QString parentPath(const QString &path)
 struct SFTPTexts {
     Q_DECLARE_TR_FUNCTIONS(SFTP)
 };
-
-QString inFolder(const QString &folder, const QString &name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
 
 // A name split as a path's last component is: the extension is what follows the last dot,
 // unless that dot leads the name or ends it.
@@ -301,10 +297,10 @@ QString SFTP::absoluteExact(const QString &path, const QString &home)
     if (path.isEmpty() || path == QLatin1String("~"))
         return home;
     if (path.startsWith(QLatin1String("~/")))
-        return inFolder(home, path.mid(2));
+        return RemoteOperations::joined(home, path.mid(2));
     if (path.startsWith(QLatin1Char('/')))
         return path;
-    return inFolder(home, path);
+    return RemoteOperations::joined(home, path);
 }
 
 QString SFTP::reportedFolder(const QString &folder, const QString &home)
@@ -334,7 +330,7 @@ QString SFTP::tempName(const QString &path)
                           last.at(last.size() - 2).isHighSurrogate();
         last.chop(pair ? 2 : 1);
     }
-    return inFolder(folder, QLatin1Char('.') + last + suffix);
+    return RemoteOperations::joined(folder, QLatin1Char('.') + last + suffix);
 }
 
 bool SFTP::isTempName(const QString &candidate, const QString &path)
