@@ -13,25 +13,47 @@
 
 namespace {
 
-// ASCII written as cells of pen, one a byte.
-void writeAscii(TerminalCell *cells, const char *bytes, int count, TerminalCell pen)
-{
+// ASCII written as cells of one pen, one a byte.
+class AsciiWriter {
+public:
+    explicit AsciiWriter(const TerminalCell &pen)
 #ifdef __SSE2__
-    // One store a cell: the pen's bits with the character in its first four bytes.
-    static_assert(sizeof(TerminalCell) == sizeof(__m128i) && offsetof(TerminalCell, ch) == 0);
-    pen.ch = 0;
-    const __m128i penBits = _mm_loadu_si128(reinterpret_cast<const __m128i *>(&pen));
-    for (int i = 0; i < count; ++i) {
-        const __m128i ch = _mm_cvtsi32_si128(static_cast<unsigned char>(bytes[i]));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(cells + i), _mm_or_si128(penBits, ch));
-    }
+        // The pen's bits with room for the character in the first four bytes, built from
+        // its fields: a copy read back from memory as a whole waits for the stores of its
+        // parts to drain, every time.
+        : m_penBits(_mm_set_epi32(int(uint32_t(pen.attrs) | uint32_t(pen.link) << 16), int(pen.bg),
+                                  int(pen.fg), 0))
 #else
-    for (int i = 0; i < count; ++i) {
-        cells[i] = pen;
-        cells[i].ch = static_cast<unsigned char>(bytes[i]);
-    }
+        : m_pen(pen)
 #endif
-}
+    {
+    }
+
+    void write(TerminalCell *cells, const char *bytes, int count) const
+    {
+#ifdef __SSE2__
+        static_assert(sizeof(TerminalCell) == sizeof(__m128i) && offsetof(TerminalCell, ch) == 0 &&
+                      offsetof(TerminalCell, fg) == 4 && offsetof(TerminalCell, bg) == 8 &&
+                      offsetof(TerminalCell, attrs) == 12 && offsetof(TerminalCell, link) == 14);
+        for (int i = 0; i < count; ++i) {
+            const __m128i ch = _mm_cvtsi32_si128(static_cast<unsigned char>(bytes[i]));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(cells + i), _mm_or_si128(m_penBits, ch));
+        }
+#else
+        for (int i = 0; i < count; ++i) {
+            cells[i] = m_pen;
+            cells[i].ch = static_cast<unsigned char>(bytes[i]);
+        }
+#endif
+    }
+
+private:
+#ifdef __SSE2__
+    __m128i m_penBits;
+#else
+    TerminalCell m_pen;
+#endif
+};
 
 } // namespace
 
@@ -132,6 +154,7 @@ void TerminalEmulator::Sink::text(const char *bytes, size_t length)
     const TerminalCell pen = m_emulator.m_pen;
     TerminalCell wideTail = pen;
     wideTail.attrs |= TerminalAttr::WideTail;
+    const AsciiWriter ascii(pen);
     while (p < end) {
         VTermPos cursor;
         vterm_state_get_cursorpos(m_emulator.m_state, &cursor);
@@ -148,11 +171,12 @@ void TerminalEmulator::Sink::text(const char *bytes, size_t length)
             while (q < end) {
                 // ASCII in bulk: one cell a byte.
                 const char *const stop = q + std::min<ptrdiff_t>(room - count, end - q);
-                if (const char *const ascii = TerminalPlainText::asciiEnd(q, stop); ascii > q) {
-                    writeAscii(cells + count, q, int(ascii - q), pen);
-                    count += int(ascii - q);
-                    lastCharacter = ascii - 1;
-                    q = ascii;
+                if (const char *const asciiEnd = TerminalPlainText::asciiEnd(q, stop);
+                    asciiEnd > q) {
+                    ascii.write(cells + count, q, int(asciiEnd - q));
+                    count += int(asciiEnd - q);
+                    lastCharacter = asciiEnd - 1;
+                    q = asciiEnd;
                 }
                 if (q == end || static_cast<unsigned char>(*q) < 0x80)
                     break; // the end, or no room left
