@@ -244,6 +244,15 @@ struct ViewRun {
     double gapCpuMs = 0;
 };
 
+// The first paints of a new window (and its exposure in a real one) are not the flood's: its
+// pixels are drawn, and their memory first touched, before the programs start.
+void settleShownWindow()
+{
+    QEventLoop settle;
+    QTimer::singleShot(200, &settle, &QEventLoop::quit);
+    settle.exec();
+}
+
 // The same cat in a session drawn by a shown view sized rows x columns.
 ViewRun terminalView(const TextFile &text, int rows, int columns, QString &error)
 {
@@ -255,11 +264,7 @@ ViewRun terminalView(const TextFile &text, int rows, int columns, QString &error
     view.resize(cell.width() * columns + view.findChild<QScrollBar *>()->sizeHint().width(),
                 cell.height() * rows);
     view.show();
-    // The first paints of a new window (and its exposure in a real one) are not the flood's.
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 200)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    settleShownWindow();
     view.longestPaintNs = 0;
     view.mostPaintCpuNs = 0;
     view.frames = 0;
@@ -409,7 +414,9 @@ Flood panes(int count, int rows, int columns, QString &error)
         grid->addWidget(view, i / 4, i % 4);
     }
     window.show();
-    QCoreApplication::processEvents();
+    settleShownWindow();
+    for (const auto &counter : counters)
+        counter->frames = 0;
     int running = 0;
     QEventLoop loop;
     for (const auto &session : sessions) {
