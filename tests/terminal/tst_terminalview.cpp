@@ -620,21 +620,31 @@ private Q_SLOTS:
 
     // A paint that finds the frame's drawing time used up draws a band of rows and leaves the
     // others as they were for the next frames, which draw them (a grab meanwhile draws only
-    // itself): the window ends up as a whole paint.
+    // itself): the window ends up as a whole paint. A small screen too is drawn in more than
+    // one band: a window of many such views would otherwise draw each whole in every frame.
+    void rowsLeftForTheNextFrameAreDrawnThen_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("columns");
+        QTest::newRow("60x120") << 60 << 120;
+        QTest::newRow("24x80") << 24 << 80;
+    }
     void rowsLeftForTheNextFrameAreDrawnThen()
     {
+        QFETCH(int, rows);
+        QFETCH(int, columns);
         TerminalSession session;
         TerminalView view(&session);
-        showSized(view, 60, 120);
+        showSized(view, rows, columns);
         QVERIFY(QTest::qWaitForWindowExposed(&view));
-        const auto screenful = [](const QString &word) {
+        const auto screenful = [rows, columns](const QString &word) {
             QString text = QStringLiteral("\x1b[H");
-            for (int row = 0; row < 59; ++row)
+            for (int row = 0; row < rows - 1; ++row)
                 text += QStringLiteral("\x1b[4%1m%2 %3 \x1b[m%4\r\n")
                             .arg(row % 8)
                             .arg(word)
                             .arg(row)
-                            .arg(QString(100, QLatin1Char('x')));
+                            .arg(QString(columns - 20, QLatin1Char('x')));
             return text;
         };
         session.printText(screenful(QStringLiteral("row")));

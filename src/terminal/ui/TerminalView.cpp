@@ -565,7 +565,9 @@ bool TerminalView::draw(QPainter &painter, const QRect &area, const std::functio
     const QColor selectionColor = palette().color(QPalette::Highlight);
     const int cellHeight = m_painter.cellHeight();
     const int columns = m_frame.rows() > 0 ? int(m_frame.line(0).cells.size()) : 1;
-    const int bandRows = qMax(1, CellsPerBand / qMax(1, columns));
+    // At most half the screen: every view of a window gets a band in each frame, and a small
+    // view drawn whole in one would keep a window of many past the frame's drawing time.
+    const int bandRows = qMax(1, qMin(CellsPerBand / qMax(1, columns), (m_frame.rows() + 1) / 2));
     // The area's rows; the last one takes the strip below the last row too.
     const int top = area.top() / cellHeight;
     const int bottom = qMin(area.bottom() / cellHeight, qMax(0, m_frame.rows() - 1));
