@@ -64,30 +64,32 @@ constexpr QLatin1StringView SessionRefused("Session open refused by peer");
 // Outputs at least this large are decoded, and joined, off the main thread: a listing of
 // 100,000 entries is several megabytes, and so is what the lanes of a transfer of thousands
 // of files print together.
-constexpr qsizetype DecodedOffThreadBytes = 256 * 1024;
+constexpr qsizetype OffThreadBytes = 256 * 1024;
 
-// The text of a remote output; a large one is decoded on the reading pool so that the window
-// keeps answering meanwhile.
-QCoro::Task<QString> decoded(QByteArray output)
+// What make returns, made on the reading pool when it works on bytes of at least
+// OffThreadBytes, so that the window keeps answering meanwhile.
+template <typename Make> QCoro::Task<QString> madeOffThreadIfLarge(qsizetype bytes, Make make)
 {
-    if (output.size() < DecodedOffThreadBytes)
-        co_return RemoteText::decode(output);
-    QFuture<QString> decoding =
-        QtConcurrent::run(&readingPool(), [output] { return RemoteText::decode(output); });
-    co_return co_await decoding;
+    if (bytes < OffThreadBytes)
+        co_return make();
+    QFuture<QString> making = QtConcurrent::run(&readingPool(), std::move(make));
+    co_return co_await making;
 }
 
-// The texts one after another; large ones are joined on the reading pool.
-QCoro::Task<QString> joined(QStringList texts)
+// The text of a remote output.
+QCoro::Task<QString> decoded(QByteArray output)
+{
+    return madeOffThreadIfLarge(output.size(), [output] { return RemoteText::decode(output); });
+}
+
+// The texts one after another.
+QCoro::Task<QString> concatenated(QStringList texts)
 {
     qsizetype size = 0;
     for (const QString &text : std::as_const(texts))
         size += text.size();
-    if (size * qsizetype(sizeof(QChar)) < DecodedOffThreadBytes)
-        co_return texts.join(QString());
-    QFuture<QString> joining =
-        QtConcurrent::run(&readingPool(), [texts] { return texts.join(QString()); });
-    co_return co_await joining;
+    return madeOffThreadIfLarge(size * qsizetype(sizeof(QChar)),
+                                [texts] { return texts.join(QString()); });
 }
 
 // Batches of at least this many lines are made and written off the main thread.
@@ -513,7 +515,7 @@ QCoro::Task<QString> SFTPConnection::spread(SpreadBatch parts, std::unique_ptr<L
             co_await m_guard(laterPart(parts.part(parts.after), progress, cancellation));
         texts.append(std::move(after));
     }
-    QString text = co_await m_guard(joined(std::move(texts)));
+    QString text = co_await m_guard(concatenated(std::move(texts)));
     co_return text;
 }
 
