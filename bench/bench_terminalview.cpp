@@ -19,13 +19,19 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <dirent.h>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <pty.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -77,12 +83,45 @@ QStringList catEnvironment()
     return environment;
 }
 
+// The scheduler's account of some threads, summed: how long they ran and how long they
+// waited, ready to run, for a core (nanoseconds).
+struct CoreWaits {
+    qint64 ran = 0;
+    qint64 queued = 0;
+
+    void add(const CoreWaits &other)
+    {
+        ran += other.ran;
+        queued += other.queued;
+    }
+    // Of the time the threads were ready to run, the share they spent waiting for a core.
+    double waitedShare() const
+    {
+        return ran + queued > 0 ? double(queued) / double(ran + queued) : 0;
+    }
+};
+
+// One thread's account from its schedstat file (/proc/thread-self/schedstat and the like).
+CoreWaits readCoreWaits(const char *path)
+{
+    CoreWaits waits;
+    if (FILE *file = std::fopen(path, "r")) {
+        long long ran = 0, queued = 0;
+        if (std::fscanf(file, "%lld %lld", &ran, &queued) == 2)
+            waits = {ran, queued};
+        std::fclose(file);
+    }
+    return waits;
+}
+
 // The floor: cat on a pseudo terminal whose master side is read in a blocking loop and the
 // bytes thrown away; no event loop, nothing else on the thread. Seconds, or a negative value.
 // count of them at once, each read on a thread of its own: what the kernel allows several
 // terminals flooding together. Seconds until the last ended.
-double plainReaders(const TextFile &text, int count, int rows, int columns)
+double plainReaders(const TextFile &text, int count, int rows, int columns,
+                    CoreWaits *waits = nullptr)
 {
+    std::mutex waitsMutex;
     const QByteArray path = text.path.toLocal8Bit();
     struct winsize size {};
     size.ws_row = ushort(rows);
@@ -104,7 +143,7 @@ double plainReaders(const TextFile &text, int count, int rows, int columns)
         if (pid < 0)
             break;
         children.push_back(pid);
-        readers.emplace_back([master] {
+        readers.emplace_back([master, waits, &waitsMutex] {
             std::vector<char> buffer(64 * 1024);
             for (;;) {
                 const ssize_t got = ::read(master, buffer.data(), buffer.size());
@@ -112,6 +151,11 @@ double plainReaders(const TextFile &text, int count, int rows, int columns)
                     break; // EIO: cat has ended
             }
             ::close(master);
+            if (waits) {
+                const CoreWaits own = readCoreWaits("/proc/thread-self/schedstat");
+                const std::lock_guard lock(waitsMutex);
+                waits->add(own);
+            }
         });
     }
     for (std::thread &reader : readers)
@@ -161,15 +205,7 @@ struct ThreadTimes {
 
 ThreadTimes threadTimes()
 {
-    ThreadTimes times;
-    times.cpu = qint64(threadSeconds() * 1e9);
-    if (FILE *file = std::fopen("/proc/thread-self/schedstat", "r")) {
-        long long ran = 0, queued = 0;
-        if (std::fscanf(file, "%lld %lld", &ran, &queued) == 2)
-            times.queued = queued;
-        std::fclose(file);
-    }
-    return times;
+    return {qint64(threadSeconds() * 1e9), readCoreWaits("/proc/thread-self/schedstat").queued};
 }
 
 // The longest time between two ticks of a 16 ms timer on the main thread: how long the
@@ -342,6 +378,82 @@ private:
     const double m_busyBefore;
 };
 
+// The scheduler's account of the terminals' reading and parsing threads of this process
+// during a flood, sampled every 50 ms on a thread of its own (the main thread's own figures
+// are what the flood measures, and the threads end with their terminals: the last account
+// read of each is kept).
+class TerminalThreadWaits {
+public:
+    TerminalThreadWaits()
+        : m_sampler([this] {
+              std::unique_lock lock(m_mutex);
+              while (!m_stopping) {
+                  lock.unlock();
+                  sample();
+                  lock.lock();
+                  m_wake.wait_for(lock, std::chrono::milliseconds(50));
+              }
+          })
+    {
+    }
+    ~TerminalThreadWaits() { stop(); }
+    void stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        if (m_sampler.joinable())
+            m_sampler.join();
+    }
+    // Summed over the threads of that name.
+    CoreWaits of(const std::string &name) const
+    {
+        const std::lock_guard lock(m_mutex);
+        CoreWaits sum;
+        for (const auto &[tid, thread] : m_threads) {
+            if (thread.first == name)
+                sum.add(thread.second);
+        }
+        return sum;
+    }
+
+private:
+    void sample()
+    {
+        DIR *tasks = opendir("/proc/self/task");
+        if (!tasks)
+            return;
+        while (const dirent *entry = readdir(tasks)) {
+            if (entry->d_name[0] == '.')
+                continue;
+            const std::string task = std::string("/proc/self/task/") + entry->d_name;
+            char name[64] = {};
+            if (FILE *comm = std::fopen((task + "/comm").c_str(), "r")) {
+                if (!std::fgets(name, sizeof name, comm))
+                    name[0] = 0;
+                std::fclose(comm);
+            }
+            std::string thread(name);
+            if (!thread.empty() && thread.back() == '\n')
+                thread.pop_back();
+            if (thread != "pty reader" && thread != "pty consumer")
+                continue;
+            const CoreWaits waits = readCoreWaits((task + "/schedstat").c_str());
+            const std::lock_guard lock(m_mutex);
+            m_threads[std::atoi(entry->d_name)] = {thread, waits};
+        }
+        closedir(tasks);
+    }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stopping = false;
+    std::map<int, std::pair<std::string, CoreWaits>> m_threads;
+    std::thread m_sampler;
+};
+
 // What a flood of views measured: seconds until the last program ended (negative when
 // something failed), the frames a second each view drew (on average), the longest gap between
 // ticks of a 16 ms timer with the main thread's work and wait in it, the cores this process
@@ -359,6 +471,10 @@ struct Flood {
     double mainBusy = 0;
     double longestKeyMs = 0;
     double mostKeyCpuMs = 0;
+    // Of the time they were ready to run, the share the threads waited for a core.
+    double readerWaited = 0;
+    double parserWaited = 0;
+    double mainWaited = 0;
 };
 
 // Keys pressed in the views in turn during a flood, every 20 ms, a letter and a cursor key
@@ -441,7 +557,11 @@ Flood panes(int count, int rows, int columns, QString &error)
     TickGaps gaps;
     KeyPresses keys(views);
     const double mainBefore = threadSeconds();
+    const CoreWaits mainWaitsBefore = readCoreWaits("/proc/thread-self/schedstat");
+    TerminalThreadWaits helperWaits;
     loop.exec();
+    helperWaits.stop();
+    const CoreWaits mainWaitsAfter = readCoreWaits("/proc/thread-self/schedstat");
     Flood flood;
     flood.seconds = double(timer.nsecsElapsed()) / 1e9;
     flood.mainBusy = (threadSeconds() - mainBefore) / flood.seconds;
@@ -457,6 +577,11 @@ Flood panes(int count, int rows, int columns, QString &error)
     flood.mostWorkMs = double(gaps.mostCpuNs) / 1e6;
     flood.longestKeyMs = double(keys.longestNs) / 1e6;
     flood.mostKeyCpuMs = double(keys.mostCpuNs) / 1e6;
+    flood.readerWaited = helperWaits.of("pty reader").waitedShare();
+    flood.parserWaited = helperWaits.of("pty consumer").waitedShare();
+    flood.mainWaited = CoreWaits{mainWaitsAfter.ran - mainWaitsBefore.ran,
+                                 mainWaitsAfter.queued - mainWaitsBefore.queued}
+                           .waitedShare();
     return flood;
 }
 
@@ -508,7 +633,8 @@ void eightPanes(benchmark::State &state)
             return;
         }
         const MachineLoad floorLoad;
-        const double floor = plainReaders(text, Count, rows, columns);
+        CoreWaits floorWaits;
+        const double floor = plainReaders(text, Count, rows, columns, &floorWaits);
         const double floorCores = floorLoad.cores();
         const double floorOne = plainReader(text, rows, columns);
         state.counters["floor_all_MBps"] = floor > 0 ? Count * bytes / floor / 1e6 : 0;
@@ -532,6 +658,11 @@ void eightPanes(benchmark::State &state)
         state.counters["machine_cores_all"] = many.machineCores;
         // The share of the time the main thread was at work with the eight.
         state.counters["main_busy"] = many.mainBusy;
+        // How long the threads waited for a core, of the time they were ready to run.
+        state.counters["reader_waited"] = many.readerWaited;
+        state.counters["parser_waited"] = many.parserWaited;
+        state.counters["main_waited"] = many.mainWaited;
+        state.counters["floor_reader_waited"] = floorWaits.waitedShare();
     }
     state.SetBytesProcessed(state.iterations() * Count * text.bytes);
 }
@@ -686,6 +817,13 @@ int main(int argc, char **argv)
     std::printf("  the most the main thread worked between two ticks of that timer: %.1f ms (goal: "
                 "at most 16)\n",
                 summary.best(eight, "most_work_ms"));
+    std::printf("  of the time they were ready to run, the share spent waiting for a core: the "
+                "views' reading threads %.0f%%, their parsing threads %.0f%%, the main thread "
+                "%.0f%%; the plain readers %.0f%%\n",
+                100 * median(summary.values(eight, "reader_waited")),
+                100 * median(summary.values(eight, "parser_waited")),
+                100 * median(summary.values(eight, "main_waited")),
+                100 * median(summary.values(eight, "floor_reader_waited")));
     const std::vector<double> keys = summary.values(eight, "key_ms");
     std::printf("  a key pressed every 20 ms in the views in turn took the main thread at most "
                 "%.1f ms (its own work in a key at most %.2f ms)\n",
