@@ -1,21 +1,14 @@
 #include "MainThreadTicks.h"
 
+#include "ThreadClocks.h"
+
 #include <algorithm>
-#include <ctime>
 
 namespace {
 
 double ms(const QElapsedTimer &timer)
 {
     return double(timer.nsecsElapsed()) / 1e6;
-}
-
-// The processor time this thread has used, in milliseconds.
-double threadCpu()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
 } // namespace
@@ -29,12 +22,12 @@ MainThreadTicks::MainThreadTicks()
         m_longest = std::max(m_longest, gap);
         m_late += gap > LateMs ? 1 : 0;
         m_since.start();
-        const double cpu = threadCpu();
+        const double cpu = threadCpuMs();
         m_busiest = std::max(m_busiest, cpu - m_cpuSince);
         m_cpuSince = cpu;
     });
     m_since.start();
-    m_cpuSince = threadCpu();
+    m_cpuSince = threadCpuMs();
     m_timer.start();
 }
 
@@ -45,7 +38,7 @@ double MainThreadTicks::longest() const
 
 double MainThreadTicks::busiest() const
 {
-    return std::max(m_busiest, threadCpu() - m_cpuSince);
+    return std::max(m_busiest, threadCpuMs() - m_cpuSince);
 }
 
 int MainThreadTicks::late() const

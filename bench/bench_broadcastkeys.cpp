@@ -1,4 +1,5 @@
 #include "BenchSummary.h"
+#include "ThreadClocks.h"
 #include "model/HostStore.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -95,29 +95,6 @@ private:
     std::unique_ptr<BroadcastKeys> m_keys;
 };
 
-// The calling thread's CPU time and the time it waited, ready, for a core (the scheduler's run
-// queue), in microseconds: a key that took long while the thread did little was kept from
-// its core by other work on a busy machine.
-struct ThreadTimes {
-    double cpuUs = 0;
-    double queuedUs = 0;
-};
-
-ThreadTimes threadTimes()
-{
-    ThreadTimes times;
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    times.cpuUs = double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
-    if (FILE *file = std::fopen("/proc/thread-self/schedstat", "r")) {
-        long long ran = 0, queued = 0;
-        if (std::fscanf(file, "%lld %lld", &ran, &queued) == 2)
-            times.queuedUs = double(queued) / 1e3;
-        std::fclose(file);
-    }
-    return times;
-}
-
 void relayOneKey(benchmark::State &state)
 {
     const int atPrompt = int(state.range(0));
@@ -130,20 +107,20 @@ void relayOneKey(benchmark::State &state)
     QuillmereTerminalView *source = window.source();
     std::vector<double> times;
     double worst = -1;
-    ThreadTimes worstTimes;
+    CoreWaits worstTimes;
     for (auto _ : state) {
         QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-        const ThreadTimes before = threadTimes();
+        const CoreWaits before = ownCoreWaits();
         QElapsedTimer timer;
         timer.start();
         QApplication::sendEvent(source, &key);
         const double seconds = double(timer.nsecsElapsed()) / 1e9;
-        const ThreadTimes after = threadTimes();
+        const CoreWaits after = ownCoreWaits();
         state.SetIterationTime(seconds);
         times.push_back(seconds * 1e6);
         if (times.back() > worst) {
             worst = times.back();
-            worstTimes = {after.cpuUs - before.cpuUs, after.queuedUs - before.queuedUs};
+            worstTimes = after.since(before);
         }
         // The programs read what they were sent, outside the measured time.
         QCoreApplication::processEvents();
@@ -154,8 +131,8 @@ void relayOneKey(benchmark::State &state)
     state.counters["p99_us"] = times[times.size() * 99 / 100];
     state.counters["worst_us"] = times.back();
     // Of the slowest key: the main thread's work, and its wait for a core.
-    state.counters["worst_cpu_us"] = worstTimes.cpuUs;
-    state.counters["worst_queued_us"] = worstTimes.queuedUs;
+    state.counters["worst_cpu_us"] = double(worstTimes.ran) / 1e3;
+    state.counters["worst_queued_us"] = double(worstTimes.queued) / 1e3;
 }
 
 } // namespace

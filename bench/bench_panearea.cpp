@@ -1,4 +1,5 @@
 #include "BenchSummary.h"
+#include "ThreadClocks.h"
 #include "files/WindowFiles.h"
 #include "model/HostStore.h"
 #include "model/Session.h"
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -55,15 +55,6 @@ struct Edits {
     std::vector<double> panesPainted;
     std::vector<double> wholeMs;
 };
-
-// The time this thread has been at work: an edit that takes long while the thread did little
-// was kept waiting (by the system, or for another thread).
-double threadCpuMs()
-{
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return double(time.tv_sec) * 1e3 + double(time.tv_nsec) / 1e6;
-}
 
 // The window the pane area fills; it tells when its repaint of what an edit changed is done.
 class Window : public QWidget {

@@ -1,6 +1,7 @@
 #include "BenchSummary.h"
 #include "MainThreadTicks.h"
 #include "MixedStream.h"
+#include "ThreadClocks.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/TerminalView.h"
 
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <utility>
 
@@ -26,13 +26,6 @@
 // large costs on the platform. Run with QT_QPA_PLATFORM=xcb and DISPLAY set (an Xvfb server,
 // say) for a real X window.
 namespace {
-
-double threadMs()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
 
 // The paints of one window: the first one's time and CPU time, and how many came.
 struct Paints {
@@ -58,12 +51,12 @@ struct Paints {
     {
         QElapsedTimer took;
         took.start();
-        const double cpu = threadMs();
+        const double cpu = threadCpuMs();
         paint();
         const double ms = double(took.nsecsElapsed()) / 1e6;
         if (count++ == 0) {
             firstMs = ms;
-            firstCpuMs = threadMs() - cpu;
+            firstCpuMs = threadCpuMs() - cpu;
         } else {
             longestLaterMs = std::max(longestLaterMs, ms);
         }

@@ -1,5 +1,6 @@
 #include "BenchSummary.h"
 #include "MixedStream.h"
+#include "ThreadClocks.h"
 #include "platform/PtyProcess.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/TerminalView.h"
@@ -23,7 +24,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
-#include <ctime>
 #include <dirent.h>
 #include <map>
 #include <memory>
@@ -83,37 +83,6 @@ QStringList catEnvironment()
     return environment;
 }
 
-// The scheduler's account of some threads, summed: how long they ran and how long they
-// waited, ready to run, for a core (nanoseconds).
-struct CoreWaits {
-    qint64 ran = 0;
-    qint64 queued = 0;
-
-    void add(const CoreWaits &other)
-    {
-        ran += other.ran;
-        queued += other.queued;
-    }
-    // Of the time the threads were ready to run, the share they spent waiting for a core.
-    double waitedShare() const
-    {
-        return ran + queued > 0 ? double(queued) / double(ran + queued) : 0;
-    }
-};
-
-// One thread's account from its schedstat file (/proc/thread-self/schedstat and the like).
-CoreWaits readCoreWaits(const char *path)
-{
-    CoreWaits waits;
-    if (FILE *file = std::fopen(path, "r")) {
-        long long ran = 0, queued = 0;
-        if (std::fscanf(file, "%lld %lld", &ran, &queued) == 2)
-            waits = {ran, queued};
-        std::fclose(file);
-    }
-    return waits;
-}
-
 // The floor: cat on a pseudo terminal whose master side is read in a blocking loop and the
 // bytes thrown away; no event loop, nothing else on the thread. Seconds, or a negative value.
 // count of them at once, each read on a thread of its own: what the kernel allows several
@@ -152,7 +121,7 @@ double plainReaders(const TextFile &text, int count, int rows, int columns,
             }
             ::close(master);
             if (waits) {
-                const CoreWaits own = readCoreWaits("/proc/thread-self/schedstat");
+                const CoreWaits own = ownCoreWaits();
                 const std::lock_guard lock(waitsMutex);
                 waits->add(own);
             }
@@ -187,27 +156,6 @@ protected:
     }
 };
 
-// CPU time of the calling thread.
-double threadSeconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-// The calling thread's CPU time, and the time it waited, ready, for a core (the scheduler's
-// run queue; the kernel adds to it when the thread gets a core, so it is up to date while the
-// thread runs), in nanoseconds.
-struct ThreadTimes {
-    qint64 cpu = 0;
-    qint64 queued = 0;
-};
-
-ThreadTimes threadTimes()
-{
-    return {qint64(threadSeconds() * 1e9), readCoreWaits("/proc/thread-self/schedstat").queued};
-}
-
 // The longest time between two ticks of a 16 ms timer on the main thread: how long the
 // thread was busy at a time, plus the 16 ms. Of that gap, how much the thread itself worked
 // and how long it waited, ready, for a core.
@@ -218,14 +166,14 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(16);
         QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            const ThreadTimes now = threadTimes();
+            const CoreWaits now = ownCoreWaits();
             if (m_sinceTick.isValid() && m_sinceTick.nsecsElapsed() > longestNs) {
                 longestNs = m_sinceTick.nsecsElapsed();
-                longestCpuNs = now.cpu - m_last.cpu;
+                longestCpuNs = now.ran - m_last.ran;
                 longestQueuedNs = now.queued - m_last.queued;
             }
             if (m_sinceTick.isValid())
-                mostCpuNs = std::max(mostCpuNs, now.cpu - m_last.cpu);
+                mostCpuNs = std::max(mostCpuNs, now.ran - m_last.ran);
             m_last = now;
             m_sinceTick.start();
         });
@@ -241,7 +189,7 @@ public:
 private:
     QTimer m_timer;
     QElapsedTimer m_sinceTick;
-    ThreadTimes m_last;
+    CoreWaits m_last;
 };
 
 // A view that times its own paints: the longest one, the most CPU time one took (on a busy
@@ -258,9 +206,9 @@ protected:
     {
         QElapsedTimer took;
         took.start();
-        const double cpuBefore = threadSeconds();
+        const double cpuBefore = threadCpuMs();
         TerminalView::paintEvent(event);
-        mostPaintCpuNs = std::max(mostPaintCpuNs, qint64((threadSeconds() - cpuBefore) * 1e9));
+        mostPaintCpuNs = std::max(mostPaintCpuNs, qint64((threadCpuMs() - cpuBefore) * 1e6));
         longestPaintNs = std::max(longestPaintNs, took.nsecsElapsed());
         ++frames;
     }
@@ -313,10 +261,10 @@ ViewRun terminalView(const TextFile &text, int rows, int columns, QString &error
         error = session.errorString();
         return {};
     }
-    const double cpuBefore = threadSeconds();
+    const double cpuBefore = threadCpuMs();
     TickGaps gaps;
     loop.exec();
-    const double cpu = threadSeconds() - cpuBefore;
+    const double cpu = (threadCpuMs() - cpuBefore) / 1e3;
     if (view.emulator()->rows() != rows || view.emulator()->columns() != columns) {
         error = QStringLiteral("the view has %1x%2")
                     .arg(view.emulator()->rows())
@@ -490,10 +438,10 @@ public:
                             letter ? QStringLiteral("x") : QString());
             QElapsedTimer took;
             took.start();
-            const double cpuBefore = threadSeconds();
+            const double cpuBefore = threadCpuMs();
             QCoreApplication::sendEvent(views[m_next++ % views.size()], &press);
             longestNs = std::max(longestNs, took.nsecsElapsed());
-            mostCpuNs = std::max(mostCpuNs, qint64((threadSeconds() - cpuBefore) * 1e9));
+            mostCpuNs = std::max(mostCpuNs, qint64((threadCpuMs() - cpuBefore) * 1e6));
         });
         m_timer.start(20);
     }
@@ -556,15 +504,14 @@ Flood panes(int count, int rows, int columns, QString &error)
     // From here on only output comes in: the programs' start is not counted.
     TickGaps gaps;
     KeyPresses keys(views);
-    const double mainBefore = threadSeconds();
-    const CoreWaits mainWaitsBefore = readCoreWaits("/proc/thread-self/schedstat");
+    const CoreWaits mainBefore = ownCoreWaits();
     TerminalThreadWaits helperWaits;
     loop.exec();
     helperWaits.stop();
-    const CoreWaits mainWaitsAfter = readCoreWaits("/proc/thread-self/schedstat");
+    const CoreWaits main = ownCoreWaits().since(mainBefore);
     Flood flood;
     flood.seconds = double(timer.nsecsElapsed()) / 1e9;
-    flood.mainBusy = (threadSeconds() - mainBefore) / flood.seconds;
+    flood.mainBusy = double(main.ran) / 1e9 / flood.seconds;
     flood.cores = (processSeconds() - cpuBefore) / flood.seconds;
     flood.machineCores = machine.cores();
     int frames = 0;
@@ -579,9 +526,7 @@ Flood panes(int count, int rows, int columns, QString &error)
     flood.mostKeyCpuMs = double(keys.mostCpuNs) / 1e6;
     flood.readerWaited = helperWaits.of("pty reader").waitedShare();
     flood.parserWaited = helperWaits.of("pty consumer").waitedShare();
-    flood.mainWaited = CoreWaits{mainWaitsAfter.ran - mainWaitsBefore.ran,
-                                 mainWaitsAfter.queued - mainWaitsBefore.queued}
-                           .waitedShare();
+    flood.mainWaited = main.waitedShare();
     return flood;
 }
 

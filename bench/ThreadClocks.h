@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QtGlobal>
+
+// What the scheduler counts for threads: the processor time they used and how long they
+// waited, ready to run, for a core. On a busy machine a step that took long while its thread
+// did little was kept from a core by other work.
+
+// The processor time the calling thread has used, in milliseconds.
+double threadCpuMs();
+
+// Processor time and time waiting for a core, in nanoseconds; summed over threads by add().
+struct CoreWaits {
+    qint64 ran = 0;
+    qint64 queued = 0;
+
+    void add(const CoreWaits &other)
+    {
+        ran += other.ran;
+        queued += other.queued;
+    }
+    CoreWaits since(const CoreWaits &before) const
+    {
+        return {ran - before.ran, queued - before.queued};
+    }
+    // Of the time the threads were ready to run, the share they spent waiting for a core.
+    double waitedShare() const
+    {
+        return ran + queued > 0 ? double(queued) / double(ran + queued) : 0;
+    }
+};
+
+// One thread's account from its schedstat file (/proc/self/task/<id>/schedstat); zero when it
+// cannot be read (the thread has ended).
+CoreWaits readCoreWaits(const char *schedstat);
+
+// The calling thread's so far: its processor time from its own clock, up to date while it
+// runs, and its waits (which the kernel adds to each time the thread gets a core).
+CoreWaits ownCoreWaits();
