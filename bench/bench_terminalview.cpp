@@ -86,7 +86,8 @@ QStringList catEnvironment()
 // The floor: cat on a pseudo terminal whose master side is read in a blocking loop and the
 // bytes thrown away; no event loop, nothing else on the thread. Seconds, or a negative value.
 // count of them at once, each read on a thread of its own: what the kernel allows several
-// terminals flooding together. Seconds until the last ended.
+// terminals flooding together. Seconds until the last ended. waits, when given, gets the
+// readers' processor time and waits for a core, summed.
 double plainReaders(const TextFile &text, int count, int rows, int columns,
                     CoreWaits *waits = nullptr)
 {
