@@ -1,10 +1,10 @@
+#include "platform/EpochSeconds.h"
 #include "sync/SyncPlan.h"
 
 #include <QStringView>
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <limits>
 #include <string_view>
 
@@ -70,9 +70,9 @@ std::optional<qint64> milliseconds(QStringView text)
     } else {
         seconds = text.toDouble(&ok);
     }
-    if (!ok || !std::isfinite(seconds) || std::fabs(seconds) > 1e14)
+    if (!ok)
         return std::nullopt;
-    return qint64(std::llround(seconds * 1000.0));
+    return EpochSeconds::milliseconds(seconds);
 }
 
 // isInside() of a view.
