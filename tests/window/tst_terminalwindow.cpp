@@ -169,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(w->terminalLayer()->place(), Split::Place::After);
         QVERIFY(w->terminalLayer()->sidePart()->isVisible());
         const qint64 pid = sessionOf(pane)->pid();
-        QuillmereTerminalView *view = QuillmereTerminalView::of(pane.ref->session());
+        QuillmereTerminalView *view = w->paneArea()->terminalView(pane.id);
         QVERIFY(view);
         QTRY_VERIFY(view->isVisible());
 
@@ -510,7 +510,7 @@ private Q_SLOTS:
         w->show();
         const Pane pane = w->panes().current();
         QTRY_VERIFY_WITH_TIMEOUT(running(pane), 10000);
-        QuillmereTerminalView *view = QuillmereTerminalView::of(pane.ref->session());
+        QuillmereTerminalView *view = w->paneArea()->terminalView(pane.id);
         // The test user's plain sh prompt: "$ ", no user shown.
         QTRY_VERIFY_WITH_TIMEOUT(view->emulator()->exportText().contains('$'), 10000);
         w->readPromptUser();
@@ -604,7 +604,7 @@ private Q_SLOTS:
         QCOMPARE(frameA->tabs()->count(), 1);
         QVERIFY(running(pane));
         QCOMPARE(sessionOf(pane)->pid(), pid);
-        QCOMPARE(QuillmereTerminalView::of(b->panes().current().ref->session())->window(), frameB);
+        QCOMPARE(b->paneArea()->terminalView(b->panes().current().id)->window(), frameB);
     }
 
     // A notification from a pane in a background tab brings that tab forward when clicked.
@@ -636,15 +636,15 @@ private Q_SLOTS:
         w->panes().split(false, std::nullopt, false);
         const Pane second = w->panes().current();
         QVERIFY(second.id != first.id);
-        QTRY_VERIFY(QuillmereTerminalView::of(first.ref->session()) &&
-                    QuillmereTerminalView::of(second.ref->session()));
+        QTRY_VERIFY(w->paneArea()->terminalView(first.id) &&
+                    w->paneArea()->terminalView(second.id));
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         // The new pane of a split takes the keyboard.
-        QTRY_VERIFY(QuillmereTerminalView::of(second.ref->session())->hasFocus());
-        QuillmereTerminalView::of(first.ref->session())->setFocus();
+        QTRY_VERIFY(w->paneArea()->terminalView(second.id)->hasFocus());
+        w->paneArea()->terminalView(first.id)->setFocus();
         QTRY_COMPARE(w->panes().focused(), first.id);
-        QuillmereTerminalView::of(second.ref->session())->setFocus();
+        w->paneArea()->terminalView(second.id)->setFocus();
         QTRY_COMPARE(w->panes().focused(), second.id);
     }
 

@@ -1,10 +1,8 @@
 #pragma once
 
 #include "terminal/ui/TerminalView.h"
+#include "terminal/ui/TypingAlong.h"
 
-#include <QPointer>
-
-class BroadcastGroup;
 class Defaults;
 
 // The application's terminal view: a paste guard (several lines ask first; a paste goes along
@@ -21,11 +19,8 @@ public:
                           QWidget *parent = nullptr);
     ~QuillmereTerminalView() override;
 
-    // The view that draws session (the one made last); none when none does.
-    static QuillmereTerminalView *of(const TerminalSession *session);
-
-    // The group of panes a paste goes to as well while it is active (none: only this one).
-    void setBroadcastGroup(BroadcastGroup *group);
+    // The views of the window's other panes a paste goes to as well (none: only this one).
+    void setTypingAlong(const TypingAlong &along);
 
     bool hiddenBehindFiles() const { return m_hiddenBehindFiles; }
     void setHiddenBehindFiles(bool hidden);
@@ -45,6 +40,6 @@ protected:
 
 private:
     const Defaults &m_settings;
-    QPointer<BroadcastGroup> m_group;
+    TypingAlong m_along;
     bool m_hiddenBehindFiles = false;
 };

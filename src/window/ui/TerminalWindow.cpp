@@ -121,7 +121,7 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
           },
           this)),
       m_state(new WindowState(*m_panes, WindowState::opening(session, settings), this)),
-      m_fill(new PasswordFill(store, settings, this)),
+      m_fill(new PasswordFill(store, settings, areaViews(), this)),
       m_fillView(new PasswordFillView(m_fill, this)), m_shownView(m_state->view()),
       m_terminalShown(m_shownView != ViewMode::Files),
       m_appDark(SchemePalette::isDark(QGuiApplication::palette())), m_toolBar(new QToolBar(this)),
@@ -151,7 +151,7 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
 
     m_fill->setFocused([this] { return m_panes->current().ref; });
     // Watches while the panes type into all panes (and stops when they stop, one pane left).
-    m_keys = new BroadcastKeys(m_panes->broadcastGroup(), this);
+    m_keys = new BroadcastKeys(m_panes->broadcastGroup(), areaViews(), this);
 
     connect(m_panes, &WindowPanes::paneEnding, this, [](const Pane &pane) {
         if (pane.ref)
@@ -433,6 +433,13 @@ FileSide *TerminalWindow::newFileSide(bool besideTerminal)
     return new FileSide(besideTerminal ? FileSide::Kind::BesideTerminal
                                        : FileSide::Kind::InPlaceOfTerminal,
                         *m_files, m_settings, std::move(inputs));
+}
+
+TerminalViews::ViewOfSession TerminalWindow::areaViews()
+{
+    return [this](const TerminalSession *session) {
+        return m_area ? m_area->terminalView(session) : nullptr;
+    };
 }
 
 std::optional<QString> TerminalWindow::terminalUser() const

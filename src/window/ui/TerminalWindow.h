@@ -4,6 +4,7 @@
 #include "model/Session.h"
 #include "terminal/WindowObservers.h"
 #include "terminal/WindowState.h"
+#include "terminal/ui/TerminalViews.h"
 #include "window/ui/FocusedTerminal.h"
 
 #include <QHash>
@@ -142,6 +143,9 @@ private:
     // The file panels take the terminal's user of the moment.
     void terminalUserChanged();
     FileSide *newFileSide(bool besideTerminal);
+    // The views of the panes' area (none before the terminal was first shown), for what types
+    // into the panes.
+    TerminalViews::ViewOfSession areaViews();
     void teardown();
 
     Session m_session;
