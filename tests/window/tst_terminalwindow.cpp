@@ -25,6 +25,7 @@
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
+#include "window/PromptUserWatcher.h"
 #include "window/ui/FocusedTerminal.h"
 #include "window/ui/TerminalWindow.h"
 
@@ -513,19 +514,19 @@ private Q_SLOTS:
         QuillmereTerminalView *view = w->paneArea()->terminalView(pane.id);
         // The test user's plain sh prompt: "$ ", no user shown.
         QTRY_VERIFY_WITH_TIMEOUT(view->emulator()->exportText().contains('$'), 10000);
-        w->readPromptUser();
+        w->promptUserWatcher().read();
         QTRY_VERIFY(w->state().promptUsers().contains(pane.id));
         QCOMPARE(w->state().promptUsers().value(pane.id), QString());
 
         w->state().setView(ViewMode::Terminal);
         pane.ref->session()->send(QStringLiteral("PS1='me@box:~$ '\n"));
         QTest::qWait(300);
-        w->readPromptUser();
+        w->promptUserWatcher().read();
         QCOMPARE(w->state().promptUsers().value(pane.id), QString()); // not read in "terminal"
         w->state().setView(ViewMode::TerminalAndFiles);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (w->readPromptUser(), w->state().promptUsers().value(pane.id) == QLatin1String("me")),
-            10000);
+        QTRY_VERIFY_WITH_TIMEOUT((w->promptUserWatcher().read(),
+                                  w->state().promptUsers().value(pane.id) == QLatin1String("me")),
+                                 10000);
     }
 
     // The user notice follows the terminal as its prompt changes (su, sudo -i, exit) and as
@@ -547,7 +548,8 @@ private Q_SLOTS:
         // Becoming root: the prompt says so and the notice appears in the same panel.
         first.ref->session()->send(QStringLiteral("PS1='root@box:~# '\n"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            (w->readPromptUser(), w->state().promptUsers().value(first.id) == "root"), 10000);
+            (w->promptUserWatcher().read(), w->state().promptUsers().value(first.id) == "root"),
+            10000);
         QCOMPARE(w->besidePanel(), panel);
         QVERIFY(notice->isVisibleTo(panel));
         QCOMPARE(notice->text(),
@@ -569,7 +571,8 @@ private Q_SLOTS:
         // Back to the files' own user: the notice goes.
         first.ref->session()->send(QStringLiteral("PS1='%1@box:~$ '\n").arg(files));
         QTRY_VERIFY_WITH_TIMEOUT(
-            (w->readPromptUser(), w->state().promptUsers().value(first.id) == files), 10000);
+            (w->promptUserWatcher().read(), w->state().promptUsers().value(first.id) == files),
+            10000);
         QVERIFY(!notice->isVisibleTo(panel));
     }
 
