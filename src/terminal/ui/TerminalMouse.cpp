@@ -43,16 +43,22 @@ bool TerminalMouse::reportsTo(Qt::KeyboardModifiers modifiers) const
                               : m_view.m_presenter.frame().mouseReported();
 }
 
+bool TerminalMouse::reportButton(const QMouseEvent *event, bool pressed)
+{
+    const int button = buttonNumber(event->button());
+    if (!button || !reportsTo(event->modifiers()))
+        return false;
+    const QPoint cell = m_view.cellAt(event->position());
+    m_view.session()->mouseButton(button, pressed, cell.y(), cell.x(), event->modifiers());
+    return true;
+}
+
 void TerminalMouse::press(QMouseEvent *event)
 {
     m_view.setFocus(Qt::MouseFocusReason);
     const QPointF at = event->position();
-    if (reportsTo(event->modifiers()) && buttonNumber(event->button())) {
-        const QPoint cell = m_view.cellAt(at);
-        m_view.session()->mouseButton(buttonNumber(event->button()), true, cell.y(), cell.x(),
-                                      event->modifiers());
+    if (reportButton(event, true))
         return;
-    }
     if (event->button() == Qt::MiddleButton) {
         m_view.pasteText(QGuiApplication::clipboard()->text(QClipboard::Selection));
         return;
@@ -114,12 +120,8 @@ void TerminalMouse::move(QMouseEvent *event)
 void TerminalMouse::release(QMouseEvent *event)
 {
     const QPointF at = event->position();
-    if (reportsTo(event->modifiers()) && buttonNumber(event->button())) {
-        const QPoint cell = m_view.cellAt(at);
-        m_view.session()->mouseButton(buttonNumber(event->button()), false, cell.y(), cell.x(),
-                                      event->modifiers());
+    if (reportButton(event, false))
         return;
-    }
     if (event->button() != Qt::LeftButton || !m_selecting)
         return;
     m_selecting = false;

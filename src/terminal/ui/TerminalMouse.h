@@ -34,6 +34,9 @@ public:
     void rest(const QHelpEvent &help);
 
 private:
+    // Reports a press or release of event's button to the program when the mouse goes there.
+    bool reportButton(const QMouseEvent *event, bool pressed);
+
     TerminalView &m_view;
     bool m_reporting = true;
     bool m_selecting = false;
