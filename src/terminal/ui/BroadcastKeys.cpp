@@ -88,7 +88,7 @@ void BroadcastKeys::relay(QuillmereTerminalView *source, QEvent *event)
     // A pane left out, or one of another window, keeps its keys to itself. A key typed at a
     // password prompt goes only to the panes at one, and any other key only to the panes that
     // are not: a password never lands on a command line, nor a command at a prompt.
-    const QList<QuillmereTerminalView *> along = m_along.views(source);
+    const QList<QuillmereTerminalView *> along = m_along.views(source->session());
     const QScopedValueRollback guard(relaying, true);
     for (QuillmereTerminalView *target : along) {
         if (target == source)

@@ -6,12 +6,17 @@
 #include <QString>
 #include <optional>
 
+class FramePresenter;
 class QPointF;
-class TerminalView;
+class QWidget;
+class TerminalEmulator;
+class TerminalRowPainter;
+class TerminalSession;
 
-// The links of a TerminalView under the pointer: the one at a point of the view, as the link
-// mode finds them (TerminalLinks), whether a click opens it, and opening it as LinkPolicy
-// allows. Part of the view, which it reads; main thread only.
+// The links of a terminal view under the pointer: the one at a point of the view, as the link
+// mode finds them (TerminalLinks) in the lines the view shows, whether a click opens it, and
+// opening it as LinkPolicy allows. The view, its session, what it shows and its cells must
+// outlive it; main thread only.
 class ClickableLinks {
 public:
     using Mode = TerminalLinks::Mode;
@@ -24,7 +29,8 @@ public:
         QRect area;       // its cells on the clicked row
     };
 
-    explicit ClickableLinks(TerminalView &view);
+    ClickableLinks(QWidget &view, TerminalSession &session, const FramePresenter &shown,
+                   const TerminalRowPainter &cells);
 
     void setMode(Mode mode) { m_mode = mode; }
     Mode mode() const { return m_mode; }
@@ -40,7 +46,11 @@ public:
     void open(const Link &link);
 
 private:
-    TerminalView &m_view;
+    QWidget &m_view;
+    TerminalSession &m_session;
+    const TerminalEmulator &m_emulator; // read under the session's lock
+    const FramePresenter &m_shown;
+    const TerminalRowPainter &m_cells;
     Mode m_mode = Mode::Detect;
     Highlight m_highlight = Highlight::Modifier;
 };

@@ -3,14 +3,20 @@
 #include "terminal/ScreenMove.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/FrameClock.h"
-#include "terminal/ui/TerminalView.h"
+#include "terminal/ui/TerminalColors.h"
+#include "terminal/ui/TerminalRowPainter.h"
+#include "terminal/ui/TerminalScrollBar.h"
+#include "vt/TerminalEmulator.h"
 
 #include <QBackingStore>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
+#include <QWidget>
+#include <limits>
 
 namespace {
 
@@ -20,7 +26,89 @@ constexpr int CellsPerBand = 3000;
 
 } // namespace
 
-FramePresenter::FramePresenter(TerminalView &view) : m_view(view) {}
+FramePresenter::FramePresenter(QWidget &view, TerminalSession &session,
+                               const TerminalSelection &selection, TerminalRowPainter &cells,
+                               const TerminalColors &colors, TerminalScrollBar &scrollBar)
+    : m_view(view), m_session(session), m_emulator(*session.emulator().get()),
+      m_selection(selection), m_cells(cells), m_colors(colors), m_scrollBar(scrollBar)
+{
+}
+
+// --- the lines shown ----------------------------------------------------------------------
+
+void FramePresenter::pinTop(qint64 top, qint64 live)
+{
+    if (top >= live)
+        m_pinnedTop.reset();
+    else
+        m_pinnedTop = top;
+}
+
+qint64 FramePresenter::topLine() const
+{
+    const qint64 live = m_emulator.screenTop();
+    if (!m_pinnedTop)
+        return live;
+    return qBound(m_emulator.firstLine(), *m_pinnedTop, live);
+}
+
+int FramePresenter::scrolledBack() const
+{
+    const TerminalSession::Lock locked = m_session.lock();
+    return int(m_emulator.screenTop() - topLine());
+}
+
+// The lines the view can show, from the scrollback's first to the live screen's: as they are
+// now when the parser is not at work, else as the shown copy has them (scrolling never waits
+// for the parser).
+std::pair<qint64, qint64> FramePresenter::scrollRange() const
+{
+    const TerminalSession::Lock locked = m_session.tryLock();
+    if (locked.owns_lock())
+        return {m_emulator.firstLine(), m_emulator.screenTop()};
+    return {m_frame.firstLine(), m_frame.screenTop()};
+}
+
+void FramePresenter::scrollBack(int lines)
+{
+    const auto [first, live] = scrollRange();
+    const qint64 top = m_pinnedTop ? qBound(first, *m_pinnedTop, live) : live;
+    pinTop(qBound(first, top - lines, live), live);
+    revealScrollBar();
+    redrawAll();
+}
+
+void FramePresenter::stayBack(int back)
+{
+    if (m_pinnedTop)
+        m_pinnedTop = qMax(m_emulator.firstLine(), m_emulator.screenTop() - back);
+}
+
+void FramePresenter::revealScrollBar()
+{
+    if (const auto [first, live] = scrollRange(); first >= live)
+        return;
+    m_scrollBar.reveal();
+}
+
+QPoint FramePresenter::cellAt(const QPointF &position) const
+{
+    return {int(position.x()) / m_cells.cellWidth(), int(position.y()) / m_cells.cellHeight()};
+}
+
+TerminalPoint FramePresenter::pointAt(const QPointF &position) const
+{
+    const int row = qBound(0, int(position.y()) / m_cells.cellHeight(), m_emulator.rows() - 1);
+    const int column = qBound(0, int(position.x()) / m_cells.cellWidth(), m_emulator.columns());
+    return {topLine() + row, column};
+}
+
+// --- frames -----------------------------------------------------------------------------------
+
+void FramePresenter::flash(int ms)
+{
+    m_flashUntil = QDateTime::currentMSecsSinceEpoch() + ms;
+}
 
 // The screen is drawn at the display's frames, however often output comes.
 void FramePresenter::scheduleRepaint()
@@ -55,7 +143,7 @@ void FramePresenter::refresh()
         std::exchange(m_copyReady, false) && m_nextFrame.generation() > m_frame.generation();
     if (presented)
         present();
-    if (m_view.session()->generation() == m_frame.generation())
+    if (m_session.generation() == m_frame.generation())
         return;
     if (!copyScreen(m_nextFrame))
         return; // the parser makes it (frameReady)
@@ -70,7 +158,7 @@ void FramePresenter::refresh()
 
 void FramePresenter::frameReady()
 {
-    if (!m_view.session()->takeFrame(m_nextFrame))
+    if (!m_session.takeFrame(m_nextFrame))
         return;
     const ScreenCopy *made = &m_nextFrame;
     if (!m_frameStale) {
@@ -86,9 +174,8 @@ void FramePresenter::frameReady()
         made = &m_frame;
     }
     // Made for where the view was before it scrolled again: once more from where it is.
-    const std::optional<qint64> &pinnedTop = m_view.m_pinnedTop;
-    const qint64 wanted =
-        pinnedTop ? qBound(made->firstLine(), *pinnedTop, made->screenTop()) : made->screenTop();
+    const qint64 wanted = m_pinnedTop ? qBound(made->firstLine(), *m_pinnedTop, made->screenTop())
+                                      : made->screenTop();
     if (made->top() != wanted)
         redrawAll();
 }
@@ -134,7 +221,7 @@ void FramePresenter::present()
 void FramePresenter::updateRows(const QList<bool> &rows)
 {
     m_unpainted.clear();
-    const int cellHeight = m_view.m_painter.cellHeight();
+    const int cellHeight = m_cells.cellHeight();
     // Neighbouring rows go as one rectangle.
     for (int i = 0; i < int(rows.size());) {
         if (!rows[i]) {
@@ -151,29 +238,31 @@ void FramePresenter::updateRows(const QList<bool> &rows)
     }
 }
 
-// Pixels can only be moved where the view paints every one of them itself (see
-// TerminalView::paintsEveryPixel).
+// Pixels can only be moved where the view paints every one of them itself: not through a
+// translucent background, nor while the bell flashes.
 bool FramePresenter::canMoveRows() const
 {
     return m_view.isVisible() && m_view.updatesEnabled() && m_unpainted.isEmpty() &&
-           m_view.paintsEveryPixel() && m_nextFrame.rows() == m_frame.rows() &&
-           m_frame.rows() * m_view.m_painter.cellHeight() <= m_view.height();
+           m_colors.background().alpha() == 255 && m_colors.foreground().alpha() == 255 &&
+           QDateTime::currentMSecsSinceEpoch() >= m_flashUntil + 20 &&
+           m_nextFrame.rows() == m_frame.rows() &&
+           m_frame.rows() * m_cells.cellHeight() <= m_view.height();
 }
 
 void FramePresenter::moveRows(QList<bool> &dirty)
 {
-    const TerminalSelection &selection = m_view.m_selection;
     std::optional<std::pair<qint64, qint64>> selected;
-    if (!selection.isEmpty())
-        selected = std::pair(selection.start().line, selection.end().line);
+    if (!m_selection.isEmpty())
+        selected = std::pair(m_selection.start().line, m_selection.end().line);
     const ScreenMove move = ScreenMove::find(m_nextFrame, m_frame, selected);
     if (move.isEmpty())
         return;
-    const int cellHeight = m_view.m_painter.cellHeight();
+    const int cellHeight = m_cells.cellHeight();
     const int top = qMin(move.first, move.first + move.shift);
     const int bottom = qMax(move.last, move.last + move.shift) + 1;
-    m_view.scroll(0, -move.shift * cellHeight,
-                  QRect(0, top * cellHeight, m_view.drawnWidth(), (bottom - top) * cellHeight));
+    m_view.scroll(
+        0, -move.shift * cellHeight,
+        QRect(0, top * cellHeight, m_scrollBar.drawnWidth(), (bottom - top) * cellHeight));
     // The moved rows keep their pixels, but for the outermost two: what the rows beside them
     // show may reach into them. The rows the move uncovers are drawn anew.
     for (int row = move.first + 1; row < move.last; ++row)
@@ -202,20 +291,22 @@ void FramePresenter::redrawAll()
 // and frameReady brings the copy.
 bool FramePresenter::copyScreen(ScreenCopy &frame)
 {
-    return m_view.session()->copyScreen(frame, m_view.m_pinnedTop);
+    return m_session.copyScreen(frame, m_pinnedTop);
 }
 
 // What goes with a new copy: the selection's look and the scroll bar follow it.
 void FramePresenter::adopt()
 {
     m_frameStale = false;
-    const TerminalSelection &selection = m_view.m_selection;
-    m_frameHasSelection = !selection.isEmpty() && selection.start().line >= m_frame.firstLine() &&
-                          selection.end().line <= m_frame.endLine();
-    m_view.syncScrollBar();
+    m_frameHasSelection = !m_selection.isEmpty() &&
+                          m_selection.start().line >= m_frame.firstLine() &&
+                          m_selection.end().line <= m_frame.endLine();
+    m_scrollBar.follow(m_frame);
 }
 
-void FramePresenter::paint(const QRegion &region)
+// --- painting ---------------------------------------------------------------------------------
+
+void FramePresenter::paint(const QRegion &region, const Cursor &cursor)
 {
     // A paint of the whole view shows the screen as it is now (a grab, a new window), or the
     // last copy until the parser's comes; one of some rows shows the copy those rows were
@@ -223,9 +314,10 @@ void FramePresenter::paint(const QRegion &region)
     // Whole by its region, not its bounding rectangle: Qt gathers the rows asked for in one
     // paint, and rows far apart (the top and the bottom one) span the view with the rows
     // between them left out.
-    const bool whole = (QRegion(0, 0, m_view.drawnWidth(), m_view.height()) - region).isEmpty();
+    const bool whole =
+        (QRegion(0, 0, m_scrollBar.drawnWidth(), m_view.height()) - region).isEmpty();
     const bool copied =
-        (m_frameStale || (whole && m_view.session()->generation() != m_frame.generation())) &&
+        (m_frameStale || (whole && m_session.generation() != m_frame.generation())) &&
         copyScreen(m_frame);
     if (copied)
         adopt();
@@ -250,7 +342,7 @@ void FramePresenter::paint(const QRegion &region)
     // own, not with every row between them.
     bool finished = true;
     const auto enough = [&] { return paced && drawing.nsecsElapsed() >= budget; };
-    const int cellHeight = m_view.m_painter.cellHeight();
+    const int cellHeight = m_cells.cellHeight();
     bool first = true;
     for (const QRect &area : region) {
         // The first area gets a band at least; the others only while there is time left.
@@ -261,7 +353,7 @@ void FramePresenter::paint(const QRegion &region)
         }
         first = false;
         painter.setClipRect(area);
-        finished = draw(painter, area, enough);
+        finished = draw(painter, area, cursor, enough);
     }
     if (paced)
         clock.drew(drawing.nsecsElapsed());
@@ -278,14 +370,23 @@ void FramePresenter::leaveRows(int first, int last)
         m_unpainted[row] = true;
 }
 
+// The screen's background as drawn now: the bell's flash and a reverse-video screen swap it
+// with the foreground.
+QColor FramePresenter::background() const
+{
+    const bool flash = QDateTime::currentMSecsSinceEpoch() < m_flashUntil;
+    return flash != m_frame.reverseVideo() ? m_colors.foreground() : m_colors.background();
+}
+
 // Draws area band by band, each as a paint of its own rows, and stops after a band when enough
 // is drawn for now (enough()): the rows left keep their pixels until the next frame, which draws
 // them (they are marked unpainted), and false is returned.
-bool FramePresenter::draw(QPainter &painter, const QRect &area, const std::function<bool()> &enough)
+bool FramePresenter::draw(QPainter &painter, const QRect &area, const Cursor &cursor,
+                          const std::function<bool()> &enough)
 {
-    const QColor background = m_view.screenBackground();
+    const QColor background = this->background();
     const QColor selectionColor = m_view.palette().color(QPalette::Highlight);
-    const int cellHeight = m_view.m_painter.cellHeight();
+    const int cellHeight = m_cells.cellHeight();
     const int columns = m_frame.rows() > 0 ? int(m_frame.line(0).cells.size()) : 1;
     // At most half the screen: every view of a window gets a band in each frame, and a small
     // view drawn whole in one would keep a window of many past the frame's drawing time.
@@ -307,12 +408,72 @@ bool FramePresenter::draw(QPainter &painter, const QRect &area, const std::funct
         // taller than its cell (a tight line spacing, a fallback font) reaches into them, and
         // the painter keeps to the band.
         const int last = qMin(m_frame.rows() - 1, qMin(next, bottom + 1));
-        m_view.drawRows(painter, qMax(0, from - 1), last, background, selectionColor);
+        for (int row = qMax(0, from - 1); row <= last; ++row) {
+            const auto [selectedFrom, selectedTo] = selectedColumns(row);
+            m_cells.drawRow(painter, m_frame, row, row * cellHeight, m_colors, background,
+                            selectionColor, selectedFrom, selectedTo);
+        }
+        const int cursorRow = m_frame.cursorRow();
+        if (cursorRow >= from - 1 && cursorRow <= last)
+            drawCursor(painter, cursor);
         if (next > bottom)
             return true;
         if (enough()) {
             leaveRows(next, bottom);
             return false;
         }
+    }
+}
+
+// The columns of the selection on a row of the shown copy, from (inclusive) to (exclusive);
+// none: (0, 0).
+std::pair<int, int> FramePresenter::selectedColumns(int row) const
+{
+    const qint64 lineNumber = m_frame.top() + row;
+    if (!m_frameHasSelection || lineNumber < m_selection.start().line ||
+        lineNumber > m_selection.end().line)
+        return {0, 0};
+    const int from = lineNumber == m_selection.start().line ? m_selection.start().column : 0;
+    const int to = lineNumber == m_selection.end().line ? m_selection.end().column
+                                                        : std::numeric_limits<int>::max();
+    return to <= from ? std::pair(0, 0) : std::pair(from, to);
+}
+
+TerminalPrefs::CursorStyle FramePresenter::shownCursor(const TerminalPrefs::CursorStyle &user) const
+{
+    using CursorShape = TerminalPrefs::CursorShape;
+    const int requested = m_frame.cursorStyleRequest();
+    if (requested == 0)
+        return user;
+    const CursorShape shape = requested <= 2   ? CursorShape::Block
+                              : requested <= 4 ? CursorShape::Underline
+                                               : CursorShape::Bar;
+    return {shape, requested % 2 == 1};
+}
+
+// The cursor, on the live screen only.
+void FramePresenter::drawCursor(QPainter &painter, const Cursor &cursor)
+{
+    const int row = m_frame.cursorRow();
+    const TerminalPosition at = m_frame.cursor();
+    using CursorShape = TerminalPrefs::CursorShape;
+    const TerminalPrefs::CursorStyle style = shownCursor(cursor.style);
+    if (!m_frame.cursorVisible() || row < 0 || (style.blink && !cursor.blinkOn && cursor.focused))
+        return;
+    const QRect box(at.column * m_cells.cellWidth(), row * m_cells.cellHeight(),
+                    m_cells.cellWidth(), m_cells.cellHeight());
+    if (!cursor.focused) {
+        painter.setPen(m_colors.caret());
+        painter.drawRect(box.adjusted(0, 0, -1, -1));
+    } else if (style.shape == CursorShape::Bar) {
+        painter.fillRect(box.left(), box.top(), 2, box.height(), m_colors.caret());
+    } else if (style.shape == CursorShape::Underline) {
+        painter.fillRect(box.left(), box.bottom() - 1, box.width(), 2, m_colors.caret());
+    } else {
+        painter.fillRect(box, m_colors.caret());
+        const std::vector<TerminalCell> &cells = m_frame.line(row).cells;
+        if (at.column >= 0 && at.column < int(cells.size()) && cells[size_t(at.column)].ch > U' ')
+            m_cells.drawCell(painter, m_frame.cellText(row, at.column), m_colors.background(),
+                             box.topLeft());
     }
 }

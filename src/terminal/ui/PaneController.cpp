@@ -150,7 +150,7 @@ void PaneController::typeSnippet(const QString &command)
 {
     if (!m_view)
         return;
-    QList<QuillmereTerminalView *> targets = typingAlong.views(m_view);
+    QList<QuillmereTerminalView *> targets = typingAlong.views(m_view->session());
     if (targets.isEmpty())
         targets << m_view;
     Typing::insert(command, targets, m_settings.get(Settings::SnippetEnter));
@@ -340,7 +340,8 @@ void PaneController::buildMenu(QMenu *menu)
 
 void PaneController::apply(QuillmereTerminalView *view) const
 {
-    view->setTypingAlong(typingAlong);
+    view->setTypingAlong(
+        [along = typingAlong](const TerminalSession *source) { return along.views(source); });
     if (view->terminalFont() != font)
         view->setTerminalFont(font);
     const QColor background =

@@ -28,9 +28,9 @@ QuillmereTerminalView::QuillmereTerminalView(TerminalSession *session, const Def
 
 QuillmereTerminalView::~QuillmereTerminalView() = default;
 
-void QuillmereTerminalView::setTypingAlong(const TypingAlong &along)
+void QuillmereTerminalView::setTypingAlong(Along along)
 {
-    m_along = along;
+    m_along = std::move(along);
 }
 
 void QuillmereTerminalView::typeAsPaste(const QString &text)
@@ -46,7 +46,9 @@ void QuillmereTerminalView::pasteText(const QString &text)
 void QuillmereTerminalView::paste()
 {
     QList<QPointer<QuillmereTerminalView>> others;
-    for (QuillmereTerminalView *view : m_along.views(this)) {
+    const QList<QuillmereTerminalView *> along =
+        m_along ? m_along(session()) : QList<QuillmereTerminalView *>();
+    for (QuillmereTerminalView *view : along) {
         if (view != this)
             others << view;
     }

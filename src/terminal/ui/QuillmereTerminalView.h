@@ -1,7 +1,8 @@
 #pragma once
 
 #include "terminal/ui/TerminalView.h"
-#include "terminal/ui/TypingAlong.h"
+
+#include <functional>
 
 class Defaults;
 
@@ -20,7 +21,10 @@ public:
     ~QuillmereTerminalView() override;
 
     // The views of the window's other panes a paste goes to as well (none: only this one).
-    void setTypingAlong(const TypingAlong &along);
+    // The views that what is typed into a session's view goes to, that view among them (see
+    // TypingAlong).
+    using Along = std::function<QList<QuillmereTerminalView *>(const TerminalSession *source)>;
+    void setTypingAlong(Along along);
 
     bool hiddenBehindFiles() const { return m_hiddenBehindFiles; }
     void setHiddenBehindFiles(bool hidden);
@@ -40,6 +44,6 @@ protected:
 
 private:
     const Defaults &m_settings;
-    TypingAlong m_along;
+    Along m_along;
     bool m_hiddenBehindFiles = false;
 };

@@ -2,44 +2,36 @@
 
 #include "platform/Shortcuts.h"
 #include "terminal/TerminalSession.h"
-#include "terminal/ui/TerminalView.h"
+#include "terminal/ui/FramePresenter.h"
+#include "terminal/ui/TerminalRowPainter.h"
 
-#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QWidget>
 
-TerminalKeys::TerminalKeys(TerminalView &view) : m_view(view) {}
-
-bool TerminalKeys::press(QKeyEvent *event)
+TerminalKeys::TerminalKeys(QWidget &view, TerminalSession &session, FramePresenter &shown,
+                           const TerminalRowPainter &cells)
+    : m_view(view), m_session(session), m_shown(shown), m_cells(cells)
 {
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    const int key = event->key();
-    const QKeySequence pressed = Shortcuts::pressed(event);
-    if (pressed == Shortcuts::Copy) {
-        m_view.copy();
-        return true;
-    }
-    if (pressed == Shortcuts::Paste || pressed == Shortcuts::PasteSelection) {
-        m_view.paste();
-        return true;
-    }
-    if (pressed == Shortcuts::ScrollPageUp || pressed == Shortcuts::ScrollPageDown) {
-        const int page = qMax(1, m_view.height() / m_view.cellSize().height() - 1);
-        m_view.scrollBack(pressed == Shortcuts::ScrollPageUp ? page : -page);
-        return true;
-    }
-    if (m_view.session()->keyPress(key, mods, event->text(), m_altAsMeta)) {
-        m_view.m_pinnedTop.reset();
-        m_view.m_blinkOn = true;
-        return true;
-    }
-    return false;
 }
 
-void TerminalKeys::inputMethod(QInputMethodEvent *event)
+TerminalKeys::Outcome TerminalKeys::press(const QKeyEvent *event)
 {
-    if (!event->commitString().isEmpty())
-        m_view.send(event->commitString());
-    event->accept();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const QKeySequence pressed = Shortcuts::pressed(event);
+    if (pressed == Shortcuts::Copy)
+        return Outcome::Copy;
+    if (pressed == Shortcuts::Paste || pressed == Shortcuts::PasteSelection)
+        return Outcome::Paste;
+    if (pressed == Shortcuts::ScrollPageUp || pressed == Shortcuts::ScrollPageDown) {
+        const int page = qMax(1, m_view.height() / m_cells.cellHeight() - 1);
+        m_shown.scrollBack(pressed == Shortcuts::ScrollPageUp ? page : -page);
+        return Outcome::Handled;
+    }
+    if (m_session.keyPress(event->key(), mods, event->text(), m_altAsMeta)) {
+        m_shown.follow();
+        return Outcome::Typed;
+    }
+    return Outcome::Ignored;
 }
 
 bool TerminalKeys::takesBeforeShortcuts(const QKeyEvent *key)

@@ -2,13 +2,14 @@
 
 #include "platform/Text.h"
 #include "terminal/TerminalSession.h"
-#include "terminal/ui/TerminalView.h"
+#include "terminal/ui/ClickableLinks.h"
+#include "terminal/ui/FramePresenter.h"
+#include "terminal/ui/TerminalScrollBar.h"
+#include "vt/TerminalEmulator.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDateTime>
 #include <QMouseEvent>
-#include <QScrollBar>
 #include <QToolTip>
 
 namespace {
@@ -29,7 +30,13 @@ int buttonNumber(Qt::MouseButton button)
 
 } // namespace
 
-TerminalMouse::TerminalMouse(TerminalView &view) : m_view(view) {}
+TerminalMouse::TerminalMouse(QWidget &view, TerminalSession &session, TerminalSelection &selection,
+                             FramePresenter &shown, ClickableLinks &links,
+                             TerminalScrollBar &scrollBar)
+    : m_view(view), m_session(session), m_emulator(*session.emulator().get()),
+      m_selection(selection), m_shown(shown), m_links(links), m_scrollBar(scrollBar)
+{
+}
 
 bool TerminalMouse::reportsTo(Qt::KeyboardModifiers modifiers) const
 {
@@ -38,9 +45,9 @@ bool TerminalMouse::reportsTo(Qt::KeyboardModifiers modifiers) const
         return false;
     // The program's wish as it is now, or as the screen shows it while the parser is at work
     // (a click just after the program changed its mind goes by what the user saw).
-    const TerminalSession::Lock locked = m_view.session()->tryLock();
-    return locked.owns_lock() ? m_view.m_emulator->mouseMode() != TerminalEmulator::MouseMode::None
-                              : m_view.m_presenter.frame().mouseReported();
+    const TerminalSession::Lock locked = m_session.tryLock();
+    return locked.owns_lock() ? m_emulator.mouseMode() != TerminalEmulator::MouseMode::None
+                              : m_shown.frame().mouseReported();
 }
 
 bool TerminalMouse::reportButton(const QMouseEvent *event, bool pressed)
@@ -48,99 +55,93 @@ bool TerminalMouse::reportButton(const QMouseEvent *event, bool pressed)
     const int button = buttonNumber(event->button());
     if (!button || !reportsTo(event->modifiers()))
         return false;
-    const QPoint cell = m_view.cellAt(event->position());
-    m_view.session()->mouseButton(button, pressed, cell.y(), cell.x(), event->modifiers());
+    const QPoint cell = m_shown.cellAt(event->position());
+    m_session.mouseButton(button, pressed, cell.y(), cell.x(), event->modifiers());
     return true;
 }
 
-void TerminalMouse::press(QMouseEvent *event)
+TerminalMouse::Outcome TerminalMouse::press(QMouseEvent *event)
 {
     m_view.setFocus(Qt::MouseFocusReason);
     const QPointF at = event->position();
     if (reportButton(event, true))
-        return;
-    if (event->button() == Qt::MiddleButton) {
-        m_view.pasteText(QGuiApplication::clipboard()->text(QClipboard::Selection));
-        return;
-    }
+        return Outcome::Nothing;
+    if (event->button() == Qt::MiddleButton)
+        return Outcome::PasteSelection;
     if (event->button() != Qt::LeftButton)
-        return;
-    const TerminalSession::Lock locked = m_view.session()->lock(); // a selection reads the buffer
+        return Outcome::Nothing;
+    const TerminalSession::Lock locked = m_session.lock(); // a selection reads the buffer
     m_pressAt = at;
     const bool triple = QDateTime::currentMSecsSinceEpoch() - m_lastDoubleClick <
                         QApplication::doubleClickInterval();
-    m_view.m_selection.start(m_view.pointAt(at), triple ? TerminalSelection::Mode::Line
-                                                        : TerminalSelection::Mode::Character);
+    m_selection.start(m_shown.pointAt(at),
+                      triple ? TerminalSelection::Mode::Line : TerminalSelection::Mode::Character);
     m_selecting = true;
-    m_view.m_presenter.redrawAll();
+    m_shown.redrawAll();
+    return Outcome::Nothing;
 }
 
-void TerminalMouse::doubleClick(QMouseEvent *event)
+TerminalMouse::Outcome TerminalMouse::doubleClick(QMouseEvent *event)
 {
-    if (reportsTo(event->modifiers()) || event->button() != Qt::LeftButton) {
-        press(event);
-        return;
-    }
-    const TerminalSession::Lock locked = m_view.session()->lock();
+    if (reportsTo(event->modifiers()) || event->button() != Qt::LeftButton)
+        return press(event);
+    const TerminalSession::Lock locked = m_session.lock();
     m_lastDoubleClick = QDateTime::currentMSecsSinceEpoch();
-    m_view.m_selection.start(m_view.pointAt(event->position()), TerminalSelection::Mode::Word);
+    m_selection.start(m_shown.pointAt(event->position()), TerminalSelection::Mode::Word);
     m_selecting = true;
-    m_view.m_presenter.redrawAll();
+    m_shown.redrawAll();
+    return Outcome::Nothing;
 }
 
 void TerminalMouse::move(QMouseEvent *event)
 {
     const QPointF at = event->position();
     if (reportsTo(event->modifiers())) {
-        const QPoint cell = m_view.cellAt(at);
-        m_view.session()->mouseMove(cell.y(), cell.x(), event->modifiers());
+        const QPoint cell = m_shown.cellAt(at);
+        m_session.mouseMove(cell.y(), cell.x(), event->modifiers());
         return;
     }
     if (m_selecting && (event->buttons() & Qt::LeftButton)) {
-        const TerminalSession::Lock locked = m_view.session()->lock();
+        const TerminalSession::Lock locked = m_session.lock();
         if (at.y() < 0)
-            m_view.scrollBack(1);
+            m_shown.scrollBack(1);
         else if (at.y() > m_view.height())
-            m_view.scrollBack(-1);
-        m_view.m_selection.extend(m_view.pointAt(at));
-        m_view.m_presenter.redrawAll();
+            m_shown.scrollBack(-1);
+        m_selection.extend(m_shown.pointAt(at));
+        m_shown.redrawAll();
         return;
     }
     // The pointer on the bar's strip brings the bar out, to be dragged.
-    if (at.x() >= m_view.width() - m_view.m_scrollBar->sizeHint().width())
-        m_view.revealScrollBar();
+    if (at.x() >= m_view.width() - m_scrollBar.stripWidth())
+        m_shown.revealScrollBar();
     // A pointer moving over a busy terminal leaves the link under it for its next move.
-    const TerminalSession::Lock locked = m_view.session()->tryLock();
+    const TerminalSession::Lock locked = m_session.tryLock();
     if (locked.owns_lock())
-        m_view.setCursor(m_view.m_links.armed(event->modifiers()) && m_view.m_links.at(at)
+        m_view.setCursor(m_links.armed(event->modifiers()) && m_links.at(at)
                              ? Qt::PointingHandCursor
                              : Qt::IBeamCursor);
 }
 
-void TerminalMouse::release(QMouseEvent *event)
+TerminalMouse::Outcome TerminalMouse::release(QMouseEvent *event)
 {
     const QPointF at = event->position();
     if (reportButton(event, false))
-        return;
+        return Outcome::Nothing;
     if (event->button() != Qt::LeftButton || !m_selecting)
-        return;
+        return Outcome::Nothing;
     m_selecting = false;
     const bool click = m_pressAt && (at - *m_pressAt).manhattanLength() < 3;
     m_pressAt.reset();
-    TerminalSelection &selection = m_view.m_selection;
-    if (click && selection.isEmpty()) {
-        selection.clear();
-        m_view.m_presenter.redrawAll();
-        if (m_view.m_links.armed(event->modifiers())) {
-            if (const auto link = m_view.m_links.at(at))
-                m_view.m_links.open(*link);
+    if (click && m_selection.isEmpty()) {
+        m_selection.clear();
+        m_shown.redrawAll();
+        if (m_links.armed(event->modifiers())) {
+            if (const auto link = m_links.at(at))
+                m_links.open(*link);
         }
-        return;
+        return Outcome::Nothing;
     }
-    if (!selection.isEmpty()) {
-        QGuiApplication::clipboard()->setText(m_view.selectedText(), QClipboard::Selection);
-        m_view.selectionChanged();
-    }
+    return m_selection.isEmpty() ? Outcome::Nothing : Outcome::Selected;
 }
 
 void TerminalMouse::wheel(QWheelEvent *event)
@@ -151,22 +152,21 @@ void TerminalMouse::wheel(QWheelEvent *event)
     const QPointF at = event->position();
     if (reportsTo(event->modifiers())) {
         for (int i = 0; i < qAbs(steps); ++i) {
-            const QPoint cell = m_view.cellAt(at);
-            m_view.session()->mouseButton(steps > 0 ? 4 : 5, true, cell.y(), cell.x(),
-                                          event->modifiers());
+            const QPoint cell = m_shown.cellAt(at);
+            m_session.mouseButton(steps > 0 ? 4 : 5, true, cell.y(), cell.x(), event->modifiers());
         }
         return;
     }
-    m_view.scrollBack(steps);
+    m_shown.scrollBack(steps);
 }
 
 // A link from the program shows where it really goes while the pointer rests on it.
 void TerminalMouse::rest(const QHelpEvent &help)
 {
-    const TerminalSession::Lock locked = m_view.session()->tryLock(); // none over a busy terminal
+    const TerminalSession::Lock locked = m_session.tryLock(); // none over a busy terminal
     const auto link = !locked.owns_lock() || reportsTo(QGuiApplication::keyboardModifiers())
                           ? std::nullopt
-                          : m_view.m_links.at(help.pos());
+                          : m_links.at(help.pos());
     if (link && link->fromProgram)
         QToolTip::showText(help.globalPos(), Text::literalToolTip(link->target), &m_view,
                            link->area);

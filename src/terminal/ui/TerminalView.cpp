@@ -2,34 +2,25 @@
 
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/FrameClock.h"
-#include "vt/TerminalPalette.h"
-#include "vt/TerminalScreen.h"
 #include "vt/TerminalSearch.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QCursor>
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPaintEvent>
-#include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
-#include <limits>
-
-namespace {
-
-constexpr int ScrollBarShownMs = 1000; // after the view last scrolled
-
-} // namespace
 
 TerminalView::TerminalView(TerminalSession *session, QWidget *parent)
     : QWidget(parent), m_session(session), m_emulator(session->emulator().get()),
-      m_selection(*m_emulator), m_scrollBar(new QScrollBar(Qt::Vertical, this)),
-      m_scrollBarHide(new QTimer(this)), m_blink(new QTimer(this)), m_presenter(*this),
-      m_keys(*this), m_mouse(*this), m_links(*this)
+      m_selection(*m_emulator), m_blink(new QTimer(this)), m_scrollBar(*this),
+      m_shown(*this, *session, m_selection, m_painter, m_colors, m_scrollBar),
+      m_links(*this, *session, m_shown, m_painter),
+      m_mouse(*this, *session, m_selection, m_shown, m_links, m_scrollBar),
+      m_keys(*this, *session, m_shown, m_painter)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -39,38 +30,24 @@ TerminalView::TerminalView(TerminalSession *session, QWidget *parent)
     m_requestedFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     m_painter.setFont(m_requestedFont, 1.0);
 
-    connect(&FrameClock::instance(), &FrameClock::tick, this, [this] { m_presenter.tick(); });
+    connect(&FrameClock::instance(), &FrameClock::tick, this, [this] { m_shown.tick(); });
     m_blink->setInterval(500);
     // Runs while the view has the focus: the program may ask for a blinking cursor.
     connect(m_blink, &QTimer::timeout, this, [this] {
         m_blinkOn = !m_blinkOn;
-        const int row = m_presenter.frame().cursorRow();
-        if (cursorBlinks() && row >= 0)
+        const int row = m_shown.frame().cursorRow();
+        if (m_shown.shownCursor(cursorStyle()).blink && row >= 0)
             update(0, row * m_painter.cellHeight(), width(), m_painter.cellHeight());
     });
-    m_scrollBar->setCursor(Qt::ArrowCursor);
-    // Scroll bars show only while scrolling: the rest of the time the view's own background
-    // fills the bar's strip, and a pane costs no scroll bar to draw.
-    m_scrollBar->hide();
-    m_scrollBarHide->setSingleShot(true);
-    m_scrollBarHide->setInterval(ScrollBarShownMs);
-    connect(m_scrollBarHide, &QTimer::timeout, this, [this] {
-        if (m_scrollBar->isSliderDown() ||
-            m_scrollBar->rect().contains(m_scrollBar->mapFromGlobal(QCursor::pos())))
-            m_scrollBarHide->start();
-        else
-            m_scrollBar->hide();
-    });
-    connect(m_scrollBar, &QScrollBar::valueChanged, this, [this](int value) {
+    connect(m_scrollBar.bar(), &QScrollBar::valueChanged, this, [this](int value) {
         // The bar's range is the shown copy's.
-        pinTop(m_presenter.frame().firstLine() + value, m_presenter.frame().screenTop());
-        revealScrollBar();
-        m_presenter.redrawAll();
+        m_shown.pinTop(m_shown.frame().firstLine() + value, m_shown.frame().screenTop());
+        m_shown.revealScrollBar();
+        m_shown.redrawAll();
     });
 
-    connect(session, &TerminalSession::outputArrived, this,
-            [this] { m_presenter.scheduleRepaint(); });
-    connect(session, &TerminalSession::frameReady, this, [this] { m_presenter.frameReady(); });
+    connect(session, &TerminalSession::outputArrived, this, [this] { m_shown.scheduleRepaint(); });
+    connect(session, &TerminalSession::frameReady, this, [this] { m_shown.frameReady(); });
     connect(session, &TerminalSession::bell, this, &TerminalView::ring);
     connect(session, &TerminalSession::clipboardWriteRequested, this, [](const QByteArray &text) {
         QGuiApplication::clipboard()->setText(QString::fromUtf8(text));
@@ -82,7 +59,7 @@ TerminalView::~TerminalView() = default;
 
 void TerminalView::send(const QString &text)
 {
-    m_pinnedTop.reset();
+    m_shown.follow();
     m_session->send(text);
 }
 
@@ -133,7 +110,7 @@ void TerminalView::setScrollback(int lines)
 {
     const TerminalSession::Lock locked = m_session->lock();
     m_emulator->setScrollbackLimit(qMax(0, lines));
-    m_presenter.redrawAll();
+    m_shown.redrawAll();
 }
 
 void TerminalView::setBellStyle(bool sound, bool flash)
@@ -147,30 +124,12 @@ void TerminalView::setContextMenu(QMenu *menu)
     m_menu = menu;
 }
 
-// The program's choice (DECSCUSR 1-6: block, underline, bar, each blinking or steady), else
-// the user's.
-TerminalPrefs::CursorShape TerminalView::cursorShape() const
-{
-    using CursorShape = TerminalPrefs::CursorShape;
-    const int requested = m_presenter.frame().cursorStyleRequest();
-    return requested == 0   ? m_cursorShape
-           : requested <= 2 ? CursorShape::Block
-           : requested <= 4 ? CursorShape::Underline
-                            : CursorShape::Bar;
-}
-
-bool TerminalView::cursorBlinks() const
-{
-    const int requested = m_presenter.frame().cursorStyleRequest();
-    return requested == 0 ? m_cursorBlink : requested % 2 == 1;
-}
-
 void TerminalView::ring()
 {
     if (m_bellSound)
         QApplication::beep();
     if (m_bellFlash) {
-        m_flashUntil = QDateTime::currentMSecsSinceEpoch() + 120;
+        m_shown.flash(120);
         update();
         QTimer::singleShot(130, this, qOverload<>(&QWidget::update));
     }
@@ -180,14 +139,13 @@ void TerminalView::ring()
 
 void TerminalView::resizeEvent(QResizeEvent *)
 {
-    const int barWidth = m_scrollBar->sizeHint().width();
-    m_scrollBar->setGeometry(width() - barWidth, 0, barWidth, height());
+    m_scrollBar.place();
     fitToSize();
 }
 
 void TerminalView::fitToSize()
 {
-    const int usable = width() - m_scrollBar->sizeHint().width();
+    const int usable = width() - m_scrollBar.stripWidth();
     const int columns = qMax(2, usable / m_painter.cellWidth());
     const int rows = qMax(1, height() / m_painter.cellHeight());
     const TerminalSession::Lock locked = m_session->lock();
@@ -197,182 +155,55 @@ void TerminalView::fitToSize()
     // Rewrapping renumbers the lines: a view scrolled back stays as far back.
     const int back = scrolledBack();
     m_session->resize(rows, columns);
-    if (m_pinnedTop)
-        m_pinnedTop = qMax(m_emulator->firstLine(), m_emulator->screenTop() - back);
+    m_shown.stayBack(back);
     m_selection.clear();
-    m_presenter.redrawAll();
-}
-
-// The cell under a point of the widget, as (column, row); rows and columns past the screen
-// are left for the emulator to clamp.
-QPoint TerminalView::cellAt(const QPointF &position) const
-{
-    return {int(position.x()) / m_painter.cellWidth(), int(position.y()) / m_painter.cellHeight()};
-}
-
-void TerminalView::pinTop(qint64 top, qint64 live)
-{
-    if (top >= live)
-        m_pinnedTop.reset();
-    else
-        m_pinnedTop = top;
-}
-
-// Reads the emulator: its callers hold the session's lock.
-qint64 TerminalView::topLine() const
-{
-    const qint64 live = m_emulator->screenTop();
-    if (!m_pinnedTop)
-        return live;
-    return qBound(m_emulator->firstLine(), *m_pinnedTop, live);
+    m_shown.redrawAll();
 }
 
 int TerminalView::scrolledBack() const
 {
-    const TerminalSession::Lock locked = m_session->lock();
-    return int(m_emulator->screenTop() - topLine());
-}
-
-// The lines the view can show, from the scrollback's first to the live screen's: as they are
-// now when the parser is not at work, else as the shown copy has them (scrolling never waits
-// for the parser).
-std::pair<qint64, qint64> TerminalView::scrollRange() const
-{
-    const TerminalSession::Lock locked = m_session->tryLock();
-    if (locked.owns_lock())
-        return {m_emulator->firstLine(), m_emulator->screenTop()};
-    return {m_presenter.frame().firstLine(), m_presenter.frame().screenTop()};
+    return m_shown.scrolledBack();
 }
 
 void TerminalView::scrollBack(int lines)
 {
-    const auto [first, live] = scrollRange();
-    const qint64 top = m_pinnedTop ? qBound(first, *m_pinnedTop, live) : live;
-    pinTop(qBound(first, top - lines, live), live);
-    revealScrollBar();
-    m_presenter.redrawAll();
-}
-
-void TerminalView::revealScrollBar()
-{
-    if (const auto [first, live] = scrollRange(); first >= live)
-        return;
-    m_scrollBar->show();
-    m_scrollBarHide->start();
-}
-
-// As the last copy of the screen shows it.
-void TerminalView::syncScrollBar()
-{
-    const QSignalBlocker blocker(m_scrollBar);
-    const ScreenCopy &frame = m_presenter.frame();
-    const qint64 first = frame.firstLine();
-    m_scrollBar->setRange(0, int(frame.screenTop() - first));
-    m_scrollBar->setPageStep(frame.rows());
-    m_scrollBar->setValue(int(frame.top() - first));
-}
-
-TerminalPoint TerminalView::pointAt(const QPointF &position) const
-{
-    const int row = qBound(0, int(position.y()) / m_painter.cellHeight(), m_emulator->rows() - 1);
-    const int column = qBound(0, int(position.x()) / m_painter.cellWidth(), m_emulator->columns());
-    return {topLine() + row, column};
+    m_shown.scrollBack(lines);
 }
 
 // --- drawing --------------------------------------------------------------------------------
 
 void TerminalView::paintEvent(QPaintEvent *event)
 {
-    m_presenter.paint(event->region());
-}
-
-void TerminalView::drawRows(QPainter &painter, int first, int last, const QColor &background,
-                            const QColor &selectionColor)
-{
-    const ScreenCopy &frame = m_presenter.frame();
-    const int cellHeight = m_painter.cellHeight();
-    for (int row = first; row <= last; ++row) {
-        const auto [selectedFrom, selectedTo] = selectedColumns(row);
-        m_painter.drawRow(painter, frame, row, row * cellHeight, m_colors, background,
-                          selectionColor, selectedFrom, selectedTo);
-    }
-    const int cursorRow = frame.cursorRow();
-    if (cursorRow >= first && cursorRow <= last)
-        drawCursor(painter);
-}
-
-QColor TerminalView::screenBackground() const
-{
-    const bool flash = QDateTime::currentMSecsSinceEpoch() < m_flashUntil;
-    return flash != m_presenter.frame().reverseVideo() ? m_colors.foreground()
-                                                       : m_colors.background();
-}
-
-bool TerminalView::paintsEveryPixel() const
-{
-    return m_colors.background().alpha() == 255 && m_colors.foreground().alpha() == 255 &&
-           QDateTime::currentMSecsSinceEpoch() >= m_flashUntil + 20;
-}
-
-int TerminalView::drawnWidth() const
-{
-    return m_scrollBar->isVisible() ? m_scrollBar->x() : width();
-}
-
-// The columns of the selection on a row of the shown copy, from (inclusive) to (exclusive);
-// none: (0, 0).
-std::pair<int, int> TerminalView::selectedColumns(int row) const
-{
-    const qint64 lineNumber = m_presenter.frame().top() + row;
-    if (!m_presenter.showsSelection() || lineNumber < m_selection.start().line ||
-        lineNumber > m_selection.end().line)
-        return {0, 0};
-    const int from = lineNumber == m_selection.start().line ? m_selection.start().column : 0;
-    const int to = lineNumber == m_selection.end().line ? m_selection.end().column
-                                                        : std::numeric_limits<int>::max();
-    return to <= from ? std::pair(0, 0) : std::pair(from, to);
-}
-
-// The cursor, on the live screen only.
-void TerminalView::drawCursor(QPainter &painter)
-{
-    const ScreenCopy &frame = m_presenter.frame();
-    const int row = frame.cursorRow();
-    const TerminalPosition cursor = frame.cursor();
-    using CursorShape = TerminalPrefs::CursorShape;
-    const CursorShape shape = cursorShape();
-    if (!frame.cursorVisible() || row < 0 || (cursorBlinks() && !m_blinkOn && hasFocus()))
-        return;
-    const QRect box(cursor.column * m_painter.cellWidth(), row * m_painter.cellHeight(),
-                    m_painter.cellWidth(), m_painter.cellHeight());
-    if (!hasFocus()) {
-        painter.setPen(m_colors.caret());
-        painter.drawRect(box.adjusted(0, 0, -1, -1));
-    } else if (shape == CursorShape::Bar) {
-        painter.fillRect(box.left(), box.top(), 2, box.height(), m_colors.caret());
-    } else if (shape == CursorShape::Underline) {
-        painter.fillRect(box.left(), box.bottom() - 1, box.width(), 2, m_colors.caret());
-    } else {
-        painter.fillRect(box, m_colors.caret());
-        const std::vector<TerminalCell> &cells = frame.line(row).cells;
-        if (cursor.column >= 0 && cursor.column < int(cells.size()) &&
-            cells[size_t(cursor.column)].ch > U' ')
-            m_painter.drawCell(painter, frame.cellText(row, cursor.column), m_colors.background(),
-                               box.topLeft());
-    }
+    m_shown.paint(event->region(), {cursorStyle(), m_blinkOn, hasFocus()});
 }
 
 // --- keyboard -------------------------------------------------------------------------------
 
 void TerminalView::keyPressEvent(QKeyEvent *event)
 {
-    if (!m_keys.press(event))
+    switch (m_keys.press(event)) {
+    case TerminalKeys::Outcome::Copy:
+        copy();
+        break;
+    case TerminalKeys::Outcome::Paste:
+        paste();
+        break;
+    case TerminalKeys::Outcome::Typed:
+        m_blinkOn = true;
+        break;
+    case TerminalKeys::Outcome::Handled:
+        break;
+    case TerminalKeys::Outcome::Ignored:
         QWidget::keyPressEvent(event);
+        break;
+    }
 }
 
 void TerminalView::inputMethodEvent(QInputMethodEvent *event)
 {
-    m_keys.inputMethod(event);
+    if (!event->commitString().isEmpty())
+        send(event->commitString());
+    event->accept();
 }
 
 bool TerminalView::focusNextPrevChild(bool)
@@ -425,7 +256,7 @@ void TerminalView::selectAll()
             --last;
         m_selection.select({m_emulator->firstLine(), 0}, {last, m_emulator->columns()});
     }
-    m_presenter.redrawAll();
+    m_shown.redrawAll();
     // As a selection made with the mouse.
     const QString text = selectedText();
     if (!text.isEmpty()) {
@@ -462,7 +293,7 @@ void TerminalView::pasteText(const QString &text)
 {
     if (text.isEmpty())
         return;
-    m_pinnedTop.reset();
+    m_shown.follow();
     m_session->paste(text);
 }
 
@@ -487,19 +318,20 @@ bool TerminalView::find(const QString &text, bool forward)
     // Matches are found strictly after (or before) this point: the current match's start,
     // or just before the first visible cell.
     const TerminalSession::Lock locked = m_session->lock();
+    const qint64 top = m_shown.topLine();
     const TerminalPoint from = !m_selection.isEmpty() ? m_selection.start()
-                               : forward              ? TerminalPoint{topLine(), -1}
+                               : forward              ? TerminalPoint{top, -1}
                                                       : TerminalPoint{m_emulator->endLine(), 0};
     const auto match = TerminalSearch::find(*m_emulator, text, from, forward);
     if (!match)
         return false;
     m_selection.select(match->start, match->end);
-    if (match->start.line < topLine() || match->start.line >= topLine() + m_emulator->rows()) {
-        pinTop(qMax(m_emulator->firstLine(), match->start.line - m_emulator->rows() / 2),
-               m_emulator->screenTop());
-        revealScrollBar();
+    if (match->start.line < top || match->start.line >= top + m_emulator->rows()) {
+        m_shown.pinTop(qMax(m_emulator->firstLine(), match->start.line - m_emulator->rows() / 2),
+                       m_emulator->screenTop());
+        m_shown.revealScrollBar();
     }
-    m_presenter.redrawAll();
+    m_shown.redrawAll();
     return true;
 }
 
@@ -507,12 +339,12 @@ bool TerminalView::find(const QString &text, bool forward)
 
 void TerminalView::mousePressEvent(QMouseEvent *event)
 {
-    m_mouse.press(event);
+    mouseDone(m_mouse.press(event));
 }
 
 void TerminalView::mouseDoubleClickEvent(QMouseEvent *event)
 {
-    m_mouse.doubleClick(event);
+    mouseDone(m_mouse.doubleClick(event));
 }
 
 void TerminalView::mouseMoveEvent(QMouseEvent *event)
@@ -522,7 +354,17 @@ void TerminalView::mouseMoveEvent(QMouseEvent *event)
 
 void TerminalView::mouseReleaseEvent(QMouseEvent *event)
 {
-    m_mouse.release(event);
+    mouseDone(m_mouse.release(event));
+}
+
+void TerminalView::mouseDone(TerminalMouse::Outcome outcome)
+{
+    if (outcome == TerminalMouse::Outcome::PasteSelection) {
+        pasteText(QGuiApplication::clipboard()->text(QClipboard::Selection));
+    } else if (outcome == TerminalMouse::Outcome::Selected) {
+        QGuiApplication::clipboard()->setText(selectedText(), QClipboard::Selection);
+        selectionChanged();
+    }
 }
 
 void TerminalView::wheelEvent(QWheelEvent *event)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "kit/ui/EditTarget.h"
-#include "terminal/ScreenCopy.h"
 #include "terminal/TerminalPrefs.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/ClickableLinks.h"
@@ -10,29 +9,28 @@
 #include "terminal/ui/TerminalKeys.h"
 #include "terminal/ui/TerminalMouse.h"
 #include "terminal/ui/TerminalRowPainter.h"
+#include "terminal/ui/TerminalScrollBar.h"
 #include "vt/TerminalEmulator.h"
 #include "vt/TerminalSelection.h"
 
 #include <QColor>
 #include <QFont>
 #include <QWidget>
-#include <optional>
 #include <utility>
 
 class QMenu;
-class QPainter;
-class QScrollBar;
 class QTimer;
 
 // A terminal on screen: draws a TerminalSession's emulator and turns keys, mouse, clipboard
 // and find into calls on it. The session runs the program and parses its output on threads of
 // its own; the view copies the screen out of it (ScreenCopy) at most once a frame of the
 // display, with the session's lock held only for the copy, and redraws the rows that changed,
-// within the frame's drawing time (the rest at the next frames). Its parts: FramePresenter
-// (which copy is shown and which rows are painted when), TerminalKeys, TerminalMouse (the
-// selection too) and ClickableLinks; the view keeps the look (font, colours, cursor, bell),
-// the scrolling, the clipboard and find. The view does not own the session, which must
-// outlive it; the view may move from window to window while the program runs on.
+// within the frame's drawing time (the rest at the next frames). It is made of parts, each
+// handed what it needs: FramePresenter (the lines shown, their copy and its painting),
+// TerminalScrollBar, TerminalKeys, TerminalMouse (the selection too) and ClickableLinks; the
+// view keeps the look (font, colours, cursor, bell), the clipboard and find, and does what the
+// keys and the mouse tell it to. The view does not own the session, which must outlive it;
+// the view may move from window to window while the program runs on.
 class TerminalView : public QWidget, public EditTarget {
     Q_OBJECT
 public:
@@ -120,47 +118,13 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    // The parts read and change the view's state.
-    friend class ClickableLinks;
-    friend class FramePresenter;
-    friend class TerminalKeys;
-    friend class TerminalMouse;
-
-    // Draws the rows first to last of the shown copy (and the cursor, when it stands in one of
-    // them) over background, the selected cells in selectionColor.
-    void drawRows(QPainter &painter, int first, int last, const QColor &background,
-                  const QColor &selectionColor);
-    // The screen's background as drawn now: the foreground while the bell flashes or the
-    // program asked for reverse video (both: the background).
-    QColor screenBackground() const;
-    // Whether the view paints every pixel itself, so that rows can be moved by their pixels:
-    // not through a translucent background, nor while the bell flashes.
-    bool paintsEveryPixel() const;
-    // Where the view's own pixels end: a scroll bar that shows draws its strip itself.
-    int drawnWidth() const;
-    std::pair<int, int> selectedColumns(int row) const;
-    void drawCursor(QPainter &painter);
     void fitToSize();
-    void syncScrollBar();
-    qint64 topLine() const;
-    // Shows the buffer from line top on; follows the output again when top is the live
-    // screen's first line (live) or later.
-    void pinTop(qint64 top, qint64 live);
-    std::pair<qint64, qint64> scrollRange() const;
-    QPoint cellAt(const QPointF &position) const;
-    TerminalPoint pointAt(const QPointF &position) const;
-    TerminalPrefs::CursorShape cursorShape() const;
-    bool cursorBlinks() const;
     void ring();
-    // Shows the scroll bar, when there is anything to scroll to, until a moment after the
-    // view last scrolled.
-    void revealScrollBar();
+    void mouseDone(TerminalMouse::Outcome outcome);
 
     TerminalSession *m_session;
     TerminalEmulator *m_emulator;
     TerminalSelection m_selection;
-    QScrollBar *m_scrollBar;
-    QTimer *m_scrollBarHide;
     QTimer *m_blink;
     QMenu *m_menu = nullptr;
 
@@ -172,11 +136,10 @@ private:
     bool m_blinkOn = true;
     bool m_bellSound = true;
     bool m_bellFlash = false;
-    qint64 m_flashUntil = 0;
-    std::optional<qint64> m_pinnedTop; // scrolled back: the line shown at the top
 
-    FramePresenter m_presenter;
-    TerminalKeys m_keys;
-    TerminalMouse m_mouse;
+    TerminalScrollBar m_scrollBar;
+    FramePresenter m_shown;
     ClickableLinks m_links;
+    TerminalMouse m_mouse;
+    TerminalKeys m_keys;
 };

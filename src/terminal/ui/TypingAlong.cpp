@@ -1,19 +1,18 @@
 #include "terminal/ui/TypingAlong.h"
 
 #include "terminal/BroadcastGroup.h"
-#include "terminal/ui/QuillmereTerminalView.h"
 
 TypingAlong::TypingAlong(BroadcastGroup *group, TerminalViews::ViewOfSession viewOf)
     : m_group(group), m_viewOf(std::move(viewOf))
 {
 }
 
-QList<QuillmereTerminalView *> TypingAlong::views(const QuillmereTerminalView *source) const
+QList<QuillmereTerminalView *> TypingAlong::views(const TerminalSession *source) const
 {
     QList<QuillmereTerminalView *> views;
-    if (!m_group || !source)
+    if (!m_group)
         return views;
-    for (TerminalSession *session : m_group->alongWith(source->session())) {
+    for (TerminalSession *session : m_group->alongWith(source)) {
         if (QuillmereTerminalView *view = m_viewOf(session))
             views << view;
     }

@@ -7,6 +7,7 @@
 
 class BroadcastGroup;
 class QuillmereTerminalView;
+class TerminalSession;
 
 // Where what is typed or pasted into one terminal view of a window goes as well while typing
 // into all panes is on: the views of its broadcast group's members that stand in the same
@@ -18,10 +19,10 @@ public:
     TypingAlong() = default;
     TypingAlong(BroadcastGroup *group, TerminalViews::ViewOfSession viewOf);
 
-    // The views that what is typed into source goes to, source among them when it takes part;
-    // none while typing into all panes is off or source does not take part. Sessions that no
-    // view draws are left out.
-    QList<QuillmereTerminalView *> views(const QuillmereTerminalView *source) const;
+    // The views that what is typed into the view of source goes to, that view among them when
+    // it takes part; none while typing into all panes is off or source does not take part.
+    // Sessions that no view draws are left out.
+    QList<QuillmereTerminalView *> views(const TerminalSession *source) const;
 
 private:
     QPointer<BroadcastGroup> m_group;
