@@ -20,9 +20,8 @@ public:
                           QWidget *parent = nullptr);
     ~QuillmereTerminalView() override;
 
-    // The views of the window's other panes a paste goes to as well (none: only this one).
-    // The views that what is typed into a session's view goes to, that view among them (see
-    // TypingAlong).
+    // Where a paste goes as well: the views that what is typed into a session's view goes to,
+    // that view among them (a TypingAlong's). None set: only into this view.
     using Along = std::function<QList<QuillmereTerminalView *>(const TerminalSession *source)>;
     void setTypingAlong(Along along);
 
