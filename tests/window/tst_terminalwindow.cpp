@@ -25,6 +25,7 @@
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
+#include "window/PromptUserWatcher.h"
 #include "window/ui/FocusedTerminal.h"
 #include "window/ui/TerminalWindow.h"
 
@@ -169,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(w->terminalLayer()->place(), Split::Place::After);
         QVERIFY(w->terminalLayer()->sidePart()->isVisible());
         const qint64 pid = sessionOf(pane)->pid();
-        QuillmereTerminalView *view = QuillmereTerminalView::of(pane.ref->session());
+        QuillmereTerminalView *view = w->paneArea()->terminalView(pane.id);
         QVERIFY(view);
         QTRY_VERIFY(view->isVisible());
 
@@ -510,22 +511,22 @@ private Q_SLOTS:
         w->show();
         const Pane pane = w->panes().current();
         QTRY_VERIFY_WITH_TIMEOUT(running(pane), 10000);
-        QuillmereTerminalView *view = QuillmereTerminalView::of(pane.ref->session());
+        QuillmereTerminalView *view = w->paneArea()->terminalView(pane.id);
         // The test user's plain sh prompt: "$ ", no user shown.
         QTRY_VERIFY_WITH_TIMEOUT(view->emulator()->exportText().contains('$'), 10000);
-        w->readPromptUser();
+        w->promptUserWatcher().read();
         QTRY_VERIFY(w->state().promptUsers().contains(pane.id));
         QCOMPARE(w->state().promptUsers().value(pane.id), QString());
 
         w->state().setView(ViewMode::Terminal);
         pane.ref->session()->send(QStringLiteral("PS1='me@box:~$ '\n"));
         QTest::qWait(300);
-        w->readPromptUser();
+        w->promptUserWatcher().read();
         QCOMPARE(w->state().promptUsers().value(pane.id), QString()); // not read in "terminal"
         w->state().setView(ViewMode::TerminalAndFiles);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (w->readPromptUser(), w->state().promptUsers().value(pane.id) == QLatin1String("me")),
-            10000);
+        QTRY_VERIFY_WITH_TIMEOUT((w->promptUserWatcher().read(),
+                                  w->state().promptUsers().value(pane.id) == QLatin1String("me")),
+                                 10000);
     }
 
     // The user notice follows the terminal as its prompt changes (su, sudo -i, exit) and as
@@ -547,7 +548,8 @@ private Q_SLOTS:
         // Becoming root: the prompt says so and the notice appears in the same panel.
         first.ref->session()->send(QStringLiteral("PS1='root@box:~# '\n"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            (w->readPromptUser(), w->state().promptUsers().value(first.id) == "root"), 10000);
+            (w->promptUserWatcher().read(), w->state().promptUsers().value(first.id) == "root"),
+            10000);
         QCOMPARE(w->besidePanel(), panel);
         QVERIFY(notice->isVisibleTo(panel));
         QCOMPARE(notice->text(),
@@ -569,7 +571,8 @@ private Q_SLOTS:
         // Back to the files' own user: the notice goes.
         first.ref->session()->send(QStringLiteral("PS1='%1@box:~$ '\n").arg(files));
         QTRY_VERIFY_WITH_TIMEOUT(
-            (w->readPromptUser(), w->state().promptUsers().value(first.id) == files), 10000);
+            (w->promptUserWatcher().read(), w->state().promptUsers().value(first.id) == files),
+            10000);
         QVERIFY(!notice->isVisibleTo(panel));
     }
 
@@ -604,7 +607,7 @@ private Q_SLOTS:
         QCOMPARE(frameA->tabs()->count(), 1);
         QVERIFY(running(pane));
         QCOMPARE(sessionOf(pane)->pid(), pid);
-        QCOMPARE(QuillmereTerminalView::of(b->panes().current().ref->session())->window(), frameB);
+        QCOMPARE(b->paneArea()->terminalView(b->panes().current().id)->window(), frameB);
     }
 
     // A notification from a pane in a background tab brings that tab forward when clicked.
@@ -636,15 +639,15 @@ private Q_SLOTS:
         w->panes().split(false, std::nullopt, false);
         const Pane second = w->panes().current();
         QVERIFY(second.id != first.id);
-        QTRY_VERIFY(QuillmereTerminalView::of(first.ref->session()) &&
-                    QuillmereTerminalView::of(second.ref->session()));
+        QTRY_VERIFY(w->paneArea()->terminalView(first.id) &&
+                    w->paneArea()->terminalView(second.id));
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         // The new pane of a split takes the keyboard.
-        QTRY_VERIFY(QuillmereTerminalView::of(second.ref->session())->hasFocus());
-        QuillmereTerminalView::of(first.ref->session())->setFocus();
+        QTRY_VERIFY(w->paneArea()->terminalView(second.id)->hasFocus());
+        w->paneArea()->terminalView(first.id)->setFocus();
         QTRY_COMPARE(w->panes().focused(), first.id);
-        QuillmereTerminalView::of(second.ref->session())->setFocus();
+        w->paneArea()->terminalView(second.id)->setFocus();
         QTRY_COMPARE(w->panes().focused(), second.id);
     }
 

@@ -35,7 +35,7 @@
 #include "terminal/ui/TerminalViews.h"
 #include "terminal/ui/WindowAccessor.h"
 #include "transfers/ui/ClashDialog.h"
-#include "window/PromptReading.h"
+#include "window/PromptUserWatcher.h"
 #include "window/WindowColours.h"
 #include "window/WindowServices.h"
 #include "window/ui/WindowViews.h"
@@ -96,17 +96,6 @@ QList<TerminalWindow *> TerminalWindow::all()
     return list;
 }
 
-QTimer *TerminalWindow::tick()
-{
-    static QPointer<QTimer> timer;
-    if (!timer) {
-        timer = new QTimer(QCoreApplication::instance());
-        timer->setInterval(1000);
-        timer->start();
-    }
-    return timer;
-}
-
 TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Defaults &settings,
                                OpenWindows &openWindows, QWidget *parent)
     : QWidget(parent), m_session(session), m_store(store), m_settings(settings),
@@ -121,7 +110,8 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
           },
           this)),
       m_state(new WindowState(*m_panes, WindowState::opening(session, settings), this)),
-      m_fill(new PasswordFill(store, settings, this)),
+      m_promptUsers(new PromptUserWatcher(*m_panes, *m_state, this)),
+      m_fill(new PasswordFill(store, settings, areaViews(), this)),
       m_fillView(new PasswordFillView(m_fill, this)), m_shownView(m_state->view()),
       m_terminalShown(m_shownView != ViewMode::Files),
       m_appDark(SchemePalette::isDark(QGuiApplication::palette())), m_toolBar(new QToolBar(this)),
@@ -151,7 +141,7 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
 
     m_fill->setFocused([this] { return m_panes->current().ref; });
     // Watches while the panes type into all panes (and stops when they stop, one pane left).
-    m_keys = new BroadcastKeys(m_panes->broadcastGroup(), this);
+    m_keys = new BroadcastKeys(m_panes->broadcastGroup(), areaViews(), this);
 
     connect(m_panes, &WindowPanes::paneEnding, this, [](const Pane &pane) {
         if (pane.ref)
@@ -192,7 +182,6 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
     connect(m_accessor, &WindowAccessor::windowChanged, this, &TerminalWindow::windowChanged);
     m_observers.add(connect(qApp, &QApplication::focusChanged, this,
                             [this](QWidget *, QWidget *now) { focusChanged(now); }));
-    m_observers.add(connect(tick(), &QTimer::timeout, this, &TerminalWindow::readPromptUser));
     connect(this, &TerminalWindow::published, &FocusedTerminals::instance(),
             &FocusedTerminals::touch);
     connect(m_state, &WindowState::viewChanged, this, [this] { viewChanged(m_shownView); });
@@ -307,21 +296,6 @@ void TerminalWindow::remember()
     m_openWindows.update(copy);
 }
 
-void TerminalWindow::readPromptUser()
-{
-    if (m_state->view() == ViewMode::Terminal || m_closed)
-        return;
-    const Pane pane = m_panes->current();
-    if (!pane.ref || !m_area || !m_area->terminalView(pane.id))
-        return;
-    TerminalSession *session = pane.ref->session();
-    if (!session)
-        return;
-    if (const std::optional<QString> user =
-            PromptReading::userAtCursor(session->emulator()->snapshot()))
-        m_state->setPromptUser(pane.id, *user);
-}
-
 void TerminalWindow::showTerminal()
 {
     m_terminalShown = true;
@@ -433,6 +407,13 @@ FileSide *TerminalWindow::newFileSide(bool besideTerminal)
     return new FileSide(besideTerminal ? FileSide::Kind::BesideTerminal
                                        : FileSide::Kind::InPlaceOfTerminal,
                         *m_files, m_settings, std::move(inputs));
+}
+
+TerminalViews::ViewOfSession TerminalWindow::areaViews()
+{
+    return [this](const TerminalSession *session) {
+        return m_area ? m_area->terminalView(session) : nullptr;
+    };
 }
 
 std::optional<QString> TerminalWindow::terminalUser() const
@@ -579,6 +560,7 @@ void TerminalWindow::teardown()
         return;
     m_closed = true;
     m_resizeSettled->stop();
+    m_promptUsers->stop();
     // Every pane's terminal first (its log goes to be joined), then the sockets the window
     // made, then the window's entry: a window closed by quitting stays to be reopened.
     for (const Pane &pane : m_panes->panes()) {
