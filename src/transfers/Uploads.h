@@ -19,6 +19,7 @@
 
 class FileBrowser;
 class ReplaceUpload;
+class Surveyor;
 class TransferQueue;
 struct Replacement;
 
@@ -48,9 +49,16 @@ public:
         bool restored = false;
         // The local item's stamp when the upload began.
         std::optional<QueuedTransfer::Stamp> source;
-        // The hidden temporary names a merge's batch renames into place; what is left of them
-        // after a run that did not end well is removed before a resume and when cleared.
-        QStringList temporaries;
+        // The hidden temporary names a merge's batch renames into place, and the hidden folders
+        // its new folders go to; what is left of them after a run that did not end well is
+        // removed before a resume and when cleared.
+        QList<UploadTemporary> temporaries;
+        // What the last batch left out, no line being able to carry it: the upload fails
+        // naming it once the rest arrived.
+        QList<UploadLines::LeftOut> leftOut;
+        // New files and folders go straight to their names: a record of an earlier release,
+        // whose runs wrote them so, and whose partial files a resume appends to.
+        bool newInPlace = false;
         // Whether "-p " carries the local times and mode; none: "filesKeepDates" decides at
         // each run.
         std::optional<bool> keepDates;
@@ -69,6 +77,7 @@ public:
     };
 
     Uploads(FileBrowser &browser, TransferQueue &queue);
+    ~Uploads() override;
 
     FileBrowser &browser() const { return m_browser; }
 
@@ -100,8 +109,10 @@ public:
     // so, when the folder can't be read.
     QCoro::Task<std::optional<QHash<QString, RemoteFile>>> target(QString folder);
 
-    // The local item against the server at target: one listing batch for all its folders.
+    // The local item against the server at target (Surveyor).
     QCoro::Task<UploadSurvey> survey(QString localPath, QString target);
+    // The local item's walk alone, going to target, with nothing known of the server.
+    QCoro::Task<UploadSurvey> walked(QString localPath, QString target);
     // The survey with its paths under from moved under to, made off the main thread (a
     // large tree's survey is thousands of paths).
     QCoro::Task<UploadSurvey> movedSurvey(UploadSurvey survey, QString from, QString to);
@@ -109,10 +120,13 @@ public:
     QCoro::Task<QStringList> merged(UploadSurvey survey, ExistingFile choice,
                                     std::shared_ptr<Start> start);
     // The lines that finish an interrupted upload against a fresh survey, given the first one
-    // (what the server had, and the local files' stamps that prove what was sent).
+    // (what the server had, and the local files' stamps that prove what was sent). Within
+    // the hidden folder of a new folder (inOwnTemporary), new items go straight to their
+    // names there.
     QCoro::Task<QStringList> resumedUpload(QString localPath, QString target,
                                            std::optional<UploadSurvey> first,
-                                           std::shared_ptr<Start> start, ExistingFile choice);
+                                           std::shared_ptr<Start> start, ExistingFile choice,
+                                           bool inOwnTemporary = false);
     // A finished upload's server path; after the last one, arrived() tells them all.
     void uploaded(const QString &path);
     // The lines that finish a new folder's upload into its temporary (start's temp) against
@@ -136,11 +150,6 @@ public:
 
     // The local item is a folder (a link to one too).
     static bool isFolder(const QString &localPath);
-    // Removes hidden temporary files (absolute server paths) that ended uploads left, as a
-    // clean-up that the browser's close waits for; a failure is ignored (they may be gone).
-    static void removeTemporaries(FileBrowser &browser, const QStringList &temporaries);
-    // The same for a new folder's temporary, with everything in it.
-    static void removeTemporaryFolder(FileBrowser &browser, const QString &temporary);
 
 Q_SIGNALS:
     // An upload can't go: why, for the problem line.
@@ -162,15 +171,16 @@ private:
     QCoro::Task<UploadSurvey> numbered(UploadSurvey survey);
     // The number of a user or group name, none when the server can't tell.
     QCoro::Task<std::optional<qint64>> looked(QString name, bool group);
-    // The lines make gives, made off the main thread under the current settings; their
-    // temporaries go to start. Throws when no batch can carry them.
+    // The lines make gives, made off the main thread under the current settings, new items
+    // in place or not; their temporaries and what they leave out go to start.
     QCoro::Task<QStringList> built(std::function<UploadLines::Made(const UploadLines &)> make,
-                                   std::shared_ptr<Start> start);
-    // The lines that remove what a merge's earlier run left at temporary names.
-    static QStringList removals(const QStringList &temporaries);
+                                   std::shared_ptr<Start> start, bool newInPlace);
+    // Removes hidden folders that a cut-off run sent new folders to, with what is in them.
+    QCoro::Task<void> removeLeftoverFolders(QStringList folders);
 
     FileBrowser &m_browser;
     TransferQueue &m_queue;
+    std::unique_ptr<Surveyor> m_surveyor;
     QStringList m_arrivals;
     // Last: goes first.
     AwaitGuard m_guard;
