@@ -48,7 +48,7 @@ void UploadJob::removeLeft()
 {
     QList<UploadTemporary> left = m_start->temporaries;
     if (m_start->fresh && m_start->temp)
-        left.append({*m_start->temp, m_local});
+        left.append({*m_start->temp, m_local, true});
     TemporaryRemovals::remove(m_uploads.browser(), left);
 }
 

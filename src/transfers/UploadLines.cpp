@@ -203,7 +203,7 @@ UploadLines::Made UploadLines::batch(const UploadSurvey &survey, const QList<Sen
                 folderLines.append(tree.lines());
                 units.append(files);
                 renames.append(rename.lines());
-                made.temporaries.append({temp, local});
+                made.temporaries.append({temp, local, true});
                 continue;
             }
             // A name in it that no line carries: sftp walks the folder itself and sends it
@@ -215,7 +215,7 @@ UploadLines::Made UploadLines::batch(const UploadSurvey &survey, const QList<Sen
                 continue;
             }
             units.append(sent.lines());
-            made.temporaries.append({temp, local});
+            made.temporaries.append({temp, local, true});
         }
     }
 
@@ -314,6 +314,7 @@ QString UploadLines::leftOutMessage(const QList<LeftOut> &leftOut, const QString
         sentences.append(tr("“%1” was left out: %2").arg(LocalName::coded(shown), item.why));
     }
     if (leftOut.size() > NamedLeftOut)
-        sentences.append(tr("%n more were left out.", "", int(leftOut.size() - NamedLeftOut)));
+        sentences.append(
+            tr("%n more item(s) were left out.", "", int(leftOut.size() - NamedLeftOut)));
     return sentences.join(QLatin1Char(' '));
 }

@@ -31,10 +31,11 @@ template <typename T> class Task;
 // a server folder under the existing-file policy. An existing server file is never written in
 // place: what replaces it goes to a hidden temporary name beside it, takes its owner and
 // group, and is renamed over it in the same batch. A new file or folder goes to such a name too,
-// and takes its own only when whole. A folder whose name is taken on the server
-// is merged: one entry surveys both sides, makes the missing folders and sends only what the
-// policy lets go there. When the last upload has ended, what arrived is announced, for the
-// browser to list its folder again and highlight it. Main thread only; a child of the queue.
+// and takes its own only when whole. A folder whose name is taken on the server is merged:
+// one entry surveys both sides under the server's exact names (Surveyor) and sends only what
+// the policy lets go there, its new files and folders through hidden names as well. When the
+// last upload has ended, what arrived is announced, for the browser to list its folder again
+// and highlight it. Main thread only; a child of the queue.
 class Uploads : public QObject {
     Q_OBJECT
 public:
