@@ -1,9 +1,11 @@
 #include "LocalFileBytes.h"
 #include "remote/RemoteFile.h"
+#include "remote/RemoteOperations.h"
 #include "remote/RemoteText.h"
 #include "remote/SFTPConnection.h"
 #include "remote/SFTPText.h"
 #include "remote/SpreadBatch.h"
+#include "remote/TempName.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/FolderSpread.h"
 #include "transfers/UploadLines.h"
@@ -575,6 +577,49 @@ private Q_SLOTS:
         QVERIFY(!made.folders.at(0).there);
         QVERIFY(!made.files.at(0).there);
         QVERIFY(!made.files.at(1).there);
+    }
+
+    // The hidden names a cut-off run left beside the walked files and folders are found by the
+    // names they were made for: the short form of a long name's, and the form earlier
+    // releases gave; other hidden names, and a temporary of a name only like one walked, stay.
+    void leftoversFound()
+    {
+        const QString longName(250, u'n');
+        UploadSurvey made;
+        made.folders = {{Target, false}, {Target + QStringLiteral("/new"), false}};
+        made.files = {file(3, Listed, {}),
+                      {Target + QLatin1Char('/') + longName, Local + QLatin1Char('/') + longName, 1,
+                       Listed, std::nullopt}};
+        const QString shortForm =
+            RemoteOperations::lastComponent(SFTP::tempName(Target + QLatin1Char('/') + longName));
+        const auto named = [](RemoteFile entry, const QString &name) {
+            entry.name = name;
+            return entry;
+        };
+        const RemoteFile file = regular(5);
+        const RemoteFile folder = row(QStringLiteral("drwxr-xr-x"), 4096);
+        const QList<RemoteFile> rows{named(file, QStringLiteral(".a.txt.quillmere-0A1B2C")),
+                                     named(file, shortForm),
+                                     named(file, QLatin1Char('.') + longName.left(237) +
+                                                     QStringLiteral(".quillmere-0A1B2C")),
+                                     named(file, QLatin1Char('.') + longName.left(200) +
+                                                     QStringLiteral(".quillmere-0A1B2C")),
+                                     named(file, QStringLiteral(".a.quillmere-0A1B2C")),
+                                     named(file, QStringLiteral(".other.quillmere-0A1B2C")),
+                                     named(folder, QStringLiteral(".new.quillmere-0A1B2C")),
+                                     named(file, QStringLiteral(".new.quillmere-0A1B2D"))};
+        const RemoteFile site = named(folder, QStringLiteral("site"));
+        made.fill(Target, {{site}, rows, {}});
+        QStringList leftovers = made.leftovers;
+        leftovers.sort();
+        QStringList expected{Target + QStringLiteral("/.a.txt.quillmere-0A1B2C"),
+                             Target + QLatin1Char('/') + shortForm,
+                             Target + QStringLiteral("/.") + longName.left(237) +
+                                 QStringLiteral(".quillmere-0A1B2C")};
+        expected.sort();
+        QCOMPARE(leftovers, expected);
+        QCOMPARE(made.leftoverFolders,
+                 QStringList{Target + QStringLiteral("/.new.quillmere-0A1B2C")});
     }
 
     // The files a merge sends each go as a unit that may run beside the others, with the
