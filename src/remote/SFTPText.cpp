@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QUuid>
 #include <algorithm>
 #include <cmath>
 
@@ -306,48 +305,6 @@ QString SFTP::absoluteExact(const QString &path, const QString &home)
 QString SFTP::reportedFolder(const QString &folder, const QString &home)
 {
     return folder.startsWith(QLatin1Char('/')) ? folder : absolute(folder, home);
-}
-
-QString SFTP::tempName(const QString &path)
-{
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
-        trimmed.chop(1);
-    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
-    QString folder = slash < 0 ? QString() : trimmed.left(slash);
-    if (folder.isEmpty())
-        folder = QStringLiteral("/");
-    QString last = trimmed.mid(slash + 1);
-    const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(6);
-    const QString suffix = QLatin1String(".quillmere-") + tag;
-    // A name may take 255 bytes: a long one is cut so that its temporary can be made too (the
-    // tag keeps it apart), never inside a character.
-    constexpr qsizetype NameMax = 255;
-    const qsizetype room = NameMax - 1 - suffix.size();
-    while (RemoteText::encode(last).size() > room) {
-        // An escaped byte is a lone low surrogate: only a whole pair goes two at a time.
-        const bool pair = last.size() > 1 && last.back().isLowSurrogate() &&
-                          last.at(last.size() - 2).isHighSurrogate();
-        last.chop(pair ? 2 : 1);
-    }
-    return RemoteOperations::joined(folder, QLatin1Char('.') + last + suffix);
-}
-
-bool SFTP::isTempName(const QString &candidate, const QString &path)
-{
-    // The name tempName would give with the tag of candidate, compared whole: the cut of a
-    // long name is the same for every tag, which has a fixed length.
-    constexpr qsizetype TagLength = 6;
-    if (candidate.size() < TagLength)
-        return false;
-    const QStringView tag = QStringView(candidate).right(TagLength);
-    for (const QChar c : tag) {
-        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')))
-            return false;
-    }
-    const QString made = tempName(path);
-    return made.size() == candidate.size() &&
-           QStringView(made).chopped(TagLength) == QStringView(candidate).chopped(TagLength);
 }
 
 QStringList SFTP::outermost(const QStringList &paths)

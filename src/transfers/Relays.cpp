@@ -11,6 +11,7 @@
 #include "remote/RemoteOperations.h"
 #include "remote/SFTPBatch.h"
 #include "remote/SFTPText.h"
+#include "remote/TempName.h"
 #include "transfers/ClashQuestion.h"
 #include "transfers/Downloads.h"
 #include "transfers/ExistingFile.h"

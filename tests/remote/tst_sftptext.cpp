@@ -1,6 +1,7 @@
 #include "model/Host.h"
 #include "remote/RemoteText.h"
 #include "remote/SFTPText.h"
+#include "remote/TempName.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -390,18 +391,8 @@ private Q_SLOTS:
                                      << "/.a.txt.quillmere-";
         QTest::newRow("relative name") << "a.txt"
                                        << "/.a.txt.quillmere-";
-        // 255 bytes at most: the name is cut to 237, whole characters only.
-        QTest::newRow("long name")
-            << "/d/" + QString(240, u'a') << "/d/." + QString(237, u'a') + ".quillmere-";
-        QTest::newRow("long name, two bytes a character")
-            << "/d/" + QString(120, u'é') << "/d/." + QString(118, u'é') + ".quillmere-";
-        const QString face = QStringLiteral("\U0001F600"); // four bytes, two code units
-        QTest::newRow("long name, four bytes a character")
-            << "/d/" + face.repeated(60) << "/d/." + face.repeated(59) + ".quillmere-";
-        // A byte that is not UTF-8 (kept as a lone U+DCxx) after a pair goes alone.
-        QTest::newRow("long name, a byte after a pair")
-            << "/d/" + QString(233, u'a') + face + QChar(0xDCFF)
-            << "/d/." + QString(233, u'a') + face + ".quillmere-";
+        QTest::newRow("64 bytes on a line")
+            << "/d/" + QString(64, u'a') << "/d/." + QString(64, u'a') + ".quillmere-";
     }
     void tempName()
     {
@@ -412,9 +403,59 @@ private Q_SLOTS:
         const QString tag = first.mid(prefix.size());
         QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]{6}$")).match(tag).hasMatch(),
                  qPrintable(tag));
+        QVERIFY(SFTP::isTempName(first, path));
         // A new tag each time (two equal ones in a row are possible, three are not likely).
         QSet<QString> names{first, SFTP::tempName(path), SFTP::tempName(path)};
         QVERIFY(names.size() > 1);
+    }
+
+    // A long name's temporary is short on a batch line, so that the lines that send the item
+    // through it fit wherever the item's own name does: the name is cut (never inside a
+    // character) and told apart from other names cut the same by a digest of the whole.
+    void longTempName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("cut");
+        const QString face = QStringLiteral("\U0001F600"); // four bytes, two code units
+        QTest::newRow("65 bytes") << QString(65, u'a') << QString(55, u'a');
+        QTest::newRow("two bytes a character") << QString(120, u'é') << QString(27, u'é');
+        QTest::newRow("four bytes a character") << face.repeated(60) << face.repeated(13);
+        // sftp is given a "*" as four characters.
+        QTest::newRow("glob characters") << QString(255, u'*') << QString(13, u'*');
+        // A byte that is not UTF-8 (kept as a lone U+DCxx) after a pair goes alone.
+        QTest::newRow("a byte after a pair")
+            << QString(51, u'a') + face + QChar(0xDCFF) + QString(100, u'b')
+            << QString(51, u'a') + face;
+    }
+    void longTempName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, cut);
+        const QString made = SFTP::tempName("/d/" + name);
+        const QRegularExpression form(
+            QStringLiteral("^/d/\\.(.*)~[0-9A-F]{8}\\.quillmere-[0-9A-F]{6}$"));
+        const QRegularExpressionMatch parts = form.match(made);
+        QVERIFY2(parts.hasMatch(), qPrintable(made));
+        QCOMPARE(parts.captured(1), cut);
+        QVERIFY(SFTP::escape(made) && RemoteText::encode(*SFTP::escape(made)).size() <= 100);
+        QVERIFY(SFTP::isTempName(made, "/d/" + name));
+        // Another name cut the same is another item's.
+        QVERIFY(!SFTP::isTempName(made, "/d/" + name + QLatin1Char('x')));
+        QVERIFY(!SFTP::isTempName(made, "/e/" + name));
+    }
+
+    // Names an earlier release gave (the name cut to fit in 255 bytes) are still an item's
+    // temporaries; a shorter cut of them is not.
+    void earlierTempName()
+    {
+        const QString name(250, u'n');
+        const QString path = QStringLiteral("/srv/") + name;
+        QVERIFY(SFTP::isTempName("/srv/." + name.left(237) + ".quillmere-A1B2C3", path));
+        QVERIFY(!SFTP::isTempName("/srv/." + name.left(200) + ".quillmere-A1B2C3", path));
+        QVERIFY(SFTP::isTempNameOf(".a.txt.quillmere-A1B2C3", QStringLiteral("a.txt")));
+        QVERIFY(!SFTP::isTempNameOf(".a.quillmere-A1B2C3", QStringLiteral("a.txt")));
+        QVERIFY(!SFTP::isTempNameOf(".a.txt.quillmere-a1b2c3", QStringLiteral("a.txt")));
+        QVERIFY(!SFTP::isTempNameOf("a.txt.quillmere-A1B2C3", QStringLiteral("a.txt")));
     }
 
     void copyName_data()

@@ -305,4 +305,14 @@
         </translation>
     </message>
 </context>
+<context>
+    <name>UploadLines</name>
+    <message numerus="yes">
+        <source>%n more item(s) were left out.</source>
+        <translation>
+            <numerusform>%n more item was left out.</numerusform>
+            <numerusform>%n more items were left out.</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>
