@@ -268,5 +268,8 @@ QString TransfersDrawerState::tooltip(const QModelIndex &entry)
 {
     const QString name = entry.data(TransferList::NameRole).toString();
     const QString detail = entry.data(TransferList::DetailRole).toString();
-    return detail.isEmpty() ? name : name + QStringLiteral(" → ") + detail;
+    const QString shown = detail.isEmpty() ? name : name + QStringLiteral(" → ") + detail;
+    // The row may have room for part of the message only.
+    const QVariant error = entry.data(TransferList::ErrorRole);
+    return error.isValid() ? shown + QLatin1Char('\n') + error.toString() : shown;
 }

@@ -83,7 +83,8 @@ public:
 
     // The status text of an entry of the list (an index of the list or of a class).
     static QString status(const QModelIndex &entry);
-    // The entry's tooltip: its name, with " → " and its destination when it has one.
+    // The entry's tooltip: its name, with " → " and its destination when it has one, and
+    // below, the whole message of a failed entry.
     static QString tooltip(const QModelIndex &entry);
 
 Q_SIGNALS:

@@ -1,5 +1,6 @@
 #include "PlannedTransfer.h"
 #include "RemoteChangesFixture.h"
+#include "kit/ui/ClampedLabel.h"
 #include "platform/TransferSettings.h"
 #include "remote/SFTPText.h"
 #include "transfers/TransferClassList.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 // The transfers drawer and the header's badge over a real transfer queue on a real sshd:
@@ -371,6 +373,57 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(!drawer->listView()->isVisible());
         QTRY_VERIFY(!otherDrawer->listView()->isVisible());
+    }
+
+    // A message too long for its row: the closed drawer's short list gives it two lines, cut
+    // in the middle so that its end (what went wrong) stays; the row's tooltip and the open
+    // drawer show it whole.
+    void longFailure()
+    {
+        const QString missing = QStringLiteral("missing-") + QString(180, QLatin1Char('m'));
+        PlannedTransfer::enqueue(queue(), QStringLiteral("long"), false, QStringLiteral("/to/here"),
+                                 linesOf(download(missing, QStringLiteral("long"))), {});
+        QTRY_VERIFY_WITH_TIMEOUT(list().count() == 1 && list().at(0).error, 15000);
+        const QString message = *list().at(0).error;
+        QVERIFY2(message.contains(missing) && !message.endsWith(missing), qPrintable(message));
+
+        QWidget column;
+        column.resize(420, 600);
+        const TransfersDrawer::Views views =
+            TransfersDrawer::views(*m_browser, settings(), &column);
+        auto *drawer = qobject_cast<TransfersDrawer *>(views.drawer);
+        QVERIFY(drawer);
+        drawer->resize(420, 400);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+
+        QTRY_COMPARE(drawer->summaryRows().size(), 1);
+        TransferRow *strip = drawer->summaryRows().at(0);
+        QVERIFY(strip->toolTip().contains(message.toHtmlEscaped()));
+        QVERIFY(strip->toolTip().contains(QStringLiteral("long → /to/here")));
+        const QString cut = strip->errorLabel()->text();
+        QCOMPARE(cut.count(QLatin1Char('\n')), 1);
+        QVERIFY2(cut.contains(QChar(0x2026)), qPrintable(cut));
+        // The end of the message, after the name's end.
+        const QString end = message.mid(message.indexOf(missing) + missing.size() - 3);
+        QVERIFY2(cut.endsWith(end), qPrintable(cut));
+
+        settings().set(Settings::TransfersOpen, true);
+        drawer->tabButton(Transfer::Class::Failed)->click();
+        QTRY_COMPARE(drawer->rows().size(), 1);
+        TransferRow *row = drawer->rows().at(0);
+        const ClampedLabel *whole = row->errorLabel();
+        const auto letters = [](QString text) {
+            text.remove(QRegularExpression(QStringLiteral("\\s")));
+            return text;
+        };
+        QCOMPARE(letters(whole->text()), letters(message));
+        const int lines = int(whole->text().count(QLatin1Char('\n'))) + 1;
+        QVERIFY2(lines > 2, qPrintable(whole->text()));
+        // Every line has its room in the row.
+        QTRY_VERIFY(whole->height() >= lines * whole->fontMetrics().lineSpacing() &&
+                    whole->geometry().bottom() < row->height());
+        QVERIFY(row->height() > TransferRow::rowHeight(row));
     }
 
     // The stored height: a text that is not a number counts as the default, a height below the
