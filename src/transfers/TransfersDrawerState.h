@@ -55,8 +55,13 @@ public:
     static QList<Bulk> bulks(Transfer::Class tab);
     static QString bulkText(Bulk bulk);
     bool canBulk(Transfer::Class tab, Bulk bulk) const;
-    // Retry All shows the queue, where the retried entries go on.
+    // Retry All shows the queue, where the retried entries go on; Stop All shows Failed,
+    // where the stopped ones wait.
     void bulk(Transfer::Class tab, Bulk bulk);
+    // Stops a going entry, or dismisses one that can't be resumed; a stopped entry waits
+    // under Failed, which shows then. (A new entry shows the queue: wherever the user starts,
+    // stops or resumes a transfer, the drawer shows where it went.)
+    void stop(const QUuid &id);
     // Resumes a stopped or failed entry and shows the queue, where it goes on: the tab it
     // left may now be empty.
     void resume(const QUuid &id);

@@ -247,8 +247,10 @@ private Q_SLOTS:
         const auto pending = Transfer::Class::Pending;
         const auto failed = Transfer::Class::Failed;
         const auto done = Transfer::Class::Done;
+        // Stop All shows Failed, where the stopped entries wait (the one that can't be resumed
+        // left the list).
         QTest::newRow("stop all") << Made::Going << pending << Bulk::StopAll << true
-                                  << QList<int>{0, 1, 0} << pending;
+                                  << QList<int>{0, 1, 0} << failed;
         QTest::newRow("retry all")
             << Made::Stopped << failed << Bulk::RetryAll << true << QList<int>{2, 0, 0} << pending;
         QTest::newRow("retry all, none resumable")
@@ -373,6 +375,39 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(!drawer->listView()->isVisible());
         QTRY_VERIFY(!otherDrawer->listView()->isVisible());
+    }
+
+    // The drawer shows the tab a row just went to: a transfer started while it showed an empty
+    // Failed tab shows in the queue; stopped, under Failed; resumed, in the queue again.
+    void showsWhereTheRowWent()
+    {
+        settings().set(Settings::TransfersOpen, true);
+        TransfersDrawer drawer(queue(), settings());
+        drawer.resize(500, 400);
+        drawer.show();
+        drawer.tabButton(Transfer::Class::Failed)->click();
+        QVERIFY(drawer.emptyLabel()->isVisible());
+
+        PlannedTransfer::Options options;
+        options.resume = linesOf(download(QStringLiteral("big"), QStringLiteral("going")));
+        PlannedTransfer::enqueue(
+            queue(), QStringLiteral("going"), false, QStringLiteral("/to/here"),
+            linesOf(download(QStringLiteral("big"), QStringLiteral("going"))), std::move(options));
+        QTRY_COMPARE(list().count(), 1);
+        QCOMPARE(drawer.state().tab(), Transfer::Class::Pending);
+        QVERIFY(drawer.tabButton(Transfer::Class::Pending)->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isRunning(), 15000);
+        QTRY_COMPARE(names(drawer.rows()), QStringList{QStringLiteral("going")});
+
+        QTest::mouseClick(drawer.rows().at(0)->stopButton(), Qt::LeftButton);
+        QCOMPARE(drawer.state().tab(), Transfer::Class::Failed);
+        QVERIFY(drawer.tabButton(Transfer::Class::Failed)->isChecked());
+        QTRY_COMPARE(names(drawer.rows()), QStringList{QStringLiteral("going")});
+        QVERIFY(!drawer.emptyLabel()->isVisible());
+
+        QTest::mouseClick(drawer.rows().at(0)->resumeButton(), Qt::LeftButton);
+        QCOMPARE(drawer.state().tab(), Transfer::Class::Pending);
+        QTRY_COMPARE(names(drawer.rows()), QStringList{QStringLiteral("going")});
     }
 
     // A message too long for its row: the closed drawer's short list gives it two lines, cut

@@ -132,7 +132,7 @@ TransferRow::TransferRow(const QModelIndex &entry, bool detail, TransfersDrawerS
     m_stop = button(QStringLiteral("transferStop"));
     connect(m_stop, &QToolButton::clicked, this, [this] {
         if (m_entry.isValid())
-            m_state.queue().stop(m_entry.data(TransferList::IdRole).toUuid());
+            m_state.stop(m_entry.data(TransferList::IdRole).toUuid());
     });
     row->addWidget(m_stop, 0, Qt::AlignVCenter);
     refresh();
