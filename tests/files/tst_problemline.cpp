@@ -33,6 +33,42 @@ private Q_SLOTS:
         QVERIFY(qAbs(line->dismissButton()->geometry().top() - first) <= 4);
     }
 
+    // A name too long for the line (250 bytes, no space to wrap at) is cut in its middle to
+    // the line's width: the line never runs past its column, both ends of the name show, and
+    // the tooltip holds it whole. The column can still grow narrower.
+    void longNameCutInTheMiddle()
+    {
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *line = new ProblemLine(&window);
+        column->addWidget(line);
+        column->addStretch();
+        const QString name =
+            QStringLiteral("start-") + QString(240, QLatin1Char('n')) + QStringLiteral("-end.txt");
+        const QString text = QStringLiteral("Downloaded “%1” to ~/local/dl.").arg(name);
+        line->setLine(text, QStringLiteral("checkmark.circle"));
+        window.resize(320, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(line->text(), text);
+        QLabel *label = line->textLabel();
+        QTRY_VERIFY(label->text().contains(QChar(0x2026)));
+        QVERIFY(label->text().startsWith(QStringLiteral("Downloaded “start-")));
+        QVERIFY2(label->text().endsWith(QStringLiteral("-end.txt” to ~/local/dl.")),
+                 qPrintable(label->text()));
+        QVERIFY(label->toolTip().contains(name));
+        QVERIFY(line->geometry().right() < window.width());
+        QVERIFY(label->geometry().right() < line->width());
+        for (const QString &shown : label->text().split(QLatin1Char(' ')))
+            QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+
+        window.resize(200, 300);
+        QTRY_COMPARE(window.width(), 200);
+        QTRY_VERIFY(label->geometry().right() < line->width() && line->width() <= 200);
+        for (const QString &shown : label->text().split(QLatin1Char(' ')))
+            QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+    }
+
     void plainAndCut_data()
     {
         QTest::addColumn<QString>("text");
