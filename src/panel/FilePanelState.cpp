@@ -516,6 +516,11 @@ void FilePanelState::setTerminalUser(const std::optional<QString> &user)
     Q_EMIT userNoticeChanged();
 }
 
+void FilePanelState::terminalChanged()
+{
+    Q_EMIT terminalFolderChanged();
+}
+
 void FilePanelState::dismissUserNotice()
 {
     if (m_userNoticeDismissed)

@@ -121,6 +121,9 @@ public:
     // follows it.
     void setTerminalUser(const std::optional<QString> &user);
     void dismissUserNotice();
+    // The terminal reported something (its folder, a title) or another pane took the focus:
+    // what terminalFolder answers may be other now.
+    void terminalChanged();
 
     // Fetches local copies of server rows and offers them (previewReady) unless a newer
     // preview began meanwhile.
@@ -142,6 +145,8 @@ Q_SIGNALS:
     // Rows a list highlighted were selected: current is the first of them.
     void highlightedSelected(Side side, const QModelIndex &current);
     void userNoticeChanged();
+    // What the terminal's folder is may have changed (terminalChanged()).
+    void terminalFolderChanged();
     // Local copies of the latest server preview.
     void previewReady(const QList<QUrl> &urls);
 

@@ -139,8 +139,8 @@ private:
     void layoutChanged();
     // Brings the file sides in line with the focused pane's server and the second server.
     void updateFileSides();
-    // The file panels take the terminal's user of the moment.
-    void terminalUserChanged();
+    // The file panels take the terminal's user of the moment and ask again for its folder.
+    void terminalChanged();
     FileSide *newFileSide(bool besideTerminal);
     void teardown();
 
