@@ -29,6 +29,7 @@
 #include "transfers/TransferQueue.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -222,7 +223,7 @@ private Q_SLOTS:
         const RemoteFile folder = row(QStringLiteral("d"), RemoteFile::Kind::Folder);
         const RemoteFile file = row(QStringLiteral("top.txt"), RemoteFile::Kind::File);
         QTest::newRow("no rows") << QList<RemoteFile>{} << true
-                                 << QStringList{"New Folder…", "New File…"};
+                                 << QStringList{"New Folder…", "New File…", "-", "Refresh"};
         QTest::newRow("one row, ready") << QList<RemoteFile>{folder} << true
                                         << QStringList{"Open",
                                                        "Quick Look",
@@ -593,6 +594,33 @@ private Q_SLOTS:
         QVERIFY(rename);
         QCOMPARE(rename->shortcut(), QKeySequence(Qt::Key_F2));
         QCOMPARE(entry(rows, QStringLiteral("Open"))->shortcut(), QKeySequence());
+
+        // Refresh is offered where the server list offers it, with its key: in the menu of
+        // rows that have gone and in the menu below the rows, whose entry reads the folder.
+        QMenu gone;
+        Q_EMIT table.rowMenu(&gone, {QStringLiteral("no such row")});
+        QAction *again = entry(gone, QStringLiteral("Refresh"));
+        QVERIFY(again);
+        QCOMPARE(again->shortcut(), QKeySequence(Qt::Key_F5));
+        table.resize(400, 400);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        const QModelIndex last =
+            m_state->localModel()->index(m_state->localModel()->rowCount() - 1, 0);
+        const QPoint below(20, table.visualRect(last).bottom() + 30);
+        QVERIFY(table.viewport()->rect().contains(below));
+        QTest::mouseClick(table.windowHandle(), Qt::RightButton, {},
+                          table.viewport()->mapTo(&table, below));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        const auto closed = qScopeGuard([menu] { menu->close(); });
+        QAction *refresh = entry(*menu, QStringLiteral("Refresh"));
+        QVERIFY(refresh);
+        QCOMPARE(refresh->shortcut(), QKeySequence(Qt::Key_F5));
+        const qsizetype before = reading.count();
+        refresh->trigger();
+        QTRY_VERIFY(reading.count() >= before + 2);
+        QVERIFY(!m_local->loading());
     }
 
     void headerAndMoreMenu_data()

@@ -45,11 +45,12 @@ LocalMenus::LocalMenus(LocalActions &actions, FilePanelState &state, PanelReques
     EmptySpaceMenu::Items items;
     for (const LocalActions::Entry &entry : LocalActions::emptyEntries()) {
         const LocalActions::Command command = entry.command;
-        items.append(
-            {SymbolMenu::literal(entry.title), [menus = QPointer<LocalMenus>(this), command] {
-                 if (menus)
-                     menus->perform(command, {});
-             }});
+        items.append({SymbolMenu::literal(entry.title),
+                      [menus = QPointer<LocalMenus>(this), command] {
+                          if (menus)
+                              menus->perform(command, {});
+                      },
+                      keys(command)});
     }
     table->setEmptyMenu(items);
 }
@@ -95,9 +96,20 @@ void LocalMenus::fill(QMenu *menu, const QList<LocalActions::Entry> &entries,
             },
             menu);
         item->setEnabled(entry.enabled);
-        if (command == LocalActions::Command::Rename)
-            item->setShortcut(Shortcuts::Rename);
+        item->setShortcut(keys(command));
         menu->addAction(item);
+    }
+}
+
+QKeySequence LocalMenus::keys(LocalActions::Command command)
+{
+    switch (command) {
+    case LocalActions::Command::Refresh:
+        return Shortcuts::Refresh;
+    case LocalActions::Command::Rename:
+        return Shortcuts::Rename;
+    default:
+        return {};
     }
 }
 
