@@ -152,6 +152,9 @@ Q_SIGNALS:
 
 private:
     void react();
+    // A new folder of side closes its filter line, unless the line was opened after that
+    // folder was asked for.
+    void folderChanged(Side side);
     void selectHighlighted(Side side);
     QCoro::Task<void> preview(QList<RemoteFile> rows, quint64 generation);
     void startBrowser();
@@ -170,6 +173,11 @@ private:
     std::optional<Side> m_focus;
     std::optional<QString> m_serverFilter;
     std::optional<QString> m_localFilter;
+    // By side: the list's count of folder opens when its filter line opened while one was
+    // under way. The folder that open lands in is the one the user asked for before opening
+    // the line, which goes on filtering it.
+    std::optional<quint64> m_serverFilterAfter;
+    std::optional<quint64> m_localFilterAfter;
     bool m_serverDeep = false;
     bool m_localDeep = false;
     std::optional<SyncRequest> m_syncing;

@@ -1,5 +1,6 @@
 #include "AwaitTask.h"
 #include "BrowserSockets.h"
+#include "BusyPool.h"
 #include "LocalFileBytes.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
@@ -10,6 +11,7 @@
 #include "files/LocalFiles.h"
 #include "files/ServerItems.h"
 #include "files/ui/FileTable.h"
+#include "files/ui/FilterField.h"
 #include "files/ui/PathBar.h"
 #include "files/ui/ProblemLine.h"
 #include "kit/AppLanguage.h"
@@ -23,9 +25,11 @@
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
 #include "platform/FilesSettings.h"
+#include "platform/NotificationHub.h"
 #include "platform/OpenSSH.h"
 #include "platform/OwnMimeData.h"
 #include "platform/Shell.h"
+#include "remote/ReadingPool.h"
 #include "transfers/TransferQueue.h"
 
 #include <QAction>
@@ -621,6 +625,73 @@ private Q_SLOTS:
         refresh->trigger();
         QTRY_VERIFY(reading.count() >= before + 2);
         QVERIFY(!m_local->loading());
+    }
+
+    // A folder typed into the path field with Return, a click on the list, Find and typing
+    // at once: the folder that lands while the filter line has the keys is the one asked for
+    // before the line opened, and the line keeps every key typed. A folder asked for after the
+    // line opened closes it, as any other.
+    void filterKeepsTheKeysWhileTheFolderArrives()
+    {
+        if (!m_sshd.port())
+            QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
+        m_work = m_sshd.workDir() + QStringLiteral("/localactions");
+        m_sshd.usePrograms();
+        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+        QVERIFY(makeFolder());
+        QCOMPARE(
+            m_sshd.asTestUser(QStringLiteral("mkdir -p %1").arg(Shell::quoted(m_work))).exitCode,
+            0);
+        std::unique_ptr<FileBrowser> browser = m_sockets.browser(m_sshd, settings());
+        QObject window;
+        FilePanel::Inputs inputs;
+        inputs.browser = browser.get();
+        inputs.local = m_local.get();
+        inputs.showLocal = true;
+        inputs.window = &window;
+        inputs.startFolder = m_work;
+        inputs.startLocalFolder = m_dir->path();
+        auto panel = std::make_unique<FilePanel>(std::move(inputs), settings(), PanelViews());
+        panel->resize(900, 400);
+        panel->show();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        LocalColumn *column = panel->localColumn();
+        FileTable *table = column->table();
+        const auto shownRow = [table](const QString &id) {
+            return table->fileModel()->indexOf(id);
+        };
+        QTRY_VERIFY(shownRow(QStringLiteral("top.txt")).isValid());
+        const auto type = [&panel](char key) { QTest::keyClick(panel->windowHandle(), key); };
+        FilterField *line = panel->findChild<FilterField *>(QStringLiteral("localFilter"));
+        QVERIFY(line);
+        {
+            // The folder's reading waits until the first key is in.
+            BusyPool busy(localFilesPool());
+            QLineEdit *path = column->pathBar()->pathField();
+            path->setFocus();
+            path->setText(this->path(QStringLiteral("d")));
+            QTest::keyClick(path, Qt::Key_Return);
+            QVERIFY(m_local->loading());
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                              table->visualRect(shownRow(QStringLiteral("top.txt"))).center());
+            QCOMPARE(QApplication::focusWidget(), table);
+            NotificationHub::instance().postFilterFiles(&window);
+            QCOMPARE(QApplication::focusWidget(), line->field());
+            type('f');
+        }
+        QTRY_COMPARE(m_local->folder(), path(QStringLiteral("d")));
+        for (const char key : {'.', 't'})
+            type(key);
+        QCOMPARE(line->field()->text(), QStringLiteral("f.t"));
+        QCOMPARE(panel->state().filter(FilePanelState::Side::Local),
+                 std::optional<QString>(QStringLiteral("f.t")));
+        QCOMPARE(QApplication::focusWidget(), line->field());
+        QTRY_VERIFY(shownRow(QStringLiteral("f.txt")).isValid());
+
+        m_local->open(this->path(QStringLiteral("e")), true);
+        QTRY_COMPARE(m_local->folder(), path(QStringLiteral("e")));
+        QCOMPARE(panel->state().filter(FilePanelState::Side::Local), std::nullopt);
+        awaitTask(browser->close());
     }
 
     void headerAndMoreMenu_data()
