@@ -15,6 +15,7 @@
 #include "platform/Defaults.h"
 #include "platform/FilesSettings.h"
 #include "platform/Shortcuts.h"
+#include "platform/Text.h"
 #include "platform/TransferSettings.h"
 #include "remote/SFTPText.h"
 
@@ -167,14 +168,16 @@ void ServerHeader::show()
     const bool known = folder && folder().has_value();
     m_terminal->setEnabled(known);
     // A disabled button that does not say why looks broken: a panel beside a terminal says
-    // that its shell has not told its folder, and what would make it tell.
+    // that its shell has not told its folder, and what would make it tell (as a paragraph,
+    // which wraps).
     m_terminal->setToolTip(
         known || !folder
             ? tr("Go to the Terminal's Folder")
-            : tr("The terminal's shell hasn't reported its folder, so the files can't follow "
-                 "it. A shell reports it with OSC 7, or in a window title like "
-                 "“user@host: ~/folder”, as bash does with the usual settings of Debian and "
-                 "Ubuntu."));
+            : Text::literalToolTip(
+                  tr("The terminal's shell hasn't reported its folder, so the files can't "
+                     "follow it. A shell reports it with OSC 7, or in a window title like "
+                     "“user@host: ~/folder”, as bash does with the usual settings of Debian "
+                     "and Ubuntu.")));
     const bool filtering = m_state.filter(FilePanelState::Side::Server).has_value();
     m_filter->setIcon(Symbols::icon(filtering
                                         ? QStringLiteral("line.3.horizontal.decrease.circle.fill")
