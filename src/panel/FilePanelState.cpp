@@ -103,6 +103,7 @@ FilePanelState::FilePanelState(PanelInputs inputs, Defaults &settings, QObject *
     m_focusTimer->setSingleShot(true);
     m_focusTimer->setInterval(FocusDelayMs);
     connect(m_focusTimer, &QTimer::timeout, this, [this] {
+        Q_EMIT focusMomentOver();
         if (!m_focus)
             Q_EMIT focusSettled();
     });
@@ -250,6 +251,19 @@ void FilePanelState::start()
     }
     startBrowser();
     m_focusTimer->start();
+}
+
+bool FilePanelState::focusSettling() const
+{
+    return m_focusTimer->isActive();
+}
+
+void FilePanelState::userActed()
+{
+    if (!m_focusTimer->isActive())
+        return;
+    m_focusTimer->stop();
+    Q_EMIT focusMomentOver();
 }
 
 void FilePanelState::startBrowser()

@@ -66,8 +66,14 @@ public:
     std::optional<QString> firstFolder() const;
     // The panel appeared (each time it does): the session's local folder opens (once per
     // local list), the browser starts (once), and after a moment the server list takes the
-    // focus unless a list has it.
+    // focus unless a list has it or the user acted meanwhile.
     void start();
+    // Whether that moment is still to come.
+    bool focusSettling() const;
+    // The user pressed a key or a mouse button in the panel's window: the keyboard stays where
+    // they put it (a filter line they opened, the path field they type in), and the server
+    // list does not take it when the moment ends.
+    void userActed();
     // Starts the browser again after a failed login.
     void tryAgain();
 
@@ -136,6 +142,8 @@ Q_SIGNALS:
     // A moment after the panel appeared no list has the focus: the server list takes it
     // unless the keyboard is busy elsewhere in the window (a terminal beside the panel).
     void focusSettled();
+    // That moment ended, or the user acted before it did.
+    void focusMomentOver();
     void filterChanged(Side side);
     void deepChanged(Side side);
     void syncingChanged();
