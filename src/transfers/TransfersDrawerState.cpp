@@ -188,18 +188,21 @@ void TransfersDrawerState::stop(const QUuid &id)
 {
     QM_ASSERT_MAIN_THREAD();
     m_queue.stop(id);
-    const Transfer *entry = m_list.find(id);
-    if (entry && entry->kind() == Transfer::Class::Failed)
-        setTab(Transfer::Class::Failed);
+    showTabOf(id);
 }
 
 void TransfersDrawerState::resume(const QUuid &id)
 {
     QM_ASSERT_MAIN_THREAD();
     m_queue.resume(id);
-    const Transfer *entry = m_list.find(id);
-    if (entry && entry->kind() == Transfer::Class::Pending)
-        setTab(Transfer::Class::Pending);
+    showTabOf(id);
+}
+
+void TransfersDrawerState::showTabOf(const QUuid &id)
+{
+    // An entry that left the list shows nowhere.
+    if (const Transfer *entry = m_list.find(id))
+        setTab(entry->kind());
 }
 
 bool TransfersDrawerState::isOpen() const

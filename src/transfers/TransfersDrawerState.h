@@ -103,6 +103,8 @@ Q_SIGNALS:
 
 private:
     void countRetries();
+    // Shows the tab of the entry, where the user's act on it just put it.
+    void showTabOf(const QUuid &id);
 
     const TransferList &m_list;
     TransferQueue &m_queue;

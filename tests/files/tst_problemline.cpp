@@ -10,14 +10,21 @@
 // with the symbol and Dismiss level with its first line.
 class TestProblemLine : public QObject {
     Q_OBJECT
-private Q_SLOTS:
-    void longTextWrapsBesideLevelControls()
+    // A line at the top of a window's column.
+    static ProblemLine *lineAtTop(QWidget &window)
     {
-        QWidget window;
         auto *column = new QVBoxLayout(&window);
         auto *line = new ProblemLine(&window);
         column->addWidget(line);
         column->addStretch();
+        return line;
+    }
+
+private Q_SLOTS:
+    void longTextWrapsBesideLevelControls()
+    {
+        QWidget window;
+        ProblemLine *line = lineAtTop(window);
         const QString text = QStringLiteral("The folder can't be read. ").repeated(10);
         line->setLine(text, QStringLiteral("exclamationmark.triangle.fill"));
         window.resize(300, 400);
@@ -39,10 +46,7 @@ private Q_SLOTS:
     void longNameCutInTheMiddle()
     {
         QWidget window;
-        auto *column = new QVBoxLayout(&window);
-        auto *line = new ProblemLine(&window);
-        column->addWidget(line);
-        column->addStretch();
+        ProblemLine *line = lineAtTop(window);
         const QString name =
             QStringLiteral("start-") + QString(240, QLatin1Char('n')) + QStringLiteral("-end.txt");
         const QString text = QStringLiteral("Downloaded “%1” to ~/local/dl.").arg(name);

@@ -182,6 +182,35 @@ class TestLocalActions : public QObject {
         return QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name);
     }
 
+    // A file panel over the server list and the local folder, shown; its window's requests
+    // (Find) are for window.
+    std::unique_ptr<FilePanel> shownPanel(FileBrowser &browser, QObject &window)
+    {
+        FilePanel::Inputs inputs;
+        inputs.browser = &browser;
+        inputs.local = m_local.get();
+        inputs.showLocal = true;
+        inputs.window = &window;
+        inputs.startFolder = m_work;
+        inputs.startLocalFolder = m_dir->path();
+        auto panel = std::make_unique<FilePanel>(std::move(inputs), settings(), PanelViews());
+        panel->resize(900, 400);
+        panel->show();
+        return panel;
+    }
+
+    // For the cases that need a server (only they start it): the fixture running, its
+    // programs in use and the work folder's name known.
+    bool useServer()
+    {
+        if (!m_sshd.port() && !m_sshd.start())
+            return false;
+        m_work = m_sshd.workDir() + QStringLiteral("/localactions");
+        m_sshd.usePrograms();
+        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+        return true;
+    }
+
     // Waits until the browser's transfers have all ended; false when one failed.
     static bool transfersEnded(FileBrowser &browser)
     {
@@ -520,12 +549,7 @@ private Q_SLOTS:
     // taken.
     void pasteServerItems()
     {
-        // Only the cases that need a server start it.
-        if (!m_sshd.port())
-            QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_work = m_sshd.workDir() + QStringLiteral("/localactions");
-        m_sshd.usePrograms();
-        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+        QVERIFY2(useServer(), qPrintable(m_sshd.error()));
         QCOMPARE(
             m_sshd
                 .asTestUser(QStringLiteral("rm -rf %1 && mkdir -p %1/sub && cd %1 && printf a > "
@@ -627,33 +651,45 @@ private Q_SLOTS:
         QVERIFY(!m_local->loading());
     }
 
+    // A click or a key in the window while the server list waits to take the keyboard, a
+    // moment after the panel appeared: the keyboard stays where the user put it, and the list
+    // does not take it midway through what they type.
+    void firstInputKeepsTheKeyboard()
+    {
+        QVERIFY2(useServer(), qPrintable(m_sshd.error()));
+        QVERIFY(makeFolder());
+        std::unique_ptr<FileBrowser> browser = m_sockets.browser(m_sshd, settings());
+        QObject window;
+        const std::unique_ptr<FilePanel> panel = shownPanel(*browser, window);
+        // Nothing has run the event loop since the panel appeared: the moment is still to come.
+        QVERIFY(panel->state().focusSettling());
+        QLineEdit *path = panel->localColumn()->pathBar()->pathField();
+        QTest::mouseClick(path, Qt::LeftButton);
+        QVERIFY(!panel->state().focusSettling());
+        path->setFocus();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        path->selectAll();
+        for (const char key : {'/', 't', 'm', 'p'})
+            QTest::keyClick(panel->windowHandle(), key);
+        QCOMPARE(path->text(), QStringLiteral("/tmp"));
+        QCOMPARE(QApplication::focusWidget(), path);
+        awaitTask(browser->close());
+    }
+
     // A folder typed into the path field with Return, a click on the list, Find and typing
     // at once: the folder that lands while the filter line has the keys is the one asked for
     // before the line opened, and the line keeps every key typed. A folder asked for after the
     // line opened closes it, as any other.
     void filterKeepsTheKeysWhileTheFolderArrives()
     {
-        if (!m_sshd.port())
-            QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_work = m_sshd.workDir() + QStringLiteral("/localactions");
-        m_sshd.usePrograms();
-        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+        QVERIFY2(useServer(), qPrintable(m_sshd.error()));
         QVERIFY(makeFolder());
         QCOMPARE(
             m_sshd.asTestUser(QStringLiteral("mkdir -p %1").arg(Shell::quoted(m_work))).exitCode,
             0);
         std::unique_ptr<FileBrowser> browser = m_sockets.browser(m_sshd, settings());
         QObject window;
-        FilePanel::Inputs inputs;
-        inputs.browser = browser.get();
-        inputs.local = m_local.get();
-        inputs.showLocal = true;
-        inputs.window = &window;
-        inputs.startFolder = m_work;
-        inputs.startLocalFolder = m_dir->path();
-        auto panel = std::make_unique<FilePanel>(std::move(inputs), settings(), PanelViews());
-        panel->resize(900, 400);
-        panel->show();
+        const std::unique_ptr<FilePanel> panel = shownPanel(*browser, window);
         QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
         LocalColumn *column = panel->localColumn();
         FileTable *table = column->table();
@@ -703,12 +739,7 @@ private Q_SLOTS:
     void headerAndMoreMenu()
     {
         QFETCH(bool, secondServer);
-        // Only the cases that need a server start it.
-        if (!m_sshd.port())
-            QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_work = m_sshd.workDir() + QStringLiteral("/localactions");
-        m_sshd.usePrograms();
-        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+        QVERIFY2(useServer(), qPrintable(m_sshd.error()));
         QCOMPARE(
             m_sshd.asTestUser(QStringLiteral("mkdir -p %1").arg(Shell::quoted(m_work))).exitCode,
             0);

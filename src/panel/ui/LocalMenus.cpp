@@ -8,7 +8,6 @@
 #include "panel/FilePanelState.h"
 #include "panel/ui/ListMenus.h"
 #include "platform/MainThread.h"
-#include "platform/Shortcuts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -50,7 +49,7 @@ LocalMenus::LocalMenus(LocalActions &actions, FilePanelState &state, PanelReques
                           if (menus)
                               menus->perform(command, {});
                       },
-                      keys(command)});
+                      ListMenus::keys(command)});
     }
     table->setEmptyMenu(items);
 }
@@ -96,20 +95,8 @@ void LocalMenus::fill(QMenu *menu, const QList<LocalActions::Entry> &entries,
             },
             menu);
         item->setEnabled(entry.enabled);
-        item->setShortcut(keys(command));
+        item->setShortcut(ListMenus::keys(command));
         menu->addAction(item);
-    }
-}
-
-QKeySequence LocalMenus::keys(LocalActions::Command command)
-{
-    switch (command) {
-    case LocalActions::Command::Refresh:
-        return Shortcuts::Refresh;
-    case LocalActions::Command::Rename:
-        return Shortcuts::Rename;
-    default:
-        return {};
     }
 }
 

@@ -10,7 +10,6 @@ class Defaults;
 class FilePanelState;
 class FileTable;
 class PanelRequests;
-class QKeySequence;
 class QMenu;
 
 // The local list's table wired to its actions: the row menu and the empty-space menu, the
@@ -34,9 +33,6 @@ public:
     void copy(const QSet<QString> &ids);
     void copyPath(const QSet<QString> &ids);
     void paste();
-    // The key that carries out a command in the list, which its menu entry shows; none for
-    // most.
-    static QKeySequence keys(LocalActions::Command command);
 
 Q_SIGNALS:
     // A server was chosen to show in the local list's place.

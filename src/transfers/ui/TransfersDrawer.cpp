@@ -252,10 +252,20 @@ int TransfersDrawer::rowHeight(const QModelIndex &shown) const
     if (!entries)
         return least;
     const QModelIndex entry = m_state->list().index(entries->sourceRow(shown.row()));
-    if (!entry.data(TransferList::ErrorRole).isValid())
+    const QVariant error = entry.data(TransferList::ErrorRole);
+    if (!error.isValid())
         return least;
-    m_measure->setEntry(entry);
-    return m_measure->heightFor(m_list->viewport()->width());
+    // Measured once for its message, its buttons and the width: the view asks every row's
+    // height again at each layout.
+    const Measured key{error.toString(), entry.data(TransferList::ResumableRole).toBool(),
+                       m_list->viewport()->width(), 0};
+    Measured &known = m_heights[entry.data(TransferList::IdRole).toUuid()];
+    if (known.error != key.error || known.resumable != key.resumable || known.width != key.width) {
+        m_measure->setEntry(entry);
+        known = key;
+        known.height = m_measure->heightFor(key.width);
+    }
+    return known.height;
 }
 
 void TransfersDrawer::showTab()
@@ -263,6 +273,7 @@ void TransfersDrawer::showTab()
     const Transfer::Class tab = m_state->tab();
     m_tabs[int(tab)]->setChecked(true);
     m_placed.clear();
+    m_heights.clear();
     // Only failed rows differ in height: the other lists are laid out without asking each.
     m_list->setUniformItemSizes(tab != Transfer::Class::Failed);
     m_list->setModel(&m_state->entries(tab));

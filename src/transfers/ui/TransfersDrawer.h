@@ -3,6 +3,7 @@
 #include "transfers/Transfer.h"
 #include "transfers/TransfersDrawerState.h"
 
+#include <QHash>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QWidget>
@@ -86,6 +87,14 @@ private:
     QList<TransferRow *> m_summaryRows;
     // A row never shown, which measures the height a failed row's message needs.
     TransferRow *m_measure;
+    // The heights measured, by entry, with what they were measured for.
+    struct Measured {
+        QString error;
+        bool resumable = false;
+        int width = 0;
+        int height = 0;
+    };
+    mutable QHash<QUuid, Measured> m_heights;
     QList<QPersistentModelIndex> m_placed;
     bool m_placing = false;
     // Where a drag of the handle began, in global coordinates, once it moved a pixel.
