@@ -182,15 +182,13 @@ class TestLocalActions : public QObject {
         return QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name);
     }
 
-    // A file panel over the server list and the local folder, shown; its window's requests
-    // (Find) are for window.
-    std::unique_ptr<FilePanel> shownPanel(FileBrowser &browser, QObject &window)
+    // A file panel over the server list and the local folder, shown, with what inputs say
+    // besides.
+    std::unique_ptr<FilePanel> shownPanel(FileBrowser &browser, FilePanel::Inputs inputs = {})
     {
-        FilePanel::Inputs inputs;
         inputs.browser = &browser;
         inputs.local = m_local.get();
         inputs.showLocal = true;
-        inputs.window = &window;
         inputs.startFolder = m_work;
         inputs.startLocalFolder = m_dir->path();
         auto panel = std::make_unique<FilePanel>(std::move(inputs), settings(), PanelViews());
@@ -660,7 +658,9 @@ private Q_SLOTS:
         QVERIFY(makeFolder());
         std::unique_ptr<FileBrowser> browser = m_sockets.browser(m_sshd, settings());
         QObject window;
-        const std::unique_ptr<FilePanel> panel = shownPanel(*browser, window);
+        FilePanel::Inputs inputs;
+        inputs.window = &window;
+        const std::unique_ptr<FilePanel> panel = shownPanel(*browser, std::move(inputs));
         // Nothing has run the event loop since the panel appeared: the moment is still to come.
         QVERIFY(panel->state().focusSettling());
         QLineEdit *path = panel->localColumn()->pathBar()->pathField();
@@ -689,7 +689,9 @@ private Q_SLOTS:
             0);
         std::unique_ptr<FileBrowser> browser = m_sockets.browser(m_sshd, settings());
         QObject window;
-        const std::unique_ptr<FilePanel> panel = shownPanel(*browser, window);
+        FilePanel::Inputs inputs;
+        inputs.window = &window;
+        const std::unique_ptr<FilePanel> panel = shownPanel(*browser, std::move(inputs));
         QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
         LocalColumn *column = panel->localColumn();
         FileTable *table = column->table();
@@ -750,16 +752,9 @@ private Q_SLOTS:
         store.setHosts({nameless});
         std::unique_ptr<FileBrowser> browser = m_sockets.browser(m_sshd, settings());
         FilePanel::Inputs inputs;
-        inputs.browser = browser.get();
-        inputs.local = m_local.get();
-        inputs.showLocal = true;
         inputs.secondServer = secondServer;
         inputs.store = &store;
-        inputs.startFolder = m_work;
-        inputs.startLocalFolder = m_dir->path();
-        auto panel = std::make_unique<FilePanel>(std::move(inputs), settings(), PanelViews());
-        panel->resize(900, 400);
-        panel->show();
+        std::unique_ptr<FilePanel> panel = shownPanel(*browser, std::move(inputs));
         LocalColumn *column = panel->localColumn();
         QVERIFY(column);
         QCOMPARE(column->homeButton()->toolTip(), QStringLiteral("Home Folder"));

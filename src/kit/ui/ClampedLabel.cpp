@@ -30,15 +30,6 @@ void ClampedLabel::setElideMode(Qt::TextElideMode mode)
     refresh();
 }
 
-void ClampedLabel::setLines(int lines)
-{
-    if (lines == m_lines)
-        return;
-    m_lines = lines;
-    refresh();
-    updateGeometry();
-}
-
 std::pair<QString, int> ClampedLabel::clamped(int width) const
 {
     if (m_text.isEmpty() || width <= 0)

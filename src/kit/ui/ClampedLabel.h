@@ -15,7 +15,6 @@ public:
     QString fullText() const { return m_text; }
     // Qt::ElideRight (the start) or Qt::ElideMiddle.
     void setElideMode(Qt::TextElideMode mode);
-    void setLines(int lines);
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
