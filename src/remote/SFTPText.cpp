@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -103,8 +104,9 @@ std::optional<SFTP::Progress> SFTP::progress(const QString &text)
     // width in bytes, so a name of multi-byte characters can cut the end of "ETA" off; a name
     // that fills the width leaves no fields at all.
     static const QRegularExpression meter(QStringLiteral(
-        "^(.*\\S)\\s+(\\d{1,3})%\\s+\\d\\S*\\s+(\\S+)/s(?:\\s+(\\S+)\\s+E(?:TA|T?$))?"));
+        "^(.*\\S)\\s+(\\d{1,3})%\\s+(\\d\\S*)\\s+(\\S+)/s(?:\\s+(\\S+)\\s+E(?:TA|T?$))?"));
     static const QRegularExpression speed(QStringLiteral("^([\\d.]+)([KMGTPE]?)B?$"));
+    static const QRegularExpression amount(QStringLiteral("^(\\d+)([KMGTPE]?)B?$"));
     static const QString units = QStringLiteral("KMGTPE");
 
     const QStringList lines = Text::splitBy(text, Text::isLineBreak);
@@ -120,18 +122,27 @@ std::optional<SFTP::Progress> SFTP::progress(const QString &text)
         Progress progress;
         progress.fraction = std::min(percent, 100) / 100.0;
         progress.file = line->mid(match.capturedStart(1), match.capturedLength(1));
-        const QRegularExpressionMatch rate = speed.match(match.capturedView(3));
+        // A power of 1024 by the unit's letter: none, K, M, G, T, P or E.
+        const auto scale = [](QStringView letter) {
+            return letter.isEmpty() ? 0 : int(10 * (units.indexOf(letter) + 1));
+        };
+        const QRegularExpressionMatch moved = amount.match(match.capturedView(3));
+        if (moved.hasMatch()) {
+            bool number = false;
+            const qint64 value = moved.capturedView(1).toLongLong(&number);
+            const int shift = scale(moved.capturedView(2));
+            if (number && value <= (std::numeric_limits<qint64>::max() >> shift))
+                progress.transferred = value << shift;
+        }
+        const QRegularExpressionMatch rate = speed.match(match.capturedView(4));
         if (rate.hasMatch()) {
             bool number = false;
             const double value = rate.capturedView(1).toDouble(&number);
-            if (number) {
-                const qsizetype unit =
-                    rate.capturedView(2).isEmpty() ? 0 : units.indexOf(rate.capturedView(2)) + 1;
-                progress.bytesPerSecond = std::ldexp(value, int(10 * unit));
-            }
+            if (number)
+                progress.bytesPerSecond = std::ldexp(value, scale(rate.capturedView(2)));
         }
-        if (match.hasCaptured(4) && !match.capturedView(4).contains(QLatin1Char('-')))
-            progress.timeLeft = match.captured(4);
+        if (match.hasCaptured(5) && !match.capturedView(5).contains(QLatin1Char('-')))
+            progress.timeLeft = match.captured(5);
         return progress;
     }
     return std::nullopt;

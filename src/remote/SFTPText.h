@@ -23,6 +23,10 @@ struct Progress {
     std::optional<double> bytesPerSecond;
     // The estimated time left as printed; absent while the meter shows none or dashes.
     std::optional<QString> timeLeft;
+    // The bytes of the file that are there so far (a resumed file's earlier part too), as the
+    // meter rounds them (to whole units of 1024 once they pass four digits); absent when they
+    // can't be read.
+    std::optional<qint64> transferred;
 
     friend bool operator==(const Progress &, const Progress &) = default;
 };

@@ -120,7 +120,7 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
     for (const QString &path : paths) {
         const QString name = RemoteOperations::lastComponent(path);
         if (!SFTPBatch::carries(path)) {
-            Q_EMIT problem(SFTP::lineBreakRefusal());
+            Q_EMIT problem(lineBreakRefusal());
             continue;
         }
         if (!LocalName::allowed(name)) {
@@ -144,7 +144,7 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
         const QString stagingFolder =
             restoring && restoring->temp ? *restoring->temp : QDir(folder).filePath(stagingName());
         if (!SFTPBatch::carries(stagingFolder)) {
-            Q_EMIT problem(SFTP::lineBreakRefusal());
+            Q_EMIT problem(lineBreakRefusal());
             continue;
         }
         if (const std::optional<QString> refused = LocalPaths::makePrivateFolder(stagingFolder)) {
@@ -366,7 +366,7 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString
 {
     QM_ASSERT_MAIN_THREAD();
     if (!SFTPBatch::carries(path)) {
-        Q_EMIT problem(SFTP::lineBreakRefusal());
+        Q_EMIT problem(lineBreakRefusal());
         co_return std::nullopt;
     }
     if (!LocalName::allowed(name)) {
@@ -408,4 +408,10 @@ SFTPBatch Downloads::stagedGet(const QString &path, const QString &staging, bool
     options.recursive = true;
     SFTPBatch lines;
     return lines.progress().get(path, staging, options);
+}
+
+QString Downloads::lineBreakRefusal()
+{
+    // sftp can't be told such a name: a batch line ends at the line break.
+    return tr("Quillmere can't download names with a line break.");
 }

@@ -30,6 +30,9 @@ template <typename T> class Task;
 class Downloads : public QObject {
     Q_OBJECT
 public:
+    // What a download of a name (or into a folder) with a line break is refused with.
+    static QString lineBreakRefusal();
+
     // Shared by the steps of one download: the server file's stamp the partial data belongs to.
     using StampBox = std::shared_ptr<std::optional<QueuedTransfer::Stamp>>;
 

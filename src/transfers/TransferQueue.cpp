@@ -11,6 +11,7 @@
 #include "transfers/QueueRestore.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/Relays.h"
+#include "transfers/RunRate.h"
 #include "transfers/SavedTransfers.h"
 #include "transfers/TemporaryRemovals.h"
 #include "transfers/TransferList.h"
@@ -249,19 +250,24 @@ QCoro::Task<bool> TransferQueue::running(QUuid id, bool resumed, std::shared_ptr
     savedChangedFor(m_list->find(id));
     qCInfo(lcFiles, "Transfer started, %lld going", qlonglong(m_slots->going().size()));
 
-    // Reports come on the run's own queue; each becomes a call on the main thread that finds
-    // the entry, if it is still there and still on this run.
+    // Reports come on the run's own queue, timed there; each becomes a call on the main thread
+    // that finds the entry, if it is still there and still on this run, and shows this run's
+    // rate.
     const QPointer<TransferQueue> self(this);
-    SFTPConnection::ProgressCallback progress = [self, id, generation](const SFTP::Progress &now) {
+    const auto rate = std::make_shared<RunRate>();
+    SFTPConnection::ProgressCallback progress = [self, id, generation,
+                                                 rate](const SFTP::Progress &now) {
+        const RunRate::Clock::time_point at = RunRate::Clock::now();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, id, generation, now] {
+            [self, id, generation, rate, now, at] {
                 if (!self)
                     return;
                 const Transfer *entry = self->m_list->find(id);
                 if (!entry || entry->generation != generation || !entry->isRunning())
                     return;
-                self->m_list->change(id, [&now](Transfer &changed) { changed.progress = now; });
+                const SFTP::Progress shown = rate->shown(now, at);
+                self->m_list->change(id, [&shown](Transfer &changed) { changed.progress = shown; });
             },
             Qt::QueuedConnection);
     };

@@ -176,7 +176,7 @@ void Uploads::merge(const QString &localPath, const QString &folder, ExistingFil
     const QString name = RemoteOperations::lastComponent(localPath);
     const QString target = FileBrowser::joined(folder, name);
     if (!SFTPBatch::carries(localPath) || !SFTPBatch::carries(target)) {
-        Q_EMIT problem(SFTP::lineBreakRefusal());
+        Q_EMIT problem(lineBreakRefusal());
         return;
     }
     auto job = std::make_unique<MergeUpload>(*this, localPath, folder, choice,
@@ -315,7 +315,7 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
     QM_ASSERT_MAIN_THREAD();
     for (const QString &local : localPaths) {
         if (!SFTPBatch::carries(local) || !SFTPBatch::carries(folder)) {
-            Q_EMIT problem(SFTP::lineBreakRefusal());
+            Q_EMIT problem(lineBreakRefusal());
             continue;
         }
         const QString name = RemoteOperations::lastComponent(local);
@@ -458,7 +458,7 @@ bool Uploads::replace(std::unique_ptr<ReplaceUpload> job)
 {
     QM_ASSERT_MAIN_THREAD();
     if (!job->carried()) {
-        Q_EMIT problem(SFTP::lineBreakRefusal());
+        Q_EMIT problem(lineBreakRefusal());
         return false;
     }
     m_queue.enqueue(std::move(job));
@@ -478,4 +478,10 @@ void Uploads::uploaded(const QString &path)
             return;
     }
     Q_EMIT arrived(std::exchange(m_arrivals, {}));
+}
+
+QString Uploads::lineBreakRefusal()
+{
+    // sftp can't be told such a name: a batch line ends at the line break.
+    return tr("Quillmere can't upload names with a line break.");
 }

@@ -39,6 +39,9 @@ template <typename T> class Task;
 class Uploads : public QObject {
     Q_OBJECT
 public:
+    // What an upload of a name (or into a folder) with a line break is refused with.
+    static QString lineBreakRefusal();
+
     // Shared by the steps of one upload entry.
     struct Start {
         // The first survey of the item against the server; none before it.

@@ -720,8 +720,10 @@ private Q_SLOTS:
         QTest::newRow("a folder that can't be read")
             << QByteArray("a") << QStringLiteral("missing")
             << QStringLiteral("Couldn't read “missing”.") << QStringList();
-        QTest::newRow("a line break") << QByteArray("a\nb") << QStringLiteral("into")
-                                      << lineBreakMessage() << QStringList{QStringLiteral("fine")};
+        QTest::newRow("a line break")
+            << QByteArray("a\nb") << QStringLiteral("into")
+            << QStringLiteral("Quillmere can't copy names with a line break.")
+            << QStringList{QStringLiteral("fine")};
         QTest::newRow("a control character")
             << QByteArray("e\x1bx") << QStringLiteral("into")
             << QStringLiteral("Quillmere can't save “e<U+001B>x” under that name here.")

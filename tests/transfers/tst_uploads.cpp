@@ -867,7 +867,8 @@ private Q_SLOTS:
         makeLocal(QStringLiteral("fine"), "fine");
         uploadAll({QStringLiteral("a\nb"), QStringLiteral("fine")});
         QTRY_VERIFY_WITH_TIMEOUT(m_browser->problem(), 15000);
-        QCOMPARE(*m_browser->problem(), lineBreakMessage());
+        QCOMPARE(*m_browser->problem(),
+                 QStringLiteral("Quillmere can't upload names with a line break."));
         settle(1);
         QCOMPARE(list().at(0).name, QStringLiteral("fine"));
         QCOMPARE(names(), QStringList{QStringLiteral("fine")});
@@ -887,8 +888,9 @@ private Q_SLOTS:
         QCOMPARE(arrivals.at(0).at(0).toStringList(),
                  QStringList{FileBrowser::joined(m_browser->path(), QStringLiteral("fine"))});
         QCOMPARE(problems.count(), 1);
-        QCOMPARE(problems.at(0).at(0).toString(), lineBreakMessage());
-        QCOMPARE(m_browser->problem(), std::optional<QString>(lineBreakMessage()));
+        const QString refused = QStringLiteral("Quillmere can't upload names with a line break.");
+        QCOMPARE(problems.at(0).at(0).toString(), refused);
+        QCOMPARE(m_browser->problem(), std::optional<QString>(refused));
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->highlighted(), QStringList{QStringLiteral("fine")},
                                   15000);
     }

@@ -289,6 +289,31 @@ private Q_SLOTS:
         QCOMPARE(w->besidePanel()->inputs().terminalUser, w->terminalUser());
     }
 
+    // "Go to the Terminal's Folder" follows what the shell reports: disabled, saying why,
+    // while the shell (a plain /bin/sh here) has reported no folder; enabled once it reports
+    // one, by OSC 7 or in its title.
+    void terminalFolderButtonFollowsReports()
+    {
+        auto w = window(session(QStringLiteral("both")));
+        const Pane pane = w->panes().current();
+        QToolButton *button = w->besidePanel()->header()->terminalButton();
+        // The button's own state: the header disables all its controls until the files show.
+        const auto enabled = [button] { return button->isEnabledTo(button->parentWidget()); };
+        QVERIFY(!enabled());
+        QVERIFY2(button->toolTip().contains(QStringLiteral("hasn't reported its folder")) &&
+                     button->toolTip().contains(QStringLiteral("OSC 7")),
+                 qPrintable(button->toolTip()));
+
+        pane.ref->openSession()->printText(QStringLiteral("\x1b]7;file://host/srv/app\x07"));
+        QTRY_VERIFY(enabled());
+        QCOMPARE(button->toolTip(), QStringLiteral("Go to the Terminal's Folder"));
+
+        pane.ref->openSession()->printText(QStringLiteral("\x1b]7;\x07"));
+        QTRY_VERIFY(!enabled());
+        w->panes().setTitle(pane.id, QStringLiteral("deploy@web1: /srv/app"));
+        QVERIFY(enabled());
+    }
+
     // Beside the terminal the panel has no local list and cannot bring in a second server;
     // the full panel of "files" can. Showing the local list again closes the second server's
     // browser and forgets the lists' pairing.
@@ -329,7 +354,7 @@ private Q_SLOTS:
         QVERIFY(!right->inputs().secondServer);
         QVERIFY(left->inputs().secondServer);
         QCOMPARE(left->inputs().startFolder, std::nullopt);
-        QCOMPARE(left->inputs().terminalFolder(), std::nullopt);
+        QVERIFY(!left->inputs().terminalFolder);
 
         w->windowFiles().pair().setBases({{left, QStringLiteral("/srv")}});
         w->windowFiles().pair().setSent({right});

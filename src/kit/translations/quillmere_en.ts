@@ -288,10 +288,17 @@
 <context>
     <name>SyncRefusals</name>
     <message numerus="yes">
-        <source>%1 Quillmere left out %n more item(s).</source>
+        <source>%n item(s): %1</source>
         <translation>
-            <numerusform>%1 Quillmere left out %n more item.</numerusform>
-            <numerusform>%1 Quillmere left out %n more items.</numerusform>
+            <numerusform>%n item: %1</numerusform>
+            <numerusform>%n items: %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Quillmere left out %n more item(s).</source>
+        <translation>
+            <numerusform>Quillmere left out %n more item.</numerusform>
+            <numerusform>Quillmere left out %n more items.</numerusform>
         </translation>
     </message>
 </context>

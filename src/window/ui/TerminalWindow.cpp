@@ -103,9 +103,12 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
       m_files(new WindowFiles(settings, servicesAskingOver(this), this)),
       m_panes(new WindowPanes(
           session, store,
-          [](bool hidden) {
+          [this](bool hidden) {
               auto ref = std::make_shared<TerminalRef>();
               ref->setHiddenBehindFiles(hidden);
+              // A folder the shell reports is where the file side can follow it.
+              connect(ref.get(), &TerminalRef::directoryChanged, this,
+                      &TerminalWindow::terminalChanged);
               return ref;
           },
           this)),
@@ -154,14 +157,14 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
         QTimer::singleShot(0, this, &TerminalWindow::focusCurrent);
         updateFileSides();
         // A panel kept for the same server shows the newly focused pane's user.
-        terminalUserChanged();
+        terminalChanged();
         updateTitles();
         applyColours();
         Q_EMIT published();
     });
     connect(m_panes, &WindowPanes::titlesChanged, this, &TerminalWindow::updateTitles);
     // A title of the form user@host: names the user until a prompt has been read.
-    connect(m_panes, &WindowPanes::titlesChanged, this, &TerminalWindow::terminalUserChanged);
+    connect(m_panes, &WindowPanes::titlesChanged, this, &TerminalWindow::terminalChanged);
     connect(m_panes, &WindowPanes::broadcastChanged, this, &TerminalWindow::published);
     connect(&m_store, &HostStore::hostsChanged, this, [this] {
         updateTitles();
@@ -187,7 +190,7 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
     connect(m_state, &WindowState::viewChanged, this, [this] { viewChanged(m_shownView); });
     connect(m_state, &WindowState::besideServerChanged, this, &TerminalWindow::updateFileSides);
     // The prompt is read while files are shown: after su or sudo -i the notice appears.
-    connect(m_state, &WindowState::promptUsersChanged, this, &TerminalWindow::terminalUserChanged);
+    connect(m_state, &WindowState::promptUsersChanged, this, &TerminalWindow::terminalChanged);
     // The server editor shows while a server is being edited; what answers the request ends
     // the editing when the editor closes.
     connect(m_state, &WindowState::editingHostChanged, this, [this] {
@@ -375,13 +378,13 @@ void TerminalWindow::updateFileSides()
     }
 }
 
-void TerminalWindow::terminalUserChanged()
+void TerminalWindow::terminalChanged()
 {
     if (m_closed)
         return;
     for (FileSide *side : {m_besideSide, m_fileLayer}) {
         if (side)
-            side->terminalUserChanged();
+            side->terminalChanged();
     }
 }
 

@@ -138,8 +138,8 @@ private:
     void layoutChanged();
     // Brings the file sides in line with the focused pane's server and the second server.
     void updateFileSides();
-    // The file panels take the terminal's user of the moment.
-    void terminalUserChanged();
+    // The file panels take the terminal's user of the moment and ask again for its folder.
+    void terminalChanged();
     FileSide *newFileSide(bool besideTerminal);
     // The views of the panes' area (none before the terminal was first shown), for what types
     // into the panes.
