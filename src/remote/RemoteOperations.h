@@ -168,8 +168,6 @@ public:
     // its batch (refused when the path holds a line break or makes the line too long).
     static SFTPBatch existenceCheck(const QString &path,
                                     SFTPBatch::OnFailure onFailure = SFTPBatch::OnFailure::Stop);
-    // Joins a folder and a relative part with one "/".
-    static QString joined(const QString &base, const QString &part);
     // A typed name without the spaces and tabs around it.
     static QString trimmedName(const QString &name);
     // The last component of an absolute path ("/" for the root).

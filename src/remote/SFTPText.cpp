@@ -1,9 +1,9 @@
 #include "remote/SFTPText.h"
 
 #include "model/Host.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "remote/LocalPaths.h"
-#include "remote/RemoteOperations.h"
 #include "remote/RemoteText.h"
 
 #include <QCoreApplication>
@@ -307,10 +307,10 @@ QString SFTP::absoluteExact(const QString &path, const QString &home)
     if (path.isEmpty() || path == QLatin1String("~"))
         return home;
     if (path.startsWith(QLatin1String("~/")))
-        return RemoteOperations::joined(home, path.mid(2));
+        return Paths::joined(home, path.mid(2));
     if (path.startsWith(QLatin1Char('/')))
         return path;
-    return RemoteOperations::joined(home, path);
+    return Paths::joined(home, path);
 }
 
 QString SFTP::reportedFolder(const QString &folder, const QString &home)

@@ -6,6 +6,7 @@
 #include "platform/Defaults.h"
 #include "platform/FilesSettings.h"
 #include "platform/MainThread.h"
+#include "platform/Paths.h"
 #include "remote/ReadingPool.h"
 #include "remote/SFTPBatch.h"
 #include "remote/SFTPConnection.h"
@@ -26,10 +27,7 @@ constexpr qsizetype ParsedOffThreadSize = 64 * 1024;
 
 QString fullPath(const QString &folder, const QString &relative)
 {
-    if (relative.isEmpty())
-        return folder;
-    return folder.endsWith(QLatin1Char('/')) ? folder + relative
-                                             : folder + QLatin1Char('/') + relative;
+    return relative.isEmpty() ? folder : Paths::joined(folder, relative);
 }
 
 // A listed owner or group that is its own number needs no question to the server.

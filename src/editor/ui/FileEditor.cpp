@@ -6,6 +6,7 @@
 #include "editor/ui/FileEditorView.h"
 #include "files/FileBrowser.h"
 #include "platform/MainThread.h"
+#include "platform/Paths.h"
 #include "platform/Shortcuts.h"
 #include "platform/ui/OutsideText.h"
 
@@ -34,7 +35,7 @@ FileEditor *FileEditor::open(const RemoteFile &file, const QString &folder, File
     QM_ASSERT_MAIN_THREAD();
     if (!browser)
         return nullptr;
-    const QString path = EditorSession::pathIn(folder, file.name);
+    const QString path = Paths::joined(folder, file.name);
     // One editor per server and path, whichever window asks.
     for (FileEditor *editor : std::as_const(openEditors())) {
         if (editor->m_session->host() == browser->host().id && editor->path() == path) {
