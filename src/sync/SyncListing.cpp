@@ -12,7 +12,7 @@
 #include "remote/SFTPConnection.h"
 #include "remote/SFTPListing.h"
 #include "remote/SFTPText.h"
-#include "sync/SyncCommand.h"
+#include "remote/SyncCommand.h"
 #include "sync/SyncPlan.h"
 #include "sync/SyncRun.h"
 
