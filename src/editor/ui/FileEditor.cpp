@@ -30,28 +30,27 @@ QList<FileEditor *> &openEditors()
 
 } // namespace
 
-FileEditor *FileEditor::open(const RemoteFile &file, const QString &folder, FileBrowser *browser)
+FileEditor::Opened FileEditor::open(const RemoteFile &file, const QString &folder,
+                                    FileBrowser *browser)
 {
     QM_ASSERT_MAIN_THREAD();
     if (!browser)
-        return nullptr;
+        return {};
     const QString path = Paths::joined(folder, file.name);
     // One editor per server and path, whichever window asks.
     for (FileEditor *editor : std::as_const(openEditors())) {
         if (editor->m_session->host() == browser->host().id && editor->path() == path) {
             editor->raise();
-            return editor;
+            return {editor, std::nullopt};
         }
     }
-    if (const std::optional<QString> refused = EditorSession::refusal(file)) {
-        browser->setProblem(*refused);
-        return nullptr;
-    }
+    if (std::optional<QString> refused = EditorSession::refusal(file))
+        return {nullptr, std::move(refused)};
     auto *editor = new FileEditor(file, folder, browser);
     openEditors().append(editor);
     editor->show();
     editor->load();
-    return editor;
+    return {editor, std::nullopt};
 }
 
 QList<FileEditor *> FileEditor::editors()
