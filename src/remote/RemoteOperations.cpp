@@ -315,7 +315,7 @@ QCoro::Task<QList<RemoteFile>> RemoteOperations::search(QString folder, QString 
     co_return SFTP::searchResults(output, QDateTime::currentDateTime());
 }
 
-QCoro::Task<qint64> RemoteOperations::number(QString name, bool group)
+QCoro::Task<qint64> RemoteOperations::accountNumber(QString name, bool group)
 {
     QM_ASSERT_MAIN_THREAD();
     if (const std::optional<qint64> given = decimal(name))

@@ -115,7 +115,7 @@ public:
     QCoro::Task<QList<RemoteFile>> search(QString folder, QString words);
     // The uid (or gid when group) of an owner or group name; a decimal text is its own
     // number. Throws when the server can't tell.
-    QCoro::Task<qint64> number(QString name, bool group);
+    QCoro::Task<qint64> accountNumber(QString name, bool group);
     // Whether an item of that path exists (a failed run counts as no); none when the path
     // holds a line break.
     QCoro::Task<std::optional<bool>> nameTaken(QString path);

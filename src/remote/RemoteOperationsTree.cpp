@@ -211,13 +211,13 @@ QCoro::Task<RemoteOperations::Change> RemoteOperations::setPermissions(QList<Ite
     SFTPBatch chowns;
     SFTPBatch chgrps;
     if (owner) {
-        const qint64 uid = co_await number(*owner, false);
+        const qint64 uid = co_await accountNumber(*owner, false);
         checked(uid, *owner);
         for (const Changed &item : std::as_const(changed))
             chowns.chown(uid, item.path, SFTPBatch::OnFailure::Stop, item.link);
     }
     if (group) {
-        const qint64 gid = co_await number(*group, true);
+        const qint64 gid = co_await accountNumber(*group, true);
         checked(gid, *group);
         for (const Changed &item : std::as_const(changed))
             chgrps.chgrp(gid, item.path, SFTPBatch::OnFailure::Stop, item.link);

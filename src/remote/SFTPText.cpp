@@ -128,17 +128,17 @@ std::optional<SFTP::Progress> SFTP::progress(const QString &text)
         };
         const QRegularExpressionMatch moved = amount.match(match.capturedView(3));
         if (moved.hasMatch()) {
-            bool number = false;
-            const qint64 value = moved.capturedView(1).toLongLong(&number);
+            bool isNumber = false;
+            const qint64 value = moved.capturedView(1).toLongLong(&isNumber);
             const int shift = scale(moved.capturedView(2));
-            if (number && value <= (std::numeric_limits<qint64>::max() >> shift))
+            if (isNumber && value <= (std::numeric_limits<qint64>::max() >> shift))
                 progress.transferred = value << shift;
         }
         const QRegularExpressionMatch rate = speed.match(match.capturedView(4));
         if (rate.hasMatch()) {
-            bool number = false;
-            const double value = rate.capturedView(1).toDouble(&number);
-            if (number)
+            bool isNumber = false;
+            const double value = rate.capturedView(1).toDouble(&isNumber);
+            if (isNumber)
                 progress.bytesPerSecond = std::ldexp(value, scale(rate.capturedView(2)));
         }
         if (match.hasCaptured(5) && !match.capturedView(5).contains(QLatin1Char('-')))
