@@ -7,6 +7,7 @@
 #include "files/FileBrowser.h"
 #include "platform/Failure.h"
 #include "platform/MainThread.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "remote/RemoteText.h"
 
@@ -44,11 +45,6 @@ QString EditorSession::quoted(const QString &name)
     return QStringLiteral("\u201C") + name + QStringLiteral("\u201D");
 }
 
-QString EditorSession::pathIn(const QString &folder, const QString &name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
-
 std::optional<QString> EditorSession::refusal(const RemoteFile &file)
 {
     if (file.size > Limit)
@@ -60,7 +56,7 @@ std::optional<QString> EditorSession::refusal(const RemoteFile &file)
 EditorSession::EditorSession(const RemoteFile &file, const QString &folder, FileBrowser *browser,
                              ReplaceQuestion replace, QObject *parent)
     : QObject(parent), m_browser(browser), m_host(browser->host().id),
-      m_path(pathIn(folder, file.name)), m_name(file.name), m_file(file),
+      m_path(Paths::joined(folder, file.name)), m_name(file.name), m_file(file),
       m_replace(std::move(replace))
 {
     // The editor works over the browser after the window that showed it closed.

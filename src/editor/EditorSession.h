@@ -40,8 +40,6 @@ public:
 
     // A name as the editor's messages quote it.
     static QString quoted(const QString &name);
-    // The full path of the row name in the remote folder.
-    static QString pathIn(const QString &folder, const QString &name);
     // Why a listing row can't be opened in the editor: it is over the limit, or it is no
     // regular file (a link is checked where it leads, while loading). None when it can.
     static std::optional<QString> refusal(const RemoteFile &file);

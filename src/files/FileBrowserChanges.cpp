@@ -176,5 +176,5 @@ QCoro::Task<std::optional<QList<RemoteFile>>> FileBrowser::listedOrNil(QString f
 
 QCoro::Task<qint64> FileBrowser::number(QString name, bool group)
 {
-    return m_operations->number(std::move(name), group);
+    return m_operations->accountNumber(std::move(name), group);
 }

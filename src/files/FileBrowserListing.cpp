@@ -5,6 +5,7 @@
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
+#include "platform/Paths.h"
 #include "platform/TransferSettings.h"
 #include "remote/AmbiguousNames.h"
 #include "remote/ReadingPool.h"
@@ -23,7 +24,7 @@
 
 QString FileBrowser::joined(const QString &base, const QString &part)
 {
-    return RemoteOperations::joined(base, part);
+    return Paths::joined(base, part);
 }
 
 QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, bool remembered)

@@ -2,6 +2,7 @@
 #include "platform/Descriptor.h"
 #include "platform/LocalWalk.h"
 #include "platform/MainThread.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "remote/LocalPaths.h"
 #include "remote/ReadingPool.h"
@@ -30,11 +31,6 @@ namespace {
 
 // The largest owner or group number: chown reads 4294967295 (-1) as "leave unchanged".
 constexpr qint64 LargestId = 4294967294;
-
-QString joined(const QString &folder, const QString &name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
 
 QString shown(const QString &name)
 {
@@ -217,7 +213,7 @@ QCoro::Task<void> LocalBrowser::makeFolder(QString name)
     // Each lambda in a variable of its own: g++ 12 may destroy a temporary of an awaited
     // expression twice.
     Action making = [folder](const QString &made) -> std::optional<QString> {
-        if (::mkdir(LocalPaths::bytes(joined(folder, made)).constData(), 0777) == 0)
+        if (::mkdir(LocalPaths::bytes(Paths::joined(folder, made)).constData(), 0777) == 0)
             return std::nullopt;
         if (errno == EEXIST)
             return clash(made);
@@ -231,7 +227,7 @@ QCoro::Task<void> LocalBrowser::makeFile(QString name)
     const QString folder = m_folder;
     Action making = [folder](const QString &made) -> std::optional<QString> {
         // Only where nothing is, not even a broken link.
-        const int fd = ::open(LocalPaths::bytes(joined(folder, made)).constData(),
+        const int fd = ::open(LocalPaths::bytes(Paths::joined(folder, made)).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno == EEXIST)
@@ -253,7 +249,8 @@ QCoro::Task<void> LocalBrowser::rename(RemoteFile row, QString name)
     Action renaming = [folder, old](const QString &now) -> std::optional<QString> {
         if (now == old)
             return std::nullopt;
-        const int error = LocalPaths::moveToFree(joined(folder, old), joined(folder, now));
+        const int error =
+            LocalPaths::moveToFree(Paths::joined(folder, old), Paths::joined(folder, now));
         if (error == 0)
             return std::nullopt;
         if (error == EEXIST)
@@ -267,7 +264,7 @@ QCoro::Task<void> LocalBrowser::trash(QList<RemoteFile> rows)
 {
     QStringList paths;
     for (const RemoteFile &row : std::as_const(rows))
-        paths.append(joined(place(row.parent), row.name));
+        paths.append(Paths::joined(place(row.parent), row.name));
     Work trashing = [paths]() -> std::optional<QString> {
         for (const QString &path : paths) {
             if (const std::optional<QString> refused = LocalPaths::moveToTrash(path))
@@ -287,7 +284,7 @@ QCoro::Task<void> LocalBrowser::setPermissions(QList<RemoteFile> rows, std::opti
 {
     QStringList paths;
     for (const RemoteFile &row : std::as_const(rows))
-        paths.append(joined(place(row.parent), row.name));
+        paths.append(Paths::joined(place(row.parent), row.name));
     Work changingAll = [paths, mode, owner, group, inside]() -> std::optional<QString> {
         Attributes attributes;
         attributes.mode = mode;
@@ -352,7 +349,7 @@ QCoro::Task<void> LocalBrowser::copy(QStringList paths, QString into)
             const QSet<QString> taken = names(target);
             if (taken.contains(name))
                 name = SFTP::copyName(name, taken);
-            const QString copy = joined(target, name);
+            const QString copy = Paths::joined(target, name);
             if (std::optional<QString> refused = LocalPaths::copy(source, copy))
                 last = refused;
             else
@@ -390,7 +387,7 @@ QCoro::Task<void> LocalBrowser::move(QStringList paths, QString into)
                 target.startsWith(source + QLatin1Char('/')))
                 continue;
             const QString name = LocalPaths::lastComponent(source);
-            const QString moved = joined(target, name);
+            const QString moved = Paths::joined(target, name);
             const QString taken = tr("There's already an item named “%1” in “%2”.")
                                       .arg(shown(name), shown(LocalPaths::lastComponent(target)));
             if (LocalPaths::exists(moved)) {

@@ -10,6 +10,7 @@
 #include "panel/PanelSearch.h"
 #include "platform/FileManager.h"
 #include "platform/MainThread.h"
+#include "platform/Paths.h"
 
 #include <QCoroTask>
 #include <QFileInfo>
@@ -39,11 +40,6 @@ bool usable(const SFTP::ServerItem &item)
 {
     return item.path.startsWith(QLatin1Char('/')) && !item.path.contains(QLatin1Char('\n')) &&
            !item.path.contains(QLatin1Char('\r'));
-}
-
-QString joined(const QString &folder, const QString &name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
 } // namespace
@@ -160,7 +156,7 @@ QStringList LocalActions::paths(const QList<RemoteFile> &rows) const
         return found;
     found.reserve(rows.size());
     for (const RemoteFile &row : rows)
-        found.append(joined(local->place(row.parent), row.name));
+        found.append(Paths::joined(local->place(row.parent), row.name));
     return found;
 }
 

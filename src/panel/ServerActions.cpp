@@ -234,8 +234,10 @@ void ServerActions::edit(FileBrowser &browser, const RemoteFile &row)
 {
     if (row.leadsToFolder())
         return;
-    if (m_openEditor)
-        m_openEditor(browser, row, browser.folder(row));
+    if (!m_openEditor)
+        return;
+    if (const std::optional<QString> refused = m_openEditor(browser, row, browser.folder(row)))
+        browser.setProblem(*refused);
 }
 
 std::optional<RemoteFile> ServerActions::editable(const QSet<QString> &ids) const

@@ -70,10 +70,11 @@ public:
         bool editWith = false;
     };
 
-    // Opens the built-in editor on file, a row of folder on browser's server. The editor lies
-    // above the panel: the layer that composes a window hands it down.
-    using EditorOpener =
-        std::function<void(FileBrowser &browser, const RemoteFile &file, const QString &folder)>;
+    // Opens the built-in editor on file, a row of folder on browser's server; none, or why the
+    // editor can't open it, which the browser's problem line shows. The editor lies above the
+    // panel: the layer that composes a window hands it down.
+    using EditorOpener = std::function<std::optional<QString>(
+        FileBrowser &browser, const RemoteFile &file, const QString &folder)>;
 
     // Without an editor, "Edit in Quillmere" is disabled and a double-click set to "edit"
     // downloads.

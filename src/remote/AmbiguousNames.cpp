@@ -1,5 +1,6 @@
 #include "remote/AmbiguousNames.h"
 
+#include "platform/Paths.h"
 #include "remote/RemoteText.h"
 #include "remote/SFTPListing.h"
 #include "remote/SFTPText.h"
@@ -8,11 +9,6 @@
 #include <optional>
 
 namespace {
-
-QString joined(const QString &folder, const QString &name)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
-}
 
 bool isFolder(const RemoteFile &row)
 {
@@ -62,7 +58,7 @@ AmbiguousNames::AmbiguousNames(const QList<RemoteFile> &rows, const QString &fol
 
 qsizetype AmbiguousNames::asked(const QString &name, bool folder)
 {
-    const QString path = joined(m_folder, name);
+    const QString path = Paths::joined(m_folder, name);
     // A name with a line break is left unasked; the others still are.
     if (!SFTPBatch::carries(path))
         return -1;

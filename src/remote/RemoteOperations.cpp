@@ -1,6 +1,7 @@
 #include "remote/RemoteOperations.h"
 
 #include "platform/MainThread.h"
+#include "platform/Paths.h"
 #include "platform/RuntimeDir.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
@@ -47,13 +48,6 @@ std::optional<qint64> decimal(const QString &text)
 RemoteOperations::RemoteOperations(SFTPConnection &connection) : m_connection(connection) {}
 
 // Names and paths --------------------------------------------------------------------------
-
-QString RemoteOperations::joined(const QString &base, const QString &part)
-{
-    if (base.endsWith(QLatin1Char('/')))
-        return base + part;
-    return base + QLatin1Char('/') + part;
-}
 
 QString RemoteOperations::trimmedName(const QString &name)
 {
@@ -155,7 +149,7 @@ QCoro::Task<std::optional<QString>> RemoteOperations::makeFolder(QString folder,
 {
     QM_ASSERT_MAIN_THREAD();
     const QString trimmed = checkedName(name);
-    const QString full = joined(folder, trimmed);
+    const QString full = Paths::joined(folder, trimmed);
     if (!SFTPBatch::carries(full))
         co_return std::nullopt;
     SFTPBatch making;
@@ -181,7 +175,7 @@ QCoro::Task<std::optional<QString>> RemoteOperations::makeFile(QString folder, Q
 {
     QM_ASSERT_MAIN_THREAD();
     const QString trimmed = checkedName(name);
-    const QString full = joined(folder, trimmed);
+    const QString full = Paths::joined(folder, trimmed);
     const QString clash = tr("There's already an item named “%1” in this folder.").arg(trimmed);
     const std::optional<bool> exists = co_await nameTaken(full);
     if (!exists)
@@ -235,7 +229,7 @@ QCoro::Task<std::optional<QString>> RemoteOperations::rename(QString path, QStri
     if (trimmed == lastComponent(path))
         co_return std::nullopt;
     checkedName(trimmed);
-    const QString renamed = joined(parentFolder(path), trimmed);
+    const QString renamed = Paths::joined(parentFolder(path), trimmed);
     // An item whose name has a line break is renamed by the server's shell, which sftp can't
     // be told its name through.
     const bool bySftp = SFTPBatch::carries(path) && SFTPBatch::carries(renamed);
@@ -279,7 +273,7 @@ QCoro::Task<RemoteOperations::Change> RemoteOperations::move(QStringList paths, 
         if (name.isEmpty() || name == QLatin1String("/") || parent == folder || path == folder ||
             folder.startsWith(path + QLatin1Char('/')))
             continue;
-        const QString target = joined(folder, name);
+        const QString target = Paths::joined(folder, name);
         if (!SFTPBatch::carries(path) || !SFTPBatch::carries(target)) {
             change.skipped = SFTP::lineBreakRefusal();
             continue;
@@ -321,7 +315,7 @@ QCoro::Task<QList<RemoteFile>> RemoteOperations::search(QString folder, QString 
     co_return SFTP::searchResults(output, QDateTime::currentDateTime());
 }
 
-QCoro::Task<qint64> RemoteOperations::number(QString name, bool group)
+QCoro::Task<qint64> RemoteOperations::accountNumber(QString name, bool group)
 {
     QM_ASSERT_MAIN_THREAD();
     if (const std::optional<qint64> given = decimal(name))

@@ -115,7 +115,7 @@ public:
     QCoro::Task<QList<RemoteFile>> search(QString folder, QString words);
     // The uid (or gid when group) of an owner or group name; a decimal text is its own
     // number. Throws when the server can't tell.
-    QCoro::Task<qint64> number(QString name, bool group);
+    QCoro::Task<qint64> accountNumber(QString name, bool group);
     // Whether an item of that path exists (a failed run counts as no); none when the path
     // holds a line break.
     QCoro::Task<std::optional<bool>> nameTaken(QString path);
@@ -168,8 +168,6 @@ public:
     // its batch (refused when the path holds a line break or makes the line too long).
     static SFTPBatch existenceCheck(const QString &path,
                                     SFTPBatch::OnFailure onFailure = SFTPBatch::OnFailure::Stop);
-    // Joins a folder and a relative part with one "/".
-    static QString joined(const QString &base, const QString &part);
     // A typed name without the spaces and tabs around it.
     static QString trimmedName(const QString &name);
     // The last component of an absolute path ("/" for the root).

@@ -1,4 +1,5 @@
 #include "platform/MainThread.h"
+#include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "remote/RemoteOperations.h"
 #include "remote/SFTPText.h"
@@ -25,7 +26,7 @@ QCoro::Task<RemoteOperations::Change> RemoteOperations::copy(QStringList paths, 
             continue;
         const QString original = lastComponent(path);
         QString name = taken.contains(original) ? SFTP::copyName(original, taken) : original;
-        QString target = joined(folder, name);
+        QString target = Paths::joined(folder, name);
         // A name with a line break can't be given through sftp, so its copy could never be
         // put in place.
         if (!SFTPBatch::carries(path) || !SFTPBatch::carries(target)) {
@@ -57,7 +58,7 @@ QCoro::Task<RemoteOperations::Change> RemoteOperations::copy(QStringList paths, 
                 if (!placed) {
                     taken.insert(name);
                     name = SFTP::copyName(original, taken);
-                    target = joined(folder, name);
+                    target = Paths::joined(folder, name);
                 }
             }
             if (!placed)
@@ -104,8 +105,8 @@ QCoro::Task<void> RemoteOperations::copyFolder(QString source, QString target)
     for (const RemoteFile &row : rows) {
         if (row.name == QLatin1String(".") || row.name == QLatin1String(".."))
             continue;
-        const QString from = joined(source, row.name);
-        const QString to = joined(target, row.name);
+        const QString from = Paths::joined(source, row.name);
+        const QString to = Paths::joined(target, row.name);
         if (row.kind == RemoteFile::Kind::Folder)
             co_await copyFolder(from, to);
         else

@@ -64,7 +64,7 @@ QCoro::Task<std::optional<qint64>> RemoteOperations::listedNumber(QString name, 
     if (name.isEmpty())
         co_return std::nullopt;
     try {
-        co_return co_await m_guard(number(name, group));
+        co_return co_await m_guard(accountNumber(name, group));
     } catch (const Failure &) {
         // That one stays as sftp makes it.
         co_return std::nullopt;

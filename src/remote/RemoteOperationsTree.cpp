@@ -1,4 +1,5 @@
 #include "platform/MainThread.h"
+#include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "remote/RemoteOperations.h"
 #include "remote/SFTPText.h"
@@ -51,7 +52,7 @@ QCoro::Task<QList<RemoteOperations::TreeEntry>> RemoteOperations::tree(QString r
             for (const RemoteFile &row : listed.at(i).files) {
                 if (row.name == QLatin1String(".") || row.name == QLatin1String(".."))
                     continue;
-                const QString path = joined(level.at(i), row.name);
+                const QString path = Paths::joined(level.at(i), row.name);
                 found.append({path, row.kind});
                 if (row.kind == RemoteFile::Kind::Folder)
                     next.append(path);
@@ -81,7 +82,7 @@ QCoro::Task<QStringList> RemoteOperations::below(QString folder)
     // Nothing listed is also what a shell that ran nothing prints.
     if (!paths.isEmpty())
         co_return paths;
-    const QString prefix = joined(folder, QString());
+    const QString prefix = Paths::joined(folder, QString());
     const QList<TreeEntry> found = co_await tree(folder);
     for (const TreeEntry &entry : found)
         paths.append(entry.path.mid(prefix.size()));
@@ -210,13 +211,13 @@ QCoro::Task<RemoteOperations::Change> RemoteOperations::setPermissions(QList<Ite
     SFTPBatch chowns;
     SFTPBatch chgrps;
     if (owner) {
-        const qint64 uid = co_await number(*owner, false);
+        const qint64 uid = co_await accountNumber(*owner, false);
         checked(uid, *owner);
         for (const Changed &item : std::as_const(changed))
             chowns.chown(uid, item.path, SFTPBatch::OnFailure::Stop, item.link);
     }
     if (group) {
-        const qint64 gid = co_await number(*group, true);
+        const qint64 gid = co_await accountNumber(*group, true);
         checked(gid, *group);
         for (const Changed &item : std::as_const(changed))
             chgrps.chgrp(gid, item.path, SFTPBatch::OnFailure::Stop, item.link);

@@ -558,6 +558,20 @@ QString foundScript(const QString &folder, const QString &found, const QString &
 
 } // namespace
 
+bool SFTP::notFound(const QString &line)
+{
+    QStringView text(line);
+    while (text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    return text.startsWith(QLatin1String("Can't ls: \"")) &&
+           text.endsWith(QLatin1String("\" not found"));
+}
+
+bool SFTP::notFoundCutShort(const QString &line)
+{
+    return line.startsWith(QLatin1String("Can't ls: \"")) && !notFound(line);
+}
+
 QString SFTP::searchScript(const QString &folder, const QString &pattern, int limit)
 {
     // Records end in NUL, which no name holds. A head without -z refuses it before reading

@@ -49,6 +49,14 @@ QList<Listing> listings(const QString &text, const QStringList &commands,
                         const QDateTime &now = QDateTime::currentDateTime(),
                         const QTimeZone &zone = QTimeZone::systemTimeZone());
 
+// sftp's line for an `ls` of a path the server doesn't have: "Can't ls: " and the path in
+// double quotes, then " not found" (on a terminal its error lines end in an extra carriage
+// return).
+bool notFound(const QString &line);
+// The same line cut short: sftp cuts its messages at about a thousand bytes, and a long path's
+// does not end as it says, so whether the path is there is not told.
+bool notFoundCutShort(const QString &line);
+
 // The name search's POSIX shell script: enters folder and lists every item below it (not the
 // folder itself) whose name matches the shell pattern, ignoring the case of ASCII letters, at
 // most limit of them, in the order find walks them. Folder and pattern stay data. One find

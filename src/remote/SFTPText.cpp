@@ -1,9 +1,9 @@
 #include "remote/SFTPText.h"
 
 #include "model/Host.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "remote/LocalPaths.h"
-#include "remote/RemoteOperations.h"
 #include "remote/RemoteText.h"
 
 #include <QCoreApplication>
@@ -128,17 +128,17 @@ std::optional<SFTP::Progress> SFTP::progress(const QString &text)
         };
         const QRegularExpressionMatch moved = amount.match(match.capturedView(3));
         if (moved.hasMatch()) {
-            bool number = false;
-            const qint64 value = moved.capturedView(1).toLongLong(&number);
+            bool isNumber = false;
+            const qint64 value = moved.capturedView(1).toLongLong(&isNumber);
             const int shift = scale(moved.capturedView(2));
-            if (number && value <= (std::numeric_limits<qint64>::max() >> shift))
+            if (isNumber && value <= (std::numeric_limits<qint64>::max() >> shift))
                 progress.transferred = value << shift;
         }
         const QRegularExpressionMatch rate = speed.match(match.capturedView(4));
         if (rate.hasMatch()) {
-            bool number = false;
-            const double value = rate.capturedView(1).toDouble(&number);
-            if (number)
+            bool isNumber = false;
+            const double value = rate.capturedView(1).toDouble(&isNumber);
+            if (isNumber)
                 progress.bytesPerSecond = std::ldexp(value, scale(rate.capturedView(2)));
         }
         if (match.hasCaptured(5) && !match.capturedView(5).contains(QLatin1Char('-')))
@@ -307,10 +307,10 @@ QString SFTP::absoluteExact(const QString &path, const QString &home)
     if (path.isEmpty() || path == QLatin1String("~"))
         return home;
     if (path.startsWith(QLatin1String("~/")))
-        return RemoteOperations::joined(home, path.mid(2));
+        return Paths::joined(home, path.mid(2));
     if (path.startsWith(QLatin1Char('/')))
         return path;
-    return RemoteOperations::joined(home, path);
+    return Paths::joined(home, path);
 }
 
 QString SFTP::reportedFolder(const QString &folder, const QString &home)

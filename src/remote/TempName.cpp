@@ -1,6 +1,6 @@
 #include "remote/TempName.h"
 
-#include "remote/RemoteOperations.h"
+#include "platform/Paths.h"
 #include "remote/RemoteText.h"
 #include "remote/SFTPText.h"
 
@@ -84,7 +84,7 @@ QString SFTP::tempName(const QString &path)
     const auto [folder, name] = split(path);
     const QString tag =
         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(TagDigits);
-    return RemoteOperations::joined(folder, QLatin1Char('.') + stem(name) + Tag + tag);
+    return Paths::joined(folder, QLatin1Char('.') + stem(name) + Tag + tag);
 }
 
 bool SFTP::isTempNameOf(const QString &candidate, const QString &name)

@@ -81,9 +81,9 @@ QString speedLimitText(const Defaults &settings, const QLocale &locale)
     const QVariant stored = settings.object(Settings::FilesSpeedLimit);
     if (!stored.isValid())
         return {};
-    bool number = false;
-    const qint64 value = stored.toString().trimmed().toLongLong(&number);
-    if (!number)
+    bool isNumber = false;
+    const qint64 value = stored.toString().trimmed().toLongLong(&isNumber);
+    if (!isNumber)
         return {};
     return Ungrouped::text(value, locale);
 }

@@ -2,6 +2,7 @@
 #include "platform/Cancellation.h"
 #include "platform/Descriptor.h"
 #include "platform/LocalWalk.h"
+#include "platform/Paths.h"
 #include "platform/StoppableWork.h"
 #include "remote/LocalPaths.h"
 #include "remote/ReadingPool.h"
@@ -78,10 +79,7 @@ public:
 private:
     QString absolute(const QString &relative) const
     {
-        if (relative.isEmpty())
-            return m_root;
-        return m_root.endsWith(QLatin1Char('/')) ? m_root + relative
-                                                 : m_root + QLatin1Char('/') + relative;
+        return relative.isEmpty() ? m_root : Paths::joined(m_root, relative);
     }
 
     const QStringList &m_filters;

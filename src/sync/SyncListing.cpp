@@ -6,12 +6,13 @@
 #include "platform/Defaults.h"
 #include "platform/FilesSettings.h"
 #include "platform/MainThread.h"
+#include "platform/Paths.h"
 #include "remote/ReadingPool.h"
 #include "remote/SFTPBatch.h"
 #include "remote/SFTPConnection.h"
 #include "remote/SFTPListing.h"
 #include "remote/SFTPText.h"
-#include "sync/SyncCommand.h"
+#include "remote/SyncCommand.h"
 #include "sync/SyncPlan.h"
 #include "sync/SyncRun.h"
 
@@ -26,10 +27,7 @@ constexpr qsizetype ParsedOffThreadSize = 64 * 1024;
 
 QString fullPath(const QString &folder, const QString &relative)
 {
-    if (relative.isEmpty())
-        return folder;
-    return folder.endsWith(QLatin1Char('/')) ? folder + relative
-                                             : folder + QLatin1Char('/') + relative;
+    return relative.isEmpty() ? folder : Paths::joined(folder, relative);
 }
 
 // A listed owner or group that is its own number needs no question to the server.

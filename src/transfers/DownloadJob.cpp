@@ -42,7 +42,7 @@ QCoro::Task<QStringList> DownloadJob::resumed()
     return m_downloads.resumedGet(m_item.path, m_item.staging, m_box, m_whole, rest);
 }
 
-bool DownloadJob::places() const
+bool DownloadJob::needsPlacing() const
 {
     return true;
 }

@@ -28,7 +28,7 @@ public:
     QCoro::Task<QStringList> planned() override;
     bool resumable() const override;
     QCoro::Task<QStringList> resumed() override;
-    bool places() const override;
+    bool needsPlacing() const override;
     QCoro::Task<void> place() override;
     void clear() override;
     bool keeps() const override;

@@ -18,7 +18,7 @@ QCoro::Task<QStringList> DragDelivery::planned()
     return m_downloads.checkedGet(m_path, m_lines);
 }
 
-bool DragDelivery::places() const
+bool DragDelivery::needsPlacing() const
 {
     return true;
 }

@@ -16,7 +16,7 @@ public:
     ~DragDelivery() override;
 
     QCoro::Task<QStringList> planned() override;
-    bool places() const override;
+    bool needsPlacing() const override;
     QCoro::Task<void> place() override;
 
 private:

@@ -14,24 +14,6 @@
 
 namespace {
 
-// sftp's line for an "ls" of a path the server doesn't have (on a terminal its error lines
-// end in an extra carriage return).
-bool notFound(const QString &line)
-{
-    QStringView text(line);
-    while (text.endsWith(QLatin1Char('\r')))
-        text.chop(1);
-    return text.startsWith(QLatin1String("Can't ls: \"")) &&
-           text.endsWith(QLatin1String("\" not found"));
-}
-
-// The same line cut short: sftp cuts its messages at about a thousand bytes, and a long
-// path's does not end as it says.
-bool cutShort(const QString &line)
-{
-    return line.startsWith(QLatin1String("Can't ls: \"")) && !notFound(line);
-}
-
 // The listings of the folders a survey lists, read from one batch's output.
 struct Listed {
     // The folders the batch named, and their listings, in order.
@@ -88,12 +70,14 @@ QCoro::Task<UploadSurvey> Surveyor::survey(QString localPath, QString target)
                 SFTP::Listing &listing = listed.listings[i];
                 if (listing.files.isEmpty() && !listing.others.isEmpty()) {
                     // sftp says so of a folder the server doesn't have (yet): nothing is there.
-                    if (std::all_of(listing.others.cbegin(), listing.others.cend(), notFound)) {
+                    if (std::all_of(listing.others.cbegin(), listing.others.cend(),
+                                    SFTP::notFound)) {
                         listing = SFTP::Listing();
                         continue;
                     }
                     // Whether it does is not told.
-                    if (std::all_of(listing.others.cbegin(), listing.others.cend(), cutShort)) {
+                    if (std::all_of(listing.others.cbegin(), listing.others.cend(),
+                                    SFTP::notFoundCutShort)) {
                         listing = SFTP::Listing();
                         listed.unsure.insert(asked.value(i));
                         continue;

@@ -27,7 +27,7 @@ QCoro::Task<QStringList> Transfer::resumed()
     return given({});
 }
 
-bool Transfer::places() const
+bool Transfer::needsPlacing() const
 {
     return false;
 }

@@ -54,7 +54,7 @@ public:
     // The sftp lines of a run after a stop or a failure; may throw a Failure.
     virtual QCoro::Task<QStringList> resumed();
     // The job has a last step before it is done.
-    virtual bool places() const;
+    virtual bool needsPlacing() const;
     // The last step of a run, after its data all arrived and before the entry is done: a
     // download is done once it is in its place. It fails the entry itself when it can't, or
     // throws a Failure, which fails the entry as a failed run would.

@@ -316,7 +316,7 @@ QCoro::Task<bool> TransferQueue::running(QUuid id, bool resumed, std::shared_ptr
     }
     // Done only once in its place: a quit or a reader of the list right after "done" finds the
     // download where it belongs, not still in its staging folder.
-    if (Transfer *job = m_list->job(id); job && job->places()) {
+    if (Transfer *job = m_list->job(id); job && job->needsPlacing()) {
         std::optional<QString> refused;
         try {
             refused = co_await m_guard(placing(job->place()));

@@ -218,9 +218,9 @@ void TransfersDrawerState::setOpen(bool open)
 
 double TransfersDrawerState::storedHeight(const Defaults &settings)
 {
-    bool number = false;
-    const double stored = settings.object(Settings::TransfersHeight).toDouble(&number);
-    if (!number || !std::isfinite(stored))
+    bool isNumber = false;
+    const double stored = settings.object(Settings::TransfersHeight).toDouble(&isNumber);
+    if (!isNumber || !std::isfinite(stored))
         return DefaultHeight;
     return std::max(stored, LeastHeight);
 }

@@ -52,7 +52,7 @@ void UploadJob::removeLeft()
     TemporaryRemovals::remove(m_uploads.browser(), left);
 }
 
-bool UploadJob::places() const
+bool UploadJob::needsPlacing() const
 {
     return !m_start->leftOut.isEmpty();
 }

@@ -27,7 +27,7 @@ public:
 
     QCoro::Task<void> finish() override;
     // Once the batch ended well: fails the entry naming what its lines left out, if anything.
-    bool places() const override;
+    bool needsPlacing() const override;
     QCoro::Task<void> place() override;
     void clear() override;
     bool keeps() const override;

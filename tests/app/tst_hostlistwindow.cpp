@@ -212,19 +212,11 @@ private Q_SLOTS:
         settings().setData(Settings::OpenWindows,
                            QJsonDocument(QJsonArray{toJson(first)}).toJson());
         list->close();
-        QVERIFY(HostListWindow::reopen);
-        HostListWindow::reopen();
-        QTRY_VERIFY(list->isVisible());
+        showAndWait(*list);
         auto another = window();
         showAndWait(*another);
         QCoreApplication::processEvents();
         QCOMPARE(TerminalWindow::all().size(), 2);
-        // The reopen action now shows the list shown last.
-        another->close();
-        list->close();
-        HostListWindow::reopen();
-        QVERIFY(another->isVisible());
-        QVERIFY(!list->isVisible());
     }
 
     // With "restoreWindows" off the saved windows are dropped at the first showing, and

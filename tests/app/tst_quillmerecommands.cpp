@@ -194,7 +194,7 @@ private Q_SLOTS:
         RemoteFile file;
         file.name = QStringLiteral("notes.txt");
         file.mode = QStringLiteral("-rw-r--r--");
-        FileEditor *editor = FileEditor::open(file, QStringLiteral("/srv"), &browser);
+        FileEditor *editor = FileEditor::open(file, QStringLiteral("/srv"), &browser).editor;
         QVERIFY(editor);
         QMainWindow *window = editor->window();
         QVERIFY(commands().bar(window));

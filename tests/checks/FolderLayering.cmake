@@ -8,7 +8,8 @@
 # The trees that only use src/ (the tests and the benchmarks, USER_DIRS) may include any of its
 # folders, and their own headers by name through their include paths (tests/support's, say),
 # but never climb out with "../" nor name a project header in angle brackets. The check's own
-# sample trees (checks/layering/) hold such faults on purpose and are not looked at.
+# sample trees (checks/layering/) hold such faults on purpose and are not looked at. Reading no
+# source of src/ fails too: a wrong folder would otherwise pass having checked nothing.
 # Run as: cmake -DSOURCE_DIR=<src> [-DUSER_DIRS=<tests>;<bench>] -DQTCORE_INCLUDE_DIR=<dir>
 #   -P FolderLayering.cmake
 cmake_policy(SET CMP0057 NEW)
@@ -80,6 +81,10 @@ foreach(source IN LISTS sources)
         endif()
     endforeach()
 endforeach()
+
+if(count EQUAL 0)
+    message(FATAL_ERROR "No source read: nothing was checked in ${SOURCE_DIR}")
+endif()
 
 # The tests and the benchmarks: any folder of src/, but never by climbing out.
 foreach(tree IN LISTS USER_DIRS)

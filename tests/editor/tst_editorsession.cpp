@@ -151,22 +151,6 @@ private Q_SLOTS:
         QCOMPARE(EditorSession::refusal(file).value_or(QString()), refusal);
     }
 
-    void pathIn_data()
-    {
-        QTest::addColumn<QString>("folder");
-        QTest::addColumn<QString>("path");
-        QTest::newRow("folder") << QStringLiteral("/srv/www") << QStringLiteral("/srv/www/a.txt");
-        QTest::newRow("folder with a slash")
-            << QStringLiteral("/srv/www/") << QStringLiteral("/srv/www/a.txt");
-        QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("/a.txt");
-    }
-    void pathIn()
-    {
-        QFETCH(QString, folder);
-        QFETCH(QString, path);
-        QCOMPARE(EditorSession::pathIn(folder, QStringLiteral("a.txt")), path);
-    }
-
     // The title names the file, the server (its address when it has no name) and the folder
     // ("/" for the root) on one line; a name's "[*]" is no place for the modified mark.
     void title_data()

@@ -102,7 +102,7 @@ class TestFileEditor : public QObject {
     FileEditor *opened(const QString &name, FileBrowser *browser = nullptr)
     {
         FileEditor *editor =
-            FileEditor::open(fileRow(name), m_work, browser ? browser : m_browser.get());
+            FileEditor::open(fileRow(name), m_work, browser ? browser : m_browser.get()).editor;
         if (!editor)
             return nullptr;
         if (!QTest::qWaitFor([editor] { return editor->state() != FileEditor::State::Loading; },
@@ -477,18 +477,21 @@ private Q_SLOTS:
                      .exitCode,
                  0);
         m_browser->setProblem(std::nullopt);
-        FileEditor *editor =
+        const FileEditor::Opened opened =
             FileEditor::open(fileRow(QStringLiteral("big.txt"), size), m_work, m_browser.get());
+        FileEditor *editor = opened.editor;
         QCOMPARE(editor != nullptr, opens);
         if (opens) {
             QTRY_COMPARE_WITH_TIMEOUT(editor->state(), FileEditor::State::Ready, 30000);
             QCOMPARE(editor->text().size(), size);
-            QVERIFY(!m_browser->problem());
+            QVERIFY(!opened.refusal);
         } else {
             QCOMPARE(
-                m_browser->problem().value_or(QString()),
+                opened.refusal.value_or(QString()),
                 QStringLiteral("\u201Cbig.txt\u201D is too big for the editor (at most 5 MB)."));
         }
+        // The refusal is the caller's to show.
+        QVERIFY(!m_browser->problem());
     }
 
     // A device is no file to edit.
@@ -496,8 +499,10 @@ private Q_SLOTS:
     {
         RemoteFile device = fileRow(QStringLiteral("zero"));
         device.mode = QStringLiteral("crw-rw-rw-");
-        QVERIFY(!FileEditor::open(device, QStringLiteral("/dev"), m_browser.get()));
-        QCOMPARE(m_browser->problem().value_or(QString()),
+        const FileEditor::Opened opened =
+            FileEditor::open(device, QStringLiteral("/dev"), m_browser.get());
+        QVERIFY(!opened.editor);
+        QCOMPARE(opened.refusal.value_or(QString()),
                  QStringLiteral("\u201Czero\u201D isn't a regular file."));
     }
 
@@ -510,7 +515,8 @@ private Q_SLOTS:
         typeAtStart(editor, QStringLiteral("unsaved "));
         auto other = m_sockets.started(m_browser->host(), settings(), m_work);
         QCOMPARE(FileEditor::open(fileRow(QStringLiteral("a.txt")), m_work + QStringLiteral("/"),
-                                  other.get()),
+                                  other.get())
+                     .editor,
                  editor);
         QCOMPARE(FileEditor::editors().size(), 1);
         QCOMPARE(editor->text(), QStringLiteral("unsaved hello\n"));

@@ -524,8 +524,8 @@ private Q_SLOTS:
     }
 
     // Given an editor, "Edit in Quillmere" is offered and opens it, and so does a double-click
-    // on a file with "filesDoubleClick" "edit"; a folder still opens. Without one, the entry
-    // is there but disabled.
+    // on a file with "filesDoubleClick" "edit"; a folder still opens; why the editor refuses a
+    // file shows on the problem line. Without one, the entry is there but disabled.
     void editingAsksForTheEditor()
     {
         const auto editHere = [](const QList<ServerActions::Entry> &entries) {
@@ -543,17 +543,30 @@ private Q_SLOTS:
             QString folder;
         };
         QList<Asked> asked;
-        ServerActions *actions = actionsOf(
-            m_browser.get(), false, nullptr,
-            [&asked](FileBrowser &browser, const RemoteFile &file, const QString &folder) {
-                asked.append({&browser, file.name, folder});
-            });
+        ServerActions *actions =
+            actionsOf(m_browser.get(), false, nullptr,
+                      [&asked](FileBrowser &browser, const RemoteFile &file,
+                               const QString &folder) -> std::optional<QString> {
+                          asked.append({&browser, file.name, folder});
+                          return std::nullopt;
+                      });
         QCOMPARE(editHere(actions->rowEntries({QStringLiteral("a.txt")})), true);
         actions->run(ServerActions::Command::EditHere, {QStringLiteral("a.txt")});
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked.at(0).browser, m_browser.get());
         QCOMPARE(asked.at(0).name, QStringLiteral("a.txt"));
         QCOMPARE(asked.at(0).folder, m_work);
+        QVERIFY(!m_browser->problem());
+
+        // An editor that refuses the file says why on the problem line.
+        const QString refusal = QStringLiteral("\u201Ca.txt\u201D isn't a regular file.");
+        ServerActions *refusing =
+            actionsOf(m_browser.get(), false, nullptr,
+                      [&refusal](FileBrowser &, const RemoteFile &, const QString &) {
+                          return std::optional<QString>(refusal);
+                      });
+        refusing->run(ServerActions::Command::EditHere, {QStringLiteral("a.txt")});
+        QCOMPARE(m_browser->problem().value_or(QString()), refusal);
 
         settings().set(QStringLiteral("filesDoubleClick"), QStringLiteral("edit"));
         actions->primary({QStringLiteral("b.txt")});
@@ -590,7 +603,10 @@ private Q_SLOTS:
         int asked = 0;
         ServerActions *actions =
             actionsOf(m_browser.get(), false, nullptr,
-                      [&asked](FileBrowser &, const RemoteFile &, const QString &) { ++asked; });
+                      [&asked](FileBrowser &, const RemoteFile &, const QString &) {
+                          ++asked;
+                          return std::optional<QString>();
+                      });
         QList<QUrl> opened;
         const FileManager::OpenerOverride opener([&opened](const QUrl &url) {
             opened.append(url);

@@ -1,3 +1,4 @@
+#include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
 #include "platform/Ungrouped.h"
@@ -117,6 +118,22 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(std::optional<qint64>, number);
         QCOMPARE(Ungrouped::number(typed, QLocale(QLocale::English)), number);
+    }
+
+    void pathJoined_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("folder") << QStringLiteral("/srv/www") << QStringLiteral("/srv/www/a.txt");
+        QTest::newRow("folder with a slash")
+            << QStringLiteral("/srv/www/") << QStringLiteral("/srv/www/a.txt");
+        QTest::newRow("root") << QStringLiteral("/") << QStringLiteral("/a.txt");
+    }
+    void pathJoined()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, path);
+        QCOMPARE(Paths::joined(folder, QStringLiteral("a.txt")), path);
     }
 };
 

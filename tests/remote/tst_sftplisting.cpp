@@ -403,6 +403,33 @@ private Q_SLOTS:
         QCOMPARE(read, expected);
     }
 
+    // sftp's error line for an `ls` of a path the server doesn't have, whole or cut short
+    // (sftp cuts its messages at about a thousand bytes), against its other error lines.
+    void notFound_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("notFound");
+        QTest::addColumn<bool>("cutShort");
+        const QString path = QStringLiteral("/srv/") + QString(1100, QLatin1Char('a'));
+        QTest::newRow("not found") << "Can't ls: \"/srv/new\" not found" << true << false;
+        QTest::newRow("on a terminal, with a carriage return")
+            << "Can't ls: \"/srv/new\" not found\r" << true << false;
+        QTest::newRow("cut short")
+            << QStringLiteral("Can't ls: \"%1").arg(path).left(1000) << false << true;
+        QTest::newRow("a folder that can't be read")
+            << "remote readdir(\"/srv/closed\"): Permission denied" << false << false;
+        QTest::newRow("another failure")
+            << "Couldn't stat remote file: Permission denied" << false << false;
+    }
+    void notFound()
+    {
+        QFETCH(QString, line);
+        QFETCH(bool, notFound);
+        QFETCH(bool, cutShort);
+        QCOMPARE(SFTP::notFound(line), notFound);
+        QCOMPARE(SFTP::notFoundCutShort(line), cutShort);
+    }
+
     void searchResults_data()
     {
         QTest::addColumn<QString>("text");

@@ -1,6 +1,7 @@
 #include "model/Host.h"
 #include "remote/RemoteText.h"
 #include "remote/SFTPText.h"
+#include "remote/SyncCommand.h"
 #include "remote/TempName.h"
 
 #include <QFile>
@@ -642,6 +643,68 @@ private Q_SLOTS:
         QFETCH(QStringList, paths);
         QFETCH(QStringList, expected);
         QCOMPARE(SFTP::outermost(paths), expected);
+    }
+
+    void syncPrune_data()
+    {
+        QTest::addColumn<QStringList>("patterns");
+        QTest::addColumn<QStringList>("words");
+
+        QTest::newRow("none") << QStringList() << QStringList();
+        QTest::newRow("names and anchored paths")
+            << QStringList{"node_modules", "/build", "*.log", "src/gen"}
+            << QStringList{"(",  "-name", "node_modules", "-o", "-path", "./build",
+                           "-o", "-name", "*.log",        "-o", "-path", "./src/gen",
+                           ")",  "-prune"};
+    }
+
+    void syncPrune()
+    {
+        QFETCH(QStringList, patterns);
+        QFETCH(QStringList, words);
+        QCOMPARE(SFTP::syncPrune(patterns), words);
+    }
+
+    void syncFindCommand_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QStringList>("patterns");
+        QTest::addColumn<QString>("command");
+
+        const QString start =
+            QStringLiteral("sh -c 'cd -- \"$1\" || exit 1; shift; find . -mindepth 1 -printf "
+                           "'\\''%y\\t%s\\t%T@\\t%m\\t%U\\t%G\\t%P\\0'\\'' \"$@\"' sh ");
+        QTest::newRow("no patterns: ends with the folder")
+            << "/srv/site" << QStringList() << start + "/srv/site";
+        QTest::newRow("the prune words, quoted where they need it")
+            << "/srv/site" << QStringList{"node_modules", "/build", "*.log", "src/gen"}
+            << start + "/srv/site '(' -name node_modules -o -path ./build -o -name '*.log' -o "
+                       "-path ./src/gen ')' -prune";
+        QTest::newRow("a folder with a space")
+            << "/srv/My Site" << QStringList() << start + "'/srv/My Site'";
+        QTest::newRow("a folder with $, * and a single quote")
+            << "/srv/$a*b's" << QStringList() << start + "'/srv/$a*b'\\''s'";
+        QTest::newRow("hostile patterns stay one word each")
+            << "/" << QStringList{"-delete", "-exec", "'"}
+            << start + "/ '(' -name -delete -o -name -exec -o -name ''\\''' ')' -prune";
+    }
+
+    void syncFindCommand()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QStringList, patterns);
+        QFETCH(QString, command);
+        QCOMPARE(SFTP::syncFindCommand(folder, patterns), command);
+    }
+
+    // The script inside the command is the 92 characters it must be.
+    void scriptLength()
+    {
+        const QString command = SFTP::syncFindCommand(QStringLiteral("/"), {});
+        const QString quoted = command.mid(6, command.size() - 6 - QStringLiteral(" sh /").size());
+        QString script = quoted.mid(1, quoted.size() - 2);
+        script.replace(QStringLiteral("'\\''"), QStringLiteral("'"));
+        QCOMPARE(script.size(), 92);
     }
 };
 

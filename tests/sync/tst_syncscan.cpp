@@ -3,7 +3,7 @@
 #include "platform/Cancellation.h"
 #include "remote/LocalPaths.h"
 #include "remote/RemoteText.h"
-#include "sync/SyncCommand.h"
+#include "remote/SyncCommand.h"
 #include "sync/SyncFailure.h"
 #include "sync/SyncPlan.h"
 

@@ -29,7 +29,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
-#include <QPointer>
 #include <QShowEvent>
 #include <QTimer>
 #include <QToolBar>
@@ -39,8 +38,6 @@
 namespace {
 // Once per process: the windows saved at the last quit are taken at the first showing.
 bool s_restored = false;
-// The list the reopen action shows: the one shown last.
-QPointer<HostListWindow> s_reopens;
 
 constexpr int MinimumWidth = 590;
 constexpr int MinimumHeight = 320;
@@ -237,18 +234,6 @@ void HostListWindow::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (event->spontaneous())
         return;
-    // Kept while it already shows this list: the action may be what is showing it now.
-    if (s_reopens != this) {
-        s_reopens = this;
-        reopen = [] {
-            HostListWindow *list = s_reopens.data();
-            if (!list)
-                return;
-            list->show();
-            list->raise();
-            list->activateWindow();
-        };
-    }
     restoreOnce();
     // On every showing until the intro has been closed once. Opened once this showing has
     // reached the window system: a window manager stacks windows in the order they are mapped,

@@ -4,7 +4,6 @@
 
 #include <QMainWindow>
 #include <QStringList>
-#include <functional>
 
 class Defaults;
 class HostEditor;
@@ -37,9 +36,6 @@ public:
                    QWidget *parent = nullptr);
     ~HostListWindow() override;
 
-    // Shows the server list window again (the most recently shown one); empty until a list
-    // has been shown. For the application's reopen with no window visible.
-    static inline std::function<void()> reopen;
     // Whether the saved windows have been taken in this process (at most once).
     static bool restored();
 

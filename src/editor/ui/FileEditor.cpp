@@ -6,6 +6,7 @@
 #include "editor/ui/FileEditorView.h"
 #include "files/FileBrowser.h"
 #include "platform/MainThread.h"
+#include "platform/Paths.h"
 #include "platform/Shortcuts.h"
 #include "platform/ui/OutsideText.h"
 
@@ -29,28 +30,27 @@ QList<FileEditor *> &openEditors()
 
 } // namespace
 
-FileEditor *FileEditor::open(const RemoteFile &file, const QString &folder, FileBrowser *browser)
+FileEditor::Opened FileEditor::open(const RemoteFile &file, const QString &folder,
+                                    FileBrowser *browser)
 {
     QM_ASSERT_MAIN_THREAD();
     if (!browser)
-        return nullptr;
-    const QString path = EditorSession::pathIn(folder, file.name);
+        return {};
+    const QString path = Paths::joined(folder, file.name);
     // One editor per server and path, whichever window asks.
     for (FileEditor *editor : std::as_const(openEditors())) {
         if (editor->m_session->host() == browser->host().id && editor->path() == path) {
             editor->raise();
-            return editor;
+            return {editor, std::nullopt};
         }
     }
-    if (const std::optional<QString> refused = EditorSession::refusal(file)) {
-        browser->setProblem(*refused);
-        return nullptr;
-    }
+    if (std::optional<QString> refused = EditorSession::refusal(file))
+        return {nullptr, std::move(refused)};
     auto *editor = new FileEditor(file, folder, browser);
     openEditors().append(editor);
     editor->show();
     editor->load();
-    return editor;
+    return {editor, std::nullopt};
 }
 
 QList<FileEditor *> FileEditor::editors()

@@ -30,11 +30,18 @@ class FileEditor : public QObject {
 public:
     using State = EditorSession::State;
 
+    // What open() did: the editor it opened or brought forward, or why it opened none.
+    struct Opened {
+        FileEditor *editor = nullptr;
+        // Why the file can't be edited, for the caller to show: it is over the limit or no
+        // regular file.
+        std::optional<QString> refusal;
+    };
+
     // Opens the editor of file, a row of the remote folder on browser's server, or brings the
     // one open for that server and path forward. A file over the limit, or one that is not a
-    // regular file, gets a message on the browser's problem line instead. Returns the
-    // editor, none when refused.
-    static FileEditor *open(const RemoteFile &file, const QString &folder, FileBrowser *browser);
+    // regular file, gets no editor but the refusal.
+    static Opened open(const RemoteFile &file, const QString &folder, FileBrowser *browser);
     // The open editors, in opening order.
     static QList<FileEditor *> editors();
     // The open editors whose text is edited, in opening order.

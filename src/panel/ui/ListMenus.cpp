@@ -12,8 +12,11 @@
 #include "platform/FilesSettings.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QMimeData>
 #include <QUuid>
 #include <functional>
 
@@ -27,6 +30,23 @@ struct Messages {
 } // namespace
 
 namespace ListMenus {
+
+void copy(std::unique_ptr<QMimeData> rows)
+{
+    if (rows)
+        QGuiApplication::clipboard()->setMimeData(rows.release());
+}
+
+void copyText(const QString &text)
+{
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
+}
+
+const QMimeData *clipboard()
+{
+    return QGuiApplication::clipboard()->mimeData();
+}
 
 ViewKeys serverKeys()
 {

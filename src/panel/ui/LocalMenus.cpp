@@ -7,10 +7,7 @@
 #include "model/HostStore.h"
 #include "panel/FilePanelState.h"
 #include "panel/ui/ListMenus.h"
-#include "platform/MainThread.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -27,8 +24,9 @@ LocalMenus::LocalMenus(LocalActions &actions, FilePanelState &state, PanelReques
         Qt::DirectConnection);
     connect(table, &FileTable::primaryRows, &actions, &LocalActions::openLocal);
     connect(table, &FileTable::deleteRows, &actions, &LocalActions::trash);
-    connect(table, &FileTable::copyRows, this, &LocalMenus::copy);
-    connect(table, &FileTable::paste, this, &LocalMenus::paste);
+    connect(table, &FileTable::copyRows, this,
+            [this](const QSet<QString> &ids) { ListMenus::copy(m_actions.copyLocal(ids)); });
+    connect(table, &FileTable::paste, this, [this] { perform(LocalActions::Command::Paste, {}); });
     connect(table, &FileTable::refresh, &actions, &LocalActions::refresh);
     connect(table, &FileTable::renameRows, this, [this](const QSet<QString> &ids) {
         m_actions.run(LocalActions::Command::Rename, ids);
@@ -109,35 +107,5 @@ void LocalMenus::fillMore(QMenu *menu)
 
 void LocalMenus::perform(LocalActions::Command command, const QSet<QString> &ids)
 {
-    QM_ASSERT_MAIN_THREAD();
-    switch (command) {
-    case LocalActions::Command::CopyPath:
-        copyPath(ids);
-        return;
-    case LocalActions::Command::Paste:
-        paste();
-        return;
-    default:
-        m_actions.run(command, ids);
-        return;
-    }
-}
-
-void LocalMenus::copy(const QSet<QString> &ids)
-{
-    // No rows: the clipboard keeps what it holds.
-    if (std::unique_ptr<QMimeData> data = m_actions.copyLocal(ids))
-        QGuiApplication::clipboard()->setMimeData(data.release());
-}
-
-void LocalMenus::copyPath(const QSet<QString> &ids)
-{
-    const QString text = m_actions.copyPath(ids);
-    if (!text.isEmpty())
-        QGuiApplication::clipboard()->setText(text);
-}
-
-void LocalMenus::paste()
-{
-    m_actions.pasteLocally(QGuiApplication::clipboard()->mimeData());
+    ListMenus::perform(m_actions, command, ids, &LocalActions::pasteLocally);
 }

@@ -29,10 +29,6 @@ public:
     void fillMore(QMenu *menu);
     // Carries out a command, the clipboard's included.
     void perform(LocalActions::Command command, const QSet<QString> &ids);
-    // The clipboard commands.
-    void copy(const QSet<QString> &ids);
-    void copyPath(const QSet<QString> &ids);
-    void paste();
 
 Q_SIGNALS:
     // A server was chosen to show in the local list's place.

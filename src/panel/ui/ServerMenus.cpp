@@ -5,11 +5,8 @@
 #include "kit/ui/FolderDialog.h"
 #include "kit/ui/SymbolMenu.h"
 #include "panel/ui/ListMenus.h"
-#include "platform/MainThread.h"
 #include "platform/ui/ApplicationChooser.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
@@ -25,8 +22,9 @@ ServerMenus::ServerMenus(ServerActions &actions, FileTable *table)
         Qt::DirectConnection);
     connect(table, &FileTable::primaryRows, &actions, &ServerActions::primary);
     connect(table, &FileTable::deleteRows, &actions, &ServerActions::askDelete);
-    connect(table, &FileTable::copyRows, this, &ServerMenus::copy);
-    connect(table, &FileTable::paste, this, &ServerMenus::paste);
+    connect(table, &FileTable::copyRows, this,
+            [this](const QSet<QString> &ids) { ListMenus::copy(m_actions.copyServer(ids)); });
+    connect(table, &FileTable::paste, this, [this] { perform(ServerActions::Command::Paste, {}); });
     connect(table, &FileTable::refresh, this,
             [this] { m_actions.run(ServerActions::Command::Refresh, {}); });
     connect(table, &FileTable::renameRows, this, [this](const QSet<QString> &ids) {
@@ -116,37 +114,7 @@ void ServerMenus::fillEditors(QMenu *menu, const QSet<QString> &ids)
 
 void ServerMenus::perform(ServerActions::Command command, const QSet<QString> &ids)
 {
-    QM_ASSERT_MAIN_THREAD();
-    switch (command) {
-    case ServerActions::Command::CopyPath:
-        copyPath(ids);
-        return;
-    case ServerActions::Command::Paste:
-        paste();
-        return;
-    default:
-        m_actions.run(command, ids);
-        return;
-    }
-}
-
-void ServerMenus::copy(const QSet<QString> &ids)
-{
-    // No rows: the clipboard keeps what it holds.
-    if (std::unique_ptr<QMimeData> data = m_actions.copyServer(ids))
-        QGuiApplication::clipboard()->setMimeData(data.release());
-}
-
-void ServerMenus::copyPath(const QSet<QString> &ids)
-{
-    const QString text = m_actions.copyPath(ids);
-    if (!text.isEmpty())
-        QGuiApplication::clipboard()->setText(text);
-}
-
-void ServerMenus::paste()
-{
-    m_actions.pasteOnServer(QGuiApplication::clipboard()->mimeData());
+    ListMenus::perform(m_actions, command, ids, &ServerActions::pasteOnServer);
 }
 
 std::optional<QString> ServerMenus::chooseFolder(QWidget *parent, const QString &start)

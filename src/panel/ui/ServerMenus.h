@@ -30,10 +30,6 @@ public:
     void fillEditors(QMenu *menu, const QSet<QString> &ids);
     // Carries out a command, the clipboard's included.
     void perform(ServerActions::Command command, const QSet<QString> &ids);
-    // The clipboard commands.
-    void copy(const QSet<QString> &ids);
-    void copyPath(const QSet<QString> &ids);
-    void paste();
 
     // The folder dialog of a download: folders only, prompt "Download"; none on cancel.
     static std::optional<QString> chooseFolder(QWidget *parent, const QString &start);

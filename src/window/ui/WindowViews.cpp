@@ -14,6 +14,6 @@ PanelViews WindowViews::forPanels()
         })
         .withSyncSheet(&SyncSheetOpener::open)
         .withEditor([](FileBrowser &browser, const RemoteFile &file, const QString &folder) {
-            FileEditor::open(file, folder, &browser);
+            return FileEditor::open(file, folder, &browser).refusal;
         });
 }

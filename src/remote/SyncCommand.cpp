@@ -1,4 +1,4 @@
-#include "sync/SyncCommand.h"
+#include "remote/SyncCommand.h"
 
 #include "platform/Shell.h"
 
