@@ -45,8 +45,9 @@
 //
 // Opening: FileBrowser::open of the folder on the fixture's sshd until its rows are in the
 // table's model and the table is laid out, against the same sftp batch (cd, pwd, ls -lan) run
-// bare on a pseudo terminal over the same master, pair by pair in the same run (their order
-// alternates). Goal: the opening at most 1.2 times the bare batch.
+// bare over the same master with its output going into a file, pair by pair in the same run
+// (their order alternates). Goal: the opening at most 1.15 times the bare batch at the median.
+// Printed beside them, not paired: the same batch bare on a pseudo terminal.
 //
 // Re-sorting: a click on the Size header until the table shows the new order. Printed.
 //
@@ -198,9 +199,18 @@ Server *server()
     return made.get();
 }
 
-// The browser's batch run bare, to be set against its open: the milliseconds it took, or a
-// negative number when it failed or listed too few entries.
+// The browser's batch run bare, its output into a file, to be set against its open: the
+// milliseconds it took, or a negative number when it failed or listed too few entries.
 double bareBatch(const Server &s, const QString &folder)
+{
+    QByteArray output;
+    const double taken = BareSftp::listingIntoFile(
+        s.throughMaster(), SFTP::destination(s.sshd.server()), folder, &output);
+    return output.count('\n') >= Entries ? taken : -1;
+}
+
+// The same on a pseudo terminal.
+double bareBatchOnPty(const Server &s, const QString &folder)
 {
     QByteArray output;
     const double taken =
@@ -264,16 +274,21 @@ void opening(benchmark::State &state)
             open = tableOpen(*s, &gap, &busy);
             bare = bareBatch(*s, s->large());
         }
-        if (bare < 0 || open < 0) {
-            std::fprintf(stderr, "A run failed: the bare batch %s, the opening %s\n",
-                         bare < 0 ? "failed" : "ran", open < 0 ? "failed" : "ran");
+        // Not paired: the batch on a terminal, as the opening ran it before.
+        const double pty = bareBatchOnPty(*s, s->large());
+        if (bare < 0 || open < 0 || pty < 0) {
+            std::fprintf(stderr, "A run failed: the bare batch %s, the opening %s, on a pty %s\n",
+                         bare < 0 ? "failed" : "ran", open < 0 ? "failed" : "ran",
+                         pty < 0 ? "failed" : "ran");
             state.SkipWithError("a run failed");
             return;
         }
         state.SetIterationTime(open / 1e3);
         state.counters["open_ms"] = open;
         state.counters["bare_ms"] = bare;
+        state.counters["pty_ms"] = pty;
         state.counters["ratio"] = open / bare;
+        state.counters["pty_ratio"] = open / pty;
         state.counters["gap_ms"] = gap;
         state.counters["busy_ms"] = busy;
         state.counters["rows"] = double(s->table->model.rowCount());
@@ -533,14 +548,19 @@ int main(int argc, char **argv)
     if (!summary.values("Open/", "open_ms").empty()) {
         const auto [open, openMedian] = figure("Open/", "open_ms");
         const auto [bare, bareMedian] = figure("Open/", "bare_ms");
+        const auto [pty, ptyMedian] = figure("Open/", "pty_ms");
         const auto [ratio, ratioMedian] = figure("Open/", "ratio");
+        const auto [ptyRatio, ptyRatioMedian] = figure("Open/", "pty_ratio");
         const auto [gap, gapMedian] = figure("Open/", "gap_ms");
         std::printf("%d entries on the server: FileBrowser::open to the rows in the laid-out "
-                    "table %.1f / %.1f ms; bare sftp batch on a pty %.1f / %.1f ms; open / bare "
-                    "%.2f / %.2f (goal: at most 1.20); longest gap between 1 ms ticks %.1f / "
-                    "%.1f ms, worst %.1f ms (goal: at most 16 ms)\n",
-                    Entries, open, openMedian, bare, bareMedian, ratio, ratioMedian, gap, gapMedian,
-                    summary.best("Open/", "gap_ms"));
+                    "table %.1f / %.1f ms; bare sftp batch into a file %.1f / %.1f ms; open / "
+                    "bare, paired, %.2f / %.2f, highest %.2f (goal: at most 1.15 at the median); "
+                    "not paired: the bare batch on a pty %.1f / %.1f ms, open / that %.2f / %.2f; "
+                    "longest gap between 1 ms ticks %.1f / %.1f ms, worst %.1f ms (goal: at most "
+                    "16 ms)\n",
+                    Entries, open, openMedian, bare, bareMedian, ratio, ratioMedian,
+                    summary.best("Open/", "ratio"), pty, ptyMedian, ptyRatio, ptyRatioMedian, gap,
+                    gapMedian, summary.best("Open/", "gap_ms"));
         busy("Open/");
     }
     const char *actions[] = {"", "a click on the Size header (re-sort)",

@@ -8,13 +8,28 @@
 
 namespace {
 
-// Enters the folder given as its first argument and prints each name in it after a tag ("d" for
-// a link that leads to a folder, "." for anything else) and before a NUL; a "/" ends the output,
-// so an output cut short is recognised.
+// Enters the folder given as its first argument and prints, each after a tag ("d" for a link
+// that leads to a folder, "." for anything else) and before a NUL: every name that does not
+// print plainly (bytes outside printable ASCII, or a backslash: the C locale's patterns match
+// bytes), then the links among the other names that lead to folders, told from ls -F's "@"
+// and then tested. Should a name have a line feed, a record "*" says that every name of the
+// folder follows instead of the links. A "/" ends the output, so an output cut short is
+// recognised.
 const QString NamesScript = QStringLiteral(
-    "cd -- \"$1\" || exit; for f in * .[!.]* ..?*; do if [ -L \"$f\" ] && [ -d \"$f\" ]; then "
-    "t=d; elif [ -e \"$f\" ] || [ -L \"$f\" ]; then t=.; else continue; fi; printf \"%s%s\\0\" "
-    "\"$t\" \"$f\"; done; printf /");
+    "cd -- \"$1\" || exit; LC_ALL=C; export LC_ALL; n='\n'; lf=\n"
+    "for f in *[![:print:]]* .*[![:print:]]* *[\\\\]* .*[\\\\]*; do "
+    "if [ -L \"$f\" ] && [ -d \"$f\" ]; then t=d; elif [ -e \"$f\" ] || [ -L \"$f\" ]; then t=.; "
+    "else continue; fi; printf \"%s%s\\0\" \"$t\" \"$f\"; case $f in *\"$n\"*) lf=1;; esac; done\n"
+    "if [ -n \"$lf\" ]; then printf \"*\\0\"; for f in * .[!.]* ..?*; do "
+    "if [ -L \"$f\" ] && [ -d \"$f\" ]; then t=d; elif [ -e \"$f\" ] || [ -L \"$f\" ]; then t=.; "
+    "else continue; fi; printf \"%s%s\\0\" \"$t\" \"$f\"; done\n"
+    "else unset QUOTING_STYLE CLICOLOR_FORCE; set -f; IFS=$n; "
+    "for f in $(ls -fF | sed -n 's/@$//p'); do "
+    "if [ -L \"$f\" ] && [ -d \"$f\" ]; then printf \"d%s\\0\" \"$f\"; fi; done; fi\n"
+    "printf /");
+
+// The record that says every name follows.
+const QString EveryName = QStringLiteral("*");
 
 } // namespace
 
@@ -29,36 +44,75 @@ std::optional<FolderNames> FolderNames::read(const QString &output)
 {
     if (!output.endsWith(QLatin1Char('/')))
         return std::nullopt;
-    FolderNames names;
+    FolderNames result;
     const QStringView entries = QStringView(output).chopped(1);
     qsizetype at = 0;
     while (at < entries.size()) {
         const qsizetype end = entries.indexOf(QChar(0), at);
-        if (end < 0 || end - at < 2)
+        if (end < 0)
             return std::nullopt;
-        const QChar tag = entries.at(at);
-        const QString name = entries.mid(at + 1, end - at - 1).toString();
+        const QStringView record = entries.mid(at, end - at);
+        at = end + 1;
+        if (record == EveryName) {
+            result.complete = true;
+            continue;
+        }
+        if (record.size() < 2)
+            return std::nullopt;
+        const QChar tag = record.front();
+        const QString name = record.mid(1).toString();
         if (tag == QLatin1Char('d'))
-            names.folderLinks.insert(name);
+            result.folderLinks.insert(name);
         else if (tag != QLatin1Char('.'))
             return std::nullopt;
-        names.all.insert(name);
-        at = end + 1;
+        if (tag == QLatin1Char('.') || !printsPlainly(name))
+            result.names.insert(name);
     }
-    return names;
+    // Every name: the plain links to folders too.
+    if (result.complete)
+        result.names.unite(result.folderLinks);
+    return result;
+}
+
+bool FolderNames::printsPlainly(const QString &name)
+{
+    return std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7F && c != QLatin1Char('\\');
+    });
+}
+
+bool FolderNames::holds(const QString &name) const
+{
+    return names.contains(name) || (!complete && printsPlainly(name));
 }
 
 bool FolderNames::hasLineFeeds() const
 {
-    return std::any_of(all.cbegin(), all.cend(),
+    return std::any_of(names.cbegin(), names.cend(),
                        [](const QString &name) { return name.contains(QLatin1Char('\n')); });
 }
 
-QList<RemoteFile> FolderNames::checked(const QList<RemoteFile> &rows) const
+QList<RemoteFile> FolderNames::checked(QList<RemoteFile> rows) const
 {
+    if (!complete) {
+        // No name has a line feed: each row is one name's, and a plain one is that name.
+        QSet<QString> shown;
+        rows.removeIf([&](const RemoteFile &row) {
+            if (printsPlainly(row.name))
+                return false;
+            if (!names.contains(row.name) || shown.contains(row.name))
+                return true;
+            shown.insert(row.name);
+            return false;
+        });
+        for (RemoteFile &row : rows)
+            row.folderLink = row.kind == RemoteFile::Kind::Link && folderLinks.contains(row.name);
+        return rows;
+    }
+
     // The names with a line feed, in sftp's order, each as its lines.
     QStringList broken;
-    for (const QString &name : all) {
+    for (const QString &name : names) {
         if (name.contains(QLatin1Char('\n')))
             broken.append(name);
     }
@@ -86,7 +140,7 @@ QList<RemoteFile> FolderNames::checked(const QList<RemoteFile> &rows) const
         const RemoteFile &row = rows.at(i);
         // A name's row comes before the rows of the longer names that start with its text and
         // a line feed (sftp sorts by bytes): a second row of a shown name is such a name's.
-        if (all.contains(row.name) && !shown.contains(row.name)) {
+        if (names.contains(row.name) && !shown.contains(row.name)) {
             keep(row);
             continue;
         }
@@ -102,7 +156,7 @@ QList<RemoteFile> FolderNames::checked(const QList<RemoteFile> &rows) const
         if (found < 0) {
             // A name that starts with a line feed prints its first line as a row without a
             // name, which reads as more lines of the row before it.
-            if (lines.size() > 1 && all.contains(lines.first())) {
+            if (lines.size() > 1 && names.contains(lines.first())) {
                 RemoteFile first = row;
                 first.name = lines.first();
                 keep(first);
@@ -125,8 +179,13 @@ QList<RemoteFile> FolderNames::checked(const QList<RemoteFile> &rows) const
 
 qsizetype FolderNames::unshown(const QList<RemoteFile> &rows) const
 {
-    QSet<QString> left = all;
-    for (const RemoteFile &row : rows)
-        left.remove(row.name);
+    if (names.isEmpty())
+        return 0;
+    QSet<QString> left = names;
+    for (const RemoteFile &row : rows) {
+        // A plain row stands for no odd name.
+        if (complete || !printsPlainly(row.name))
+            left.remove(row.name);
+    }
     return left.size();
 }

@@ -168,6 +168,41 @@ private Q_SLOTS:
         QCOMPARE(b->problem(), std::nullopt);
     }
 
+    // Links that lead to folders are marked, told from names that merely look like links in
+    // the listing the shell reads them from (ls -F marks a link with "@"), and from links to
+    // files, whatever their names.
+    void linksToFolders_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("rows");
+
+        QTest::newRow("names that end in @ beside links")
+            << QStringLiteral("mkdir sub && printf 1 > f && ln -s sub to && ln -s f x && printf "
+                              "22 > 'to@' && printf 333 > 'sub@' && ln -s sub 'at@'")
+            << QStringList{
+                   "at@|link|3|to a folder", "f|file|1", "sub@|file|3", "sub|folder", "to@|file|2",
+                   "to|link|3|to a folder",  "x|link|1"};
+        QTest::newRow("odd names and a broken link")
+            << QStringLiteral("mkdir sub && ln -s sub \"$(printf 'tab\\tx')\" && ln -s sub "
+                              "\"$(printf 'r\\303\\251pertoire')\" && ln -s nowhere gone && "
+                              "ln -s sub ' lead'")
+            << QStringList{QStringLiteral(" lead|link|3|to a folder"), "gone|link|7",
+                           QStringLiteral("r\u00e9pertoire|link|3|to a folder"), "sub|folder",
+                           QStringLiteral("tab\tx|link|3|to a folder")};
+    }
+    void linksToFolders()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, rows);
+
+        QVERIFY(remote(script));
+        auto b = startedAt(m_sshd, m_work);
+        QStringList expected = rows;
+        expected.sort();
+        QCOMPARE(described(b->files()), expected);
+        QCOMPARE(b->problem(), std::nullopt);
+    }
+
     // A folder reached by a name that prints as an escape is the folder asked for.
     void folderWithAnEscapedName()
     {
