@@ -10,21 +10,23 @@ namespace {
 
 // Enters the folder given as its first argument and prints, each after a tag ("d" for a link
 // that leads to a folder, "." for anything else) and before a NUL: every name that does not
-// print plainly (bytes outside printable ASCII, or a backslash: the C locale's patterns match
-// bytes), then the links among the other names that lead to folders, told from ls -F's "@"
-// and then tested. Should a name have a line feed, a record "*" says that every name of the
+// print plainly (a byte outside printable ASCII, or a backslash: the C locale's patterns match
+// bytes, and the bracket holds the printable ones but the backslash), then the links among the
+// other names that lead to folders, told from the "@" that ls puts after a link (GNU's
+// --file-type needs no look at each file, where -F checks every file for an execute bit) and
+// then tested. Should a name have a line feed, a record "*" says that every name of the
 // folder follows instead of the links. A "/" ends the output, so an output cut short is
 // recognised.
 const QString NamesScript = QStringLiteral(
     "cd -- \"$1\" || exit; LC_ALL=C; export LC_ALL; n='\n'; lf=\n"
-    "for f in *[![:print:]]* .*[![:print:]]* *[\\\\]* .*[\\\\]*; do "
+    "for f in *[!]-~\\ -[]* .*[!]-~\\ -[]*; do "
     "if [ -L \"$f\" ] && [ -d \"$f\" ]; then t=d; elif [ -e \"$f\" ] || [ -L \"$f\" ]; then t=.; "
     "else continue; fi; printf \"%s%s\\0\" \"$t\" \"$f\"; case $f in *\"$n\"*) lf=1;; esac; done\n"
     "if [ -n \"$lf\" ]; then printf \"*\\0\"; for f in * .[!.]* ..?*; do "
     "if [ -L \"$f\" ] && [ -d \"$f\" ]; then t=d; elif [ -e \"$f\" ] || [ -L \"$f\" ]; then t=.; "
     "else continue; fi; printf \"%s%s\\0\" \"$t\" \"$f\"; done\n"
     "else unset QUOTING_STYLE CLICOLOR_FORCE; set -f; IFS=$n; "
-    "for f in $(ls -fF | sed -n 's/@$//p'); do "
+    "for f in $({ ls -f --file-type 2>/dev/null || ls -fF; } | sed -n 's/@$//p'); do "
     "if [ -L \"$f\" ] && [ -d \"$f\" ]; then printf \"d%s\\0\" \"$f\"; fi; done; fi\n"
     "printf /");
 
