@@ -4,6 +4,7 @@
 #include "ModelSignals.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
+#include "TreeCpu.h"
 #include "files/FileBrowser.h"
 #include "files/FileListModel.h"
 #include "files/FileTree.h"
@@ -49,7 +50,8 @@
 // same runs (their order alternates). Goal: the opening at most 1.10 times the bare batch.
 // Printed beside them, not paired: the same batch bare on a pseudo terminal, and the bare
 // shell that the opening runs beside sftp. Meanwhile a 16 ms timer ticks on the main thread;
-// a tick late by more than 16 ms means the main thread was busy that long. The same for
+// a tick late by more than 16 ms means the main thread was busy that long. The processor
+// time each took, everywhere (client, master and server), is printed beside. The same for
 // 100,000 entries (1,000 links).
 //
 // Searching: FileBrowser::search of a name that 1,000 items below the folder hold (in ten
@@ -369,11 +371,13 @@ Server *server()
 
 // The browser's batch run bare, its output into a file: the milliseconds it took, or a
 // negative number when it failed or listed too few entries.
-double bareBatch(const Server &s, const QString &folder, int entries, qsizetype *bytes)
+double bareBatch(const Server &s, const QString &folder, int entries, qsizetype *bytes, double *cpu)
 {
     QByteArray output;
+    const double cpuBefore = treeCpuMs();
     const double taken = BareSftp::listingIntoFile(
         s.throughMaster(), SFTP::destination(s.sshd.server()), folder, &output);
+    *cpu = treeCpuMs() - cpuBefore;
     *bytes = output.size();
     return output.count('\n') >= entries ? taken : -1;
 }
@@ -428,13 +432,15 @@ private:
     double m_longest = 0;
 };
 
-double browserOpen(Server &s, const QString &folder, double *gap, qsizetype *rows)
+double browserOpen(Server &s, const QString &folder, double *gap, qsizetype *rows, double *cpu)
 {
+    const double cpuBefore = treeCpuMs();
     QElapsedTimer timer;
     Ticks ticks;
     timer.start();
     const std::optional<bool> opened = awaitTask(s.browser->open(folder, false, true), 120000);
     const double taken = ms(timer);
+    *cpu = treeCpuMs() - cpuBefore;
     *gap = ticks.longest();
     *rows = s.browser->files().size();
     return opened == true ? taken : -1;
@@ -456,15 +462,17 @@ void opening(benchmark::State &state)
         double bare = 0;
         double open = 0;
         double gap = 0;
+        double bareCpu = 0;
+        double openCpu = 0;
         qsizetype bytes = 0;
         qsizetype rows = 0;
         // Alternating, so that a busy moment of the machine does not always hit one of them.
         if (run++ % 2 == 0) {
-            bare = bareBatch(*s, folder, count, &bytes);
-            open = browserOpen(*s, folder, &gap, &rows);
+            bare = bareBatch(*s, folder, count, &bytes, &bareCpu);
+            open = browserOpen(*s, folder, &gap, &rows, &openCpu);
         } else {
-            open = browserOpen(*s, folder, &gap, &rows);
-            bare = bareBatch(*s, folder, count, &bytes);
+            open = browserOpen(*s, folder, &gap, &rows, &openCpu);
+            bare = bareBatch(*s, folder, count, &bytes, &bareCpu);
         }
         // Not paired: what the opening used to run on, and what it runs beside sftp.
         const double pty = bareBatchOnPty(*s, folder, count);
@@ -481,6 +489,9 @@ void opening(benchmark::State &state)
         state.counters["pty_ms"] = pty;
         state.counters["shell_ms"] = shell;
         state.counters["ratio"] = open / bare;
+        state.counters["open_cpu_ms"] = openCpu;
+        state.counters["bare_cpu_ms"] = bareCpu;
+        state.counters["cpu_ratio"] = bareCpu > 0 ? openCpu / bareCpu : 0;
         state.counters["gap_ms"] = gap;
         state.counters["rows"] = double(rows);
         state.counters["sftp_bytes"] = double(bytes);
@@ -759,16 +770,21 @@ int main(int argc, char **argv)
             const auto [shell, shellMedian] = figure(name, "shell_ms");
             const auto [ratio, ratioMedian] = figure(name, "ratio");
             const auto [gap, gapMedian] = figure(name, "gap_ms");
+            const auto [openCpu, openCpuMedian] = figure(name, "open_cpu_ms");
+            const auto [bareCpu, bareCpuMedian] = figure(name, "bare_cpu_ms");
+            const auto [cpuRatio, cpuRatioMedian] = figure(name, "cpu_ratio");
             std::printf(
                 "%s, %d entries with %d links: FileBrowser::open %.1f / %.1f ms; bare sftp "
                 "batch into a file %.1f / %.1f ms; open / bare, paired, %.2f / %.2f, highest "
-                "%.2f (goal: at most 1.10 at the median); not paired: the bare batch on a pty "
-                "%.1f / %.1f ms, the bare names shell %.1f / %.1f ms; longest gap between 16 ms "
-                "ticks %.1f / %.1f ms, worst %.1f ms (goal: the main thread busy at most 16 ms, "
-                "a gap of at most 32 ms)\n",
+                "%.2f (goal: at most 1.10 at the median); processor time of client and server, "
+                "open %.0f / %.0f ms, bare %.0f / %.0f ms, open / bare %.2f / %.2f, highest "
+                "%.2f; not paired: the bare batch on a pty %.1f / %.1f ms, the bare names shell "
+                "%.1f / %.1f ms; longest gap between 16 ms ticks %.1f / %.1f ms, worst %.1f ms "
+                "(goal: the main thread busy at most 16 ms, a gap of at most 32 ms)\n",
                 tz ? "TZ=:/etc/localtime" : "TZ unset", entries, Links, open, openMedian, bare,
-                bareMedian, ratio, ratioMedian, summary.best(name, "ratio"), pty, ptyMedian, shell,
-                shellMedian, gap, gapMedian, summary.best(name, "gap_ms"));
+                bareMedian, ratio, ratioMedian, summary.best(name, "ratio"), openCpu, openCpuMedian,
+                bareCpu, bareCpuMedian, cpuRatio, cpuRatioMedian, summary.best(name, "cpu_ratio"),
+                pty, ptyMedian, shell, shellMedian, gap, gapMedian, summary.best(name, "gap_ms"));
         }
     }
     // A benchmark without arguments is known by its name and "/".
