@@ -37,9 +37,12 @@ const QString EveryName = QStringLiteral("*");
 
 QString FolderNames::command(const QString &folder, bool asRoot)
 {
-    const QString command = QStringLiteral("sh -c ") + Shell::quoted(NamesScript) +
-                            QStringLiteral(" sh ") + Shell::quoted(folder);
-    return asRoot ? QStringLiteral("sudo -n ") + command : command;
+    // Starting a program is most of what the script costs in a small folder: it runs in the
+    // shell that is given it, unless sudo must start one as root.
+    if (asRoot)
+        return QStringLiteral("sudo -n sh -c ") + Shell::quoted(NamesScript) +
+               QStringLiteral(" sh ") + Shell::quoted(folder);
+    return QStringLiteral("set -- ") + Shell::quoted(folder) + QLatin1Char('\n') + NamesScript;
 }
 
 std::optional<FolderNames> FolderNames::read(const QString &output)

@@ -25,8 +25,8 @@ struct FolderNames {
     // Every name of the folder is in names: one of them has a line feed.
     bool complete = false;
 
-    // The shell command line that prints them for folder; with asRoot it runs under sudo, as
-    // the sftp server of files as root does.
+    // The shell script that prints them for folder; with asRoot it runs under sudo, as the
+    // sftp server of files as root does.
     static QString command(const QString &folder, bool asRoot);
     // The names from that command's output; none when the output is not all there.
     static std::optional<FolderNames> read(const QString &output);

@@ -53,12 +53,35 @@ bool isDate(QStringView size, QStringView month, QStringView day, QStringView la
 
 bool isModeType(QChar c)
 {
-    return QStringView(u"-dlpscb").contains(c);
+    switch (c.unicode()) {
+    case u'-':
+    case u'd':
+    case u'l':
+    case u'p':
+    case u's':
+    case u'c':
+    case u'b':
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isModePermission(QChar c)
 {
-    return QStringView(u"-rwxsStT").contains(c);
+    switch (c.unicode()) {
+    case u'-':
+    case u'r':
+    case u'w':
+    case u'x':
+    case u's':
+    case u'S':
+    case u't':
+    case u'T':
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isMode(QStringView mode)
@@ -182,8 +205,29 @@ bool isListingCommand(const QString &command)
     return plain == QLatin1String("ls") || plain.startsWith(QLatin1String("ls "));
 }
 
-// A long-listing line as a row; the rows of "." and ".." too when keepDots is set.
-std::optional<RemoteFile> parsed(const QString &line, const Clock &clock, bool keepDots)
+// The texts that most rows of a listing share (mode, owner and group): while they repeat,
+// the rows share one copy of each instead of holding one apiece.
+struct RepeatedTexts {
+    QString mode;
+    QString owner;
+    QString group;
+    // The date columns as printed, and what they were read as.
+    QString dateText;
+    QDateTime date;
+
+    // The text, as the one kept when they are the same.
+    static QString shared(QString &kept, QStringView text)
+    {
+        if (kept != text)
+            kept = text.toString();
+        return kept;
+    }
+};
+
+// A long-listing line as a row; the rows of "." and ".." too when keepDots is set. With
+// repeated, the row shares the texts it has in common with the rows before.
+std::optional<RemoteFile> parsed(const QString &line, const Clock &clock, bool keepDots,
+                                 RepeatedTexts *repeated = nullptr)
 {
     std::array<QStringView, maximumColumns> columns;
     int taken = 0;
@@ -225,13 +269,15 @@ std::optional<RemoteFile> parsed(const QString &line, const Clock &clock, bool k
                : type == QLatin1Char('l') ? RemoteFile::Kind::Link
                                           : RemoteFile::Kind::File;
     row.size = fileSize;
-    row.mode = columns[0].toString();
+    row.mode = repeated ? RepeatedTexts::shared(repeated->mode, columns[0]) : columns[0].toString();
     // Owner and group sit between the link count and the size; names with spaces survive
     // when user and group are the same.
     const int between = taken - 6;
     if (between == 2) {
-        row.owner = columns[2].toString();
-        row.group = columns[3].toString();
+        row.owner =
+            repeated ? RepeatedTexts::shared(repeated->owner, columns[2]) : columns[2].toString();
+        row.group =
+            repeated ? RepeatedTexts::shared(repeated->group, columns[3]) : columns[3].toString();
     } else if (between % 2 == 0) {
         const int half = between / 2;
         bool halvesEqual = true;
@@ -246,9 +292,19 @@ std::optional<RemoteFile> parsed(const QString &line, const Clock &clock, bool k
         }
     }
     const QStringView last = columns[taken - 1];
-    row.modified = modified(columns[taken - 3], columns[taken - 2], last, clock);
-    if (!row.modified.isValid())
-        row.modified = RemoteFile::distantPast();
+    // Files made together share their date: read once while it repeats.
+    const QStringView dateText(columns[taken - 3].data(), last.data() + last.size());
+    if (repeated && repeated->dateText == dateText) {
+        row.modified = repeated->date;
+    } else {
+        row.modified = modified(columns[taken - 3], columns[taken - 2], last, clock);
+        if (!row.modified.isValid())
+            row.modified = RemoteFile::distantPast();
+        if (repeated) {
+            repeated->dateText = dateText.toString();
+            repeated->date = row.modified;
+        }
+    }
     row.dayOnly = !last.contains(QLatin1Char(':'));
     return row;
 }
@@ -270,7 +326,7 @@ public:
     {
         // The rows of "." and ".." end the name before them like any row; they are dropped
         // when finished.
-        if (std::optional<RemoteFile> row = parsed(line, *m_clock, true)) {
+        if (std::optional<RemoteFile> row = parsed(line, *m_clock, true, &m_repeated)) {
             finishLast();
             m_last = std::move(row);
             return true;
@@ -311,6 +367,7 @@ private:
 
     const Clock *m_clock;
     bool m_lastComponentOnly;
+    RepeatedTexts m_repeated;
     std::optional<RemoteFile> m_last;
     QList<RemoteFile> m_rows;
 };

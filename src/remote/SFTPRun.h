@@ -50,9 +50,10 @@ public:
     static constexpr qint64 ProgressIntervalMs = 250;
     static constexpr qsizetype ProgressTailBytes = 400;
     // The output file is looked at this often while sftp writes it, and ever less often, up to
-    // the longest wait, while nothing comes; the rest is read as soon as sftp ends.
-    static constexpr int ShortestReadWaitMs = 1;
-    static constexpr int LongestReadWaitMs = 16;
+    // the longest wait, while nothing comes; the rest is read as soon as sftp ends. Each look
+    // wakes the run's thread, which is not free where the machine is busy.
+    static constexpr int ShortestReadWaitMs = 4;
+    static constexpr int LongestReadWaitMs = 32;
     // The most handed to the reader at once.
     static constexpr qsizetype ReadBytes = 256 * 1024;
 

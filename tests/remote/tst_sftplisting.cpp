@@ -324,6 +324,30 @@ private Q_SLOTS:
         QCOMPARE(::names(rows), names);
     }
 
+    // Rows next to each other share what they print alike (mode, owner, group, date) and keep
+    // what they print otherwise: each row of a listing is the row of its line alone.
+    void rowsOfTheirLines()
+    {
+        const QTimeZone zone("Europe/Berlin");
+        const QDateTime now(QDate(2026, 6, 1), QTime(12, 0), zone);
+        const QStringList lines{
+            line("-rw-r--r--", "Mar  4 09:15", "a"),
+            line("-rw-r--r--", "Mar  4 09:15", "b"),
+            line("-rwxr-xr-x", "Mar  4 09:15", "c", "501", "20", "7"),
+            line("-rwxr-xr-x", "Mar  4 09:16", "d", "0", "20"),
+            line("drwxr-xr-x", "Mar  4 09:16", "e", "0", "0"),
+            line("lrwxrwxrwx", "Dec  1  2024", "f", "0", "0", "4"),
+            line("lrwxrwxrwx", "Dec  1  2024", "g", "0", "0", "4"),
+            line("-rw-r--r--", "Dec  1 09:15", "h"),
+            line("-rw-r--r--", "Mar  4 09:15", "i", "www data", "www data"),
+            line("-rw-r--r--", "Mar  4 09:15", "j", "www", "data"),
+        };
+        const QList<RemoteFile> rows = SFTP::listing(lines.join(QStringLiteral("\r\n")), now, zone);
+        QCOMPARE(rows.size(), lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            QCOMPARE(Row(rows.at(i)), SFTP::file(lines.at(i), now, zone));
+    }
+
     void listings_data()
     {
         QTest::addColumn<QByteArray>("output");
