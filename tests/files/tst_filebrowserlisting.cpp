@@ -86,6 +86,23 @@ class TestFileBrowserListing : public QObject {
         return b;
     }
 
+    // Runs the script in the test's folder and opens it: the browser, when it lists the rows
+    // described (in any order) and shows no problem; none, with the test failed, when not.
+    std::unique_ptr<FileBrowser> listsAs(const QString &script, QStringList rows)
+    {
+        if (!QTest::qVerify(remote(script), "remote(script)", "", __FILE__, __LINE__))
+            return nullptr;
+        auto b = startedAt(m_sshd, m_work);
+        rows.sort();
+        if (!QTest::qCompare(b->path(), m_work, "b->path()", "m_work", __FILE__, __LINE__) ||
+            !QTest::qCompare(described(b->files()), rows, "described(b->files())", "rows", __FILE__,
+                             __LINE__) ||
+            !QTest::qCompare(b->problem(), std::nullopt, "b->problem()", "std::nullopt", __FILE__,
+                             __LINE__))
+            return nullptr;
+        return b;
+    }
+
     static std::optional<RemoteFile> row(const QList<RemoteFile> &rows, const QString &name)
     {
         for (const RemoteFile &row : rows) {
@@ -159,13 +176,7 @@ private Q_SLOTS:
         QFETCH(QString, script);
         QFETCH(QStringList, rows);
 
-        QVERIFY(remote(script));
-        auto b = startedAt(m_sshd, m_work);
-        QCOMPARE(b->path(), m_work);
-        QStringList expected = rows;
-        expected.sort();
-        QCOMPARE(described(b->files()), expected);
-        QCOMPARE(b->problem(), std::nullopt);
+        listsAs(script, rows);
     }
 
     // Links that lead to folders are marked, told from names that merely look like links in
@@ -194,13 +205,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, script);
         QFETCH(QStringList, rows);
-
-        QVERIFY(remote(script));
-        auto b = startedAt(m_sshd, m_work);
-        QStringList expected = rows;
-        expected.sort();
-        QCOMPARE(described(b->files()), expected);
-        QCOMPARE(b->problem(), std::nullopt);
+        listsAs(script, rows);
     }
 
     // A folder reached by a name that prints as an escape is the folder asked for.
@@ -299,13 +304,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, script);
         QFETCH(QStringList, rows);
-
-        QVERIFY(remote(script));
-        auto b = startedAt(m_sshd, m_work);
-        QStringList expected = rows;
-        expected.sort();
-        QCOMPARE(described(b->files()), expected);
-        QCOMPARE(b->problem(), std::nullopt);
+        const std::unique_ptr<FileBrowser> b = listsAs(script, rows);
+        if (!b)
+            return;
 
         // Such a row is shown, and every operation on it is refused.
         for (const RemoteFile &file : b->files()) {
