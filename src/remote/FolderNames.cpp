@@ -8,27 +8,35 @@
 
 namespace {
 
-// Enters the folder given as its first argument and prints, each after a tag ("d" for a link
+// Enters each folder given as an argument in turn and prints, each after a tag ("d" for a link
 // that leads to a folder, "." for anything else) and before a NUL: every name that does not
 // print plainly (a byte outside printable ASCII, or a backslash: the C locale's patterns match
 // bytes, and the bracket holds the printable ones but the backslash), then the links among the
-// other names that lead to folders, told from the "@" that ls puts after a link (GNU's
-// --file-type needs no look at each file, where -F checks every file for an execute bit) and
-// then tested. Should a name have a line feed, a record "*" says that every name of the
-// folder follows instead of the links. A "/" ends the output, so an output cut short is
-// recognised.
+// other names that lead to folders. Should a name have a line feed, a record "*" says that
+// every name of the folder follows instead of the links. A "/" ends a folder's records, and a
+// folder it can't enter prints "!" alone: neither can begin a record, and each folder's output
+// has its end, so an output cut short is recognised.
+//
+// Of one folder, the links are told from the "@" that ls puts after a link (GNU's --file-type
+// needs no look at each file, where -F checks every file for an execute bit) and then tested:
+// in a large folder that costs far less than the shell's look at each name. Of several, which
+// are mostly small, each name is looked at: starting two programs for each folder would cost
+// more.
 const QString NamesScript = QStringLiteral(
-    "cd -- \"$1\" || exit; LC_ALL=C; export LC_ALL; n='\n'; lf=\n"
+    "LC_ALL=C; export LC_ALL; unset QUOTING_STYLE CLICOLOR_FORCE; n='\n'\n"
+    "for d; do if cd -- \"$d\" 2>/dev/null; then lf=\n"
     "for f in *[!]-~\\ -[]* .*[!]-~\\ -[]*; do "
     "if [ -L \"$f\" ] && [ -d \"$f\" ]; then t=d; elif [ -e \"$f\" ] || [ -L \"$f\" ]; then t=.; "
     "else continue; fi; printf \"%s%s\\0\" \"$t\" \"$f\"; case $f in *\"$n\"*) lf=1;; esac; done\n"
     "if [ -n \"$lf\" ]; then printf \"*\\0\"; for f in * .[!.]* ..?*; do "
     "if [ -L \"$f\" ] && [ -d \"$f\" ]; then t=d; elif [ -e \"$f\" ] || [ -L \"$f\" ]; then t=.; "
     "else continue; fi; printf \"%s%s\\0\" \"$t\" \"$f\"; done\n"
-    "else unset QUOTING_STYLE CLICOLOR_FORCE; set -f; IFS=$n; "
+    "elif [ $# -gt 1 ]; then for f in * .[!.]* ..?*; do "
+    "if [ -L \"$f\" ] && [ -d \"$f\" ]; then printf \"d%s\\0\" \"$f\"; fi; done\n"
+    "else set -f; IFS=$n; "
     "for f in $({ ls -f --file-type 2>/dev/null || ls -fF; } | sed -n 's/@$//p'); do "
-    "if [ -L \"$f\" ] && [ -d \"$f\" ]; then printf \"d%s\\0\" \"$f\"; fi; done; fi\n"
-    "printf /");
+    "if [ -L \"$f\" ] && [ -d \"$f\" ]; then printf \"d%s\\0\" \"$f\"; fi; done; set +f; fi\n"
+    "printf /; else printf !; fi; done");
 
 // The record that says every name follows.
 const QString EveryName = QStringLiteral("*");
@@ -37,46 +45,69 @@ const QString EveryName = QStringLiteral("*");
 
 QString FolderNames::command(const QString &folder, bool asRoot)
 {
-    // Starting a program is most of what the script costs in a small folder: it runs in the
-    // shell that is given it, unless sudo must start one as root.
-    if (asRoot)
-        return QStringLiteral("sudo -n sh -c ") + Shell::quoted(NamesScript) +
-               QStringLiteral(" sh ") + Shell::quoted(folder);
-    return QStringLiteral("set -- ") + Shell::quoted(folder) + QLatin1Char('\n') + NamesScript;
+    return command(QStringList{folder}, asRoot);
 }
 
 std::optional<FolderNames> FolderNames::read(const QString &output)
 {
-    if (!output.endsWith(QLatin1Char('/')))
-        return std::nullopt;
-    FolderNames result;
-    const QStringView entries = QStringView(output).chopped(1);
+    return readAll(output, 1).constFirst();
+}
+
+QString FolderNames::command(const QStringList &folders, bool asRoot)
+{
+    QString arguments;
+    for (const QString &folder : folders)
+        arguments += QLatin1Char(' ') + Shell::quoted(folder);
+    // Starting a program is most of what the script costs in a small folder: it runs in the
+    // shell that is given it, unless sudo must start one as root.
+    if (asRoot)
+        return QStringLiteral("sudo -n sh -c ") + Shell::quoted(NamesScript) +
+               QStringLiteral(" sh") + arguments;
+    return QStringLiteral("set --") + arguments + QLatin1Char('\n') + NamesScript;
+}
+
+QList<std::optional<FolderNames>> FolderNames::readAll(QStringView output, qsizetype count)
+{
+    QList<std::optional<FolderNames>> all;
+    all.reserve(count);
     qsizetype at = 0;
-    while (at < entries.size()) {
-        const qsizetype end = entries.indexOf(QChar(0), at);
+    FolderNames result;
+    while (at < output.size() && all.size() < count) {
+        const QChar tag = output.at(at);
+        if (tag == QLatin1Char('/') || tag == QLatin1Char('!')) {
+            if (tag == QLatin1Char('/')) {
+                // Every name: the plain links to folders too.
+                if (result.complete)
+                    result.names.unite(result.folderLinks);
+                all.append(std::move(result));
+            } else {
+                all.append(std::nullopt);
+            }
+            result = FolderNames();
+            ++at;
+            continue;
+        }
+        const qsizetype end = output.indexOf(QChar(0), at);
         if (end < 0)
-            return std::nullopt;
-        const QStringView record = entries.mid(at, end - at);
+            break;
+        const QStringView record = output.mid(at, end - at);
         at = end + 1;
         if (record == EveryName) {
             result.complete = true;
             continue;
         }
-        if (record.size() < 2)
-            return std::nullopt;
-        const QChar tag = record.front();
+        if (record.size() < 2 || (tag != QLatin1Char('d') && tag != QLatin1Char('.')))
+            break;
         const QString name = record.mid(1).toString();
         if (tag == QLatin1Char('d'))
             result.folderLinks.insert(name);
-        else if (tag != QLatin1Char('.'))
-            return std::nullopt;
         if (tag == QLatin1Char('.') || !printsPlainly(name))
             result.names.insert(name);
     }
-    // Every name: the plain links to folders too.
-    if (result.complete)
-        result.names.unite(result.folderLinks);
-    return result;
+    // The folders after one whose output was cut short have none.
+    while (all.size() < count)
+        all.append(std::nullopt);
+    return all;
 }
 
 bool FolderNames::printsPlainly(const QString &name)
@@ -84,11 +115,6 @@ bool FolderNames::printsPlainly(const QString &name)
     return std::all_of(name.cbegin(), name.cend(), [](QChar c) {
         return c.unicode() >= 0x20 && c.unicode() < 0x7F && c != QLatin1Char('\\');
     });
-}
-
-bool FolderNames::holds(const QString &name) const
-{
-    return names.contains(name) || (!complete && printsPlainly(name));
 }
 
 bool FolderNames::hasLineFeeds() const

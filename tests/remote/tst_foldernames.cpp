@@ -75,6 +75,41 @@ private Q_SLOTS:
         QCOMPARE(read->complete, complete);
     }
 
+    // Several folders' names in one output: each folder's records end with "/", one the shell
+    // could not enter is "!", and every folder after an output cut short has none.
+    void readAll_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QList<bool>>("whole");
+        QTest::addColumn<QList<QStringList>>("names");
+
+        const QChar nul(0);
+        QTest::newRow("one of each")
+            << QStringLiteral(".caf\\351") + nul + QStringLiteral("dto-dir") + nul +
+                   QStringLiteral("/!.nl\nx") + nul + QStringLiteral("*") + nul +
+                   QStringLiteral(".a") + nul + QStringLiteral("/")
+            << QList<bool>{true, false, true}
+            << QList<QStringList>{{"caf\\351"}, {}, {"a", "nl\nx"}};
+        QTest::newRow("cut short")
+            << QStringLiteral("/.a") + nul + QStringLiteral(".b") << QList<bool>{true, false, false}
+            << QList<QStringList>{{}, {}, {}};
+    }
+    void readAll()
+    {
+        QFETCH(QString, output);
+        QFETCH(QList<bool>, whole);
+        QFETCH(QList<QStringList>, names);
+
+        const QList<std::optional<FolderNames>> read = FolderNames::readAll(output, whole.size());
+        QCOMPARE(read.size(), whole.size());
+        for (qsizetype i = 0; i < read.size(); ++i) {
+            QCOMPARE(read.at(i).has_value(), whole.at(i));
+            if (read.at(i))
+                QCOMPARE(read.at(i)->names,
+                         QSet<QString>(names.at(i).cbegin(), names.at(i).cend()));
+        }
+    }
+
     void checked_data()
     {
         QTest::addColumn<QList<RemoteFile>>("rows");
