@@ -17,4 +17,11 @@ QStringList throughMaster(const QString &socket);
 double listing(const QStringList &through, const QString &destination, const QString &folder,
                QByteArray *output);
 
+// The same batch with sftp's standard output and error going into a file, as
+// `sftp -b batch > file 2>&1` writes them, nobody reading them while sftp runs: the anchor a
+// listing's whole opening is set against. The milliseconds from start to end, or a negative
+// number when it failed; `output` gets what the file holds.
+double listingIntoFile(const QStringList &through, const QString &destination,
+                       const QString &folder, QByteArray *output);
+
 } // namespace BareSftp

@@ -4,6 +4,7 @@
 #include "ModelSignals.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
+#include "TreeCpu.h"
 #include "files/FileBrowser.h"
 #include "files/FileListModel.h"
 #include "files/FileTree.h"
@@ -44,12 +45,14 @@
 // of checking /etc/localtime at every local-time conversion). Goal: at most 10 ms each.
 //
 // Opening: FileBrowser::open of a folder of 10,000 entries with 1,000 links (500 to
-// folders) on the fixture's sshd, against the same sftp batch run bare on a pseudo terminal
-// over the same master, and the bare shell that lists the folder's names beside it, in the
-// same runs (their order alternates). Goal: the opening at most 1.15 times the bare batch plus
-// that one shell. Meanwhile a 16 ms timer ticks on the main thread; a tick late by
-// more than 16 ms means the main thread was busy that long. The same for 100,000 entries
-// (1,000 links), where only the window's responsiveness has a goal.
+// folders) on the fixture's sshd, against the same sftp batch run bare over the same master
+// with its output going into a file (as `sftp -b batch > file` writes it), pair by pair in the
+// same runs (their order alternates). Goal: the opening at most 1.10 times the bare batch.
+// Printed beside them, not paired: the same batch bare on a pseudo terminal, and the bare
+// shell that the opening runs beside sftp. Meanwhile a 16 ms timer ticks on the main thread;
+// a tick late by more than 16 ms means the main thread was busy that long. The processor
+// time each took, everywhere (client, master and server), is printed beside. The same for
+// 100,000 entries (1,000 links).
 //
 // Searching: FileBrowser::search of a name that 1,000 items below the folder hold (in ten
 // subfolders, among 2,000 others), against one `find … -exec ls -ldn -- {} +` of the same items
@@ -366,19 +369,31 @@ Server *server()
     return made.get();
 }
 
-// The browser's batch run bare: the milliseconds it took, or a negative number when it failed.
-double bareBatch(const Server &s, const QString &folder, qsizetype *bytes)
+// The browser's batch run bare, its output into a file: the milliseconds it took, or a
+// negative number when it failed or listed too few entries.
+double bareBatch(const Server &s, const QString &folder, int entries, qsizetype *bytes, double *cpu)
+{
+    QByteArray output;
+    const double cpuBefore = treeCpuMs();
+    const double taken = BareSftp::listingIntoFile(
+        s.throughMaster(), SFTP::destination(s.sshd.server()), folder, &output);
+    *cpu = treeCpuMs() - cpuBefore;
+    *bytes = output.size();
+    return output.count('\n') >= entries ? taken : -1;
+}
+
+// The same on a pseudo terminal, as the browser ran it before.
+double bareBatchOnPty(const Server &s, const QString &folder, int entries)
 {
     QByteArray output;
     const double taken =
         BareSftp::listing(s.throughMaster(), SFTP::destination(s.sshd.server()), folder, &output);
-    *bytes = output.size();
-    return taken;
+    return output.count('\n') >= entries ? taken : -1;
 }
 
 // The names shell run bare: the script the browser starts beside its listing, which prints
-// every name of the folder NUL-separated with the links that lead to folders marked.
-double bareShell(const Server &s, const QString &folder, int entries)
+// the names sftp does not print plainly and the links that lead to folders.
+double bareShell(const Server &s, const QString &folder, int folderLinks)
 {
     QStringList arguments = s.throughMaster();
     arguments << QStringLiteral("-T") << QStringLiteral("--") << SFTP::destination(s.sshd.server())
@@ -388,7 +403,7 @@ double bareShell(const Server &s, const QString &folder, int entries)
     const ProcessRun run = ProcessRun::run(OpenSSH::ssh(), arguments);
     const double taken = ms(timer);
     const std::optional<FolderNames> names = FolderNames::read(QString::fromUtf8(run.out));
-    return run.exitCode == 0 && names && names->all.size() >= entries ? taken : -1;
+    return run.exitCode == 0 && names && names->folderLinks.size() == folderLinks ? taken : -1;
 }
 
 // Ticks of a 16 ms timer on the main thread while it runs: the longest time between two.
@@ -417,13 +432,15 @@ private:
     double m_longest = 0;
 };
 
-double browserOpen(Server &s, const QString &folder, double *gap, qsizetype *rows)
+double browserOpen(Server &s, const QString &folder, double *gap, qsizetype *rows, double *cpu)
 {
+    const double cpuBefore = treeCpuMs();
     QElapsedTimer timer;
     Ticks ticks;
     timer.start();
     const std::optional<bool> opened = awaitTask(s.browser->open(folder, false, true), 120000);
     const double taken = ms(timer);
+    *cpu = treeCpuMs() - cpuBefore;
     *gap = ticks.longest();
     *rows = s.browser->files().size();
     return opened == true ? taken : -1;
@@ -445,28 +462,36 @@ void opening(benchmark::State &state)
         double bare = 0;
         double open = 0;
         double gap = 0;
+        double bareCpu = 0;
+        double openCpu = 0;
         qsizetype bytes = 0;
         qsizetype rows = 0;
         // Alternating, so that a busy moment of the machine does not always hit one of them.
         if (run++ % 2 == 0) {
-            bare = bareBatch(*s, folder, &bytes);
-            open = browserOpen(*s, folder, &gap, &rows);
+            bare = bareBatch(*s, folder, count, &bytes, &bareCpu);
+            open = browserOpen(*s, folder, &gap, &rows, &openCpu);
         } else {
-            open = browserOpen(*s, folder, &gap, &rows);
-            bare = bareBatch(*s, folder, &bytes);
+            open = browserOpen(*s, folder, &gap, &rows, &openCpu);
+            bare = bareBatch(*s, folder, count, &bytes, &bareCpu);
         }
-        const double shell = bareShell(*s, folder, count);
-        if (bare < 0 || open < 0 || shell < 0) {
+        // Not paired: what the opening used to run on, and what it runs beside sftp.
+        const double pty = bareBatchOnPty(*s, folder, count);
+        const double shell = bareShell(*s, folder, Links / 2);
+        if (bare < 0 || open < 0 || pty < 0 || shell < 0) {
+            std::fprintf(stderr, "A run failed: bare %.1f, open %.1f, pty %.1f, shell %.1f\n", bare,
+                         open, pty, shell);
             state.SkipWithError("a run failed");
             return;
         }
         state.SetIterationTime(open / 1e3);
         state.counters["open_ms"] = open;
         state.counters["bare_ms"] = bare;
+        state.counters["pty_ms"] = pty;
         state.counters["shell_ms"] = shell;
         state.counters["ratio"] = open / bare;
-        state.counters["allowed_ms"] = 1.15 * bare + shell;
-        state.counters["over_allowed"] = open / (1.15 * bare + shell);
+        state.counters["open_cpu_ms"] = openCpu;
+        state.counters["bare_cpu_ms"] = bareCpu;
+        state.counters["cpu_ratio"] = bareCpu > 0 ? openCpu / bareCpu : 0;
         state.counters["gap_ms"] = gap;
         state.counters["rows"] = double(rows);
         state.counters["sftp_bytes"] = double(bytes);
@@ -741,19 +766,25 @@ int main(int argc, char **argv)
                 continue;
             const auto [open, openMedian] = figure(name, "open_ms");
             const auto [bare, bareMedian] = figure(name, "bare_ms");
+            const auto [pty, ptyMedian] = figure(name, "pty_ms");
             const auto [shell, shellMedian] = figure(name, "shell_ms");
             const auto [ratio, ratioMedian] = figure(name, "ratio");
-            const auto [over, overMedian] = figure(name, "over_allowed");
             const auto [gap, gapMedian] = figure(name, "gap_ms");
+            const auto [openCpu, openCpuMedian] = figure(name, "open_cpu_ms");
+            const auto [bareCpu, bareCpuMedian] = figure(name, "bare_cpu_ms");
+            const auto [cpuRatio, cpuRatioMedian] = figure(name, "cpu_ratio");
             std::printf(
                 "%s, %d entries with %d links: FileBrowser::open %.1f / %.1f ms; bare sftp "
-                "batch on a pty %.1f / %.1f ms; bare names shell %.1f / %.1f ms; "
-                "open / bare %.2f / %.2f; open / (1.15 x bare + shell) %.2f / %.2f (goal: at "
-                "most 1.00); longest gap between 16 ms ticks %.1f / %.1f ms, worst %.1f ms "
+                "batch into a file %.1f / %.1f ms; open / bare, paired, %.2f / %.2f, highest "
+                "%.2f (goal: at most 1.10 at the median); processor time of client and server, "
+                "open %.0f / %.0f ms, bare %.0f / %.0f ms, open / bare %.2f / %.2f, highest "
+                "%.2f; not paired: the bare batch on a pty %.1f / %.1f ms, the bare names shell "
+                "%.1f / %.1f ms; longest gap between 16 ms ticks %.1f / %.1f ms, worst %.1f ms "
                 "(goal: the main thread busy at most 16 ms, a gap of at most 32 ms)\n",
                 tz ? "TZ=:/etc/localtime" : "TZ unset", entries, Links, open, openMedian, bare,
-                bareMedian, shell, shellMedian, ratio, ratioMedian, over, overMedian, gap,
-                gapMedian, summary.best(name, "gap_ms"));
+                bareMedian, ratio, ratioMedian, summary.best(name, "ratio"), openCpu, openCpuMedian,
+                bareCpu, bareCpuMedian, cpuRatio, cpuRatioMedian, summary.best(name, "cpu_ratio"),
+                pty, ptyMedian, shell, shellMedian, gap, gapMedian, summary.best(name, "gap_ms"));
         }
     }
     // A benchmark without arguments is known by its name and "/".

@@ -5,6 +5,7 @@
 #include "MainThreadTicks.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
+#include "TreeCpu.h"
 #include "files/FileBrowser.h"
 #include "files/FileListModel.h"
 #include "files/ListPair.h"
@@ -45,8 +46,10 @@
 //
 // Opening: FileBrowser::open of the folder on the fixture's sshd until its rows are in the
 // table's model and the table is laid out, against the same sftp batch (cd, pwd, ls -lan) run
-// bare on a pseudo terminal over the same master, pair by pair in the same run (their order
-// alternates). Goal: the opening at most 1.2 times the bare batch.
+// bare over the same master with its output going into a file, pair by pair in the same run
+// (their order alternates). Goal: the opening at most 1.15 times the bare batch at the median.
+// Printed beside them: the processor time each took, everywhere (client, master and server),
+// and, not paired, the same batch bare on a pseudo terminal.
 //
 // Re-sorting: a click on the Size header until the table shows the new order. Printed.
 //
@@ -198,9 +201,20 @@ Server *server()
     return made.get();
 }
 
-// The browser's batch run bare, to be set against its open: the milliseconds it took, or a
-// negative number when it failed or listed too few entries.
-double bareBatch(const Server &s, const QString &folder)
+// The browser's batch run bare, its output into a file, to be set against its open: the
+// milliseconds it took, or a negative number when it failed or listed too few entries.
+double bareBatch(const Server &s, const QString &folder, double *cpu)
+{
+    QByteArray output;
+    const double cpuBefore = treeCpuMs();
+    const double taken = BareSftp::listingIntoFile(
+        s.throughMaster(), SFTP::destination(s.sshd.server()), folder, &output);
+    *cpu = treeCpuMs() - cpuBefore;
+    return output.count('\n') >= Entries ? taken : -1;
+}
+
+// The same on a pseudo terminal.
+double bareBatchOnPty(const Server &s, const QString &folder)
 {
     QByteArray output;
     const double taken =
@@ -209,7 +223,7 @@ double bareBatch(const Server &s, const QString &folder)
 }
 
 // FileBrowser::open of the large folder until the table shows its rows, from the small one.
-double tableOpen(Server &s, double *gap, double *busy)
+double tableOpen(Server &s, double *gap, double *busy, double *cpu)
 {
     s.table->plain();
     const std::optional<bool> back = awaitTask(s.browser->open(s.small(), false, true), TimeoutMs);
@@ -220,6 +234,7 @@ double tableOpen(Server &s, double *gap, double *busy)
                      qPrintable(s.browser->problem().value_or(s.browser->status().message())));
         return -1;
     }
+    const double cpuBefore = treeCpuMs();
     QElapsedTimer timer;
     const MainThreadTicks ticks;
     timer.start();
@@ -236,6 +251,7 @@ double tableOpen(Server &s, double *gap, double *busy)
         return -1;
     }
     const double taken = ms(timer);
+    *cpu = treeCpuMs() - cpuBefore;
     *gap = ticks.longest();
     *busy = ticks.busiest();
     if (s.table->model.rowCount() < Entries / 2)
@@ -256,24 +272,34 @@ void opening(benchmark::State &state)
         double open = 0;
         double gap = 0;
         double busy = 0;
+        double bareCpu = 0;
+        double openCpu = 0;
         // Alternating, so that a busy moment of the machine does not always hit one of them.
         if (run++ % 2 == 0) {
-            bare = bareBatch(*s, s->large());
-            open = tableOpen(*s, &gap, &busy);
+            bare = bareBatch(*s, s->large(), &bareCpu);
+            open = tableOpen(*s, &gap, &busy, &openCpu);
         } else {
-            open = tableOpen(*s, &gap, &busy);
-            bare = bareBatch(*s, s->large());
+            open = tableOpen(*s, &gap, &busy, &openCpu);
+            bare = bareBatch(*s, s->large(), &bareCpu);
         }
-        if (bare < 0 || open < 0) {
-            std::fprintf(stderr, "A run failed: the bare batch %s, the opening %s\n",
-                         bare < 0 ? "failed" : "ran", open < 0 ? "failed" : "ran");
+        // Not paired: the batch on a terminal, as the opening ran it before.
+        const double pty = bareBatchOnPty(*s, s->large());
+        if (bare < 0 || open < 0 || pty < 0) {
+            std::fprintf(stderr, "A run failed: the bare batch %s, the opening %s, on a pty %s\n",
+                         bare < 0 ? "failed" : "ran", open < 0 ? "failed" : "ran",
+                         pty < 0 ? "failed" : "ran");
             state.SkipWithError("a run failed");
             return;
         }
         state.SetIterationTime(open / 1e3);
         state.counters["open_ms"] = open;
         state.counters["bare_ms"] = bare;
+        state.counters["pty_ms"] = pty;
         state.counters["ratio"] = open / bare;
+        state.counters["pty_ratio"] = open / pty;
+        state.counters["open_cpu_ms"] = openCpu;
+        state.counters["bare_cpu_ms"] = bareCpu;
+        state.counters["cpu_ratio"] = bareCpu > 0 ? openCpu / bareCpu : 0;
         state.counters["gap_ms"] = gap;
         state.counters["busy_ms"] = busy;
         state.counters["rows"] = double(s->table->model.rowCount());
@@ -533,14 +559,24 @@ int main(int argc, char **argv)
     if (!summary.values("Open/", "open_ms").empty()) {
         const auto [open, openMedian] = figure("Open/", "open_ms");
         const auto [bare, bareMedian] = figure("Open/", "bare_ms");
+        const auto [pty, ptyMedian] = figure("Open/", "pty_ms");
         const auto [ratio, ratioMedian] = figure("Open/", "ratio");
+        const auto [ptyRatio, ptyRatioMedian] = figure("Open/", "pty_ratio");
         const auto [gap, gapMedian] = figure("Open/", "gap_ms");
+        const auto [openCpu, openCpuMedian] = figure("Open/", "open_cpu_ms");
+        const auto [bareCpu, bareCpuMedian] = figure("Open/", "bare_cpu_ms");
+        const auto [cpuRatio, cpuRatioMedian] = figure("Open/", "cpu_ratio");
         std::printf("%d entries on the server: FileBrowser::open to the rows in the laid-out "
-                    "table %.1f / %.1f ms; bare sftp batch on a pty %.1f / %.1f ms; open / bare "
-                    "%.2f / %.2f (goal: at most 1.20); longest gap between 1 ms ticks %.1f / "
-                    "%.1f ms, worst %.1f ms (goal: at most 16 ms)\n",
-                    Entries, open, openMedian, bare, bareMedian, ratio, ratioMedian, gap, gapMedian,
-                    summary.best("Open/", "gap_ms"));
+                    "table %.1f / %.1f ms; bare sftp batch into a file %.1f / %.1f ms; open / "
+                    "bare, paired, %.2f / %.2f, highest %.2f (goal: at most 1.15 at the median); "
+                    "processor time of client and server, open %.0f / %.0f ms, bare %.0f / %.0f "
+                    "ms, open / bare %.2f / %.2f, highest %.2f; not paired: the bare batch on a "
+                    "pty %.1f / %.1f ms, open / that %.2f / %.2f; longest gap between 1 ms ticks "
+                    "%.1f / %.1f ms, worst %.1f ms (goal: at most 16 ms)\n",
+                    Entries, open, openMedian, bare, bareMedian, ratio, ratioMedian,
+                    summary.best("Open/", "ratio"), openCpu, openCpuMedian, bareCpu, bareCpuMedian,
+                    cpuRatio, cpuRatioMedian, summary.best("Open/", "cpu_ratio"), pty, ptyMedian,
+                    ptyRatio, ptyRatioMedian, gap, gapMedian, summary.best("Open/", "gap_ms"));
         busy("Open/");
     }
     const char *actions[] = {"", "a click on the Size header (re-sort)",

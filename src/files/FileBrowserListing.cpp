@@ -41,14 +41,14 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
     const quint64 ticket = ++m_opening;
     m_openedLast = folder;
 
-    // The shell lists the folder's names at the same time as sftp lists its rows.
+    // The shell tells what sftp can't of the folder's names at the same time as sftp lists
+    // its rows, which are read while sftp writes them.
     QCoro::Task<std::optional<FolderNames>> names = m_operations->folderNames(folder);
-    QString output;
-    QStringList commands;
+    QList<SFTP::Listing> listings;
     std::exception_ptr failed;
     try {
-        commands = batch.runnable();
-        output = co_await m_guard(m_connection->run(commands));
+        const QStringList commands = batch.runnable();
+        listings = co_await m_guard(m_connection->listings(commands));
     } catch (const Failure &) {
         failed = std::current_exception();
     }
@@ -66,27 +66,16 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
         co_return false;
     }
 
-    struct Read {
-        QList<SFTP::Listing> listings;
-        std::optional<QString> printed;
-    };
-    QFuture<Read> reading = QtConcurrent::run(&readingPool(), [output, commands] {
-        QList<SFTP::Listing> listings = SFTP::listings(output, commands);
-        // A folder's path whose line reads as the echo of a command makes the reply of "pwd"
-        // read as the path of another folder: only an unbroken reply names the folder listed.
-        std::optional<QString> printed =
-            listings.value(1).broken ? std::nullopt : SFTP::workingDirectory(output);
-        return Read{std::move(listings), std::move(printed)};
-    });
-    Read read = co_await m_guard.awaited<Read>(std::move(reading));
-    SFTP::Listing listing = read.listings.value(2);
+    // A folder's path whose line reads as the echo of a command makes the reply of "pwd" read
+    // as the path of another folder: only an unbroken reply names the folder listed.
+    const std::optional<QString> printed = SFTP::workingDirectory(listings.value(1));
+    SFTP::Listing listing = listings.size() > 2 ? std::move(listings[2]) : SFTP::Listing();
     // The parsed rows go once checked: on the reading pool, as they were made.
-    freedOffThread(std::exchange(read.listings, {}));
+    freedOffThread(std::exchange(listings, {}));
     // sftp prints the folder's path as it prints names: the path asked for is the one reached
     // when it prints alike, whatever the printing reads back as. A printed path that may read
     // back as another folder's (a link led elsewhere) is not taken either: the path asked for
     // leads to the folder listed at every step, the printed one perhaps to its look-alike.
-    const std::optional<QString> &printed = read.printed;
     const bool printedIsSure =
         printed && (!AmbiguousNames::isAmbiguous(*printed) || !folder.startsWith(QLatin1Char('/')));
     const QString reached =
@@ -159,12 +148,11 @@ QCoro::Task<void> FileBrowser::load(QString id)
     if (!SFTPBatch::carries(subfolder))
         co_return;
     QCoro::Task<std::optional<FolderNames>> names = m_operations->folderNames(subfolder);
-    QString output;
-    QStringList commands;
+    QList<SFTP::Listing> listings;
     bool failed = false;
     try {
-        commands = batch.runnable();
-        output = co_await m_guard(m_connection->run(commands));
+        const QStringList commands = batch.runnable();
+        listings = co_await m_guard(m_connection->listings(commands));
     } catch (const Failure &) {
         failed = true;
     }
@@ -174,9 +162,8 @@ QCoro::Task<void> FileBrowser::load(QString id)
             collapse(id);
         co_return;
     }
-    QFuture<SFTP::Listing> reading = QtConcurrent::run(
-        &readingPool(), [output, commands] { return SFTP::listings(output, commands).value(1); });
-    SFTP::Listing listing = co_await m_guard.awaited<SFTP::Listing>(std::move(reading));
+    SFTP::Listing listing = listings.size() > 1 ? std::move(listings[1]) : SFTP::Listing();
+    freedOffThread(std::exchange(listings, {}));
     RemoteOperations::Checked listed =
         co_await m_guard(m_operations->checked(std::move(listing), subfolder, std::move(known)));
     QList<RemoteFile> &rows = listed.rows;

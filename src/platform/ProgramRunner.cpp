@@ -39,8 +39,17 @@ void ProgramRunner::prepare(QProcess &process, const Options &options)
         process.setProcessEnvironment(*options.environment);
     if (!options.workingDirectory.isEmpty())
         process.setWorkingDirectory(options.workingDirectory);
-    process.setChildProcessModifier([limit = ChildSetup::descriptorLimit()] {
+    const int output = options.outputFile;
+    if (output >= 0) {
+        // No pipes: the child's own set-up puts the file in their place.
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+    }
+    process.setChildProcessModifier([limit = ChildSetup::descriptorLimit(), output] {
         ChildSetup::resetSignals();
+        // dup2 is async-signal-safe; the copies do not close on exec, the original does.
+        if (output >= 0 && (dup2(output, STDOUT_FILENO) < 0 || dup2(output, STDERR_FILENO) < 0))
+            _exit(127);
         ChildSetup::closeDescriptorsOnExec(limit);
     });
 }

@@ -42,6 +42,12 @@ struct Options {
     // with its owner (the run then goes on uncancellable).
     const Cancellation *cancellation = nullptr;
     int stopGraceMs = 2000;
+    // A descriptor open for writing (a private file, see OutputFile) that takes the program's
+    // standard output and standard error, in the order it writes them, instead of pipes: a
+    // program that writes a line at a time runs as fast as into any file, where a pipe would
+    // wake a reader for each line. The program gets it as descriptors 1 and 2 only. The
+    // result's output and errors are then empty. -1: pipes.
+    int outputFile = -1;
 };
 
 struct Result {

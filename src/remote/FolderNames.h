@@ -7,16 +7,26 @@
 #include <QString>
 #include <optional>
 
-// What a folder on the server holds, as its shell sees it: every name, whole, and which of
-// them are links that lead to folders. sftp prints a listing as lines of text, so a name with a
-// line feed can print a line that reads as a row of its own; these names come NUL-separated
-// and cannot stand for one another.
+// What sftp's listing of a folder can't tell by itself, as the folder's shell sees it. sftp
+// prints a name of printable ASCII without a backslash as itself, on a line of its own; any
+// other name may read back as another name (an escape and the characters of one print alike)
+// or print as several lines, one of which can read as a row of its own. The shell gives those
+// names whole, NUL-separated, where they cannot stand for one another, and the links that
+// lead to folders (sftp lists a link without its target).
+//
+// The folder's plain names are left out, unless a name has a line feed: in a large folder
+// they are nearly all of them, and sftp's listing names each of them exactly, once no line of
+// another name can pass for a row.
 struct FolderNames {
-    QSet<QString> all;
+    // The names the shell listed: those that do not print plainly, or every one when
+    // complete.
+    QSet<QString> names;
     QSet<QString> folderLinks;
+    // Every name of the folder is in names: one of them has a line feed.
+    bool complete = false;
 
-    // The shell command line that prints them for folder; with asRoot it runs under sudo, as
-    // the sftp server of files as root does.
+    // The shell script that prints them for folder; with asRoot it runs under sudo, as the
+    // sftp server of files as root does.
     static QString command(const QString &folder, bool asRoot);
     // The names from that command's output; none when the output is not all there.
     static std::optional<FolderNames> read(const QString &output);
@@ -26,6 +36,9 @@ struct FolderNames {
     static QString command(const QStringList &folders, bool asRoot);
     static QList<std::optional<FolderNames>> readAll(QStringView output, qsizetype count);
 
+    // Whether sftp prints the name as itself, on a line of its own: printable ASCII without a
+    // backslash.
+    static bool printsPlainly(const QString &name);
     // Whether a name has a line feed: sftp prints it as lines that may read as other rows.
     bool hasLineFeeds() const;
 
@@ -33,8 +46,8 @@ struct FolderNames {
     // folders marked. A row for a name the folder lacks is dropped. A name with a line feed
     // whose lines sftp printed as several rows gets the first of them, under its whole name;
     // the rows its other lines printed are dropped. A name appears once at most.
-    QList<RemoteFile> checked(const QList<RemoteFile> &rows) const;
-    // How many of the names no row stands for: names whose lines sftp printed in a way no row
-    // could be told from (a name that starts with a line feed, say).
+    QList<RemoteFile> checked(QList<RemoteFile> rows) const;
+    // How many of the names listed no row stands for: names whose lines sftp printed in a way
+    // no row could be told from (a name that starts with a line feed, say).
     qsizetype unshown(const QList<RemoteFile> &rows) const;
 };

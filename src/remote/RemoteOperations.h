@@ -121,8 +121,8 @@ public:
     QCoro::Task<std::optional<bool>> nameTaken(QString path);
     // The rows of a folder under their exact names, as a list shows them, or none.
     QCoro::Task<std::optional<QList<RemoteFile>>> listedOrNil(QString folder);
-    // The folder's names from its shell, to run beside its sftp listing; none without a
-    // shell. Never throws a failure.
+    // What the folder's shell tells of its names (FolderNames), to run beside its sftp
+    // listing; none without a shell. Never throws a failure.
     QCoro::Task<std::optional<FolderNames>> folderNames(QString folder);
     // The same for many folders, in one run of the shell (more only when their paths fill a
     // command line); none for a folder it could not enter, and for each without a shell.

@@ -100,8 +100,8 @@ QCoro::Task<void> RemoteOperations::copyFolder(QString source, QString target)
     const QStringList make = SFTPBatch().mkdir(target).runnable();
     co_await m_guard(m_connection.run(make));
     const QStringList list = SFTPBatch().cd(source).ls(QStringLiteral("-lan")).runnable();
-    const QString output = co_await m_guard(m_connection.run(list));
-    const QList<RemoteFile> rows = SFTP::listings(output, list).value(1).files;
+    const QList<SFTP::Listing> listed = co_await m_guard(m_connection.listings(list));
+    const QList<RemoteFile> rows = listed.value(1).files;
     for (const RemoteFile &row : rows) {
         if (row.name == QLatin1String(".") || row.name == QLatin1String(".."))
             continue;

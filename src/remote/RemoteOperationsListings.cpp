@@ -40,16 +40,17 @@ QCoro::Task<std::optional<QList<RemoteFile>>> RemoteOperations::listedOrNil(QStr
     // sftp prints names ambiguously: a name taken there is compared as it is, never as it
     // printed.
     QCoro::Task<std::optional<FolderNames>> names = folderNames(folder);
-    QString output;
+    QList<SFTP::Listing> listings;
     try {
         // A folder whose line is too long reads as one that could not be listed.
         const QStringList commands = listingBatch.runnable();
-        output = co_await m_guard(m_connection.run(commands));
+        listings = co_await m_guard(m_connection.listings(commands));
     } catch (const Failure &) {
         co_return std::nullopt;
     }
     const std::optional<FolderNames> known = co_await m_guard(std::move(names));
-    SFTP::Listing listing = SFTP::listings(output, listingBatch.lines()).value(1);
+    SFTP::Listing listing = listings.size() > 1 ? std::move(listings[1]) : SFTP::Listing();
+    freedOffThread(std::move(listings));
     // sftp ends a batch well when its "ls" could not read the folder: only an error line
     // stands where "." and ".." would be.
     if (listing.files.isEmpty() && !listing.others.isEmpty())
@@ -106,12 +107,32 @@ RemoteOperations::checked(SFTP::Listing listing, QString folder, std::optional<F
         if (std::optional<Checked> exact = co_await listedByShell(folder, *names))
             co_return std::move(*exact);
     }
+    // Looking at each of a large folder's names takes a while: not on the main thread. Most
+    // folders hold no name that reads back as another, and are checked in the same go.
+    struct Found {
+        AmbiguousNames ambiguous;
+        Checked checked;
+        bool done = false;
+    };
+    QFuture<Found> finding = QtConcurrent::run(
+        &readingPool(), [rows = std::move(listing.files), folder, names]() mutable {
+            AmbiguousNames ambiguous(rows, folder);
+            Checked checked;
+            const bool done = ambiguous.isEmpty() && names;
+            if (done) {
+                checked.rows = names->checked(std::move(rows));
+                checked.unshown = names->unshown(checked.rows);
+            } else {
+                checked.rows = std::move(rows);
+            }
+            return Found{std::move(ambiguous), std::move(checked), done};
+        });
+    Found found = co_await m_guard.awaited<Found>(std::move(finding));
+    if (found.done)
+        co_return std::move(found.checked);
     Checked result;
-    result.rows = std::move(listing.files);
-    // Looking at each of a large folder's names takes a while: not on the main thread.
-    QFuture<AmbiguousNames> finding = QtConcurrent::run(
-        &readingPool(), [rows = result.rows, folder] { return AmbiguousNames(rows, folder); });
-    const AmbiguousNames ambiguous = co_await m_guard.awaited<AmbiguousNames>(std::move(finding));
+    result.rows = std::move(found.checked.rows);
+    const AmbiguousNames &ambiguous = found.ambiguous;
     if (!ambiguous.isEmpty()) {
         // With the folder's names, a row left under a name the folder lacks is dropped below,
         // and its name counts as unshown.
@@ -130,9 +151,9 @@ RemoteOperations::checked(SFTP::Listing listing, QString folder, std::optional<F
     }
     if (names) {
         QFuture<Checked> checking = QtConcurrent::run(
-            &readingPool(), [known = std::move(*names), rows = std::move(result.rows)] {
+            &readingPool(), [known = std::move(*names), rows = std::move(result.rows)]() mutable {
                 Checked checked;
-                checked.rows = known.checked(rows);
+                checked.rows = known.checked(std::move(rows));
                 checked.unshown = known.unshown(checked.rows);
                 return checked;
             });

@@ -41,8 +41,7 @@ QCoro::Task<QList<RemoteOperations::TreeEntry>> RemoteOperations::tree(QString r
             listings.ls(QStringLiteral("-lan"), folder);
         }
         const QStringList commands = listings.runnable();
-        const QString output = co_await m_guard(m_connection.run(commands));
-        const QList<SFTP::Listing> listed = SFTP::listings(output, commands);
+        const QList<SFTP::Listing> listed = co_await m_guard(m_connection.listings(commands));
         QStringList next;
         for (qsizetype i = 0; i < level.size() && i < listed.size(); ++i) {
             // A listing broken by a name's own line breaks can't be trusted to name the

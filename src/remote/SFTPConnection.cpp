@@ -11,6 +11,7 @@
 #include "remote/ReadingPool.h"
 #include "remote/RemoteText.h"
 #include "remote/SFTPBatch.h"
+#include "remote/SFTPListing.h"
 #include "remote/SFTPRun.h"
 #include "remote/SFTPText.h"
 #include "remote/SpreadBatch.h"
@@ -22,6 +23,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSet>
+#include <QTimeZone>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -546,9 +548,23 @@ QCoro::Task<bool> SFTPConnection::posixRename()
     co_return *m_posixRename;
 }
 
+QCoro::Task<QList<SFTP::Listing>> SFTPConnection::listings(QStringList commands,
+                                                           const Cancellation *cancellation)
+{
+    // Dates are read against the time the listing started.
+    const auto reader = std::make_shared<SFTP::ListingsReader>(
+        commands, SFTP::ListingsReader::LineEnds::File, QDateTime::currentDateTime(),
+        QTimeZone::systemTimeZone());
+    co_await m_guard(batch(commands, std::nullopt, {}, cancellation, false,
+                           [reader](QByteArrayView bytes) { reader->add(bytes); }));
+    // Little is left: the last line at most.
+    co_return reader->finish();
+}
+
 QCoro::Task<QString> SFTPConnection::batch(QStringList commands, std::optional<int> limit,
                                            ProgressCallback progress,
-                                           const Cancellation *cancellation, bool verbose)
+                                           const Cancellation *cancellation, bool verbose,
+                                           OutputReader reader)
 {
     const QPointer<const Cancellation> cancel(cancellation);
     if (!isRunning())
@@ -591,7 +607,10 @@ QCoro::Task<QString> SFTPConnection::batch(QStringList commands, std::optional<i
         arguments << QStringLiteral("-vv");
     arguments << QStringLiteral("--") << SFTP::destination(m_host);
 
-    const auto sftpRun = std::make_shared<SFTPRun>(std::move(progress));
+    // A reader needs no terminal: sftp writes into a private file beside the batch file.
+    const auto sftpRun =
+        reader ? std::make_shared<SFTPRun>(std::move(reader), QFileInfo(m_socket).path())
+               : std::make_shared<SFTPRun>(std::move(progress));
     QMetaObject::Connection onCancel;
     if (cancel) {
         onCancel = QObject::connect(cancel.data(), &Cancellation::cancelled, this,

@@ -4,6 +4,8 @@
 #include "platform/AwaitGuard.h"
 #include "platform/Failure.h"
 
+#include <QByteArrayView>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -21,8 +23,9 @@ template <typename T> class Task;
 }
 
 namespace SFTP {
+struct Listing;
 struct Progress;
-}
+} // namespace SFTP
 
 // The file side's link to one server. It never speaks SSH itself: it starts one ssh master
 // that logs in (asking through this program's askpass mode when ssh needs an answer) and
@@ -32,7 +35,8 @@ struct Progress;
 // it fails.
 //
 // Files derived from the socket path, in the socket's private folder: "<socket>.log" holds
-// the master's error output while it logs in; "<socket>-XXXXXXXX" is one run's batch file.
+// the master's error output while it logs in; "<socket>-XXXXXXXX" is one run's batch file. A
+// listing's output goes into a file without a name in the same folder (OutputFile).
 //
 // Lives on the main thread. Operations take an optional cancellation: a cancelled operation
 // ends its child and throws Cancelled. An operation still waiting when the connection goes
@@ -103,6 +107,13 @@ public:
                              ProgressCallback progress = {},
                              const Cancellation *cancellation = nullptr);
 
+    // Runs sftp batch commands (each already quoted) whose output is listings, and returns
+    // one listing per command (SFTP::listings). A listing needs no terminal: sftp writes into a
+    // private file, which is read and parsed off the main thread while sftp writes it, so the
+    // listings are ready when sftp ends. Fails as run() does.
+    QCoro::Task<QList<SFTP::Listing>> listings(QStringList commands,
+                                               const Cancellation *cancellation = nullptr);
+
     // Whether the server's sftp replaces an existing target on "rename" (its posix-rename
     // extension); without it "rename" refuses one. Asked once per master.
     QCoro::Task<bool> posixRename();
@@ -155,9 +166,13 @@ private:
     // A part of a spread run after its lanes.
     QCoro::Task<QString> laterPart(QStringList lines, ProgressCallback progress,
                                    const Cancellation *cancellation);
+    // Called on the run's own queue with each piece of the output as sftp writes it.
+    using OutputReader = std::function<void(QByteArrayView bytes)>;
+    // On a terminal, with progress; with a reader instead, sftp writes into a file that the
+    // reader reads, and the text returned is empty unless the run failed.
     QCoro::Task<QString> batch(QStringList commands, std::optional<int> limit,
                                ProgressCallback progress, const Cancellation *cancellation,
-                               bool verbose);
+                               bool verbose, OutputReader reader = {});
     QCoro::Task<void> removeStaleSocket();
     QCoro::Task<QString> rootServer();
     QCoro::Task<ShellResult> runShell(QString script, const Cancellation *cancellation);

@@ -10,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -53,12 +54,35 @@ bool isDate(QStringView size, QStringView month, QStringView day, QStringView la
 
 bool isModeType(QChar c)
 {
-    return QStringView(u"-dlpscb").contains(c);
+    switch (c.unicode()) {
+    case u'-':
+    case u'd':
+    case u'l':
+    case u'p':
+    case u's':
+    case u'c':
+    case u'b':
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isModePermission(QChar c)
 {
-    return QStringView(u"-rwxsStT").contains(c);
+    switch (c.unicode()) {
+    case u'-':
+    case u'r':
+    case u'w':
+    case u'x':
+    case u's':
+    case u'S':
+    case u't':
+    case u'T':
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isMode(QStringView mode)
@@ -182,8 +206,29 @@ bool isListingCommand(const QString &command)
     return plain == QLatin1String("ls") || plain.startsWith(QLatin1String("ls "));
 }
 
-// A long-listing line as a row; the rows of "." and ".." too when keepDots is set.
-std::optional<RemoteFile> parsed(const QString &line, const Clock &clock, bool keepDots)
+// The texts that most rows of a listing share (mode, owner and group): while they repeat,
+// the rows share one copy of each instead of holding one apiece.
+struct RepeatedTexts {
+    QString mode;
+    QString owner;
+    QString group;
+    // The date columns as printed, and what they were read as.
+    QString dateText;
+    QDateTime date;
+
+    // The text, as the one kept when they are the same.
+    static QString shared(QString &kept, QStringView text)
+    {
+        if (kept != text)
+            kept = text.toString();
+        return kept;
+    }
+};
+
+// A long-listing line as a row; the rows of "." and ".." too when keepDots is set. With
+// repeated, the row shares the texts it has in common with the rows before.
+std::optional<RemoteFile> parsed(const QString &line, const Clock &clock, bool keepDots,
+                                 RepeatedTexts *repeated = nullptr)
 {
     std::array<QStringView, maximumColumns> columns;
     int taken = 0;
@@ -225,13 +270,15 @@ std::optional<RemoteFile> parsed(const QString &line, const Clock &clock, bool k
                : type == QLatin1Char('l') ? RemoteFile::Kind::Link
                                           : RemoteFile::Kind::File;
     row.size = fileSize;
-    row.mode = columns[0].toString();
+    row.mode = repeated ? RepeatedTexts::shared(repeated->mode, columns[0]) : columns[0].toString();
     // Owner and group sit between the link count and the size; names with spaces survive
     // when user and group are the same.
     const int between = taken - 6;
     if (between == 2) {
-        row.owner = columns[2].toString();
-        row.group = columns[3].toString();
+        row.owner =
+            repeated ? RepeatedTexts::shared(repeated->owner, columns[2]) : columns[2].toString();
+        row.group =
+            repeated ? RepeatedTexts::shared(repeated->group, columns[3]) : columns[3].toString();
     } else if (between % 2 == 0) {
         const int half = between / 2;
         bool halvesEqual = true;
@@ -246,58 +293,83 @@ std::optional<RemoteFile> parsed(const QString &line, const Clock &clock, bool k
         }
     }
     const QStringView last = columns[taken - 1];
-    row.modified = modified(columns[taken - 3], columns[taken - 2], last, clock);
-    if (!row.modified.isValid())
-        row.modified = RemoteFile::distantPast();
+    // Files made together share their date: read once while it repeats.
+    const QStringView dateText(columns[taken - 3].data(), last.data() + last.size());
+    if (repeated && repeated->dateText == dateText) {
+        row.modified = repeated->date;
+    } else {
+        row.modified = modified(columns[taken - 3], columns[taken - 2], last, clock);
+        if (!row.modified.isValid())
+            row.modified = RemoteFile::distantPast();
+        if (repeated) {
+            repeated->dateText = dateText.toString();
+            repeated->date = row.modified;
+        }
+    }
     row.dayOnly = !last.contains(QLatin1Char(':'));
     return row;
 }
 
 // The rows of one listing as sftp printed them, a name with a line feed put together again.
+// A row is finished (its name read back from sftp's escapes, and dropped when it is "." or
+// "..") once the next row begins, since only the lines after it can still add to its name:
+// the work goes on while sftp writes, and little is left when it ends.
 class RowReader {
 public:
-    explicit RowReader(const Clock &clock) : m_clock(&clock) {}
+    // lastComponentOnly: names are printed after a folder's path (listings of another folder).
+    RowReader(const Clock &clock, bool lastComponentOnly)
+        : m_clock(&clock), m_lastComponentOnly(lastComponentOnly)
+    {
+    }
 
     // Takes one line; false when it is neither a row nor the rest of a row's name.
     bool add(const QString &line)
     {
         // The rows of "." and ".." end the name before them like any row; they are dropped
-        // at the end.
-        if (std::optional<RemoteFile> row = parsed(line, *m_clock, true)) {
-            m_rows.append(std::move(*row));
+        // when finished.
+        if (std::optional<RemoteFile> row = parsed(line, *m_clock, true, &m_repeated)) {
+            finishLast();
+            m_last = std::move(row);
             return true;
         }
-        if (m_rows.isEmpty())
+        if (!m_last)
             return false;
-        m_rows.last().name += QLatin1Char('\n') + line;
+        m_last->name += QLatin1Char('\n') + line;
         return true;
     }
 
     // The rows with their names read back from sftp's escapes, without "." and "..", handed
     // over: the reader is empty afterwards.
-    QList<RemoteFile> takeRows(bool lastComponentOnly)
+    QList<RemoteFile> takeRows()
     {
-        QList<RemoteFile> rows;
-        rows.reserve(m_rows.size());
-        for (RemoteFile &row : m_rows) {
-            if (lastComponentOnly) {
-                // sftp prints a folder's path before its entries' names, never inside them: the
-                // lines after a name's first belong to the name.
-                const qsizetype lineFeed = row.name.indexOf(QLatin1Char('\n'));
-                row.name = lineFeed < 0
-                               ? lastComponent(row.name)
-                               : lastComponent(row.name.left(lineFeed)) + row.name.mid(lineFeed);
-            }
-            row.name = SFTP::decodedName(row.name);
-            if (isNamed(row.name))
-                rows.append(std::move(row));
-        }
-        m_rows.clear();
-        return rows;
+        finishLast();
+        return std::exchange(m_rows, {});
     }
 
 private:
+    void finishLast()
+    {
+        if (!m_last)
+            return;
+        RemoteFile row = std::move(*m_last);
+        m_last.reset();
+        if (m_lastComponentOnly) {
+            // sftp prints a folder's path before its entries' names, never inside them: the
+            // lines after a name's first belong to the name.
+            const qsizetype lineFeed = row.name.indexOf(QLatin1Char('\n'));
+            row.name = lineFeed < 0
+                           ? lastComponent(row.name)
+                           : lastComponent(row.name.left(lineFeed)) + row.name.mid(lineFeed);
+        }
+        row.name = SFTP::decodedName(row.name);
+        if (isNamed(row.name))
+            m_rows.append(std::move(row));
+    }
+
     const Clock *m_clock;
+    bool m_lastComponentOnly;
+    RepeatedTexts m_repeated;
+    std::optional<RemoteFile> m_last;
     QList<RemoteFile> m_rows;
 };
 
@@ -470,41 +542,40 @@ std::optional<RemoteFile> SFTP::file(const QString &line, const QDateTime &now,
 QList<RemoteFile> SFTP::listing(const QString &text, const QDateTime &now, const QTimeZone &zone)
 {
     const Clock clock(now, zone);
-    RowReader reader(clock);
+    RowReader reader(clock, false);
     QList<RemoteFile> rows;
     for (const QString &line : sftpLines(text)) {
         if (line.startsWith(echo)) {
-            rows.append(reader.takeRows(false));
+            rows.append(reader.takeRows());
             continue;
         }
         reader.add(line);
     }
     if (rows.isEmpty())
-        return reader.takeRows(false);
-    rows.append(reader.takeRows(false));
+        return reader.takeRows();
+    rows.append(reader.takeRows());
     return rows;
 }
 
-QList<SFTP::Listing> SFTP::listings(const QString &text, const QStringList &commands,
-                                    const QDateTime &now, const QTimeZone &zone)
-{
-    QList<Listing> result(commands.size());
-    if (commands.isEmpty())
-        return result;
-    const Clock clock(now, zone);
-    QList<RowReader> readers(commands.size(), RowReader(clock));
-    // sftp echoes a command the way it prints names.
-    QStringList echoes;
-    echoes.reserve(commands.size());
-    for (const QString &command : commands)
-        echoes.append(SFTP::rendered(command));
-    qsizetype next = 0;
-    for (const QString &line : sftpLines(text)) {
+// The listings of a batch's commands, built a line at a time.
+struct SFTP::ListingsReader::State {
+    State(const QStringList &sent, const QDateTime &now, const QTimeZone &zone)
+        : commands(sent), clock(now, zone), result(sent.size()),
+          readers(sent.size(), RowReader(clock, true))
+    {
+        // sftp echoes a command the way it prints names.
+        echoes.reserve(commands.size());
+        for (const QString &command : commands)
+            echoes.append(SFTP::rendered(command));
+    }
+
+    void add(const QString &line)
+    {
         if (line.startsWith(echo)) {
             const QStringView command = QStringView(line).mid(echo.size());
             if (next < echoes.size() && command == echoes.at(next)) {
                 ++next;
-                continue;
+                return;
             }
             // An echo that is not the next command's: a name printed it, or printed the one
             // that was taken for an earlier command's. It stays a line of the output it stands
@@ -520,16 +591,93 @@ QList<SFTP::Listing> SFTP::listings(const QString &text, const QStringList &comm
             }
         }
         if (next == 0)
-            continue;
+            return;
         if (readers[next - 1].add(line))
-            continue;
+            return;
         result[next - 1].others.append(line);
         if (isListingCommand(commands.at(next - 1)))
             result[next - 1].broken = true;
     }
-    for (qsizetype i = 0; i < commands.size(); ++i)
-        result[i].files = readers[i].takeRows(true);
-    return result;
+
+    QList<Listing> finish()
+    {
+        for (qsizetype i = 0; i < commands.size(); ++i)
+            result[i].files = readers[i].takeRows();
+        return std::exchange(result, {});
+    }
+
+    const QStringList commands;
+    const Clock clock;
+    QStringList echoes;
+    QList<Listing> result;
+    QList<RowReader> readers;
+    qsizetype next = 0;
+    // The start of a line whose end has not come yet.
+    QByteArray partial;
+};
+
+SFTP::ListingsReader::ListingsReader(const QStringList &commands, LineEnds ends,
+                                     const QDateTime &now, const QTimeZone &zone)
+    : m_ends(ends), m_state(std::make_unique<State>(commands, now, zone))
+{
+}
+
+SFTP::ListingsReader::~ListingsReader() = default;
+
+void SFTP::ListingsReader::add(QByteArrayView bytes)
+{
+    if (m_state->commands.isEmpty())
+        return;
+    // A line feed never falls inside a character: each whole line is decoded on its own.
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype end = bytes.indexOf('\n', at);
+        if (end < 0)
+            break;
+        QByteArrayView line = bytes.sliced(at, end - at);
+        if (!m_state->partial.isEmpty()) {
+            m_state->partial += line;
+            line = m_state->partial;
+        }
+        if (m_ends == LineEnds::Terminal && line.endsWith('\r'))
+            line.chop(1);
+        m_state->add(RemoteText::decode(line));
+        m_state->partial.clear();
+        at = end + 1;
+    }
+    m_state->partial += bytes.sliced(at);
+}
+
+QList<SFTP::Listing> SFTP::ListingsReader::finish()
+{
+    // A piece after the last line feed is a line of its own.
+    if (!m_state->partial.isEmpty()) {
+        QByteArrayView line = m_state->partial;
+        if (m_ends == LineEnds::Terminal && line.endsWith('\r'))
+            line.chop(1);
+        m_state->add(RemoteText::decode(line));
+        m_state->partial.clear();
+    }
+    return m_state->finish();
+}
+
+std::optional<QString> SFTP::workingDirectory(const Listing &pwd)
+{
+    // A folder's name with a line break prints more lines, which may read as rows.
+    if (pwd.broken || !pwd.files.isEmpty() || pwd.others.size() != 1)
+        return std::nullopt;
+    return workingDirectoryLine(pwd.others.constFirst());
+}
+
+QList<SFTP::Listing> SFTP::listings(const QString &text, const QStringList &commands,
+                                    const QDateTime &now, const QTimeZone &zone)
+{
+    if (commands.isEmpty())
+        return {};
+    ListingsReader::State state(commands, now, zone);
+    for (const QString &line : sftpLines(text))
+        state.add(line);
+    return state.finish();
 }
 
 namespace {

@@ -2,11 +2,13 @@
 
 #include "remote/RemoteFile.h"
 
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTimeZone>
+#include <memory>
 #include <optional>
 
 // Readers of long listings: sftp's `ls -lan` and `ls -ln` output, and what the name search
@@ -56,6 +58,39 @@ bool notFound(const QString &line);
 // The same line cut short: sftp cuts its messages at about a thousand bytes, and a long path's
 // does not end as it says, so whether the path is there is not told.
 bool notFoundCutShort(const QString &line);
+
+// The same listings read from sftp's output while sftp writes it: its bytes in pieces cut
+// anywhere, each whole line read as it comes, so that little is left to read when sftp ends.
+class ListingsReader {
+public:
+    // How sftp ends its lines: on a terminal at CR LF (an error line at CR CR LF); written
+    // into a file at LF (an error line at CR LF). So a line of a terminal loses one CR.
+    enum class LineEnds { Terminal, File };
+
+    ListingsReader(const QStringList &commands, LineEnds ends,
+                   const QDateTime &now = QDateTime::currentDateTime(),
+                   const QTimeZone &zone = QTimeZone::systemTimeZone());
+    ~ListingsReader();
+    ListingsReader(const ListingsReader &) = delete;
+    ListingsReader &operator=(const ListingsReader &) = delete;
+
+    // The next bytes of the output.
+    void add(QByteArrayView bytes);
+    // After the last bytes: one listing per command, as listings() gives them.
+    QList<Listing> finish();
+
+private:
+    struct State;
+    friend QList<Listing> listings(const QString &, const QStringList &, const QDateTime &,
+                                   const QTimeZone &);
+
+    LineEnds m_ends;
+    std::unique_ptr<State> m_state;
+};
+
+// The folder that the `pwd` of a batch reported, from its listing: its one line of output,
+// when the listing is whole (SFTPText's workingDirectory() of that line).
+std::optional<QString> workingDirectory(const Listing &pwd);
 
 // The name search's POSIX shell script: enters folder and lists every item below it (not the
 // folder itself) whose name matches the shell pattern, ignoring the case of ASCII letters, at

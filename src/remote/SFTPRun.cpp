@@ -1,11 +1,34 @@
 #include "remote/SFTPRun.h"
 
+#include "platform/OutputFile.h"
+#include "platform/ProgramRunner.h"
 #include "platform/PtyProcess.h"
 
+#include <QCoreApplication>
+#include <QProcess>
 #include <QPromise>
+#include <QTimer>
+
+namespace {
+
+// A cancelled sftp without a terminal is asked to end (SIGTERM, on which it ends its ssh too),
+// then killed.
+constexpr int CancelledGraceMs = 2000;
+
+struct SFTPRunMessages {
+    Q_DECLARE_TR_FUNCTIONS(SFTPRun)
+};
+
+} // namespace
 
 SFTPRun::SFTPRun(ProgressCallback progress)
     : m_progress(std::move(progress)), m_queue(QStringLiteral("quillmere.sftp"))
+{
+}
+
+SFTPRun::SFTPRun(OutputReader reader, QString folder)
+    : m_reader(std::move(reader)), m_folder(std::move(folder)),
+      m_queue(QStringLiteral("quillmere.sftp"))
 {
 }
 
@@ -16,8 +39,20 @@ SFTPRun::~SFTPRun()
     m_queue.submit([this] {
         delete m_process;
         m_process = nullptr;
+        if (m_child) {
+            QObject::disconnect(m_child, nullptr, nullptr, nullptr);
+            if (m_child->state() != QProcess::NotRunning) {
+                m_child->kill();
+                m_child->waitForFinished();
+            }
+            delete m_child;
+            m_child = nullptr;
+        }
+        delete m_reading;
+        m_reading = nullptr;
         if (m_done)
             deliver(std::nullopt);
+        m_file.reset();
     });
 }
 
@@ -33,7 +68,10 @@ QFuture<SFTPRun::Outcome> SFTPRun::run(const QString &program, const QStringList
             deliver(std::nullopt);
             return;
         }
-        start(program, arguments, environment);
+        if (m_reader)
+            startInFile(program, arguments, environment);
+        else
+            start(program, arguments, environment);
     });
     return future;
 }
@@ -44,6 +82,10 @@ void SFTPRun::cancel()
         m_cancelled = true;
         if (m_process)
             m_process->terminate();
+        if (m_child && m_child->state() != QProcess::NotRunning) {
+            m_child->terminate();
+            QTimer::singleShot(CancelledGraceMs, m_child, &QProcess::kill);
+        }
     });
 }
 
@@ -62,6 +104,65 @@ void SFTPRun::start(const QString &program, const QStringList &arguments,
     // A program that cannot start gives an outcome without a status; why is not passed on.
     if (!m_process->start(program, arguments, environment, Rows, Columns))
         deliver(std::nullopt);
+}
+
+void SFTPRun::startInFile(const QString &program, const QStringList &arguments,
+                          const QProcessEnvironment &environment)
+{
+    m_file = std::make_unique<OutputFile>(m_folder);
+    if (!m_file->isOpen()) {
+        // Told as sftp's own last line would be.
+        m_output = SFTPRunMessages::tr("Can't make a file in %1: %2")
+                       .arg(m_folder, m_file->errorString())
+                       .toUtf8();
+        deliver(std::nullopt);
+        return;
+    }
+    m_child = new QProcess;
+    ProgramRunner::Options options;
+    options.environment = environment;
+    options.outputFile = m_file->descriptor();
+    ProgramRunner::prepare(*m_child, options);
+    m_child->setStandardInputFile(QProcess::nullDevice());
+    QObject::connect(
+        m_child, &QProcess::finished, m_child, [this](int exitCode, QProcess::ExitStatus status) {
+            // Everything it wrote, before its end is told.
+            while (readFile() > 0) {
+            }
+            deliver(status == QProcess::NormalExit ? std::optional<int>(exitCode) : std::nullopt);
+        });
+    QObject::connect(m_child, &QProcess::errorOccurred, m_child,
+                     [this](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart)
+                             deliver(std::nullopt);
+                     });
+    m_reading = new QTimer;
+    m_reading->setSingleShot(true);
+    m_reading->setTimerType(Qt::PreciseTimer);
+    QObject::connect(m_reading, &QTimer::timeout, m_reading, [this] { scheduleRead(readFile()); });
+    m_child->start(program, arguments);
+    if (m_done)
+        m_reading->start(m_readWaitMs);
+}
+
+qsizetype SFTPRun::readFile()
+{
+    if (!m_file)
+        return 0;
+    const QByteArray bytes = m_file->readMore(ReadBytes);
+    if (!bytes.isEmpty())
+        m_reader(bytes);
+    return bytes.size();
+}
+
+void SFTPRun::scheduleRead(qsizetype read)
+{
+    if (!m_done || !m_reading)
+        return;
+    // More is there already when the reader had its most at once; while nothing comes, sftp
+    // waits for the server, and the file is looked at ever less often.
+    m_readWaitMs = read > 0 ? ShortestReadWaitMs : std::min(2 * m_readWaitMs, LongestReadWaitMs);
+    m_reading->start(read >= ReadBytes ? 0 : m_readWaitMs);
 }
 
 void SFTPRun::received(const QByteArray &bytes)
@@ -87,6 +188,11 @@ void SFTPRun::deliver(std::optional<int> status)
 {
     if (!m_done)
         return;
+    if (m_reading)
+        m_reading->stop();
+    // A reader had the output as it came; a failure is told from all of it.
+    if (m_reader && m_file && m_file->isOpen() && status != 0)
+        m_output = m_file->all();
     const std::shared_ptr<QPromise<Outcome>> done = std::move(m_done);
     m_done.reset();
     done->addResult(Outcome{status, m_output});

@@ -180,9 +180,6 @@ std::optional<QString> SFTP::workingDirectory(const QString &text)
     const qsizetype echo = lines.indexOf(QStringLiteral("sftp> pwd"));
     if (echo < 0 || echo + 1 >= lines.size())
         return std::nullopt;
-    const QString &reply = lines.at(echo + 1);
-    if (!reply.startsWith(workingDirectoryPrefix))
-        return std::nullopt;
     // A folder name with a line break goes on in the next line, before the next echo.
     if (echo + 2 < lines.size()) {
         const QString &next = lines.at(echo + 2);
@@ -190,7 +187,14 @@ std::optional<QString> SFTP::workingDirectory(const QString &text)
         if (!last && !next.startsWith(QLatin1String("sftp> ")))
             return std::nullopt;
     }
-    return decodedName(reply.mid(workingDirectoryPrefix.size()));
+    return workingDirectoryLine(lines.at(echo + 1));
+}
+
+std::optional<QString> SFTP::workingDirectoryLine(const QString &line)
+{
+    if (!line.startsWith(workingDirectoryPrefix))
+        return std::nullopt;
+    return decodedName(line.mid(workingDirectoryPrefix.size()));
 }
 
 std::optional<QString> SFTP::escape(const QString &path)

@@ -41,6 +41,8 @@ std::optional<QString> failure(const QString &text);
 // first "pwd" of the batch, as a name is printed in a listing (see decodedName). Nothing when
 // there is no such reply, or when the folder's name holds a line break.
 std::optional<QString> workingDirectory(const QString &text);
+// The folder that one line of `pwd`'s reply names; nothing for another line.
+std::optional<QString> workingDirectoryLine(const QString &line);
 
 // An absolute remote path as one argument of an sftp batch line: in double quotes, with glob
 // characters escaped outside them. Nothing when the path holds a line break. Only absolute

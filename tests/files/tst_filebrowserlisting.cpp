@@ -86,6 +86,23 @@ class TestFileBrowserListing : public QObject {
         return b;
     }
 
+    // Runs the script in the test's folder and opens it: the browser, when it lists the rows
+    // described (in any order) and shows no problem; none, with the test failed, when not.
+    std::unique_ptr<FileBrowser> listsAs(const QString &script, QStringList rows)
+    {
+        if (!QTest::qVerify(remote(script), "remote(script)", "", __FILE__, __LINE__))
+            return nullptr;
+        auto b = startedAt(m_sshd, m_work);
+        rows.sort();
+        if (!QTest::qCompare(b->path(), m_work, "b->path()", "m_work", __FILE__, __LINE__) ||
+            !QTest::qCompare(described(b->files()), rows, "described(b->files())", "rows", __FILE__,
+                             __LINE__) ||
+            !QTest::qCompare(b->problem(), std::nullopt, "b->problem()", "std::nullopt", __FILE__,
+                             __LINE__))
+            return nullptr;
+        return b;
+    }
+
     static std::optional<RemoteFile> row(const QList<RemoteFile> &rows, const QString &name)
     {
         for (const RemoteFile &row : rows) {
@@ -159,13 +176,36 @@ private Q_SLOTS:
         QFETCH(QString, script);
         QFETCH(QStringList, rows);
 
-        QVERIFY(remote(script));
-        auto b = startedAt(m_sshd, m_work);
-        QCOMPARE(b->path(), m_work);
-        QStringList expected = rows;
-        expected.sort();
-        QCOMPARE(described(b->files()), expected);
-        QCOMPARE(b->problem(), std::nullopt);
+        listsAs(script, rows);
+    }
+
+    // Links that lead to folders are marked, told from names that merely look like links in
+    // the listing the shell reads them from (ls -F marks a link with "@"), and from links to
+    // files, whatever their names.
+    void linksToFolders_data()
+    {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QStringList>("rows");
+
+        QTest::newRow("names that end in @ beside links")
+            << QStringLiteral("mkdir sub && printf 1 > f && ln -s sub to && ln -s f x && printf "
+                              "22 > 'to@' && printf 333 > 'sub@' && ln -s sub 'at@'")
+            << QStringList{
+                   "at@|link|3|to a folder", "f|file|1", "sub@|file|3", "sub|folder", "to@|file|2",
+                   "to|link|3|to a folder",  "x|link|1"};
+        QTest::newRow("odd names and a broken link")
+            << QStringLiteral("mkdir sub && ln -s sub \"$(printf 'tab\\tx')\" && ln -s sub "
+                              "\"$(printf 'r\\303\\251pertoire')\" && ln -s nowhere gone && "
+                              "ln -s sub ' lead'")
+            << QStringList{QStringLiteral(" lead|link|3|to a folder"), "gone|link|7",
+                           QStringLiteral("r\u00e9pertoire|link|3|to a folder"), "sub|folder",
+                           QStringLiteral("tab\tx|link|3|to a folder")};
+    }
+    void linksToFolders()
+    {
+        QFETCH(QString, script);
+        QFETCH(QStringList, rows);
+        listsAs(script, rows);
     }
 
     // A folder reached by a name that prints as an escape is the folder asked for.
@@ -264,13 +304,9 @@ private Q_SLOTS:
     {
         QFETCH(QString, script);
         QFETCH(QStringList, rows);
-
-        QVERIFY(remote(script));
-        auto b = startedAt(m_sshd, m_work);
-        QStringList expected = rows;
-        expected.sort();
-        QCOMPARE(described(b->files()), expected);
-        QCOMPARE(b->problem(), std::nullopt);
+        const std::unique_ptr<FileBrowser> b = listsAs(script, rows);
+        if (!b)
+            return;
 
         // Such a row is shown, and every operation on it is refused.
         for (const RemoteFile &file : b->files()) {

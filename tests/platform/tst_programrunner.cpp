@@ -2,6 +2,7 @@
 #include "SignalProcess.h"
 #include "StrayDescriptor.h"
 #include "platform/Cancellation.h"
+#include "platform/OutputFile.h"
 #include "platform/ProgramRunner.h"
 
 #include <QCoroTask>
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -192,6 +194,69 @@ private Q_SLOTS:
         const Result result = runShell(QStringLiteral("ls -1 /proc/$$/fd"));
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.output, QByteArray("0\n1\n2\n"));
+    }
+
+    // Into an output file: standard output and error both go there, in the order written, as
+    // descriptors 1 and 2 of a file of mode 0600 without a name; the child has nothing else of
+    // ours, and the result holds no output.
+    void outputIntoAFile()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        StrayDescriptor stray;
+        QVERIFY(stray.isInherited());
+        OutputFile file(folder.path());
+        QVERIFY2(file.isOpen(), qPrintable(file.errorString()));
+        QVERIFY(::fcntl(file.descriptor(), F_GETFD) & FD_CLOEXEC);
+        QCOMPARE(
+            QDir(folder.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
+        Options options;
+        options.outputFile = file.descriptor();
+        const Result result = runShell(
+            QStringLiteral("printf 'out '; printf 'err ' >&2; printf 'more\\n'; ls -1 /proc/$$/fd; "
+                           "stat -L -c '%a %i' /proc/$$/fd/1 /proc/$$/fd/2 >&2"),
+            options);
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.output, QByteArray());
+        QCOMPARE(result.errors, QByteArray());
+        struct stat status {};
+        QCOMPARE(::fstat(file.descriptor(), &status), 0);
+        const QByteArray modes = "600 " + QByteArray::number(qulonglong(status.st_ino)) + '\n';
+        QCOMPARE(file.readMore(1 << 20), "out err more\n0\n1\n2\n" + modes + modes);
+        QCOMPARE(
+            QDir(folder.path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
+    }
+
+    // The file read while it grows: each read gives what came since the one before, and the
+    // whole is there to be read again.
+    void outputFileReadWhileItGrows()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        OutputFile file(folder.path());
+        QVERIFY(file.isOpen());
+        QCOMPARE(file.readMore(100), QByteArray());
+        QCOMPARE(::write(file.descriptor(), "first\n", 6), ssize_t(6));
+        QCOMPARE(file.readMore(100), QByteArray("first\n"));
+        QCOMPARE(file.readMore(100), QByteArray());
+        QCOMPARE(::write(file.descriptor(), "second\nthird\n", 13), ssize_t(13));
+        QCOMPARE(file.readMore(4), QByteArray("seco"));
+        QCOMPARE(file.readMore(100), QByteArray("nd\nthird\n"));
+        QCOMPARE(file.all(), QByteArray("first\nsecond\nthird\n"));
+    }
+
+    // A folder where no file can be made says why.
+    void outputFileInAMissingFolder()
+    {
+        OutputFile file(m_dir.filePath(QStringLiteral("missing")));
+        QVERIFY(!file.isOpen());
+        QVERIFY(!file.errorString().isEmpty());
+        QCOMPARE(file.readMore(100), QByteArray());
+        QCOMPARE(file.all(), QByteArray());
     }
 
     // Cancelled while the child runs: the run ends at once with the cancellation, and the

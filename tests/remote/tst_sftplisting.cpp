@@ -324,6 +324,30 @@ private Q_SLOTS:
         QCOMPARE(::names(rows), names);
     }
 
+    // Rows next to each other share what they print alike (mode, owner, group, date) and keep
+    // what they print otherwise: each row of a listing is the row of its line alone.
+    void rowsOfTheirLines()
+    {
+        const QTimeZone zone("Europe/Berlin");
+        const QDateTime now(QDate(2026, 6, 1), QTime(12, 0), zone);
+        const QStringList lines{
+            line("-rw-r--r--", "Mar  4 09:15", "a"),
+            line("-rw-r--r--", "Mar  4 09:15", "b"),
+            line("-rwxr-xr-x", "Mar  4 09:15", "c", "501", "20", "7"),
+            line("-rwxr-xr-x", "Mar  4 09:16", "d", "0", "20"),
+            line("drwxr-xr-x", "Mar  4 09:16", "e", "0", "0"),
+            line("lrwxrwxrwx", "Dec  1  2024", "f", "0", "0", "4"),
+            line("lrwxrwxrwx", "Dec  1  2024", "g", "0", "0", "4"),
+            line("-rw-r--r--", "Dec  1 09:15", "h"),
+            line("-rw-r--r--", "Mar  4 09:15", "i", "www data", "www data"),
+            line("-rw-r--r--", "Mar  4 09:15", "j", "www", "data"),
+        };
+        const QList<RemoteFile> rows = SFTP::listing(lines.join(QStringLiteral("\r\n")), now, zone);
+        QCOMPARE(rows.size(), lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            QCOMPARE(Row(rows.at(i)), SFTP::file(lines.at(i), now, zone));
+    }
+
     void listings_data()
     {
         QTest::addColumn<QByteArray>("output");
@@ -387,6 +411,22 @@ private Q_SLOTS:
             << QStringList{QStringLiteral("ls -ln \"/a/esc\u001bx\"")}
             << Listings{listing({QStringLiteral("esc\u001bx")})};
         QTest::newRow("no commands") << rowLine("x") << QStringList{} << Listings{};
+        QTest::newRow("multi-byte, undecodable and escaped names")
+            << "sftp> ls -lan \"/a\"\r\n" + rowLine("/a/r\xc3\xa9sum\xc3\xa9") +
+                   rowLine("/a/ff\xff\xfex") + rowLine("/a/\xe2\x82") + rowLine("/a/esc\\033x")
+            << QStringList{"ls -lan \"/a\""}
+            << Listings{
+                   listing({QStringLiteral("r\u00e9sum\u00e9"),
+                            QStringLiteral("ff") + QChar(0xDCFF) + QChar(0xDCFE) + QLatin1Char('x'),
+                            QString(QChar(0xDCE2)) + QChar(0xDC82), QStringLiteral("esc\u001bx")})};
+        QTest::newRow("names ending in a CR")
+            << "sftp> ls -lan \"/a\"\r\n" + rowLine("/a/cr\r") + rowLine("/a/two\r\r") +
+                   rowLine("/a/z")
+            << QStringList{"ls -lan \"/a\""}
+            << Listings{listing({QStringLiteral("cr\r"), QStringLiteral("two\r\r"), "z"})};
+        QTest::newRow("the last line without its line end")
+            << "sftp> ls -lan \"/a\"\r\n" + rowLine("/a/x") + rowLine("/a/y").chopped(2)
+            << QStringList{"ls -lan \"/a\""} << Listings{listing({"x", "y"})};
     }
     void listings()
     {
@@ -428,6 +468,36 @@ private Q_SLOTS:
         QFETCH(bool, cutShort);
         QCOMPARE(SFTP::notFound(line), notFound);
         QCOMPARE(SFTP::notFoundCutShort(line), cutShort);
+    }
+
+    // The same output read a piece at a time while sftp writes it, cut anywhere (inside a
+    // character, between a CR and its LF), as a terminal shows it and as sftp writes it into a
+    // file (its lines then end at LF alone): the same listings, row for row.
+    void listingsReadWhileWritten_data() { listings_data(); }
+    void listingsReadWhileWritten()
+    {
+        QFETCH(QByteArray, output);
+        QFETCH(QStringList, commands);
+        const QDateTime now(QDate(2024, 12, 20), QTime(12, 0), QTimeZone::utc());
+        const QTimeZone zone("Europe/Berlin");
+        const Listings whole = SFTP::listings(RemoteText::decode(output), commands, now, zone);
+        // Into a file a terminal's CR LF is LF.
+        QByteArray written = output;
+        written.replace("\r\n", "\n");
+        using Ends = SFTP::ListingsReader::LineEnds;
+        for (const auto &[bytes, ends] :
+             {std::pair(output, Ends::Terminal), std::pair(written, Ends::File)}) {
+            for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+                SFTP::ListingsReader reader(commands, ends, now, zone);
+                reader.add(QByteArrayView(bytes).first(cut));
+                reader.add(QByteArrayView(bytes).sliced(cut));
+                QCOMPARE(reader.finish(), whole);
+            }
+            SFTP::ListingsReader reader(commands, ends, now, zone);
+            for (const char byte : bytes)
+                reader.add(QByteArrayView(&byte, 1));
+            QCOMPARE(reader.finish(), whole);
+        }
     }
 
     void searchResults_data()

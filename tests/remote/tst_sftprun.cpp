@@ -6,6 +6,8 @@
 #include "platform/Cancellation.h"
 #include "platform/OpenSSH.h"
 #include "remote/SFTPConnection.h"
+#include "remote/SFTPListing.h"
+#include "remote/SFTPRun.h"
 #include "remote/SFTPText.h"
 
 #include <QDir>
@@ -18,6 +20,9 @@
 #include <QThread>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 struct Delivery {
@@ -32,6 +37,44 @@ struct Ended {
     std::optional<QString> failure;
     QString output;
 };
+
+struct Listed {
+    bool done = false;
+    bool cancelled = false;
+    std::optional<QString> failure;
+    QList<SFTP::Listing> listings;
+};
+
+QCoro::Task<> listInto(SFTPConnection *connection, QStringList commands, Cancellation *cancellation,
+                       Listed *listed)
+{
+    try {
+        listed->listings = co_await connection->listings(commands, cancellation);
+    } catch (const Cancelled &) {
+        listed->cancelled = true;
+    } catch (const Failure &failure) {
+        listed->failure = failure.message();
+    }
+    listed->done = true;
+}
+
+QStringList names(const SFTP::Listing &listing)
+{
+    QStringList result;
+    for (const RemoteFile &file : listing.files)
+        result.append(file.name);
+    result.sort();
+    return result;
+}
+
+// A file's mode bits and its inode.
+std::pair<uint, quint64> modeAndInode(const QString &path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return {0, 0};
+    return {uint(status.st_mode & 07777), quint64(status.st_ino)};
+}
 
 QCoro::Task<> runInto(SFTPConnection *connection, QStringList commands, std::optional<int> limit,
                       SFTPConnection::ProgressCallback progress, Cancellation *cancellation,
@@ -104,6 +147,58 @@ class TestSFTPRun : public QObject {
         return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toLongLong() : 0;
     }
 
+    // The gate that the gated sftp waits at: a FIFO this test holds open, so that the wait
+    // ends when the test writes a line to it, never before.
+    QString gatePath() const { return m_dir.filePath(QStringLiteral("gate")); }
+    QString gatedWrapper() const { return m_dir.filePath(QStringLiteral("sftp-gated")); }
+    QString gatedPidPath() const { return m_dir.filePath(QStringLiteral("gated.pid")); }
+    qint64 gatedPid() const
+    {
+        QFile file(gatedPidPath());
+        const QByteArray text = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        return text.endsWith('\n') ? text.trimmed().toLongLong() : 0;
+    }
+    // Held open while it lives, so that a reader waits for a line; lets the waiting go when
+    // it goes, also when a test fails.
+    class Gate {
+    public:
+        explicit Gate(const QString &path)
+            : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC))
+        {
+        }
+        ~Gate()
+        {
+            if (m_fd >= 0) {
+                open();
+                ::close(m_fd);
+            }
+        }
+        Gate(const Gate &) = delete;
+        Gate &operator=(const Gate &) = delete;
+        bool isHeld() const { return m_fd >= 0; }
+        bool open() { return ::write(m_fd, "\n", 1) == 1; }
+
+    private:
+        int m_fd;
+    };
+    std::unique_ptr<Gate> holdGate()
+    {
+        QFile::remove(gatedPidPath());
+        return std::make_unique<Gate>(gatePath());
+    }
+
+    // The entries of the socket's folder, but for the notes of the wrappers.
+    QStringList socketFolder() const
+    {
+        QStringList entries =
+            QDir(QFileInfo(m_socket).path())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString &note :
+             {recorded("args"), recorded("batch"), recorded("pid"), gatedPidPath()})
+            entries.removeOne(QFileInfo(note).fileName());
+        return entries;
+    }
+
 private Q_SLOTS:
     void initTestCase()
     {
@@ -130,6 +225,18 @@ private Q_SLOTS:
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         OpenSSH::setPrograms(m_sshd.sshWrapper(), wrapper);
         OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+        // The same, once the test has opened the gate.
+        QFile gated(gatedWrapper());
+        QVERIFY(gated.open(QIODevice::WriteOnly));
+        gated.write(QStringLiteral("#!/bin/sh\n"
+                                   "echo $$ > '%1'\n"
+                                   "read line < '%2'\n"
+                                   "exec '%3' \"$@\"\n")
+                        .arg(gatedPidPath(), gatePath(), wrapper)
+                        .toUtf8());
+        gated.close();
+        gated.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(::mkfifo(QFile::encodeName(gatePath()).constData(), 0600), 0);
 
         m_host = m_sshd.server(QStringLiteral("Fixture"));
         m_socket = m_dir.filePath(QStringLiteral("sock"));
@@ -149,6 +256,8 @@ private Q_SLOTS:
     {
         for (const char *what : {"args", "batch", "pid"})
             QFile::remove(recorded(what));
+        // A test that holds sftp at the gate sets the gated wrapper.
+        OpenSSH::setPrograms(m_sshd.sshWrapper(), m_dir.filePath(QStringLiteral("sftp-recording")));
         QVERIFY(m_connection->isRunning());
     }
 
@@ -262,6 +371,132 @@ private Q_SLOTS:
         QVERIFY2(output.contains(QStringLiteral("sftp> ") + line), qPrintable(output.right(200)));
         QVERIFY2(!output.contains(QStringLiteral("Invalid command")),
                  qPrintable(output.right(200)));
+    }
+
+    // A listing goes into a file that is read while sftp writes it (sftp stands in here, a
+    // shell that writes, waits at the gate, and writes again): the reader has the first part
+    // while the program still waits, on the run's own queue, and the rest before the end is
+    // told. A failure keeps all of the output; the file leaves no trace in its folder.
+    void listingFileReadWhileItGrows()
+    {
+        const auto gate = holdGate();
+        QVERIFY(gate->isHeld());
+        QMutex mutex;
+        QByteArray read;
+        QStringList threads;
+        const QString folder = m_dir.filePath(QStringLiteral("growing"));
+        QVERIFY(QDir().mkpath(folder));
+        QFuture<SFTPRun::Outcome> outcome;
+        {
+            const auto run = std::make_shared<SFTPRun>(
+                [&](QByteArrayView bytes) {
+                    const QMutexLocker lock(&mutex);
+                    read += bytes;
+                    threads.append(QThread::currentThread()->objectName());
+                },
+                folder);
+            outcome = run->run(
+                QStringLiteral("/bin/sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("printf 'first\\n'; printf 'error\\r\\n' >&2; read line < '%1'; "
+                                "printf 'rest\\n'; exit 3")
+                     .arg(gatePath())},
+                QProcessEnvironment::systemEnvironment());
+            const auto readSoFar = [&] {
+                const QMutexLocker lock(&mutex);
+                return read;
+            };
+            QTRY_COMPARE(readSoFar(), QByteArray("first\nerror\r\n"));
+            QVERIFY(!outcome.isFinished());
+            QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                            QDir::NoDotAndDotDot),
+                     QStringList());
+            QVERIFY(gate->open());
+            QTRY_VERIFY(outcome.isFinished());
+        }
+        QCOMPARE(outcome.result().status, std::optional<int>(3));
+        QCOMPARE(outcome.result().output, QByteArray("first\nerror\r\nrest\n"));
+        const QMutexLocker lock(&mutex);
+        QCOMPARE(read, QByteArray("first\nerror\r\nrest\n"));
+        for (const QString &thread : std::as_const(threads))
+            QCOMPARE(thread, QStringLiteral("quillmere.sftp"));
+    }
+
+    // A listing through the connection, held at the gate before sftp starts: its output goes
+    // to a file without a name and of mode 0600, its only output; once let go, the listing is
+    // read from it.
+    void listingThroughAFile()
+    {
+        const QString listed = m_sshd.workDir() + QStringLiteral("/listed");
+        QVERIFY(QDir().mkpath(listed));
+        for (const char *name : {"one", "two words", "r\xc3\xa9sum\xc3\xa9"})
+            QVERIFY(QFile(listed + QLatin1Char('/') + QString::fromUtf8(name))
+                        .open(QIODevice::WriteOnly));
+        const auto gate = holdGate();
+        QVERIFY(gate->isHeld());
+        const QStringList before = socketFolder();
+        OpenSSH::setPrograms(m_sshd.sshWrapper(), gatedWrapper());
+        Listed result;
+        const QStringList commands{QStringLiteral("cd \"%1\"").arg(listed), QStringLiteral("pwd"),
+                                   QStringLiteral("ls -lan")};
+        listInto(m_connection.get(), commands, nullptr, &result);
+        QTRY_VERIFY(gatedPid() > 0);
+        const QString fds = QStringLiteral("/proc/%1/fd/").arg(gatedPid());
+        const auto output = modeAndInode(fds + QLatin1Char('1'));
+        QCOMPARE(output.first, 0600u);
+        QCOMPARE(modeAndInode(fds + QLatin1Char('2')), output);
+        QVERIFY2(
+            QFile::symLinkTarget(fds + QLatin1Char('1')).endsWith(QStringLiteral(" (deleted)")),
+            qPrintable(QFile::symLinkTarget(fds + QLatin1Char('1'))));
+        // Beside what was there, only the batch file.
+        QStringList added = socketFolder();
+        for (const QString &entry : before)
+            added.removeOne(entry);
+        QCOMPARE(added, batchFiles());
+        QCOMPARE(added.size(), 1);
+        QVERIFY(!result.done);
+        QVERIFY(gate->open());
+        QTRY_VERIFY(result.done);
+        QCOMPARE(result.failure, std::nullopt);
+        QCOMPARE(result.listings.size(), 3);
+        QCOMPARE(SFTP::workingDirectory(result.listings.at(1)), std::optional<QString>(listed));
+        QCOMPARE(names(result.listings.at(2)),
+                 (QStringList{"one", QStringLiteral("r\u00e9sum\u00e9"), "two words"}));
+        QCOMPARE(socketFolder(), before);
+    }
+
+    // Cancelled while it waits at the gate: the run ends with the cancellation, the program
+    // is gone, and nothing is left in the socket's folder.
+    void listingCancelledWhileItRuns()
+    {
+        const auto gate = holdGate();
+        QVERIFY(gate->isHeld());
+        const QStringList before = socketFolder();
+        OpenSSH::setPrograms(m_sshd.sshWrapper(), gatedWrapper());
+        Cancellation cancellation;
+        Listed result;
+        listInto(m_connection.get(), {QStringLiteral("ls -lan /")}, &cancellation, &result);
+        QTRY_VERIFY(gatedPid() > 0);
+        const qint64 pid = gatedPid();
+        QVERIFY(!result.done);
+        cancellation.cancel();
+        QTRY_VERIFY(result.done);
+        QVERIFY(result.cancelled);
+        QCOMPARE(result.failure, std::nullopt);
+        QTRY_VERIFY(::kill(pid_t(pid), 0) != 0 && errno == ESRCH);
+        QCOMPARE(socketFolder(), before);
+    }
+
+    // A listing that fails says what sftp said.
+    void listingFails()
+    {
+        Listed result;
+        listInto(m_connection.get(),
+                 {QStringLiteral("cd \"/nonexistent-here\""), QStringLiteral("ls -lan")}, nullptr,
+                 &result);
+        QTRY_VERIFY(result.done);
+        QCOMPARE(result.failure,
+                 std::optional<QString>(QStringLiteral("stat remote: No such file or directory")));
     }
 
     void successWithErrorLinesIsOutput()
