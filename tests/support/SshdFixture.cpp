@@ -63,7 +63,11 @@ QString SshdFixture::testPassword()
     return qEnvironmentVariable("QUILLMERE_TEST_PASSWORD", QStringLiteral("quillmere-test-pw"));
 }
 
-SshdFixture::SshdFixture() : m_dir(QDir::tempPath() + QStringLiteral("/quillmere-sshd-XXXXXX")) {}
+SshdFixture::SshdFixture()
+    : m_dir(QDir::tempPath() + QStringLiteral("/quillmere-sshd-XXXXXX")),
+      m_gate(m_dir.path() + QStringLiteral("/gate"))
+{
+}
 
 SshdFixture::~SshdFixture()
 {
@@ -258,7 +262,7 @@ bool SshdFixture::prepare()
                        // The count so far is only where to start looking: a call that reads
                        // while another writes may find the file empty, or two may read the
                        // same count.
-                       "read n 2>/dev/null < '%4'\n"
+                       "read n 2>/dev/null < '%3'\n"
                        "case $n in ''|*[!0-9]*) n=0 ;; esac\n"
                        // The call's number is the first free one from there, taken by making
                        // a file of that name, which noclobber makes exclusively: no two calls
@@ -267,13 +271,13 @@ bool SshdFixture::prepare()
                        // special built-in : would end the shell.)
                        "set -C\n"
                        "n=$((n + 1))\n"
-                       "until [ ! -d '%5' ] || true 2>/dev/null > '%5'/\"$n\"; do\n"
+                       "until [ ! -d '%4' ] || true 2>/dev/null > '%4'/\"$n\"; do\n"
                        "    n=$((n + 1))\n"
                        "done\n"
                        "set +C\n"
-                       "echo \"$n\" > '%4'\n"
+                       "echo \"$n\" > '%3'\n"
                        "call=\"$((1000000000 + n))-$$\"\n"
-                       "{ [ $# -eq 0 ] || printf '%s\\0' \"$@\"; } > '%3'/\"$call\"\n"
+                       "{ [ $# -eq 0 ] || printf '%s\\0' \"$@\"; } > '%2'/\"$call\"\n"
                        "prev=\n"
                        "for a; do\n"
                        "    if [ \"$prev\" = -b ]; then\n"
@@ -282,10 +286,10 @@ bool SshdFixture::prepare()
                        "        done < \"$a\" > '%1'/\"$call\"\n"
                        "    fi\n"
                        "    prev=$a\n"
-                       "done\n"
-                       "exec /usr/bin/sftp -F '%2' \"$@\"\n")
-            .arg(batchDir(), clientConfig(), argumentDir(), counter, numbers)
-            .toUtf8();
+                       "done\n")
+            .arg(batchDir(), argumentDir(), counter, numbers)
+            .toUtf8() +
+        m_gate.sftpCommand(clientConfig()).toUtf8();
     QDir().mkpath(batchDir());
     QDir().mkpath(argumentDir());
     QDir().mkpath(numbers);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProcessRun.h"
+#include "TransferGate.h"
 #include "model/Host.h"
 
 #include <QList>
@@ -74,6 +75,9 @@ public:
     // Forgets the batches and the arguments.
     void clearBatches() const;
 
+    // Holds the sftp runs of the wrapper mid-transfer while a test looks.
+    const TransferGate &gate() const { return m_gate; }
+
     // Points the application's OpenSSH programs at the wrappers.
     void usePrograms() const;
 
@@ -115,6 +119,7 @@ private:
     void stopMaster() const;
 
     QTemporaryDir m_dir;
+    TransferGate m_gate;
     std::unique_ptr<QProcess> m_sshd;
     // The fixture's own master, behind sharedSocket().
     mutable std::unique_ptr<QProcess> m_master;

@@ -24,8 +24,8 @@ Q_DECLARE_METATYPE(ExistingFile)
 Q_DECLARE_METATYPE(ClashQuestion::Answer)
 
 // Uploads on a real sshd through real sftp: what the server holds afterwards and the exact
-// batch lines. Slow uploads run under a small speed limit and are stopped after their first
-// progress report; the tests wait on the list and the browser, never on the clock.
+// batch lines. Uploads stopped midway are held there by the transfer gate and stopped once
+// sftp's meter has shown them; the tests wait on the list and the browser, never on the clock.
 class TestUploads : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
 public:
@@ -170,14 +170,14 @@ private:
         return size.isEmpty() ? -1 : size.toLongLong();
     }
 
-    // Stops a running upload once sftp's meter has shown it and part of the file, named by a
-    // shell pattern, has reached the server. sftp's meter shows an upload under a speed limit
-    // at 0 % until it ends.
+    // Stops a running upload, held by the gate, once sftp's meter has shown it and part of the
+    // file, named by a shell pattern, has reached the server.
     void stopMidFile(const QUuid &id, const QString &partial)
     {
+        QTRY_VERIFY_WITH_TIMEOUT(!list().find(id)->isPending() || m_sshd.gate().held() == 1, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(
-            !list().find(id)->isPending() || list().find(id)->progress != SFTP::Progress(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!list().find(id)->isPending() || sizeOf(partial) > 0, 20000);
+            !list().find(id)->isPending() || list().find(id)->progress != SFTP::Progress(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!list().find(id)->isPending() || sizeOf(partial) > 0, 30000);
         QVERIFY2(list().find(id)->isRunning(),
                  qPrintable(list().find(id)->error.value_or(QStringLiteral("ended"))));
         queue().stop(id);
@@ -479,8 +479,8 @@ private Q_SLOTS:
     void mergeResumedMidFile()
     {
         settings().set(Settings::FilesExisting, ExistingFile::Skip);
-        // 12 KB a second: 300 KB take half a minute, far longer than the test waits.
-        settings().set(Settings::FilesSpeedLimit, qint64(12));
+        // The gate holds the upload once part of the file has gone.
+        m_sshd.gate().close(TransferGate::Way::ToServer);
         makeRemote(QStringLiteral("dir/kept"), "kept");
         makeLocal(QStringLiteral("dir/kept"), "not sent");
         makeLocal(QStringLiteral("dir/big"), randomBytes(300000));
@@ -489,7 +489,7 @@ private Q_SLOTS:
         const QUuid id = list().at(0).id;
         stopMidFile(id, QStringLiteral("dir/big"));
 
-        settings().set(Settings::FilesSpeedLimit, qint64(0));
+        m_sshd.gate().open();
         m_sshd.clearBatches();
         queue().resume(id);
         settle(1);
@@ -686,8 +686,8 @@ private Q_SLOTS:
         QFETCH(bool, over);
         QFETCH(bool, resume);
         settings().set(Settings::FilesExisting, ExistingFile::Replace);
-        // 12 KB a second: 300 KB take half a minute, far longer than the test waits.
-        settings().set(Settings::FilesSpeedLimit, qint64(12));
+        // The gate holds the upload once part of the file has gone.
+        m_sshd.gate().close(TransferGate::Way::ToServer);
         const QString path = folder + QStringLiteral("big.bin");
         if (over)
             makeRemote(path, "old");
@@ -726,7 +726,7 @@ private Q_SLOTS:
                 QCOMPARE(contentOf(path), QStringLiteral("old"));
             return;
         }
-        settings().set(Settings::FilesSpeedLimit, qint64(0));
+        m_sshd.gate().open();
         queue().resume(id);
         settle(1);
         const QString temp = QStringLiteral("\"{w}/%1.big.bin.quillmere-{t}\"").arg(folder);
