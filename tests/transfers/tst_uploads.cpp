@@ -885,9 +885,17 @@ private Q_SLOTS:
     {
         makeLocal(QStringLiteral("a\nb"), "broken");
         makeLocal(QStringLiteral("fine"), "fine");
+        // Each problem line shown: the listing after the other item arrived clears the line,
+        // maybe before a look at it now would come.
+        QStringList shown;
+        const QObject listening;
+        connect(m_browser.get(), &FileBrowser::problemChanged, &listening, [this, &shown] {
+            if (m_browser->problem())
+                shown.append(*m_browser->problem());
+        });
         uploadAll({QStringLiteral("a\nb"), QStringLiteral("fine")});
-        QTRY_VERIFY_WITH_TIMEOUT(m_browser->problem(), 15000);
-        QCOMPARE(*m_browser->problem(), lineBreakMessage());
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 15000);
+        QCOMPARE(shown.first(), lineBreakMessage());
         settle(1);
         QCOMPARE(list().at(0).name, QStringLiteral("fine"));
         QCOMPARE(names(), QStringList{QStringLiteral("fine")});
@@ -902,13 +910,19 @@ private Q_SLOTS:
         makeLocal(QStringLiteral("fine"), "fine");
         QSignalSpy problems(&queue(), &FileTransfers::problem);
         QSignalSpy arrivals(&queue(), &FileTransfers::arrived);
+        // What the browser shows when the arrival comes: the listing that the arrival starts
+        // clears the problem line once it is done.
+        std::optional<QString> shownAtArrival;
+        const QObject listening;
+        connect(&queue(), &FileTransfers::arrived, &listening,
+                [this, &shownAtArrival] { shownAtArrival = m_browser->problem(); });
         uploadAll({QStringLiteral("a\nb"), QStringLiteral("fine")});
         QTRY_COMPARE_WITH_TIMEOUT(arrivals.count(), 1, 30000);
         QCOMPARE(arrivals.at(0).at(0).toStringList(),
                  QStringList{FileBrowser::joined(m_browser->path(), QStringLiteral("fine"))});
         QCOMPARE(problems.count(), 1);
         QCOMPARE(problems.at(0).at(0).toString(), lineBreakMessage());
-        QCOMPARE(m_browser->problem(), std::optional<QString>(lineBreakMessage()));
+        QCOMPARE(shownAtArrival, std::optional<QString>(lineBreakMessage()));
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->highlighted(), QStringList{QStringLiteral("fine")},
                                   15000);
     }
