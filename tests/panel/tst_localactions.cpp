@@ -1,6 +1,7 @@
 #include "AwaitTask.h"
 #include "BrowserSockets.h"
 #include "LocalFileBytes.h"
+#include "QueuedEvents.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
@@ -556,7 +557,8 @@ private Q_SLOTS:
                      SFTP::encodeServerItems(QUuid::createUuid(), closed));
         gone.setUrls({QUrl::fromLocalFile(elsewhere.filePath(QStringLiteral("url.txt")))});
         m_actions->pasteLocally(&gone);
-        QTest::qWait(0);
+        runQueuedEvents();
+        QCOMPARE(browser->transfers()->status().pending, 0);
         QCOMPARE(names(), (QStringList{"a.txt", "b.txt", "d", "e", "top.txt"}));
         m_owner.reset();
         awaitTask(browser->close());

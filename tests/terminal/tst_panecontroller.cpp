@@ -1,3 +1,4 @@
+#include "QueuedEvents.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "platform/Defaults.h"
@@ -40,15 +41,15 @@ class TestPaneController : public QObject {
         return pane;
     }
 
-    static bool waitFor(QuillmereTerminalView *view, const QString &text, int ms = 10000)
+    // Waits for the screen to show text; a login on a busy machine may take a while.
+    static bool waitFor(QuillmereTerminalView *view, const QString &text, int ms = 30000)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms) {
-            if (QString::fromUtf8(view->emulator()->exportText()).contains(text))
-                return true;
-            QTest::qWait(20);
-        }
+        if (QTest::qWaitFor(
+                [view, &text] {
+                    return QString::fromUtf8(view->emulator()->exportText()).contains(text);
+                },
+                ms))
+            return true;
         qWarning().noquote() << view->emulator()->exportText();
         return false;
     }
@@ -184,9 +185,10 @@ private Q_SLOTS:
         QVERIFY(!pane->ref()->logFolder());
         QTRY_VERIFY(!watched);
         QTRY_VERIFY(!session); // the session goes with its view
-        QTest::qWait(200);
-        QCOMPARE(closed.size(), 0); // nothing reported after end()
         QTRY_VERIFY(QFile::exists(folder + QStringLiteral(".log")));
+        // Nothing reported after end(), also once the log is joined and what that queued ran.
+        runQueuedEvents();
+        QCOMPARE(closed.size(), 0);
         QFile log(folder + QStringLiteral(".log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().contains("logged-2"));
@@ -270,7 +272,7 @@ private Q_SLOTS:
                              QStringLiteral("/nonexistent/sftp"));
         auto pane = this->pane();
         std::unique_ptr<QuillmereTerminalView> view(pane->make());
-        const bool said = waitFor(view.get(), QStringLiteral("Can't start /nonexistent/ssh"), 2000);
+        const bool said = waitFor(view.get(), QStringLiteral("Can't start /nonexistent/ssh"));
         m_sshd.usePrograms();
         QVERIFY(said);
     }

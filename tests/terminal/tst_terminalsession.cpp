@@ -1,5 +1,6 @@
 #include "EventCount.h"
 #include "ParserHold.h"
+#include "QueuedEvents.h"
 #include "ScreenText.h"
 #include "platform/SerialQueue.h"
 #include "terminal/ParserReports.h"
@@ -134,9 +135,17 @@ private Q_SLOTS:
         QCOMPARE(notifications.at(0).first().toString(), QStringLiteral("Build: done"));
         QCOMPARE(notifications.at(1).first().toString(), QStringLiteral("hello"));
 
-        // A program never reads the clipboard.
-        session.printText(QStringLiteral("\x1b]52;c;?\x07"));
-        QTest::qWait(20);
+        // A program never reads the clipboard. A device attributes request follows the query:
+        // answers go out in order, so once its answer has, one to the query would have too.
+        session.printText(QStringLiteral("\x1b]52;c;?\x07\x1b[c"));
+        const auto answered = [&sent] {
+            for (const QList<QVariant> &bytes : sent) {
+                if (bytes.first().toByteArray().contains("\x1b[?"))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY(answered());
         for (const QList<QVariant> &bytes : sent)
             QVERIFY(!bytes.first().toByteArray().contains("52;"));
     }
@@ -386,8 +395,9 @@ private Q_SLOTS:
         QVERIFY(!session.logFolder());
         session.send(QStringLiteral("echo two-$((1+1))\r"));
         QTRY_VERIFY(screenText(*session.emulator()).contains(QStringLiteral("two-2")));
-        QVERIFY(SessionLogs::waitForJoins(5000));
-        QTest::qWait(20);
+        QVERIFY(SessionLogs::waitForJoins(30000));
+        // What the joins reported is queued for this thread by now.
+        runQueuedEvents();
         QCOMPARE(failed.size(), 1);
         QVERIFY(!failed.first().first().toString().isEmpty());
     }
