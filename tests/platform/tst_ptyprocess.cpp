@@ -1,16 +1,19 @@
 #include "platform/PtyProcess.h"
 #include "platform/PtyReader.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -49,7 +52,7 @@ class TestPtyProcess : public QObject {
             run.output = process.errorString().toUtf8();
             return run;
         }
-        if (finished.wait(10000)) {
+        if (finished.wait(QuillmereTryMs)) {
             run.code = process.exitCode();
             run.status = process.exitStatus();
         }
@@ -102,22 +105,32 @@ private Q_SLOTS:
     }
 
     // A process left running on the terminal keeps it open, silent: the reader, waiting in
-    // its read, is stopped all the same, and the output arrives.
+    // its read, is stopped all the same, and the output arrives. The process holds the
+    // terminal until the test lets it go (it reads a pipe the test writes only then).
     void finishesWhileAProcessHoldsTheTerminal()
     {
-        QElapsedTimer timer;
-        timer.start();
-        const Run run = runShell(QStringLiteral("sleep 5 & echo started"));
+        QTemporaryDir dir;
+        const QByteArray gate = QFile::encodeName(dir.filePath(QStringLiteral("gate")));
+        QCOMPARE(::mkfifo(gate.constData(), 0600), 0);
+        const Run run = runShell(
+            QStringLiteral("cat '%1' > /dev/null & echo started").arg(QFile::decodeName(gate)));
         QCOMPARE(run.code, 0);
         QVERIFY2(run.output.contains("started"), run.output.constData());
-        QVERIFY2(timer.elapsed() < 4000, QByteArray::number(timer.elapsed()).constData());
+        // Ended while the process still held the terminal: it still reads the pipe.
+        const int holder = ::open(gate.constData(), O_WRONLY | O_NONBLOCK);
+        QVERIFY2(holder >= 0, std::strerror(errno));
+        ::close(holder);
     }
 
     // While output pours in it is handed out in batches: what comes last, with silence after
-    // it, still arrives at once, not when the program ends. (An event loop of its own:
-    // QTRY's waits sleep between rounds.)
+    // it, still arrives at once, not when the program ends. The program stays silent until
+    // the test lets it end (it reads a pipe the test writes only then). (An event loop of its
+    // own: QTRY's waits sleep between rounds.)
     void deliversOutputFollowedBySilence()
     {
+        QTemporaryDir dir;
+        const QByteArray gate = QFile::encodeName(dir.filePath(QStringLiteral("gate")));
+        QCOMPARE(::mkfifo(gate.constData(), 0600), 0);
         PtyProcess process;
         QByteArray output;
         QEventLoop loop;
@@ -126,11 +139,13 @@ private Q_SLOTS:
             if (output.size() >= 300000)
                 loop.quit();
         });
-        QVERIFY(process.start(QStringLiteral("/bin/sh"),
-                              {QStringLiteral("-c"),
-                               QStringLiteral("head -c 300000 /dev/zero | tr '\\0' x; sleep 5")},
-                              environment()));
-        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        QVERIFY(process.start(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("head -c 300000 /dev/zero | tr '\\0' x; cat '%1'")
+                                       .arg(QFile::decodeName(gate))},
+            environment()));
+        // Only a bound for a failure.
+        QTimer::singleShot(QuillmereTryMs, &loop, &QEventLoop::quit);
         loop.exec();
         QVERIFY(process.isRunning());
         QCOMPARE(output.size(), 300000);
@@ -213,7 +228,7 @@ private Q_SLOTS:
                               environment()));
         QTRY_VERIFY(said.contains("ready"));
         process.terminate(300);
-        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.wait(QuillmereTryMs));
         QCOMPARE(process.exitStatus(), PtyProcess::ExitStatus::CrashExit);
         QCOMPARE(process.exitCode(), signal);
         QVERIFY(!process.isRunning());
@@ -265,7 +280,7 @@ private Q_SLOTS:
             {QStringLiteral("-c"), QStringLiteral("stty -echo; echo ask; read answer; "
                                                   "echo got-$answer; seq 1 100000")},
             environment()));
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(QuillmereTryMs));
         QCOMPARE(process.exitCode(), 0);
         QVERIFY(!onMainThread);
         QVERIFY(output.isEmpty());

@@ -229,7 +229,7 @@ private Q_SLOTS:
         // Ctrl keys go to the program.
         QSignalSpy finished(&session, &TerminalSession::closed);
         QTest::keyClick(&view, Qt::Key_D, Qt::ControlModifier);
-        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.wait(QuillmereTryMs));
         QCOMPARE(finished.first().at(0).value<std::optional<int>>(), std::optional<int>(0));
     }
 
@@ -411,7 +411,8 @@ private Q_SLOTS:
             painted.areas.clear();
             painted.region = {};
             session.printText(text);
-            if (!QTest::qWaitFor([&] { return !painted.areas.isEmpty(); }) || !painted.settle())
+            if (!QTest::qWaitFor([&] { return !painted.areas.isEmpty(); }, QuillmereTryMs) ||
+                !painted.settle())
                 return QRegion();
             return painted.region;
         };
@@ -533,7 +534,7 @@ private Q_SLOTS:
                 sessions[size_t(i)]->printText(text);
             }
             for (const auto &areas : painted)
-                QVERIFY(QTest::qWaitFor([&] { return !areas->region.isEmpty(); }) &&
+                QVERIFY(QTest::qWaitFor([&] { return !areas->region.isEmpty(); }, QuillmereTryMs) &&
                         areas->settle());
             // Past the first screenful the rows moved: few were drawn.
             for (size_t i = 0; round > 0 && i < painted.size(); ++i) {
@@ -1131,7 +1132,7 @@ private Q_SLOTS:
         QVERIFY(session.start(QStringLiteral("/bin/sh"),
                               {QStringLiteral("-c"), QStringLiteral("seq 1 200")},
                               shellEnvironment()));
-        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.wait(QuillmereTryMs));
         QVERIFY(SessionLogs::waitForJoins(5000)); // chunks are written on the joins' queue
         QVERIFY(view.emulator()->endLine() - view.emulator()->firstLine() >= 200);
         view.scrollBack(1000);
@@ -1228,7 +1229,7 @@ private Q_SLOTS:
              QStringLiteral("stty -icanon -echo min 1 time 0; seq 1 300; next() { dd bs=1 "
                             "count=1 >/dev/null 2>&1; }; next; printf '\\033]1337;hold\\007'; "
                             "next; printf '\\033[?1000h'; next; printf '\\033]1337;hold\\007'; "
-                            "dd bs=1 count=6 2>/dev/null | od -An -tx1; sleep 5")},
+                            "dd bs=1 count=6 2>/dev/null | od -An -tx1; exec cat >/dev/null")},
             shellEnvironment()));
         QTRY_VERIFY(screenText(*view.emulator()).contains(QStringLiteral("300")));
         view.grab(); // the view's copy has the lines
