@@ -210,7 +210,8 @@ private Q_SLOTS:
 
         const auto shownAt = [&](int width) {
             m_table->setFixedWidth(width + 2 * m_table->frameWidth());
-            return QTest::qWaitFor([&] { return m_table->viewport()->width() == width; });
+            return QTest::qWaitFor([&] { return m_table->viewport()->width() == width; },
+                                   QuillmereTryMs);
         };
         QVERIFY(shownAt(viewport));
         QCOMPARE(shownWidths(), widths);

@@ -146,7 +146,7 @@ class TestLocalActions : public QObject {
                                         QStringLiteral("top.txt")})
                                .size() == 3;
                 },
-                5000))
+                QuillmereTryMs))
             return false;
         const QList<RemoteFile> d = m_local->items({QStringLiteral("d")});
         if (d.size() != 1)

@@ -27,7 +27,8 @@
 
 namespace {
 
-constexpr int StartTimeoutMs = 10000;
+// Only a bound for a failure: a start or a login on a busy machine may take a while.
+constexpr int StartTimeoutMs = 30000;
 
 bool writeFile(const QString &path, const QByteArray &content, QFile::Permissions permissions)
 {
@@ -239,7 +240,7 @@ bool SshdFixture::prepare()
                                                        "    IdentitiesOnly yes\n"
                                                        "    UserKnownHostsFile %1/known_hosts\n"
                                                        "    StrictHostKeyChecking accept-new\n"
-                                                       "    ConnectTimeout 10\n"
+                                                       "    ConnectTimeout 30\n"
                                                        "    LogLevel ERROR\n")
                                             .arg(d)
                                             .toUtf8();
@@ -367,6 +368,19 @@ bool SshdFixture::start(quint16 port)
             return false;
     }
     return false;
+}
+
+bool SshdFixture::startAgain(quint16 port)
+{
+    QDeadlineTimer deadline(StartTimeoutMs);
+    while (!start(port)) {
+        if (!m_error.contains(QStringLiteral("busy")) || deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
 }
 
 bool SshdFixture::launch(quint16 port, bool *portBusy)

@@ -161,7 +161,7 @@ private Q_SLOTS:
     void init()
     {
         if (!m_sshd.port())
-            QVERIFY2(m_sshd.start(m_port), qPrintable(m_sshd.error()));
+            QVERIFY2(m_sshd.startAgain(m_port), qPrintable(m_sshd.error()));
         resetWork();
         m_sshd.clearBatches();
         m_top = std::make_unique<QTemporaryDir>();
@@ -577,7 +577,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!names().contains(QStringLiteral("gone")), 30000);
         m_sshd.killWithConnections();
         QTRY_VERIFY_WITH_TIMEOUT(list().at(0).error && list().at(1).error, 30000);
-        QVERIFY2(m_sshd.start(m_port), qPrintable(m_sshd.error()));
+        QVERIFY2(m_sshd.startAgain(m_port), qPrintable(m_sshd.error()));
         // Every file holds an old or a new content, but under a hidden name of our own.
         for (const QString &item : serverTree() + localTree()) {
             if (item.endsWith(QLatin1Char('/')))

@@ -82,7 +82,7 @@ private Q_SLOTS:
         QVERIFY(waitFor(view, QStringLiteral("term=xterm-256color sum=42")));
         // It leaves line drawing on and a sequence unfinished: the closing note reads well.
         view->send(QStringLiteral("printf '\\033(0\\033[31'; exit 3\r"));
-        QVERIFY(closed.wait(10000));
+        QVERIFY(closed.wait(QuillmereTryMs));
         QCOMPARE(closed.size(), 1); // one pane, wired once however often it was made
         QCOMPARE(closed.first().first().value<std::optional<int>>(), std::optional<int>(3));
         QVERIFY(waitFor(view, QStringLiteral("[Connection closed]")));
@@ -123,7 +123,7 @@ private Q_SLOTS:
         QSignalSpy alerts(second.get(), &PaneController::alert);
         QCOMPARE(second->make(), view);
         view->send(QStringLiteral("printf '\\033]0;%s\\007\\a' moved; exit 4\r"));
-        QVERIFY(closed.wait(10000));
+        QVERIFY(closed.wait(QuillmereTryMs));
         QCOMPARE(closed.first().first().value<std::optional<int>>(), std::optional<int>(4));
         QCOMPARE(titles.size(), 1);
         QCOMPARE(titles.first().first().toString(), QStringLiteral("moved"));
@@ -213,7 +213,7 @@ private Q_SLOTS:
             QVERIFY(session->start(QStringLiteral("/bin/sh"),
                                    {QStringLiteral("-c"), QStringLiteral("seq 1 30000")},
                                    {QStringLiteral("PATH=/usr/bin:/bin")}));
-            QVERIFY(closed.wait(10000));
+            QVERIFY(closed.wait(QuillmereTryMs));
             QVERIFY(!ref.logFolder()); // handed to the join queue
             QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
         }

@@ -260,7 +260,7 @@ private Q_SLOTS:
         writer.setFolder(folder);
         for (const char *chunk : {"a", "b", "c", "d"})
             writer.write(chunk);
-        QVERIFY(failed.wait(5000));
+        QVERIFY(failed.wait(QuillmereTryMs));
         QVERIFY(!writer.folder());
         QVERIFY(SessionLogs::waitForJoins(5000));
         QCoreApplication::processEvents();

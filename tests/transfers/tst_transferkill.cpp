@@ -194,7 +194,7 @@ private Q_SLOTS:
     void init()
     {
         if (!m_sshd.port())
-            QVERIFY2(m_sshd.start(m_port), qPrintable(m_sshd.error()));
+            QVERIFY2(m_sshd.startAgain(m_port), qPrintable(m_sshd.error()));
         resetWork();
     }
     void cleanup()
@@ -246,7 +246,7 @@ private:
             QTRY_VERIFY_WITH_TIMEOUT(list.find(id)->error, 30000);
             QVERIFY2(list.find(id)->error->startsWith(QStringLiteral("The connection to ")),
                      qPrintable(*list.find(id)->error));
-            QVERIFY2(m_sshd.start(m_port), qPrintable(m_sshd.error()));
+            QVERIFY2(m_sshd.startAgain(m_port), qPrintable(m_sshd.error()));
             checkOldIntact(setup);
 
             m_sshd.gate().open();

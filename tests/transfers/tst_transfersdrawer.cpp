@@ -22,8 +22,8 @@
 #include <QToolButton>
 
 // The transfers drawer and the header's badge over a real transfer queue on a real sshd:
-// slow entries are downloads of a large file under a small speed limit, held for as long as a
-// test needs them; the tests wait on the list's signals, never on the clock.
+// slow entries are downloads of a large file that the transfer gate holds midway for as long as
+// a test needs them; the tests wait on the list's signals, never on the clock.
 class TestTransfersDrawer : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
 public:

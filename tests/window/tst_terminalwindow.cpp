@@ -102,7 +102,7 @@ class TestTerminalWindow : public QObject, TerminalWindowsFixture {
                                m_sshd.destination()};
         QProcess check;
         check.start(QStringLiteral("/usr/bin/ssh"), args);
-        check.waitForFinished(10000);
+        check.waitForFinished(QuillmereTryMs);
         return check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
     }
 
