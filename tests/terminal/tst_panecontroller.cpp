@@ -217,7 +217,7 @@ private Q_SLOTS:
             QVERIFY(!ref.logFolder()); // handed to the join queue
             QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
         }
-        QVERIFY(SessionLogs::waitForJoins(10000));
+        QVERIFY(SessionLogs::waitForJoins(QuillmereTryMs));
         QByteArray expected;
         for (int i = 1; i <= 30000; ++i)
             expected += QByteArray::number(i) + "\r\n";

@@ -375,7 +375,7 @@ private Q_SLOTS:
             QVERIFY(!session.logFolder());
             SessionLogs::queueJoin(folder);
         }
-        QVERIFY(SessionLogs::waitForJoins(10000));
+        QVERIFY(SessionLogs::waitForJoins(QuillmereTryMs));
         QVERIFY(!QFileInfo::exists(folder));
         QByteArray expected;
         for (int i = 1; i <= 20000; ++i)
@@ -392,7 +392,7 @@ private Q_SLOTS:
         TerminalSession session;
         QSignalSpy failed(&session, &TerminalSession::logFailed);
         session.setLogFolder(folder);
-        QVERIFY(SessionLogs::waitForJoins(5000));
+        QVERIFY(SessionLogs::waitForJoins(QuillmereTryMs));
         QVERIFY(QDir(folder).removeRecursively()); // every chunk write fails from here on
         QVERIFY(session.start(QStringLiteral("/bin/sh"), {}, shellEnvironment()));
         session.send(QStringLiteral("echo one\r"));

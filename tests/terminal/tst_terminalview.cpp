@@ -1133,7 +1133,8 @@ private Q_SLOTS:
                               {QStringLiteral("-c"), QStringLiteral("seq 1 200")},
                               shellEnvironment()));
         QVERIFY(finished.wait(QuillmereTryMs));
-        QVERIFY(SessionLogs::waitForJoins(5000)); // chunks are written on the joins' queue
+        QVERIFY(
+            SessionLogs::waitForJoins(QuillmereTryMs)); // chunks are written on the joins' queue
         QVERIFY(view.emulator()->endLine() - view.emulator()->firstLine() >= 200);
         view.scrollBack(1000);
         QVERIFY(view.scrolledBack() > 0);
