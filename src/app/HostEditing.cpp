@@ -9,14 +9,9 @@
 
 namespace HostEditing {
 
-bool portInRange(int port)
-{
-    return port >= 1 && port <= 65535;
-}
-
 bool canSave(const Host &host)
 {
-    return !host.address.trimmed().isEmpty() && portInRange(host.port) &&
+    return !host.address.trimmed().isEmpty() && Host::portInRange(host.port) &&
            Host::Password::allValid(host.passwords);
 }
 

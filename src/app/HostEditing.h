@@ -10,9 +10,8 @@
 // stored when it is, and the names its group menu offers.
 namespace HostEditing {
 
-// The port as the editor stores it: in range or not, a stored value is shown as it is.
-bool portInRange(int port);
-// An address that is not blank, a port from 1 to 65535 and only valid references.
+// An address that is not blank, a port from 1 to 65535 (Host::portInRange; a stored port out
+// of range is shown as it is) and only valid references.
 bool canSave(const Host &host);
 // The server as stored: address, user and group trimmed of white space and line breaks;
 // every reference cleaned, the ones left without a reference dropped. The other texts stay

@@ -250,16 +250,21 @@ std::optional<Host> Host::quick(const QString &text)
     if (rest.count(QLatin1Char(':')) == 1) {
         const qsizetype colon = rest.indexOf(QLatin1Char(':'));
         bool ok = false;
-        const qlonglong port = rest.mid(colon + 1).toLongLong(&ok);
-        if (!ok || port < 1 || port > 65535)
+        const int port = rest.mid(colon + 1).toInt(&ok);
+        if (!ok || !portInRange(port))
             return std::nullopt;
-        host.port = int(port);
+        host.port = port;
         rest = rest.left(colon);
     }
     if (rest.isEmpty() || rest.startsWith(QLatin1Char('-')))
         return std::nullopt;
     host.address = rest;
     return host;
+}
+
+bool Host::portInRange(int port)
+{
+    return port >= 1 && port <= 65535;
 }
 
 bool Host::matches(const QString &query) const

@@ -123,6 +123,8 @@ struct Host {
     QStringList connectionKey() const;
     // A server typed by hand: [user@]server[:port].
     static std::optional<Host> quick(const QString &text);
+    // A port from 1 to 65535: the only ports a server is saved with.
+    static bool portInRange(int port);
     bool matches(const QString &query) const;
 };
 

@@ -92,7 +92,7 @@ struct Lists {
 // empty here and unchanged in the store.
 struct Import {
     std::optional<QString> failure; // why the data is not an export
-    int count = 0;
+    HostStore::BackupImport done;
     Merged<Host> hosts;
     std::optional<Merged<Host::Password>> passwords;
     std::optional<Merged<Snippet>> snippets;
@@ -126,11 +126,21 @@ Import mergeBackup(const QByteArray &data, const Lists &current)
         return import;
     }
     // A server the file names twice is one server (the later record updates the earlier,
-    // as it would update a stored one), and is counted once.
-    QSet<QUuid> ids;
-    for (const Host &host : std::as_const(hosts))
-        ids.insert(host.id);
-    import.count = int(ids.size());
+    // as it would update a stored one), and is counted and told of once.
+    QHash<QUuid, qsizetype> last;
+    for (qsizetype i = 0; i < hosts.size(); ++i)
+        last.insert(hosts.at(i).id, i);
+    import.done.count = int(last.size());
+    // A port the server editor would not save is not stored either: the server comes with
+    // the port of a new one, and the caller tells which.
+    for (qsizetype i = 0; i < hosts.size(); ++i) {
+        Host &host = hosts[i];
+        if (Host::portInRange(host.port))
+            continue;
+        const int port = std::exchange(host.port, Host().port);
+        if (last.value(host.id) == i)
+            import.done.refusedPorts.append({host, port});
+    }
     import.hosts = merged(current.hosts, hosts);
     if (passwords)
         import.passwords = merged(current.passwords, *passwords);
@@ -449,7 +459,7 @@ QByteArray HostStore::exportBackup() const
     return QJsonDocument(backup).toJson(QJsonDocument::Indented);
 }
 
-QCoro::Task<int> HostStore::importBackup(QByteArray data)
+QCoro::Task<HostStore::BackupImport> HostStore::importBackup(QByteArray data)
 {
     QM_ASSERT_MAIN_THREAD();
     for (;;) {
@@ -479,7 +489,7 @@ QCoro::Task<int> HostStore::importBackup(QByteArray data)
             m_favorites = std::move(import.favorites->list);
             write(Settings::Favorites, import.favorites->json, &HostStore::favoritesChanged);
         }
-        co_return import.count;
+        co_return import.done;
     }
 }
 

@@ -27,6 +27,20 @@ public:
         QString group;
         QList<Host> hosts;
     };
+    // What an import of an export file did.
+    struct BackupImport {
+        // A server of the file whose port the server editor would not save: imported with
+        // the port a new server has (22, which leaves the port to ssh), told with the port
+        // the file gave.
+        struct RefusedPort {
+            Host host; // as imported
+            int port;  // as the file gave it
+
+            bool operator==(const RefusedPort &) const = default;
+        };
+        int count = 0; // the servers in the file
+        QList<RefusedPort> refusedPorts;
+    };
 
     explicit HostStore(Defaults &settings, QObject *parent = nullptr);
 
@@ -68,11 +82,12 @@ public:
     // The export file: pretty-printed JSON with sorted keys.
     QByteArray exportBackup() const;
     // Merges an export file: records with a stored id replace it in place, the others are
-    // appended in the file's order. Returns the number of servers in the file (0 when the
-    // store went away meanwhile). Throws Json::DecodingError ("This file is not a Quillmere
-    // export.") and changes nothing when the data is not an export. The file is parsed and
-    // merged on the thread pool; the result is applied here, on the main thread.
-    QCoro::Task<int> importBackup(QByteArray data);
+    // appended in the file's order, each with a port out of range replaced (BackupImport).
+    // Returns the number of servers in the file (0 when the store went away meanwhile) and
+    // the ports refused. Throws Json::DecodingError ("This file is not a Quillmere export.")
+    // and changes nothing when the data is not an export. The file is parsed and merged on
+    // the thread pool; the result is applied here, on the main thread.
+    QCoro::Task<BackupImport> importBackup(QByteArray data);
     void renameTheme(const QString &from, const QString &to);
 
 Q_SIGNALS:

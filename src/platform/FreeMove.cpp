@@ -12,30 +12,35 @@
 
 namespace {
 
-int movedToFree(const QByteArray &source, const QByteArray &target)
+int movedToFree(const QByteArray &source, int folder, const QByteArray &target)
 {
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+    if (::renameat2(AT_FDCWD, source.constData(), folder, target.constData(), RENAME_NOREPLACE) ==
         0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
     // A file system without the flag: a link names the new path only where it is free; a
     // folder can't be linked, and is moved after a check.
-    if (::link(source.constData(), target.constData()) == 0) {
+    if (::linkat(AT_FDCWD, source.constData(), folder, target.constData(), 0) == 0) {
         ::unlink(source.constData());
         return 0;
     }
     if (errno == EEXIST)
         return EEXIST;
     struct stat info {};
-    if (::lstat(target.constData(), &info) == 0)
+    if (::fstatat(folder, target.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
-    return ::rename(source.constData(), target.constData()) == 0 ? 0 : errno;
+    return ::renameat(AT_FDCWD, source.constData(), folder, target.constData()) == 0 ? 0 : errno;
 }
 
 } // namespace
 
 int FreeMove::move(const QByteArray &source, const QByteArray &target)
+{
+    return move(source, AT_FDCWD, target);
+}
+
+int FreeMove::move(const QByteArray &source, int targetFolder, const QByteArray &targetName)
 {
     // Moving a folder into another one rewrites its "..", which takes write permission on the
     // folder itself: a server's read-only folder arrives read-only, and keeps that mode.
@@ -44,8 +49,12 @@ int FreeMove::move(const QByteArray &source, const QByteArray &target)
                                 !(info.st_mode & S_IWUSR);
     if (readOnlyFolder)
         ::chmod(source.constData(), (info.st_mode & 07777) | S_IWUSR);
-    const int error = movedToFree(source, target);
-    if (readOnlyFolder)
-        ::chmod((error == 0 ? target : source).constData(), info.st_mode & 07777);
+    const int error = movedToFree(source, targetFolder, targetName);
+    if (readOnlyFolder) {
+        if (error == 0)
+            ::fchmodat(targetFolder, targetName.constData(), info.st_mode & 07777, 0);
+        else
+            ::chmod(source.constData(), info.st_mode & 07777);
+    }
     return error;
 }

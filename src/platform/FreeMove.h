@@ -10,4 +10,9 @@ namespace FreeMove {
 // folder moves too, and keeps its mode.
 int move(const QByteArray &source, const QByteArray &target);
 
+// The same to the entry targetName of the folder open at targetFolder (a descriptor, or
+// AT_FDCWD for a path), so that the item lands in the very folder that was opened even when
+// another one takes its path meanwhile.
+int move(const QByteArray &source, int targetFolder, const QByteArray &targetName);
+
 } // namespace FreeMove

@@ -17,7 +17,8 @@
 namespace {
 
 constexpr QByteArrayView Prefix = "instance-";
-// A folder still being made: not yet locked, so never swept.
+// A folder still being made, not yet locked: swept only while no instance is making one (the
+// base folder's lock, which each maker holds shared), so what is left of one is a crash's.
 constexpr QByteArrayView MakingPrefix = ".making-instance-";
 // Our temporary items: drag, preview and edit folders, staging and relay folders.
 constexpr QByteArrayView ItemPrefixes[] = {"Quillmere-", "quillmere-relay-"};
@@ -74,8 +75,9 @@ bool isItem(const QByteArray &name)
 
 std::optional<InstanceFolders::Held> InstanceFolders::make(const QString &base)
 {
+    // Held until the folder is locked and named: a sweep leaves it alone meanwhile.
     const Descriptor parent(::open(QFile::encodeName(base).constData(), FolderFlags));
-    if (parent.get() < 0)
+    if (parent.get() < 0 || ::flock(parent.get(), LOCK_SH) != 0)
         return std::nullopt;
     const QByteArray tag = QUuid::createUuid().toRfc4122().toHex().toUpper();
     const QByteArray making = MakingPrefix.toByteArray() + tag;
@@ -128,7 +130,15 @@ void InstanceFolders::removeItems(const QString &path)
 void InstanceFolders::sweep(const QString &base)
 {
     eachName(base, [](int folder, const QByteArray &name) {
-        if (name.startsWith(Prefix)) {
+        if (name.startsWith(MakingPrefix)) {
+            // An instance making one holds the base folder's lock shared: its folder stays,
+            // and a later sweep takes what a crash left. Held only for the removal, which
+            // an instance about to make its folder waits for.
+            if (::flock(folder, LOCK_EX | LOCK_NB) == 0) {
+                LocalTree::removeAt(folder, name.constData());
+                ::flock(folder, LOCK_UN);
+            }
+        } else if (name.startsWith(Prefix)) {
             // Held by a running instance: its lock can't be had. A link or a file of that name
             // is not one of ours, and stays.
             const Descriptor instance(::openat(folder, name.constData(), FolderFlags));

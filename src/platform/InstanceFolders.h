@@ -37,9 +37,11 @@ void release(const QString &base);
 // can't be listed loses nothing. Blocking.
 void removeItems(const QString &path);
 
-// Removes from base every instance folder that no running instance holds, and every item
-// whose name begins with "Quillmere-" or "quillmere-relay-" (earlier releases kept their
-// temporary items right in base). A folder that can't be listed loses nothing. Blocking.
+// Removes from base every instance folder that no running instance holds, one that a crash
+// left half made (".making-instance-" and a tag) unless an instance is making its folder at
+// that moment, and every item whose name begins with "Quillmere-" or "quillmere-relay-"
+// (earlier releases kept their temporary items right in base). A folder that can't be listed
+// loses nothing. Blocking.
 void sweep(const QString &base);
 
 } // namespace InstanceFolders

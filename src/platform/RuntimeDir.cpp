@@ -82,7 +82,12 @@ RuntimeDir::Result RuntimeDir::sharedTemporaryFolder()
     // directory rules say.
     if (cache.isEmpty() || !QDir::isAbsolutePath(cache))
         cache = QDir::homePath() + QStringLiteral("/.cache");
-    return ownFolder(cache + QStringLiteral("/Quillmere/tmp"), ::getuid());
+    // The folder that holds it is held to the same rule: whoever may change its entries may
+    // put a folder of their own in place of ours once it has been checked.
+    const QString application = cache + QStringLiteral("/Quillmere");
+    if (const Result above = ownFolder(application, ::getuid()); above.path.isEmpty())
+        return above;
+    return ownFolder(application + QStringLiteral("/tmp"), ::getuid());
 }
 
 RuntimeDir::Result RuntimeDir::resolve(const QString &xdgRuntimeDir, const QString &tmpBase,

@@ -32,8 +32,8 @@ Result shortFolder();
 // The user's temporary folder of the application, $XDG_CACHE_HOME/Quillmere/tmp (~/.cache
 // when unset), which every running instance of the user shares: staging, relay and drag
 // folders go below it, never into the runtime folder (a small memory file system, and they
-// can be gigabytes) nor into a folder other users share. Made with mode 0700 and refused
-// unless it passes privateFolderError().
+// can be gigabytes) nor into a folder other users share. It and the Quillmere folder that
+// holds it are made with mode 0700 and refused unless they pass privateFolderError().
 Result sharedTemporaryFolder();
 
 // This instance's temporary folder: its own locked folder inside sharedTemporaryFolder()

@@ -55,12 +55,19 @@ inline bool isLineBreak(QChar c)
     }
 }
 
+// The controls of the text direction (Unicode's Bidi_Control): the Arabic letter mark, the
+// left-to-right and right-to-left marks, the embeddings, overrides and isolates.
+inline bool isDirectionControl(char32_t c)
+{
+    return c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
 // Characters that show nothing yet change what a line shows: C0 and C1 controls (line breaks
 // and tabs among them) and the marks and overrides of the text direction.
 inline bool isInvisibleControl(char32_t c)
 {
-    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x061c || c == 0x200e || c == 0x200f ||
-           (c >= 0x202a && c <= 0x202e) || (c >= 0x2066 && c <= 0x2069);
+    return c < 0x20 || (c >= 0x7f && c <= 0x9f) || isDirectionControl(c);
 }
 
 // The text without the invisible controls above (line breaks and tabs among them), as a name

@@ -54,55 +54,80 @@ QByteArray inside(const QByteArray &folder, const QByteArray &name)
     return (folder == "/" ? QByteArray() : folder) + '/' + name;
 }
 
-// 0 when a folder (or a link to one) is at path, else why not.
-int folderError(const QByteArray &path)
-{
-    struct stat info {};
-    if (::stat(path.constData(), &info) != 0)
-        return errno;
-    return S_ISDIR(info.st_mode) ? 0 : ENOTDIR;
-}
+constexpr int FolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-// Makes the folder with mode 0700 when it is missing: 0 when a folder is there now.
-int madeFolder(const QByteArray &path)
-{
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return errno;
-    return folderError(path);
-}
-
-// The same with the folders above it.
+// Makes the folder at path with mode 0700, and the folders above it, where they are missing.
 int madePath(const QByteArray &path)
 {
-    for (qsizetype at = 1; at < path.size(); ++at) {
-        if (path.at(at) == '/' && ::mkdir(path.left(at).constData(), 0700) != 0 && errno != EEXIST)
+    for (qsizetype at = 1; at <= path.size(); ++at) {
+        if ((at == path.size() || path.at(at) == '/') &&
+            ::mkdir(path.left(at).constData(), 0700) != 0 && errno != EEXIST)
             return errno;
     }
-    return madeFolder(path);
+    return 0;
 }
 
-// A trash folder takes items once it has both of its folders.
-int readyTrash(const QByteArray &trash)
+// 0 when the folder open at fd is this user's, else why not.
+int ownedError(int fd)
 {
-    if (const int error = madeFolder(trash + "/files"))
-        return error;
-    return madeFolder(trash + "/info");
-}
-
-// A folder of this user's own in a volume's top folder: made when missing, refused when it is
-// a link, not a folder, or another user's.
-int ownFolder(const QByteArray &path)
-{
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return errno;
     struct stat info {};
-    if (::lstat(path.constData(), &info) != 0)
+    if (::fstat(fd, &info) != 0)
         return errno;
     if (!S_ISDIR(info.st_mode))
         return ENOTDIR;
-    if (info.st_uid != ::geteuid())
-        return EACCES;
-    return readyTrash(path);
+    return info.st_uid == ::geteuid() ? 0 : EACCES;
+}
+
+// The folder name of the folder open at parent, made with mode 0700 when missing, opened
+// never through a link, and refused unless it is this user's.
+int ownFolderAt(int parent, const QByteArray &name, Descriptor &opened)
+{
+    if (::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST)
+        return errno;
+    Descriptor folder(::openat(parent, name.constData(), FolderFlags));
+    if (folder.get() < 0)
+        return errno;
+    if (const int error = ownedError(folder.get()))
+        return error;
+    opened = std::move(folder);
+    return 0;
+}
+
+// A trash folder open with its two folders, each checked by the descriptor that the move
+// then goes through: whatever takes one of their paths meanwhile receives nothing. Path= of
+// an info file is relative to top (empty for the home trash, whose Path= is absolute).
+struct Place {
+    Descriptor folder{-1};
+    Descriptor files{-1};
+    Descriptor info{-1};
+    QByteArray top;
+    std::optional<QString> failure;
+};
+
+// Opens files/ and info/ of the trash open in place.folder: 0 when both are this user's.
+int openedInside(Place &place)
+{
+    if (const int error = ownFolderAt(place.folder.get(), "files", place.files))
+        return error;
+    return ownFolderAt(place.folder.get(), "info", place.info);
+}
+
+// The home trash: made where it is missing. Its path may pass through links (the data folder
+// is the user's own to place), but it must be the user's.
+Place homePlace(const QByteArray &home)
+{
+    Place place;
+    int error = madePath(home);
+    if (!error) {
+        place.folder = Descriptor(::open(home.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        error = place.folder.get() < 0 ? errno : ownedError(place.folder.get());
+    }
+    if (!error)
+        error = openedInside(place);
+    if (error)
+        place.failure = TrashMessages::tr("the trash folder %1 can't be made (%2)")
+                            .arg(QFile::decodeName(home), SystemError::message(error));
+    return place;
 }
 
 // The device an existing path, or the nearest folder above it that exists, lies on.
@@ -117,13 +142,17 @@ std::optional<dev_t> deviceOf(QByteArray path)
     return info.st_dev;
 }
 
-// Where an item goes: a trash folder, and the top folder of the volume that Path= is relative
-// to (empty for the home trash, whose Path= is absolute).
-struct Place {
-    QByteArray trash;
-    QByteArray top;
-    std::optional<QString> failure;
-};
+// Whether the item at path, on device and in folder, is where a volume is mounted. Where the
+// system can't say, an item on another device than its folder is taken for one; a file
+// system's own parts (btrfs subvolumes) differ in device, yet can move within it.
+bool isMountRoot(const QByteArray &path, const QByteArray &folder, dev_t device)
+{
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &info) == 0 &&
+        (info.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT))
+        return info.stx_attributes & STATX_ATTR_MOUNT_ROOT;
+    return deviceOf(folder) != device;
+}
 
 // The highest folder at or above folder on the device.
 QByteArray topOf(QByteArray folder, dev_t device)
@@ -138,26 +167,34 @@ QByteArray topOf(QByteArray folder, dev_t device)
     return folder;
 }
 
-// The volume's trash: the shared $top/.Trash/$uid when the administrator made .Trash a sticky
-// folder (never through a link), else $top/.Trash-$uid.
-Place volumeTrash(const QByteArray &top)
+// The volume's trash at its top folder: the shared .Trash/$uid when the administrator made
+// .Trash, a real folder that root owns, sticky (so no other user can swap what is in it),
+// else $top/.Trash-$uid.
+Place volumePlace(const QByteArray &top)
 {
     const QByteArray uid = QByteArray::number(::geteuid());
-    const QByteArray shared = inside(top, ".Trash");
-    struct stat info {};
-    if (::lstat(shared.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-        (info.st_mode & S_ISVTX)) {
-        const QByteArray own = shared + '/' + uid;
-        if (ownFolder(own) == 0)
-            return {own, top, std::nullopt};
+    Place place;
+    place.top = top;
+    const Descriptor topFolder(::open(top.constData(), FolderFlags));
+    int error = topFolder.get() < 0 ? errno : 0;
+    if (!error) {
+        const Descriptor shared(::openat(topFolder.get(), ".Trash", FolderFlags));
+        struct stat info {};
+        if (shared.get() >= 0 && ::fstat(shared.get(), &info) == 0 && info.st_uid == 0 &&
+            (info.st_mode & S_ISVTX) && ownFolderAt(shared.get(), uid, place.folder) == 0 &&
+            openedInside(place) == 0)
+            return place;
+        place.files = Descriptor(-1);
+        place.info = Descriptor(-1);
+        error = ownFolderAt(topFolder.get(), ".Trash-" + uid, place.folder);
     }
-    const QByteArray own = inside(top, ".Trash-" + uid);
-    if (const int error = ownFolder(own))
-        return {{},
-                {},
-                TrashMessages::tr("its volume has no trash, and none can be made there (%1)")
-                    .arg(SystemError::message(error))};
-    return {own, top, std::nullopt};
+    if (!error)
+        error = openedInside(place);
+    if (error)
+        place.failure =
+            TrashMessages::tr("its volume has no trash, and none can be made there (%1)")
+                .arg(SystemError::message(error));
+    return place;
 }
 
 // A name in the trash for the item's name: the name itself first, then with a number or a
@@ -226,21 +263,16 @@ std::optional<QString> Trash::move(const QByteArray &given) const
     std::free(resolved);
     const QByteArray original = inside(folder, name);
 
+    // A volume's top folder (where it is mounted) can't leave its place, and no trash of
+    // another volume can take it: refused before any trash is made for it.
+    if (isMountRoot(path, folder, item.st_dev))
+        return TrashMessages::tr("a volume's top folder can't go there");
+
     const QByteArray home = withoutTrailingSlashes(m_home.isEmpty() ? homeTrash() : m_home);
-    Place place;
-    if (deviceOf(home) == item.st_dev) {
-        int error = madePath(home);
-        if (!error)
-            error = readyTrash(home);
-        if (error)
-            return TrashMessages::tr("the trash folder %1 can't be made (%2)")
-                .arg(QFile::decodeName(home), SystemError::message(error));
-        place.trash = home;
-    } else {
-        place = volumeTrash(topOf(folder, item.st_dev));
-        if (place.failure)
-            return place.failure;
-    }
+    const Place place =
+        deviceOf(home) == item.st_dev ? homePlace(home) : volumePlace(topOf(folder, item.st_dev));
+    if (place.failure)
+        return place.failure;
 
     const QByteArray noted =
         place.top.isEmpty() ? original : original.mid(place.top == "/" ? 1 : place.top.size() + 1);
@@ -251,9 +283,9 @@ std::optional<QString> Trash::move(const QByteArray &given) const
     for (int attempt = 0; attempt < Tries; ++attempt) {
         const QByteArray trashed = trashName(name, attempt);
         // The info file claims the name: only where none is, so two moves never share one.
-        const QByteArray infoPath = place.trash + "/info/" + trashed + InfoSuffix;
-        Descriptor out(::open(infoPath.constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        const QByteArray infoName = trashed + InfoSuffix;
+        Descriptor out(::openat(place.info.get(), infoName.constData(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (out.get() < 0) {
             if (errno == EEXIST)
                 continue;
@@ -262,14 +294,14 @@ std::optional<QString> Trash::move(const QByteArray &given) const
         }
         if (!writtenAll(out.get(), info) || !out.close()) {
             const int error = errno;
-            ::unlink(infoPath.constData());
+            ::unlinkat(place.info.get(), infoName.constData(), 0);
             return TrashMessages::tr("the trash's information folder can't be written (%1)")
                 .arg(SystemError::message(error));
         }
-        const int error = FreeMove::move(path, place.trash + "/files/" + trashed);
+        const int error = FreeMove::move(path, place.files.get(), trashed);
         if (error == 0)
             return std::nullopt;
-        ::unlink(infoPath.constData());
+        ::unlinkat(place.info.get(), infoName.constData(), 0);
         if (error != EEXIST)
             return SystemError::message(error);
     }

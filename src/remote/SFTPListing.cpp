@@ -1,5 +1,6 @@
 #include "remote/SFTPListing.h"
 
+#include "platform/EpochSeconds.h"
 #include "platform/Shell.h"
 #include "remote/RemoteText.h"
 #include "remote/SFTPText.h"
@@ -320,12 +321,14 @@ bool named(RemoteFile &row, QStringView found)
 }
 
 // The date of a modification time as `ls -l` shows it in UTC: to the minute when it lies
-// within the six months before now, else the day.
+// within the six months before now, else the day. A time out of range (not finite, or
+// beyond any date) is an unknown one, as a date ls prints that does not read.
 void setModified(RemoteFile &row, double seconds, double nowMs)
 {
+    const std::optional<qint64> whole = EpochSeconds::whole(seconds);
     const double ms = seconds * 1000;
-    const bool recent = ms > nowMs - double(SixMonthsMs) && ms < nowMs;
-    const QDateTime when = QDateTime::fromSecsSinceEpoch(qint64(std::floor(seconds)), Qt::UTC);
+    const bool recent = whole && ms > nowMs - double(SixMonthsMs) && ms < nowMs;
+    const QDateTime when = whole ? QDateTime::fromSecsSinceEpoch(*whole, Qt::UTC) : QDateTime();
     const QTime time = when.time();
     row.dayOnly = !recent;
     row.modified =
@@ -359,10 +362,10 @@ QList<RemoteFile> foundRows(const QList<QStringView> &records, const QDateTime &
         bool sizeOk = false;
         bool timeOk = false;
         const qint64 size = fields[3].toLongLong(&sizeOk);
+        // A number too large for a double reads as an infinity: out of range, not unreadable.
         const double seconds = fields[4].toDouble(&timeOk);
         RemoteFile row;
-        if (!sizeOk || size < 0 || !timeOk || !std::isfinite(seconds) ||
-            !named(row, record.mid(at)))
+        if (!sizeOk || size < 0 || !(timeOk || std::isinf(seconds)) || !named(row, record.mid(at)))
             continue;
         const QChar type = fields[0].front();
         row.kind = type == QLatin1Char('d')   ? RemoteFile::Kind::Folder

@@ -1,10 +1,10 @@
+#include "platform/EpochSeconds.h"
 #include "sync/SyncPlan.h"
 
 #include <QStringView>
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <limits>
 #include <string_view>
 
@@ -57,8 +57,8 @@ std::string_view plainDecimal(QStringView text, std::array<char, 48> &buffer)
     return {buffer.data(), size_t(text.size())};
 }
 
-// Seconds since 1970 with a fraction ("1700000000.1234567890"), as milliseconds.
-std::optional<qint64> milliseconds(QStringView text)
+// Seconds since 1970 with a fraction ("1700000000.1234567890"): none when the text is no number.
+std::optional<double> seconds(QStringView text)
 {
     double seconds = 0;
     bool ok = false;
@@ -70,9 +70,9 @@ std::optional<qint64> milliseconds(QStringView text)
     } else {
         seconds = text.toDouble(&ok);
     }
-    if (!ok || !std::isfinite(seconds) || std::fabs(seconds) > 1e14)
+    if (!ok)
         return std::nullopt;
-    return qint64(std::llround(seconds * 1000.0));
+    return seconds;
 }
 
 // isInside() of a view.
@@ -128,15 +128,19 @@ SyncTree SyncPlan::serverEntries(const QString &output)
             continue;
         fields[6] = record.sliced(from);
         const std::optional<qint64> bytes = size(fields[1]);
-        const std::optional<qint64> time = milliseconds(fields[2]);
+        const std::optional<double> time = seconds(fields[2]);
         // A path that would leave the listed folder is never taken, whatever printed it.
         if (!bytes || !time || !inside(fields[6]))
             continue;
+        // A time beyond any real file's is kept as unknown rather than leaving the item out:
+        // an item missing from the server's side would be sent over or deleted on this side.
+        const std::optional<qint64> milliseconds = EpochSeconds::milliseconds(*time);
         SyncEntry entry;
         entry.folder = fields[0] == u"d";
         entry.link = !entry.folder && fields[0] != u"f";
         entry.size = *bytes;
-        entry.modified = QDateTime::fromMSecsSinceEpoch(*time, Qt::UTC);
+        if (milliseconds)
+            entry.modified = QDateTime::fromMSecsSinceEpoch(*milliseconds, Qt::UTC);
         entry.precision = 1.0;
         if (const std::optional<qint64> mode = number(fields[3], 8); mode && *mode <= 07777)
             entry.mode = int(*mode);

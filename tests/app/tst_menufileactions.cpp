@@ -12,6 +12,7 @@
 #include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/WindowPanes.h"
+#include "terminal/ui/PaneArea.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "window/ui/TerminalWindow.h"
 
@@ -58,8 +59,8 @@ class TestMenuFileActions : public QObject, TerminalWindowsFixture {
 
     static QuillmereTerminalView *viewOf(TerminalWindow *window)
     {
-        const Pane pane = window->panes().current();
-        return pane.ref ? QuillmereTerminalView::of(pane.ref->session()) : nullptr;
+        return window->paneArea() ? window->paneArea()->terminalView(window->panes().current().id)
+                                  : nullptr;
     }
 
     static bool shows(QuillmereTerminalView *view, const QString &text)
@@ -269,6 +270,45 @@ private Q_SLOTS:
         QCOMPARE(m_store->hosts().size(), expected.size());
         for (int i = 0; i < expected.size(); ++i)
             QCOMPARE(m_store->hosts().at(i), expected.at(i));
+    }
+
+    // Servers whose port the server editor would not save come in with port 22, and the
+    // alert names each with the port the file gave.
+    void importRefusesPortsOutOfRange()
+    {
+        Host web = server(QStringLiteral("web"), QStringLiteral("web.example"));
+        web.port = -1;
+        Host mail = server(QString(), QStringLiteral("mail.example"));
+        mail.port = 0;
+        Host named = server(QStringLiteral("%2 and %1"), QStringLiteral("named.example"));
+        named.port = 70000;
+        Host db = server(QStringLiteral("db"), QStringLiteral("db.example"));
+        db.port = 2222;
+        m_store->setHosts({web, mail, named, db});
+        const QString path = m_dir->filePath(QStringLiteral("ports.json"));
+        QVERIFY(writeFile(path, m_store->exportBackup()));
+        m_store->setHosts({});
+
+        ModalAnswers answers;
+        answers.chooseFile(path);
+        answers.answerMessage();
+        MenuFileActions::importBackup(*m_store);
+        QTRY_VERIFY(answers.done());
+        QVERIFY2(answers.unexpected.isEmpty(), qPrintable(answers.unexpected.join(", ")));
+        QCOMPARE(answers.messages,
+                 QStringList{QStringLiteral(
+                     "Imported 4 servers. Existing servers with the same ID were updated.\n\n"
+                     "“web” had the port -1, which is not between 1 and 65535: it was imported "
+                     "with port 22.\n\n"
+                     "“mail.example” had the port 0, which is not between 1 and 65535: it was "
+                     "imported with port 22.\n\n"
+                     "“%2 and %1” had the port 70000, which is not between 1 and 65535: it was "
+                     "imported with port 22.")});
+        QList<int> ports;
+        for (const Host &host : m_store->hosts())
+            ports.append(host.port);
+        QCOMPARE(ports, (QList<int>{22, 22, 22, 2222}));
+        QCOMPARE(m_store->hosts().at(2).name, named.name);
     }
 
     // Whatever cannot be an export is refused with one message, and the store stays.

@@ -47,7 +47,8 @@ private Q_SLOTS:
         QTest::newRow("after C1: no-break space") << QByteArray("a\xc2\xa0z") << true;
         // Characters that change how a name reads without showing themselves.
         QTest::newRow("zero-width space U+200B") << QByteArray("a\xe2\x80\x8bz") << false;
-        QTest::newRow("zero-width joiner U+200D") << QByteArray("a\xe2\x80\x8dz") << false;
+        QTest::newRow("zero-width joiner U+200D") << QByteArray("a\xe2\x80\x8dz") << true;
+        QTest::newRow("zero-width non-joiner U+200C") << QByteArray("a\xe2\x80\x8cz") << true;
         QTest::newRow("left-to-right mark U+200E") << QByteArray("a\xe2\x80\x8ez") << false;
         QTest::newRow("right-to-left mark U+200F") << QByteArray("a\xe2\x80\x8fz") << false;
         QTest::newRow("before them: U+200A hair space") << QByteArray("a\xe2\x80\x8az") << true;
@@ -64,6 +65,70 @@ private Q_SLOTS:
         QTest::newRow("byte order mark U+FEFF") << QByteArray("\xef\xbb\xbf"
                                                               "a")
                                                 << false;
+        // The joiners that real names hold.
+        QTest::newRow("a family emoji: man ZWJ woman ZWJ girl")
+            << QByteArray("\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d"
+                          "\xf0\x9f\x91\xa7.jpg")
+            << true;
+        QTest::newRow("a Persian word with ZWNJ: mi-khaham")
+            << QByteArray("\xd9\x85\xdb\x8c\xe2\x80\x8c\xd8\xae\xd9\x88\xd8\xa7\xd9\x87\xd9"
+                          "\x85.txt")
+            << true;
+        QTest::newRow("Devanagari half form with ZWJ: ka virama ZWJ ssa")
+            << QByteArray("\xe0\xa4\x95\xe0\xa5\x8d\xe2\x80\x8d\xe0\xa4\xb7") << true;
+        QTest::newRow("emoji with a variation selector and ZWJ: heart on fire")
+            << QByteArray("\xe2\x9d\xa4\xef\xb8\x8f\xe2\x80\x8d\xf0\x9f\x94\xa5") << true;
+        QTest::newRow("the flag of Scotland")
+            << QByteArray("\xf0\x9f\x8f\xb4\xf3\xa0\x81\xa7\xf3\xa0\x81\xa2\xf3\xa0\x81\xb3"
+                          "\xf3\xa0\x81\xa3\xf3\xa0\x81\xb4\xf3\xa0\x81\xbf.png")
+            << true;
+        QTest::newRow("the flag of California (digits and letters)")
+            << QByteArray("\xf0\x9f\x8f\xb4\xf3\xa0\x81\xb5\xf3\xa0\x81\xb3\xf3\xa0\x81\xa3"
+                          "\xf3\xa0\x81\xa1\xf3\xa0\x81\xbf")
+            << true;
+        QTest::newRow("a keycap and a skin tone")
+            << QByteArray("1\xef\xb8\x8f\xe2\x83\xa3 \xf0\x9f\x91\x8b\xf0\x9f\x8f\xbd") << true;
+        QTest::newRow("Hangul syllables") << QByteArray("\xed\x95\x9c\xea\xb8\x80") << true;
+        QTest::newRow("Braille with a dot") << QByteArray("\xe2\xa0\x81") << true;
+        // Tags outside a flag carry hidden text.
+        QTest::newRow("the language tag U+E0001")
+            << QByteArray("a\xf3\xa0\x80\x81\xf3\xa0\x81\xa5\xf3\xa0\x81\xaez") << false;
+        QTest::newRow("tags after a letter")
+            << QByteArray("a\xf3\xa0\x81\xa7\xf3\xa0\x81\xbf") << false;
+        QTest::newRow("a flag's tags without the cancel tag")
+            << QByteArray("\xf0\x9f\x8f\xb4\xf3\xa0\x81\xa7\xf3\xa0\x81\xa2") << false;
+        QTest::newRow("a cancel tag alone after the flag")
+            << QByteArray("\xf0\x9f\x8f\xb4\xf3\xa0\x81\xbf") << false;
+        QTest::newRow("hidden capitals and spaces in a flag")
+            << QByteArray("\xf0\x9f\x8f\xb4\xf3\xa0\x81\x8b\xf3\xa0\x80\xa0\xf3\xa0\x81\xbf")
+            << false;
+        QTest::newRow("hidden text too long for a flag")
+            << QByteArray("\xf0\x9f\x8f\xb4" + QByteArray("\xf3\xa0\x81\xa1").repeated(8) +
+                          "\xf3\xa0\x81\xbf")
+            << false;
+        QTest::newRow("a tag after a whole flag")
+            << QByteArray("\xf0\x9f\x8f\xb4\xf3\xa0\x81\xa7\xf3\xa0\x81\xa2\xf3\xa0\x81\xb3"
+                          "\xf3\xa0\x81\xa3\xf3\xa0\x81\xb4\xf3\xa0\x81\xbf\xf3\xa0\x81\xa1")
+            << false;
+        // Direction controls, and characters that show nothing or a blank.
+        QTest::newRow("Arabic letter mark U+061C") << QByteArray("a\xd8\x9cz") << false;
+        QTest::newRow("soft hyphen U+00AD") << QByteArray("a\xc2\xadz") << false;
+        QTest::newRow("Hangul choseong filler U+115F") << QByteArray("a\xe1\x85\x9fz") << false;
+        QTest::newRow("Hangul jungseong filler U+1160") << QByteArray("a\xe1\x85\xa0z") << false;
+        QTest::newRow("Mongolian vowel separator U+180E") << QByteArray("a\xe1\xa0\x8ez") << false;
+        QTest::newRow("word joiner U+2060") << QByteArray("a\xe2\x81\xa0z") << false;
+        QTest::newRow("invisible plus U+2064") << QByteArray("a\xe2\x81\xa4z") << false;
+        QTest::newRow("inhibit symmetric swapping U+206A") << QByteArray("a\xe2\x81\xaaz") << false;
+        QTest::newRow("nominal digit shapes U+206F") << QByteArray("a\xe2\x81\xafz") << false;
+        QTest::newRow("Braille pattern blank U+2800") << QByteArray("a\xe2\xa0\x80z") << false;
+        QTest::newRow("Hangul filler U+3164") << QByteArray("\xe3\x85\xa4") << false;
+        QTest::newRow("half-width Hangul filler U+FFA0") << QByteArray("a\xef\xbe\xa0z") << false;
+        QTest::newRow("interlinear annotation anchor U+FFF9")
+            << QByteArray("a\xef\xbf\xb9z") << false;
+        QTest::newRow("interlinear annotation terminator U+FFFB")
+            << QByteArray("a\xef\xbf\xbbz") << false;
+        QTest::newRow("after them: U+FFFC object replacement")
+            << QByteArray("a\xef\xbf\xbcz") << true;
     }
     void allowed()
     {
@@ -88,6 +153,14 @@ private Q_SLOTS:
             << QStringLiteral("<U+FEFF>gnp<U+202E>.exe");
         QTest::newRow("C1 and next line")
             << QByteArray("\xc2\x9b\xc2\x85") << QStringLiteral("<U+009B><U+0085>");
+        QTest::newRow("a hidden language tag, a filler and a joiner")
+            << QByteArray("a\xf3\xa0\x80\x81\xe3\x85\xa4\xe2\x80\x8dz")
+            << QStringLiteral("a<U+E0001><U+3164>\u200Dz");
+        QTest::newRow("a flag stays, tags after a letter don't")
+            << QByteArray("\xf0\x9f\x8f\xb4\xf3\xa0\x81\xa7\xf3\xa0\x81\xa2\xf3\xa0\x81\xb3"
+                          "\xf3\xa0\x81\xa3\xf3\xa0\x81\xb4\xf3\xa0\x81\xbfx\xf3\xa0\x81\xa1")
+            << QStringLiteral("\U0001F3F4\U000E0067\U000E0062\U000E0073\U000E0063\U000E0074"
+                              "\U000E007Fx<U+E0061>");
     }
     void refusal()
     {

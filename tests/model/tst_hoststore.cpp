@@ -324,7 +324,7 @@ private Q_SLOTS:
         Host older = kept;
         older.address = QStringLiteral("old address");
         other.setHosts({server("first"), older});
-        QCOMPARE(awaitTask(other.importBackup(exported)), 1);
+        QCOMPARE(awaitTask(other.importBackup(exported)).count, 1);
         QCOMPARE(addresses(other.hosts()), (QStringList{"first", "kept"}));
         QCOMPARE(other.favorites().size(), 1);
         QCOMPARE(other.passwords().size(), 1);
@@ -339,7 +339,7 @@ private Q_SLOTS:
         Host first = server("web1");
         Host second = first;
         second.address = QStringLiteral("web2");
-        QCOMPARE(awaitTask(store.importBackup(exportOf({first, second}))), 1);
+        QCOMPARE(awaitTask(store.importBackup(exportOf({first, second}))).count, 1);
         QCOMPARE(addresses(store.hosts()), (QStringList{"db1", "web2"}));
     }
 
@@ -365,9 +365,9 @@ private Q_SLOTS:
             added.append(incoming.last().address);
         }
         QSignalSpy changed(&store, &HostStore::hostsChanged);
-        QCoro::Task<int> importing = store.importBackup(exportOf(incoming));
+        QCoro::Task<HostStore::BackupImport> importing = store.importBackup(exportOf(incoming));
         store.save(server("meanwhile"));
-        QCOMPARE(awaitTask(std::move(importing)), int(incoming.size()));
+        QCOMPARE(awaitTask(std::move(importing)).count, int(incoming.size()));
         const QStringList kept{"a2", "b", "c2"};
         const QStringList saved{"meanwhile"};
         const QStringList stored = addresses(store.hosts());
@@ -397,14 +397,53 @@ private Q_SLOTS:
         frame.setInterval(16);
         connect(&frame, &QTimer::timeout, this, [&ticks] { ++ticks; });
         frame.start();
-        QCoro::Task<int> importing = store.importBackup(data);
+        QCoro::Task<HostStore::BackupImport> importing = store.importBackup(data);
         const int ticksAtStart = ticks;
-        QCOMPARE(awaitTask(std::move(importing), 120000), count);
+        QCOMPARE(awaitTask(std::move(importing), 120000).count, count);
         QVERIFY(ticks > ticksAtStart);
         QCOMPARE(store.hosts().size(), count);
         QCOMPARE(store.hosts().first().address, hosts.at(count / 2).address);
         QCOMPARE(store.hosts().at(1).address, hosts.at(0).address);
         QCOMPARE(store.hosts().last().address, hosts.last().address);
+    }
+
+    // A port the server editor would not save is refused as it is there: the server comes
+    // with the port a new server has, everything else as the file gave it, and the import
+    // says which port it refused. The last record of a server named twice is the one told of.
+    void importRefusesAPortOutOfRange_data()
+    {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("-1") << -1 << true;
+        QTest::newRow("0") << 0 << true;
+        QTest::newRow("70000") << 70000 << true;
+        QTest::newRow("65536") << 65536 << true;
+        QTest::newRow("the lowest") << 1 << false;
+        QTest::newRow("the highest") << 65535 << false;
+        QTest::newRow("2222") << 2222 << false;
+    }
+    void importRefusesAPortOutOfRange()
+    {
+        QFETCH(int, port);
+        QFETCH(bool, refused);
+        HostStore store(settings());
+        Host host = server("web", "g");
+        host.user = QStringLiteral("deploy");
+        host.port = port;
+        Host earlier = host;
+        earlier.port = refused ? 2222 : 0;
+        const Host fine = server("db");
+        const HostStore::BackupImport done =
+            awaitTask(store.importBackup(exportOf({earlier, fine, host})));
+        QCOMPARE(done.count, 2);
+        Host imported = host;
+        imported.port = refused ? 22 : port;
+        QCOMPARE(store.hosts(), (QList<Host>{imported, fine}));
+        QCOMPARE(HostStore(reopen()).hosts(), store.hosts());
+        using Refused = HostStore::BackupImport::RefusedPort;
+        const QList<Refused> told =
+            refused ? QList<Refused>{Refused{imported, port}} : QList<Refused>{};
+        QCOMPARE(done.refusedPorts, told);
     }
 
     void importRefusesWhatIsNotAnExport_data()

@@ -1,3 +1,4 @@
+#include "platform/Descriptor.h"
 #include "platform/InstanceFolders.h"
 #include "platform/LocalTree.h"
 #include "platform/RuntimeDir.h"
@@ -7,6 +8,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <fcntl.h>
+#include <sys/file.h>
 
 namespace {
 
@@ -67,6 +70,31 @@ private Q_SLOTS:
         QVERIFY(exists(base.filePath(QStringLiteral("notes.txt"))));
         QVERIFY(exists(base.filePath(QStringLiteral("instance-link"))));
         QVERIFY(exists(outside.filePath(QStringLiteral("canary"))));
+    }
+
+    // A folder that a crash left half made (named, not yet locked) goes like a crashed
+    // instance's; while an instance is making its own (it holds the base folder's lock
+    // shared), a sweep leaves every half-made folder alone.
+    void sweepHalfMade()
+    {
+        QTemporaryDir base;
+        const QString halfMade = base.filePath(QStringLiteral(".making-instance-0123ABCD"));
+        QVERIFY(QDir().mkdir(halfMade));
+        {
+            const Descriptor maker(
+                ::open(QFile::encodeName(base.path()).constData(), O_RDONLY | O_DIRECTORY));
+            QCOMPARE(::flock(maker.get(), LOCK_SH), 0);
+            InstanceFolders::sweep(base.path());
+            QVERIFY(exists(halfMade));
+        }
+        InstanceFolders::sweep(base.path());
+        QVERIFY(!exists(halfMade));
+        // Making a folder is not held up by what a sweep did.
+        const std::optional<InstanceFolders::Held> made = InstanceFolders::make(base.path());
+        QVERIFY(made);
+        QCOMPARE(
+            QDir(base.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList{QFileInfo(made->path).fileName()});
     }
 
     // This process's folder: one, kept and held (a sweep leaves it), made anew when it has

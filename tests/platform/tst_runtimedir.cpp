@@ -176,6 +176,60 @@ private Q_SLOTS:
         }
     }
 
+    // The Quillmere folder that holds the temporary folder is held to the same rule: another
+    // user's is refused, whatever its mode, and nothing is made in it; ours opened up is made
+    // private again.
+    void temporaryFolderParent_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason"); // empty: usable
+        QTest::newRow("missing") << "missing" << QString();
+        QTest::newRow("ours, opened up") << "0777" << QString();
+        QTest::newRow("another user's, writable by all")
+            << "foreign 0777" << QStringLiteral("belongs to another user");
+        QTest::newRow("another user's, private")
+            << "foreign 0700" << QStringLiteral("belongs to another user");
+        QTest::newRow("link") << "link" << QStringLiteral("is not a folder");
+    }
+    void temporaryFolderParent()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir cache;
+        QTemporaryDir elsewhere;
+        const QString parent = cache.filePath(QStringLiteral("Quillmere"));
+        if (kind == QLatin1String("link")) {
+            QVERIFY(QFile::link(elsewhere.path(), parent));
+        } else if (kind != QLatin1String("missing")) {
+            QVERIFY(QDir().mkdir(parent));
+            QVERIFY(setMode(parent, 0777));
+        }
+        if (kind.startsWith(QLatin1String("foreign"))) {
+            if (::getuid() != 0)
+                QSKIP("Giving a folder to another user needs root.");
+            const struct passwd *other = ::getpwnam("quillmere-test");
+            if (!other)
+                QSKIP("The test user quillmere-test does not exist.");
+            QCOMPARE(::chown(QFile::encodeName(parent).constData(), other->pw_uid, other->pw_gid),
+                     0);
+            QVERIFY(setMode(parent, kind.mid(8).toUInt(nullptr, 8)));
+        }
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        const auto result = RuntimeDir::sharedTemporaryFolder();
+        qunsetenv("XDG_CACHE_HOME");
+        if (reason.isEmpty()) {
+            QCOMPARE(result.path, parent + QStringLiteral("/tmp"));
+            QCOMPARE(modeOf(parent), 0700u);
+            QCOMPARE(modeOf(result.path), 0700u);
+            return;
+        }
+        QVERIFY(result.path.isEmpty());
+        QVERIFY2(result.error.contains(reason), qPrintable(result.error));
+        QVERIFY2(result.error.contains(parent), qPrintable(result.error));
+        QVERIFY(!QFileInfo::exists(parent + QStringLiteral("/tmp")));
+        QVERIFY(!QFileInfo::exists(elsewhere.filePath(QStringLiteral("tmp"))));
+    }
+
     void temporaryFolderIgnoresARelativeCacheHome()
     {
         QTemporaryDir home;

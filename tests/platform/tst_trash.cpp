@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -240,10 +241,13 @@ private Q_SLOTS:
         for (const QByteArray &folder : {QByteArray("files"), QByteArray("info")})
             QCOMPARE(
                 ::mkdir((trash() + '/' + folder).constData(), folder == readOnly ? 0555 : 0777), 0);
-        // Modes as made, whatever the umask.
+        // Modes as made, whatever the umask; the trash is the user's own (nobody's), so that
+        // the mode is what refuses.
         for (const QByteArray &folder :
              {trash() + "/files", trash() + "/info", trash(), root() + "/data", place()})
             QCOMPARE(::chmod(folder.constData(), folder.endsWith(readOnly) ? 0555 : 0777), 0);
+        for (const QByteArray &folder : {trash() + "/files", trash() + "/info", trash()})
+            QCOMPARE(::chown(folder.constData(), Unprivileged::Nobody, Unprivileged::Nobody), 0);
         QCOMPARE(::chmod(root().constData(), 0755), 0);
         const auto restore = qScopeGuard([this] {
             ::chmod((trash() + "/files").constData(), 0755);
@@ -263,52 +267,96 @@ private Q_SLOTS:
     }
 
     // An item on another volume goes to that volume's trash at its top folder: the shared
-    // .Trash/<uid> when .Trash is a sticky real folder, else .Trash-<uid>; Path= is relative
-    // to the top folder. The volume is a memory file system mounted in a mount namespace of
-    // this process's own.
+    // .Trash/<uid> when .Trash is a sticky real folder of root's, else .Trash-<uid>; Path= is
+    // relative to the top folder. A trash folder, or its files/, that is a link or another
+    // user's is refused, and nothing lands through it. The volume is a memory file system
+    // mounted in a mount namespace of this process's own.
     void volumeTrash_data()
     {
         QTest::addColumn<QString>("shared");
-        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<QByteArray>("expected"); // empty: refused
+        QTest::addColumn<QString>("reason");
         const QByteArray uid = QByteArray::number(::geteuid());
-        QTest::newRow("no .Trash") << QString() << ".Trash-" + uid;
-        QTest::newRow("sticky .Trash") << QStringLiteral("sticky") << ".Trash/" + uid;
-        QTest::newRow(".Trash not sticky") << QStringLiteral("open") << ".Trash-" + uid;
+        QTest::newRow("no .Trash") << QString() << ".Trash-" + uid << QString();
+        QTest::newRow("sticky .Trash") << QStringLiteral("sticky") << ".Trash/" + uid << QString();
+        QTest::newRow(".Trash not sticky")
+            << QStringLiteral("open") << ".Trash-" + uid << QString();
+        QTest::newRow(".Trash sticky, another user's")
+            << QStringLiteral("foreign sticky") << ".Trash-" + uid << QString();
         QTest::newRow(".Trash a link to a sticky folder")
-            << QStringLiteral("link") << ".Trash-" + uid;
-        QTest::newRow("a volume that takes no trash")
-            << QStringLiteral("read-only") << QByteArray();
+            << QStringLiteral("link") << ".Trash-" + uid << QString();
+        QTest::newRow(".Trash/<uid> a link")
+            << QStringLiteral("shared own link") << ".Trash-" + uid << QString();
+        QTest::newRow(".Trash-<uid> a link")
+            << QStringLiteral("own link") << QByteArray() << QStringLiteral("Not a directory");
+        QTest::newRow(".Trash-<uid> another user's")
+            << QStringLiteral("foreign own") << QByteArray() << QStringLiteral("Permission denied");
+        QTest::newRow("files/ a link")
+            << QStringLiteral("files link") << QByteArray() << QStringLiteral("Not a directory");
+        QTest::newRow("info/ a link")
+            << QStringLiteral("info link") << QByteArray() << QStringLiteral("Not a directory");
+        QTest::newRow("a volume that takes no trash") << QStringLiteral("read-only") << QByteArray()
+                                                      << QStringLiteral("Read-only file system");
     }
     void volumeTrash()
     {
         QFETCH(QString, shared);
         QFETCH(QByteArray, expected);
+        QFETCH(QString, reason);
         const QByteArray volume = root() + "/volume";
         if (!mountedVolume(volume))
             QSKIP("No mount namespace of our own here.");
         const auto unmount = qScopeGuard([&volume] { ::umount2(volume.constData(), MNT_DETACH); });
+        const QByteArray uid = QByteArray::number(::geteuid());
+        const struct passwd *other = ::getpwnam("quillmere-test");
+        if (shared.startsWith(QLatin1String("foreign")) && (!other || ::geteuid() != 0))
+            QSKIP("Needs root and the test user quillmere-test.");
+        // The top folder anyone may write, not sticky: every other user could put a link there.
+        QCOMPARE(::chmod(volume.constData(), 0777), 0);
         QCOMPARE(::mkdir((volume + "/sub").constData(), 0777), 0);
         const QByteArray item = volume + "/sub/notes 100%.txt";
         QVERIFY(writeFile(item, "content"));
-        if (shared == QLatin1String("sticky") || shared == QLatin1String("open")) {
+        // Where a link leads: nothing may land there.
+        const QByteArray elsewhere = volume + "/elsewhere";
+        QCOMPARE(::mkdir(elsewhere.constData(), 0700), 0);
+        const QByteArray own = volume + "/.Trash-" + uid;
+        if (shared == QLatin1String("sticky") || shared == QLatin1String("open") ||
+            shared == QLatin1String("foreign sticky") ||
+            shared == QLatin1String("shared own link")) {
             QCOMPARE(::mkdir((volume + "/.Trash").constData(), 0777), 0);
             QCOMPARE(::chmod((volume + "/.Trash").constData(),
-                             shared == QLatin1String("sticky") ? 01777 : 0777),
+                             shared == QLatin1String("open") ? 0777 : 01777),
                      0);
+            if (shared == QLatin1String("foreign sticky"))
+                QCOMPARE(::chown((volume + "/.Trash").constData(), other->pw_uid, other->pw_gid),
+                         0);
+            if (shared == QLatin1String("shared own link"))
+                QCOMPARE(::symlink("../elsewhere", (volume + "/.Trash/" + uid).constData()), 0);
         } else if (shared == QLatin1String("link")) {
-            QCOMPARE(::mkdir((volume + "/elsewhere").constData(), 01777), 0);
-            QCOMPARE(::chmod((volume + "/elsewhere").constData(), 01777), 0);
+            QCOMPARE(::chmod(elsewhere.constData(), 01777), 0);
             QCOMPARE(::symlink("elsewhere", (volume + "/.Trash").constData()), 0);
+        } else if (shared == QLatin1String("own link")) {
+            QCOMPARE(::symlink("elsewhere", own.constData()), 0);
+        } else if (shared == QLatin1String("foreign own")) {
+            QCOMPARE(::mkdir(own.constData(), 0777), 0);
+            QCOMPARE(::chown(own.constData(), other->pw_uid, other->pw_gid), 0);
+            QCOMPARE(::chmod(own.constData(), 0777), 0);
+        } else if (shared == QLatin1String("files link") || shared == QLatin1String("info link")) {
+            QCOMPARE(::mkdir(own.constData(), 0700), 0);
+            const QByteArray linked = shared == QLatin1String("files link") ? "files" : "info";
+            const QByteArray real = shared == QLatin1String("files link") ? "info" : "files";
+            QCOMPARE(::mkdir((own + '/' + real).constData(), 0700), 0);
+            QCOMPARE(::symlink("../elsewhere", (own + '/' + linked).constData()), 0);
         } else if (shared == QLatin1String("read-only")) {
             QCOMPARE(::mount(nullptr, volume.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr),
                      0);
         }
 
         const std::optional<QString> refused = Trash().move(item);
+        QCOMPARE(rawNames(elsewhere), QList<QByteArray>());
         if (expected.isEmpty()) {
             QVERIFY(refused);
-            QVERIFY2(refused->contains(QStringLiteral("Read-only file system")),
-                     qPrintable(*refused));
+            QVERIFY2(refused->contains(reason), qPrintable(*refused));
             QCOMPARE(readFile(item), QByteArray("content"));
             QVERIFY(!exists(trash()) || rawNames(trash() + "/files").isEmpty());
             return;
@@ -321,6 +369,25 @@ private Q_SLOTS:
         const QHash<QByteArray, QByteArray> fields =
             infoFields(readFile(volumeTrash + "/info/notes 100%.txt.trashinfo"));
         QCOMPARE(fields.value("Path"), QByteArray("sub/notes%20100%25.txt"));
+        QVERIFY(!exists(trash()) || rawNames(trash() + "/files").isEmpty());
+    }
+
+    // A volume's top folder stays where it is mounted: refused before any trash is made for
+    // it, on the volume or on the one that holds it.
+    void volumeTopFolder()
+    {
+        const QByteArray volume = root() + "/top";
+        if (!mountedVolume(volume))
+            QSKIP("No mount namespace of our own here.");
+        const auto unmount = qScopeGuard([&volume] { ::umount2(volume.constData(), MNT_DETACH); });
+        QVERIFY(writeFile(volume + "/inside", "inside"));
+        const std::optional<QString> refused = Trash().move(volume);
+        QVERIFY(refused);
+        QCOMPARE(*refused, QStringLiteral("a volume's top folder can't go there"));
+        QCOMPARE(readFile(volume + "/inside"), QByteArray("inside"));
+        QCOMPARE(rawNames(volume), QList<QByteArray>{"inside"});
+        for (const QByteArray &name : rawNames(root()))
+            QVERIFY2(!name.startsWith(".Trash"), name.constData());
         QVERIFY(!exists(trash()) || rawNames(trash() + "/files").isEmpty());
     }
 

@@ -499,6 +499,48 @@ private Q_SLOTS:
         QCOMPARE(read, expected);
     }
 
+    // A found time that is not a finite number within range is an unknown one (the distant
+    // past, as for a date ls prints that does not read): the row stays, and no conversion
+    // of a value out of range is made.
+    void searchTimes_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<QDateTime>("modified");
+        QTest::addColumn<bool>("dayOnly");
+        const QTimeZone utc = QTimeZone::utc();
+        const QDateTime unknown = RemoteFile::distantPast();
+        QTest::newRow("not a number") << "nan" << unknown << true;
+        QTest::newRow("infinite") << "inf" << unknown << true;
+        QTest::newRow("minus infinite") << "-inf" << unknown << true;
+        QTest::newRow("1e300") << "1e300" << unknown << true;
+        QTest::newRow("-1e300") << "-1e300" << unknown << true;
+        QTest::newRow("too large for a double") << "1e999" << unknown << true;
+        QTest::newRow("too small for a double") << "-1e999" << unknown << true;
+        QTest::newRow("beyond the limit") << "100000000000001" << unknown << true;
+        QTest::newRow("the limit")
+            << "100000000000000"
+            << QDateTime(QDate(1970, 1, 1).addDays(100000000000000 / 86400), QTime(0, 0), utc)
+            << true;
+        QTest::newRow("1970") << "0.0000000000" << in(utc, {QDate(1970, 1, 1), QTime(0, 0)})
+                              << true;
+        QTest::newRow("before 1970: the whole second before")
+            << "-0.5" << in(utc, {QDate(1969, 12, 31), QTime(0, 0)}) << true;
+        QTest::newRow("recent") << "1780300799.9" << in(utc, {QDate(2026, 6, 1), QTime(7, 59)})
+                                << false;
+    }
+    void searchTimes()
+    {
+        QFETCH(QString, time);
+        QFETCH(QDateTime, modified);
+        QFETCH(bool, dayOnly);
+        const QDateTime now(QDate(2026, 6, 1), QTime(12, 0), QTimeZone::utc());
+        const QList<RemoteFile> read = SFTP::searchResults(
+            records({"find", "-rw-r--r-- 0 0 1 " + time + " ./a", "-rw-r--r-- 0 0 2 1 ./b"}), now);
+        QCOMPARE(names(read), QStringList({"a", "b"}));
+        QCOMPARE(read.at(0).modified, modified);
+        QCOMPARE(read.at(0).dayOnly, dayOnly);
+    }
+
     void derived_data()
     {
         QTest::addColumn<QString>("parent");

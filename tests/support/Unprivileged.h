@@ -8,6 +8,9 @@
 // a process not running as root stays as it is.
 class Unprivileged {
 public:
+    // The user and group acted as.
+    static constexpr uid_t Nobody = 65534;
+
     Unprivileged()
     {
         if (::geteuid() != 0 || ::setegid(Nobody) != 0)
@@ -27,8 +30,6 @@ public:
     Unprivileged &operator=(const Unprivileged &) = delete;
 
 private:
-    static constexpr uid_t Nobody = 65534;
-
     static void restoreGroup() { [[maybe_unused]] const int group = ::setegid(0); }
 
     bool m_active = false;

@@ -310,6 +310,11 @@ private Q_SLOTS:
             << "a:f:1:0:644/0/0; b:f:1:2:644/0/0; c:f:1:10:644/0/0; d:f:1:3:644/0/0";
         QTest::newRow("time not a number: skipped")
             << QStringLiteral("f\t1\tsoon\t644\t0\t0\ta\0") << "";
+        // Kept without a date: an item left out would look absent from the server.
+        QTest::newRow("time out of range: kept undated")
+            << QStringLiteral("f\t1\t1e300\t644\t0\t0\ta\0f\t2\tinf\t644\t0\t0\tb\0"
+                              "f\t3\tnan\t644\t0\t0\tc\0")
+            << "a:f:1:?:644/0/0; b:f:2:?:644/0/0; c:f:3:?:644/0/0";
         QTest::newRow("mode not octal: taken without a mode")
             << QStringLiteral("f\t1\t1\t9z\t0\t0\ta\0") << "a:f:1:1:-/0/0";
         QTest::newRow("owner and group not numbers: unset")
@@ -351,7 +356,9 @@ private Q_SLOTS:
                                : entry.link ? "l"
                                             : "f")
                     .arg(entry.size)
-                    .arg(entry.modified.toSecsSinceEpoch())
+                    .arg(entry.modified.isValid()
+                             ? QString::number(entry.modified.toSecsSinceEpoch())
+                             : QStringLiteral("?"))
                     .arg(shown(entry.mode, 8), shown(entry.owner, 10), shown(entry.group, 10)));
             QCOMPARE(entry.precision, 1.0);
         }

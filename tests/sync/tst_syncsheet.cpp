@@ -2,6 +2,7 @@
 #include "SyncTrees.h"
 #include "TempSettings.h"
 #include "kit/AppLanguage.h"
+#include "kit/ui/ClampedLabel.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "platform/FilesSettings.h"
@@ -10,7 +11,6 @@
 #include "sync/SyncComparison.h"
 #include "sync/SyncSettings.h"
 #include "sync/SyncSummaryModel.h"
-#include "sync/ui/ClampedLabel.h"
 #include "sync/ui/SyncSheet.h"
 
 #include <QAbstractItemModelTester>

@@ -1,6 +1,7 @@
 #include "app/ui/MenuFileActions.h"
 
 #include "app/OutputFileName.h"
+#include "app/ServerList.h"
 #include "model/HostStore.h"
 #include "model/Json.h"
 #include "model/SSHConfig.h"
@@ -101,17 +102,24 @@ QString notAnExport()
 
 QCoro::Task<> mergeBackup(QPointer<HostStore> store, QByteArray data)
 {
-    int count = 0;
+    HostStore::BackupImport done;
     try {
-        count = co_await store->importBackup(std::move(data));
+        done = co_await store->importBackup(std::move(data));
     } catch (const Json::DecodingError &) {
         alert(notAnExport());
         co_return;
     }
     if (!store)
         co_return;
-    alert(Texts::tr("Imported %n server(s). Existing servers with the same ID were updated.",
-                    nullptr, count));
+    QStringList lines{
+        Texts::tr("Imported %n server(s). Existing servers with the same ID were updated.", nullptr,
+                  done.count)};
+    for (const HostStore::BackupImport::RefusedPort &refused : std::as_const(done.refusedPorts))
+        lines.append(Texts::tr("“%1” had the port %2, which is not between 1 and 65535: it was "
+                               "imported with port %3.")
+                         .arg(ServerList::title(refused.host), QString::number(refused.port),
+                              QString::number(refused.host.port)));
+    alert(lines.join(QStringLiteral("\n\n")));
 }
 
 } // namespace
