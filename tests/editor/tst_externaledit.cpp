@@ -27,13 +27,15 @@ namespace {
 // The look of the watchers under test.
 constexpr int Interval = 50;
 
-// Lets the watchers look at their copies several times. A fixed wait is what the checks after
-// it need: a watcher looks on a timer of its own, at this interval, and what those checks say
-// is that its later looks send (or start) nothing more; checked at once, they would pass
-// before any further look could have done anything.
-void letWatchersLookSeveralTimes()
+// Lets a watcher look at its copy several times more, counted on its timer: what the checks
+// after it say is that its later looks send (or start) nothing more; checked at once, they
+// would pass before any further look could have done anything.
+void letWatcherLookSeveralTimes(ExternalEdit *watcher)
 {
-    QTest::qWait(8 * Interval);
+    QTimer *timer = watcher->findChild<QTimer *>();
+    QVERIFY(timer);
+    QSignalSpy looks(timer, &QTimer::timeout);
+    QTRY_VERIFY(looks.count() >= 8);
 }
 
 const QString StandIn = QStringLiteral("quillmere-standin.desktop");
@@ -227,7 +229,7 @@ private Q_SLOTS:
         QVERIFY(write(copy, "two two\n"));
         QVERIFY(write(copy, "three three three\n"));
         QTRY_COMPARE_WITH_TIMEOUT(doneEntries(), 1, 20000);
-        letWatchersLookSeveralTimes();
+        letWatcherLookSeveralTimes(watcher);
         QCOMPARE(doneEntries(), 1);
         QCOMPARE(puts(), 1);
         QCOMPARE(contentOf(QStringLiteral("notes.txt")), QStringLiteral("three three three\n"));
@@ -255,7 +257,7 @@ private Q_SLOTS:
         m_whileAsked = [copy] { QVERIFY(write(copy, "second save, longer\n")); };
         QVERIFY(write(copy, "first\n"));
         QTRY_COMPARE_WITH_TIMEOUT(doneEntries(), 2, 20000);
-        letWatchersLookSeveralTimes();
+        letWatcherLookSeveralTimes(watcher);
         QCOMPARE(doneEntries(), 2);
         QCOMPARE(m_asked, 1);
         QCOMPARE(contentOf(QStringLiteral("a.txt")), QStringLiteral("second save, longer\n"));
@@ -270,7 +272,7 @@ private Q_SLOTS:
         QVERIFY(watcher);
         const QString copy = watcher->local();
         QVERIFY(QFile::remove(copy));
-        letWatchersLookSeveralTimes();
+        letWatcherLookSeveralTimes(watcher);
         QCOMPARE(list().count(), 0);
         QVERIFY(write(copy + QStringLiteral(".new"), "back again\n"));
         QVERIFY(QFile::rename(copy + QStringLiteral(".new"), copy));
@@ -291,7 +293,7 @@ private Q_SLOTS:
         m_replace = false;
         QVERIFY(write(watcher->local(), "edited\n"));
         QTRY_COMPARE_WITH_TIMEOUT(m_asked, 1, 20000);
-        letWatchersLookSeveralTimes();
+        letWatcherLookSeveralTimes(watcher);
         QCOMPARE(m_asked, 1);
         QCOMPARE(list().count(), 0);
         QVERIFY(!QFileInfo::exists(TransferLog::filePath()));
@@ -315,7 +317,7 @@ private Q_SLOTS:
         QVERIFY(content(TransferLog::filePath()).contains("\tfailed\t"));
         const int tried = puts();
         remote(QStringLiteral("chmod 755 . && chmod 644 d.txt"));
-        letWatchersLookSeveralTimes();
+        letWatcherLookSeveralTimes(watcher);
         QCOMPARE(puts(), tried);
         QCOMPARE(contentOf(QStringLiteral("d.txt")), QStringLiteral("locked\n"));
         awaitTask(m_browser->close());
@@ -414,7 +416,7 @@ private Q_SLOTS:
         }
         m_browser->edit(row(*m_browser, name), StandIn);
         QTRY_COMPARE(launched(), QStringList{watcher->local()});
-        letWatchersLookSeveralTimes();
+        letWatcherLookSeveralTimes(watcher);
         QVERIFY(!QFileInfo::exists(marker()));
         QCOMPARE(localMode(watcher->local()), 0600u);
     }
