@@ -11,11 +11,11 @@
 #include "transfers/TransferSlots.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoroFuture>
 #include <QCoroTask>
-#include <QCoroTimer>
 #include <QFile>
+#include <QPromise>
 #include <QSignalSpy>
-#include <QTimer>
 
 // The transfer list and its runner on a real sshd: entries run real sftp batches. Slow
 // transfers are downloads of a large file that the transfer gate holds midway until a test
@@ -79,13 +79,8 @@ class TestTransferQueue : public QObject, protected RemoteChangesFixture {
         return list().at(list().count() - 1).id;
     }
 
-    static QCoro::Task<void> pause(int ms)
-    {
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(ms);
-        co_await qCoro(timer).waitForTimeout();
-    }
+    // Ends once the test finishes release.
+    static QCoro::Task<void> released(QFuture<void> release) { co_await release; }
 
     // A clean-up on the server that a cleared entry leaves for close() to wait for.
     QCoro::Task<void> touch(QString name)
@@ -280,9 +275,12 @@ private Q_SLOTS:
         };
         auto other = std::make_unique<Other>();
         Other *held = other.get();
+        // What the plan awaits ends only after the other has gone.
+        QPromise<void> release;
+        release.start();
         PlannedTransfer::enqueue(queue(), QStringLiteral("copy"), false, QString(),
-                                 [held]() -> QCoro::Task<QStringList> {
-                                     co_await held->guard(pause(1000));
+                                 [held, &release]() -> QCoro::Task<QStringList> {
+                                     co_await held->guard(released(release.future()));
                                      co_return QStringList();
                                  },
                                  {});
@@ -292,8 +290,9 @@ private Q_SLOTS:
                                  download(QStringLiteral("small"), QStringLiteral("next")));
         const QUuid next = list().at(1).id;
         other.reset();
+        release.finish();
+        QTRY_COMPARE(entry(copy).error, QStringLiteral("The transfer was cut off."));
         QTRY_VERIFY_WITH_TIMEOUT(entry(next).isDone(), 15000);
-        QCOMPARE(entry(copy).error, QStringLiteral("The transfer was cut off."));
     }
 
     // Stopping a running entry that can't be resumed removes it at once and ends its batch;
