@@ -105,21 +105,39 @@ private Q_SLOTS:
     }
 
     // A process left running on the terminal keeps it open, silent: the reader, waiting in
-    // its read, is stopped all the same, and the output arrives. The process holds the
-    // terminal until the test lets it go (it reads a pipe the test writes only then).
+    // its read, is stopped all the same, and the run is reported finished with its output.
+    // The holder ignores the hangup the shell's end sends and waits on a pipe nobody writes,
+    // so it is still there when the end is reported (the shell ends only once the holder has
+    // written its pid); the process's destructor kills it.
     void finishesWhileAProcessHoldsTheTerminal()
     {
         QTemporaryDir dir;
-        const QByteArray gate = QFile::encodeName(dir.filePath(QStringLiteral("gate")));
-        QCOMPARE(::mkfifo(gate.constData(), 0600), 0);
-        const Run run = runShell(
-            QStringLiteral("cat '%1' > /dev/null & echo started").arg(QFile::decodeName(gate)));
-        QCOMPARE(run.code, 0);
-        QVERIFY2(run.output.contains("started"), run.output.constData());
-        // Ended while the process still held the terminal: it still reads the pipe.
-        const int holder = ::open(gate.constData(), O_WRONLY | O_NONBLOCK);
-        QVERIFY2(holder >= 0, std::strerror(errno));
-        ::close(holder);
+        const QString gate = dir.filePath(QStringLiteral("gate"));
+        const QString pidFile = dir.filePath(QStringLiteral("holder"));
+        QCOMPARE(::mkfifo(QFile::encodeName(gate).constData(), 0600), 0);
+        PtyProcess process;
+        QByteArray output;
+        connect(&process, &PtyProcess::output, this,
+                [&output](const QByteArray &bytes) { output += bytes; });
+        bool holderAliveAtEnd = false;
+        connect(&process, &PtyProcess::finished, this, [&] {
+            QFile file(pidFile);
+            const pid_t pid =
+                file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
+            holderAliveAtEnd = pid > 0 && ::kill(pid, 0) == 0;
+        });
+        QSignalSpy finished(&process, &PtyProcess::finished);
+        const QString script =
+            QStringLiteral("trap '' HUP; sh -c 'echo $$ > \"$1.new\"; mv \"$1.new\" \"$1\"; "
+                           "exec cat \"$2\" > /dev/null' sh '%1' '%2' & "
+                           "while [ ! -s '%1' ]; do sleep 0.01; done; echo started")
+                .arg(pidFile, gate);
+        QVERIFY(process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script},
+                              environment()));
+        QVERIFY(finished.wait(QuillmereTryMs));
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(output.contains("started"), output.constData());
+        QVERIFY(holderAliveAtEnd);
     }
 
     // While output pours in it is handed out in batches: what comes last, with silence after
