@@ -83,7 +83,8 @@ private:
     std::optional<Stamp> m_seen;
     std::optional<Stamp> m_failed;
     bool m_sending = false;
-    QTimer m_timer;
+    // A child of the watcher, so that its looks can be counted from outside.
+    QTimer m_timer{this};
     // Last: goes first.
     AwaitGuard m_guard;
 };

@@ -111,7 +111,7 @@ void TestAppearance::changeScheme(uint scheme)
     signal << QString(ColorSchemePortal::Namespace) << QString(ColorSchemePortal::Key)
            << QVariant::fromValue(QDBusVariant(scheme));
     QVERIFY(QDBusConnection(QStringLiteral("portal")).send(signal));
-    QVERIFY(heard.wait());
+    QVERIFY(heard.wait(QuillmereTryMs));
     QCoreApplication::processEvents();
 }
 

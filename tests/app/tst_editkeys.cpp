@@ -120,7 +120,8 @@ class TestEditKeys : public QObject, SshdOnBusFixture, AppCommandsFixture {
         if (!widget)
             return nullptr;
         widget->setFocus(Qt::OtherFocusReason);
-        return QTest::qWaitFor([widget] { return QApplication::focusWidget() == widget; })
+        return QTest::qWaitFor([widget] { return QApplication::focusWidget() == widget; },
+                               QuillmereTryMs)
                    ? widget
                    : nullptr;
     }

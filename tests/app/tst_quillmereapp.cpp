@@ -1,5 +1,6 @@
 #include "PrivateBus.h"
 #include "ProcessRun.h"
+#include "QueuedEvents.h"
 #include "TempSettings.h"
 #include "app/SingleInstance.h"
 #include "app/ui/HostListWindow.h"
@@ -361,7 +362,8 @@ void TestQuillmereApp::unwritableSettingsAreReported()
     QVERIFY2(box->informativeText().contains(path), qPrintable(box->informativeText()));
     QVERIFY(!box->isModal());
     unwritable.set(QStringLiteral("theme"), QStringLiteral("Dark"));
-    QTest::qWait(50);
+    // The write is queued for the next turn of the loop: it has failed again once that ran.
+    runQueuedEvents();
     QCOMPARE(warnings().size(), 1);
     box->close();
 }

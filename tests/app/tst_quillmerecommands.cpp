@@ -713,7 +713,7 @@ private Q_SLOTS:
         QVERIFY(!check->isEnabled());
         // The updater's first report arrives on a later turn; the item follows at once.
         QSignalSpy changed(m_updates.get(), &Updates::canCheckChanged);
-        QVERIFY(changed.wait());
+        QVERIFY(changed.wait(QuillmereTryMs));
         QVERIFY(m_updates->canCheck());
         QVERIFY(check->isEnabled());
     }

@@ -1,4 +1,5 @@
 #include "ModalAnswers.h"
+#include "QueuedEvents.h"
 #include "SignalProcess.h"
 #include "SshdOnBusFixture.h"
 #include "TempSettings.h"
@@ -309,7 +310,7 @@ private Q_SLOTS:
         QVERIFY(frame);
         QVERIFY(QTest::qWaitForWindowExposed(frame));
         QVERIFY(m_app->hosts().close());
-        QTest::qWait(0);
+        runQueuedEvents();
         QCoreApplication::processEvents();
         QVERIFY(frame->isVisible());
         QVERIFY(!m_app->openWindows().quitting());

@@ -94,9 +94,8 @@ private Q_SLOTS:
         settings().set(Settings::KeepAlive, 0);
         settings().set(Settings::IntroSeen, true);
         settings().set(Settings::FilesExisting, QStringLiteral("replace"));
-        // Slow enough (kilobytes a second, shared) that both transfers are under way when the
-        // quit comes.
-        settings().set(Settings::FilesSpeedLimit, 64);
+        // Every transfer holds midway: all are under way when the quit comes.
+        m_sshd.gate().close(TransferGate::Way::Each);
     }
 
     void cleanupTestCase()

@@ -75,7 +75,7 @@ void TestSingleInstance::claimsAFreeName()
         QVariantMap data{{QStringLiteral("activation-token"), QStringLiteral("t-1")}};
         call << data;
         const QDBusPendingCall pending = QDBusConnection::sessionBus().asyncCall(call);
-        QVERIFY(activated.wait());
+        QVERIFY(activated.wait(QuillmereTryMs));
         QCOMPARE(activated.constFirst().constFirst().toMap(), data);
         QDBusPendingCallWatcher watcher(pending);
         watcher.waitForFinished();
@@ -243,7 +243,7 @@ void TestSingleInstance::activateTakesOnlyTokens()
                         {QStringLiteral("desktop-startup-id"), QStringLiteral("id_TIME5")},
                         {QStringLiteral("other"), QStringLiteral("x")}};
     QDBusConnection::sessionBus().asyncCall(call);
-    QVERIFY(activated.wait());
+    QVERIFY(activated.wait(QuillmereTryMs));
     QCOMPARE(activated.constFirst().constFirst().toMap(),
              (QVariantMap{{QStringLiteral("desktop-startup-id"), QStringLiteral("id_TIME5")}}));
 }

@@ -26,8 +26,17 @@ namespace {
 
 // The look of the watchers under test.
 constexpr int Interval = 50;
-// Long enough for a watcher to have looked several times.
-constexpr int SeveralLooks = 8 * Interval;
+
+// Lets a watcher look at its copy several times more, counted on its timer: what the checks
+// after it say is that its later looks send (or start) nothing more; checked at once, they
+// would pass before any further look could have done anything.
+void letWatcherLookSeveralTimes(ExternalEdit *watcher)
+{
+    QTimer *timer = watcher->findChild<QTimer *>();
+    QVERIFY(timer);
+    QSignalSpy looks(timer, &QTimer::timeout);
+    QTRY_VERIFY(looks.count() >= 8);
+}
 
 const QString StandIn = QStringLiteral("quillmere-standin.desktop");
 
@@ -220,7 +229,7 @@ private Q_SLOTS:
         QVERIFY(write(copy, "two two\n"));
         QVERIFY(write(copy, "three three three\n"));
         QTRY_COMPARE_WITH_TIMEOUT(doneEntries(), 1, 20000);
-        QTest::qWait(SeveralLooks);
+        letWatcherLookSeveralTimes(watcher);
         QCOMPARE(doneEntries(), 1);
         QCOMPARE(puts(), 1);
         QCOMPARE(contentOf(QStringLiteral("notes.txt")), QStringLiteral("three three three\n"));
@@ -248,7 +257,7 @@ private Q_SLOTS:
         m_whileAsked = [copy] { QVERIFY(write(copy, "second save, longer\n")); };
         QVERIFY(write(copy, "first\n"));
         QTRY_COMPARE_WITH_TIMEOUT(doneEntries(), 2, 20000);
-        QTest::qWait(SeveralLooks);
+        letWatcherLookSeveralTimes(watcher);
         QCOMPARE(doneEntries(), 2);
         QCOMPARE(m_asked, 1);
         QCOMPARE(contentOf(QStringLiteral("a.txt")), QStringLiteral("second save, longer\n"));
@@ -263,7 +272,7 @@ private Q_SLOTS:
         QVERIFY(watcher);
         const QString copy = watcher->local();
         QVERIFY(QFile::remove(copy));
-        QTest::qWait(SeveralLooks);
+        letWatcherLookSeveralTimes(watcher);
         QCOMPARE(list().count(), 0);
         QVERIFY(write(copy + QStringLiteral(".new"), "back again\n"));
         QVERIFY(QFile::rename(copy + QStringLiteral(".new"), copy));
@@ -284,7 +293,7 @@ private Q_SLOTS:
         m_replace = false;
         QVERIFY(write(watcher->local(), "edited\n"));
         QTRY_COMPARE_WITH_TIMEOUT(m_asked, 1, 20000);
-        QTest::qWait(SeveralLooks);
+        letWatcherLookSeveralTimes(watcher);
         QCOMPARE(m_asked, 1);
         QCOMPARE(list().count(), 0);
         QVERIFY(!QFileInfo::exists(TransferLog::filePath()));
@@ -308,7 +317,7 @@ private Q_SLOTS:
         QVERIFY(content(TransferLog::filePath()).contains("\tfailed\t"));
         const int tried = puts();
         remote(QStringLiteral("chmod 755 . && chmod 644 d.txt"));
-        QTest::qWait(SeveralLooks);
+        letWatcherLookSeveralTimes(watcher);
         QCOMPARE(puts(), tried);
         QCOMPARE(contentOf(QStringLiteral("d.txt")), QStringLiteral("locked\n"));
         awaitTask(m_browser->close());
@@ -407,7 +416,7 @@ private Q_SLOTS:
         }
         m_browser->edit(row(*m_browser, name), StandIn);
         QTRY_COMPARE(launched(), QStringList{watcher->local()});
-        QTest::qWait(SeveralLooks);
+        letWatcherLookSeveralTimes(watcher);
         QVERIFY(!QFileInfo::exists(marker()));
         QCOMPARE(localMode(watcher->local()), 0600u);
     }

@@ -1,5 +1,6 @@
 #include "AwaitTask.h"
 #include "BrowserSockets.h"
+#include "QueuedEvents.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "app/QuitQuestions.h"
@@ -343,7 +344,8 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT((box = openBox(QStringLiteral("replaceChanged"))), 20000);
             QTest::mouseClick(buttonOf(box, QStringLiteral("Don't Save")), Qt::LeftButton);
             QVERIFY(settled(editor));
-            QTest::qWait(50);
+            // A close would be queued by now.
+            runQueuedEvents();
             QVERIFY(alive);
             QVERIFY(editor->window()->isVisible());
             QVERIFY(editor->edited());
@@ -377,7 +379,7 @@ private Q_SLOTS:
         if (closes)
             QTRY_VERIFY(!alive);
         else
-            QTest::qWait(50);
+            runQueuedEvents(); // a close would be queued by now
         QCOMPARE(bool(alive), !closes);
         QCOMPARE(serverBytes(QStringLiteral("a.txt")), QByteArray("hello\n"));
     }
@@ -655,14 +657,14 @@ private Q_SLOTS:
 
         QSignalSpy ended(files.get(), &WindowFiles::ended);
         files->close();
-        QTest::qWait(300);
-        QCOMPARE(ended.count(), 0);
-        QVERIFY(m_sshd.masterPid(socket) > 0);
-        // The editor still reads and writes through it.
+        // The editor still reads and writes through it: a save goes through the browser's
+        // connection, many turns of the loop after the close, and the close has not ended it.
         typeAtStart(editor, QStringLiteral("K"));
         const QByteArray unsaved = notSavedByKey(editor);
         QVERIFY2(unsaved.isEmpty(), unsaved.constData());
         QCOMPARE(serverBytes(QStringLiteral("a.txt")), QByteArray("Khello\n"));
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(m_sshd.masterPid(socket) > 0);
 
         if (quit) {
             WindowFiles::endAll();

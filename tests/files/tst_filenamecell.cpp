@@ -59,8 +59,8 @@ class TestFileNameCell : public QObject {
         const int others = top->length() - top->sectionSize(FileListModel::NameColumn);
         m_table->resize(m_table->width() - m_table->viewport()->width() + others + width,
                         m_table->height());
-        return QTest::qWaitFor(
-            [&] { return top->sectionSize(FileListModel::NameColumn) == width; });
+        return QTest::qWaitFor([&] { return top->sectionSize(FileListModel::NameColumn) == width; },
+                               QuillmereTryMs);
     }
 
     EmptyPlaceholder *overlay() const { return m_table->findChild<EmptyPlaceholder *>(); }

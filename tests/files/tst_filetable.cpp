@@ -191,7 +191,8 @@ private Q_SLOTS:
     bool shownAt(int width)
     {
         m_table->setFixedWidth(width + 2 * m_table->frameWidth());
-        return QTest::qWaitFor([&] { return m_table->viewport()->width() == width; });
+        return QTest::qWaitFor([&] { return m_table->viewport()->width() == width; },
+                               QuillmereTryMs);
     }
 
     // Size and modified at their least widths, and the name column at its own, 100.

@@ -25,7 +25,7 @@ class TestFolderWatch : public QObject {
     // The value of a future from the watching thread, the event loop running meanwhile.
     static QStringList answer(QFuture<QStringList> future)
     {
-        if (!QTest::qWaitFor([&future] { return future.isFinished(); }))
+        if (!QTest::qWaitFor([&future] { return future.isFinished(); }, QuillmereTryMs))
             return {QStringLiteral("no answer")};
         QStringList value = future.result();
         value.sort();

@@ -68,7 +68,7 @@ class TestLocalBrowser : public QObject {
     bool expand(const QString &id)
     {
         m_browser->toggle(row(id));
-        return QTest::qWaitFor([&] { return m_browser->children().contains(id); });
+        return QTest::qWaitFor([&] { return m_browser->children().contains(id); }, QuillmereTryMs);
     }
 
 private Q_SLOTS:
@@ -363,7 +363,7 @@ private Q_SLOTS:
         QSignalSpy reported(&paced, &QFileSystemWatcher::directoryChanged);
         for (const char *name : {"one", "two", "three"}) {
             QVERIFY(write(path(QString::fromLatin1(name)), name));
-            QVERIFY(reported.wait());
+            QVERIFY(reported.wait(QuillmereTryMs));
             QCoreApplication::processEvents();
         }
         QTRY_VERIFY(ids(m_browser->files()).contains(QStringLiteral("three")));

@@ -65,7 +65,7 @@ bool showAndWait(const QList<QUrl> &urls)
     QuickLook::show(urls);
     if (!window())
         return false;
-    return QTest::qWaitFor([] { return window()->shownKind().has_value(); });
+    return QTest::qWaitFor([] { return window()->shownKind().has_value(); }, QuillmereTryMs);
 }
 
 QString position()

@@ -186,7 +186,7 @@ private Q_SLOTS:
         QVERIFY(!column.overlay->rootButton()->isVisible());
         QVERIFY(!column.overlay->hint());
 
-        QVERIFY2(m_sshd.start(port), qPrintable(m_sshd.error()));
+        QVERIFY2(m_sshd.startAgain(port), qPrintable(m_sshd.error()));
         QTest::mouseClick(column.overlay->tryAgainButton(), Qt::LeftButton);
         QCOMPARE(browser->status(), FileBrowser::Status::connecting());
         QCOMPARE(column.overlay->shows(), ServerOverlay::Shows::Connecting);

@@ -77,7 +77,7 @@ class TestWindowFiles : public QObject {
         m_clients.push_back(std::move(client));
         const bool ended = QTest::qWaitFor(
             [&] { return QFile::exists(socket) || started->state() == QProcess::NotRunning; },
-            10000);
+            30000);
         if (!ended || !QFile::exists(socket)) {
             qWarning() << "No master at" << socket << started->readAllStandardError();
             return false;
@@ -95,7 +95,7 @@ class TestWindowFiles : public QObject {
                 heard += session.readAllStandardOutput();
                 return heard.contains(line) || session.state() == QProcess::NotRunning;
             },
-            10000));
+            30000));
         return heard.contains(line);
     }
 

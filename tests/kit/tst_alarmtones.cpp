@@ -1,11 +1,13 @@
 #include "kit/AlarmPlayer.h"
 #include "kit/AlarmTones.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <cerrno>
 #include <csignal>
 #include <unistd.h>
@@ -242,12 +244,16 @@ void TestAlarmTones::failingPlayerIsNotRestarted()
 void TestAlarmTones::loopEndsAfterItsTime()
 {
     QCOMPARE(AlarmPlayer::seconds, 60);
-    // Long enough for the player to have started on two busy cores: the pid comes from its
-    // first line, written before it waits.
     m_options.loopMs = 1000;
     AlarmPlayer player(m_options);
     player.start(QStringLiteral("bell"), false);
-    QTRY_COMPARE(runs().size(), 1);
+    // The pid comes from the player's first line, written before it waits. The loop's end is
+    // a timer of the event loop: waited for without running the loop, the line comes first
+    // however long the player takes to start.
+    const QDeadlineTimer limit(QuillmereTryMs);
+    while (runs().isEmpty() && !limit.hasExpired())
+        QThread::msleep(5);
+    QCOMPARE(runs().size(), 1);
     const pid_t pid = pid_t(runs().at(0).section(QLatin1Char(' '), 0, 0).toInt());
     QVERIFY(pid > 0);
     QTRY_VERIFY(!player.isPlaying());

@@ -169,10 +169,11 @@ void TestMoveToApplications::moveInstallsListsAndRestarts()
 {
     const QString installed = home(QStringLiteral(".local/bin/quillmere"));
     write(installed, "older copy");
-    // Stands for the running application: the installed copy starts once it has ended.
+    // Stands for the running application: the installed copy starts once it has ended. It
+    // runs until the test closes its input.
     QProcess running;
     running.setProcessChannelMode(QProcess::ForwardedChannels);
-    running.start(QStringLiteral("/bin/sleep"), {QStringLiteral("0.5")});
+    running.start(QStringLiteral("/bin/cat"), QStringList());
     QVERIFY(running.waitForStarted());
 
     QCOMPARE(MoveToApplications::move(m_standIn, running.processId()), installed);
@@ -196,7 +197,8 @@ void TestMoveToApplications::moveInstallsListsAndRestarts()
     QCOMPARE(entry->value(QStringLiteral("Exec")), DesktopEntry::exec(installed));
 
     QVERIFY(!QFile::exists(home(QStringLiteral("ran.log"))));
-    QVERIFY(running.waitForFinished(5000));
+    running.closeWriteChannel();
+    QVERIFY(running.waitForFinished(QuillmereTryMs));
     QTRY_COMPARE(read(home(QStringLiteral("ran.log"))), QByteArray("ran\n"));
 }
 

@@ -510,7 +510,7 @@ private Q_SLOTS:
         QCOMPARE(overlay->description(), m_browser->status().message());
         QVERIFY(!overlay->description().isEmpty());
 
-        QVERIFY2(m_sshd.start(port), qPrintable(m_sshd.error()));
+        QVERIFY2(m_sshd.startAgain(port), qPrintable(m_sshd.error()));
         QTest::mouseClick(overlay->tryAgainButton(), Qt::LeftButton);
         QCOMPARE(m_browser->status(), FileBrowser::Status::connecting());
         QVERIFY(!overlay->tryAgainButton()->isVisible());
@@ -956,6 +956,10 @@ private Q_SLOTS:
         p->resize(800, 500);
         p->show();
         QVERIFY(QTest::qWaitForWindowActive(p.get()));
+        // The server list, once listed and given the keyboard a moment after the panel
+        // appeared: neither comes in the middle of what follows then.
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, 30000);
+        QTRY_VERIFY(p->list()->hasFocus());
         FileListModel *model = p->state().localModel();
         QTRY_COMPARE(model->rowCount(), 4);
         FileTable *table = p->localColumn()->table();

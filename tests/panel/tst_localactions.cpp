@@ -2,6 +2,7 @@
 #include "BrowserSockets.h"
 #include "BusyPool.h"
 #include "LocalFileBytes.h"
+#include "QueuedEvents.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
@@ -150,7 +151,7 @@ class TestLocalActions : public QObject {
                                         QStringLiteral("top.txt")})
                                .size() == 3;
                 },
-                5000))
+                QuillmereTryMs))
             return false;
         const QList<RemoteFile> d = m_local->items({QStringLiteral("d")});
         if (d.size() != 1)
@@ -583,7 +584,8 @@ private Q_SLOTS:
                      SFTP::encodeServerItems(QUuid::createUuid(), closed));
         gone.setUrls({QUrl::fromLocalFile(elsewhere.filePath(QStringLiteral("url.txt")))});
         m_actions->pasteLocally(&gone);
-        QTest::qWait(0);
+        runQueuedEvents();
+        QCOMPARE(browser->transfers()->status().pending, 0);
         QCOMPARE(names(), (QStringList{"a.txt", "b.txt", "d", "e", "top.txt"}));
         m_owner.reset();
         awaitTask(browser->close());

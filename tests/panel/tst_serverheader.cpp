@@ -1,4 +1,5 @@
 #include "BrowserSockets.h"
+#include "QueuedEvents.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
@@ -375,7 +376,7 @@ private Q_SLOTS:
         QVERIFY(!entry(added, QStringLiteral("header"))->isEnabled());
 
         // Elsewhere, the favourite opens its folder again.
-        QTest::qWait(0);
+        runQueuedEvents();
         awaitOpen(m_work + QStringLiteral("/a"));
         QMenu elsewhere;
         p->header()->fillFavorites(&elsewhere);

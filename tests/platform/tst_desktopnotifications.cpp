@@ -2,6 +2,8 @@
 #include "PrivateBus.h"
 #include "platform/DesktopNotifications.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -16,9 +18,12 @@ private Q_SLOTS:
     void postsPlainShortTextsAndReportsClicks()
     {
         auto &notifications = DesktopNotifications::shared();
-        // Nothing listens yet: the notification is dropped, not kept for later.
+        // Nothing listens yet: the notification is dropped, not kept for later. A call of this
+        // connection after it reaches the bus after it: once it is answered, the bus has found
+        // no one for the notification's query.
         notifications.post(QStringLiteral("early"), QStringLiteral("b"), 1);
-        QTest::qWait(100);
+        QVERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QStringLiteral("org.freedesktop.Notifications")));
 
         m_server = std::make_unique<NotificationServer>(QStringList{
             QStringLiteral("body"), QStringLiteral("actions"), QStringLiteral("body-markup")});
@@ -47,10 +52,14 @@ private Q_SLOTS:
         QCOMPARE(clicked.at(0).at(0).toULongLong(), 9u);
         QCOMPARE(clicked.at(1).at(0).toULongLong(), 7u);
         QCOMPARE(clicked.at(2).at(0).toULongLong(), 0u);
-        // A second click on a closed notification is not reported again.
+        // A second click on a closed notification is not reported again: the next report is
+        // that of a click after it.
         m_server->click(first.id);
-        QTest::qWait(50);
-        QCOMPARE(clicked.count(), 3);
+        notifications.post(QStringLiteral("later"), QStringLiteral("b"), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->posted().size(), 4, 30000);
+        m_server->click(m_server->posted().at(3).id);
+        QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), 4, 30000);
+        QCOMPARE(clicked.at(3).at(0).toULongLong(), 5u);
     }
 };
 

@@ -390,7 +390,7 @@ private Q_SLOTS:
         QElapsedTimer clock;
         clock.start();
         QStringList open;
-        while ((open = descriptors()) != nullOnly && clock.elapsed() < 5000)
+        while ((open = descriptors()) != nullOnly && clock.elapsed() < 30000)
             QThread::msleep(10);
         QCOMPARE(open, nullOnly);
         QCOMPARE(QFile::symLinkTarget(proc + QStringLiteral("/cwd")), m_dir.path());

@@ -1,16 +1,19 @@
 #include "platform/PtyProcess.h"
 #include "platform/PtyReader.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -49,7 +52,7 @@ class TestPtyProcess : public QObject {
             run.output = process.errorString().toUtf8();
             return run;
         }
-        if (finished.wait(10000)) {
+        if (finished.wait(QuillmereTryMs)) {
             run.code = process.exitCode();
             run.status = process.exitStatus();
         }
@@ -102,22 +105,50 @@ private Q_SLOTS:
     }
 
     // A process left running on the terminal keeps it open, silent: the reader, waiting in
-    // its read, is stopped all the same, and the output arrives.
+    // its read, is stopped all the same, and the run is reported finished with its output.
+    // The holder ignores the hangup the shell's end sends and waits on a pipe nobody writes,
+    // so it is still there when the end is reported (the shell ends only once the holder has
+    // written its pid); the process's destructor kills it.
     void finishesWhileAProcessHoldsTheTerminal()
     {
-        QElapsedTimer timer;
-        timer.start();
-        const Run run = runShell(QStringLiteral("sleep 5 & echo started"));
-        QCOMPARE(run.code, 0);
-        QVERIFY2(run.output.contains("started"), run.output.constData());
-        QVERIFY2(timer.elapsed() < 4000, QByteArray::number(timer.elapsed()).constData());
+        QTemporaryDir dir;
+        const QString gate = dir.filePath(QStringLiteral("gate"));
+        const QString pidFile = dir.filePath(QStringLiteral("holder"));
+        QCOMPARE(::mkfifo(QFile::encodeName(gate).constData(), 0600), 0);
+        PtyProcess process;
+        QByteArray output;
+        connect(&process, &PtyProcess::output, this,
+                [&output](const QByteArray &bytes) { output += bytes; });
+        bool holderAliveAtEnd = false;
+        connect(&process, &PtyProcess::finished, this, [&] {
+            QFile file(pidFile);
+            const pid_t pid =
+                file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
+            holderAliveAtEnd = pid > 0 && ::kill(pid, 0) == 0;
+        });
+        QSignalSpy finished(&process, &PtyProcess::finished);
+        const QString script =
+            QStringLiteral("trap '' HUP; sh -c 'echo $$ > \"$1.new\"; mv \"$1.new\" \"$1\"; "
+                           "exec cat \"$2\" > /dev/null' sh '%1' '%2' & "
+                           "while [ ! -s '%1' ]; do sleep 0.01; done; echo started")
+                .arg(pidFile, gate);
+        QVERIFY(process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script},
+                              environment()));
+        QVERIFY(finished.wait(QuillmereTryMs));
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY2(output.contains("started"), output.constData());
+        QVERIFY(holderAliveAtEnd);
     }
 
     // While output pours in it is handed out in batches: what comes last, with silence after
-    // it, still arrives at once, not when the program ends. (An event loop of its own:
-    // QTRY's waits sleep between rounds.)
+    // it, still arrives at once, not when the program ends. The program stays silent until
+    // the test lets it end (it reads a pipe the test writes only then). (An event loop of its
+    // own: QTRY's waits sleep between rounds.)
     void deliversOutputFollowedBySilence()
     {
+        QTemporaryDir dir;
+        const QByteArray gate = QFile::encodeName(dir.filePath(QStringLiteral("gate")));
+        QCOMPARE(::mkfifo(gate.constData(), 0600), 0);
         PtyProcess process;
         QByteArray output;
         QEventLoop loop;
@@ -126,11 +157,13 @@ private Q_SLOTS:
             if (output.size() >= 300000)
                 loop.quit();
         });
-        QVERIFY(process.start(QStringLiteral("/bin/sh"),
-                              {QStringLiteral("-c"),
-                               QStringLiteral("head -c 300000 /dev/zero | tr '\\0' x; sleep 5")},
-                              environment()));
-        QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+        QVERIFY(process.start(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("head -c 300000 /dev/zero | tr '\\0' x; cat '%1'")
+                                       .arg(QFile::decodeName(gate))},
+            environment()));
+        // Only a bound for a failure.
+        QTimer::singleShot(QuillmereTryMs, &loop, &QEventLoop::quit);
         loop.exec();
         QVERIFY(process.isRunning());
         QCOMPARE(output.size(), 300000);
@@ -213,7 +246,7 @@ private Q_SLOTS:
                               environment()));
         QTRY_VERIFY(said.contains("ready"));
         process.terminate(300);
-        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.wait(QuillmereTryMs));
         QCOMPARE(process.exitStatus(), PtyProcess::ExitStatus::CrashExit);
         QCOMPARE(process.exitCode(), signal);
         QVERIFY(!process.isRunning());
@@ -265,7 +298,7 @@ private Q_SLOTS:
             {QStringLiteral("-c"), QStringLiteral("stty -echo; echo ask; read answer; "
                                                   "echo got-$answer; seq 1 100000")},
             environment()));
-        QVERIFY(finished.wait(10000));
+        QVERIFY(finished.wait(QuillmereTryMs));
         QCOMPARE(process.exitCode(), 0);
         QVERIFY(!onMainThread);
         QVERIFY(output.isEmpty());

@@ -40,7 +40,7 @@ private Q_SLOTS:
         QProcess shell;
         shell.start(QStringLiteral("/bin/sh"),
                     {QStringLiteral("-c"), QStringLiteral("printf %s ") + quoted});
-        QVERIFY(shell.waitForFinished(5000));
+        QVERIFY(shell.waitForFinished(QuillmereTryMs));
         QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()), text);
     }
 

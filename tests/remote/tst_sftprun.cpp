@@ -2,6 +2,7 @@
 #include "ProcessRun.h"
 #include "SignalProcess.h"
 #include "SshdFixture.h"
+#include "TransferGate.h"
 #include "model/Host.h"
 #include "platform/Cancellation.h"
 #include "platform/OpenSSH.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QMutex>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -93,11 +95,13 @@ QCoro::Task<> runInto(SFTPConnection *connection, QStringList commands, std::opt
 
 // The sftp batch runner against a real sshd, through the real sftp: the batch file and the
 // command line sftp gets (seen by a wrapper that records them and then runs sftp), the
-// outcome of a run, cancelling before and during a run, and progress from sftp's meter.
+// outcome of a run, cancelling before and during a run, and progress from sftp's meter. A
+// run looked at while it goes is held mid-transfer by the transfer gate.
 class TestSFTPRun : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
     QTemporaryDir m_dir{QStringLiteral("/tmp/qm-run-XXXXXX")};
+    TransferGate m_gate{m_dir.filePath(QStringLiteral("gate"))};
     Host m_host;
     QString m_socket;
     std::unique_ptr<SFTPConnection> m_connection;
@@ -139,6 +143,18 @@ class TestSFTPRun : public QObject {
         if (file.open(QIODevice::WriteOnly))
             file.write(QByteArray(bytes, 'q'));
         return path;
+    }
+
+    // Ends a run started by runInto() before what it reports into goes, also when a check
+    // failed meanwhile: the gate opens, the run is cancelled, and its end is awaited.
+    auto endedAtLast(Cancellation &cancellation, const Ended &ended)
+    {
+        return qScopeGuard([this, &cancellation, &ended] {
+            m_gate.open();
+            cancellation.cancel();
+            if (!QTest::qWaitFor([&ended] { return ended.done; }, 60000))
+                qWarning("The run did not end.");
+        });
     }
 
     qint64 recordedPid() const
@@ -217,10 +233,10 @@ private Q_SLOTS:
                                     "  printf '%s\\n' \"$a\" >> \"$d/sftp.args\"\n"
                                     "  [ \"$prev\" = -b ] && cp \"$a\" \"$d/sftp.batch\"\n"
                                     "  prev=$a\n"
-                                    "done\n"
-                                    "exec /usr/bin/sftp -F '%2' \"$@\"\n")
-                         .arg(m_dir.path(), m_sshd.clientConfig())
-                         .toUtf8());
+                                    "done\n")
+                         .arg(m_dir.path())
+                         .toUtf8() +
+                     m_gate.sftpCommand(m_sshd.clientConfig()).toUtf8());
         script.close();
         script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         OpenSSH::setPrograms(m_sshd.sshWrapper(), wrapper);
@@ -254,6 +270,7 @@ private Q_SLOTS:
 
     void init()
     {
+        m_gate.open();
         for (const char *what : {"args", "batch", "pid"})
             QFile::remove(recorded(what));
         // A test that holds sftp at the gate sets the gated wrapper.
@@ -261,7 +278,11 @@ private Q_SLOTS:
         QVERIFY(m_connection->isRunning());
     }
 
-    void cleanup() { QCOMPARE(batchFiles(), QStringList()); }
+    void cleanup()
+    {
+        m_gate.open();
+        QCOMPARE(batchFiles(), QStringList());
+    }
 
     void commandLineAndBatch_data()
     {
@@ -318,21 +339,25 @@ private Q_SLOTS:
 
     void batchFileIsPrivate()
     {
-        // The recorded copy keeps nothing of the mode; look at the file while sftp runs.
+        // The recorded copy keeps nothing of the mode; look at the file while sftp runs, held
+        // by the gate before its first byte reaches the server.
+        m_gate.close(TransferGate::Way::ToServer, 0);
         Ended ended;
         Cancellation cancellation;
-        const QString big = localFile(QStringLiteral("slow"), 64 * 1024);
+        const QString file = localFile(QStringLiteral("held"), 1024);
         runInto(m_connection.get(),
-                {QStringLiteral("put \"%1\" \"%2/slow\"").arg(big, m_sshd.workDir())}, 1, nullptr,
-                &cancellation, &ended);
-        QTRY_VERIFY(QFile::exists(recorded("pid")));
+                {QStringLiteral("put \"%1\" \"%2/held\"").arg(file, m_sshd.workDir())},
+                std::nullopt, nullptr, &cancellation, &ended);
+        const auto end = endedAtLast(cancellation, ended);
+        QTRY_COMPARE_WITH_TIMEOUT(m_gate.held(), 1, 30000);
+        QVERIFY(!ended.done);
         const QStringList batches = batchFiles();
         QCOMPARE(batches.size(), 1);
         const QFileInfo info(QFileInfo(m_socket).path() + QLatin1Char('/') + batches.first());
         QCOMPARE(info.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
                  QFile::ReadOwner | QFile::WriteOwner);
         cancellation.cancel();
-        QTRY_VERIFY(ended.done);
+        QTRY_VERIFY_WITH_TIMEOUT(ended.done, 30000);
     }
 
     void failures_data()
@@ -522,18 +547,21 @@ private Q_SLOTS:
 
     void cancelledWhileRunning()
     {
-        // 1 kbit/s: this put would take minutes.
-        const QString big = localFile(QStringLiteral("hang"), 256 * 1024);
+        // Held by the gate once part of the file has gone: the put goes on until cancelled.
+        m_gate.close(TransferGate::Way::ToServer);
+        const QString big = localFile(QStringLiteral("hang"), 4 * TransferGate::Part);
         Cancellation cancellation;
         Ended ended;
         runInto(m_connection.get(),
-                {QStringLiteral("put \"%1\" \"%2/hang\"").arg(big, m_sshd.workDir())}, 1, nullptr,
-                &cancellation, &ended);
-        QTRY_VERIFY(recordedPid() > 0);
+                {QStringLiteral("put \"%1\" \"%2/hang\"").arg(big, m_sshd.workDir())}, std::nullopt,
+                nullptr, &cancellation, &ended);
+        const auto end = endedAtLast(cancellation, ended);
+        QTRY_COMPARE_WITH_TIMEOUT(m_gate.held(), 1, 30000);
+        QVERIFY(recordedPid() > 0);
         const qint64 pid = recordedPid();
         QVERIFY(!ended.done);
         cancellation.cancel();
-        QTRY_VERIFY(ended.done);
+        QTRY_VERIFY_WITH_TIMEOUT(ended.done, 30000);
         QVERIFY(ended.cancelled);
         QVERIFY(!ended.failure);
         // Ended and reaped.
@@ -543,21 +571,39 @@ private Q_SLOTS:
 
     void progressIsPaced()
     {
-        // About 2 s at 2,048 kbit/s: sftp redraws its meter about once a second.
-        const QString big = localFile(QStringLiteral("big"), 512 * 1024);
+        // sftp redraws its meter about once a second, also while the gate holds the put
+        // midway; the gate lets it go once the meter has been delivered twice. (The limit is
+        // there to be seen on sftp's command line.)
+        m_gate.close(TransferGate::Way::ToServer);
+        const QString big = localFile(QStringLiteral("big"), 4 * TransferGate::Part);
         QMutex mutex;
         QList<Delivery> deliveries;
+        const auto delivered = [&] {
+            const QMutexLocker lock(&mutex);
+            return deliveries.size();
+        };
         QElapsedTimer clock;
         clock.start();
-        const QString output = awaitTask(
-            m_connection->run({QStringLiteral("progress"),
-                               QStringLiteral("put \"%1\" \"%2/big\"").arg(big, m_sshd.workDir())},
-                              2048, [&](const SFTP::Progress &progress) {
-                                  const QMutexLocker lock(&mutex);
-                                  deliveries << Delivery{progress, clock.elapsed(),
-                                                         QThread::currentThread()->objectName()};
-                              }));
-        QVERIFY2(output.contains(QStringLiteral("Progress meter enabled")), qPrintable(output));
+        Cancellation cancellation;
+        Ended ended;
+        runInto(
+            m_connection.get(),
+            {QStringLiteral("progress"),
+             QStringLiteral("put \"%1\" \"%2/big\"").arg(big, m_sshd.workDir())},
+            2048,
+            [&](const SFTP::Progress &progress) {
+                const QMutexLocker lock(&mutex);
+                deliveries << Delivery{progress, clock.elapsed(),
+                                       QThread::currentThread()->objectName()};
+            },
+            &cancellation, &ended);
+        const auto end = endedAtLast(cancellation, ended);
+        QTRY_VERIFY_WITH_TIMEOUT(delivered() >= 2, 60000);
+        m_gate.open();
+        QTRY_VERIFY_WITH_TIMEOUT(ended.done, 60000);
+        QCOMPARE(ended.failure, std::nullopt);
+        QVERIFY2(ended.output.contains(QStringLiteral("Progress meter enabled")),
+                 qPrintable(ended.output));
         const QStringList arguments = recordedArguments();
         QCOMPARE(arguments.mid(arguments.size() - 4),
                  (QStringList{"-l", "2048", "--", m_host.destination()}));
@@ -573,7 +619,8 @@ private Q_SLOTS:
             QVERIFY2(deliveries[i].atMs - deliveries[i - 1].atMs >= 250,
                      qPrintable(QString::number(deliveries[i].atMs - deliveries[i - 1].atMs)));
         }
-        QCOMPARE(QFileInfo(m_sshd.workDir() + QStringLiteral("/big")).size(), 512 * 1024);
+        QCOMPARE(QFileInfo(m_sshd.workDir() + QStringLiteral("/big")).size(),
+                 4 * TransferGate::Part);
     }
 
     void masterGoneIsAClosedConnection()
@@ -581,14 +628,16 @@ private Q_SLOTS:
         // A master of its own, which this test ends.
         SFTPConnection connection(m_host, m_dir.filePath(QStringLiteral("sock2")));
         awaitTask(connection.connect(0));
-        // 1,000 kbit/s: this put lasts about a minute, and sftp waits out its limit in short
-        // sleeps, so it notices the end of its connection soon.
-        Cancellation never;
+        // The gate holds the put midway, until the connection ends under it.
+        m_gate.close(TransferGate::Way::ToServer);
+        Cancellation cancellation;
         Ended ended;
-        const QString big = localFile(QStringLiteral("cut"), 8 * 1024 * 1024);
+        const QString big = localFile(QStringLiteral("cut"), 4 * TransferGate::Part);
         runInto(&connection, {QStringLiteral("put \"%1\" \"%2/cut\"").arg(big, m_sshd.workDir())},
-                1000, nullptr, &never, &ended);
-        QTRY_VERIFY(recordedPid() > 0);
+                std::nullopt, nullptr, &cancellation, &ended);
+        const auto end = endedAtLast(cancellation, ended);
+        QTRY_COMPARE_WITH_TIMEOUT(m_gate.held(), 1, 30000);
+        QVERIFY(recordedPid() > 0);
         // The master ends (as when the server goes away); sftp then fails.
         const ProcessRun check = ProcessRun::run(
             m_sshd.sshWrapper(), QStringList{QStringLiteral("-O"), QStringLiteral("check")} +
@@ -600,7 +649,7 @@ private Q_SLOTS:
                                   .toLongLong();
         QVERIFY2(master > 0, check.err.constData());
         QVERIFY(signalProcess(master, SIGTERM));
-        QTRY_VERIFY_WITH_TIMEOUT(ended.done, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended.done, 30000);
         QCOMPARE(ended.failure,
                  std::optional<QString>(QStringLiteral("The connection to Fixture was closed.")));
     }

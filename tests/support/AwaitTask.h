@@ -10,8 +10,8 @@
 
 // Waits for a task in a nested event loop and returns its value, or rethrows its exception.
 // QCoro::waitFor (0.8) never returns when the task throws; this does, and it gives up with
-// std::runtime_error after timeoutMs.
-template <typename T> T awaitTask(QCoro::Task<T> task, int timeoutMs = 30000)
+// std::runtime_error after timeoutMs (generous: a login on a busy machine may take a while).
+template <typename T> T awaitTask(QCoro::Task<T> task, int timeoutMs = 60000)
 {
     QEventLoop loop;
     bool done = false;

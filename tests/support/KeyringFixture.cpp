@@ -22,7 +22,8 @@ const QString PrompterName = QStringLiteral("org.gnome.keyring.SystemPrompter");
 const QString LoginCollection = QStringLiteral("/org/freedesktop/secrets/collection/login");
 const QString Daemon = QStringLiteral("/usr/bin/gnome-keyring-daemon");
 const QString SecretTool = QStringLiteral("/usr/bin/secret-tool");
-constexpr int StartTimeoutMs = 10000;
+// Only a bound for a failure: a start or a login on a busy machine may take a while.
+constexpr int StartTimeoutMs = 30000;
 
 } // namespace
 

@@ -15,56 +15,88 @@ QDBusConnection serverBus()
 } // namespace
 
 NotificationServer::NotificationServer(QStringList capabilities)
-    : m_capabilities(std::move(capabilities))
+    : m_capabilities(std::move(capabilities)), m_endpoint(new NotificationEndpoint(*this))
 {
+    m_thread.setObjectName(QStringLiteral("notification server"));
+    m_endpoint->moveToThread(&m_thread);
+    QObject::connect(&m_thread, &QThread::finished, m_endpoint, &QObject::deleteLater);
+    m_thread.start();
 }
 
 NotificationServer::~NotificationServer()
 {
     if (m_registered) {
-        serverBus().unregisterService(Service);
-        serverBus().unregisterObject(Path);
+        QMetaObject::invokeMethod(
+            m_endpoint,
+            [] {
+                serverBus().unregisterService(Service);
+                serverBus().unregisterObject(Path);
+            },
+            Qt::BlockingQueuedConnection);
     }
+    m_thread.quit();
+    m_thread.wait();
 }
 
 bool NotificationServer::registerOnBus()
 {
-    QDBusConnection bus = serverBus();
-    if (!bus.isConnected())
-        return false;
-    if (!bus.registerObject(Path, this,
-                            QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllSignals))
-        return false;
-    m_registered = bus.registerService(Service);
+    // On the endpoint's thread: the bus hangs what relays its signals on it.
+    QMetaObject::invokeMethod(
+        m_endpoint,
+        [this] {
+            QDBusConnection bus = serverBus();
+            m_registered = bus.isConnected() &&
+                           bus.registerObject(Path, m_endpoint,
+                                              QDBusConnection::ExportAllSlots |
+                                                  QDBusConnection::ExportAllSignals) &&
+                           bus.registerService(Service);
+        },
+        Qt::BlockingQueuedConnection);
     return m_registered;
+}
+
+QList<NotificationServer::Posted> NotificationServer::posted() const
+{
+    const QMutexLocker lock(&m_mutex);
+    return m_posted;
 }
 
 void NotificationServer::click(uint id)
 {
-    Q_EMIT ActionInvoked(id, QStringLiteral("default"));
-    Q_EMIT NotificationClosed(id, 2);
+    QMetaObject::invokeMethod(
+        m_endpoint,
+        [endpoint = m_endpoint, id] {
+            Q_EMIT endpoint->ActionInvoked(id, QStringLiteral("default"));
+            Q_EMIT endpoint->NotificationClosed(id, 2);
+        },
+        Qt::BlockingQueuedConnection);
 }
 
-uint NotificationServer::Notify(const QString &appName, uint replacesId, const QString &icon,
-                                const QString &summary, const QString &body,
-                                const QStringList &actions, const QVariantMap &hints, int timeout)
+uint NotificationServer::record(Posted posted)
+{
+    const QMutexLocker lock(&m_mutex);
+    posted.id = m_next++;
+    m_posted.append(std::move(posted));
+    return m_posted.constLast().id;
+}
+
+uint NotificationEndpoint::Notify(const QString &appName, uint replacesId, const QString &icon,
+                                  const QString &summary, const QString &body,
+                                  const QStringList &actions, const QVariantMap &hints, int timeout)
 {
     Q_UNUSED(replacesId)
     Q_UNUSED(icon)
     Q_UNUSED(timeout)
-    const uint id = m_next++;
-    m_posted.append({id, appName, summary, body, actions, hints});
-    Q_EMIT received();
-    return id;
+    return m_server.record({0, appName, summary, body, actions, hints});
 }
 
-QStringList NotificationServer::GetCapabilities()
+QStringList NotificationEndpoint::GetCapabilities()
 {
-    return m_capabilities;
+    return m_server.m_capabilities;
 }
 
-QString NotificationServer::GetServerInformation(QString &vendor, QString &version,
-                                                 QString &specVersion)
+QString NotificationEndpoint::GetServerInformation(QString &vendor, QString &version,
+                                                   QString &specVersion)
 {
     vendor = QStringLiteral("Quillmere tests");
     version = QStringLiteral("1");
@@ -72,7 +104,7 @@ QString NotificationServer::GetServerInformation(QString &vendor, QString &versi
     return QStringLiteral("test-notifications");
 }
 
-void NotificationServer::CloseNotification(uint id)
+void NotificationEndpoint::CloseNotification(uint id)
 {
     Q_EMIT NotificationClosed(id, 3);
 }

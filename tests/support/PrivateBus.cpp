@@ -28,7 +28,8 @@ bool PrivateBus::start()
                     {QStringLiteral("--session"), QStringLiteral("--nofork"),
                      QStringLiteral("--nosyslog"), QStringLiteral("--print-address=1")});
     QByteArray out;
-    QDeadlineTimer deadline(10000);
+    // Only a bound for a failure: a start on a busy machine may take a while.
+    QDeadlineTimer deadline(30000);
     while (!out.contains('\n') && !deadline.hasExpired() &&
            m_daemon->state() != QProcess::NotRunning) {
         m_daemon->waitForReadyRead(100);

@@ -25,7 +25,7 @@ struct ProcessRun {
 
     static ProcessRun
     run(const QString &program, const QStringList &arguments, const QByteArray &input = {},
-        int timeoutMs = 15000,
+        int timeoutMs = 30000,
         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
         const Start &start = {});
 };

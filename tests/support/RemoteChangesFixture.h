@@ -168,9 +168,10 @@ protected:
         m_gid = QString::number(account->pw_gid);
     }
 
-    // For init(): fresh settings and an empty test folder.
+    // For init(): fresh settings, an empty test folder, and no transfer held.
     void resetWork()
     {
+        m_sshd.gate().open();
         m_sshd.usePrograms();
         OpenSSH::setAskpass(QStringLiteral("/bin/false"));
         m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);

@@ -27,7 +27,8 @@
 
 namespace {
 
-constexpr int StartTimeoutMs = 10000;
+// Only a bound for a failure: a start or a login on a busy machine may take a while.
+constexpr int StartTimeoutMs = 30000;
 
 bool writeFile(const QString &path, const QByteArray &content, QFile::Permissions permissions)
 {
@@ -63,7 +64,11 @@ QString SshdFixture::testPassword()
     return qEnvironmentVariable("QUILLMERE_TEST_PASSWORD", QStringLiteral("quillmere-test-pw"));
 }
 
-SshdFixture::SshdFixture() : m_dir(QDir::tempPath() + QStringLiteral("/quillmere-sshd-XXXXXX")) {}
+SshdFixture::SshdFixture()
+    : m_dir(QDir::tempPath() + QStringLiteral("/quillmere-sshd-XXXXXX")),
+      m_gate(m_dir.path() + QStringLiteral("/gate"))
+{
+}
 
 SshdFixture::~SshdFixture()
 {
@@ -235,7 +240,7 @@ bool SshdFixture::prepare()
                                                        "    IdentitiesOnly yes\n"
                                                        "    UserKnownHostsFile %1/known_hosts\n"
                                                        "    StrictHostKeyChecking accept-new\n"
-                                                       "    ConnectTimeout 10\n"
+                                                       "    ConnectTimeout 30\n"
                                                        "    LogLevel ERROR\n")
                                             .arg(d)
                                             .toUtf8();
@@ -258,7 +263,7 @@ bool SshdFixture::prepare()
                        // The count so far is only where to start looking: a call that reads
                        // while another writes may find the file empty, or two may read the
                        // same count.
-                       "read n 2>/dev/null < '%4'\n"
+                       "read n 2>/dev/null < '%3'\n"
                        "case $n in ''|*[!0-9]*) n=0 ;; esac\n"
                        // The call's number is the first free one from there, taken by making
                        // a file of that name, which noclobber makes exclusively: no two calls
@@ -267,13 +272,13 @@ bool SshdFixture::prepare()
                        // special built-in : would end the shell.)
                        "set -C\n"
                        "n=$((n + 1))\n"
-                       "until [ ! -d '%5' ] || true 2>/dev/null > '%5'/\"$n\"; do\n"
+                       "until [ ! -d '%4' ] || true 2>/dev/null > '%4'/\"$n\"; do\n"
                        "    n=$((n + 1))\n"
                        "done\n"
                        "set +C\n"
-                       "echo \"$n\" > '%4'\n"
+                       "echo \"$n\" > '%3'\n"
                        "call=\"$((1000000000 + n))-$$\"\n"
-                       "{ [ $# -eq 0 ] || printf '%s\\0' \"$@\"; } > '%3'/\"$call\"\n"
+                       "{ [ $# -eq 0 ] || printf '%s\\0' \"$@\"; } > '%2'/\"$call\"\n"
                        "prev=\n"
                        "for a; do\n"
                        "    if [ \"$prev\" = -b ]; then\n"
@@ -282,10 +287,10 @@ bool SshdFixture::prepare()
                        "        done < \"$a\" > '%1'/\"$call\"\n"
                        "    fi\n"
                        "    prev=$a\n"
-                       "done\n"
-                       "exec /usr/bin/sftp -F '%2' \"$@\"\n")
-            .arg(batchDir(), clientConfig(), argumentDir(), counter, numbers)
-            .toUtf8();
+                       "done\n")
+            .arg(batchDir(), argumentDir(), counter, numbers)
+            .toUtf8() +
+        m_gate.sftpCommand(clientConfig()).toUtf8();
     QDir().mkpath(batchDir());
     QDir().mkpath(argumentDir());
     QDir().mkpath(numbers);
@@ -363,6 +368,19 @@ bool SshdFixture::start(quint16 port)
             return false;
     }
     return false;
+}
+
+bool SshdFixture::startAgain(quint16 port)
+{
+    QDeadlineTimer deadline(StartTimeoutMs);
+    while (!start(port)) {
+        if (!m_error.contains(QStringLiteral("busy")) || deadline.hasExpired())
+            return false;
+        QEventLoop loop;
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return true;
 }
 
 bool SshdFixture::launch(quint16 port, bool *portBusy)

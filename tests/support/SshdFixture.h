@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProcessRun.h"
+#include "TransferGate.h"
 #include "model/Host.h"
 
 #include <QList>
@@ -41,6 +42,10 @@ public:
 
     // Starts sshd on the given port, or on a free one when 0. On failure error() says why.
     bool start(quint16 port = 0);
+    // Starts sshd again on the port it had, as a server that comes back: while something else
+    // holds the port (another program's connection may have been given it as its own end
+    // meanwhile), it waits for it, within a bound.
+    bool startAgain(quint16 port);
     void stop();
     // The server dies at once, as a machine that went away: sshd and every process of its
     // connections are killed (SIGKILL), so that clients see their connections drop.
@@ -74,6 +79,9 @@ public:
     // Forgets the batches and the arguments.
     void clearBatches() const;
 
+    // Holds the sftp runs of the wrapper mid-transfer while a test looks.
+    const TransferGate &gate() const { return m_gate; }
+
     // Points the application's OpenSSH programs at the wrappers.
     void usePrograms() const;
 
@@ -85,7 +93,7 @@ public:
     // its own (what the test started goes on meanwhile). It goes through the fixture's own
     // master, so that only the first call waits for a login.
     ProcessRun ssh(const QString &command, const QByteArray &input = {},
-                   int timeoutMs = 15000) const;
+                   int timeoutMs = 30000) const;
     // Runs a command in the test user's shell on this machine, which is the server's, as a
     // session of the server runs it (the test user's ids and groups, the home as the working
     // folder, a session's environment) but without ssh: for making and reading back the
@@ -93,7 +101,7 @@ public:
     // more. A fixture whose extra configuration changes sessions (SetEnv, ForceCommand) is
     // reached by ssh() instead. The same bounded wait in an event loop of its own.
     ProcessRun asTestUser(const QString &command, const QByteArray &input = {},
-                          int timeoutMs = 15000) const;
+                          int timeoutMs = 30000) const;
     // The control socket of an ssh master that the fixture keeps logged in as the test user
     // while its sshd runs (started or started again when needed); empty when none could be
     // started, and error() says why. Connections that do not test their own login can join it
@@ -115,6 +123,7 @@ private:
     void stopMaster() const;
 
     QTemporaryDir m_dir;
+    TransferGate m_gate;
     std::unique_ptr<QProcess> m_sshd;
     // The fixture's own master, behind sharedSocket().
     mutable std::unique_ptr<QProcess> m_master;

@@ -161,7 +161,7 @@ private Q_SLOTS:
     void init()
     {
         if (!m_sshd.port())
-            QVERIFY2(m_sshd.start(m_port), qPrintable(m_sshd.error()));
+            QVERIFY2(m_sshd.startAgain(m_port), qPrintable(m_sshd.error()));
         resetWork();
         m_sshd.clearBatches();
         m_top = std::make_unique<QTemporaryDir>();
@@ -526,18 +526,19 @@ private Q_SLOTS:
         QFETCH(bool, changed);
         QFETCH(QString, restart);
         flushServer(QStringLiteral("head -c 2000000 /dev/urandom > big"));
-        settings().set(Settings::FilesSpeedLimit, qint64(100));
         connect();
+        // The download holds midway until stopped.
+        m_sshd.gate().close(TransferGate::Way::FromServer);
         SyncRun::of(*m_browser).start(planned(SyncDirection::ToLocal, false), m_local, m_work);
         QTRY_COMPARE(list().count(), 1);
         const QUuid id = list().at(0).id;
-        QTRY_VERIFY_WITH_TIMEOUT(list().find(id)->progress.fraction > 0.01, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(list().find(id)->progress.fraction > 0.01, 30000);
         TransferQueue &queue = TransferQueue::of(*m_browser);
         queue.stop(id);
         QVERIFY(list().find(id)->isStopped());
         if (changed)
             flushServer(QStringLiteral("printf more >> big"));
-        settings().set(Settings::FilesSpeedLimit, qint64(0));
+        m_sshd.gate().open();
         queue.resume(id);
         QTRY_VERIFY_WITH_TIMEOUT(list().find(id)->isDone(), 30000);
         QCOMPARE(getLines().constLast().left(restart.size()), restart);
@@ -545,8 +546,8 @@ private Q_SLOTS:
         QTRY_COMPARE(localTree(), serverTree());
     }
 
-    // The server dies mid-run under a speed limit: nothing is lost or half-written under a
-    // real name, and once it is back, Retry All makes both trees the same.
+    // The server dies mid-run, with the transfers held midway by the gate: nothing is lost or
+    // half-written under a real name, and once it is back, Retry All makes both trees the same.
     void serverKilled()
     {
         const auto random = [this](const QString &path) {
@@ -566,8 +567,8 @@ private Q_SLOTS:
         QSet<QString> known;
         for (const QString &item : serverTree() + localTree())
             known.insert(item.section(QLatin1Char('='), 1));
-        settings().set(Settings::FilesSpeedLimit, qint64(100));
         connect();
+        m_sshd.gate().close(TransferGate::Way::Each);
         const SyncTree server = awaitTask(m_browser->syncEntries(m_work));
         SyncPlan plan;
         plan.upload = QStringList{"up-old", "up-new"};
@@ -581,11 +582,12 @@ private Q_SLOTS:
         QTRY_COMPARE(list().count(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(list().at(0).progress != SFTP::Progress() &&
                                      list().at(1).progress != SFTP::Progress(),
-                                 20000);
-        QTRY_VERIFY(!names().contains(QStringLiteral("gone")));
+                                 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sshd.gate().held(), 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!names().contains(QStringLiteral("gone")), 30000);
         m_sshd.killWithConnections();
-        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).error && list().at(1).error, 20000);
-        QVERIFY2(m_sshd.start(m_port), qPrintable(m_sshd.error()));
+        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).error && list().at(1).error, 30000);
+        QVERIFY2(m_sshd.startAgain(m_port), qPrintable(m_sshd.error()));
         // Every file holds an old or a new content, but under a hidden name of our own.
         for (const QString &item : serverTree() + localTree()) {
             if (item.endsWith(QLatin1Char('/')))
@@ -599,7 +601,7 @@ private Q_SLOTS:
 
         // The partial file's server copy changes: it is fetched whole.
         flushServer(QStringLiteral("printf changed >> down-over"));
-        settings().set(Settings::FilesSpeedLimit, qint64(0));
+        m_sshd.gate().open();
         TransferQueue::of(*m_browser).resumeAll();
         QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone() && list().at(1).isDone(), 60000);
         // A download's row says done once its file is in place; its hidden staging folder

@@ -8,8 +8,9 @@
 #include <memory>
 
 // Keeps a session's parser inside the piece of output it is at, the emulator held, each time
-// the program writes OSC 1337 ("\033]1337;hold\007"), until release(); after ten seconds it
-// lets go by itself and gaveUp() says so (something waited for the parser).
+// the program writes OSC 1337 ("\033]1337;hold\007"), until release(); after a minute it
+// lets go by itself and gaveUp() says so (something waited for the parser). A minute is far
+// more than a test takes between a hold and its release, also on a busy machine.
 class ParserHold {
 public:
     explicit ParserHold(TerminalSession &session) : m_state(std::make_shared<State>())
@@ -19,7 +20,7 @@ public:
                 if (code != 1337)
                     return;
                 ++state->holds;
-                if (!state->release.tryAcquire(1, 10000))
+                if (!state->release.tryAcquire(1, 60000))
                     state->gaveUp = true;
             });
     }

@@ -1,8 +1,11 @@
 #include "NotificationServer.h"
 #include "PrivateBus.h"
+#include "QueuedEvents.h"
+#include "platform/DesktopNotifications.h"
 #include "terminal/ui/Notifier.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 
@@ -37,9 +40,12 @@ private Q_SLOTS:
         QTRY_COMPARE(QApplication::activeWindow(), &second);
         server.click(server.posted().at(0).id);
         QTRY_COMPARE(QApplication::activeWindow(), &first);
-        // No window: nothing to bring forward, nothing breaks.
+        // No window: nothing to bring forward, nothing breaks. The click has been handled once
+        // it is reported (the window is brought forward as it is).
+        QSignalSpy clicked(&DesktopNotifications::shared(), &DesktopNotifications::clicked);
         server.click(server.posted().at(2).id);
-        QTest::qWait(50);
+        QVERIFY(clicked.wait(30000));
+        runQueuedEvents();
         QCOMPARE(QApplication::activeWindow(), &first);
     }
 };

@@ -1,3 +1,4 @@
+#include "QueuedEvents.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "platform/Defaults.h"
@@ -40,15 +41,15 @@ class TestPaneController : public QObject {
         return pane;
     }
 
-    static bool waitFor(QuillmereTerminalView *view, const QString &text, int ms = 10000)
+    // Waits for the screen to show text; a login on a busy machine may take a while.
+    static bool waitFor(QuillmereTerminalView *view, const QString &text, int ms = 30000)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms) {
-            if (QString::fromUtf8(view->emulator()->exportText()).contains(text))
-                return true;
-            QTest::qWait(20);
-        }
+        if (QTest::qWaitFor(
+                [view, &text] {
+                    return QString::fromUtf8(view->emulator()->exportText()).contains(text);
+                },
+                ms))
+            return true;
         qWarning().noquote() << view->emulator()->exportText();
         return false;
     }
@@ -81,7 +82,7 @@ private Q_SLOTS:
         QVERIFY(waitFor(view, QStringLiteral("term=xterm-256color sum=42")));
         // It leaves line drawing on and a sequence unfinished: the closing note reads well.
         view->send(QStringLiteral("printf '\\033(0\\033[31'; exit 3\r"));
-        QVERIFY(closed.wait(10000));
+        QVERIFY(closed.wait(QuillmereTryMs));
         QCOMPARE(closed.size(), 1); // one pane, wired once however often it was made
         QCOMPARE(closed.first().first().value<std::optional<int>>(), std::optional<int>(3));
         QVERIFY(waitFor(view, QStringLiteral("[Connection closed]")));
@@ -122,7 +123,7 @@ private Q_SLOTS:
         QSignalSpy alerts(second.get(), &PaneController::alert);
         QCOMPARE(second->make(), view);
         view->send(QStringLiteral("printf '\\033]0;%s\\007\\a' moved; exit 4\r"));
-        QVERIFY(closed.wait(10000));
+        QVERIFY(closed.wait(QuillmereTryMs));
         QCOMPARE(closed.first().first().value<std::optional<int>>(), std::optional<int>(4));
         QCOMPARE(titles.size(), 1);
         QCOMPARE(titles.first().first().toString(), QStringLiteral("moved"));
@@ -184,9 +185,10 @@ private Q_SLOTS:
         QVERIFY(!pane->ref()->logFolder());
         QTRY_VERIFY(!watched);
         QTRY_VERIFY(!session); // the session goes with its view
-        QTest::qWait(200);
-        QCOMPARE(closed.size(), 0); // nothing reported after end()
         QTRY_VERIFY(QFile::exists(folder + QStringLiteral(".log")));
+        // Nothing reported after end(), also once the log is joined and what that queued ran.
+        runQueuedEvents();
+        QCOMPARE(closed.size(), 0);
         QFile log(folder + QStringLiteral(".log"));
         QVERIFY(log.open(QIODevice::ReadOnly));
         QVERIFY(log.readAll().contains("logged-2"));
@@ -211,11 +213,11 @@ private Q_SLOTS:
             QVERIFY(session->start(QStringLiteral("/bin/sh"),
                                    {QStringLiteral("-c"), QStringLiteral("seq 1 30000")},
                                    {QStringLiteral("PATH=/usr/bin:/bin")}));
-            QVERIFY(closed.wait(10000));
+            QVERIFY(closed.wait(QuillmereTryMs));
             QVERIFY(!ref.logFolder()); // handed to the join queue
             QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
         }
-        QVERIFY(SessionLogs::waitForJoins(10000));
+        QVERIFY(SessionLogs::waitForJoins(QuillmereTryMs));
         QByteArray expected;
         for (int i = 1; i <= 30000; ++i)
             expected += QByteArray::number(i) + "\r\n";
@@ -270,7 +272,7 @@ private Q_SLOTS:
                              QStringLiteral("/nonexistent/sftp"));
         auto pane = this->pane();
         std::unique_ptr<QuillmereTerminalView> view(pane->make());
-        const bool said = waitFor(view.get(), QStringLiteral("Can't start /nonexistent/ssh"), 2000);
+        const bool said = waitFor(view.get(), QStringLiteral("Can't start /nonexistent/ssh"));
         m_sshd.usePrograms();
         QVERIFY(said);
     }

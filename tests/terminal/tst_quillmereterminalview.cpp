@@ -72,7 +72,9 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QCOMPARE(sheet->text(), QStringLiteral("Paste 3 lines into this terminal?"));
         sheet->button(QMessageBox::Cancel)->click();
-        QTest::qWait(100);
+        // Typed after it: once this shows, a paste typed before it would show too.
+        cat.session.send(QStringLiteral("fence"));
+        QTRY_VERIFY2(cat.screen().contains(QStringLiteral("fence")), qPrintable(cat.screen()));
         QVERIFY(!cat.screen().contains(QStringLiteral("one")));
 
         cat.view.paste();
@@ -154,7 +156,10 @@ private Q_SLOTS:
         shell.view.paste();
         QTRY_VERIFY(shell.screen().contains(QStringLiteral("shared")));
         QTRY_VERIFY(other.screen().contains(QStringLiteral("shared")));
-        QTest::qWait(100);
+        // Typed after it: once this shows, a paste typed there before it would show too.
+        prompt.session.send(QStringLiteral("fence"));
+        QTRY_VERIFY2(prompt.screen().contains(QStringLiteral("fence")),
+                     qPrintable(prompt.screen()));
         QVERIFY(!prompt.screen().contains(QStringLiteral("shared")));
     }
 
@@ -219,11 +224,12 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setText(QStringLiteral("secret-clipboard"));
         TerminalSession session;
         QuillmereTerminalView view(&session, settings());
-        QSignalSpy sent(&session, &TerminalSession::sentToProgram);
-        session.printText(QStringLiteral("\x1b]52;c;?\x07"));
-        QTest::qWait(50);
-        for (const QList<QVariant> &bytes : sent)
-            QVERIFY(!bytes.first().toByteArray().contains("52;"));
+        const SentBytes sent(&session);
+        // A device attributes request after the query: answers go out in order, so once its
+        // answer has, one to the query would have too.
+        session.printText(QStringLiteral("\x1b]52;c;?\x07\x1b[c"));
+        QTRY_VERIFY2(sent.bytes().contains("\x1b[?"), sent.bytes().toHex(' ').constData());
+        QVERIFY2(!sent.bytes().contains("52;"), sent.bytes().constData());
         // Setting the clipboard is allowed.
         session.printText(QStringLiteral("\x1b]52;c;%1\x07")
                               .arg(QString::fromLatin1(QByteArray("from-server").toBase64())));

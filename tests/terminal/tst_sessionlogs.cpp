@@ -201,7 +201,7 @@ private Q_SLOTS:
         QVERIFY(lock >= 0);
 
         SessionLogs::retryLeftovers(m_logs);
-        QVERIFY(SessionLogs::waitForJoins(5000));
+        QVERIFY(SessionLogs::waitForJoins(QuillmereTryMs));
         SessionLogs::unlockFolder(lock);
         QCOMPARE(read(live + QStringLiteral("/log-0")), QByteArray("running"));
         QCOMPARE(read(left + QStringLiteral(".log")), QByteArray("kept"));
@@ -235,7 +235,7 @@ private Q_SLOTS:
         writer.write("two|");
         SessionLogs::retryLeftovers(m_logs);
         writer.write("three");
-        QVERIFY(SessionLogs::waitForJoins(5000));
+        QVERIFY(SessionLogs::waitForJoins(QuillmereTryMs));
         QCOMPARE(read(folder + QStringLiteral("/log-0")), QByteArray("one|"));
         QCOMPARE(read(folder + QStringLiteral("/log-2")), QByteArray("three"));
         QCOMPARE(modeOf(folder + QStringLiteral("/log-1")), 0600u);
@@ -244,7 +244,7 @@ private Q_SLOTS:
         writer.setFolder(std::nullopt);
         writer.write("dropped");
         SessionLogs::retryLeftovers(m_logs);
-        QVERIFY(SessionLogs::waitForJoins(5000));
+        QVERIFY(SessionLogs::waitForJoins(QuillmereTryMs));
         QCOMPARE(read(folder + QStringLiteral(".log")), QByteArray("one|two|three"));
         QCOMPARE(failed.size(), 0);
     }
@@ -260,9 +260,9 @@ private Q_SLOTS:
         writer.setFolder(folder);
         for (const char *chunk : {"a", "b", "c", "d"})
             writer.write(chunk);
-        QVERIFY(failed.wait(5000));
+        QVERIFY(failed.wait(QuillmereTryMs));
         QVERIFY(!writer.folder());
-        QVERIFY(SessionLogs::waitForJoins(5000));
+        QVERIFY(SessionLogs::waitForJoins(QuillmereTryMs));
         QCoreApplication::processEvents();
         QCOMPARE(failed.size(), 1);
         QCOMPARE(read(folder + QStringLiteral("/log-0")), QByteArray("a"));
@@ -273,7 +273,7 @@ private Q_SLOTS:
         const QString next = *SessionLogs::newLogFolder(m_logs, QStringLiteral("next"));
         writer.setFolder(next);
         writer.write("e");
-        QVERIFY(SessionLogs::waitForJoins(5000));
+        QVERIFY(SessionLogs::waitForJoins(QuillmereTryMs));
         QCOMPARE(read(next + QStringLiteral("/log-0")), QByteArray("e"));
     }
 
@@ -292,7 +292,7 @@ private Q_SLOTS:
         small.rlim_cur = 100;
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &small), 0);
         writer.write(QByteArray(1000, 'x'));
-        const bool done = SessionLogs::waitForJoins(5000);
+        const bool done = SessionLogs::waitForJoins(QuillmereTryMs);
         ::setrlimit(RLIMIT_FSIZE, &before);
         ::signal(SIGXFSZ, oldHandler);
         QVERIFY(done);
@@ -307,7 +307,7 @@ private Q_SLOTS:
         SessionLogs::joins().submit([release] { release->acquire(); });
         QVERIFY(!SessionLogs::waitForJoins(100)); // a join that hangs is not waited for
         release->release();
-        QVERIFY(SessionLogs::waitForJoins(5000));
+        QVERIFY(SessionLogs::waitForJoins(QuillmereTryMs));
     }
 };
 

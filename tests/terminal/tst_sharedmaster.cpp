@@ -28,7 +28,7 @@ QString connectionOf(PaneView *pane)
             found = line.match(screen(pane)).captured(1);
             return !found.isEmpty();
         },
-        10000);
+        30000);
     return shown ? found : QString();
 }
 

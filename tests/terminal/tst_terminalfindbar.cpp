@@ -31,7 +31,7 @@ class TestTerminalFindBar : public QObject {
         if (!QTest::qWaitForWindowActive(&setup.local.window()))
             return false;
         return QTest::qWaitFor(
-            [&] { return setup.local.screen(0).contains(QLatin1String("alpha")); });
+            [&] { return setup.local.screen(0).contains(QLatin1String("alpha")); }, QuillmereTryMs);
     }
 
 private Q_SLOTS:

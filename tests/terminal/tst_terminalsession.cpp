@@ -1,5 +1,6 @@
 #include "EventCount.h"
 #include "ParserHold.h"
+#include "QueuedEvents.h"
 #include "ScreenText.h"
 #include "platform/SerialQueue.h"
 #include "terminal/ParserReports.h"
@@ -34,10 +35,11 @@ struct QueueHold {
     ~QueueHold() { release->release(); }
 };
 
-// Waits, running no event, until the session's screen shows text; false after ten seconds.
+// Waits, running no event, until the session's screen shows text; false after half a minute
+// (a generous bound: the parser's thread may wait long for a processor on a busy machine).
 bool parsedWithoutEvents(TerminalSession &session, const QString &text)
 {
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(30000);
     while (!screenText(*session.emulator()).contains(text)) {
         if (deadline.hasExpired())
             return false;
@@ -74,12 +76,12 @@ private Q_SLOTS:
         QCOMPARE(session.emulator()->columns(), 100);
 
         session.send(QStringLiteral("echo hi-$((40+2))\r"));
-        QVERIFY(output.wait(5000));
+        QVERIFY(output.wait(QuillmereTryMs));
         QTRY_VERIFY2(screenText(*session.emulator()).contains(QStringLiteral("hi-42")),
                      qPrintable(screenText(*session.emulator())));
 
         session.send(QStringLiteral("stty size; printf '\\033]0;%s\\007' \"the title\"\r"));
-        QTRY_COMPARE_WITH_TIMEOUT(titles.size(), 1, 5000);
+        QTRY_COMPARE(titles.size(), 1);
         QCOMPARE(titles.first().first().toString(), QStringLiteral("the title"));
         QTRY_VERIFY(screenText(*session.emulator()).contains(QStringLiteral("30 100")));
 
@@ -90,7 +92,7 @@ private Q_SLOTS:
                      qPrintable(screenText(*session.emulator())));
 
         session.send(QStringLiteral("exit 3\r"));
-        QVERIFY(closed.wait(5000));
+        QVERIFY(closed.wait(QuillmereTryMs));
         QCOMPARE(closed.first().first().value<std::optional<int>>(), std::optional<int>(3));
         QVERIFY(!session.isRunning());
     }
@@ -111,7 +113,7 @@ private Q_SLOTS:
         QVERIFY(session.start(QStringLiteral("/bin/sh"),
                               {QStringLiteral("-c"), QStringLiteral("kill -KILL $$")},
                               shellEnvironment()));
-        QVERIFY(closed.wait(5000));
+        QVERIFY(closed.wait(QuillmereTryMs));
         QCOMPARE(closed.first().first().value<std::optional<int>>(), std::nullopt);
     }
 
@@ -134,9 +136,17 @@ private Q_SLOTS:
         QCOMPARE(notifications.at(0).first().toString(), QStringLiteral("Build: done"));
         QCOMPARE(notifications.at(1).first().toString(), QStringLiteral("hello"));
 
-        // A program never reads the clipboard.
-        session.printText(QStringLiteral("\x1b]52;c;?\x07"));
-        QTest::qWait(20);
+        // A program never reads the clipboard. A device attributes request follows the query:
+        // answers go out in order, so once its answer has, one to the query would have too.
+        session.printText(QStringLiteral("\x1b]52;c;?\x07\x1b[c"));
+        const auto answered = [&sent] {
+            for (const QList<QVariant> &bytes : sent) {
+                if (bytes.first().toByteArray().contains("\x1b[?"))
+                    return true;
+            }
+            return false;
+        };
+        QTRY_VERIFY(answered());
         for (const QList<QVariant> &bytes : sent)
             QVERIFY(!bytes.first().toByteArray().contains("52;"));
     }
@@ -167,7 +177,7 @@ private Q_SLOTS:
                               {QStringLiteral("-c"),
                                QStringLiteral("(while :; do echo flood-flood-flood-flood; done) & "
                                               "read line; kill $!; wait; stty size; "
-                                              "echo got-$line; sleep 5")},
+                                              "echo got-$line; exec cat >/dev/null")},
                               shellEnvironment(), 24, 80));
         QTRY_VERIFY(screenText(*session.emulator()).contains(QStringLiteral("flood-")));
         session.resize(30, 100);
@@ -195,7 +205,7 @@ private Q_SLOTS:
              QStringLiteral("stty -icanon -echo min 1 time 0; "
                             "printf '\033[?2004h\033[?1004h\033]1337;hold\007'; "
                             "dd bs=1 count=1 of=\"$1\" 2>/dev/null; "
-                            "dd bs=1 count=20 2>/dev/null | od -An -tx1 -w64; sleep 5"),
+                            "dd bs=1 count=20 2>/dev/null | od -An -tx1 -w64; exec cat >/dev/null"),
              QStringLiteral("sh"), first},
             shellEnvironment()));
         QTRY_COMPARE(hold.holds(), 1);
@@ -241,7 +251,7 @@ private Q_SLOTS:
         QVERIFY(session.start(QStringLiteral("/bin/sh"),
                               {QStringLiteral("-c"),
                                QStringLiteral("stty -echo; printf \"$1\"; read line; "
-                                              "printf '\033]1337;hold\007'; sleep 5"),
+                                              "printf '\033]1337;hold\007'; exec cat >/dev/null"),
                                QStringLiteral("sh"), screen},
                               shellEnvironment()));
         QTRY_VERIFY(screenText(*session.emulator()).contains(QLatin1Char(':')));
@@ -301,10 +311,11 @@ private Q_SLOTS:
         TerminalSession session;
         QSignalSpy reports(&session, signal.constData());
         const EventCount calls(&session, QEvent::MetaCall);
-        QVERIFY(session.start(QStringLiteral("/bin/sh"),
-                              {QStringLiteral("-c"), QStringLiteral("cat \"$1\"; sleep 5"),
-                               QStringLiteral("sh"), path},
-                              shellEnvironment()));
+        QVERIFY(
+            session.start(QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"), QStringLiteral("cat \"$1\"; exec cat >/dev/null"),
+                           QStringLiteral("sh"), path},
+                          shellEnvironment()));
         // All of it parsed while the main thread runs no event.
         QVERIFY(parsedWithoutEvents(session, QStringLiteral("end-of-reports")));
         QCoreApplication::processEvents();
@@ -323,9 +334,12 @@ private Q_SLOTS:
         QVERIFY(session.start(
             QStringLiteral("/bin/sh"),
             {QStringLiteral("-c"),
-             QStringLiteral("printf 'older\033]1337;hold\007'; sleep 0.3; printf newer; sleep 5")},
+             QStringLiteral("stty -echo; printf 'older\033]1337;hold\007'; read go; printf newer; "
+                            "exec cat >/dev/null")},
             shellEnvironment()));
         QTRY_COMPARE(hold.holds(), 1);
+        // Written once the first piece is read: a piece of its own.
+        session.send(QStringLiteral("\r"));
         ScreenCopy frame;
         QVERIFY(!session.copyScreen(frame)); // the parser makes it, after its piece
         hold.release();
@@ -353,7 +367,7 @@ private Q_SLOTS:
             QVERIFY(session.start(QStringLiteral("/bin/sh"),
                                   {QStringLiteral("-c"), QStringLiteral("seq 1 20000")},
                                   shellEnvironment()));
-            QVERIFY(closed.wait(10000));
+            QVERIFY(closed.wait(QuillmereTryMs));
             QVERIFY(screenText(*session.emulator()).contains(QStringLiteral("20000")));
             // Read and shown; not one chunk written yet.
             QVERIFY(QDir(folder).entryList(QDir::Files).isEmpty());
@@ -361,7 +375,7 @@ private Q_SLOTS:
             QVERIFY(!session.logFolder());
             SessionLogs::queueJoin(folder);
         }
-        QVERIFY(SessionLogs::waitForJoins(10000));
+        QVERIFY(SessionLogs::waitForJoins(QuillmereTryMs));
         QVERIFY(!QFileInfo::exists(folder));
         QByteArray expected;
         for (int i = 1; i <= 20000; ++i)
@@ -378,16 +392,17 @@ private Q_SLOTS:
         TerminalSession session;
         QSignalSpy failed(&session, &TerminalSession::logFailed);
         session.setLogFolder(folder);
-        QVERIFY(SessionLogs::waitForJoins(5000));
+        QVERIFY(SessionLogs::waitForJoins(QuillmereTryMs));
         QVERIFY(QDir(folder).removeRecursively()); // every chunk write fails from here on
         QVERIFY(session.start(QStringLiteral("/bin/sh"), {}, shellEnvironment()));
         session.send(QStringLiteral("echo one\r"));
-        QVERIFY(failed.wait(5000));
+        QVERIFY(failed.wait(QuillmereTryMs));
         QVERIFY(!session.logFolder());
         session.send(QStringLiteral("echo two-$((1+1))\r"));
         QTRY_VERIFY(screenText(*session.emulator()).contains(QStringLiteral("two-2")));
-        QVERIFY(SessionLogs::waitForJoins(5000));
-        QTest::qWait(20);
+        QVERIFY(SessionLogs::waitForJoins(30000));
+        // What the joins reported is queued for this thread by now.
+        runQueuedEvents();
         QCOMPARE(failed.size(), 1);
         QVERIFY(!failed.first().first().toString().isEmpty());
     }

@@ -1,4 +1,5 @@
 #include "ParserHold.h"
+#include "QueuedEvents.h"
 #include "ScreenText.h"
 #include "terminal/SessionLogs.h"
 #include "terminal/TerminalSession.h"
@@ -20,6 +21,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <limits>
@@ -79,16 +81,24 @@ public:
     QList<QRect> areas;
     QRegion region;
 
-    // Waits until no paint has come for quietMs, for at most limitMs: a large screen drawn anew
-    // takes several paints, spread over frames, and slower ones on a busy machine.
-    bool settle(int quietMs = 60, int limitMs = 30000)
+    // Waits, for at most limitMs, until a frame of the views' clock passes without a paint of
+    // the widget: a view draws what it has to at each frame (a large screen drawn anew takes
+    // several, spread over frames), so all it had to draw is drawn then.
+    bool settle(int limitMs = 30000)
     {
         const QDeadlineTimer limit(limitMs);
-        do {
+        while (!limit.hasExpired()) {
             areas.clear();
-            QTest::qWait(quietMs);
-        } while (!areas.isEmpty() && !limit.hasExpired());
-        return areas.isEmpty();
+            QSignalSpy ticked(&FrameClock::instance(), &FrameClock::tick);
+            FrameClock::instance().request(60);
+            if (!ticked.wait(int(std::max<qint64>(1, limit.remainingTime()))))
+                return false;
+            // The paints the views asked for in the frame.
+            runQueuedEvents();
+            if (areas.isEmpty())
+                return true;
+        }
+        return false;
     }
 
 protected:
@@ -219,7 +229,7 @@ private Q_SLOTS:
         // Ctrl keys go to the program.
         QSignalSpy finished(&session, &TerminalSession::closed);
         QTest::keyClick(&view, Qt::Key_D, Qt::ControlModifier);
-        QVERIFY(finished.wait(5000));
+        QVERIFY(finished.wait(QuillmereTryMs));
         QCOMPARE(finished.first().at(0).value<std::optional<int>>(), std::optional<int>(0));
     }
 
@@ -401,7 +411,8 @@ private Q_SLOTS:
             painted.areas.clear();
             painted.region = {};
             session.printText(text);
-            if (!QTest::qWaitFor([&] { return !painted.areas.isEmpty(); }) || !painted.settle())
+            if (!QTest::qWaitFor([&] { return !painted.areas.isEmpty(); }, QuillmereTryMs) ||
+                !painted.settle())
                 return QRegion();
             return painted.region;
         };
@@ -523,7 +534,7 @@ private Q_SLOTS:
                 sessions[size_t(i)]->printText(text);
             }
             for (const auto &areas : painted)
-                QVERIFY(QTest::qWaitFor([&] { return !areas->region.isEmpty(); }) &&
+                QVERIFY(QTest::qWaitFor([&] { return !areas->region.isEmpty(); }, QuillmereTryMs) &&
                         areas->settle());
             // Past the first screenful the rows moved: few were drawn.
             for (size_t i = 0; round > 0 && i < painted.size(); ++i) {
@@ -725,17 +736,14 @@ private Q_SLOTS:
         PaintedAreas painted(&view);
         session.printText(QStringLiteral("one\r\ntwo\r\nthree"));
         QTRY_VERIFY(!painted.areas.isEmpty());
-        QTest::qWait(50);
-        painted.areas.clear();
+        QVERIFY(painted.settle());
+        painted.region = {};
         // Row 1 changes, and the cursor moves from row 2 to row 1.
         session.printText(QStringLiteral("\x1b[2;1HTWO"));
         QTRY_VERIFY(!painted.areas.isEmpty());
-        QTest::qWait(50);
+        QVERIFY(painted.settle());
         const int row = view.cellSize().height();
-        QRegion all;
-        for (const QRect &area : std::as_const(painted.areas))
-            all += area;
-        const QRect bounds = all.boundingRect();
+        const QRect bounds = painted.region.boundingRect();
         QVERIFY2(bounds.top() >= row && bounds.bottom() < 3 * row,
                  qPrintable(QStringLiteral("%1 to %2, rows of %3")
                                 .arg(bounds.top())
@@ -1124,8 +1132,9 @@ private Q_SLOTS:
         QVERIFY(session.start(QStringLiteral("/bin/sh"),
                               {QStringLiteral("-c"), QStringLiteral("seq 1 200")},
                               shellEnvironment()));
-        QVERIFY(finished.wait(5000));
-        QVERIFY(SessionLogs::waitForJoins(5000)); // chunks are written on the joins' queue
+        QVERIFY(finished.wait(QuillmereTryMs));
+        QVERIFY(
+            SessionLogs::waitForJoins(QuillmereTryMs)); // chunks are written on the joins' queue
         QVERIFY(view.emulator()->endLine() - view.emulator()->firstLine() >= 200);
         view.scrollBack(1000);
         QVERIFY(view.scrolledBack() > 0);
@@ -1188,8 +1197,16 @@ private Q_SLOTS:
         QVERIFY(!bar->isVisible());
         QTest::mouseMove(&view, QPoint(view.width() - 2, 50));
         QVERIFY(bar->isVisible());
-        // It stays while the pointer is on it.
-        QTest::qWait(1500);
+        // It stays while the pointer is on it: when the view's timer to hide it (a second after
+        // the view last scrolled) runs out, it shows on.
+        QTimer *hide = nullptr;
+        for (QTimer *timer : view.findChildren<QTimer *>()) {
+            if (timer->isSingleShot() && timer->interval() == 1000)
+                hide = timer;
+        }
+        QVERIFY(hide);
+        QSignalSpy hideTimedOut(hide, &QTimer::timeout);
+        QVERIFY(hideTimedOut.wait(30000));
         QVERIFY(bar->isVisible());
         QTest::mouseMove(&view, QPoint(view.width() / 2, 50));
         QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 3000);
@@ -1213,7 +1230,7 @@ private Q_SLOTS:
              QStringLiteral("stty -icanon -echo min 1 time 0; seq 1 300; next() { dd bs=1 "
                             "count=1 >/dev/null 2>&1; }; next; printf '\\033]1337;hold\\007'; "
                             "next; printf '\\033[?1000h'; next; printf '\\033]1337;hold\\007'; "
-                            "dd bs=1 count=6 2>/dev/null | od -An -tx1; sleep 5")},
+                            "dd bs=1 count=6 2>/dev/null | od -An -tx1; exec cat >/dev/null")},
             shellEnvironment()));
         QTRY_VERIFY(screenText(*view.emulator()).contains(QStringLiteral("300")));
         view.grab(); // the view's copy has the lines

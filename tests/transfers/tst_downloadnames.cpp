@@ -1,6 +1,5 @@
 #include "RawNames.h"
 #include "RemoteChangesFixture.h"
-#include "SftpGate.h"
 #include "remote/LocalPaths.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
@@ -43,7 +42,6 @@ public:
 private:
     QTemporaryDir m_data;
     std::unique_ptr<QTemporaryDir> m_local;
-    std::unique_ptr<SftpGate> m_gate;
     std::unique_ptr<FileBrowser> m_browser;
 
     TransferQueue &queue() { return TransferQueue::of(*m_browser); }
@@ -69,17 +67,13 @@ private Q_SLOTS:
         resetWork();
         m_local = std::make_unique<QTemporaryDir>();
         QVERIFY(m_local->isValid());
-        m_gate = std::make_unique<SftpGate>(m_sshd);
-        QVERIFY(m_gate->isValid());
-        m_gate->use();
     }
     void cleanup()
     {
         if (m_browser)
             awaitTask(m_browser->close());
         m_browser.reset();
-        m_gate.reset();
-        m_sshd.usePrograms();
+        m_sshd.gate().open();
         // Names that are not UTF-8 are beyond QTemporaryDir.
         LocalPaths::removeAll(local());
         m_local.reset();
@@ -98,14 +92,14 @@ private Q_SLOTS:
         const QString rename =
             QStringLiteral("mv site/b ") + shellName(QByteArray("site/") + Hostile);
 
-        m_gate->holdAfter(QStringLiteral("progress"));
+        m_sshd.gate().holdAfter(QStringLiteral("progress"));
         const QString into = local(QStringLiteral("into"));
         m_browser->download({site}, into, false);
         QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_gate->held() || list().at(0).error, 30000);
-        QVERIFY2(m_gate->held(), qPrintable(list().at(0).error.value_or(QString())));
+        QTRY_VERIFY_WITH_TIMEOUT(m_sshd.gate().held() || list().at(0).error, 30000);
+        QVERIFY2(m_sshd.gate().held(), qPrintable(list().at(0).error.value_or(QString())));
         remote(rename);
-        m_gate->open();
+        m_sshd.gate().open();
         QTRY_VERIFY_WITH_TIMEOUT(!list().at(0).isPending(), 30000);
         QCOMPARE(list().at(0).error, std::optional<QString>(HostileRefusal));
         QCOMPARE(m_browser->downloaded(), 0);
@@ -121,17 +115,15 @@ private Q_SLOTS:
         // The same server name back, for the drag-out's early check to let through.
         remote(QStringLiteral("mv ") + shellName(QByteArray("site/") + Hostile) +
                QStringLiteral(" site/b"));
-        SftpGate dragGate(m_sshd);
-        dragGate.use();
-        dragGate.holdAfter(QStringLiteral("progress"));
+        m_sshd.gate().holdAfter(QStringLiteral("progress"));
         const QString drag = local(QStringLiteral("drag"));
         QCoro::Task<std::optional<QString>> delivered =
             queue().downloadOne(m_browser->remotePath(site), site.name, drag, true);
         QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(2), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(dragGate.held() || list().at(1).error, 30000);
-        QVERIFY2(dragGate.held(), qPrintable(list().at(1).error.value_or(QString())));
+        QTRY_VERIFY_WITH_TIMEOUT(m_sshd.gate().held() || list().at(1).error, 30000);
+        QVERIFY2(m_sshd.gate().held(), qPrintable(list().at(1).error.value_or(QString())));
         remote(rename);
-        dragGate.open();
+        m_sshd.gate().open();
         QCOMPARE(awaitTask(std::move(delivered)), std::nullopt);
         QCOMPARE(list().at(1).error, std::optional<QString>(HostileRefusal));
         QCOMPARE(namesIn(drag), QList<QByteArray>());

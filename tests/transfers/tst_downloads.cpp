@@ -94,11 +94,10 @@ QString systemMessage(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// A download of a few of sftp's reads (at most 255 KB each, and under a speed limit each
-// arrives whole after its share of time): slow enough to look at while it runs.
+// A download of several of sftp's reads, which the transfer gate holds after the first few
+// while a test looks at it.
 const QString MakeBig = QStringLiteral("head -c 600000 /dev/urandom > big");
 constexpr qint64 BigSize = 600000;
-constexpr qint64 SlowLimit = 128;
 
 const QRegularExpression StagingName(QStringLiteral("^\\.quillmere-[0-9A-F]{8}$"));
 
@@ -107,7 +106,8 @@ const QRegularExpression StagingName(QStringLiteral("^\\.quillmere-[0-9A-F]{8}$"
 // Downloads from a real sshd through the transfer queue: each item is fetched into a hidden
 // staging folder inside the destination and moved into place when whole, under the
 // existing-file policy; stopped downloads go on from their partial data only while the server
-// file is unchanged. The tests wait on the list and on the files, never on the clock.
+// file is unchanged. A download looked at while it runs is held midway by the transfer gate;
+// the tests wait on the list and on the files, never on the clock.
 class TestDownloads : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
 public:
@@ -150,9 +150,12 @@ private:
     }
 
     // Waits until sftp has written some of the item at path: its batch is under way.
-    static bool arriving(const QString &path)
+    // Part of a download held by the gate has arrived at path.
+    bool arriving(const QString &path) const
     {
-        return QTest::qWaitFor([path] { return QFileInfo(path).size() > 0; }, 20000);
+        return QTest::qWaitFor(
+            [this, path] { return m_sshd.gate().held() == 1 && QFileInfo(path).size() > 0; },
+            30000);
     }
 
 private Q_SLOTS:
@@ -232,7 +235,7 @@ private Q_SLOTS:
     {
         remote(MakeBig);
         startBrowser();
-        settings().set(Settings::FilesSpeedLimit, SlowLimit);
+        m_sshd.gate().close(TransferGate::Way::FromServer);
         m_browser->download({row(*m_browser, QStringLiteral("big"))}, local(), false);
         QCOMPARE(list().count(), 1);
         const QUuid id = list().at(0).id;
@@ -251,6 +254,7 @@ private Q_SLOTS:
         QVERIFY2(gets.first().endsWith(QLatin1Char(' ') + *SFTP::escape(staging)),
                  qPrintable(gets.first()));
 
+        m_sshd.gate().open();
         QTRY_VERIFY_WITH_TIMEOUT(entry(id).isDone(), 30000);
         QTRY_COMPARE(m_browser->downloaded(), 1);
         QCOMPARE(rawNames(local()), QList<QByteArray>{"big"});
@@ -473,7 +477,7 @@ private Q_SLOTS:
 
         remote(MakeBig + QStringLiteral(" && mkdir site && cp big site/big"));
         startBrowser();
-        settings().set(Settings::FilesSpeedLimit, SlowLimit);
+        m_sshd.gate().close(TransferGate::Way::FromServer);
         const QString item = file.section(QLatin1Char('/'), 0, 0);
         m_browser->download({row(*m_browser, item)}, local(), false);
         QCOMPARE(list().count(), 1);
@@ -491,7 +495,7 @@ private Q_SLOTS:
 
         if (!change.isEmpty())
             remote(change);
-        settings().set(Settings::FilesSpeedLimit, qint64(0));
+        m_sshd.gate().open();
         m_sshd.clearBatches();
         queue().resume(id);
         QTRY_VERIFY_WITH_TIMEOUT(entry(id).isDone(), 20000);
@@ -562,7 +566,7 @@ private Q_SLOTS:
         remote(QStringLiteral("mkdir site && cd site && ") + MakeBig +
                QStringLiteral(" && chmod 555 ."));
         startBrowser();
-        settings().set(Settings::FilesSpeedLimit, SlowLimit);
+        m_sshd.gate().close(TransferGate::Way::FromServer);
         m_browser->download({row(*m_browser, QStringLiteral("site"))}, local(), false);
         QCOMPARE(list().count(), 1);
         const QUuid id = list().at(0).id;
@@ -570,7 +574,9 @@ private Q_SLOTS:
         // What the download made so far, as if a user of its own had made it.
         QVERIFY(giveToNobody(local()));
         {
+            // The rest arrives, and the item moves into place, as that user.
             Unprivileged nobody;
+            m_sshd.gate().open();
             QTRY_VERIFY_WITH_TIMEOUT(entry(id).isDone() || entry(id).error, 30000);
         }
         QCOMPARE(entry(id).error, std::nullopt);
@@ -588,7 +594,7 @@ private Q_SLOTS:
     {
         remote(MakeBig);
         startBrowser();
-        settings().set(Settings::FilesSpeedLimit, SlowLimit);
+        m_sshd.gate().close(TransferGate::Way::FromServer);
         const QString folder = local(QStringLiteral("into"));
         m_browser->download({row(*m_browser, QStringLiteral("big"))}, folder, false);
         QCOMPARE(list().count(), 1);
@@ -598,8 +604,10 @@ private Q_SLOTS:
         const QFileDevice::Permissions writable = QFileInfo(folder).permissions();
         QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         {
-            // The read-only folder counts for root too.
+            // The read-only folder counts for root too. The rest arrives, and the move is
+            // tried, as that user.
             Unprivileged nobody;
+            m_sshd.gate().open();
             QTRY_VERIFY_WITH_TIMEOUT(entry(id).error, 30000);
         }
         QVERIFY(QFile::setPermissions(folder, writable));
@@ -726,7 +734,7 @@ private Q_SLOTS:
         QVERIFY(write(local(QStringLiteral("report.txt")), "old"));
         startBrowser();
         if (stop)
-            settings().set(Settings::FilesSpeedLimit, SlowLimit);
+            m_sshd.gate().close(TransferGate::Way::FromServer);
         QCoro::Task<std::optional<QString>> task =
             queue().downloadOne(m_browser->remotePath(row(*m_browser, name)), name, local(), true);
         // Its entry comes once the server said the item is a file.

@@ -39,16 +39,16 @@ QString shellName(const QByteArray &bytes)
 
 const QRegularExpression RelayName(QStringLiteral("^quillmere-relay-[0-9A-F]{8}$"));
 
-// A few of sftp's reads under a small speed limit: slow enough to stop midway.
+// Several of sftp's reads or writes: the transfer gate holds a transfer of it midway.
 const QString MakeBig = QStringLiteral("head -c 600000 /dev/urandom > big");
-constexpr qint64 SlowLimit = 128;
 
 } // namespace
 
 // Copies between two servers through the real sshd, reached as two servers ("127.0.0.1" and
 // "localhost", two masters), and between two browsers of one server: what arrives, the exact
 // batch lines, the staging folders in the application's temporary folder and when they go.
-// The tests wait on the lists, the browsers and the files, never on the clock.
+// A transfer stopped midway is held there by the transfer gate; the tests wait on the lists,
+// the browsers and the files, never on the clock.
 class TestRelays : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
 public:
@@ -573,17 +573,19 @@ private Q_SLOTS:
         QFETCH(bool, upload);
         remote(script);
         if (stop)
-            settings().set(Settings::FilesSpeedLimit, SlowLimit);
+            m_sshd.gate().close(TransferGate::Way::FromServer);
         bring({item});
         const QStringList staging = relayFolders();
         QCOMPARE(staging.size(), 1);
         const QUuid fetch = from().transfers().at(0).id;
         if (stop) {
             const QString partial = QDir(staging.first()).filePath(item);
-            QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(partial).size() > 0, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(m_sshd.gate().held() == 1 && QFileInfo(partial).size() > 0,
+                                     30000);
             from().stop(fetch);
             QVERIFY(from().transfers().find(fetch)->isStopped());
-            QTRY_VERIFY_WITH_TIMEOUT(from().slots().going().isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(from().slots().going().isEmpty(), 30000);
+            m_sshd.gate().open();
         }
         TransferQueue &failing = upload ? to() : from();
         if (upload)
@@ -630,7 +632,7 @@ private Q_SLOTS:
         remote(QStringLiteral("chmod 755 into"));
         QCOMPARE(names(QStringLiteral("into")), QStringList());
 
-        settings().set(Settings::FilesSpeedLimit, SlowLimit);
+        m_sshd.gate().close(TransferGate::Way::ToServer);
         to().resume(send);
         const auto partial = [this] {
             const QByteArray size =
@@ -639,11 +641,11 @@ private Q_SLOTS:
                     .trimmed();
             return size.isEmpty() ? qint64(-1) : size.toLongLong();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(partial() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_sshd.gate().held() == 1 && partial() > 0, 30000);
         QVERIFY(to().transfers().find(send)->isRunning());
         to().stop(send);
         QVERIFY(to().transfers().find(send)->isStopped());
-        QTRY_VERIFY_WITH_TIMEOUT(to().slots().going().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(to().slots().going().isEmpty(), 30000);
         const qint64 sent = partial();
         QVERIFY2(sent > 0 && sent < 600000, qPrintable(QString::number(sent)));
         const QStringList hidden = names(QStringLiteral("into"));
@@ -662,7 +664,7 @@ private Q_SLOTS:
             QTRY_COMPARE(registered(), QStringList());
             return;
         }
-        settings().set(Settings::FilesSpeedLimit, qint64(0));
+        m_sshd.gate().open();
         to().resume(send);
         QTRY_VERIFY_WITH_TIMEOUT(to().transfers().find(send)->isDone(), 30000);
         QCOMPARE(names(QStringLiteral("into")), QStringList{QStringLiteral("site")});
@@ -688,20 +690,22 @@ private Q_SLOTS:
     void targetGone()
     {
         remote(QStringLiteral("cd from && ") + MakeBig);
-        settings().set(Settings::FilesSpeedLimit, SlowLimit);
+        m_sshd.gate().close(TransferGate::Way::FromServer);
         bring({QStringLiteral("big")});
         const QStringList staging = relayFolders();
         QCOMPARE(staging.size(), 1);
         const QUuid fetch = from().transfers().at(0).id;
         QTRY_VERIFY_WITH_TIMEOUT(
-            QFileInfo(QDir(staging.first()).filePath(QStringLiteral("big"))).size() > 0, 20000);
+            m_sshd.gate().held() == 1 &&
+                QFileInfo(QDir(staging.first()).filePath(QStringLiteral("big"))).size() > 0,
+            30000);
         from().stop(fetch);
-        QTRY_VERIFY_WITH_TIMEOUT(from().slots().going().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(from().slots().going().isEmpty(), 30000);
         awaitTask(m_target->close());
         m_target.reset();
         QCOMPARE(relayFolders(), staging);
 
-        settings().set(Settings::FilesSpeedLimit, qint64(0));
+        m_sshd.gate().open();
         from().resume(fetch);
         QTRY_VERIFY_WITH_TIMEOUT(from().transfers().find(fetch)->isDone(), 20000);
         QTRY_COMPARE(relayFolders(), QStringList());

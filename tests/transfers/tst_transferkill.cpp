@@ -194,10 +194,8 @@ private Q_SLOTS:
     void init()
     {
         if (!m_sshd.port())
-            QVERIFY2(m_sshd.start(m_port), qPrintable(m_sshd.error()));
+            QVERIFY2(m_sshd.startAgain(m_port), qPrintable(m_sshd.error()));
         resetWork();
-        // 3 MB at 100 KB a second: half a minute, far longer than any case waits before the kill.
-        settings().set(Settings::FilesSpeedLimit, qint64(100));
     }
     void cleanup()
     {
@@ -225,6 +223,9 @@ private:
     {
         QFETCH(QString, kind);
         const Setup setup = prepare(kind);
+        // The transfer holds midway until the kill.
+        m_sshd.gate().close(setup.upload ? TransferGate::Way::ToServer
+                                         : TransferGate::Way::FromServer);
 
         if (client.isEmpty()) {
             m_browser = browser(m_sshd);
@@ -238,16 +239,17 @@ private:
                                     false);
             QTRY_COMPARE(list.count(), 1);
             const QUuid id = list.at(0).id;
-            QTRY_VERIFY_WITH_TIMEOUT(list.find(id)->progress != SFTP::Progress(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(list.find(id)->progress != SFTP::Progress(), 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_sshd.gate().held(), 1, 30000);
 
             m_sshd.killWithConnections();
-            QTRY_VERIFY_WITH_TIMEOUT(list.find(id)->error, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(list.find(id)->error, 30000);
             QVERIFY2(list.find(id)->error->startsWith(QStringLiteral("The connection to ")),
                      qPrintable(*list.find(id)->error));
-            QVERIFY2(m_sshd.start(m_port), qPrintable(m_sshd.error()));
+            QVERIFY2(m_sshd.startAgain(m_port), qPrintable(m_sshd.error()));
             checkOldIntact(setup);
 
-            settings().set(Settings::FilesSpeedLimit, qint64(0));
+            m_sshd.gate().open();
             queue.resume(id);
             QTRY_VERIFY_WITH_TIMEOUT(list.find(id)->isDone(), 60000);
         } else {
@@ -266,6 +268,7 @@ private:
             const QByteArray ready = program.readLine();
             QVERIFY2(ready.startsWith("READY"), program.readAllStandardError().constData());
             QCOMPARE(QueuedTransfer::load(m_settings->reopen()).size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(m_sshd.gate().held(), 1, 30000);
             // The meter runs once the server opened the file it writes: the hidden temporary
             // beside the target is there before the kill.
             if (setup.upload) {
@@ -286,7 +289,7 @@ private:
                 signalProcess(master, SIGTERM);
 
             QProcess resumed;
-            m_settings->defaults().set(Settings::FilesSpeedLimit, qint64(0));
+            m_sshd.gate().open();
             m_settings->reopen();
             resumed.start(QStringLiteral(TRANSFER_CLIENT),
                           clientArguments(QStringLiteral("resume"), m_sockets.next()));

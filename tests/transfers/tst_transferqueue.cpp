@@ -11,15 +11,15 @@
 #include "transfers/TransferSlots.h"
 
 #include <QAbstractItemModelTester>
+#include <QCoroFuture>
 #include <QCoroTask>
-#include <QCoroTimer>
 #include <QFile>
+#include <QPromise>
 #include <QSignalSpy>
-#include <QTimer>
 
 // The transfer list and its runner on a real sshd: entries run real sftp batches. Slow
-// transfers are downloads of a large file under a small speed limit; the tests wait on the
-// list's signals, never on the clock.
+// transfers are downloads of a large file that the transfer gate holds midway until a test
+// opens it; the tests wait on the list's signals, never on the clock.
 class TestTransferQueue : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
 
@@ -61,10 +61,14 @@ class TestTransferQueue : public QObject, protected RemoteChangesFixture {
         co_return {};
     }
 
+    // Downloads of the big file hold midway until the test opens the gate.
+    void holdBigDownloads() { m_sshd.gate().close(TransferGate::Way::FromServer); }
+
     // A slow download that can be resumed (it runs the same batch again), with a counter of
     // its clearings.
     QUuid slow(const QString &local, int *cleared = nullptr)
     {
+        holdBigDownloads();
         PlannedTransfer::Options options;
         options.resume = linesOf(download(QStringLiteral("big"), local));
         if (cleared)
@@ -75,13 +79,8 @@ class TestTransferQueue : public QObject, protected RemoteChangesFixture {
         return list().at(list().count() - 1).id;
     }
 
-    static QCoro::Task<void> pause(int ms)
-    {
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(ms);
-        co_await qCoro(timer).waitForTimeout();
-    }
+    // Ends once the test finishes release.
+    static QCoro::Task<void> released(QFuture<void> release) { co_await release; }
 
     // A clean-up on the server that a cleared entry leaves for close() to wait for.
     QCoro::Task<void> touch(QString name)
@@ -132,8 +131,6 @@ private Q_SLOTS:
         resetWork();
         QFile::remove(TransferLog::filePath());
         settings().set(Settings::FilesLogTransfers, true);
-        // 4 MB at 64 KB a second: a minute, far longer than any test waits.
-        settings().set(Settings::FilesSpeedLimit, qint64(64));
         remote(QStringLiteral("head -c 4000000 /dev/urandom > big && printf small > small"));
         connectBrowser();
         m_sshd.clearBatches();
@@ -241,7 +238,7 @@ private Q_SLOTS:
         QVERIFY(!entry(first).error);
         QCOMPARE(logLines().size(), logged + 1);
 
-        settings().set(Settings::FilesSpeedLimit, qint64(0));
+        m_sshd.gate().open();
         queue().resume(first);
         QVERIFY(entry(first).state == Transfer::State::Queued);
         QCOMPARE(entry(first).progress, SFTP::Progress());
@@ -278,9 +275,12 @@ private Q_SLOTS:
         };
         auto other = std::make_unique<Other>();
         Other *held = other.get();
+        // What the plan awaits ends only after the other has gone.
+        QPromise<void> release;
+        release.start();
         PlannedTransfer::enqueue(queue(), QStringLiteral("copy"), false, QString(),
-                                 [held]() -> QCoro::Task<QStringList> {
-                                     co_await held->guard(pause(1000));
+                                 [held, &release]() -> QCoro::Task<QStringList> {
+                                     co_await held->guard(released(release.future()));
                                      co_return QStringList();
                                  },
                                  {});
@@ -290,14 +290,16 @@ private Q_SLOTS:
                                  download(QStringLiteral("small"), QStringLiteral("next")));
         const QUuid next = list().at(1).id;
         other.reset();
+        release.finish();
+        QTRY_COMPARE(entry(copy).error, QStringLiteral("The transfer was cut off."));
         QTRY_VERIFY_WITH_TIMEOUT(entry(next).isDone(), 15000);
-        QCOMPARE(entry(copy).error, QStringLiteral("The transfer was cut off."));
     }
 
     // Stopping a running entry that can't be resumed removes it at once and ends its batch;
     // one added stopped has no task until resumed; resume does nothing to a done entry.
     void dismissals()
     {
+        holdBigDownloads();
         int cleared = 0;
         PlannedTransfer::enqueue(queue(), QStringLiteral("drag"), false, QString(),
                                  download(QStringLiteral("big"), QStringLiteral("drag")), {}, {},
@@ -309,7 +311,7 @@ private Q_SLOTS:
         QCOMPARE(cleared, 1);
         QTRY_VERIFY(queue().slots().going().isEmpty());
 
-        settings().set(Settings::FilesSpeedLimit, qint64(0));
+        m_sshd.gate().open();
         PlannedTransfer::Options options;
         options.stopped = true;
         options.resume = linesOf(download(QStringLiteral("small"), QStringLiteral("later")));
@@ -338,7 +340,6 @@ private Q_SLOTS:
     // an entry stopped while the connection comes back is not run.
     void resumeReconnects()
     {
-        settings().set(Settings::FilesSpeedLimit, qint64(0));
         endMaster();
         PlannedTransfer::Options options;
         for (const QString &name :
@@ -384,7 +385,7 @@ private Q_SLOTS:
         QVERIFY(entry(one).isStopped() && entry(two).isStopped());
         QTRY_VERIFY(queue().slots().going().isEmpty());
 
-        settings().set(Settings::FilesSpeedLimit, qint64(0));
+        m_sshd.gate().open();
         queue().resumeAll();
         QTRY_VERIFY_WITH_TIMEOUT(entry(one).isDone() && entry(two).isDone(), 20000);
         QVERIFY(
@@ -406,6 +407,7 @@ private Q_SLOTS:
     void close()
     {
         settings().set(Settings::FilesSimultaneous, qint64(1));
+        holdBigDownloads();
         QStringList cleared;
         for (const QString &name : {QStringLiteral("one"), QStringLiteral("two")}) {
             PlannedTransfer::Options options;
@@ -500,13 +502,15 @@ private Q_SLOTS:
         QVERIFY2(narrow.start(), qPrintable(narrow.error()));
         narrow.usePrograms();
         settings().set(Settings::FilesSimultaneous, qint64(4));
-        settings().set(Settings::FilesSpeedLimit, qint64(2048));
         m_browser = m_sockets.ownBrowser(narrow, settings());
         const QString work = narrow.workDir();
         awaitTask(m_browser->start([work]() -> std::optional<QString> { return work; }));
         QCOMPARE(m_browser->status(), FileBrowser::Status::ready());
         narrow.asTestUser(QStringLiteral("cd ") + Shell::quoted(work) +
                           QStringLiteral(" && head -c 1500000 /dev/urandom > mid"));
+        // Held midway, runs take all the server's sessions; the others are refused one and
+        // wait until the gate lets the first ones end.
+        narrow.gate().close(TransferGate::Way::FromServer);
         for (int made = 0; made < 4; ++made) {
             const QString local = m_local.filePath(QStringLiteral("mid%1").arg(made));
             PlannedTransfer::enqueue(queue(), local, false, QString(),
@@ -515,6 +519,10 @@ private Q_SLOTS:
                                                      *SFTP::escape(work + QStringLiteral("/mid")) +
                                                      QLatin1Char(' ') + *SFTP::escape(local)});
         }
+        QTRY_VERIFY_WITH_TIMEOUT(queue().slots().waitingCount() > 0 &&
+                                     narrow.gate().held() + queue().slots().waitingCount() == 4,
+                                 60000);
+        narrow.gate().open();
         for (qsizetype row = 0; row < 4; ++row) {
             QTRY_VERIFY2_WITH_TIMEOUT(list().at(row).isDone() || list().at(row).error,
                                       qPrintable(QString::number(row)), 60000);

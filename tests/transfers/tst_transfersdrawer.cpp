@@ -24,8 +24,8 @@
 #include <QToolButton>
 
 // The transfers drawer and the header's badge over a real transfer queue on a real sshd:
-// slow entries are downloads of a large file under a small speed limit, held for as long as a
-// test needs them; the tests wait on the list's signals, never on the clock.
+// slow entries are downloads of a large file that the transfer gate holds midway for as long as
+// a test needs them; the tests wait on the list's signals, never on the clock.
 class TestTransfersDrawer : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
 public:
@@ -127,13 +127,13 @@ private Q_SLOTS:
         resetWork();
         settings().set(Settings::FilesLogTransfers, false);
         settings().set(Settings::FilesSimultaneous, qint64(1));
-        // 4 MB at 64 KB a second: a minute, far longer than any test waits.
-        settings().set(Settings::FilesSpeedLimit, qint64(64));
         settings().set(Settings::TransfersOpen, false);
         settings().remove(Settings::TransfersHeight);
         remote(QStringLiteral("head -c 4000000 /dev/urandom > big && printf small > small"));
         m_browser = browser(m_sshd);
         startAtWork(*m_browser, m_work);
+        // A download of the big file holds midway for as long as the test runs.
+        m_sshd.gate().close(TransferGate::Way::FromServer);
     }
     void cleanup()
     {
@@ -298,9 +298,8 @@ private Q_SLOTS:
     // row. The drawer of another window opens and closes with this one.
     void stopAndResumeOneOfThree()
     {
-        // 3 MB at 512 KB a second: about six seconds each. sftp's meter moves in steps of
-        // about 256 KB as the server takes the data, so a smaller file shows 0% until it ends.
-        settings().set(Settings::FilesSpeedLimit, qint64(512));
+        // Each upload holds midway until the first has been stopped, its meter past 0%.
+        m_sshd.gate().close(TransferGate::Way::ToServer);
         QStringList paths;
         for (int each = 1; each <= 3; ++each) {
             const QString path = m_local.filePath(QStringLiteral("up-%1").arg(each));
@@ -353,6 +352,7 @@ private Q_SLOTS:
         QCOMPARE(going->stopButton()->toolTip(), QStringLiteral("Stop"));
         QTest::mouseClick(going->stopButton(), Qt::LeftButton);
         QTRY_COMPARE(drawer->state().entries(Transfer::Class::Failed).count(), 1);
+        m_sshd.gate().open();
         drawer->tabButton(Transfer::Class::Failed)->click();
         QTRY_COMPARE(drawer->rows().size(), 1);
         TransferRow *stopped = drawer->rows().at(0);

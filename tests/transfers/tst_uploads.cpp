@@ -24,8 +24,8 @@ Q_DECLARE_METATYPE(ExistingFile)
 Q_DECLARE_METATYPE(ClashQuestion::Answer)
 
 // Uploads on a real sshd through real sftp: what the server holds afterwards and the exact
-// batch lines. Slow uploads run under a small speed limit and are stopped after their first
-// progress report; the tests wait on the list and the browser, never on the clock.
+// batch lines. Uploads stopped midway are held there by the transfer gate and stopped once
+// sftp's meter has shown them; the tests wait on the list and the browser, never on the clock.
 class TestUploads : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
 public:
@@ -170,14 +170,14 @@ private:
         return size.isEmpty() ? -1 : size.toLongLong();
     }
 
-    // Stops a running upload once sftp's meter has shown it and part of the file, named by a
-    // shell pattern, has reached the server. sftp's meter shows an upload under a speed limit
-    // at 0 % until it ends.
+    // Stops a running upload, held by the gate, once sftp's meter has shown it and part of the
+    // file, named by a shell pattern, has reached the server.
     void stopMidFile(const QUuid &id, const QString &partial)
     {
+        QTRY_VERIFY_WITH_TIMEOUT(!list().find(id)->isPending() || m_sshd.gate().held() == 1, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(
-            !list().find(id)->isPending() || list().find(id)->progress != SFTP::Progress(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!list().find(id)->isPending() || sizeOf(partial) > 0, 20000);
+            !list().find(id)->isPending() || list().find(id)->progress != SFTP::Progress(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!list().find(id)->isPending() || sizeOf(partial) > 0, 30000);
         QVERIFY2(list().find(id)->isRunning(),
                  qPrintable(list().find(id)->error.value_or(QStringLiteral("ended"))));
         queue().stop(id);
@@ -666,8 +666,8 @@ private Q_SLOTS:
         QFETCH(bool, over);
         QFETCH(bool, resume);
         settings().set(Settings::FilesExisting, ExistingFile::Replace);
-        // 12 KB a second: 300 KB take half a minute, far longer than the test waits.
-        settings().set(Settings::FilesSpeedLimit, qint64(12));
+        // The gate holds the upload once part of the file has gone.
+        m_sshd.gate().close(TransferGate::Way::ToServer);
         const QString path = folder + QStringLiteral("big.bin");
         if (over)
             makeRemote(path, "old");
@@ -706,7 +706,7 @@ private Q_SLOTS:
                 QCOMPARE(contentOf(path), QStringLiteral("old"));
             return;
         }
-        settings().set(Settings::FilesSpeedLimit, qint64(0));
+        m_sshd.gate().open();
         queue().resume(id);
         settle(1);
         const QString temp = QStringLiteral("\"{w}/%1.big.bin.quillmere-{t}\"").arg(folder);
@@ -865,10 +865,17 @@ private Q_SLOTS:
     {
         makeLocal(QStringLiteral("a\nb"), "broken");
         makeLocal(QStringLiteral("fine"), "fine");
+        // Each problem line shown: the listing after the other item arrived clears the line,
+        // maybe before a look at it now would come.
+        QStringList shown;
+        const QObject listening;
+        connect(m_browser.get(), &FileBrowser::problemChanged, &listening, [this, &shown] {
+            if (m_browser->problem())
+                shown.append(*m_browser->problem());
+        });
         uploadAll({QStringLiteral("a\nb"), QStringLiteral("fine")});
-        QTRY_VERIFY_WITH_TIMEOUT(m_browser->problem(), 15000);
-        QCOMPARE(*m_browser->problem(),
-                 QStringLiteral("Quillmere can't upload names with a line break."));
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 15000);
+        QCOMPARE(shown.first(), QStringLiteral("Quillmere can't upload names with a line break."));
         settle(1);
         QCOMPARE(list().at(0).name, QStringLiteral("fine"));
         QCOMPARE(names(), QStringList{QStringLiteral("fine")});
@@ -883,6 +890,12 @@ private Q_SLOTS:
         makeLocal(QStringLiteral("fine"), "fine");
         QSignalSpy problems(&queue(), &FileTransfers::problem);
         QSignalSpy arrivals(&queue(), &FileTransfers::arrived);
+        // What the browser shows when the arrival comes: the listing that the arrival starts
+        // clears the problem line once it is done.
+        std::optional<QString> shownAtArrival;
+        const QObject listening;
+        connect(&queue(), &FileTransfers::arrived, &listening,
+                [this, &shownAtArrival] { shownAtArrival = m_browser->problem(); });
         uploadAll({QStringLiteral("a\nb"), QStringLiteral("fine")});
         QTRY_COMPARE_WITH_TIMEOUT(arrivals.count(), 1, 30000);
         QCOMPARE(arrivals.at(0).at(0).toStringList(),
@@ -890,7 +903,7 @@ private Q_SLOTS:
         QCOMPARE(problems.count(), 1);
         const QString refused = QStringLiteral("Quillmere can't upload names with a line break.");
         QCOMPARE(problems.at(0).at(0).toString(), refused);
-        QCOMPARE(m_browser->problem(), std::optional<QString>(refused));
+        QCOMPARE(shownAtArrival, std::optional<QString>(refused));
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->highlighted(), QStringList{QStringLiteral("fine")},
                                   15000);
     }

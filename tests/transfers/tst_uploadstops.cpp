@@ -1,5 +1,4 @@
 #include "RemoteChangesFixture.h"
-#include "SftpGate.h"
 #include "TestShards.h"
 #include "platform/TransferSettings.h"
 #include "transfers/ExistingFile.h"
@@ -30,7 +29,6 @@ private:
     QTemporaryDir m_local;
     QTemporaryDir m_state;
     quint16 m_port = 0;
-    std::unique_ptr<SftpGate> m_gate;
     std::unique_ptr<SavedTransfers> m_keeper;
     std::unique_ptr<FileBrowser> m_browser;
 
@@ -81,8 +79,8 @@ private:
         m_browser->upload({local(item)}, m_work);
         QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), 15000);
         id = list().at(0).id;
-        QTRY_VERIFY_WITH_TIMEOUT(m_gate->held() || !list().find(id)->isPending(), 30000);
-        QVERIFY2(m_gate->held(), qPrintable(list().find(id)->error.value_or(QString())));
+        QTRY_VERIFY_WITH_TIMEOUT(m_sshd.gate().held() || !list().find(id)->isPending(), 30000);
+        QVERIFY2(m_sshd.gate().held(), qPrintable(list().find(id)->error.value_or(QString())));
     }
 
 private Q_SLOTS:
@@ -99,9 +97,6 @@ private Q_SLOTS:
         resetWork();
         QVERIFY(QDir(m_local.path()).removeRecursively());
         QVERIFY(QDir().mkpath(m_local.path()));
-        m_gate = std::make_unique<SftpGate>(m_sshd);
-        QVERIFY(m_gate->isValid());
-        m_gate->use();
         // The saved transfers are written as soon as they change.
         m_keeper = std::make_unique<SavedTransfers>(settings(), 0);
         m_browser = browser(m_sshd);
@@ -113,8 +108,7 @@ private Q_SLOTS:
             awaitTask(m_browser->close());
         m_browser.reset();
         m_keeper.reset();
-        m_gate.reset();
-        m_sshd.usePrograms();
+        m_sshd.gate().open();
     }
 
     // A new file in a folder merged into the server's goes to a hidden name first: held once
@@ -133,7 +127,7 @@ private Q_SLOTS:
         remote(QStringLiteral("mkdir H && printf kept > H/kept"));
         makeLocal(QStringLiteral("H/kept"), "not sent");
         makeLocal(QStringLiteral("H/big.bin"), content(300000));
-        m_gate->holdAfter(QStringLiteral("put "));
+        m_sshd.gate().holdAfter(QStringLiteral("put "));
         QUuid id;
         heldUpload(QStringLiteral("H"), id);
         if (QTest::currentTestFailed())
@@ -168,7 +162,7 @@ private Q_SLOTS:
         remote(QStringLiteral("printf x > \"$(printf 'prompt\\nsftp> ls -lan')\""));
         makeLocal(QStringLiteral("N/a"), "a");
         makeLocal(QStringLiteral("N/b"), "b");
-        m_gate->holdAfter(QStringLiteral("put "));
+        m_sshd.gate().holdAfter(QStringLiteral("put "));
         QUuid id;
         heldUpload(QStringLiteral("N"), id);
         if (QTest::currentTestFailed())
@@ -207,7 +201,7 @@ private Q_SLOTS:
         } else {
             makeLocal(item, content(300000));
         }
-        m_gate->holdAfter(QStringLiteral("put "));
+        m_sshd.gate().holdAfter(QStringLiteral("put "));
         QUuid id;
         heldUpload(item, id);
         if (QTest::currentTestFailed())
@@ -217,7 +211,7 @@ private Q_SLOTS:
 
         // sftp, waiting at the gate for its next line, finds the connection gone with it.
         m_sshd.killWithConnections();
-        m_gate->open();
+        m_sshd.gate().open();
         QTRY_VERIFY_WITH_TIMEOUT(list().find(id)->error, 30000);
         queue().clearFailed();
         QCOMPARE(list().count(), 0);

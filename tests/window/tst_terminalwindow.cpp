@@ -103,7 +103,7 @@ class TestTerminalWindow : public QObject, TerminalWindowsFixture {
                                m_sshd.destination()};
         QProcess check;
         check.start(QStringLiteral("/usr/bin/ssh"), args);
-        check.waitForFinished(10000);
+        check.waitForFinished(QuillmereTryMs);
         return check.exitStatus() == QProcess::NormalExit && check.exitCode() == 0;
     }
 
@@ -159,7 +159,12 @@ private Q_SLOTS:
         auto w = window(session(QStringLiteral("files")));
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        QTest::qWait(200);
+        // The files log in and list meanwhile: many turns of the loop, which start no terminal.
+        QVERIFY(w->fileLayer() && w->fileLayer()->panel());
+        QTRY_VERIFY_WITH_TIMEOUT(w->fileLayer()->panel()->browser() &&
+                                     w->fileLayer()->panel()->browser()->status() ==
+                                         FileBrowser::Status::ready(),
+                                 30000);
         const Pane pane = w->panes().current();
         QVERIFY(!sessionOf(pane));
         QVERIFY(!w->paneArea());
@@ -545,7 +550,9 @@ private Q_SLOTS:
 
         w->state().setView(ViewMode::Terminal);
         pane.ref->session()->send(QStringLiteral("PS1='me@box:~$ '\n"));
-        QTest::qWait(300);
+        // The new prompt shows, below the command's echo: read in another view, it would give
+        // the user.
+        QTRY_VERIFY_WITH_TIMEOUT(view->emulator()->exportText().count("me@box:~$") >= 2, 30000);
         w->promptUserWatcher().read();
         QCOMPARE(w->state().promptUsers().value(pane.id), QString()); // not read in "terminal"
         w->state().setView(ViewMode::TerminalAndFiles);
