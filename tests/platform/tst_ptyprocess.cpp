@@ -3,6 +3,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,7 +109,7 @@ private Q_SLOTS:
     // its read, is stopped all the same, and the run is reported finished with its output.
     // The holder ignores the hangup the shell's end sends and waits on a pipe nobody writes,
     // so it is still there when the end is reported (the shell ends only once the holder has
-    // written its pid); the process's destructor kills it.
+    // written its pid).
     void finishesWhileAProcessHoldsTheTerminal()
     {
         QTemporaryDir dir;
@@ -119,11 +120,18 @@ private Q_SLOTS:
         QByteArray output;
         connect(&process, &PtyProcess::output, this,
                 [&output](const QByteArray &bytes) { output += bytes; });
+        const auto holder = [&pidFile] {
+            QFile file(pidFile);
+            return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
+        };
+        // Outlives the shell by design: let it go at the end.
+        const auto release = qScopeGuard([&holder] {
+            if (const pid_t pid = holder(); pid > 0)
+                ::kill(pid, SIGKILL);
+        });
         bool holderAliveAtEnd = false;
         connect(&process, &PtyProcess::finished, this, [&] {
-            QFile file(pidFile);
-            const pid_t pid =
-                file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
+            const pid_t pid = holder();
             holderAliveAtEnd = pid > 0 && ::kill(pid, 0) == 0;
         });
         QSignalSpy finished(&process, &PtyProcess::finished);
