@@ -71,7 +71,7 @@ void importServers(benchmark::State &state)
         importing.start();
         sinceTick.start();
         ticks.start();
-        const int imported = QCoro::waitFor(store.importBackup(data));
+        const int imported = QCoro::waitFor(store.importBackup(data)).count;
         longestStall = std::max(longestStall, sinceTick.elapsed());
         ticks.stop();
         state.SetIterationTime(double(importing.nsecsElapsed()) / 1e9);
