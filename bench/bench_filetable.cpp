@@ -5,6 +5,7 @@
 #include "MainThreadTicks.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
+#include "app/ProductDefaults.h"
 #include "files/FileBrowser.h"
 #include "files/FileListModel.h"
 #include "files/ListPair.h"
@@ -17,7 +18,6 @@
 #include "platform/FilesSettings.h"
 #include "platform/OpenSSH.h"
 #include "platform/PtyProcess.h"
-#include "platform/SettingDefaults.h"
 #include "platform/Shell.h"
 #include "remote/SFTPText.h"
 

@@ -1,4 +1,5 @@
 #include "BenchSummary.h"
+#include "app/ProductDefaults.h"
 #include "app/QuickOpen.h"
 #include "app/ui/HostListWindow.h"
 #include "model/HostStore.h"
@@ -6,7 +7,6 @@
 #include "platform/AppSettings.h"
 #include "platform/Defaults.h"
 #include "platform/ServerSettings.h"
-#include "platform/SettingDefaults.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,3 +1,4 @@
+#include "app/ProductDefaults.h"
 #include "app/SingleInstance.h"
 #include "app/ui/Appearance.h"
 #include "app/ui/QuillmereApp.h"
@@ -7,7 +8,6 @@
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "platform/ProcessHardening.h"
-#include "platform/SettingDefaults.h"
 #include "platform/TerminalSettings.h"
 #include "platform/TerminationSignals.h"
 #include "platform/TildePath.h"

@@ -11,3 +11,12 @@ std::span<const StoredText<SettingsPane>> storedTexts(SettingsPane)
     };
     return texts;
 }
+
+namespace Settings {
+
+Table appDefaults()
+{
+    return {row(ConfirmQuit), row(RestoreWindows)};
+}
+
+} // namespace Settings

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Setting.h"
+#include "platform/SettingDefaults.h"
 
 #include <QByteArray>
 #include <QString>
@@ -39,5 +40,9 @@ inline constexpr Setting<QString> UpdaterLastCheck{"updaterLastCheck"};
 // How often to look for a newer release, as the user chose it (Updates); absent, it follows
 // the updater's automatic checks.
 inline constexpr Setting<UpdateSchedule> Schedule{"updateSchedule", "never"};
+
+// The rows of these settings in the registered defaults (app/ProductDefaults.h), each with
+// its default.
+Table appDefaults();
 
 } // namespace Settings

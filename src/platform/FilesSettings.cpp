@@ -52,4 +52,22 @@ std::span<const StoredText<DoubleClick>> storedTexts(DoubleClick)
     return texts;
 }
 
+Table filesDefaults()
+{
+    return {
+        row(FilesOpenWith),
+        row(FilesSide),
+        row(FilesLocal),
+        row(FilesStart),
+        row(FilesHiddenLocal),
+        row(FilesHiddenServer),
+        row(FilesFoldersFirstLocal),
+        row(FilesFoldersFirstServer),
+        row(FilesConfirmDelete),
+        row(FilesDoubleClick),
+        row(FilesFilters),
+        row(FilesHideFiltered),
+    };
+}
+
 } // namespace Settings

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Setting.h"
+#include "platform/SettingDefaults.h"
 
 #include <QByteArray>
 #include <QString>
@@ -56,5 +57,9 @@ inline constexpr Setting<double> FilesLocalShare{"filesMacShare", 0.5};
 // Whether the file panels mark the differences between their two lists; the menu bar's
 // "Compare Folders" flips it.
 inline constexpr Setting<bool> FilesCompare{"filesCompare"};
+
+// The rows of these settings in the registered defaults (app/ProductDefaults.h), each with
+// its default.
+Table filesDefaults();
 
 } // namespace Settings

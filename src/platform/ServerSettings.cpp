@@ -13,4 +13,9 @@ std::span<const StoredText<OpenPlace>> storedTexts(OpenPlace)
     return texts;
 }
 
+Table serverDefaults()
+{
+    return {row(OpenIn), row(DefaultAgent), row(ShowStatus)};
+}
+
 } // namespace Settings

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Setting.h"
+#include "platform/SettingDefaults.h"
 
 #include <QByteArray>
 #include <QString>
@@ -29,5 +30,9 @@ inline constexpr Setting<QString> CollapsedGroups{"collapsedGroups"};
 // Where the server list window was: its content's x, y, width and height as a JSON list, so
 // that it opens there again.
 inline constexpr Setting<QByteArray> HostsFrame{"hostsFrame"};
+
+// The rows of these settings in the registered defaults (app/ProductDefaults.h), each with
+// its default.
+Table serverDefaults();
 
 } // namespace Settings

@@ -38,4 +38,16 @@ std::span<const StoredText<BellChoice>> storedTexts(BellChoice)
     return texts;
 }
 
+Table terminalDefaults()
+{
+    return {
+        row(KeepAlive),    row(AutoReconnect),     row(ReconnectDelay), row(ReconnectAttempts),
+        row(CursorStyle),  row(Scrollback),        row(OptionAsMeta),   row(MouseReporting),
+        row(Links),        row(PasswordEnter),     row(SnippetEnter),   row(AskPassword),
+        row(CopyOnSelect), row(AskMultilinePaste), row(MacShortcuts),   row(BellStyle),
+        row(NotifyBell),   row(NotifyServer),      row(NotifyOnlyAway), row(LogSessions),
+        row(LogDirectory),
+    };
+}
+
 } // namespace Settings

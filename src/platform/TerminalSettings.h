@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Setting.h"
+#include "platform/SettingDefaults.h"
 
 #include <QByteArray>
 #include <QString>
@@ -50,5 +51,9 @@ inline constexpr Setting<bool> NotifyServer{"notifyServer", true};
 inline constexpr Setting<bool> NotifyOnlyAway{"notifyOnlyAway", true};
 inline constexpr Setting<bool> LogSessions{"logSessions"};
 inline constexpr Setting<QString> LogDirectory{"logDirectory", "~/Documents/Quillmere"};
+
+// The rows of these settings in the registered defaults (app/ProductDefaults.h), each with
+// its default.
+Table terminalDefaults();
 
 } // namespace Settings

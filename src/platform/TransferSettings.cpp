@@ -1,8 +1,24 @@
 #include "platform/TransferSettings.h"
 
+#include "platform/TildePath.h"
+
+#include <QStandardPaths>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace Settings {
+
+namespace {
+
+// The user's download folder as the desktop names it (XDG_DOWNLOAD_DIR), "~/Downloads"
+// unless the user chose another; with "~" for the home folder, as a user would write it.
+QString downloadFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return folder.isEmpty() ? QString(FilesDownloadFolder.fallback) : TildePath::abbreviate(folder);
+}
+
+} // namespace
 
 std::span<const StoredText<WhenExisting>> storedTexts(WhenExisting)
 {
@@ -12,6 +28,16 @@ std::span<const StoredText<WhenExisting>> storedTexts(WhenExisting)
         {WhenExisting::Skip, "skip"_L1},
     };
     return texts;
+}
+
+Table transferDefaults()
+{
+    return {
+        row(FilesAskWhere),     {FilesDownloadFolder.key, QVariant(downloadFolder())},
+        row(FilesReveal),       row(FilesKeepDates),
+        row(FilesExisting),     row(FilesSimultaneous),
+        row(FilesLogTransfers),
+    };
 }
 
 } // namespace Settings

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Setting.h"
+#include "platform/SettingDefaults.h"
 
 #include <QByteArray>
 #include <QString>
@@ -35,5 +36,10 @@ inline constexpr Setting<bool> TransfersOpen{"transfersOpen"};
 // which takes a text that is not a number as the default and a height below the least as the
 // least.
 inline constexpr Setting<double> TransfersHeight{"transfersHeight", 170.0};
+
+// The rows of these settings in the registered defaults (app/ProductDefaults.h): each with
+// its default, except that FilesDownloadFolder is the desktop's download folder (with "~"
+// for the home folder).
+Table transferDefaults();
 
 } // namespace Settings

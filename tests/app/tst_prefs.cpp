@@ -1,6 +1,6 @@
 #include "TempSettings.h"
+#include "app/ProductDefaults.h"
 #include "platform/Defaults.h"
-#include "platform/SettingDefaults.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -18,76 +18,79 @@ private Q_SLOTS:
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
     }
 
-    // Every registered default, in the order the table is built.
+    // Every registered default: each subsystem gives the rows of its own settings, and the
+    // table holds each key once.
     void table_data()
     {
-        QTest::addColumn<int>("row");
         QTest::addColumn<QVariant>("value");
-        int row = 0;
-        QTest::newRow("theme") << row++ << QVariant(QStringLiteral("Dracula"));
-        QTest::newRow("fontFamily") << row++ << QVariant(QString());
-        QTest::newRow("fontSize") << row++ << QVariant(13.0);
-        QTest::newRow("serverColor") << row++ << QVariant(QStringLiteral("frame"));
-        QTest::newRow("opacity") << row++ << QVariant(1.0);
-        QTest::newRow("blur") << row++ << QVariant(true);
-        QTest::newRow("lineSpacing") << row++ << QVariant(1.0);
-        QTest::newRow("openIn") << row++ << QVariant(QStringLiteral("window"));
-        QTest::newRow("keepAlive") << row++ << QVariant(qint64(30));
-        QTest::newRow("defaultAgent") << row++ << QVariant(QString());
-        QTest::newRow("autoReconnect") << row++ << QVariant(false);
-        QTest::newRow("reconnectDelay") << row++ << QVariant(qint64(5));
-        QTest::newRow("reconnectAttempts") << row++ << QVariant(qint64(5));
-        QTest::newRow("cursorStyle") << row++ << QVariant(QStringLiteral("blinkBlock"));
-        QTest::newRow("scrollback") << row++ << QVariant(qint64(10000));
-        QTest::newRow("optionAsMeta") << row++ << QVariant(true);
-        QTest::newRow("mouseReporting") << row++ << QVariant(true);
-        QTest::newRow("links") << row++ << QVariant(QStringLiteral("modifier"));
-        QTest::newRow("passwordEnter") << row++ << QVariant(true);
-        QTest::newRow("snippetEnter") << row++ << QVariant(false);
-        QTest::newRow("askPassword") << row++ << QVariant(true);
-        QTest::newRow("confirmQuit") << row++ << QVariant(true);
-        QTest::newRow("copyOnSelect") << row++ << QVariant(false);
-        QTest::newRow("showStatus") << row++ << QVariant(true);
-        QTest::newRow("restoreWindows") << row++ << QVariant(true);
-        QTest::newRow("askMultilinePaste") << row++ << QVariant(true);
-        QTest::newRow("macShortcuts") << row++ << QVariant(true);
-        QTest::newRow("bellStyle") << row++ << QVariant(QStringLiteral("sound"));
-        QTest::newRow("notifyBell") << row++ << QVariant(true);
-        QTest::newRow("notifyServer") << row++ << QVariant(true);
-        QTest::newRow("notifyOnlyAway") << row++ << QVariant(true);
-        QTest::newRow("logSessions") << row++ << QVariant(false);
-        QTest::newRow("logDirectory") << row++ << QVariant(QStringLiteral("~/Documents/Quillmere"));
-        QTest::newRow("filesOpenWith") << row++ << QVariant(QStringLiteral("terminal"));
-        QTest::newRow("filesSide") << row++ << QVariant(QStringLiteral("right"));
-        QTest::newRow("filesLocal") << row++ << QVariant(QStringLiteral("side"));
-        QTest::newRow("filesStart") << row++ << QVariant(QStringLiteral("terminal"));
-        QTest::newRow("filesHiddenMac") << row++ << QVariant(false);
-        QTest::newRow("filesHiddenServer") << row++ << QVariant(false);
-        QTest::newRow("filesFoldersFirstMac") << row++ << QVariant(true);
-        QTest::newRow("filesFoldersFirstServer") << row++ << QVariant(true);
-        QTest::newRow("filesAskWhere") << row++ << QVariant(false);
-        QTest::newRow("filesDownloadFolder") << row++ << QVariant(QStringLiteral("~/Downloads"));
-        QTest::newRow("filesReveal") << row++ << QVariant(false);
-        QTest::newRow("filesKeepDates") << row++ << QVariant(true);
-        QTest::newRow("filesConfirmDelete") << row++ << QVariant(true);
-        QTest::newRow("filesDoubleClick") << row++ << QVariant(QStringLiteral("download"));
-        QTest::newRow("appearance") << row++ << QVariant(QStringLiteral("mac"));
-        QTest::newRow("filesExisting") << row++ << QVariant(QStringLiteral("ask"));
-        QTest::newRow("filesSimultaneous") << row++ << QVariant(qint64(2));
-        QTest::newRow("filesLogTransfers") << row++ << QVariant(false);
-        QTest::newRow("filesFilters") << row++ << QVariant(QString());
-        QTest::newRow("filesHideFiltered") << row++ << QVariant(false);
+        QTest::newRow("theme") << QVariant(QStringLiteral("Dracula"));
+        QTest::newRow("fontFamily") << QVariant(QString());
+        QTest::newRow("fontSize") << QVariant(13.0);
+        QTest::newRow("serverColor") << QVariant(QStringLiteral("frame"));
+        QTest::newRow("opacity") << QVariant(1.0);
+        QTest::newRow("blur") << QVariant(true);
+        QTest::newRow("lineSpacing") << QVariant(1.0);
+        QTest::newRow("openIn") << QVariant(QStringLiteral("window"));
+        QTest::newRow("keepAlive") << QVariant(qint64(30));
+        QTest::newRow("defaultAgent") << QVariant(QString());
+        QTest::newRow("autoReconnect") << QVariant(false);
+        QTest::newRow("reconnectDelay") << QVariant(qint64(5));
+        QTest::newRow("reconnectAttempts") << QVariant(qint64(5));
+        QTest::newRow("cursorStyle") << QVariant(QStringLiteral("blinkBlock"));
+        QTest::newRow("scrollback") << QVariant(qint64(10000));
+        QTest::newRow("optionAsMeta") << QVariant(true);
+        QTest::newRow("mouseReporting") << QVariant(true);
+        QTest::newRow("links") << QVariant(QStringLiteral("modifier"));
+        QTest::newRow("passwordEnter") << QVariant(true);
+        QTest::newRow("snippetEnter") << QVariant(false);
+        QTest::newRow("askPassword") << QVariant(true);
+        QTest::newRow("confirmQuit") << QVariant(true);
+        QTest::newRow("copyOnSelect") << QVariant(false);
+        QTest::newRow("showStatus") << QVariant(true);
+        QTest::newRow("restoreWindows") << QVariant(true);
+        QTest::newRow("askMultilinePaste") << QVariant(true);
+        QTest::newRow("macShortcuts") << QVariant(true);
+        QTest::newRow("bellStyle") << QVariant(QStringLiteral("sound"));
+        QTest::newRow("notifyBell") << QVariant(true);
+        QTest::newRow("notifyServer") << QVariant(true);
+        QTest::newRow("notifyOnlyAway") << QVariant(true);
+        QTest::newRow("logSessions") << QVariant(false);
+        QTest::newRow("logDirectory") << QVariant(QStringLiteral("~/Documents/Quillmere"));
+        QTest::newRow("filesOpenWith") << QVariant(QStringLiteral("terminal"));
+        QTest::newRow("filesSide") << QVariant(QStringLiteral("right"));
+        QTest::newRow("filesLocal") << QVariant(QStringLiteral("side"));
+        QTest::newRow("filesStart") << QVariant(QStringLiteral("terminal"));
+        QTest::newRow("filesHiddenMac") << QVariant(false);
+        QTest::newRow("filesHiddenServer") << QVariant(false);
+        QTest::newRow("filesFoldersFirstMac") << QVariant(true);
+        QTest::newRow("filesFoldersFirstServer") << QVariant(true);
+        QTest::newRow("filesAskWhere") << QVariant(false);
+        QTest::newRow("filesDownloadFolder") << QVariant(QStringLiteral("~/Downloads"));
+        QTest::newRow("filesReveal") << QVariant(false);
+        QTest::newRow("filesKeepDates") << QVariant(true);
+        QTest::newRow("filesConfirmDelete") << QVariant(true);
+        QTest::newRow("filesDoubleClick") << QVariant(QStringLiteral("download"));
+        QTest::newRow("appearance") << QVariant(QStringLiteral("mac"));
+        QTest::newRow("filesExisting") << QVariant(QStringLiteral("ask"));
+        QTest::newRow("filesSimultaneous") << QVariant(qint64(2));
+        QTest::newRow("filesLogTransfers") << QVariant(false);
+        QTest::newRow("filesFilters") << QVariant(QString());
+        QTest::newRow("filesHideFiltered") << QVariant(false);
     }
     void table()
     {
-        QFETCH(int, row);
         QFETCH(QVariant, value);
         const QString key = QString::fromLatin1(QTest::currentDataTag());
         TempSettings temp;
         Defaults &settings = temp.defaults();
         const Settings::Table table = Settings::defaults(settings);
         QCOMPARE(table.size(), 53);
-        QCOMPARE(table.at(row), qMakePair(key, value));
+        QList<QVariant> registered;
+        for (const auto &[each, eachValue] : table) {
+            if (each == key)
+                registered.append(eachValue);
+        }
+        QCOMPARE(registered, QList{value});
         Settings::registerDefaults(settings);
         QCOMPARE(settings.value(key), value);
         QVERIFY(!settings.contains(key)); // fallbacks are never written

@@ -1,10 +1,10 @@
+#include "app/ProductDefaults.h"
 #include "kit/updates/UpdateSchedule.h"
 #include "platform/AppSettings.h"
 #include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
 #include "platform/FilesSettings.h"
 #include "platform/ServerSettings.h"
-#include "platform/SettingDefaults.h"
 #include "platform/TerminalSettings.h"
 #include "platform/TransferSettings.h"
 
