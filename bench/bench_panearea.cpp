@@ -5,7 +5,7 @@
 #include "model/HostStore.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
-#include "platform/TerminalSettings.h"
+#include "platform/ServerSettings.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PaneArea.h"

@@ -1,6 +1,7 @@
 #include "app/ServerListModel.h"
 
 #include "app/ServerList.h"
+#include "app/ServerListSettings.h"
 #include "model/Reachability.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"

@@ -7,7 +7,7 @@
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationHub.h"
-#include "platform/TerminalSettings.h"
+#include "platform/ServerSettings.h"
 #include "remote/SFTPBatch.h"
 #include "remote/SFTPConnection.h"
 #include "remote/SFTPListing.h"

@@ -7,12 +7,12 @@
 #include "files/LocalBrowser.h"
 #include "files/TransferFollower.h"
 #include "platform/Defaults.h"
+#include "platform/FilesSettings.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/OpenSSH.h"
 #include "platform/ProgramRunner.h"
 #include "platform/TildePath.h"
-#include "platform/TransferSettings.h"
 #include "remote/SFTPConnection.h"
 #include "remote/SocketRelease.h"
 

@@ -3,7 +3,6 @@
 #include "model/Json.h"
 #include "model/StoredList.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/ServerSettings.h"

@@ -15,7 +15,7 @@ std::span<const StoredText<OpenPlace>> storedTexts(OpenPlace)
 
 Table serverDefaults()
 {
-    return {row(OpenIn), row(DefaultAgent), row(ShowStatus)};
+    return {row(OpenIn), row(KeepAlive), row(DefaultAgent), row(ShowStatus)};
 }
 
 } // namespace Settings

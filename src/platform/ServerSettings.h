@@ -7,10 +7,11 @@
 #include <QString>
 #include <span>
 
-// The settings of the servers and the server list: where connections open, the key source of new
-// servers, the stored lists of servers, passwords and snippets, the list's groups and frame. Each
-// key is spelled as every earlier version stored it; read and write them through Defaults::get(),
-// set() and onChange().
+// The settings of the servers and their connections: where connections open, how they are kept
+// alive, the key source of new servers, whether the server list shows their status, and the
+// stored lists of servers, passwords, snippets and favourite folders. (The server list's own
+// state is in app/ServerListSettings.h.) Each key is spelled as every earlier version stored
+// it; read and write them through Defaults::get(), set() and onChange().
 namespace Settings {
 
 enum class OpenPlace { Window, Tab };
@@ -18,6 +19,9 @@ enum class OpenPlace { Window, Tab };
 std::span<const StoredText<OpenPlace>> storedTexts(OpenPlace);
 
 inline constexpr Setting<OpenPlace> OpenIn{"openIn", OpenPlace::Window};
+// The keep-alive interval of every ssh connection, the terminals' and the file side's
+// (Host::sshOptions), in seconds; 0 is off.
+inline constexpr Setting<qint64> KeepAlive{"keepAlive", 30};
 // A key of Host::agents; empty for the user's own ssh setup.
 inline constexpr Setting<QString> DefaultAgent{"defaultAgent"};
 inline constexpr Setting<bool> ShowStatus{"showStatus", true};
@@ -25,11 +29,7 @@ inline constexpr Setting<bool> ShowStatus{"showStatus", true};
 inline constexpr Setting<QByteArray> Hosts{"hosts"};
 inline constexpr Setting<QByteArray> Passwords{"passwords"};
 inline constexpr Setting<QByteArray> Snippets{"snippets"};
-// The server list's collapsed groups, one name a line (ServerList).
-inline constexpr Setting<QString> CollapsedGroups{"collapsedGroups"};
-// Where the server list window was: its content's x, y, width and height as a JSON list, so
-// that it opens there again.
-inline constexpr Setting<QByteArray> HostsFrame{"hostsFrame"};
+inline constexpr Setting<QByteArray> Favorites{"favorites"};
 
 // The rows of these settings in the registered defaults (app/ProductDefaults.h), each with
 // its default.

@@ -7,10 +7,11 @@
 #include <QString>
 #include <span>
 
-// The settings of the terminal panes: connection keep-alive and reconnecting, cursor, scrollback,
-// keys, links, passwords and snippets typed into a pane, bell and notifications, session logs. Each
-// key is spelled as every earlier version stored it; read and write them through Defaults::get(),
-// set() and onChange().
+// The settings of the terminal windows and their panes: what a new window shows, reconnecting,
+// cursor, scrollback, keys, links, passwords and snippets typed into a pane, bell and
+// notifications, session logs. (The keep-alive of every connection is a server setting:
+// platform/ServerSettings.h.) Each key is spelled as every earlier version stored it; read and
+// write them through Defaults::get(), set() and onChange().
 namespace Settings {
 
 enum class CursorChoice {
@@ -23,13 +24,16 @@ enum class CursorChoice {
 };
 enum class LinkClick { Modifier, Hover, Off };
 enum class BellChoice { Sound, Visual, Both, None };
+enum class WindowShows { Terminal, Both, Files };
 
 std::span<const StoredText<CursorChoice>> storedTexts(CursorChoice);
 std::span<const StoredText<LinkClick>> storedTexts(LinkClick);
 std::span<const StoredText<BellChoice>> storedTexts(BellChoice);
+std::span<const StoredText<WindowShows>> storedTexts(WindowShows);
 
-// Seconds; 0 is off.
-inline constexpr Setting<qint64> KeepAlive{"keepAlive", 30};
+// What a new terminal window shows (WindowState::opening): its terminal, its files beside
+// it, or its files alone.
+inline constexpr Setting<WindowShows> FilesOpenWith{"filesOpenWith", WindowShows::Terminal};
 inline constexpr Setting<bool> AutoReconnect{"autoReconnect"};
 // Seconds.
 inline constexpr Setting<qint64> ReconnectDelay{"reconnectDelay", 5};

@@ -1,24 +1,8 @@
 #include "platform/TransferSettings.h"
 
-#include "platform/TildePath.h"
-
-#include <QStandardPaths>
-
 using namespace Qt::Literals::StringLiterals;
 
 namespace Settings {
-
-namespace {
-
-// The user's download folder as the desktop names it (XDG_DOWNLOAD_DIR), "~/Downloads"
-// unless the user chose another; with "~" for the home folder, as a user would write it.
-QString downloadFolder()
-{
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    return folder.isEmpty() ? QString(FilesDownloadFolder.fallback) : TildePath::abbreviate(folder);
-}
-
-} // namespace
 
 std::span<const StoredText<WhenExisting>> storedTexts(WhenExisting)
 {
@@ -33,10 +17,8 @@ std::span<const StoredText<WhenExisting>> storedTexts(WhenExisting)
 Table transferDefaults()
 {
     return {
-        row(FilesAskWhere),     {FilesDownloadFolder.key, QVariant(downloadFolder())},
-        row(FilesReveal),       row(FilesKeepDates),
-        row(FilesExisting),     row(FilesSimultaneous),
-        row(FilesLogTransfers),
+        row(FilesAskWhere),     row(FilesKeepDates),    row(FilesExisting),
+        row(FilesSimultaneous), row(FilesLogTransfers),
     };
 }
 

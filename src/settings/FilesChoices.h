@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/FilesSettings.h"
+#include "platform/TerminalSettings.h"
 #include "platform/TransferSettings.h"
 #include "settings/Choice.h"
 

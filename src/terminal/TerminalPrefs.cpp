@@ -2,6 +2,8 @@
 
 #include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
+#include "platform/ServerSettings.h"
+#include "platform/TerminalSettings.h"
 
 #include <QCoreApplication>
 

@@ -12,7 +12,6 @@
 #include "platform/Defaults.h"
 #include "platform/ServerSettings.h"
 #include "platform/Shortcuts.h"
-#include "platform/TerminalSettings.h"
 #include "window/ui/TerminalWindow.h"
 
 #include <QApplication>

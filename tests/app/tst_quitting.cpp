@@ -13,7 +13,6 @@
 #include "platform/AppSettings.h"
 #include "platform/Defaults.h"
 #include "platform/ServerSettings.h"
-#include "platform/TerminalSettings.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
 #include "window/ui/TerminalWindow.h"

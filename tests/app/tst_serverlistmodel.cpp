@@ -1,5 +1,6 @@
 #include "TempSettings.h"
 #include "app/ServerListModel.h"
+#include "app/ServerListSettings.h"
 #include "model/HostStore.h"
 #include "model/Reachability.h"
 #include "platform/Defaults.h"

@@ -8,7 +8,7 @@
 #include "files/WindowFiles.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
-#include "platform/TransferSettings.h"
+#include "platform/FilesSettings.h"
 #include "remote/SFTPConnection.h"
 
 #include <QDir>

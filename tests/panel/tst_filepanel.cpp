@@ -25,7 +25,6 @@
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
 #include "platform/TildePath.h"
-#include "platform/TransferSettings.h"
 #include "remote/SFTPConnection.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"

@@ -9,6 +9,7 @@
 #include "platform/Defaults.h"
 #include "platform/ServerSettings.h"
 #include "platform/TerminalSettings.h"
+#include "platform/Updater.h"
 #include "platform/ui/UpdaterController.h"
 #include "settings/ui/GeneralPane.h"
 #include "settings/ui/Stepper.h"

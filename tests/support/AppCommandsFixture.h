@@ -8,7 +8,6 @@
 #include "platform/AppSettings.h"
 #include "platform/Defaults.h"
 #include "platform/ServerSettings.h"
-#include "platform/TerminalSettings.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -4,7 +4,7 @@
 #include "TempSettings.h"
 #include "model/HostStore.h"
 #include "platform/Defaults.h"
-#include "platform/TerminalSettings.h"
+#include "platform/ServerSettings.h"
 
 #include <QCoreApplication>
 #include <QEvent>

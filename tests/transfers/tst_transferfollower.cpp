@@ -4,7 +4,7 @@
 #include "files/TransferFollower.h"
 #include "files/WindowFiles.h"
 #include "kit/AppLanguage.h"
-#include "platform/TransferSettings.h"
+#include "platform/FilesSettings.h"
 #include "transfers/TransferQueue.h"
 
 #include <QDir>

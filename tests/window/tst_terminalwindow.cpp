@@ -11,7 +11,6 @@
 #include "panel/ui/FilePanel.h"
 #include "panel/ui/FileSide.h"
 #include "panel/ui/ServerHeader.h"
-#include "platform/AppSettings.h"
 #include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
 #include "platform/FilesSettings.h"

@@ -2,6 +2,7 @@
 
 #include "app/ServerList.h"
 #include "app/ServerListModel.h"
+#include "app/ServerListSettings.h"
 #include "app/ui/HostEditor.h"
 #include "app/ui/ListOverlay.h"
 #include "app/ui/QuickOpenWindow.h"

@@ -9,6 +9,7 @@
 #include "platform/FileManager.h"
 #include "platform/FilesSettings.h"
 #include "platform/Shortcuts.h"
+#include "platform/TerminalSettings.h"
 #include "platform/TildePath.h"
 #include "platform/TransferSettings.h"
 #include "settings/FilesChoices.h"

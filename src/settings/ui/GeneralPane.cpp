@@ -10,6 +10,7 @@
 #include "platform/ServerSettings.h"
 #include "platform/Shortcuts.h"
 #include "platform/TerminalSettings.h"
+#include "platform/Updater.h"
 #include "settings/GeneralChoices.h"
 #include "settings/RelativeDate.h"
 #include "settings/ui/FolderChoice.h"

@@ -2,8 +2,10 @@
 
 #include "kit/ui/ChosenFont.h"
 #include "model/HostStore.h"
+#include "model/Theme.h"
 #include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
+#include "platform/ServerSettings.h"
 #include "platform/TerminalSettings.h"
 #include "platform/TildePath.h"
 #include "terminal/BroadcastGroup.h"

@@ -7,7 +7,6 @@
 #include "platform/AppSettings.h"
 #include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
-#include "platform/TerminalSettings.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PasswordFill.h"
 #include "terminal/ui/TerminalAndFilesIcon.h"

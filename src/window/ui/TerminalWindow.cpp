@@ -9,6 +9,7 @@
 #include "kit/ui/WindowShow.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
+#include "model/Theme.h"
 #include "panel/FilePanelState.h"
 #include "panel/FocusedLists.h"
 #include "panel/PanelCoupling.h"
