@@ -2,10 +2,10 @@
 #include "MainThreadTicks.h"
 #include "app/ProductDefaults.h"
 #include "files/FileListModel.h"
+#include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"
 #include "files/ui/FileTable.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
 #include "platform/NotificationHub.h"
 #include "settings/FilesChoices.h"
 

@@ -2,11 +2,11 @@
 #include "app/ProductDefaults.h"
 #include "app/QuickOpen.h"
 #include "app/ui/HostListWindow.h"
+#include "kit/AppSettings.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
-#include "platform/AppSettings.h"
+#include "model/ServerSettings.h"
 #include "platform/Defaults.h"
-#include "platform/ServerSettings.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,11 +1,11 @@
 #include "app/ProductDefaults.h"
 
-#include "platform/AppSettings.h"
-#include "platform/AppearanceSettings.h"
-#include "platform/FilesSettings.h"
-#include "platform/ServerSettings.h"
-#include "platform/TerminalSettings.h"
-#include "platform/TransferSettings.h"
+#include "files/FilesSettings.h"
+#include "kit/AppSettings.h"
+#include "kit/AppearanceSettings.h"
+#include "model/ServerSettings.h"
+#include "terminal/TerminalSettings.h"
+#include "transfers/TransferSettings.h"
 
 namespace Settings {
 

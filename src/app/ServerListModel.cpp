@@ -3,9 +3,9 @@
 #include "app/ServerList.h"
 #include "app/ServerListSettings.h"
 #include "model/Reachability.h"
+#include "model/ServerSettings.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "platform/ServerSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -19,7 +19,7 @@ class QSettings;
 //
 // Values in the file are text; the typed getters convert, falling back to the registered
 // value when the stored text is not of the asked type. Read and write the settings of the
-// registry (platform/TerminalSettings.h and the other headers of each subsystem's settings)
+// registry (terminal/TerminalSettings.h and the other headers of each subsystem's settings)
 // through get(), set() and onChange(), which give them their type:
 // `settings.get(Settings::ShowStatus)` is a bool.
 class Defaults : public QObject {

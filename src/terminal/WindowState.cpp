@@ -3,7 +3,7 @@
 #include "model/Session.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "platform/TerminalSettings.h"
+#include "terminal/TerminalSettings.h"
 #include "terminal/TerminalTitles.h"
 #include "terminal/WindowPanes.h"
 

@@ -3,8 +3,8 @@
 #include "app/ServerListSettings.h"
 #include "model/HostStore.h"
 #include "model/Reachability.h"
+#include "model/ServerSettings.h"
 #include "platform/Defaults.h"
-#include "platform/ServerSettings.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoroTask>

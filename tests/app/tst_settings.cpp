@@ -1,16 +1,16 @@
 #include "app/ProductDefaults.h"
 #include "app/ServerListSettings.h"
+#include "files/FilesSettings.h"
+#include "kit/AppSettings.h"
+#include "kit/AppearanceSettings.h"
 #include "kit/updates/UpdateSchedule.h"
 #include "model/OpenWindows.h"
+#include "model/ServerSettings.h"
 #include "model/Theme.h"
-#include "platform/AppSettings.h"
-#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
-#include "platform/ServerSettings.h"
-#include "platform/TerminalSettings.h"
-#include "platform/TransferSettings.h"
 #include "platform/Updater.h"
+#include "terminal/TerminalSettings.h"
+#include "transfers/TransferSettings.h"
 
 #include <QFile>
 #include <QSignalSpy>

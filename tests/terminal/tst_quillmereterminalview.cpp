@@ -4,9 +4,9 @@
 #include "platform/Defaults.h"
 #include "platform/OwnMimeData.h"
 #include "platform/RemotePaths.h"
-#include "platform/TerminalSettings.h"
 #include "terminal/BroadcastGroup.h"
 #include "terminal/TerminalSession.h"
+#include "terminal/TerminalSettings.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/Typing.h"
 

@@ -4,10 +4,10 @@
 #include "platform/OwnMimeData.h"
 #include "platform/RemotePaths.h"
 #include "platform/Shortcuts.h"
-#include "platform/TerminalSettings.h"
 #include "platform/ui/OutsideText.h"
 #include "terminal/BroadcastGroup.h"
 #include "terminal/PasteText.h"
+#include "terminal/TerminalSettings.h"
 
 #include <QClipboard>
 #include <QDragEnterEvent>

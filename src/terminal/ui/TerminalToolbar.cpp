@@ -1,11 +1,11 @@
 #include "terminal/ui/TerminalToolbar.h"
 
+#include "kit/AppSettings.h"
+#include "kit/AppearanceSettings.h"
 #include "kit/SettingsRequest.h"
 #include "kit/ui/SymbolMenu.h"
 #include "kit/ui/Symbols.h"
 #include "model/HostStore.h"
-#include "platform/AppSettings.h"
-#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PasswordFill.h"

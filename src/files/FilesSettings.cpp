@@ -1,4 +1,4 @@
-#include "platform/FilesSettings.h"
+#include "files/FilesSettings.h"
 
 #include "platform/TildePath.h"
 

@@ -1,4 +1,4 @@
-#include "platform/TransferSettings.h"
+#include "transfers/TransferSettings.h"
 
 using namespace Qt::Literals::StringLiterals;
 

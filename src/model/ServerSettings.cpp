@@ -1,4 +1,4 @@
-#include "platform/ServerSettings.h"
+#include "model/ServerSettings.h"
 
 using namespace Qt::Literals::StringLiterals;
 

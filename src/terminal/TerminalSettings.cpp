@@ -1,4 +1,4 @@
-#include "platform/TerminalSettings.h"
+#include "terminal/TerminalSettings.h"
 
 using namespace Qt::Literals::StringLiterals;
 

@@ -1,4 +1,4 @@
-#include "platform/AppSettings.h"
+#include "kit/AppSettings.h"
 
 using namespace Qt::Literals::StringLiterals;
 

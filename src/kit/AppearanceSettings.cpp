@@ -1,4 +1,4 @@
-#include "platform/AppearanceSettings.h"
+#include "kit/AppearanceSettings.h"
 
 #include "platform/Defaults.h"
 

@@ -10,7 +10,7 @@
 // The settings of uploads and downloads: asking where downloads go, what to do with a file
 // already there, how many at once, the speed limit, the log, the saved queue and the transfers
 // drawer. (The download folder and showing downloaded files are the file side's:
-// platform/FilesSettings.h.) Each key is spelled as every earlier version stored it; read and
+// files/FilesSettings.h.) Each key is spelled as every earlier version stored it; read and
 // write them through Defaults::get(), set() and onChange().
 namespace Settings {
 

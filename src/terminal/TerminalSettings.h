@@ -10,7 +10,7 @@
 // The settings of the terminal windows and their panes: what a new window shows, reconnecting,
 // cursor, scrollback, keys, links, passwords and snippets typed into a pane, bell and
 // notifications, session logs. (The keep-alive of every connection is a server setting:
-// platform/ServerSettings.h.) Each key is spelled as every earlier version stored it; read and
+// model/ServerSettings.h.) Each key is spelled as every earlier version stored it; read and
 // write them through Defaults::get(), set() and onChange().
 namespace Settings {
 
