@@ -11,7 +11,7 @@
 class Defaults;
 
 // The machinery of registered defaults. Each subsystem gives the rows of its own settings
-// beside their descriptors (terminal/TerminalSettings.h, ...); the application composes
+// beside their descriptors, in its own folder; the application composes
 // them into the table it registers at launch (app/ProductDefaults.h).
 namespace Settings {
 
