@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGridLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -45,6 +46,7 @@ public:
             TerminalSession *session = panes[i].ref->openSession();
             auto *view = new QuillmereTerminalView(session, m_settings, &m_window);
             panes[i].ref->holdWhile(view);
+            m_views.insert(session, view);
             grid->addWidget(view, i / 4, i % 4);
             session->start(QStringLiteral("/bin/sh"),
                            {QStringLiteral("-c"), QStringLiteral("stty raw -echo; exec cat")},
@@ -63,12 +65,15 @@ public:
         m_window.show();
         m_panes.setFocused(panes.first().id);
         m_panes.setBroadcast(true);
-        m_keys = std::make_unique<BroadcastKeys>(m_panes.broadcastGroup());
+        // The views as the window's pane area finds them.
+        m_keys = std::make_unique<BroadcastKeys>(
+            m_panes.broadcastGroup(),
+            [this](const TerminalSession *session) { return m_views.value(session); });
     }
 
     QuillmereTerminalView *source() const
     {
-        return QuillmereTerminalView::of(m_panes.panes().first().ref->session());
+        return m_views.value(m_panes.panes().first().ref->session());
     }
     QString error() const
     {
@@ -92,6 +97,7 @@ private:
     HostStore m_store;
     WindowPanes m_panes;
     QWidget m_window;
+    QHash<const TerminalSession *, QuillmereTerminalView *> m_views;
     std::unique_ptr<BroadcastKeys> m_keys;
 };
 

@@ -40,15 +40,6 @@ QList<double> ColumnWidths::scaled(const QList<double> &wanted, const QList<doub
     return result;
 }
 
-QList<double> ColumnWidths::fitted(const QList<double> &wanted, const QList<double> &least,
-                                   const QList<double> &most, double total)
-{
-    QList<double> result = scaled(wanted, least, total);
-    for (qsizetype i = 0; i < std::min(result.size(), most.size()); ++i)
-        result[i] = std::min(result.at(i), most.at(i));
-    return result;
-}
-
 QList<int> ColumnWidths::filled(const QList<int> &widths, const QList<int> &least, qsizetype fill,
                                 int available)
 {
@@ -104,9 +95,4 @@ QList<int> ColumnWidths::dragged(const QList<int> &widths, const QList<int> &lea
 double ColumnWidths::clamped(double wanted, double least, double most)
 {
     return std::min(most, std::max(least, wanted));
-}
-
-double ColumnWidths::windowTarget(double available, double inset, double spacing, int count)
-{
-    return std::floor(available - 2 * inset - spacing * count) - 1;
 }

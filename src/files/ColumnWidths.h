@@ -12,10 +12,6 @@ namespace ColumnWidths {
 // what is left. The result can exceed `total` when the least widths alone do.
 QList<double> scaled(const QList<double> &wanted, const QList<double> &least, double total);
 
-// scaled(), then each width cut to its column's most.
-QList<double> fitted(const QList<double> &wanted, const QList<double> &least,
-                     const QList<double> &most, double total);
-
 // The widths the columns take in a list `available` wide, from the widths they have (in the
 // order they show). The column at `fill` takes what the others leave, so that they fill the
 // list exactly; when that is less than its least width, it keeps its least and the others give
@@ -30,10 +26,5 @@ QList<int> dragged(const QList<int> &widths, const QList<int> &least, qsizetype 
 
 // One column's width for the width its content wants: never below least, never above most.
 double clamped(double wanted, double least, double most);
-
-// The width the visible columns may fill: the viewport's width less the inset on both sides
-// and the spacing after each of `count` columns, rounded down, less one so that no horizontal
-// scroll bar appears.
-double windowTarget(double available, double inset, double spacing, int count);
 
 } // namespace ColumnWidths

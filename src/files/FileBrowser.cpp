@@ -252,6 +252,8 @@ void FileBrowser::setPath(const QString &path)
     if (m_path == path)
         return;
     m_path = path;
+    // The notice was news while its folder showed: another folder makes it old news.
+    setNotice(std::nullopt);
     Q_EMIT pathChanged();
 }
 

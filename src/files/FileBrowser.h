@@ -115,11 +115,14 @@ public:
     Status status() const { return m_status; }
     std::optional<QString> user() const { return m_user; }
     bool loading() const { return m_loading; }
+    // How many folder opens were asked for so far: a listing that lands is the latest's.
+    quint64 openings() const { return m_opening; }
     std::optional<QString> problem() const { return m_problem; }
     // The panel clears the line when the user dismisses it. A problem replaces the notice.
     void setProblem(const std::optional<QString> &problem);
     // What the last download that ended well says in the same line, where the problem line
-    // goes first; the panel clears it when the user dismisses it.
+    // goes first; the panel clears it when the user dismisses it, and it goes when the list
+    // shows another folder.
     std::optional<QString> notice() const { return m_notice; }
     void setNotice(const std::optional<QString> &notice);
     QString home() const { return m_home; }

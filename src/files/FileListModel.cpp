@@ -9,6 +9,7 @@
 
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QDateTime>
 #include <QItemSelectionModel>
 #include <QLocale>
 #include <QMetaObject>
@@ -16,6 +17,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -879,6 +881,33 @@ QString FileListModel::dateText(const RemoteFile &file)
     if (file.dayOnly)
         return locale.toString(local.date(), QLocale::ShortFormat);
     return locale.toString(local, withoutSeconds(locale.dateTimeFormat(QLocale::ShortFormat)));
+}
+
+QStringList FileListModel::widestTexts(int column)
+{
+    QStringList texts;
+    if (column == SizeColumn) {
+        texts << sizeText(0) << sizeText(1) << sizeText(888) << sizeText(999);
+        // Each unit's largest numbers, which round to four digits and a decimal.
+        for (qint64 unit = 1; unit <= std::numeric_limits<qint64>::max() / 1000000; unit *= 1000) {
+            for (const qint64 mantissa : {888800, 999900, 999999})
+                texts << sizeText(mantissa * unit);
+        }
+        texts << sizeText(std::numeric_limits<qint64>::max());
+    } else if (column == ModifiedColumn) {
+        RemoteFile dated;
+        for (int month = 1; month <= 12; ++month) {
+            // Two-digit days and hours, before and after noon.
+            for (const QTime time : {QTime(8, 48), QTime(20, 58)}) {
+                dated.modified = QDateTime(QDate(2000, month, 28), time);
+                for (const bool dayOnly : {false, true}) {
+                    dated.dayOnly = dayOnly;
+                    texts << dateText(dated);
+                }
+            }
+        }
+    }
+    return texts;
 }
 
 QString FileListModel::octalText(const RemoteFile &file)

@@ -146,6 +146,11 @@ public:
     // The permission bits of the row's mode in base 8 ("755", "4755"); empty when the mode
     // gives none.
     static QString octalText(const RemoteFile &file);
+    // Texts of the column's cells among which is the widest any row can show in this locale:
+    // sizes of every unit with the largest numbers, dates of every month at the widest times.
+    // Empty for a column whose texts are the listing's own (name, owner, group) and for
+    // permissions, which are measured in their own font.
+    static QStringList widestTexts(int column);
 
 Q_SIGNALS:
     // A row was expanded or collapsed at the source; a view shows it so.

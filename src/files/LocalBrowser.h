@@ -79,6 +79,8 @@ public:
     void setHighlighted(const QStringList &ids);
     // The shown folder is being read; a slow or hung mount shows so.
     bool loading() const { return m_loading > 0; }
+    // How many folder opens were asked for so far: a folder that lands is the latest's.
+    quint64 openings() const { return m_opening; }
     // Identifiers of the watched folders: "" for folder(), else expanded rows, once the
     // system watches them (an open() ends so). A folder the system refuses to watch (its
     // watch limit, a name Qt can't pass on) is left out.

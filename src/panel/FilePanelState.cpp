@@ -103,6 +103,7 @@ FilePanelState::FilePanelState(PanelInputs inputs, Defaults &settings, QObject *
     m_focusTimer->setSingleShot(true);
     m_focusTimer->setInterval(FocusDelayMs);
     connect(m_focusTimer, &QTimer::timeout, this, [this] {
+        Q_EMIT focusMomentOver();
         if (!m_focus)
             Q_EMIT focusSettled();
     });
@@ -196,7 +197,7 @@ void FilePanelState::react()
         });
         // A new folder closes the filter line, then is passed on to the other list.
         connect(m_browser, &FileBrowser::pathChanged, this, [this] {
-            setFilter(Side::Server, std::nullopt);
+            folderChanged(Side::Server);
             m_coupling->serverMoved();
         });
         connect(m_browser, &FileBrowser::filesChanged, this, [this] {
@@ -211,7 +212,7 @@ void FilePanelState::react()
     }
     if (LocalBrowser *shown = local()) {
         connect(shown, &LocalBrowser::folderChanged, this, [this] {
-            setFilter(Side::Local, std::nullopt);
+            folderChanged(Side::Local);
             m_coupling->localMoved();
         });
         connect(shown, &LocalBrowser::filesChanged, this, [this] {
@@ -250,6 +251,19 @@ void FilePanelState::start()
     }
     startBrowser();
     m_focusTimer->start();
+}
+
+bool FilePanelState::focusSettling() const
+{
+    return m_focusTimer->isActive();
+}
+
+void FilePanelState::userActed()
+{
+    if (!m_focusTimer->isActive())
+        return;
+    m_focusTimer->stop();
+    Q_EMIT focusMomentOver();
 }
 
 void FilePanelState::startBrowser()
@@ -295,6 +309,20 @@ void FilePanelState::setFilter(Side side, const std::optional<QString> &filter)
     if (mine == filter)
         return;
     const bool closed = !filter && mine;
+    // Opened while a folder the user asked for is on its way (typed into the path field, say,
+    // just before): its arrival must not close the line under the keys typed into it.
+    std::optional<quint64> &after = side == Side::Server ? m_serverFilterAfter : m_localFilterAfter;
+    if (!mine && filter) {
+        const bool server = side == Side::Server;
+        const LocalBrowser *shown = local();
+        after.reset();
+        if (server && m_browser && m_browser->loading())
+            after = m_browser->openings();
+        else if (!server && shown && shown->loading())
+            after = shown->openings();
+    } else if (!filter) {
+        after.reset();
+    }
     mine = filter;
     if (FileListModel *model = side == Side::Server ? m_serverModel : m_localModel)
         model->setFilter(filter.value_or(QString()));
@@ -304,6 +332,20 @@ void FilePanelState::setFilter(Side side, const std::optional<QString> &filter)
         setDeep(side, false);
         m_search->clear(side);
     }
+}
+
+void FilePanelState::folderChanged(Side side)
+{
+    const bool server = side == Side::Server;
+    std::optional<quint64> &after = server ? m_serverFilterAfter : m_localFilterAfter;
+    const LocalBrowser *shown = local();
+    const std::optional<quint64> openings =
+        server ? (m_browser ? std::optional<quint64>(m_browser->openings()) : std::nullopt)
+               : (shown ? std::optional<quint64>(shown->openings()) : std::nullopt);
+    const bool asked = after && after == openings;
+    after.reset();
+    if (!asked)
+        setFilter(side, std::nullopt);
 }
 
 void FilePanelState::typeFilter(Side side, const QString &text)
@@ -514,6 +556,11 @@ void FilePanelState::setTerminalUser(const std::optional<QString> &user)
         return;
     m_inputs.terminalUser = user;
     Q_EMIT userNoticeChanged();
+}
+
+void FilePanelState::terminalChanged()
+{
+    Q_EMIT terminalFolderChanged();
 }
 
 void FilePanelState::dismissUserNotice()

@@ -66,8 +66,14 @@ public:
     std::optional<QString> firstFolder() const;
     // The panel appeared (each time it does): the session's local folder opens (once per
     // local list), the browser starts (once), and after a moment the server list takes the
-    // focus unless a list has it.
+    // focus unless a list has it or the user acted meanwhile.
     void start();
+    // Whether that moment is still to come.
+    bool focusSettling() const;
+    // The user pressed a key or a mouse button in the panel's window: the keyboard stays where
+    // they put it (a filter line they opened, the path field they type in), and the server
+    // list does not take it when the moment ends.
+    void userActed();
     // Starts the browser again after a failed login.
     void tryAgain();
 
@@ -121,6 +127,9 @@ public:
     // follows it.
     void setTerminalUser(const std::optional<QString> &user);
     void dismissUserNotice();
+    // The terminal reported something (its folder, a title) or another pane took the focus:
+    // what terminalFolder answers may be other now.
+    void terminalChanged();
 
     // Fetches local copies of server rows and offers them (previewReady) unless a newer
     // preview began meanwhile.
@@ -133,6 +142,8 @@ Q_SIGNALS:
     // A moment after the panel appeared no list has the focus: the server list takes it
     // unless the keyboard is busy elsewhere in the window (a terminal beside the panel).
     void focusSettled();
+    // That moment ended, or the user acted before it did.
+    void focusMomentOver();
     void filterChanged(Side side);
     void deepChanged(Side side);
     void syncingChanged();
@@ -142,11 +153,16 @@ Q_SIGNALS:
     // Rows a list highlighted were selected: current is the first of them.
     void highlightedSelected(Side side, const QModelIndex &current);
     void userNoticeChanged();
+    // What the terminal's folder is may have changed (terminalChanged()).
+    void terminalFolderChanged();
     // Local copies of the latest server preview.
     void previewReady(const QList<QUrl> &urls);
 
 private:
     void react();
+    // A new folder of side closes its filter line, unless the line was opened after that
+    // folder was asked for.
+    void folderChanged(Side side);
     void selectHighlighted(Side side);
     QCoro::Task<void> preview(QList<RemoteFile> rows, quint64 generation);
     void startBrowser();
@@ -165,6 +181,11 @@ private:
     std::optional<Side> m_focus;
     std::optional<QString> m_serverFilter;
     std::optional<QString> m_localFilter;
+    // By side: the list's count of folder opens when its filter line opened while one was
+    // under way. The folder that open lands in is the one the user asked for before opening
+    // the line, which goes on filtering it.
+    std::optional<quint64> m_serverFilterAfter;
+    std::optional<quint64> m_localFilterAfter;
     bool m_serverDeep = false;
     bool m_localDeep = false;
     std::optional<SyncRequest> m_syncing;

@@ -59,7 +59,8 @@ QList<LocalActions::Entry> LocalActions::rowEntries(const QList<RemoteFile> &out
 {
     if (outermost.isEmpty())
         return {entry(Command::NewFolder, tr("New Folder…")),
-                entry(Command::NewFile, tr("New File…"))};
+                entry(Command::NewFile, tr("New File…")), separator(),
+                entry(Command::Refresh, tr("Refresh"))};
     QList<Entry> entries{entry(Command::Open, tr("Open")),
                          entry(Command::QuickLook, tr("Quick Look")),
                          entry(Command::Upload, tr("Upload"), ready), separator()};
@@ -83,7 +84,7 @@ QList<LocalActions::Entry> LocalActions::rowEntries(const QSet<QString> &ids) co
 QList<LocalActions::Entry> LocalActions::emptyEntries()
 {
     return {entry(Command::NewFolder, tr("New Folder…")), entry(Command::NewFile, tr("New File…")),
-            entry(Command::Paste, tr("Paste"))};
+            entry(Command::Paste, tr("Paste")), entry(Command::Refresh, tr("Refresh"))};
 }
 
 QList<LocalActions::Entry> LocalActions::moreEntries(bool selected, bool ready, bool showServer)
@@ -144,6 +145,7 @@ QList<RemoteFile> LocalActions::rowsFor(Command command, const QSet<QString> &id
     case Command::NewFolder:
     case Command::NewFile:
     case Command::Paste:
+    case Command::Refresh:
     case Command::ShowServer:
         return {};
     }
@@ -172,6 +174,9 @@ void LocalActions::run(Command command, const QSet<QString> &ids)
     case Command::CopyPath:
     case Command::Paste:
     case Command::ShowServer:
+        return;
+    case Command::Refresh:
+        refresh();
         return;
     case Command::Open:
         openLocal(ids);

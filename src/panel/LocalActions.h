@@ -43,6 +43,8 @@ public:
         NewFile,
         Trash,
         Paste,
+        // The shown folder listed again, as the Refresh key does.
+        Refresh,
         // The submenu of servers that may take the local list's place.
         ShowServer,
     };

@@ -74,8 +74,8 @@ qsizetype AmbiguousNames::asked(const QString &name, bool folder)
     return m_batch.refused() ? -1 : m_batch.size() - 1;
 }
 
-QList<RemoteFile> AmbiguousNames::settled(const QList<RemoteFile> &rows,
-                                          const QString &output) const
+QList<RemoteFile> AmbiguousNames::settled(const QList<RemoteFile> &rows, const QString &output,
+                                          qsizetype *unsettled) const
 {
     const QList<SFTP::Listing> listings = SFTP::listings(output, m_batch.lines());
     struct Found {
@@ -109,8 +109,11 @@ QList<RemoteFile> AmbiguousNames::settled(const QList<RemoteFile> &rows,
             if (rows.at(i).name == check.decoded && isFolder(rows.at(i)) == check.folder)
                 matching.append(i);
         }
-        if (check.decodedCommand < 0 || check.literalCommand < 0)
+        if (check.decodedCommand < 0 || check.literalCommand < 0) {
+            if (unsettled)
+                *unsettled += matching.size();
             continue;
+        }
         const Found decoded = found(check.decodedCommand, check);
         const Found literal = found(check.literalCommand, check);
         QStringList left;

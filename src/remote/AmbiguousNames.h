@@ -23,8 +23,10 @@ public:
     // when a line of it is too long for sftp.
     QStringList commands() const { return m_batch.runnable(); }
     // The rows with each such row under the name that exists, given the batch's output; a row
-    // whose two names are both missing is dropped, one whose names could not be asked stays.
-    QList<RemoteFile> settled(const QList<RemoteFile> &rows, const QString &output) const;
+    // whose two names are both missing is dropped, one whose names could not be asked stays,
+    // and is counted in unsettled when given.
+    QList<RemoteFile> settled(const QList<RemoteFile> &rows, const QString &output,
+                              qsizetype *unsettled = nullptr) const;
 
     // Whether the row's name as sftp prints it reads back as another name.
     static bool isAmbiguous(const QString &name);

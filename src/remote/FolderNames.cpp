@@ -8,44 +8,63 @@
 
 namespace {
 
-// Enters the folder given as its first argument and prints each name in it after a tag ("d" for
-// a link that leads to a folder, "." for anything else) and before a NUL; a "/" ends the output,
-// so an output cut short is recognised.
+// Enters each folder given as an argument in turn and prints each name in it after a tag ("d"
+// for a link that leads to a folder, "." for anything else) and before a NUL, then a "/"; a
+// folder it can't enter prints "!" alone. Neither can begin a name's record, and each folder's
+// output has its end, so an output cut short is recognised.
 const QString NamesScript = QStringLiteral(
-    "cd -- \"$1\" || exit; for f in * .[!.]* ..?*; do if [ -L \"$f\" ] && [ -d \"$f\" ]; then "
-    "t=d; elif [ -e \"$f\" ] || [ -L \"$f\" ]; then t=.; else continue; fi; printf \"%s%s\\0\" "
-    "\"$t\" \"$f\"; done; printf /");
+    "for d; do if cd -- \"$d\" 2>/dev/null; then for f in * .[!.]* ..?*; do if [ -L \"$f\" ] && "
+    "[ -d \"$f\" ]; then t=d; elif [ -e \"$f\" ] || [ -L \"$f\" ]; then t=.; else continue; fi; "
+    "printf \"%s%s\\0\" \"$t\" \"$f\"; done; printf /; else printf !; fi; done");
 
 } // namespace
 
 QString FolderNames::command(const QString &folder, bool asRoot)
 {
-    const QString command = QStringLiteral("sh -c ") + Shell::quoted(NamesScript) +
-                            QStringLiteral(" sh ") + Shell::quoted(folder);
-    return asRoot ? QStringLiteral("sudo -n ") + command : command;
+    return command(QStringList{folder}, asRoot);
 }
 
 std::optional<FolderNames> FolderNames::read(const QString &output)
 {
-    if (!output.endsWith(QLatin1Char('/')))
-        return std::nullopt;
-    FolderNames names;
-    const QStringView entries = QStringView(output).chopped(1);
+    return readAll(output, 1).constFirst();
+}
+
+QString FolderNames::command(const QStringList &folders, bool asRoot)
+{
+    QString command = QStringLiteral("sh -c ") + Shell::quoted(NamesScript) + QStringLiteral(" sh");
+    for (const QString &folder : folders)
+        command += QLatin1Char(' ') + Shell::quoted(folder);
+    return asRoot ? QStringLiteral("sudo -n ") + command : command;
+}
+
+QList<std::optional<FolderNames>> FolderNames::readAll(QStringView output, qsizetype count)
+{
+    QList<std::optional<FolderNames>> all;
+    all.reserve(count);
     qsizetype at = 0;
-    while (at < entries.size()) {
-        const qsizetype end = entries.indexOf(QChar(0), at);
-        if (end < 0 || end - at < 2)
-            return std::nullopt;
-        const QChar tag = entries.at(at);
-        const QString name = entries.mid(at + 1, end - at - 1).toString();
+    FolderNames names;
+    while (at < output.size() && all.size() < count) {
+        const QChar tag = output.at(at);
+        if (tag == QLatin1Char('/') || tag == QLatin1Char('!')) {
+            all.append(tag == QLatin1Char('/') ? std::optional<FolderNames>(std::move(names))
+                                               : std::nullopt);
+            names = FolderNames();
+            ++at;
+            continue;
+        }
+        const qsizetype end = output.indexOf(QChar(0), at);
+        if (end < 0 || end - at < 2 || (tag != QLatin1Char('d') && tag != QLatin1Char('.')))
+            break;
+        const QString name = output.mid(at + 1, end - at - 1).toString();
         if (tag == QLatin1Char('d'))
             names.folderLinks.insert(name);
-        else if (tag != QLatin1Char('.'))
-            return std::nullopt;
         names.all.insert(name);
         at = end + 1;
     }
-    return names;
+    // The folders after one whose output was cut short have none.
+    while (all.size() < count)
+        all.append(std::nullopt);
+    return all;
 }
 
 bool FolderNames::hasLineFeeds() const

@@ -20,6 +20,11 @@ struct FolderNames {
     static QString command(const QString &folder, bool asRoot);
     // The names from that command's output; none when the output is not all there.
     static std::optional<FolderNames> read(const QString &output);
+    // The same for several folders at once: the command line that prints the names of each in
+    // turn, and the names of each from its output, in order; none for a folder the shell could
+    // not enter, and for those whose names the output does not hold whole.
+    static QString command(const QStringList &folders, bool asRoot);
+    static QList<std::optional<FolderNames>> readAll(QStringView output, qsizetype count);
 
     // Whether a name has a line feed: sftp prints it as lines that may read as other rows.
     bool hasLineFeeds() const;

@@ -4,18 +4,15 @@
 #include "platform/RuntimeDir.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
-#include "remote/AmbiguousNames.h"
-#include "remote/ReadingPool.h"
 #include "remote/SFTPText.h"
+#include "remote/TempName.h"
 
-#include <QCoroFuture>
 #include <QCoroTask>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <exception>
 
@@ -351,113 +348,4 @@ QCoro::Task<qint64> RemoteOperations::number(QString name, bool group)
     if (!found)
         throw unknown;
     co_return *found;
-}
-
-QCoro::Task<std::optional<QList<RemoteFile>>> RemoteOperations::listedOrNil(QString folder)
-{
-    QM_ASSERT_MAIN_THREAD();
-    if (!SFTPBatch::carries(folder))
-        co_return std::nullopt;
-    SFTPBatch listingBatch;
-    listingBatch.cd(folder).ls(QStringLiteral("-lan"));
-    // sftp prints names ambiguously: a name taken there is compared as it is, never as it
-    // printed.
-    QCoro::Task<std::optional<FolderNames>> names = folderNames(folder);
-    QString output;
-    try {
-        // A folder whose line is too long reads as one that could not be listed.
-        const QStringList commands = listingBatch.runnable();
-        output = co_await m_guard(m_connection.run(commands));
-    } catch (const Failure &) {
-        co_return std::nullopt;
-    }
-    const std::optional<FolderNames> known = co_await m_guard(std::move(names));
-    SFTP::Listing listing = SFTP::listings(output, listingBatch.lines()).value(1);
-    // sftp ends a batch well when its "ls" could not read the folder: only an error line
-    // stands where "." and ".." would be.
-    if (listing.files.isEmpty() && !listing.others.isEmpty())
-        co_return std::nullopt;
-    const Checked listed = co_await checked(std::move(listing), folder, known);
-    co_return listed.rows;
-}
-
-QCoro::Task<std::optional<FolderNames>> RemoteOperations::folderNames(QString folder)
-{
-    try {
-        const QString output =
-            co_await m_guard(m_connection.shell(FolderNames::command(folder, filesAsRoot())));
-        QFuture<std::optional<FolderNames>> reading =
-            QtConcurrent::run(&readingPool(), [output] { return FolderNames::read(output); });
-        co_return co_await m_guard.awaited<std::optional<FolderNames>>(std::move(reading));
-    } catch (const Failure &) {
-        // Without a shell the listing stands as sftp printed it, and links stay unmarked.
-        co_return std::nullopt;
-    }
-}
-
-QCoro::Task<RemoteOperations::Checked>
-RemoteOperations::checked(SFTP::Listing listing, QString folder, std::optional<FolderNames> names)
-{
-    // Any line of such a listing may be a line of that name's: only a listing that no name can
-    // forge tells every entry for sure. Such names are rare, so this costs one more round trip
-    // only in the folders that hold one.
-    if (names && names->hasLineFeeds()) {
-        if (std::optional<Checked> exact = co_await listedByShell(folder, *names))
-            co_return std::move(*exact);
-    }
-    Checked result;
-    result.rows = std::move(listing.files);
-    // Looking at each of a large folder's names takes a while: not on the main thread.
-    QFuture<AmbiguousNames> finding = QtConcurrent::run(
-        &readingPool(), [rows = result.rows, folder] { return AmbiguousNames(rows, folder); });
-    const AmbiguousNames ambiguous = co_await m_guard.awaited<AmbiguousNames>(std::move(finding));
-    if (!ambiguous.isEmpty()) {
-        try {
-            const QStringList commands = ambiguous.commands();
-            const QString output = co_await m_guard(m_connection.run(commands));
-            result.rows = ambiguous.settled(result.rows, output);
-        } catch (const Failure &) {
-            // Unsettled rows keep the name they read back as.
-        }
-    }
-    if (names) {
-        QFuture<Checked> checking = QtConcurrent::run(
-            &readingPool(), [known = std::move(*names), rows = std::move(result.rows)] {
-                Checked checked;
-                checked.rows = known.checked(rows);
-                checked.unshown = known.unshown(checked.rows);
-                return checked;
-            });
-        co_return co_await m_guard.awaited<Checked>(std::move(checking));
-    }
-    result.incomplete =
-        listing.broken ||
-        std::any_of(result.rows.cbegin(), result.rows.cend(),
-                    [](const RemoteFile &row) { return row.name.contains(QLatin1Char('\n')); });
-    co_return result;
-}
-
-QCoro::Task<std::optional<RemoteOperations::Checked>>
-RemoteOperations::listedByShell(QString folder, FolderNames names)
-{
-    QString output;
-    try {
-        output = co_await m_guard(m_connection.shell(asFilesUser(SFTP::folderScript(folder))));
-    } catch (const Failure &) {
-        co_return std::nullopt;
-    }
-    QFuture<std::optional<Checked>> reading = QtConcurrent::run(
-        &readingPool(), [output, names = std::move(names)]() -> std::optional<Checked> {
-            Checked result;
-            result.rows = SFTP::searchResults(output, QDateTime::currentDateTime());
-            // The folder holds a name at least: no row at all is output that did not read.
-            if (result.rows.isEmpty())
-                return std::nullopt;
-            for (RemoteFile &row : result.rows)
-                row.folderLink =
-                    row.kind == RemoteFile::Kind::Link && names.folderLinks.contains(row.name);
-            result.unshown = names.unshown(result.rows);
-            return result;
-        });
-    co_return co_await m_guard.awaited<std::optional<Checked>>(std::move(reading));
 }

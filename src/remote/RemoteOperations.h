@@ -63,6 +63,9 @@ public:
         bool incomplete = false;
         // With them: how many of its names no row could be told for.
         qsizetype unshown = 0;
+        // Without them: how many rows sftp printed alike with another name's, and nothing
+        // settled which name they stand for.
+        qsizetype unsure = 0;
     };
 
     // At most this many paths of a search are listed.
@@ -121,12 +124,23 @@ public:
     // The folder's names from its shell, to run beside its sftp listing; none without a
     // shell. Never throws a failure.
     QCoro::Task<std::optional<FolderNames>> folderNames(QString folder);
+    // The same for many folders, in one run of the shell (more only when their paths fill a
+    // command line); none for a folder it could not enter, and for each without a shell.
+    QCoro::Task<QList<std::optional<FolderNames>>> folderNames(QStringList folders);
     // The rows of a listing of the absolute folder: names read back from sftp's escapes
     // settled, then checked against the folder's names (links to folders marked). When a name
     // has a line feed, whose lines sftp prints as if they were rows, the rows come from the
     // folder's shell instead, one NUL-ended record per entry.
     QCoro::Task<Checked> checked(SFTP::Listing listing, QString folder,
                                  std::optional<FolderNames> names);
+    // The rows of the listings of the absolute folders (one each, in order), each under its
+    // exact name as checked() tells them, given their names (folderNames()); none for a folder
+    // whose rows can't all be told for sure: a name sftp printed like another's that nothing
+    // settled, a name no row stands for, lines that read as no row without names to tell
+    // them by.
+    QCoro::Task<QList<std::optional<QList<RemoteFile>>>>
+    exactRows(QList<SFTP::Listing> listings, QStringList folders,
+              QList<std::optional<FolderNames>> names);
 
     // The row of the item at an absolute path, named by the path (a link as itself); none
     // when there is none, the path can't be asked for, or the server can't be asked.
@@ -141,8 +155,9 @@ public:
     QCoro::Task<void> putBack(QString local, QString path, RemoteFile like);
     // Removes what an unfinished operation left at a temporary name of ours, a folder (with
     // everything in it) too: a link there goes itself, never what it leads to. Failures are
-    // ignored: it may be gone already.
-    QCoro::Task<void> discard(QString temporary, bool folder);
+    // ignored: it may be gone already. False when the server could not be asked (the
+    // connection is down), so that nothing was removed.
+    QCoro::Task<bool> discard(QString temporary, bool folder);
 
     // The batch lines that remove a folder and the entries found below it: every file and
     // link in the order found, then every folder below it, longest path first (equal

@@ -2,6 +2,7 @@
 #include "platform/Shell.h"
 #include "remote/RemoteOperations.h"
 #include "remote/SFTPText.h"
+#include "remote/TempName.h"
 
 #include <QCoroTask>
 #include <exception>
@@ -139,23 +140,33 @@ QCoro::Task<void> RemoteOperations::copyFile(QString source, QString target)
     co_await m_guard(m_connection.shell(command));
 }
 
-QCoro::Task<void> RemoteOperations::discard(QString temporary, bool folder)
+QCoro::Task<bool> RemoteOperations::discard(QString temporary, bool folder)
 {
+    // Whether a failure came from the server, rather than from a connection that is down.
+    const auto answered = [](const SFTPConnection::Failure &failure) {
+        return failure.kind() == SFTPConnection::Failure::Kind::Other;
+    };
     // rm first: a copy of a link to a folder is a link, and a walk would go through it and
     // remove what it leads to. rm refuses a real folder, which the walk then empties.
     try {
         const SFTPBatch removing = co_await removal(temporary, false);
         const QStringList lines = removing.runnable();
         co_await m_guard(m_connection.run(lines));
-        co_return;
+        co_return true;
+    } catch (const SFTPConnection::Failure &failure) {
+        if (!answered(failure))
+            co_return false;
     } catch (const Failure &) {
     }
     if (!folder)
-        co_return;
+        co_return true;
     try {
         const SFTPBatch removing = co_await removal(temporary, true);
         const QStringList lines = removing.runnable();
         co_await m_guard(m_connection.run(lines));
+    } catch (const SFTPConnection::Failure &failure) {
+        co_return answered(failure);
     } catch (const Failure &) {
     }
+    co_return true;
 }

@@ -3,6 +3,7 @@
 #include "remote/Replacement.h"
 #include "remote/SFTPBatch.h"
 #include "remote/SFTPText.h"
+#include "remote/TempName.h"
 
 #include <QCoroTask>
 #include <QFileInfo>

@@ -11,9 +11,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
-#include <QUuid>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -104,8 +104,9 @@ std::optional<SFTP::Progress> SFTP::progress(const QString &text)
     // width in bytes, so a name of multi-byte characters can cut the end of "ETA" off; a name
     // that fills the width leaves no fields at all.
     static const QRegularExpression meter(QStringLiteral(
-        "^(.*\\S)\\s+(\\d{1,3})%\\s+\\d\\S*\\s+(\\S+)/s(?:\\s+(\\S+)\\s+E(?:TA|T?$))?"));
+        "^(.*\\S)\\s+(\\d{1,3})%\\s+(\\d\\S*)\\s+(\\S+)/s(?:\\s+(\\S+)\\s+E(?:TA|T?$))?"));
     static const QRegularExpression speed(QStringLiteral("^([\\d.]+)([KMGTPE]?)B?$"));
+    static const QRegularExpression amount(QStringLiteral("^(\\d+)([KMGTPE]?)B?$"));
     static const QString units = QStringLiteral("KMGTPE");
 
     const QStringList lines = Text::splitBy(text, Text::isLineBreak);
@@ -121,18 +122,27 @@ std::optional<SFTP::Progress> SFTP::progress(const QString &text)
         Progress progress;
         progress.fraction = std::min(percent, 100) / 100.0;
         progress.file = line->mid(match.capturedStart(1), match.capturedLength(1));
-        const QRegularExpressionMatch rate = speed.match(match.capturedView(3));
+        // A power of 1024 by the unit's letter: none, K, M, G, T, P or E.
+        const auto scale = [](QStringView letter) {
+            return letter.isEmpty() ? 0 : int(10 * (units.indexOf(letter) + 1));
+        };
+        const QRegularExpressionMatch moved = amount.match(match.capturedView(3));
+        if (moved.hasMatch()) {
+            bool number = false;
+            const qint64 value = moved.capturedView(1).toLongLong(&number);
+            const int shift = scale(moved.capturedView(2));
+            if (number && value <= (std::numeric_limits<qint64>::max() >> shift))
+                progress.transferred = value << shift;
+        }
+        const QRegularExpressionMatch rate = speed.match(match.capturedView(4));
         if (rate.hasMatch()) {
             bool number = false;
             const double value = rate.capturedView(1).toDouble(&number);
-            if (number) {
-                const qsizetype unit =
-                    rate.capturedView(2).isEmpty() ? 0 : units.indexOf(rate.capturedView(2)) + 1;
-                progress.bytesPerSecond = std::ldexp(value, int(10 * unit));
-            }
+            if (number)
+                progress.bytesPerSecond = std::ldexp(value, scale(rate.capturedView(2)));
         }
-        if (match.hasCaptured(4) && !match.capturedView(4).contains(QLatin1Char('-')))
-            progress.timeLeft = match.captured(4);
+        if (match.hasCaptured(5) && !match.capturedView(5).contains(QLatin1Char('-')))
+            progress.timeLeft = match.captured(5);
         return progress;
     }
     return std::nullopt;
@@ -306,48 +316,6 @@ QString SFTP::absoluteExact(const QString &path, const QString &home)
 QString SFTP::reportedFolder(const QString &folder, const QString &home)
 {
     return folder.startsWith(QLatin1Char('/')) ? folder : absolute(folder, home);
-}
-
-QString SFTP::tempName(const QString &path)
-{
-    QString trimmed = path;
-    while (trimmed.size() > 1 && trimmed.endsWith(QLatin1Char('/')))
-        trimmed.chop(1);
-    const qsizetype slash = trimmed.lastIndexOf(QLatin1Char('/'));
-    QString folder = slash < 0 ? QString() : trimmed.left(slash);
-    if (folder.isEmpty())
-        folder = QStringLiteral("/");
-    QString last = trimmed.mid(slash + 1);
-    const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(6);
-    const QString suffix = QLatin1String(".quillmere-") + tag;
-    // A name may take 255 bytes: a long one is cut so that its temporary can be made too (the
-    // tag keeps it apart), never inside a character.
-    constexpr qsizetype NameMax = 255;
-    const qsizetype room = NameMax - 1 - suffix.size();
-    while (RemoteText::encode(last).size() > room) {
-        // An escaped byte is a lone low surrogate: only a whole pair goes two at a time.
-        const bool pair = last.size() > 1 && last.back().isLowSurrogate() &&
-                          last.at(last.size() - 2).isHighSurrogate();
-        last.chop(pair ? 2 : 1);
-    }
-    return RemoteOperations::joined(folder, QLatin1Char('.') + last + suffix);
-}
-
-bool SFTP::isTempName(const QString &candidate, const QString &path)
-{
-    // The name tempName would give with the tag of candidate, compared whole: the cut of a
-    // long name is the same for every tag, which has a fixed length.
-    constexpr qsizetype TagLength = 6;
-    if (candidate.size() < TagLength)
-        return false;
-    const QStringView tag = QStringView(candidate).right(TagLength);
-    for (const QChar c : tag) {
-        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')))
-            return false;
-    }
-    const QString made = tempName(path);
-    return made.size() == candidate.size() &&
-           QStringView(made).chopped(TagLength) == QStringView(candidate).chopped(TagLength);
 }
 
 QStringList SFTP::outermost(const QStringList &paths)

@@ -7,8 +7,8 @@
 struct Host;
 
 // The small text work around sftp batches and remote shell scripts: reading sftp's meter,
-// error lines and working directory, quoting paths for batch lines, naming copies and
-// temporary files, checking new names, and converting between `ls` modes and permission bits.
+// error lines and working directory, quoting paths for batch lines, naming copies,
+// checking new names, and converting between `ls` modes and permission bits.
 // Remote text here is what RemoteText::decode made of the bytes. Words of a shell script are
 // quoted by Shell::quoted.
 namespace SFTP {
@@ -23,6 +23,10 @@ struct Progress {
     std::optional<double> bytesPerSecond;
     // The estimated time left as printed; absent while the meter shows none or dashes.
     std::optional<QString> timeLeft;
+    // The bytes of the file that are there so far (a resumed file's earlier part too), as the
+    // meter rounds them (to whole units of 1024 once they pass four digits); absent when they
+    // can't be read.
+    std::optional<qint64> transferred;
 
     friend bool operator==(const Progress &, const Progress &) = default;
 };
@@ -71,11 +75,6 @@ QString absoluteExact(const QString &path, const QString &home);
 // A folder the terminal reported, or a stored one: an absolute one is the folder's exact path
 // and is kept as it is; "~" forms and relative names are read as typed (absolute()).
 QString reportedFolder(const QString &folder, const QString &home);
-// A hidden temporary path beside the given remote path.
-QString tempName(const QString &path);
-// Whether candidate is a name tempName(path) can give: beside path, hidden, the item's name
-// (or the start of a long one), ".quillmere-" and six upper-case hexadecimal digits.
-bool isTempName(const QString &candidate, const QString &path);
 // The paths none of whose ancestors is among `paths`, in their given order. "/" is the
 // ancestor of every path; a path is not its own ancestor, so a repeated path stays repeated.
 QStringList outermost(const QStringList &paths);

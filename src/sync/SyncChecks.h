@@ -13,8 +13,8 @@ struct SyncChecks {
     Q_DECLARE_TR_FUNCTIONS(SyncChecks)
 public:
     // The plan without such paths: every path must stay inside its folder (SyncPlan::isInside),
-    // and each name that a download or a new local folder writes on this computer must be one
-    // a download may use (LocalName). messages gets one line for each path left out, in the
-    // order of the plan's lists.
+    // each name that a download or a new local folder writes on this computer must be one a
+    // download may use (LocalName), and no path may hold a line break, which sftp can't be
+    // told. messages gets one line for each path left out, in the order of the plan's lists.
     static SyncPlan kept(const SyncPlan &plan, QStringList *messages);
 };

@@ -4,12 +4,13 @@
 #include "remote/SFTPBatch.h"
 #include "remote/SFTPConnection.h"
 #include "remote/SFTPText.h"
+#include "remote/TempName.h"
 #include "sync/SyncBatches.h"
 #include "sync/SyncRefusals.h"
 #include "sync/SyncRun.h"
 #include "sync/SyncUploadBatch.h"
+#include "transfers/TemporaryRemovals.h"
 #include "transfers/TransferQueue.h"
-#include "transfers/Uploads.h"
 
 #include <QCoroTask>
 #include <algorithm>
@@ -143,7 +144,7 @@ QCoro::Task<void> SyncRun::uploadsArrived(std::shared_ptr<UploadBatch> batch)
     if (asked.isEmpty())
         co_return;
     const QHash<QString, RemoteFile> there = co_await m_guard(entries(asked));
-    QStringList removals;
+    QList<UploadTemporary> removals;
     for (const Upload &file : std::as_const(batch->files)) {
         if (!file.replacement.fresh || !there.contains(file.temp))
             continue;
@@ -152,15 +153,15 @@ QCoro::Task<void> SyncRun::uploadsArrived(std::shared_ptr<UploadBatch> batch)
             there.contains(file.target)
                 ? tr("“%1” appeared on the server during the sync and was kept as it is.").arg(name)
                 : tr("“%1” couldn't be put in place on the server.").arg(name));
-        removals.append(file.temp);
+        removals.append({file.temp, file.local});
     }
-    Uploads::removeTemporaries(m_browser, removals);
+    TemporaryRemovals::remove(m_browser, removals);
 }
 
 void SyncRun::clearUploads(const UploadBatch &batch)
 {
-    QStringList temporaries;
+    QList<UploadTemporary> temporaries;
     for (const Upload &file : batch.files)
-        temporaries.append(file.temp);
-    Uploads::removeTemporaries(m_browser, temporaries);
+        temporaries.append({file.temp, file.local});
+    TemporaryRemovals::remove(m_browser, temporaries);
 }

@@ -37,7 +37,12 @@ TerminalSession *TerminalRef::openSession()
     m_session = session;
     m_holder = nullptr;
     connect(session, &TerminalSession::directoryChanged, this, [this](const QString &directory) {
-        m_directory = directory.isEmpty() ? std::nullopt : std::optional<QString>(directory);
+        const std::optional<QString> reported =
+            directory.isEmpty() ? std::nullopt : std::optional<QString>(directory);
+        if (reported == m_directory)
+            return;
+        m_directory = reported;
+        Q_EMIT directoryChanged();
     });
     // Connected before any relay of the end, so the log is joined first.
     connect(session, &TerminalSession::closed, this, &TerminalRef::joinLog);

@@ -60,6 +60,8 @@ Q_SIGNALS:
     void ended();
     // A session was opened, or let go.
     void sessionChanged();
+    // The shell reported another folder (directory()).
+    void directoryChanged();
 
 private:
     // Forgets the session; it lives on while its holder does.

@@ -13,6 +13,7 @@
 #include "remote/RemoteText.h"
 #include "remote/SFTPBatch.h"
 #include "remote/SFTPText.h"
+#include "transfers/ArrivedNames.h"
 #include "transfers/DownloadJob.h"
 #include "transfers/DragDelivery.h"
 #include "transfers/ExistingFile.h"
@@ -119,7 +120,7 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
     for (const QString &path : paths) {
         const QString name = RemoteOperations::lastComponent(path);
         if (!SFTPBatch::carries(path)) {
-            Q_EMIT problem(SFTP::lineBreakRefusal());
+            Q_EMIT problem(lineBreakRefusal());
             continue;
         }
         if (!LocalName::allowed(name)) {
@@ -143,7 +144,7 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
         const QString stagingFolder =
             restoring && restoring->temp ? *restoring->temp : QDir(folder).filePath(stagingName());
         if (!SFTPBatch::carries(stagingFolder)) {
-            Q_EMIT problem(SFTP::lineBreakRefusal());
+            Q_EMIT problem(lineBreakRefusal());
             continue;
         }
         if (const std::optional<QString> refused = LocalPaths::makePrivateFolder(stagingFolder)) {
@@ -250,15 +251,11 @@ QCoro::Task<std::optional<SFTPBatch>> Downloads::spreadGet(QString path, QString
         const bool folderB = b.kind == RemoteFile::Kind::Folder;
         return folderA != folderB ? folderA : a.size > b.size;
     });
-    // As "get -r" makes it: the server folder's mode, always open to its owner.
-    const QString root = QDir(staging).filePath(name);
-    const int mode = (SFTP::permissions(row->mode).value_or(0700) & 0777) | 0700;
-    if (::mkdir(LocalPaths::bytes(root).constData(), mode_t(mode)) != 0)
-        co_return std::nullopt;
     SFTPBatch::Options options;
     options.keepDates = keepDates;
     SFTPBatch::Options folderOptions = options;
     folderOptions.recursive = true;
+    const QString root = QDir(staging).filePath(name);
     SFTPBatch lines;
     lines.progress();
     for (const RemoteFile &item : std::as_const(items)) {
@@ -269,7 +266,15 @@ QCoro::Task<std::optional<SFTPBatch>> Downloads::spreadGet(QString path, QString
         else if (item.isRegularFile())
             lines.unit().get(from, QDir(root).filePath(item.name), options);
     }
-    co_return lines.gathered();
+    lines.gathered();
+    // A name that no line can carry: the folder comes whole, "get -r" walking it itself.
+    if (lines.refused())
+        co_return std::nullopt;
+    // As "get -r" makes it: the server folder's mode, always open to its owner.
+    const int mode = (SFTP::permissions(row->mode).value_or(0700) & 0777) | 0700;
+    if (::mkdir(LocalPaths::bytes(root).constData(), mode_t(mode)) != 0)
+        co_return std::nullopt;
+    co_return lines;
 }
 
 QCoro::Task<QStringList> Downloads::checkedGet(QString path, QStringList lines)
@@ -307,9 +312,27 @@ QCoro::Task<QStringList> Downloads::resumedGet(QString path, QString staging, St
     co_return whole.runnable();
 }
 
+QCoro::Task<void> Downloads::arrivedChecked(QString item)
+{
+    // Each future in a variable of its own: g++ 12 may destroy a temporary of an awaited
+    // expression (the lambda here) twice.
+    QFuture<std::optional<QString>> checking =
+        QtConcurrent::run(&localFilesPool(), [item] { return ArrivedNames::refused(item); });
+    const std::optional<QString> refused =
+        co_await m_guard.awaited<std::optional<QString>>(std::move(checking));
+    if (!refused)
+        co_return;
+    // Nothing of it stays, nor goes where the user looks.
+    QFuture<void> removing =
+        QtConcurrent::run(&localFilesPool(), [item] { LocalPaths::removeAll(item); });
+    co_await m_guard.awaited<void>(std::move(removing));
+    throw SFTPConnection::Failure(LocalName::refusal(*refused));
+}
+
 QCoro::Task<void> Downloads::moveIntoPlace(QUuid id, QString staged, QString folder, QString name,
                                            bool replacing, bool reveal, QString stagingFolder)
 {
+    co_await m_guard(arrivedChecked(staged));
     QString target = replacing ? QDir(folder).filePath(name) : SFTP::unused(name, folder);
     // Why the item a Replace was to replace stays, the download beside it: never deleted.
     std::optional<QString> kept;
@@ -343,7 +366,7 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString
 {
     QM_ASSERT_MAIN_THREAD();
     if (!SFTPBatch::carries(path)) {
-        Q_EMIT problem(SFTP::lineBreakRefusal());
+        Q_EMIT problem(lineBreakRefusal());
         co_return std::nullopt;
     }
     if (!LocalName::allowed(name)) {
@@ -366,8 +389,8 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString
     }
     const QStringList lines = batch.lines();
     // The entry is listed at once, in the order asked for.
-    const bool done =
-        co_await m_guard(m_queue.enqueue(std::make_unique<DragDelivery>(*this, path, name, lines)));
+    const bool done = co_await m_guard(
+        m_queue.enqueue(std::make_unique<DragDelivery>(*this, path, name, target, lines)));
     if (!done) {
         LocalPaths::removeAll(target);
         co_return std::nullopt;
@@ -385,4 +408,10 @@ SFTPBatch Downloads::stagedGet(const QString &path, const QString &staging, bool
     options.recursive = true;
     SFTPBatch lines;
     return lines.progress().get(path, staging, options);
+}
+
+QString Downloads::lineBreakRefusal()
+{
+    // sftp can't be told such a name: a batch line ends at the line break.
+    return tr("Quillmere can't download names with a line break.");
 }

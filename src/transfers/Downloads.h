@@ -30,6 +30,9 @@ template <typename T> class Task;
 class Downloads : public QObject {
     Q_OBJECT
 public:
+    // What a download of a name (or into a folder) with a line break is refused with.
+    static QString lineBreakRefusal();
+
     // Shared by the steps of one download: the server file's stamp the partial data belongs to.
     using StampBox = std::shared_ptr<std::optional<QueuedTransfer::Stamp>>;
 
@@ -72,8 +75,12 @@ public:
     // The lines of a single item's get, once what is below it, when it is no regular file,
     // passed the local name check.
     QCoro::Task<QStringList> checkedGet(QString path, QStringList lines);
+    // Throws the refusal of a name below the local item that arrived (ArrivedNames), which
+    // goes then with everything in it.
+    QCoro::Task<void> arrivedChecked(QString item);
     // Moves a download that arrived whole in its staging folder to its place in folder; when
-    // it can't, the entry id fails with the reason.
+    // it can't, the entry id fails with the reason. A name that arrived below it that may not
+    // name a local item throws its refusal, and nothing of it stays.
     QCoro::Task<void> moveIntoPlace(QUuid id, QString staged, QString folder, QString name,
                                     bool replacing, bool reveal, QString stagingFolder);
 
@@ -109,8 +116,8 @@ private:
     // The batch that fetches the server folder at path (below: the paths below it) into
     // staging in units that run side by side, one per item in it: the folder is made in
     // staging first, with the mode "get -r" gives it. None when the listings do not show the
-    // folder and what is in it exactly, or the folder can't be made: the whole batch goes
-    // then.
+    // folder and what is in it exactly, a name in it is one no batch line can carry, or the
+    // folder can't be made: the whole batch goes then.
     QCoro::Task<std::optional<SFTPBatch>> spreadGet(QString path, QStringList below,
                                                     QString staging, bool keepDates);
 

@@ -117,6 +117,9 @@ bool FolderSpread::add(SFTPBatch &lines, const UploadSurvey &survey, const QStri
         }
     }
     spread.gathered();
+    // A name that no line can carry: the folder goes whole, "put -r" walking it itself.
+    if (spread.refused())
+        return false;
     lines.append(spread);
     return true;
 }

@@ -16,7 +16,8 @@ struct FolderSpread {
 
     // Adds the lines that send the local folder localRoot, walked in survey as going to
     // serverRoot (which does not exist yet), to lines; false, adding nothing, when the tree
-    // is too small to gain from it. lanes is how many sessions may run at once.
+    // is too small to gain from it, or holds a name that no batch line can carry (whereas
+    // "put -r" of the whole takes any name). lanes is how many sessions may run at once.
     static bool add(SFTPBatch &lines, const UploadSurvey &survey, const QString &localRoot,
                     const QString &serverRoot, SFTPBatch::Options options, int lanes);
 };

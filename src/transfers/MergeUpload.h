@@ -4,9 +4,9 @@
 #include "transfers/ExistingFile.h"
 #include "transfers/UploadJob.h"
 
-// A local folder merged into a server folder of its name: its first run surveys both sides,
-// makes the missing folders and sends only what the existing-file choice lets go there; a
-// resume goes on against a fresh survey.
+// A local folder merged into a server folder of its name: its first run surveys both sides and
+// sends only what the existing-file choice lets go there, the missing folders whole through
+// hidden folders; a resume goes on against a fresh survey.
 class MergeUpload : public UploadJob {
 public:
     MergeUpload(Uploads &uploads, QString localPath, QString folder, ExistingFile choice,

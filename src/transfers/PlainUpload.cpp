@@ -4,6 +4,8 @@
 #include "remote/RemoteOperations.h"
 #include "remote/SFTPBatch.h"
 #include "remote/SFTPConnection.h"
+#include "remote/TempName.h"
+#include "transfers/UploadLines.h"
 
 #include <QCoroTask>
 #include <QFileInfo>
@@ -39,21 +41,25 @@ QCoro::Task<QStringList> PlainUpload::planned()
         std::optional<QString> unsurveyed;
         try {
             m_start->survey = co_await m_guard(m_uploads.survey(m_local, m_target));
+            if (m_start->survey->unknown.contains(m_target))
+                unsurveyed = UploadLines::unknownFolder();
         } catch (const Failure &failure) {
-            m_start->survey.reset();
             unsurveyed = failure.message();
         }
         // Without a survey nothing tells which server files the tree would replace, and
         // "put -r" writes into each of them in place: only a folder the server doesn't have
-        // yet goes that way. The entry stays unstarted, so that a resume surveys again rather
-        // than taking the server's files for partial uploads.
+        // yet goes, and that whole to its hidden name, as any new folder. The entry stays
+        // unstarted until then, so that a resume surveys again rather than taking the
+        // server's files for partial uploads.
         if (unsurveyed) {
+            m_start->survey.reset();
             const QString name = RemoteOperations::lastComponent(m_target);
             if (!co_await m_guard(m_uploads.nameFree(m_folder, name)))
                 throw SFTPConnection::Failure(
                     Uploads::tr("Couldn't look through “%1” on the server, so nothing in it was "
                                 "replaced: %2")
                         .arg(m_target, *unsurveyed));
+            m_start->survey = co_await m_guard(m_uploads.walked(m_local, m_target));
         }
         // A folder that is already there is merged from the survey, every file over an
         // existing one through a temporary name: "put -r" would write into them.

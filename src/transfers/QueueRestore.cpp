@@ -10,6 +10,7 @@
 #include "remote/SFTPBatch.h"
 #include "remote/SFTPConnection.h"
 #include "remote/SFTPText.h"
+#include "remote/TempName.h"
 #include "transfers/Downloads.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/SavedTransfers.h"

@@ -9,6 +9,7 @@
 #include "remote/LocalPaths.h"
 #include "remote/RemoteOperations.h"
 #include "remote/SFTPText.h"
+#include "remote/TempName.h"
 #include "transfers/TransferSettings.h"
 
 #include <QCoreApplication>
@@ -181,6 +182,10 @@ QJsonObject toJson(const QueuedTransfer &transfer)
         object.insert(QStringLiteral("source"), toJson(*transfer.source));
     if (transfer.fresh)
         object.insert(QStringLiteral("fresh"), true);
+    if (transfer.newThroughTemporaries)
+        object.insert(QStringLiteral("newThroughTemporaries"), true);
+    if (transfer.cleared)
+        object.insert(QStringLiteral("cleared"), true);
     return object;
 }
 
@@ -206,6 +211,10 @@ QueuedTransfer queuedTransferFromJson(const QJsonObject &object)
         transfer.source = stampFromJson(*source, QStringLiteral("source"));
     if (const auto fresh = optionalValue(object, QStringLiteral("fresh")))
         transfer.fresh = toBool(*fresh, QStringLiteral("fresh"));
+    if (const auto through = optionalValue(object, QStringLiteral("newThroughTemporaries")))
+        transfer.newThroughTemporaries = toBool(*through, QStringLiteral("newThroughTemporaries"));
+    if (const auto cleared = optionalValue(object, QStringLiteral("cleared")))
+        transfer.cleared = toBool(*cleared, QStringLiteral("cleared"));
     // Paths go into sftp lines and local deletions: only what this application writes. One
     // with a control character still reads, so that the restore can say why it leaves the
     // record aside (refusal()).

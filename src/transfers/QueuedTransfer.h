@@ -53,6 +53,15 @@ struct QueuedTransfer {
     // beside it.
     // Stored only when true: records of earlier releases, without it, read as false.
     bool fresh = false;
+    // An upload whose new files and folders went to hidden temporary names and took their
+    // own names only once whole: whatever stands under such a name is whole, or someone
+    // else's. Stored only when true: records of earlier releases, without it, read as false;
+    // their runs wrote new files under their own names, and a resume appends to them.
+    bool newThroughTemporaries = false;
+    // An upload cleared while its connection was down: not taken up again; only its
+    // temporary (temp) is left to remove, at the next connection to the server (`local`
+    // names the item it was for). Stored only when true.
+    bool cleared = false;
 
     // Whether the transfer may go on from its partial data when its source now has the stamp
     // from: always when it began without a stamp, else only from the same stamp.

@@ -10,6 +10,7 @@
 #include "remote/RemoteOperations.h"
 #include "remote/SFTPBatch.h"
 #include "remote/SFTPText.h"
+#include "remote/TempName.h"
 #include "transfers/ClashQuestion.h"
 #include "transfers/Downloads.h"
 #include "transfers/ExistingFile.h"
@@ -111,7 +112,7 @@ void Relays::relay(const QStringList &paths, FileBrowser &source, const QString 
     for (const QString &path : paths) {
         const QString name = RemoteOperations::lastComponent(path);
         if (!SFTPBatch::carries(path) || !SFTPBatch::carries(folder)) {
-            Q_EMIT problem(SFTP::lineBreakRefusal());
+            Q_EMIT problem(lineBreakRefusal());
             continue;
         }
         // The staged copy is a local item of the server's name.
@@ -127,7 +128,7 @@ void Relays::relay(const QStringList &paths, FileBrowser &source, const QString 
         const QString staging = QDir(temporary.path).filePath(newStagingName());
         const QString staged = QDir(staging).filePath(name);
         if (!SFTPBatch::carries(staging) || !SFTPBatch::carries(staged)) {
-            Q_EMIT problem(SFTP::lineBreakRefusal());
+            Q_EMIT problem(lineBreakRefusal());
             continue;
         }
         if (const std::optional<QString> refused = LocalPaths::makePrivateFolder(staging)) {
@@ -174,4 +175,10 @@ void Relays::handOver(const QString &staged, const QString &staging, const QStri
         return;
     }
     m_queue.uploads().plainUpload(staged, folder, staging);
+}
+
+QString Relays::lineBreakRefusal()
+{
+    // sftp can't be told such a name: a batch line ends at the line break.
+    return tr("Quillmere can't copy names with a line break.");
 }

@@ -29,6 +29,9 @@ template <typename T> class Task;
 class Relays : public QObject {
     Q_OBJECT
 public:
+    // What a copy between servers of a name with a line break is refused with.
+    static QString lineBreakRefusal();
+
     // The prefix of a staging folder's name.
     static constexpr QLatin1StringView StagingPrefix{"quillmere-relay-"};
 

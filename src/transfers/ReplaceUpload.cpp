@@ -3,6 +3,7 @@
 #include "files/FileBrowser.h"
 #include "remote/RemoteOperations.h"
 #include "remote/Replacement.h"
+#include "transfers/TemporaryRemovals.h"
 
 #include <QCoroTask>
 
@@ -63,5 +64,5 @@ QCoro::Task<QStringList> ReplaceUpload::appended(std::optional<QueuedTransfer::S
 
 void ReplaceUpload::removeLeft()
 {
-    Uploads::removeTemporaries(m_uploads.browser(), {m_temp});
+    TemporaryRemovals::remove(m_uploads.browser(), {{m_temp, m_local}});
 }

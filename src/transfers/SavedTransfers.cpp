@@ -60,7 +60,7 @@ QList<QueuedTransfer> SavedTransfers::take(const QUuid &host)
     QList<QueuedTransfer> theirs;
     QList<QueuedTransfer> &records = stored();
     for (qsizetype at = 0; at < records.size();) {
-        if (records.at(at).host == host)
+        if (records.at(at).host == host && !records.at(at).cleared)
             theirs.append(records.takeAt(at));
         else
             ++at;
@@ -100,6 +100,33 @@ void SavedTransfers::restored(const QUuid &host)
     const qsizetype before = m_restoring.size();
     m_restoring.removeIf([&host](const auto &taken) { return taken.first == host; });
     if (m_restoring.size() != before)
+        schedule();
+}
+
+void SavedTransfers::leave(const QueuedTransfer &record)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (stored().contains(record))
+        return;
+    stored().append(record);
+    schedule();
+}
+
+QList<QueuedTransfer> SavedTransfers::cleared(const QUuid &host)
+{
+    QM_ASSERT_MAIN_THREAD();
+    QList<QueuedTransfer> theirs;
+    for (const QueuedTransfer &record : std::as_const(stored())) {
+        if (record.host == host && record.cleared)
+            theirs.append(record);
+    }
+    return theirs;
+}
+
+void SavedTransfers::forget(const QueuedTransfer &record)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (stored().removeOne(record))
         schedule();
 }
 

@@ -37,7 +37,7 @@ public:
     static SavedTransfers *instance();
 
     // The stored records of host, in stored order, for its browser to restore; they stay in
-    // the store until restored(host).
+    // the store until restored(host). Cleared records are not among them.
     QList<QueuedTransfer> take(const QUuid &host);
     // One record that take() gave is back in its transfer list, which keeps it from now on.
     void restored(const QUuid &host, const QueuedTransfer &record);
@@ -46,6 +46,13 @@ public:
     void putBack(const QUuid &host, const QueuedTransfer &taken, const QueuedTransfer &record);
     // The restore of host's records has ended: those it did not put back are dropped.
     void restored(const QUuid &host);
+
+    // A cleared record (QueuedTransfer::cleared): the temporary of an upload cleared while
+    // its connection was down, kept until a connection removes it (TemporaryRemovals).
+    void leave(const QueuedTransfer &record);
+    // The cleared records of host, in stored order; each stays until forget().
+    QList<QueuedTransfer> cleared(const QUuid &host);
+    void forget(const QueuedTransfer &record);
 
     // Rewrites the store now, unless saveForQuit() came first.
     void write();

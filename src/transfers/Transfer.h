@@ -56,7 +56,8 @@ public:
     // The job has a last step before it is done.
     virtual bool places() const;
     // The last step of a run, after its data all arrived and before the entry is done: a
-    // download is done once it is in its place. It fails the entry itself when it can't.
+    // download is done once it is in its place. It fails the entry itself when it can't, or
+    // throws a Failure, which fails the entry as a failed run would.
     virtual QCoro::Task<void> place();
     // Run after a success (listing again).
     virtual QCoro::Task<void> finish();

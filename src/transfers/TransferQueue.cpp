@@ -10,7 +10,9 @@
 #include "transfers/QueueRestore.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/Relays.h"
+#include "transfers/RunRate.h"
 #include "transfers/SavedTransfers.h"
+#include "transfers/TemporaryRemovals.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferLog.h"
 #include "transfers/TransferSettings.h"
@@ -68,6 +70,19 @@ QCoro::Task<void> finishing(QCoro::Task<void> finished)
     }
 }
 
+// The last step of a run: why it refuses what the run brought, or none.
+QCoro::Task<std::optional<QString>> placing(QCoro::Task<void> place)
+{
+    try {
+        co_await place;
+    } catch (const Failure &error) {
+        co_return error.message();
+    } catch (const AwaitGuard::Gone &) {
+        // The entry went first.
+    }
+    co_return std::nullopt;
+}
+
 } // namespace
 
 TransferQueue &TransferQueue::of(FileBrowser &browser)
@@ -113,6 +128,11 @@ TransferQueue::TransferQueue(FileBrowser &browser, ClashQuestion::Handler askCla
     registry().insert(browser.id(), this);
     order().append(this);
     connect(&browser, &FileBrowser::closing, this, &TransferQueue::closing);
+    // What cleared uploads left on the server while a connection was down goes at each
+    // connection; the first may have come before this queue.
+    connect(&browser, &FileBrowser::statusChanged, this, &TransferQueue::connected);
+    if (browser.status() == FileBrowser::Status::ready())
+        QMetaObject::invokeMethod(this, &TransferQueue::connected, Qt::QueuedConnection);
     m_uploads = new Uploads(browser, *this);
     m_downloads = new Downloads(browser, *this);
     m_restore = new QueueRestore(browser, *this);
@@ -230,19 +250,24 @@ QCoro::Task<bool> TransferQueue::running(QUuid id, bool resumed, std::shared_ptr
     savedChangedFor(m_list->find(id));
     qCInfo(lcFiles, "Transfer started, %lld going", qlonglong(m_slots->going().size()));
 
-    // Reports come on the run's own queue; each becomes a call on the main thread that finds
-    // the entry, if it is still there and still on this run.
+    // Reports come on the run's own queue, timed there; each becomes a call on the main thread
+    // that finds the entry, if it is still there and still on this run, and shows this run's
+    // rate.
     const QPointer<TransferQueue> self(this);
-    SFTPConnection::ProgressCallback progress = [self, id, generation](const SFTP::Progress &now) {
+    const auto rate = std::make_shared<RunRate>();
+    SFTPConnection::ProgressCallback progress = [self, id, generation,
+                                                 rate](const SFTP::Progress &now) {
+        const RunRate::Clock::time_point at = RunRate::Clock::now();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, id, generation, now] {
+            [self, id, generation, rate, now, at] {
                 if (!self)
                     return;
                 const Transfer *entry = self->m_list->find(id);
                 if (!entry || entry->generation != generation || !entry->isRunning())
                     return;
-                self->m_list->change(id, [&now](Transfer &changed) { changed.progress = now; });
+                const SFTP::Progress shown = rate->shown(now, at);
+                self->m_list->change(id, [&shown](Transfer &changed) { changed.progress = shown; });
             },
             Qt::QueuedConnection);
     };
@@ -291,13 +316,16 @@ QCoro::Task<bool> TransferQueue::running(QUuid id, bool resumed, std::shared_ptr
     }
     // Done only once in its place: a quit or a reader of the list right after "done" finds the
     // download where it belongs, not still in its staging folder.
-    if (Transfer *placing = m_list->job(id); placing && placing->places()) {
+    if (Transfer *job = m_list->job(id); job && job->places()) {
+        std::optional<QString> refused;
         try {
-            co_await m_guard(finishing(placing->place()));
+            refused = co_await m_guard(placing(job->place()));
         } catch (const AwaitGuard::Gone &) {
             // The queue went.
             co_return false;
         }
+        if (refused)
+            failed(id, *refused, task->isCancelled() || m_closed);
         const Transfer *placed = m_list->find(id);
         if (!placed || placed->state == Transfer::State::Failed) {
             m_slots->release(slot);
@@ -663,6 +691,12 @@ void TransferQueue::savedChangedFor(const Transfer *entry)
 {
     if (entry && entry->keeps())
         Q_EMIT savedChanged();
+}
+
+void TransferQueue::connected()
+{
+    if (!m_closed && m_browser.status() == FileBrowser::Status::ready())
+        TemporaryRemovals::sweep(m_browser);
 }
 
 void TransferQueue::closing()

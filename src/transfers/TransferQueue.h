@@ -154,6 +154,9 @@ private:
     // Takes entries out of the list: each unfinished one is cleared first, in list order.
     void dismiss(const QList<QUuid> &ids);
     void savedChangedFor(const Transfer *entry);
+    // The browser's status changed: once it has connected, what cleared uploads left on the
+    // server while a connection was down goes.
+    void connected();
     // The browser closes: every task ends and the unfinished entries are cleared.
     void closing();
 

@@ -30,6 +30,16 @@ TransfersDrawerState::TransfersDrawerState(const TransferList &list, TransferQue
     for (TransferClassList *kind : {m_pending, m_failed})
         connect(kind, &TransferClassList::countChanged, this,
                 &TransfersDrawerState::summaryChanged);
+    // A transfer the user starts shows in the queue, where it goes on.
+    connect(&list, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) {
+                for (int row = first; row <= last; ++row) {
+                    if (m_list.at(row).kind() == Transfer::Class::Pending) {
+                        setTab(Transfer::Class::Pending);
+                        return;
+                    }
+                }
+            });
     settings.onChange(Settings::TransfersOpen, this,
                       [this](bool open) { Q_EMIT openChanged(open); });
     settings.onChange(Settings::TransfersHeight, this, [this] {
@@ -153,9 +163,14 @@ void TransfersDrawerState::bulk(Transfer::Class tab, Bulk bulk)
     if (!canBulk(tab, bulk))
         return;
     switch (bulk) {
-    case Bulk::StopAll:
+    case Bulk::StopAll: {
+        // The stopped ones wait under Failed to be resumed; the others leave the list.
+        const int failed = m_failed->count();
         m_queue.stopAll();
+        if (m_failed->count() > failed)
+            setTab(Transfer::Class::Failed);
         return;
+    }
     case Bulk::RetryAll:
         m_queue.resumeAll();
         setTab(Transfer::Class::Pending);
@@ -169,13 +184,25 @@ void TransfersDrawerState::bulk(Transfer::Class tab, Bulk bulk)
     }
 }
 
+void TransfersDrawerState::stop(const QUuid &id)
+{
+    QM_ASSERT_MAIN_THREAD();
+    m_queue.stop(id);
+    showTabOf(id);
+}
+
 void TransfersDrawerState::resume(const QUuid &id)
 {
     QM_ASSERT_MAIN_THREAD();
     m_queue.resume(id);
-    const Transfer *entry = m_list.find(id);
-    if (entry && entry->kind() == Transfer::Class::Pending)
-        setTab(Transfer::Class::Pending);
+    showTabOf(id);
+}
+
+void TransfersDrawerState::showTabOf(const QUuid &id)
+{
+    // An entry that left the list shows nowhere.
+    if (const Transfer *entry = m_list.find(id))
+        setTab(entry->kind());
 }
 
 bool TransfersDrawerState::isOpen() const
@@ -268,5 +295,8 @@ QString TransfersDrawerState::tooltip(const QModelIndex &entry)
 {
     const QString name = entry.data(TransferList::NameRole).toString();
     const QString detail = entry.data(TransferList::DetailRole).toString();
-    return detail.isEmpty() ? name : name + QStringLiteral(" → ") + detail;
+    const QString shown = detail.isEmpty() ? name : name + QStringLiteral(" → ") + detail;
+    // The row may have room for part of the message only.
+    const QVariant error = entry.data(TransferList::ErrorRole);
+    return error.isValid() ? shown + QLatin1Char('\n') + error.toString() : shown;
 }

@@ -55,8 +55,13 @@ public:
     static QList<Bulk> bulks(Transfer::Class tab);
     static QString bulkText(Bulk bulk);
     bool canBulk(Transfer::Class tab, Bulk bulk) const;
-    // Retry All shows the queue, where the retried entries go on.
+    // Retry All shows the queue, where the retried entries go on; Stop All shows Failed,
+    // where the stopped ones wait.
     void bulk(Transfer::Class tab, Bulk bulk);
+    // Stops a going entry, or dismisses one that can't be resumed; a stopped entry waits
+    // under Failed, which shows then. (A new entry shows the queue: wherever the user starts,
+    // stops or resumes a transfer, the drawer shows where it went.)
+    void stop(const QUuid &id);
     // Resumes a stopped or failed entry and shows the queue, where it goes on: the tab it
     // left may now be empty.
     void resume(const QUuid &id);
@@ -83,7 +88,8 @@ public:
 
     // The status text of an entry of the list (an index of the list or of a class).
     static QString status(const QModelIndex &entry);
-    // The entry's tooltip: its name, with " → " and its destination when it has one.
+    // The entry's tooltip: its name, with " → " and its destination when it has one, and
+    // below, the whole message of a failed entry.
     static QString tooltip(const QModelIndex &entry);
 
 Q_SIGNALS:
@@ -97,6 +103,8 @@ Q_SIGNALS:
 
 private:
     void countRetries();
+    // Shows the tab of the entry, where the user's act on it just put it.
+    void showTabOf(const QUuid &id);
 
     const TransferList &m_list;
     TransferQueue &m_queue;

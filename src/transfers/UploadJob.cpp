@@ -2,7 +2,9 @@
 
 #include "files/FileBrowser.h"
 #include "remote/RemoteOperations.h"
+#include "remote/SFTPConnection.h"
 #include "transfers/Downloads.h"
+#include "transfers/TemporaryRemovals.h"
 
 #include <QCoroTask>
 
@@ -44,9 +46,22 @@ void UploadJob::clear()
 
 void UploadJob::removeLeft()
 {
-    Uploads::removeTemporaries(m_uploads.browser(), m_start->temporaries);
+    QList<UploadTemporary> left = m_start->temporaries;
     if (m_start->fresh && m_start->temp)
-        Uploads::removeTemporaryFolder(m_uploads.browser(), *m_start->temp);
+        left.append({*m_start->temp, m_local, true});
+    TemporaryRemovals::remove(m_uploads.browser(), left);
+}
+
+bool UploadJob::places() const
+{
+    return !m_start->leftOut.isEmpty();
+}
+
+QCoro::Task<void> UploadJob::place()
+{
+    // What could go went: the upload is not done while something was left out.
+    throw SFTPConnection::Failure(UploadLines::leftOutMessage(m_start->leftOut, m_folder));
+    co_return;
 }
 
 bool UploadJob::keeps() const
@@ -75,5 +90,6 @@ std::optional<QueuedTransfer> UploadJob::saved() const
         record.before = start.survey->before();
     record.source = start.source;
     record.fresh = m_record->fresh || start.fresh;
+    record.newThroughTemporaries = !start.newInPlace;
     return record;
 }

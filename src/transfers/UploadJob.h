@@ -26,6 +26,9 @@ public:
     ~UploadJob() override;
 
     QCoro::Task<void> finish() override;
+    // Once the batch ended well: fails the entry naming what its lines left out, if anything.
+    bool places() const override;
+    QCoro::Task<void> place() override;
     void clear() override;
     bool keeps() const override;
     std::optional<QueuedTransfer> saved() const override;

@@ -6,6 +6,7 @@
 #include "remote/LocalPaths.h"
 #include "remote/RemoteOperations.h"
 #include "remote/RemoteText.h"
+#include "remote/TempName.h"
 #include "transfers/ExistingFile.h"
 
 #include <QFileInfo>
@@ -22,22 +23,10 @@ QString parentFolderOf(const QString &path)
     return parent.isEmpty() ? QStringLiteral("/") : parent;
 }
 
-// The name a temporary was made for, as far as the temporary kept it (a long name is cut):
-// none when the name is not one of a temporary's.
-std::optional<QString> temporaryOf(const QString &name)
+// A name that may be a temporary of ours (SFTP::tempName): hidden, with our tag in it.
+bool mayBeTemporary(const QString &name)
 {
-    static const QLatin1StringView Tag(".quillmere-");
-    constexpr qsizetype TagSize = 11 + 6;
-    if (name.size() <= TagSize + 1 || !name.startsWith(QLatin1Char('.')))
-        return std::nullopt;
-    if (QStringView(name).mid(name.size() - TagSize, Tag.size()) != Tag)
-        return std::nullopt;
-    for (const QChar c : QStringView(name).last(6)) {
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-              (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
-            return std::nullopt;
-    }
-    return name.mid(1, name.size() - TagSize - 1);
+    return name.startsWith(QLatin1Char('.')) && name.contains(QLatin1String(".quillmere-"));
 }
 
 QDateTime modified(const struct stat &info)
@@ -72,7 +61,7 @@ public:
                 {path, local, qint64(info.st_size), modified(info), std::nullopt});
             return LocalWalk::Next::Pass;
         }
-        m_survey.folders.append({path, false});
+        m_survey.folders.append({path, false, local});
         m_places.push_back({local, path});
         return LocalWalk::Next::Enter;
     }
@@ -117,7 +106,7 @@ UploadSurvey UploadSurvey::walk(const QString &localPath, const QString &target)
             {target, localPath, qint64(item.st_size), modified(item), std::nullopt});
         return survey;
     }
-    survey.folders.append({target, false});
+    survey.folders.append({target, false, root});
     walkFolder(survey, root, target);
     return survey;
 }
@@ -131,53 +120,95 @@ QStringList UploadSurvey::listed(const QString &target) const
     return paths;
 }
 
-void UploadSurvey::fill(const QString &target, const QList<QList<RemoteFile>> &listings)
+void UploadSurvey::fill(const QString &target, const QList<QList<RemoteFile>> &listings,
+                        const QSet<QString> &unknownFolders)
 {
     const QStringList paths = listed(target);
     QHash<QString, QHash<QString, RemoteFile>> maps;
     maps.reserve(paths.size());
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        if (!maps.contains(paths.at(i)))
+        if (!maps.contains(paths.at(i)) && !unknownFolders.contains(paths.at(i)))
             maps.insert(paths.at(i), ExistingFiles::byName(listings.value(i)));
     }
+    unknown.clear();
+    // The folders whose entries are not known: the unknown ones the server has, everything
+    // below them, and the item itself when what its folder holds is not known.
+    QSet<QString> blocked;
+    const QString top = parentFolderOf(target);
     // "ls" of a path that is a file lists that file: only a folder's own listing counts.
-    QHash<QString, bool> folderThere;
+    QSet<QString> there;
     for (Folder &folder : folders) {
-        const RemoteFile found = maps.value(parentFolderOf(folder.path))
-                                     .value(RemoteOperations::lastComponent(folder.path));
+        const QString parent = parentFolderOf(folder.path);
+        folder.there = false;
+        if (blocked.contains(parent)) {
+            blocked.insert(folder.path);
+            continue;
+        }
+        // In a folder the server doesn't have, nothing is there.
+        if (parent != top && !there.contains(parent))
+            continue;
+        const auto map = maps.constFind(parent);
+        if (map == maps.constEnd()) {
+            // The item's own folder could not be told.
+            unknown.append(folder.path);
+            blocked.insert(folder.path);
+            continue;
+        }
+        const RemoteFile found = map->value(RemoteOperations::lastComponent(folder.path));
         folder.there = !found.name.isEmpty() && found.kind == RemoteFile::Kind::Folder;
-        folderThere.insert(folder.path, folder.there);
+        if (folder.there && unknownFolders.contains(folder.path)) {
+            unknown.append(folder.path);
+            blocked.insert(folder.path);
+        } else if (folder.there) {
+            there.insert(folder.path);
+        }
     }
-    // Temporaries by their folder, with the names they were made for.
-    QHash<QString, QList<std::pair<QString, QString>>> temporaries;
+    // What may be temporaries, by their folder: only where the server has the folder.
+    QHash<QString, QList<RemoteFile>> temporaries;
     for (auto map = maps.constBegin(); map != maps.constEnd(); ++map) {
+        if (map.key() != top && !there.contains(map.key()))
+            continue;
         for (const RemoteFile &row : *map) {
-            if (const std::optional<QString> made = temporaryOf(row.name))
-                temporaries[map.key()].append({*made, row.name});
+            if (mayBeTemporary(row.name))
+                temporaries[map.key()].append(row);
         }
     }
     leftovers.clear();
+    leftoverFolders.clear();
+    for (const Folder &folder : std::as_const(folders)) {
+        const QString parent = parentFolderOf(folder.path);
+        const QString name = RemoteOperations::lastComponent(folder.path);
+        for (const RemoteFile &temporary : temporaries.value(parent)) {
+            if (temporary.kind == RemoteFile::Kind::Folder &&
+                SFTP::isTempNameOf(temporary.name, name))
+                leftoverFolders.append(FileBrowser::joined(parent, temporary.name));
+        }
+    }
     for (File &file : files) {
         const QString parent = parentFolderOf(file.path);
         const QString name = RemoteOperations::lastComponent(file.path);
-        for (const auto &[made, temporary] : temporaries.value(parent)) {
-            if (!made.isEmpty() && name.startsWith(made))
-                leftovers.append(FileBrowser::joined(parent, temporary));
+        file.there.reset();
+        for (const RemoteFile &temporary : temporaries.value(parent)) {
+            if (SFTP::isTempNameOf(temporary.name, name))
+                leftovers.append(FileBrowser::joined(parent, temporary.name));
         }
         // The listing of target's parent is always what the server has; a walked folder's
         // only when the server has it as a folder.
-        if (folderThere.contains(parent) && !folderThere.value(parent)) {
-            file.there.reset();
+        if (blocked.contains(parent) || (parent != top && !there.contains(parent)))
             continue;
-        }
-        file.there.reset();
         const auto map = maps.constFind(parent);
         if (map == maps.constEnd())
             continue;
-        const auto found = map->constFind(RemoteOperations::lastComponent(file.path));
+        const auto found = map->constFind(name);
         if (found != map->constEnd())
             file.there = *found;
     }
+}
+
+bool UploadSurvey::below(const QString &path, const QString &folder)
+{
+    return path.size() > folder.size() && path.startsWith(folder) &&
+           (folder.endsWith(QLatin1Char('/')) || path.at(folder.size()) == QLatin1Char('/'));
 }
 
 UploadSurvey UploadSurvey::moved(const QString &from, const QString &to) const
@@ -189,7 +220,7 @@ UploadSurvey UploadSurvey::moved(const QString &from, const QString &to) const
     UploadSurvey survey;
     survey.folders.reserve(folders.size());
     for (const Folder &folder : folders)
-        survey.folders.append({relocated(folder.path), false});
+        survey.folders.append({relocated(folder.path), false, folder.local});
     survey.files.reserve(files.size());
     for (const File &file : files)
         survey.files.append({relocated(file.path), file.local, file.size, file.modified, {}});

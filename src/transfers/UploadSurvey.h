@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -19,6 +20,8 @@ struct UploadSurvey {
         QString path;
         // The server has a folder at path (a link or a file of that name does not count).
         bool there = false;
+        // The local folder.
+        QString local;
         friend bool operator==(const Folder &, const Folder &) = default;
     };
     struct File {
@@ -39,6 +42,14 @@ struct UploadSurvey {
     // Hidden temporary names beside walked files on the server, as an upload that was cut
     // off left them (".name.quillmere-XXXXXX"): full server paths.
     QStringList leftovers;
+    // The same of walked folders that went whole to a hidden folder beside them: full server
+    // paths of those hidden folders, to be removed with what they hold.
+    QStringList leftoverFolders;
+    // Walked folders the server has (or may have: the item itself when what its folder holds
+    // is not known) whose entries the listings could not tell for sure: a batch line could not
+    // carry the folder's path, or names in it printed alike could not be told apart. Nothing
+    // goes into them; outermost first, none below another.
+    QStringList unknown;
 
     // The local item at localPath going to the server path target, with nothing known of the
     // server yet: a folder's tree (hidden items included, links to anything left out: a link
@@ -48,8 +59,12 @@ struct UploadSurvey {
     // The server folders whose listings fill in a walk: target's parent, then every folder.
     QStringList listed(const QString &target) const;
     // Fills in what the server has from the listings of listed(target), in that order (a
-    // folder that could not be listed has none). The first entry of a name wins.
-    void fill(const QString &target, const QList<QList<RemoteFile>> &listings);
+    // folder that could not be listed has none). The first entry of a name wins. The listings
+    // of unknownFolders (paths of listed()) can't be told for sure and are left unread.
+    void fill(const QString &target, const QList<QList<RemoteFile>> &listings,
+              const QSet<QString> &unknownFolders = {});
+    // Whether the server path lies below the folder.
+    static bool below(const QString &path, const QString &folder);
 
     // The same walk going to the server path to instead of from (the uploaded item's own
     // path): a new folder sent whole to a temporary name. What the server had is dropped.

@@ -10,11 +10,13 @@
 #include "remote/SFTPConnection.h"
 #include "remote/SFTPListing.h"
 #include "remote/SFTPText.h"
+#include "remote/TempName.h"
 #include "transfers/ClashQuestion.h"
 #include "transfers/FolderSpread.h"
 #include "transfers/MergeUpload.h"
 #include "transfers/PlainUpload.h"
 #include "transfers/ReplaceUpload.h"
+#include "transfers/Surveyor.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/TransferSettings.h"
@@ -28,41 +30,6 @@
 #include <algorithm>
 #include <sys/stat.h>
 
-namespace {
-
-// sftp's line for an "ls" of a path the server doesn't have (on a terminal its error lines
-// end in an extra carriage return).
-bool notFound(const QString &line)
-{
-    QStringView text(line);
-    while (text.endsWith(QLatin1Char('\r')))
-        text.chop(1);
-    return text.startsWith(QLatin1String("Can't ls: \"")) &&
-           text.endsWith(QLatin1String("\" not found"));
-}
-
-// Runs the lines over the browser's connection; a failure is ignored (what they remove may
-// be gone already).
-QCoro::Task<void> ignoringFailure(QCoro::Task<QString> run)
-{
-    try {
-        co_await std::move(run);
-    } catch (const Failure &) {
-    } catch (const AwaitGuard::Gone &) {
-    }
-}
-
-// The same for a removal that ignores its failures itself: its connection may go first.
-QCoro::Task<void> ignoringFailure(QCoro::Task<void> removal)
-{
-    try {
-        co_await std::move(removal);
-    } catch (const AwaitGuard::Gone &) {
-    }
-}
-
-} // namespace
-
 std::shared_ptr<Uploads::Start>
 Uploads::Start::of(const std::optional<QueuedTransfer> &record,
                    const std::optional<QueuedTransfer::Stamp> &source)
@@ -71,6 +38,7 @@ Uploads::Start::of(const std::optional<QueuedTransfer> &record,
     start->source = source;
     if (record) {
         start->restored = true;
+        start->newInPlace = !record->newThroughTemporaries;
         start->started = record->started;
         if (record->before)
             start->survey = UploadSurvey::fromBefore(*record->before);
@@ -79,9 +47,12 @@ Uploads::Start::of(const std::optional<QueuedTransfer> &record,
 }
 
 Uploads::Uploads(FileBrowser &browser, TransferQueue &queue)
-    : QObject(&queue), m_browser(browser), m_queue(queue)
+    : QObject(&queue), m_browser(browser), m_queue(queue),
+      m_surveyor(std::make_unique<Surveyor>(browser))
 {
 }
+
+Uploads::~Uploads() = default;
 
 bool Uploads::isFolder(const QString &localPath)
 {
@@ -205,7 +176,7 @@ void Uploads::merge(const QString &localPath, const QString &folder, ExistingFil
     const QString name = RemoteOperations::lastComponent(localPath);
     const QString target = FileBrowser::joined(folder, name);
     if (!SFTPBatch::carries(localPath) || !SFTPBatch::carries(target)) {
-        Q_EMIT problem(SFTP::lineBreakRefusal());
+        Q_EMIT problem(lineBreakRefusal());
         return;
     }
     auto job = std::make_unique<MergeUpload>(*this, localPath, folder, choice,
@@ -225,50 +196,12 @@ QCoro::Task<UploadSurvey> Uploads::movedSurvey(UploadSurvey survey, QString from
 
 QCoro::Task<UploadSurvey> Uploads::survey(QString localPath, QString target)
 {
-    QM_ASSERT_MAIN_THREAD();
-    // Each future in a variable of its own: g++ 12 may destroy a temporary of an awaited
-    // expression (the lambda here) twice.
-    QFuture<UploadSurvey> walking = QtConcurrent::run(
-        &readingPool(), [localPath, target] { return UploadSurvey::walk(localPath, target); });
-    UploadSurvey walked = co_await m_guard.awaited<UploadSurvey>(std::move(walking));
-    SFTPBatch listing;
-    for (const QString &folder : walked.listed(target))
-        listing.ls(QStringLiteral("-lan"), folder, SFTPBatch::OnFailure::GoOn);
-    const QStringList commands = listing.runnable();
-    const QString output = co_await m_guard(m_browser.connection().run(commands));
-    struct Filled {
-        UploadSurvey survey;
-        // Why the listings can't be used.
-        std::optional<QString> failure;
-    };
-    QFuture<Filled> filling = QtConcurrent::run(
-        &readingPool(), [walked = std::move(walked), output, commands, target]() mutable {
-            const QList<SFTP::Listing> listings = SFTP::listings(output, commands);
-            QList<QList<RemoteFile>> rows;
-            rows.reserve(listings.size());
-            for (const SFTP::Listing &listing : listings) {
-                // sftp says so of a folder the server doesn't have (yet): nothing is there.
-                if (listing.files.isEmpty() && !listing.others.isEmpty() &&
-                    std::all_of(listing.others.cbegin(), listing.others.cend(), notFound)) {
-                    rows.append(QList<RemoteFile>());
-                    continue;
-                }
-                // A folder that can't be read: what is in it is unknown. sftp's line may end
-                // in a carriage return, which is no part of the reason.
-                if (listing.files.isEmpty() && !listing.others.isEmpty())
-                    return Filled{{}, listing.others.constLast().trimmed()};
-                // A name that printed lines of its own: the rows can't be trusted.
-                if (listing.broken)
-                    return Filled{{}, SFTP::lineBreakRefusal()};
-                rows.append(listing.files);
-            }
-            walked.fill(target, rows);
-            return Filled{std::move(walked), std::nullopt};
-        });
-    const Filled filled = co_await m_guard.awaited<Filled>(std::move(filling));
-    if (filled.failure)
-        throw SFTPConnection::Failure(*filled.failure);
-    co_return filled.survey;
+    return m_surveyor->survey(std::move(localPath), std::move(target));
+}
+
+QCoro::Task<UploadSurvey> Uploads::walked(QString localPath, QString target)
+{
+    return m_surveyor->walked(std::move(localPath), std::move(target));
 }
 
 QCoro::Task<UploadSurvey> Uploads::numbered(UploadSurvey survey)
@@ -321,68 +254,56 @@ QCoro::Task<std::optional<qint64>> Uploads::looked(QString name, bool group)
 QCoro::Task<QStringList> Uploads::merged(UploadSurvey survey, ExistingFile choice,
                                          std::shared_ptr<Start> start)
 {
+    // A restored merge's run may have been cut off before its record said it began.
+    if (start->restored)
+        co_await removeLeftoverFolders(survey.leftoverFolders);
     survey = co_await numbered(std::move(survey));
     // In a variable: a temporary of an awaited expression may be destroyed twice (g++ 12).
     std::function<UploadLines::Made(const UploadLines &)> make =
         [survey = std::move(survey), choice](const UploadLines &lines) {
             return lines.merge(survey, choice);
         };
-    co_return co_await m_guard(built(std::move(make), start));
+    co_return co_await m_guard(built(std::move(make), start, start->newInPlace));
 }
 
 QCoro::Task<QStringList> Uploads::built(std::function<UploadLines::Made(const UploadLines &)> make,
-                                        std::shared_ptr<Start> start)
+                                        std::shared_ptr<Start> start, bool newInPlace)
 {
     UploadLines lines;
     lines.keepDates = start->keepDates.value_or(m_browser.settings().get(Settings::FilesKeepDates));
     lines.posixRename = co_await m_guard(m_browser.connection().posixRename());
     lines.removesLeftovers = start->restored;
+    lines.newInPlace = newInPlace;
     // A large tree's lines are made off the main thread. The future in a variable of its own:
     // g++ 12 may destroy a temporary of an awaited expression (the lambda here) twice.
     QFuture<UploadLines::Made> making =
         QtConcurrent::run(&readingPool(), [lines, make = std::move(make)] { return make(lines); });
-    const UploadLines::Made made = co_await m_guard.awaited<UploadLines::Made>(std::move(making));
-    if (made.refusal)
-        throw SFTPConnection::Failure(*made.refusal);
-    start->temporaries = made.temporaries;
+    UploadLines::Made made = co_await m_guard.awaited<UploadLines::Made>(std::move(making));
+    start->temporaries = std::move(made.temporaries);
+    start->leftOut = std::move(made.leftOut);
     co_return made.lines;
 }
 
 QCoro::Task<QStringList> Uploads::resumedUpload(QString localPath, QString target,
                                                 std::optional<UploadSurvey> first,
-                                                std::shared_ptr<Start> start, ExistingFile choice)
+                                                std::shared_ptr<Start> start, ExistingFile choice,
+                                                bool inOwnTemporary)
 {
     UploadSurvey fresh = co_await m_guard(survey(localPath, target));
+    // What the cut-off run sent to hidden folders goes before it is sent again.
+    co_await removeLeftoverFolders(fresh.leftoverFolders);
     fresh = co_await numbered(std::move(fresh));
     std::function<UploadLines::Made(const UploadLines &)> make =
         [fresh = std::move(fresh), first = std::move(first), choice](const UploadLines &lines) {
             return lines.resumed(fresh, first, choice);
         };
-    co_return co_await m_guard(built(std::move(make), start));
+    co_return co_await m_guard(built(std::move(make), start, inOwnTemporary || start->newInPlace));
 }
 
-void Uploads::removeTemporaryFolder(FileBrowser &browser, const QString &temporary)
+QCoro::Task<void> Uploads::removeLeftoverFolders(QStringList folders)
 {
-    browser.addCleanup(ignoringFailure(browser.operations().discard(temporary, true)));
-}
-
-void Uploads::removeTemporaries(FileBrowser &browser, const QStringList &temporaries)
-{
-    const QStringList lines = removals(temporaries);
-    if (!lines.isEmpty())
-        browser.addCleanup(ignoringFailure(browser.connection().run(lines)));
-}
-
-QStringList Uploads::removals(const QStringList &temporaries)
-{
-    QStringList lines;
-    for (const QString &temp : temporaries) {
-        SFTPBatch removal;
-        removal.rm(temp, SFTPBatch::OnFailure::GoOn);
-        if (!removal.refused())
-            lines.append(removal.lines());
-    }
-    return lines;
+    for (const QString &folder : std::as_const(folders))
+        co_await m_guard(m_browser.operations().discard(folder, true));
 }
 
 // Items --------------------------------------------------------------------------------
@@ -394,7 +315,7 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
     QM_ASSERT_MAIN_THREAD();
     for (const QString &local : localPaths) {
         if (!SFTPBatch::carries(local) || !SFTPBatch::carries(folder)) {
-            Q_EMIT problem(SFTP::lineBreakRefusal());
+            Q_EMIT problem(lineBreakRefusal());
             continue;
         }
         const QString name = RemoteOperations::lastComponent(local);
@@ -469,7 +390,7 @@ QCoro::Task<QStringList> Uploads::intoTemporary(QString localPath, QString targe
 {
     const QString temp = *start->temp;
     QStringList lines = co_await m_guard(
-        resumedUpload(localPath, temp, start->survey, start, ExistingFile::Replace));
+        resumedUpload(localPath, temp, start->survey, start, ExistingFile::Replace, true));
     // Never over an item that took the name meanwhile: the entry fails with sftp's word for it,
     // and the temporary stays whole for a retry.
     lines.append(SFTPBatch().rename(temp, target, SFTPBatch::Rename::Plain).runnable());
@@ -537,7 +458,7 @@ bool Uploads::replace(std::unique_ptr<ReplaceUpload> job)
 {
     QM_ASSERT_MAIN_THREAD();
     if (!job->carried()) {
-        Q_EMIT problem(SFTP::lineBreakRefusal());
+        Q_EMIT problem(lineBreakRefusal());
         return false;
     }
     m_queue.enqueue(std::move(job));
@@ -557,4 +478,10 @@ void Uploads::uploaded(const QString &path)
             return;
     }
     Q_EMIT arrived(std::exchange(m_arrivals, {}));
+}
+
+QString Uploads::lineBreakRefusal()
+{
+    // sftp can't be told such a name: a batch line ends at the line break.
+    return tr("Quillmere can't upload names with a line break.");
 }

@@ -19,6 +19,7 @@
 
 class FileBrowser;
 class ReplaceUpload;
+class Surveyor;
 class TransferQueue;
 struct Replacement;
 
@@ -30,13 +31,17 @@ template <typename T> class Task;
 // a server folder under the existing-file policy. An existing server file is never written in
 // place: what replaces it goes to a hidden temporary name beside it, takes its owner and
 // group, and is renamed over it in the same batch. A new file or folder goes to such a name too,
-// and takes its own only when whole. A folder whose name is taken on the server
-// is merged: one entry surveys both sides, makes the missing folders and sends only what the
-// policy lets go there. When the last upload has ended, what arrived is announced, for the
-// browser to list its folder again and highlight it. Main thread only; a child of the queue.
+// and takes its own only when whole. A folder whose name is taken on the server is merged:
+// one entry surveys both sides under the server's exact names (Surveyor) and sends only what
+// the policy lets go there, its new files and folders through hidden names as well. When the
+// last upload has ended, what arrived is announced, for the browser to list its folder again
+// and highlight it. Main thread only; a child of the queue.
 class Uploads : public QObject {
     Q_OBJECT
 public:
+    // What an upload of a name (or into a folder) with a line break is refused with.
+    static QString lineBreakRefusal();
+
     // Shared by the steps of one upload entry.
     struct Start {
         // The first survey of the item against the server; none before it.
@@ -48,9 +53,16 @@ public:
         bool restored = false;
         // The local item's stamp when the upload began.
         std::optional<QueuedTransfer::Stamp> source;
-        // The hidden temporary names a merge's batch renames into place; what is left of them
-        // after a run that did not end well is removed before a resume and when cleared.
-        QStringList temporaries;
+        // The hidden temporary names a merge's batch renames into place, and the hidden folders
+        // its new folders go to; what is left of them after a run that did not end well is
+        // removed before a resume and when cleared.
+        QList<UploadTemporary> temporaries;
+        // What the last batch left out, no line being able to carry it: the upload fails
+        // naming it once the rest arrived.
+        QList<UploadLines::LeftOut> leftOut;
+        // New files and folders go straight to their names: a record of an earlier release,
+        // whose runs wrote them so, and whose partial files a resume appends to.
+        bool newInPlace = false;
         // Whether "-p " carries the local times and mode; none: "filesKeepDates" decides at
         // each run.
         std::optional<bool> keepDates;
@@ -69,6 +81,7 @@ public:
     };
 
     Uploads(FileBrowser &browser, TransferQueue &queue);
+    ~Uploads() override;
 
     FileBrowser &browser() const { return m_browser; }
 
@@ -100,8 +113,10 @@ public:
     // so, when the folder can't be read.
     QCoro::Task<std::optional<QHash<QString, RemoteFile>>> target(QString folder);
 
-    // The local item against the server at target: one listing batch for all its folders.
+    // The local item against the server at target (Surveyor).
     QCoro::Task<UploadSurvey> survey(QString localPath, QString target);
+    // The local item's walk alone, going to target, with nothing known of the server.
+    QCoro::Task<UploadSurvey> walked(QString localPath, QString target);
     // The survey with its paths under from moved under to, made off the main thread (a
     // large tree's survey is thousands of paths).
     QCoro::Task<UploadSurvey> movedSurvey(UploadSurvey survey, QString from, QString to);
@@ -109,10 +124,13 @@ public:
     QCoro::Task<QStringList> merged(UploadSurvey survey, ExistingFile choice,
                                     std::shared_ptr<Start> start);
     // The lines that finish an interrupted upload against a fresh survey, given the first one
-    // (what the server had, and the local files' stamps that prove what was sent).
+    // (what the server had, and the local files' stamps that prove what was sent). Within
+    // the hidden folder of a new folder (inOwnTemporary), new items go straight to their
+    // names there.
     QCoro::Task<QStringList> resumedUpload(QString localPath, QString target,
                                            std::optional<UploadSurvey> first,
-                                           std::shared_ptr<Start> start, ExistingFile choice);
+                                           std::shared_ptr<Start> start, ExistingFile choice,
+                                           bool inOwnTemporary = false);
     // A finished upload's server path; after the last one, arrived() tells them all.
     void uploaded(const QString &path);
     // The lines that finish a new folder's upload into its temporary (start's temp) against
@@ -136,11 +154,6 @@ public:
 
     // The local item is a folder (a link to one too).
     static bool isFolder(const QString &localPath);
-    // Removes hidden temporary files (absolute server paths) that ended uploads left, as a
-    // clean-up that the browser's close waits for; a failure is ignored (they may be gone).
-    static void removeTemporaries(FileBrowser &browser, const QStringList &temporaries);
-    // The same for a new folder's temporary, with everything in it.
-    static void removeTemporaryFolder(FileBrowser &browser, const QString &temporary);
 
 Q_SIGNALS:
     // An upload can't go: why, for the problem line.
@@ -162,15 +175,16 @@ private:
     QCoro::Task<UploadSurvey> numbered(UploadSurvey survey);
     // The number of a user or group name, none when the server can't tell.
     QCoro::Task<std::optional<qint64>> looked(QString name, bool group);
-    // The lines make gives, made off the main thread under the current settings; their
-    // temporaries go to start. Throws when no batch can carry them.
+    // The lines make gives, made off the main thread under the current settings, new items
+    // in place or not; their temporaries and what they leave out go to start.
     QCoro::Task<QStringList> built(std::function<UploadLines::Made(const UploadLines &)> make,
-                                   std::shared_ptr<Start> start);
-    // The lines that remove what a merge's earlier run left at temporary names.
-    static QStringList removals(const QStringList &temporaries);
+                                   std::shared_ptr<Start> start, bool newInPlace);
+    // Removes hidden folders that a cut-off run sent new folders to, with what is in them.
+    QCoro::Task<void> removeLeftoverFolders(QStringList folders);
 
     FileBrowser &m_browser;
     TransferQueue &m_queue;
+    std::unique_ptr<Surveyor> m_surveyor;
     QStringList m_arrivals;
     // Last: goes first.
     AwaitGuard m_guard;

@@ -16,6 +16,7 @@
 #include "platform/Defaults.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/WindowPanes.h"
+#include "terminal/ui/PaneArea.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "vt/TerminalEmulator.h"
 #include "window/ui/TerminalWindow.h"
@@ -106,9 +107,8 @@ class TestHostListWindow : public QObject, TerminalWindowsFixture {
 
     static QString screen(TerminalWindow *w)
     {
-        const Pane pane = w->panes().current();
         QuillmereTerminalView *view =
-            pane.ref ? QuillmereTerminalView::of(pane.ref->session()) : nullptr;
+            w->paneArea() ? w->paneArea()->terminalView(w->panes().current().id) : nullptr;
         return view ? QString::fromUtf8(view->emulator()->exportText()) : QString();
     }
 
@@ -322,7 +322,8 @@ private Q_SLOTS:
         QVERIFY(!terminal->session().layout);
         // The test user's plain sh prompt once logged in.
         QTRY_VERIFY_WITH_TIMEOUT(screen(terminal).contains(QLatin1String("$")), 15000);
-        QuillmereTerminalView::of(terminal->panes().current().ref->session())
+        terminal->paneArea()
+            ->terminalView(terminal->panes().current().id)
             ->send(QStringLiteral("echo in-$((40+2))\r"));
         QTRY_VERIFY_WITH_TIMEOUT(screen(terminal).contains(QLatin1String("in-42")), 10000);
     }

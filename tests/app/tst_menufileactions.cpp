@@ -12,6 +12,7 @@
 #include "terminal/TerminalSession.h"
 #include "terminal/TerminalSettings.h"
 #include "terminal/WindowPanes.h"
+#include "terminal/ui/PaneArea.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "window/ui/TerminalWindow.h"
 
@@ -58,8 +59,8 @@ class TestMenuFileActions : public QObject, TerminalWindowsFixture {
 
     static QuillmereTerminalView *viewOf(TerminalWindow *window)
     {
-        const Pane pane = window->panes().current();
-        return pane.ref ? QuillmereTerminalView::of(pane.ref->session()) : nullptr;
+        return window->paneArea() ? window->paneArea()->terminalView(window->panes().current().id)
+                                  : nullptr;
     }
 
     static bool shows(QuillmereTerminalView *view, const QString &text)

@@ -3,51 +3,40 @@
 #include <QTest>
 
 // Sharing a width among columns: in proportion to what each wants, never below a column's
-// least width, cut to its most afterwards.
+// least width; filling a list's width; a dragged edge.
 class TestColumnWidths : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void fitted_data()
+    void scaled_data()
     {
         QTest::addColumn<QList<double>>("wanted");
         QTest::addColumn<QList<double>>("least");
-        QTest::addColumn<QList<double>>("most");
         QTest::addColumn<double>("total");
         QTest::addColumn<QList<double>>("widths");
-        const double none = 1e9;
         QTest::newRow("first held at its least")
-            << QList<double>{100, 300} << QList<double>{50, 50} << QList<double>{none, none}
-            << 200.0 << QList<double>{50, 150};
+            << QList<double>{100, 300} << QList<double>{50, 50} << 200.0 << QList<double>{50, 150};
         QTest::newRow("a larger least, the rest for the other")
-            << QList<double>{100, 300} << QList<double>{80, 50} << QList<double>{none, none}
-            << 200.0 << QList<double>{80, 120};
-        QTest::newRow("cut to the most afterwards")
-            << QList<double>{100, 300} << QList<double>{50, 50} << QList<double>{none, 120} << 200.0
-            << QList<double>{50, 120};
+            << QList<double>{100, 300} << QList<double>{80, 50} << 200.0 << QList<double>{80, 120};
         QTest::newRow("room for all: in proportion")
-            << QList<double>{100, 300} << QList<double>{50, 50} << QList<double>{none, none}
-            << 800.0 << QList<double>{200, 600};
+            << QList<double>{100, 300} << QList<double>{50, 50} << 800.0 << QList<double>{200, 600};
         // The first pass pins the second, which leaves the third below its least in the next.
         QTest::newRow("pinned one after another")
-            << QList<double>{300, 100, 100} << QList<double>{100, 50, 70}
-            << QList<double>{none, none, none} << 200.0 << QList<double>{100, 50, 70};
+            << QList<double>{300, 100, 100} << QList<double>{100, 50, 70} << 200.0
+            << QList<double>{100, 50, 70};
         QTest::newRow("least widths over the total")
-            << QList<double>{10, 10} << QList<double>{100, 100} << QList<double>{none, none}
-            << 150.0 << QList<double>{100, 100};
+            << QList<double>{10, 10} << QList<double>{100, 100} << 150.0 << QList<double>{100, 100};
         QTest::newRow("nothing wanted: unchanged")
-            << QList<double>{0, 0} << QList<double>{50, 50} << QList<double>{none, none} << 200.0
-            << QList<double>{0, 0};
+            << QList<double>{0, 0} << QList<double>{50, 50} << 200.0 << QList<double>{0, 0};
         QTest::newRow("no columns")
-            << QList<double>{} << QList<double>{} << QList<double>{} << 200.0 << QList<double>{};
+            << QList<double>{} << QList<double>{} << 200.0 << QList<double>{};
     }
-    void fitted()
+    void scaled()
     {
         QFETCH(QList<double>, wanted);
         QFETCH(QList<double>, least);
-        QFETCH(QList<double>, most);
         QFETCH(double, total);
         QFETCH(QList<double>, widths);
-        QCOMPARE(ColumnWidths::fitted(wanted, least, most, total), widths);
+        QCOMPARE(ColumnWidths::scaled(wanted, least, total), widths);
     }
 
     // The fill column takes what the others leave; short of its least, it keeps that and the
@@ -128,28 +117,6 @@ private Q_SLOTS:
         QFETCH(double, most);
         QFETCH(double, width);
         QCOMPARE(ColumnWidths::clamped(wanted, least, most), width);
-    }
-
-    void windowTarget_data()
-    {
-        QTest::addColumn<double>("available");
-        QTest::addColumn<double>("inset");
-        QTest::addColumn<double>("spacing");
-        QTest::addColumn<int>("count");
-        QTest::addColumn<double>("target");
-        QTest::newRow("no inset or spacing") << 501.0 << 0.0 << 0.0 << 3 << 500.0;
-        QTest::newRow("inset on both sides, spacing per column")
-            << 500.0 << 8.0 << 3.0 << 3 << 474.0;
-        QTest::newRow("rounded down first") << 500.75 << 0.0 << 0.0 << 2 << 499.0;
-    }
-    void windowTarget()
-    {
-        QFETCH(double, available);
-        QFETCH(double, inset);
-        QFETCH(double, spacing);
-        QFETCH(int, count);
-        QFETCH(double, target);
-        QCOMPARE(ColumnWidths::windowTarget(available, inset, spacing, count), target);
     }
 };
 

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -177,6 +178,29 @@ private Q_SLOTS:
         QCOMPARE(m_table->header()->length(), m_table->viewport()->width());
     }
 
+    // Stores own widths for size and modified, as the user left them, and shows them.
+    QByteArray storeWidths(int size, int modified)
+    {
+        FileColumns::Layout stored = FileColumns::defaultLayout();
+        stored.widths = {{QStringLiteral("size"), size}, {QStringLiteral("modified"), modified}};
+        const QByteArray layout = FileColumns::encoded(stored);
+        m_table->setColumns(layout);
+        return layout;
+    }
+
+    bool shownAt(int width)
+    {
+        m_table->setFixedWidth(width + 2 * m_table->frameWidth());
+        return QTest::qWaitFor([&] { return m_table->viewport()->width() == width; });
+    }
+
+    // Size and modified at their least widths, and the name column at its own, 100.
+    int leastTotal() const
+    {
+        return 100 + m_table->leastWidth(FileListModel::SizeColumn) +
+               m_table->leastWidth(FileListModel::ModifiedColumn);
+    }
+
     // The columns fill the list: the name column takes what the others leave; narrower, it
     // gives way first, then the others in proportion to their widths, none below its least;
     // only below the least widths does the list scroll sideways. The stored widths are the
@@ -184,46 +208,71 @@ private Q_SLOTS:
     // there is room.
     void fillsTheWidth_data()
     {
-        QTest::addColumn<int>("viewport");
-        QTest::addColumn<QList<int>>("widths");
-        QTest::addColumn<bool>("scrolls");
-        QTest::newRow("wide: the name column takes the spare")
-            << 800 << QList<int>{560, 90, 150} << false;
-        QTest::newRow("narrower: the name column gives way")
-            << 400 << QList<int>{160, 90, 150} << false;
-        QTest::newRow("narrower still: all give way") << 300 << QList<int>{100, 75, 125} << false;
-        QTest::newRow("below the least widths: it scrolls")
-            << 200 << QList<int>{100, 50, 70} << true;
+        QTest::addColumn<QString>("narrowed");
+        QTest::newRow("wide: the name column takes the spare") << "wide";
+        QTest::newRow("narrower: the name column gives way") << "name";
+        QTest::newRow("narrower still: all give way") << "all";
+        QTest::newRow("below the least widths: it scrolls") << "scrolls";
     }
     void fillsTheWidth()
     {
-        QFETCH(int, viewport);
-        QFETCH(QList<int>, widths);
-        QFETCH(bool, scrolls);
+        QFETCH(QString, narrowed);
         // Past the first fit to the width.
         QCoreApplication::processEvents();
-        FileColumns::Layout stored = FileColumns::defaultLayout();
-        stored.widths = {{QStringLiteral("size"), 90}, {QStringLiteral("modified"), 150}};
-        const QByteArray layout = FileColumns::encoded(stored);
-        m_table->setColumns(layout);
+        const int leastSize = m_table->leastWidth(FileListModel::SizeColumn);
+        const int leastModified = m_table->leastWidth(FileListModel::ModifiedColumn);
+        const int size = leastSize + 40;
+        const int modified = leastModified + 60;
+        const QByteArray layout = storeWidths(size, modified);
         QSignalSpy saved(m_table.get(), &FileTable::columnsChanged);
 
-        const auto shownAt = [&](int width) {
-            m_table->setFixedWidth(width + 2 * m_table->frameWidth());
-            return QTest::qWaitFor([&] { return m_table->viewport()->width() == width; });
-        };
+        const int own = 100 + size + modified;
+        QHash<QString, int> viewports{{QStringLiteral("wide"), own + 300},
+                                      {QStringLiteral("name"), own + 50},
+                                      {QStringLiteral("all"), leastTotal() + 50},
+                                      {QStringLiteral("scrolls"), leastTotal() - 40}};
+        const int viewport = viewports.value(narrowed);
         QVERIFY(shownAt(viewport));
-        QCOMPARE(shownWidths(), widths);
-        if (scrolls)
+        const QList<int> widths = shownWidths();
+        if (narrowed == QStringLiteral("wide") || narrowed == QStringLiteral("name")) {
+            QCOMPARE(widths, (QList<int>{viewport - size - modified, size, modified}));
+        } else if (narrowed == QStringLiteral("all")) {
+            // What rounding down leaves goes to the name column: less than a pixel a column.
+            QVERIFY(widths.at(0) >= 100 && widths.at(0) < 102);
+            QCOMPARE(widths.at(0) + widths.at(1) + widths.at(2), viewport);
+            QVERIFY(widths.at(1) >= leastSize && widths.at(1) < size);
+            QVERIFY(widths.at(2) >= leastModified && widths.at(2) < modified);
+        } else {
+            QCOMPARE(widths, (QList<int>{100, leastSize, leastModified}));
+        }
+        if (narrowed == QStringLiteral("scrolls"))
             QTRY_VERIFY(m_table->horizontalScrollBar()->isVisible());
         else
             QTRY_VERIFY(!m_table->horizontalScrollBar()->isVisible());
 
-        QVERIFY(shownAt(800));
-        QCOMPARE(shownWidths(), (QList<int>{560, 90, 150}));
+        QVERIFY(shownAt(own + 300));
+        QCOMPARE(shownWidths(), (QList<int>{400, size, modified}));
         QTRY_VERIFY(!m_table->horizontalScrollBar()->isVisible());
         QCOMPARE(saved.count(), 0);
         QCOMPARE(m_table->columns(), layout);
+    }
+
+    // A drag on a column's edge: the header's mouse as the window system brings it.
+    void dragEdgeBy(int column, int by)
+    {
+        QHeaderView *top = m_table->header();
+        QWidget *handle = top->viewport();
+        const int edge = top->sectionViewportPosition(column) + top->sectionSize(column) - 1;
+        const int y = top->height() / 2;
+        const auto send = [handle](QEvent::Type type, const QPoint &at, Qt::MouseButtons held) {
+            QMouseEvent event(type, at, handle->mapToGlobal(at), Qt::LeftButton, held,
+                              Qt::NoModifier);
+            QApplication::sendEvent(handle, &event);
+        };
+        send(QEvent::MouseButtonPress, QPoint(edge, y), Qt::LeftButton);
+        for (int step = 1; step <= 3; ++step)
+            send(QEvent::MouseMove, QPoint(edge + by * step / 3, y), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, QPoint(edge + by, y), Qt::NoButton);
     }
 
     // Dragging a column's edge: the column after it gives or takes the difference, so the
@@ -231,33 +280,93 @@ private Q_SLOTS:
     void dragEdge()
     {
         QCoreApplication::processEvents();
-        FileColumns::Layout stored = FileColumns::defaultLayout();
-        stored.widths = {{QStringLiteral("size"), 90}, {QStringLiteral("modified"), 150}};
-        m_table->setColumns(FileColumns::encoded(stored));
-        m_table->setFixedWidth(600 + 2 * m_table->frameWidth());
-        QTRY_COMPARE(m_table->viewport()->width(), 600);
-        QCOMPARE(shownWidths(), (QList<int>{360, 90, 150}));
+        const int size = m_table->leastWidth(FileListModel::SizeColumn) + 13;
+        const int modified = m_table->leastWidth(FileListModel::ModifiedColumn) + 60;
+        storeWidths(size, modified);
+        const int viewport = 100 + size + modified + 260;
+        QVERIFY(shownAt(viewport));
+        QCOMPARE(shownWidths(), (QList<int>{360, size, modified}));
 
-        QHeaderView *top = m_table->header();
-        QWidget *handle = top->viewport();
-        const int edge = top->sectionViewportPosition(FileListModel::SizeColumn) +
-                         top->sectionSize(FileListModel::SizeColumn) - 1;
-        const int y = top->height() / 2;
-        const auto send = [handle](QEvent::Type type, const QPoint &at, Qt::MouseButtons held) {
-            QMouseEvent event(type, at, handle->mapToGlobal(at), Qt::LeftButton, held,
-                              Qt::NoModifier);
-            QApplication::sendEvent(handle, &event);
-        };
         QSignalSpy saved(m_table.get(), &FileTable::columnsChanged);
-        send(QEvent::MouseButtonPress, QPoint(edge, y), Qt::LeftButton);
-        for (const int x : {10, 20, 30})
-            send(QEvent::MouseMove, QPoint(edge + x, y), Qt::LeftButton);
-        send(QEvent::MouseButtonRelease, QPoint(edge + 30, y), Qt::NoButton);
-        QCOMPARE(shownWidths(), (QList<int>{360, 120, 120}));
+        dragEdgeBy(FileListModel::SizeColumn, 30);
+        QCOMPARE(shownWidths(), (QList<int>{360, size + 30, modified - 30}));
         QVERIFY(!saved.isEmpty());
         const FileColumns::Layout after = FileColumns::layout(saved.last().at(0).toByteArray());
-        QCOMPARE(after.widths.value(QStringLiteral("size")), 120);
-        QCOMPARE(after.widths.value(QStringLiteral("modified")), 120);
+        QCOMPARE(after.widths.value(QStringLiteral("size")), size + 30);
+        QCOMPARE(after.widths.value(QStringLiteral("modified")), modified - 30);
+    }
+
+    // In a list too narrow for the columns' own widths, a drag moves their own widths by the
+    // distance dragged: what is saved are never the widths the narrow list squeezed them to,
+    // which would come back as the user's choice in every wider list.
+    void dragInNarrowList()
+    {
+        QCoreApplication::processEvents();
+        const int size = m_table->leastWidth(FileListModel::SizeColumn) + 100;
+        const int modified = m_table->leastWidth(FileListModel::ModifiedColumn) + 100;
+        storeWidths(size, modified);
+        QVERIFY(shownAt(leastTotal() + 60));
+        QVERIFY(shownWidths().at(1) < size);
+
+        QSignalSpy saved(m_table.get(), &FileTable::columnsChanged);
+        dragEdgeBy(FileListModel::SizeColumn, 12);
+        QVERIFY(!saved.isEmpty());
+        const FileColumns::Layout after = FileColumns::layout(saved.last().at(0).toByteArray());
+        QCOMPARE(after.widths.value(QStringLiteral("size")), size + 12);
+        QCOMPARE(after.widths.value(QStringLiteral("modified")), modified - 12);
+
+        QVERIFY(shownAt(100 + size + modified + 200));
+        QCOMPARE(shownWidths(), (QList<int>{300, size + 12, modified - 12}));
+    }
+
+    // The first fit, with a long name in the folder, in a list of any width: Size and
+    // Modified keep the width their texts need and the name column takes the rest (its long
+    // name cut in the middle); the widths saved are the same whatever the list's width, so
+    // that no narrow or wide window's share comes back as the columns' own.
+    void firstFitKeepsSizeAndDateWhole_data()
+    {
+        QTest::addColumn<int>("viewport");
+        QTest::newRow("narrow") << 330;
+        QTest::newRow("middle") << 700;
+        QTest::newRow("wide") << 1500;
+    }
+    void firstFitKeepsSizeAndDateWhole()
+    {
+        QFETCH(int, viewport);
+        const QString longName = QStringLiteral("changelog-with-a-rather-long-descriptive-name-") +
+                                 QString(120, 'x') + QStringLiteral(".txt");
+        QFile file(m_dir->filePath(longName));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write("twenty-six bytes of text.\n"), 26);
+        file.close();
+        FileTable table(m_model.get());
+        QSignalSpy saved(&table, &FileTable::columnsChanged);
+        table.setFixedSize(viewport + 2 * table.frameWidth(), 300);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        QTRY_COMPARE(m_model->rowCount(), 3);
+        QTRY_VERIFY(!saved.isEmpty());
+
+        QHeaderView *top = table.header();
+        const int margin =
+            table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1;
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            for (const int column : {FileListModel::SizeColumn, FileListModel::ModifiedColumn}) {
+                const QString text = m_model->index(row, column).data().toString();
+                QVERIFY2(top->sectionSize(column) >=
+                             table.fontMetrics().horizontalAdvance(text) + 2 * margin,
+                         qPrintable(text));
+            }
+        }
+        const QList<int> shown{top->sectionSize(FileListModel::NameColumn),
+                               top->sectionSize(FileListModel::SizeColumn),
+                               top->sectionSize(FileListModel::ModifiedColumn)};
+        QCOMPARE(shown.at(0), std::max(100, viewport - shown.at(1) - shown.at(2)));
+        const FileColumns::Layout layout = FileColumns::layout(table.columns());
+        QCOMPARE(layout.widths.value(QStringLiteral("size")),
+                 table.leastWidth(FileListModel::SizeColumn));
+        QCOMPARE(layout.widths.value(QStringLiteral("modified")),
+                 table.leastWidth(FileListModel::ModifiedColumn));
     }
 };
 

@@ -10,14 +10,21 @@
 // with the symbol and Dismiss level with its first line.
 class TestProblemLine : public QObject {
     Q_OBJECT
-private Q_SLOTS:
-    void longTextWrapsBesideLevelControls()
+    // A line at the top of a window's column.
+    static ProblemLine *lineAtTop(QWidget &window)
     {
-        QWidget window;
         auto *column = new QVBoxLayout(&window);
         auto *line = new ProblemLine(&window);
         column->addWidget(line);
         column->addStretch();
+        return line;
+    }
+
+private Q_SLOTS:
+    void longTextWrapsBesideLevelControls()
+    {
+        QWidget window;
+        ProblemLine *line = lineAtTop(window);
         const QString text = QStringLiteral("The folder can't be read. ").repeated(10);
         line->setLine(text, QStringLiteral("exclamationmark.triangle.fill"));
         window.resize(300, 400);
@@ -31,6 +38,39 @@ private Q_SLOTS:
         const int first = label->geometry().top();
         QVERIFY(qAbs(line->symbolLabel()->geometry().top() - first) <= 4);
         QVERIFY(qAbs(line->dismissButton()->geometry().top() - first) <= 4);
+    }
+
+    // A name too long for the line (250 bytes, no space to wrap at) is cut in its middle to
+    // the line's width: the line never runs past its column, both ends of the name show, and
+    // the tooltip holds it whole. The column can still grow narrower.
+    void longNameCutInTheMiddle()
+    {
+        QWidget window;
+        ProblemLine *line = lineAtTop(window);
+        const QString name =
+            QStringLiteral("start-") + QString(240, QLatin1Char('n')) + QStringLiteral("-end.txt");
+        const QString text = QStringLiteral("Downloaded “%1” to ~/local/dl.").arg(name);
+        line->setLine(text, QStringLiteral("checkmark.circle"));
+        window.resize(320, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(line->text(), text);
+        QLabel *label = line->textLabel();
+        QTRY_VERIFY(label->text().contains(QChar(0x2026)));
+        QVERIFY(label->text().startsWith(QStringLiteral("Downloaded “start-")));
+        QVERIFY2(label->text().endsWith(QStringLiteral("-end.txt” to ~/local/dl.")),
+                 qPrintable(label->text()));
+        QVERIFY(label->toolTip().contains(name));
+        QVERIFY(line->geometry().right() < window.width());
+        QVERIFY(label->geometry().right() < line->width());
+        for (const QString &shown : label->text().split(QLatin1Char(' ')))
+            QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+
+        window.resize(200, 300);
+        QTRY_COMPARE(window.width(), 200);
+        QTRY_VERIFY(label->geometry().right() < line->width() && line->width() <= 200);
+        for (const QString &shown : label->text().split(QLatin1Char(' ')))
+            QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
     }
 
     void plainAndCut_data()

@@ -470,28 +470,35 @@ private Q_SLOTS:
                  m_table->viewport()->width() - 90 - 158);
     }
 
-    // Fitting to the window shares the rows' width among the shown columns in proportion to
-    // what each wants, none below its least; a column of unknown content width wants its
-    // current width. The pixel the fit leaves is the name column's, which fills the rows.
+    // Fitting to the window gives each shown column the width its content wants, none below
+    // its least (Size and Modified keep their widest texts whole), and the name column what
+    // they leave: a wide table stretches no other column, a long name squeezes none. A column
+    // of unknown content width keeps its width. In a narrow table the others give way down
+    // to their least widths only as shown, not as their own widths.
     void windowFit_data()
     {
         QTest::addColumn<int>("viewport");
         QTest::addColumn<QList<int>>("measured");
-        QTest::addColumn<QList<int>>("widths");
-        QTest::newRow("in proportion")
-            << 501 << QList<int>{292, 92, 92} << QList<int>{301, 100, 100};
-        QTest::newRow("twice the room")
-            << 1001 << QList<int>{292, 92, 92} << QList<int>{601, 200, 200};
-        QTest::newRow("least widths held")
-            << 201 << QList<int>{292, 92, 92} << QList<int>{100, 50, 70};
-        QTest::newRow("modified unknown: its width wanted")
-            << 501 << QList<int>{292, 92, -1} << QList<int>{301, 100, 100};
+        // By column: a width, or -1 for the column's least width.
+        QTest::addColumn<QList<int>>("own");
+        QTest::newRow("contents, the name the rest")
+            << 801 << QList<int>{292, 92, 300} << QList<int>{300, 100, 308};
+        QTest::newRow("a wide table stretches nothing")
+            << 1601 << QList<int>{292, 92, 300} << QList<int>{300, 100, 308};
+        QTest::newRow("a long name squeezes nothing")
+            << 801 << QList<int>{2000, 92, 300} << QList<int>{2008, 100, 308};
+        QTest::newRow("held at their least widths")
+            << 801 << QList<int>{292, 10, 10} << QList<int>{300, -1, -1};
+        QTest::newRow("a narrow table: shown narrower, own kept")
+            << 301 << QList<int>{292, 92, 300} << QList<int>{300, 100, 308};
+        QTest::newRow("modified unknown: its width kept")
+            << 801 << QList<int>{292, 92, -1} << QList<int>{300, 100, 250};
     }
     void windowFit()
     {
         QFETCH(int, viewport);
         QFETCH(QList<int>, measured);
-        QFETCH(QList<int>, widths);
+        QFETCH(QList<int>, own);
         const QStringList columns{"Name", "Size", "Modified"};
         QHash<QString, int> measures;
         for (int i = 0; i < columns.size(); ++i) {
@@ -499,15 +506,30 @@ private Q_SLOTS:
                 measures.insert(columns.at(i), measured.at(i));
         }
         measureAs(measures);
-        header()->resizeSection(FileListModel::ModifiedColumn, 100);
+        header()->resizeSection(FileListModel::ModifiedColumn, 250);
         m_table->setFixedWidth(viewport + 2 * m_table->frameWidth());
         QTRY_COMPARE(m_table->viewport()->width(), viewport);
 
         m_table->headerMenu()->actions().last()->trigger();
-        QList<int> fitted;
-        for (int column = 0; column < columns.size(); ++column)
-            fitted.append(header()->sectionSize(column));
-        QCOMPARE(fitted, widths);
+        const FileColumns::Layout layout = FileColumns::layout(m_table->columns());
+        QList<int> stored;
+        for (const QString &id : {"name", "size", "modified"})
+            stored.append(layout.widths.value(id));
+        for (int column = 1; column < own.size(); ++column) {
+            if (own.at(column) < 0)
+                own[column] = m_table->leastWidth(column);
+        }
+        QCOMPARE(stored, own);
+        // Shown: as their own where they fit, the name column taking the rest.
+        const int others = own.at(1) + own.at(2);
+        if (viewport - others >= 100) {
+            QCOMPARE(header()->sectionSize(FileListModel::SizeColumn), own.at(1));
+            QCOMPARE(header()->sectionSize(FileListModel::ModifiedColumn), own.at(2));
+            QCOMPARE(header()->sectionSize(FileListModel::NameColumn), viewport - others);
+        } else {
+            QCOMPARE(header()->sectionSize(FileListModel::NameColumn), 100);
+            QVERIFY(header()->sectionSize(FileListModel::SizeColumn) < own.at(1));
+        }
     }
 
     // Each table fits its columns to its width once, when it first shows rows; later
@@ -518,9 +540,10 @@ private Q_SLOTS:
         for (int column = 0; column < 3; ++column)
             total += header()->sectionSize(column);
         QCOMPARE(total, m_table->viewport()->width());
-        // The size column has its share of the width, not its ideal width of 64.
-        QVERIFY2(header()->sectionSize(FileListModel::SizeColumn) > 64,
-                 qPrintable(QString::number(header()->sectionSize(FileListModel::SizeColumn))));
+        // The size column has the width its texts need, not its ideal width of 64.
+        QCOMPARE(header()->sectionSize(FileListModel::SizeColumn),
+                 m_table->leastWidth(FileListModel::SizeColumn));
+        QVERIFY(m_table->leastWidth(FileListModel::SizeColumn) > 64);
 
         header()->resizeSection(FileListModel::SizeColumn, 90);
         QFile added(m_dir->filePath(QStringLiteral("added.txt")));
@@ -529,7 +552,8 @@ private Q_SLOTS:
         m_browser->reload();
         QTRY_COMPARE(m_model->rowCount(), 4);
         QCoreApplication::processEvents();
-        QCOMPARE(header()->sectionSize(FileListModel::SizeColumn), 90);
+        QCOMPARE(header()->sectionSize(FileListModel::SizeColumn),
+                 std::max(90, m_table->leastWidth(FileListModel::SizeColumn)));
     }
 
     // A right-click on the list's empty space shows its menu, whose entries run their
@@ -628,9 +652,13 @@ private Q_SLOTS:
         ColumnFit::fitContents(m_table->menuId());
         QTRY_COMPARE(fitted.size(), 1);
         QCOMPARE(fitted.first().first().toUuid(), m_table->menuId());
-        // Fitted to what its cells and its header want (the name column fills the rest).
-        QCOMPARE(header()->sectionSize(FileListModel::SizeColumn),
-                 std::max(*here.at(1), header()->sectionSizeHint(FileListModel::SizeColumn)) + 8);
+        // Fitted to what its cells and its header want, never below its least (the name
+        // column fills the rest).
+        QCOMPARE(
+            header()->sectionSize(FileListModel::SizeColumn),
+            std::max(std::max(*here.at(1), header()->sectionSizeHint(FileListModel::SizeColumn)) +
+                         8,
+                     m_table->leastWidth(FileListModel::SizeColumn)));
     }
 
     // The widest of many texts is the one that draws widest, whether the texts are Latin

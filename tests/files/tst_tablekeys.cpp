@@ -487,12 +487,13 @@ private Q_SLOTS:
     void folderAt_data()
     {
         QTest::addColumn<QString>("over");
+        // How far right of the row's name the point is; -1: at the viewport's right end.
         QTest::addColumn<int>("dx");
         QTest::addColumn<QString>("folder");
         QTest::newRow("a folder") << "docs" << 0 << "docs";
         QTest::newRow("a link to a folder") << "link" << 0 << "link";
         QTest::newRow("a child folder") << "docs/sub" << 0 << "docs/sub";
-        QTest::newRow("beside the cells of a folder row") << "docs" << 380 << "docs";
+        QTest::newRow("beside the cells of a folder row") << "docs" << -1 << "docs";
         QTest::newRow("a file") << "notes.txt" << 0 << "";
         QTest::newRow("a child file") << "docs/inner.txt" << 0 << "";
         QTest::newRow("below the last row") << "" << 0 << "";
@@ -507,8 +508,10 @@ private Q_SLOTS:
         if (QTest::currentTestFailed())
             return;
         local.open(QStringLiteral("docs"));
-        const QPoint at = over.isEmpty() ? QPoint(10, local.table->viewport()->height() - 5)
-                                         : local.at(over) + QPoint(dx, 0);
+        QPoint at = over.isEmpty() ? QPoint(10, local.table->viewport()->height() - 5)
+                                   : local.at(over) + QPoint(std::max(dx, 0), 0);
+        if (dx < 0)
+            at.setX(local.table->viewport()->width() - 5);
         QVERIFY(local.table->viewport()->rect().contains(at));
         const std::optional<FileDrop::Hit> hit = local.table->folderAt(at);
         QCOMPARE(hit ? hit->file.id() : QString(), folder);

@@ -469,6 +469,26 @@ private Q_SLOTS:
         QCOMPARE(m_browser->notice(), std::nullopt);
     }
 
+    // The line about a download is news while its folder shows: the list in another folder
+    // shows it no more.
+    void noticeGoesWithItsFolder()
+    {
+        QTemporaryDir local;
+        QVERIFY(local.isValid());
+        settings().set(Settings::FilesDownloadFolder, local.path());
+        auto p = panelAtWork();
+        QVERIFY(p);
+        QTRY_VERIFY(p->model()->indexOf(QStringLiteral("notes.txt")).isValid());
+        doubleClick(*p, QStringLiteral("notes.txt"));
+        QTRY_VERIFY_WITH_TIMEOUT(m_browser->notice().has_value(), 15000);
+        QVERIFY(p->problemBar()->isVisible());
+
+        doubleClick(*p, QStringLiteral("docs"));
+        QTRY_COMPARE(m_browser->path(), m_work + QStringLiteral("/docs"));
+        QCOMPARE(m_browser->notice(), std::nullopt);
+        QVERIFY(!p->problemBar()->isVisible());
+    }
+
     // The server stops: the next listing shows the failure over the list with "Try Again";
     // once the server is back, "Try Again" lists the folder again.
     void lostConnectionAndTryAgain()

@@ -1,5 +1,6 @@
 #include "AwaitTask.h"
 #include "BrowserSockets.h"
+#include "BusyPool.h"
 #include "LocalFileBytes.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
@@ -11,6 +12,7 @@
 #include "files/LocalFiles.h"
 #include "files/ServerItems.h"
 #include "files/ui/FileTable.h"
+#include "files/ui/FilterField.h"
 #include "files/ui/PathBar.h"
 #include "files/ui/ProblemLine.h"
 #include "kit/AppLanguage.h"
@@ -23,12 +25,15 @@
 #include "panel/ui/LocalMenus.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
+#include "platform/NotificationHub.h"
 #include "platform/OpenSSH.h"
 #include "platform/OwnMimeData.h"
 #include "platform/Shell.h"
+#include "remote/ReadingPool.h"
 #include "transfers/TransferQueue.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -177,6 +182,33 @@ class TestLocalActions : public QObject {
         return QDir(m_dir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries, QDir::Name);
     }
 
+    // A file panel over the server list and the local folder, shown, with what inputs say
+    // besides.
+    std::unique_ptr<FilePanel> shownPanel(FileBrowser &browser, FilePanel::Inputs inputs = {})
+    {
+        inputs.browser = &browser;
+        inputs.local = m_local.get();
+        inputs.showLocal = true;
+        inputs.startFolder = m_work;
+        inputs.startLocalFolder = m_dir->path();
+        auto panel = std::make_unique<FilePanel>(std::move(inputs), settings(), PanelViews());
+        panel->resize(900, 400);
+        panel->show();
+        return panel;
+    }
+
+    // For the cases that need a server (only they start it): the fixture running, its
+    // programs in use and the work folder's name known.
+    bool useServer()
+    {
+        if (!m_sshd.port() && !m_sshd.start())
+            return false;
+        m_work = m_sshd.workDir() + QStringLiteral("/localactions");
+        m_sshd.usePrograms();
+        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+        return true;
+    }
+
     // Waits until the browser's transfers have all ended; false when one failed.
     static bool transfersEnded(FileBrowser &browser)
     {
@@ -222,7 +254,7 @@ private Q_SLOTS:
         const RemoteFile folder = row(QStringLiteral("d"), RemoteFile::Kind::Folder);
         const RemoteFile file = row(QStringLiteral("top.txt"), RemoteFile::Kind::File);
         QTest::newRow("no rows") << QList<RemoteFile>{} << true
-                                 << QStringList{"New Folder…", "New File…"};
+                                 << QStringList{"New Folder…", "New File…", "-", "Refresh"};
         QTest::newRow("one row, ready") << QList<RemoteFile>{folder} << true
                                         << QStringList{"Open",
                                                        "Quick Look",
@@ -515,12 +547,7 @@ private Q_SLOTS:
     // taken.
     void pasteServerItems()
     {
-        // Only the cases that need a server start it.
-        if (!m_sshd.port())
-            QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_work = m_sshd.workDir() + QStringLiteral("/localactions");
-        m_sshd.usePrograms();
-        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+        QVERIFY2(useServer(), qPrintable(m_sshd.error()));
         QCOMPARE(
             m_sshd
                 .asTestUser(QStringLiteral("rm -rf %1 && mkdir -p %1/sub && cd %1 && printf a > "
@@ -593,6 +620,116 @@ private Q_SLOTS:
         QVERIFY(rename);
         QCOMPARE(rename->shortcut(), QKeySequence(Qt::Key_F2));
         QCOMPARE(entry(rows, QStringLiteral("Open"))->shortcut(), QKeySequence());
+
+        // Refresh is offered where the server list offers it, with its key: in the menu of
+        // rows that have gone and in the menu below the rows, whose entry reads the folder.
+        QMenu gone;
+        Q_EMIT table.rowMenu(&gone, {QStringLiteral("no such row")});
+        QAction *again = entry(gone, QStringLiteral("Refresh"));
+        QVERIFY(again);
+        QCOMPARE(again->shortcut(), QKeySequence(Qt::Key_F5));
+        table.resize(400, 400);
+        table.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&table));
+        const QModelIndex last =
+            m_state->localModel()->index(m_state->localModel()->rowCount() - 1, 0);
+        const QPoint below(20, table.visualRect(last).bottom() + 30);
+        QVERIFY(table.viewport()->rect().contains(below));
+        QTest::mouseClick(table.windowHandle(), Qt::RightButton, {},
+                          table.viewport()->mapTo(&table, below));
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        const auto closed = qScopeGuard([menu] { menu->close(); });
+        QAction *refresh = entry(*menu, QStringLiteral("Refresh"));
+        QVERIFY(refresh);
+        QCOMPARE(refresh->shortcut(), QKeySequence(Qt::Key_F5));
+        const qsizetype before = reading.count();
+        refresh->trigger();
+        QTRY_VERIFY(reading.count() >= before + 2);
+        QVERIFY(!m_local->loading());
+    }
+
+    // A click or a key in the window while the server list waits to take the keyboard, a
+    // moment after the panel appeared: the keyboard stays where the user put it, and the list
+    // does not take it midway through what they type.
+    void firstInputKeepsTheKeyboard()
+    {
+        QVERIFY2(useServer(), qPrintable(m_sshd.error()));
+        QVERIFY(makeFolder());
+        std::unique_ptr<FileBrowser> browser = m_sockets.browser(m_sshd, settings());
+        QObject window;
+        FilePanel::Inputs inputs;
+        inputs.window = &window;
+        const std::unique_ptr<FilePanel> panel = shownPanel(*browser, std::move(inputs));
+        // Nothing has run the event loop since the panel appeared: the moment is still to come.
+        QVERIFY(panel->state().focusSettling());
+        QLineEdit *path = panel->localColumn()->pathBar()->pathField();
+        QTest::mouseClick(path, Qt::LeftButton);
+        QVERIFY(!panel->state().focusSettling());
+        path->setFocus();
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        path->selectAll();
+        for (const char key : {'/', 't', 'm', 'p'})
+            QTest::keyClick(panel->windowHandle(), key);
+        QCOMPARE(path->text(), QStringLiteral("/tmp"));
+        QCOMPARE(QApplication::focusWidget(), path);
+        awaitTask(browser->close());
+    }
+
+    // A folder typed into the path field with Return, a click on the list, Find and typing
+    // at once: the folder that lands while the filter line has the keys is the one asked for
+    // before the line opened, and the line keeps every key typed. A folder asked for after the
+    // line opened closes it, as any other.
+    void filterKeepsTheKeysWhileTheFolderArrives()
+    {
+        QVERIFY2(useServer(), qPrintable(m_sshd.error()));
+        QVERIFY(makeFolder());
+        QCOMPARE(
+            m_sshd.asTestUser(QStringLiteral("mkdir -p %1").arg(Shell::quoted(m_work))).exitCode,
+            0);
+        std::unique_ptr<FileBrowser> browser = m_sockets.browser(m_sshd, settings());
+        QObject window;
+        FilePanel::Inputs inputs;
+        inputs.window = &window;
+        const std::unique_ptr<FilePanel> panel = shownPanel(*browser, std::move(inputs));
+        QVERIFY(QTest::qWaitForWindowExposed(panel.get()));
+        LocalColumn *column = panel->localColumn();
+        FileTable *table = column->table();
+        const auto shownRow = [table](const QString &id) {
+            return table->fileModel()->indexOf(id);
+        };
+        QTRY_VERIFY(shownRow(QStringLiteral("top.txt")).isValid());
+        const auto type = [&panel](char key) { QTest::keyClick(panel->windowHandle(), key); };
+        FilterField *line = panel->findChild<FilterField *>(QStringLiteral("localFilter"));
+        QVERIFY(line);
+        {
+            // The folder's reading waits until the first key is in.
+            BusyPool busy(localFilesPool());
+            QLineEdit *path = column->pathBar()->pathField();
+            path->setFocus();
+            path->setText(this->path(QStringLiteral("d")));
+            QTest::keyClick(path, Qt::Key_Return);
+            QVERIFY(m_local->loading());
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                              table->visualRect(shownRow(QStringLiteral("top.txt"))).center());
+            QCOMPARE(QApplication::focusWidget(), table);
+            NotificationHub::instance().postFilterFiles(&window);
+            QCOMPARE(QApplication::focusWidget(), line->field());
+            type('f');
+        }
+        QTRY_COMPARE(m_local->folder(), path(QStringLiteral("d")));
+        for (const char key : {'.', 't'})
+            type(key);
+        QCOMPARE(line->field()->text(), QStringLiteral("f.t"));
+        QCOMPARE(panel->state().filter(FilePanelState::Side::Local),
+                 std::optional<QString>(QStringLiteral("f.t")));
+        QCOMPARE(QApplication::focusWidget(), line->field());
+        QTRY_VERIFY(shownRow(QStringLiteral("f.txt")).isValid());
+
+        m_local->open(this->path(QStringLiteral("e")), true);
+        QTRY_COMPARE(m_local->folder(), path(QStringLiteral("e")));
+        QCOMPARE(panel->state().filter(FilePanelState::Side::Local), std::nullopt);
+        awaitTask(browser->close());
     }
 
     void headerAndMoreMenu_data()
@@ -604,12 +741,7 @@ private Q_SLOTS:
     void headerAndMoreMenu()
     {
         QFETCH(bool, secondServer);
-        // Only the cases that need a server start it.
-        if (!m_sshd.port())
-            QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_work = m_sshd.workDir() + QStringLiteral("/localactions");
-        m_sshd.usePrograms();
-        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
+        QVERIFY2(useServer(), qPrintable(m_sshd.error()));
         QCOMPARE(
             m_sshd.asTestUser(QStringLiteral("mkdir -p %1").arg(Shell::quoted(m_work))).exitCode,
             0);
@@ -620,16 +752,9 @@ private Q_SLOTS:
         store.setHosts({nameless});
         std::unique_ptr<FileBrowser> browser = m_sockets.browser(m_sshd, settings());
         FilePanel::Inputs inputs;
-        inputs.browser = browser.get();
-        inputs.local = m_local.get();
-        inputs.showLocal = true;
         inputs.secondServer = secondServer;
         inputs.store = &store;
-        inputs.startFolder = m_work;
-        inputs.startLocalFolder = m_dir->path();
-        auto panel = std::make_unique<FilePanel>(std::move(inputs), settings(), PanelViews());
-        panel->resize(900, 400);
-        panel->show();
+        std::unique_ptr<FilePanel> panel = shownPanel(*browser, std::move(inputs));
         LocalColumn *column = panel->localColumn();
         QVERIFY(column);
         QCOMPARE(column->homeButton()->toolTip(), QStringLiteral("Home Folder"));

@@ -466,7 +466,7 @@ private Q_SLOTS:
         // Refused a step earlier: sftp can't be told such a path.
         QTest::newRow("a line break")
             << QStringLiteral("bad\nname.txt")
-            << QStringLiteral("Quillmere can't open names with a line break.");
+            << QStringLiteral("Quillmere can't download names with a line break.");
     }
     void hostileServerNames()
     {

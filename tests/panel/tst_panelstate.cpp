@@ -188,6 +188,39 @@ private Q_SLOTS:
         QCOMPARE(state.filter(other), QStringLiteral("kept"));
     }
 
+    // A filter line opened while a folder the user asked for is still on its way is for that
+    // folder: its arrival keeps the line and its text (typing goes on into it). A folder asked
+    // for once the line is open closes it, as above.
+    void folderAskedBeforeKeepsFilter_data()
+    {
+        QTest::addColumn<bool>("server");
+        QTest::newRow("server list") << true;
+        QTest::newRow("local list") << false;
+    }
+    void folderAskedBeforeKeepsFilter()
+    {
+        QFETCH(bool, server);
+        FilePanelState &state = panel();
+        const Side side = server ? Side::Server : Side::Local;
+        const auto opening = [&](const QString &name) -> QCoro::Task<std::optional<bool>> {
+            if (server)
+                return m_browser->open(remote(name), false, true);
+            return m_local->open(localPath(QStringLiteral("site/") + name), true);
+        };
+        if (!server)
+            QVERIFY(QDir(localPath(QStringLiteral("site"))).mkpath(QStringLiteral("other")));
+        // Asked for; the line opens and takes a key before the folder is there.
+        QCoro::Task<std::optional<bool>> asked = opening(QStringLiteral("other"));
+        state.setFilter(side, QString());
+        state.typeFilter(side, QStringLiteral("a"));
+        QCOMPARE(awaitTask(std::move(asked)), std::optional<bool>(true));
+        QCOMPARE(state.filter(side), std::optional<QString>(QStringLiteral("a")));
+
+        QCOMPARE(awaitTask(opening(server ? QStringLiteral("www") : QStringLiteral("deep"))),
+                 std::optional<bool>(true));
+        QCOMPARE(state.filter(side), std::nullopt);
+    }
+
     // Ticking Subfolders with text in the filter line searches at once, without Return;
     // unticking it drops the results, so the list filters its own rows by the text, and asks
     // nothing more. With no text, ticking starts nothing.

@@ -241,6 +241,10 @@ private Q_SLOTS:
         auto p = panel(std::move(inputs));
         QVERIFY(p);
         QCOMPARE(p->header()->terminalButton()->isEnabled(), known);
+        // Disabled, it says why.
+        QCOMPARE(p->header()->terminalButton()->toolTip().contains(
+                     QStringLiteral("hasn't reported its folder")),
+                 !known);
         if (!known)
             return;
         p->header()->terminalButton()->click();

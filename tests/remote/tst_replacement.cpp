@@ -3,6 +3,7 @@
 #include "remote/Replacement.h"
 #include "remote/SFTPConnection.h"
 #include "remote/SFTPText.h"
+#include "remote/TempName.h"
 
 #include <QDir>
 #include <QFile>

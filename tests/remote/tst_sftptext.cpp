@@ -1,6 +1,7 @@
 #include "model/Host.h"
 #include "remote/RemoteText.h"
 #include "remote/SFTPText.h"
+#include "remote/TempName.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -22,15 +23,21 @@ Text text(const char *value)
     return QString::fromUtf8(value);
 }
 
-Progress meter(double fraction, const char *file, std::optional<double> speed, Text timeLeft)
+// A meter's reading; transferred in bytes.
+Progress meter(double fraction, const char *file, std::optional<double> speed, Text timeLeft,
+               std::optional<qint64> transferred)
 {
     SFTP::Progress progress;
     progress.fraction = fraction;
     progress.file = QString::fromUtf8(file);
     progress.bytesPerSecond = speed;
     progress.timeLeft = timeLeft;
+    progress.transferred = transferred;
     return progress;
 }
+
+constexpr qint64 KB = 1024;
+constexpr qint64 MB = 1024 * KB;
 } // namespace
 
 namespace QTest {
@@ -39,12 +46,13 @@ template <> char *toString(const Progress &progress)
     if (!progress)
         return qstrdup("nothing");
     const SFTP::Progress &p = *progress;
-    return qstrdup(QStringLiteral("%1 [%2] %3 %4")
+    return qstrdup(QStringLiteral("%1 [%2] %3 %4 %5")
                        .arg(p.fraction)
                        .arg(p.file)
                        .arg(p.bytesPerSecond ? QString::number(*p.bytesPerSecond, 'f', 1)
                                              : QStringLiteral("-"))
                        .arg(p.timeLeft.value_or(QStringLiteral("-")))
+                       .arg(p.transferred ? QString::number(*p.transferred) : QStringLiteral("-"))
                        .toUtf8()
                        .constData());
 }
@@ -68,39 +76,49 @@ private Q_SLOTS:
         QTest::addColumn<Progress>("expected");
         QTest::newRow("name with spaces, MB speed, time left")
             << "my big file.iso                                45%  450MB   1.5MB/s   00:12 ETA"
-            << meter(0.45, "my big file.iso", 1572864.0, text("00:12"));
+            << meter(0.45, "my big file.iso", 1572864.0, text("00:12"), 450 * MB);
         QTest::newRow("dashes for the time left")
             << "notes.txt                                       3%  512KB   1.5MB/s   --:-- ETA"
-            << meter(0.03, "notes.txt", 1572864.0, none);
+            << meter(0.03, "notes.txt", 1572864.0, none, 512 * KB);
         QTest::newRow("several redraws: the last one counts")
             << "a.bin    10%  100KB  10.0KB/s   00:09 ETA\ra.bin    20%  200KB  20.0KB/s   "
                "00:04 ETA\ra.bin    30%  300KB  30.0KB/s   00:02 ETA"
-            << meter(0.3, "a.bin", 30720.0, text("00:02"));
+            << meter(0.3, "a.bin", 30720.0, text("00:02"), 300 * KB);
         QTest::newRow("an error line after the meter")
             << "Progress meter enabled\r\nsftp> put /tmp/a.bin /srv/a.bin\r\na.bin   50%  500KB  "
                "1.0KB/s   00:02 ETA\r\nremote open(\"/srv/a.bin\"): Permission denied\r\r\n"
-            << meter(0.5, "a.bin", 1024.0, text("00:02"));
-        QTest::newRow("speed without a unit")
-            << "a.bin   5%  5   512B/s   00:02 ETA" << meter(0.05, "a.bin", 512.0, text("00:02"));
+            << meter(0.5, "a.bin", 1024.0, text("00:02"), 500 * KB);
+        QTest::newRow("speed without a unit") << "a.bin   5%  5   512B/s   00:02 ETA"
+                                              << meter(0.05, "a.bin", 512.0, text("00:02"), 5);
         QTest::newRow("speed in plain bytes")
-            << "a.bin   5%  5   17/s   00:02 ETA" << meter(0.05, "a.bin", 17.0, text("00:02"));
-        QTest::newRow("gigabytes per second") << "a.bin   5%  5   2GB/s   00:02 ETA"
-                                              << meter(0.05, "a.bin", 2147483648.0, text("00:02"));
-        QTest::newRow("more than 100 percent")
-            << "a.bin  999%  5   1KB/s   00:02 ETA" << meter(1.0, "a.bin", 1024.0, text("00:02"));
+            << "a.bin   5%  5   17/s   00:02 ETA" << meter(0.05, "a.bin", 17.0, text("00:02"), 5);
+        QTest::newRow("gigabytes per second")
+            << "a.bin   5%  5   2GB/s   00:02 ETA"
+            << meter(0.05, "a.bin", 2147483648.0, text("00:02"), 5);
+        QTest::newRow("more than 100 percent") << "a.bin  999%  5   1KB/s   00:02 ETA"
+                                               << meter(1.0, "a.bin", 1024.0, text("00:02"), 5);
         QTest::newRow("unreadable speed") << "a.bin  50%  5   1.2.3KB/s   00:02 ETA"
-                                          << meter(0.5, "a.bin", std::nullopt, text("00:02"));
+                                          << meter(0.5, "a.bin", std::nullopt, text("00:02"), 5);
         QTest::newRow("final frame: elapsed time, no ETA")
             << "a.bin   100%  10MB  5.0MB/s   00:02    \r\n"
-            << meter(1.0, "a.bin", 5242880.0, none);
+            << meter(1.0, "a.bin", 5242880.0, none, 10 * MB);
         QTest::newRow("a name that looks like a meter")
             << "x 12% 1 1KB/s y   40%  4MB   2.0MB/s   00:03 ETA"
-            << meter(0.4, "x 12% 1 1KB/s y", 2097152.0, text("00:03"));
+            << meter(0.4, "x 12% 1 1KB/s y", 2097152.0, text("00:03"), 4 * MB);
+        QTest::newRow("an amount in bytes, padded")
+            << "a.bin    3%   12     1.0KB/s   00:02 ETA"
+            << meter(0.03, "a.bin", 1024.0, text("00:02"), 12);
+        QTest::newRow("an amount in gigabytes")
+            << "a.bin   61%   12GB  64.0MB/s   02:15 ETA"
+            << meter(0.61, "a.bin", 64.0 * MB, text("02:15"), 12 * 1024 * MB);
+        QTest::newRow("an amount past what bytes can count")
+            << "a.bin   61%   9999999EB  64.0MB/s   02:15 ETA"
+            << meter(0.61, "a.bin", 64.0 * MB, text("02:15"), std::nullopt);
         QTest::newRow("no meter") << "sftp> get /a /b\r\nFetching /a to /b\r\n" << Progress();
         QTest::newRow("empty") << "" << Progress();
         QTest::newRow("four-digit percentage")
             << "a.bin  1000%  5   1KB/s   00:02 ETA" << Progress();
-        Progress undecodable = meter(0.45, "", 1572864.0, text("00:12"));
+        Progress undecodable = meter(0.45, "", 1572864.0, text("00:12"), 450 * MB);
         undecodable->file = RemoteText::decode(QByteArray("caf\xff.txt"));
         QTest::newRow("a name with an undecodable byte")
             << RemoteText::decode(QByteArray("caf\xff.txt   45%  450MB   1.5MB/s   00:12 ETA"))
@@ -121,24 +139,24 @@ private Q_SLOTS:
         QTest::addColumn<QList<Progress>>("redraws");
         QTest::newRow("plain name, 200 columns")
             << "plain-200"
-            << QList<Progress>{meter(0, "my big file.iso", 0.0, none),
-                               meter(0.87, "my big file.iso", 99.7 * 1024, text("00:00")),
-                               meter(1, "my big file.iso", 114.0 * 1024, none)};
+            << QList<Progress>{meter(0, "my big file.iso", 0.0, none, 0),
+                               meter(0.87, "my big file.iso", 99.7 * 1024, text("00:00"), 255 * KB),
+                               meter(1, "my big file.iso", 114.0 * 1024, none, 293 * KB)};
         const char *accented = "\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9\u00e9.bin";
         QTest::newRow("accented name, 200 columns")
             << "accented-200"
-            << QList<Progress>{meter(0, accented, 0.0, none),
-                               meter(0.87, accented, 99.9 * 1024, text("00:00")),
-                               meter(1, accented, 114.3 * 1024, none)};
+            << QList<Progress>{meter(0, accented, 0.0, none, 0),
+                               meter(0.87, accented, 99.9 * 1024, text("00:00"), 255 * KB),
+                               meter(1, accented, 114.3 * 1024, none, 293 * KB)};
         // The redraws hold only the name's first bytes: nothing to read, and nothing wrong.
         QTest::newRow("a name that fills 200 columns")
             << "long-200" << QList<Progress>{Progress(), Progress(), Progress()};
         // One character of the name, the rest of "ETA" cut off.
         QTest::newRow("long name, 36 columns")
             << "long-36"
-            << QList<Progress>{meter(0, "\u00e9", 0.0, none),
-                               meter(0.87, "\u00e9", 99.7 * 1024, text("00:00")),
-                               meter(1, "\u00e9", 114.2 * 1024, none)};
+            << QList<Progress>{meter(0, "\u00e9", 0.0, none, 0),
+                               meter(0.87, "\u00e9", 99.7 * 1024, text("00:00"), 255 * KB),
+                               meter(1, "\u00e9", 114.2 * 1024, none, 293 * KB)};
     }
     void recordedMeter()
     {
@@ -390,18 +408,8 @@ private Q_SLOTS:
                                      << "/.a.txt.quillmere-";
         QTest::newRow("relative name") << "a.txt"
                                        << "/.a.txt.quillmere-";
-        // 255 bytes at most: the name is cut to 237, whole characters only.
-        QTest::newRow("long name")
-            << "/d/" + QString(240, u'a') << "/d/." + QString(237, u'a') + ".quillmere-";
-        QTest::newRow("long name, two bytes a character")
-            << "/d/" + QString(120, u'é') << "/d/." + QString(118, u'é') + ".quillmere-";
-        const QString face = QStringLiteral("\U0001F600"); // four bytes, two code units
-        QTest::newRow("long name, four bytes a character")
-            << "/d/" + face.repeated(60) << "/d/." + face.repeated(59) + ".quillmere-";
-        // A byte that is not UTF-8 (kept as a lone U+DCxx) after a pair goes alone.
-        QTest::newRow("long name, a byte after a pair")
-            << "/d/" + QString(233, u'a') + face + QChar(0xDCFF)
-            << "/d/." + QString(233, u'a') + face + ".quillmere-";
+        QTest::newRow("64 bytes on a line")
+            << "/d/" + QString(64, u'a') << "/d/." + QString(64, u'a') + ".quillmere-";
     }
     void tempName()
     {
@@ -412,9 +420,59 @@ private Q_SLOTS:
         const QString tag = first.mid(prefix.size());
         QVERIFY2(QRegularExpression(QStringLiteral("^[0-9A-F]{6}$")).match(tag).hasMatch(),
                  qPrintable(tag));
+        QVERIFY(SFTP::isTempName(first, path));
         // A new tag each time (two equal ones in a row are possible, three are not likely).
         QSet<QString> names{first, SFTP::tempName(path), SFTP::tempName(path)};
         QVERIFY(names.size() > 1);
+    }
+
+    // A long name's temporary is short on a batch line, so that the lines that send the item
+    // through it fit wherever the item's own name does: the name is cut (never inside a
+    // character) and told apart from other names cut the same by a digest of the whole.
+    void longTempName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("cut");
+        const QString face = QStringLiteral("\U0001F600"); // four bytes, two code units
+        QTest::newRow("65 bytes") << QString(65, u'a') << QString(55, u'a');
+        QTest::newRow("two bytes a character") << QString(120, u'é') << QString(27, u'é');
+        QTest::newRow("four bytes a character") << face.repeated(60) << face.repeated(13);
+        // sftp is given a "*" as four characters.
+        QTest::newRow("glob characters") << QString(255, u'*') << QString(13, u'*');
+        // A byte that is not UTF-8 (kept as a lone U+DCxx) after a pair goes alone.
+        QTest::newRow("a byte after a pair")
+            << QString(51, u'a') + face + QChar(0xDCFF) + QString(100, u'b')
+            << QString(51, u'a') + face;
+    }
+    void longTempName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, cut);
+        const QString made = SFTP::tempName("/d/" + name);
+        const QRegularExpression form(
+            QStringLiteral("^/d/\\.(.*)~[0-9A-F]{8}\\.quillmere-[0-9A-F]{6}$"));
+        const QRegularExpressionMatch parts = form.match(made);
+        QVERIFY2(parts.hasMatch(), qPrintable(made));
+        QCOMPARE(parts.captured(1), cut);
+        QVERIFY(SFTP::escape(made) && RemoteText::encode(*SFTP::escape(made)).size() <= 100);
+        QVERIFY(SFTP::isTempName(made, "/d/" + name));
+        // Another name cut the same is another item's.
+        QVERIFY(!SFTP::isTempName(made, "/d/" + name + QLatin1Char('x')));
+        QVERIFY(!SFTP::isTempName(made, "/e/" + name));
+    }
+
+    // Names an earlier release gave (the name cut to fit in 255 bytes) are still an item's
+    // temporaries; a shorter cut of them is not.
+    void earlierTempName()
+    {
+        const QString name(250, u'n');
+        const QString path = QStringLiteral("/srv/") + name;
+        QVERIFY(SFTP::isTempName("/srv/." + name.left(237) + ".quillmere-A1B2C3", path));
+        QVERIFY(!SFTP::isTempName("/srv/." + name.left(200) + ".quillmere-A1B2C3", path));
+        QVERIFY(SFTP::isTempNameOf(".a.txt.quillmere-A1B2C3", QStringLiteral("a.txt")));
+        QVERIFY(!SFTP::isTempNameOf(".a.quillmere-A1B2C3", QStringLiteral("a.txt")));
+        QVERIFY(!SFTP::isTempNameOf(".a.txt.quillmere-a1b2c3", QStringLiteral("a.txt")));
+        QVERIFY(!SFTP::isTempNameOf("a.txt.quillmere-A1B2C3", QStringLiteral("a.txt")));
     }
 
     void copyName_data()

@@ -366,12 +366,12 @@ private Q_SLOTS:
         // The staging folder is made, and removed again at once.
         QTest::newRow("every download refused")
             << "refused"
-            << "Quillmere can't save “a<U+000A>b” under that name here. Quillmere left out 1 more "
-               "item."
+            << "1 item: Quillmere can't save “a<U+000A>b” under that name here. 1 item: Quillmere "
+               "can't handle a path this long."
             << QStringList() << QStringList();
         QTest::newRow("paths that leave the folder")
             << "outside"
-            << "Quillmere left out “../victim”: that path leads outside the folder."
+            << "2 items: Quillmere left out “../victim”: that path leads outside the folder."
             << QStringList{"ok.txt"}
             << QStringList{QStringLiteral("ok.txt=") + QString::fromLatin1(sha("ok"))};
         QTest::newRow("a line too long for sftp")
@@ -418,20 +418,30 @@ private Q_SLOTS:
         QCOMPARE(names(QStringLiteral("d")), QStringList{"x.txt"});
     }
 
-    // Every item left out is told: the problem line shows the first and counts the others,
-    // whether the plan's checks or the batch lines refused them; the rest of the plan is done.
+    // Every item left out is told: the problem line names each reason with the items it left
+    // out, whether the plan's checks or the batch lines refused them, and counts what is past a
+    // few reasons; the rest of the plan is done.
     void everyRefusal_data()
     {
         QTest::addColumn<QStringList>("download");
         QTest::addColumn<QStringList>("upload");
         QTest::addColumn<QString>("problem");
-        const QString first =
-            QStringLiteral("Quillmere can't save “a<U+000A>b” under that name here.");
+        const auto saved = [](const char *name) {
+            return QStringLiteral("1 item: Quillmere can't save “%1” under that name here.")
+                .arg(QLatin1String(name));
+        };
+        const QString lineBreaks =
+            QStringLiteral("%1: Quillmere can't sync names with a line break.");
+        const QString tooLong = QStringLiteral("1 item: Quillmere can't handle a path this long.");
         QTest::newRow("two refused names") << QStringList{"a\nb", "ok.txt", "c\nd"} << QStringList()
-                                           << first + " Quillmere left out 1 more item.";
+                                           << saved("a<U+000A>b") + ' ' + saved("c<U+000A>d");
         QTest::newRow("refused by the checks and by the batch lines")
-            << QStringList{"a\nb", "c\nd", "ok.txt"} << QStringList{"e\nf"}
-            << first + " Quillmere left out 2 more items.";
+            << QStringList{"a\nb", "ok.txt"} << QStringList{"e\nf", tooLongPath(), "g\nh"}
+            << lineBreaks.arg("2 items") + ' ' + saved("a<U+000A>b") + ' ' + tooLong;
+        QTest::newRow("past three reasons, the rest counted")
+            << QStringList{"a\nb", "c\nd", "e\nf", "g\nh", "ok.txt"} << QStringList()
+            << saved("a<U+000A>b") + ' ' + saved("c<U+000A>d") + ' ' + saved("e<U+000A>f") +
+                   " Quillmere left out 1 more item.";
     }
     void everyRefusal()
     {

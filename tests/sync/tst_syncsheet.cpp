@@ -3,6 +3,7 @@
 #include "TempSettings.h"
 #include "files/FilesSettings.h"
 #include "kit/AppLanguage.h"
+#include "kit/ui/ClampedLabel.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "remote/LocalPaths.h"
@@ -10,7 +11,6 @@
 #include "sync/SyncComparison.h"
 #include "sync/SyncSettings.h"
 #include "sync/SyncSummaryModel.h"
-#include "sync/ui/ClampedLabel.h"
 #include "sync/ui/SyncSheet.h"
 
 #include <QAbstractItemModelTester>

@@ -40,6 +40,15 @@ public:
     QuillmereTerminalView *view(int index) const { return viewOf(pane(index)); }
     // As the window that composes its panes holds their views.
     QuillmereTerminalView *viewOf(const Pane &pane) const { return m_views.value(pane.id); }
+    // The view that draws session, as the window finds it.
+    QuillmereTerminalView *viewOf(const TerminalSession *session) const
+    {
+        for (const QPointer<QuillmereTerminalView> &view : m_views) {
+            if (view && view->session() == session)
+                return view;
+        }
+        return nullptr;
+    }
 
     // Gives pane index its view, running script in /bin/sh.
     QuillmereTerminalView *start(int index, const QString &script)

@@ -20,7 +20,10 @@ struct Window {
     QObject owner;
     BroadcastKeys *keys;
 
-    Window() : keys(new BroadcastKeys(local.panes().broadcastGroup(), &owner))
+    Window()
+        : keys(new BroadcastKeys(
+              local.panes().broadcastGroup(),
+              [this](const TerminalSession *session) { return local.viewOf(session); }, &owner))
     {
         for (int i = 0; i < 4; ++i)
             local.start(i, i < 2 ? Shell : Prompt);

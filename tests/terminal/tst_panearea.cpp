@@ -98,7 +98,8 @@ private Q_SLOTS:
                 }
                 QCOMPARE(view, views.value(pane.id).data());
                 QCOMPARE(sshPid(pane), pids.value(pane.id));
-                QCOMPARE(view->terminalView(), QuillmereTerminalView::of(pane.ref->session()));
+                QVERIFY(view->terminalView());
+                QCOMPARE(window->area.terminalView(pane.ref->session()), view->terminalView());
             }
         };
         check();

@@ -66,7 +66,7 @@ private Q_SLOTS:
         QSignalSpy closed(pane.get(), &PaneController::closed);
         QSignalSpy outputs(pane.get(), &PaneController::output);
         QuillmereTerminalView *view = pane->make();
-        QCOMPARE(QuillmereTerminalView::of(pane->ref()->session()), view);
+        QCOMPARE(pane->ref()->holder(), view);
         QCOMPARE(view->session(), pane->ref()->session());
         view->resize(800, 400);
         view->show();
@@ -147,7 +147,7 @@ private Q_SLOTS:
         TerminalSession *session = pane->ref()->session();
         QVERIFY(waitFor(view, QStringLiteral("$")));
         delete view;
-        QVERIFY(!QuillmereTerminalView::of(pane->ref()->session()));
+        QVERIFY(!pane->ref()->holder());
         QuillmereTerminalView *next = pane->make();
         QVERIFY(next);
         QCOMPARE(pane->ref()->session(), session);
@@ -179,7 +179,7 @@ private Q_SLOTS:
         QPointer<TerminalSession> session(pane->ref()->session());
         const QString folder = *pane->ref()->logFolder();
         pane->ref()->end();
-        QVERIFY(!QuillmereTerminalView::of(pane->ref()->session()));
+        QVERIFY(!pane->ref()->holder());
         QVERIFY(!pane->ref()->session());
         QVERIFY(!pane->ref()->logFolder());
         QTRY_VERIFY(!watched);

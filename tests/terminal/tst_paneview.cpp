@@ -20,6 +20,7 @@
 #include "terminal/ui/PaneView.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/ServerFrame.h"
+#include "terminal/ui/TypingAlong.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -500,7 +501,14 @@ private Q_SLOTS:
 
         BroadcastGroup group;
         group.set(true, {pane->ref()->session(), other->ref()->session()});
-        pane->setBroadcastGroup(&group);
+        // As the pane area finds the views of its panes.
+        pane->setTypingAlong(TypingAlong(&group, [&](const TerminalSession *session) {
+            for (PaneView *view : {pane.get(), other.get()}) {
+                if (view->ref()->session() == session)
+                    return view->terminalView();
+            }
+            return static_cast<QuillmereTerminalView *>(nullptr);
+        }));
         choose(*pane);
         QTRY_VERIFY_WITH_TIMEOUT(screen(other.get()).contains(QLatin1String("snip-42")), 10000);
         QTRY_COMPARE(screen(pane.get()).count(QLatin1String("snip-42")), 2);
@@ -543,7 +551,7 @@ private Q_SLOTS:
         const std::shared_ptr<TerminalRef> ref = first->ref();
         QuillmereTerminalView *view = first->terminalView();
         first.reset();
-        QCOMPARE(QuillmereTerminalView::of(ref->session()), view);
+        QCOMPARE(ref->holder(), view);
         PaneView second(ref, fixtureHost(), std::nullopt, m_settings->defaults(), *m_store);
         QCOMPARE(second.terminalView(), view);
         QCOMPARE(view->parentWidget()->parentWidget(), &second);

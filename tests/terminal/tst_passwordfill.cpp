@@ -93,7 +93,12 @@ class TestPasswordFill : public QObject {
         scene->window.resize(800, 400);
         scene->window.show();
 
-        scene->fill = std::make_unique<PasswordFill>(scene->store, scene->settings.defaults());
+        // The one view there is draws the pane's session.
+        scene->fill =
+            std::make_unique<PasswordFill>(scene->store, scene->settings.defaults(),
+                                           [view = scene->view](const TerminalSession *session) {
+                                               return view->session() == session ? view : nullptr;
+                                           });
         const std::weak_ptr<TerminalRef> focused = scene->ref();
         scene->fill->setFocused([focused] { return focused.lock(); });
         scene->sheets = new PasswordFillView(scene->fill.get(), &scene->window);

@@ -9,6 +9,7 @@
 #include "terminal/TerminalSettings.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/Typing.h"
+#include "terminal/ui/TypingAlong.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -140,7 +141,15 @@ private Q_SLOTS:
         QTRY_VERIFY(screenText(*prompt.view.emulator()).contains(QStringLiteral("Password:")));
         BroadcastGroup group;
         group.set(true, {&shell.session, &other.session, &prompt.session});
-        shell.view.setBroadcastGroup(&group);
+        const TypingAlong along(&group, [&](const TerminalSession *session) {
+            for (CatView *cat : {&shell, &other, &prompt}) {
+                if (&cat->session == session)
+                    return &cat->view;
+            }
+            return static_cast<QuillmereTerminalView *>(nullptr);
+        });
+        shell.view.setTypingAlong(
+            [&along](const TerminalSession *source) { return along.views(source); });
         QGuiApplication::clipboard()->setText(QStringLiteral("shared"));
         shell.view.paste();
         QTRY_VERIFY(shell.screen().contains(QStringLiteral("shared")));

@@ -756,7 +756,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("name");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("line feed") << QByteArray("nl\nx") << lineBreakMessage();
+        // Said for the act: it is a download that can't be done.
+        const QString lineBreak =
+            QStringLiteral("Quillmere can't download names with a line break.");
+        QTest::newRow("line feed") << QByteArray("nl\nx") << lineBreak;
         QTest::newRow("escape") << QByteArray("e\x1bx")
                                 << QStringLiteral(
                                        "Quillmere can't save “e<U+001B>x” under that name "
@@ -768,8 +771,7 @@ private Q_SLOTS:
         QTest::newRow("C1 control")
             << QByteArray("c\xc2\x9bx")
             << QStringLiteral("Quillmere can't save “c<U+009B>x” under that name here.");
-        QTest::newRow("next line, a line break too")
-            << QByteArray("n\xc2\x85x") << lineBreakMessage();
+        QTest::newRow("next line, a line break too") << QByteArray("n\xc2\x85x") << lineBreak;
     }
     void refusedNames()
     {

@@ -108,6 +108,16 @@ const QByteArray NewFileJson =
     R"({"host":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","upload":true,"local":"/home/me/a.txt",)"
     R"("remote":"/srv/www","temp":"/srv/www/.a.txt.quillmere-0A1B2C","started":false,)"
     R"("fresh":true})";
+// A merge whose new items went through temporary names; a record without the key (UploadJson,
+// from an earlier release) reads as one whose new items were written in place.
+const QByteArray ThroughTemporariesJson =
+    R"({"host":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","upload":true,"local":"/home/me/site",)"
+    R"("remote":"/srv/www","choice":"skip","started":true,"newThroughTemporaries":true})";
+// What a cleared upload left on the server while its connection was down.
+const QByteArray ClearedJson =
+    R"({"host":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","upload":true,"local":"/home/me/a.txt",)"
+    R"("remote":"/srv/www","temp":"/srv/www/.a.txt.quillmere-0A1B2C","started":false,)"
+    R"("cleared":true})";
 const QByteArray DownloadJson =
     R"({"host":"7C9E6679-7425-40DE-944B-E07FC1F90AE7","upload":false,)"
     R"("local":"/home/me/Downloads","remote":"/var/log/syslog","started":false})";
@@ -141,6 +151,19 @@ private Q_SLOTS:
         fresh.temp = QStringLiteral("/srv/www/.a.txt.quillmere-0A1B2C");
         fresh.fresh = true;
         QTest::newRow("an upload of a new file") << fresh << NewFileJson;
+        QueuedTransfer through;
+        through.host = Web;
+        through.upload = true;
+        through.local = QStringLiteral("/home/me/site");
+        through.remote = QStringLiteral("/srv/www");
+        through.choice = QStringLiteral("skip");
+        through.started = true;
+        through.newThroughTemporaries = true;
+        QTest::newRow("a merge through temporary names") << through << ThroughTemporariesJson;
+        QueuedTransfer cleared = fresh;
+        cleared.fresh = false;
+        cleared.cleared = true;
+        QTest::newRow("a cleared upload's temporary") << cleared << ClearedJson;
     }
     void json()
     {

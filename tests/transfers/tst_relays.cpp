@@ -720,8 +720,10 @@ private Q_SLOTS:
         QTest::newRow("a folder that can't be read")
             << QByteArray("a") << QStringLiteral("missing")
             << QStringLiteral("Couldn't read “missing”.") << QStringList();
-        QTest::newRow("a line break") << QByteArray("a\nb") << QStringLiteral("into")
-                                      << lineBreakMessage() << QStringList{QStringLiteral("fine")};
+        QTest::newRow("a line break")
+            << QByteArray("a\nb") << QStringLiteral("into")
+            << QStringLiteral("Quillmere can't copy names with a line break.")
+            << QStringList{QStringLiteral("fine")};
         QTest::newRow("a control character")
             << QByteArray("e\x1bx") << QStringLiteral("into")
             << QStringLiteral("Quillmere can't save “e<U+001B>x” under that name here.")
@@ -834,6 +836,67 @@ private Q_SLOTS:
         }
         expected.sort();
         QCOMPARE(names(QStringLiteral("into/site/sub")), expected);
+    }
+
+    // A folder copied over the target's folder of its name is merged file by file, each
+    // local file meeting the target file of its very name: a name of a backslash and three
+    // digits, which sftp prints as it prints an escaped byte, is replaced through its
+    // temporary name (a new file, not the old one written in place), and a name with that
+    // byte beside it arrives as a file of its own.
+    void folderOverFolderTakesNoNameForAnother()
+    {
+        settings().set(Settings::FilesExisting, ExistingFile::Replace);
+        const QByteArray backslashed("caf\\351");
+        const QByteArray accented("caf\xe9");
+        remote(QStringLiteral("mkdir -p from/site into/site && printf new > ") +
+               shellName("from/site/" + backslashed) + QStringLiteral(" && printf accent > ") +
+               shellName("from/site/" + accented) + QStringLiteral(" && printf old > ") +
+               shellName("into/site/" + backslashed));
+        const QByteArray inode =
+            remote(QStringLiteral("stat -c %i ") + shellName("into/site/" + backslashed));
+        bring({QStringLiteral("site")});
+        settle(1);
+        QCOMPARE(remote(QStringLiteral("cat ") + shellName("into/site/" + backslashed)),
+                 QByteArray("new"));
+        QVERIFY(remote(QStringLiteral("stat -c %i ") + shellName("into/site/" + backslashed)) !=
+                inode);
+        QCOMPARE(remote(QStringLiteral("cat ") + shellName("into/site/" + accented)),
+                 QByteArray("accent"));
+        QStringList expected{RemoteText::decode(backslashed), RemoteText::decode(accented)};
+        expected.sort();
+        QCOMPARE(names(QStringLiteral("into/site")), expected);
+    }
+
+    // A name of 255 "*" (four characters each on a batch line) is copied: its temporary
+    // name's line stays short. So is a folder of many items with such a name among them,
+    // fetched and sent whole where the lines of its items can't carry it.
+    void longNames_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("a file") << false;
+        QTest::newRow("a folder of many items") << true;
+    }
+    void longNames()
+    {
+        QFETCH(bool, folder);
+        const QString longName(255, u'*');
+        QStringList expected{longName};
+        if (folder) {
+            QString script = QStringLiteral("mkdir from/site && cd from/site");
+            for (int n = 0; n < 40; ++n) {
+                script += QStringLiteral(" && printf f%1 > f%1").arg(n);
+                expected.append(QStringLiteral("f%1").arg(n));
+            }
+            remote(script + QStringLiteral(" && printf long > ") + Shell::quoted(longName));
+        } else {
+            makeRemote(QStringLiteral("from/") + longName, "long");
+        }
+        bring({folder ? QStringLiteral("site") : longName});
+        settle(1);
+        const QString arrived = folder ? QStringLiteral("into/site") : QStringLiteral("into");
+        expected.sort();
+        QCOMPARE(names(arrived), expected);
+        QCOMPARE(contentOf(arrived + QLatin1Char('/') + longName), QStringLiteral("long"));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "PlannedTransfer.h"
 #include "RemoteChangesFixture.h"
+#include "kit/ui/ClampedLabel.h"
 #include "remote/SFTPText.h"
 #include "transfers/TransferClassList.h"
 #include "transfers/TransferList.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QToolButton>
 
 // The transfers drawer and the header's badge over a real transfer queue on a real sshd:
@@ -245,8 +247,10 @@ private Q_SLOTS:
         const auto pending = Transfer::Class::Pending;
         const auto failed = Transfer::Class::Failed;
         const auto done = Transfer::Class::Done;
+        // Stop All shows Failed, where the stopped entries wait (the one that can't be resumed
+        // left the list).
         QTest::newRow("stop all") << Made::Going << pending << Bulk::StopAll << true
-                                  << QList<int>{0, 1, 0} << pending;
+                                  << QList<int>{0, 1, 0} << failed;
         QTest::newRow("retry all")
             << Made::Stopped << failed << Bulk::RetryAll << true << QList<int>{2, 0, 0} << pending;
         QTest::newRow("retry all, none resumable")
@@ -371,6 +375,90 @@ private Q_SLOTS:
         QTest::mouseClick(button, Qt::LeftButton);
         QVERIFY(!drawer->listView()->isVisible());
         QTRY_VERIFY(!otherDrawer->listView()->isVisible());
+    }
+
+    // The drawer shows the tab a row just went to: a transfer started while it showed an empty
+    // Failed tab shows in the queue; stopped, under Failed; resumed, in the queue again.
+    void showsWhereTheRowWent()
+    {
+        settings().set(Settings::TransfersOpen, true);
+        TransfersDrawer drawer(queue(), settings());
+        drawer.resize(500, 400);
+        drawer.show();
+        drawer.tabButton(Transfer::Class::Failed)->click();
+        QVERIFY(drawer.emptyLabel()->isVisible());
+
+        PlannedTransfer::Options options;
+        options.resume = linesOf(download(QStringLiteral("big"), QStringLiteral("going")));
+        PlannedTransfer::enqueue(
+            queue(), QStringLiteral("going"), false, QStringLiteral("/to/here"),
+            linesOf(download(QStringLiteral("big"), QStringLiteral("going"))), std::move(options));
+        QTRY_COMPARE(list().count(), 1);
+        QCOMPARE(drawer.state().tab(), Transfer::Class::Pending);
+        QVERIFY(drawer.tabButton(Transfer::Class::Pending)->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isRunning(), 15000);
+        QTRY_COMPARE(names(drawer.rows()), QStringList{QStringLiteral("going")});
+
+        QTest::mouseClick(drawer.rows().at(0)->stopButton(), Qt::LeftButton);
+        QCOMPARE(drawer.state().tab(), Transfer::Class::Failed);
+        QVERIFY(drawer.tabButton(Transfer::Class::Failed)->isChecked());
+        QTRY_COMPARE(names(drawer.rows()), QStringList{QStringLiteral("going")});
+        QVERIFY(!drawer.emptyLabel()->isVisible());
+
+        QTest::mouseClick(drawer.rows().at(0)->resumeButton(), Qt::LeftButton);
+        QCOMPARE(drawer.state().tab(), Transfer::Class::Pending);
+        QTRY_COMPARE(names(drawer.rows()), QStringList{QStringLiteral("going")});
+    }
+
+    // A message too long for its row: the closed drawer's short list gives it two lines, cut
+    // in the middle so that its end (what went wrong) stays; the row's tooltip and the open
+    // drawer show it whole.
+    void longFailure()
+    {
+        const QString missing = QStringLiteral("missing-") + QString(180, QLatin1Char('m'));
+        PlannedTransfer::enqueue(queue(), QStringLiteral("long"), false, QStringLiteral("/to/here"),
+                                 linesOf(download(missing, QStringLiteral("long"))), {});
+        QTRY_VERIFY_WITH_TIMEOUT(list().count() == 1 && list().at(0).error, 15000);
+        const QString message = *list().at(0).error;
+        QVERIFY2(message.contains(missing) && !message.endsWith(missing), qPrintable(message));
+
+        QWidget column;
+        column.resize(420, 600);
+        const TransfersDrawer::Views views =
+            TransfersDrawer::views(*m_browser, settings(), &column);
+        auto *drawer = qobject_cast<TransfersDrawer *>(views.drawer);
+        QVERIFY(drawer);
+        drawer->resize(420, 400);
+        column.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&column));
+
+        QTRY_COMPARE(drawer->summaryRows().size(), 1);
+        TransferRow *strip = drawer->summaryRows().at(0);
+        QVERIFY(strip->toolTip().contains(message.toHtmlEscaped()));
+        QVERIFY(strip->toolTip().contains(QStringLiteral("long → /to/here")));
+        const QString cut = strip->errorLabel()->text();
+        QCOMPARE(cut.count(QLatin1Char('\n')), 1);
+        QVERIFY2(cut.contains(QChar(0x2026)), qPrintable(cut));
+        // The end of the message, after the name's end.
+        const QString end = message.mid(message.indexOf(missing) + missing.size() - 3);
+        QVERIFY2(cut.endsWith(end), qPrintable(cut));
+
+        settings().set(Settings::TransfersOpen, true);
+        drawer->tabButton(Transfer::Class::Failed)->click();
+        QTRY_COMPARE(drawer->rows().size(), 1);
+        TransferRow *row = drawer->rows().at(0);
+        const ClampedLabel *whole = row->errorLabel();
+        const auto letters = [](QString text) {
+            text.remove(QRegularExpression(QStringLiteral("\\s")));
+            return text;
+        };
+        QCOMPARE(letters(whole->text()), letters(message));
+        const int lines = int(whole->text().count(QLatin1Char('\n'))) + 1;
+        QVERIFY2(lines > 2, qPrintable(whole->text()));
+        // Every line has its room in the row.
+        QTRY_VERIFY(whole->height() >= lines * whole->fontMetrics().lineSpacing() &&
+                    whole->geometry().bottom() < row->height());
+        QVERIFY(row->height() > TransferRow::rowHeight(row));
     }
 
     // The stored height: a text that is not a number counts as the default, a height below the

@@ -1,8 +1,11 @@
 #include "LocalFileBytes.h"
 #include "remote/RemoteFile.h"
+#include "remote/RemoteOperations.h"
 #include "remote/RemoteText.h"
+#include "remote/SFTPConnection.h"
 #include "remote/SFTPText.h"
 #include "remote/SpreadBatch.h"
+#include "remote/TempName.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/FolderSpread.h"
 #include "transfers/UploadLines.h"
@@ -121,7 +124,30 @@ void compareLines(const QStringList &made, const QStringList &expected)
 
 const QStringList Replaced{"put -p L T", "-chown 1001 T", "-chgrp 1002 T", "rename T S"};
 const QStringList Appended{"put -a -p L S"};
-const QStringList New{"put -p L S"};
+// A new file: to its temporary name, which takes the file's only where that is still free.
+const QStringList New{"put -p L T", "rename -l T S"};
+const QStringList NewInPlace{"put -p L S"};
+
+// The lines of a batch without its first ("progress") and the new folder's of survey(): made
+// in place, or in a hidden folder that takes its name at the end.
+QStringList withoutNewFolder(QStringList lines, bool inPlace)
+{
+    const QString folder = QStringLiteral("\"/srv/site/new\"");
+    if (lines.value(0) != QLatin1String("progress"))
+        return {QStringLiteral("no progress line")};
+    if (inPlace) {
+        if (lines.value(1) != QStringLiteral("mkdir ") + folder)
+            return {QStringLiteral("no mkdir of the new folder")};
+        return lines.mid(2);
+    }
+    const QRegularExpression made(
+        QStringLiteral("^mkdir (\"/srv/site/\\.new\\.quillmere-[0-9A-F]{6}\")$"));
+    const QRegularExpressionMatch match = made.match(lines.value(1));
+    if (!match.hasMatch() || lines.constLast() != QStringLiteral("rename -l ") + match.captured(1) +
+                                                      QLatin1Char(' ') + folder)
+        return {QStringLiteral("no hidden new folder")};
+    return lines.mid(2, lines.size() - 3);
+}
 
 } // namespace
 
@@ -142,6 +168,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("keepDates");
         QTest::addColumn<bool>("posixRename");
         QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("inPlace");
         const auto later = [](qint64 seconds, const QDateTime &from = Listed) {
             return from.addSecs(seconds);
         };
@@ -149,57 +176,62 @@ private Q_SLOTS:
         const ExistingFile replace = ExistingFile::Replace;
         const ExistingFile newer = ExistingFile::Newer;
         const ExistingFile size = ExistingFile::Size;
-        QTest::newRow("new file") << file(10, later(0), {}) << skip << true << true << New;
-        QTest::newRow("new file, dates stay")
-            << file(10, later(0), {}) << skip << false << true << QStringList{"put L S"};
+        QTest::newRow("new file") << file(10, later(0), {}) << skip << true << true << New << false;
+        QTest::newRow("new file, dates stay") << file(10, later(0), {}) << skip << false << true
+                                              << QStringList{"put L T", "rename -l T S"} << false;
+        // A merge an earlier release began wrote new items under their names.
+        QTest::newRow("new file, in place")
+            << file(10, later(0), {}) << skip << true << true << NewInPlace << true;
         QTest::newRow("over a regular file")
-            << file(10, later(0), regular()) << replace << true << true << Replaced;
+            << file(10, later(0), regular()) << replace << true << true << Replaced << false;
         QTest::newRow("over a regular file, local mode stays")
             << file(10, later(0), regular()) << replace << false << true
-            << QStringList{"put L T", "-chown 1001 T", "-chgrp 1002 T", "chmod 644 T",
-                           "rename T S"};
+            << QStringList{"put L T", "-chown 1001 T", "-chgrp 1002 T", "chmod 644 T", "rename T S"}
+            << false;
         QTest::newRow("over a file whose owner is a name")
             << file(10, later(0),
                     row(QStringLiteral("-rw-r-----"), 1000, Listed, QStringLiteral("ann"),
                         QStringLiteral("staff")))
-            << replace << false << true << QStringList{"put L T", "chmod 640 T", "rename T S"};
+            << replace << false << true << QStringList{"put L T", "chmod 640 T", "rename T S"}
+            << false;
         QTest::newRow("over a link under Replace")
             << file(10, later(0), row(QStringLiteral("lrwxrwxrwx"), 12)) << replace << true << true
-            << QStringList{"put -p L T", "rename T S"};
+            << QStringList{"put -p L T", "rename T S"} << false;
         QTest::newRow("over a link under Size")
             << file(10, later(0), row(QStringLiteral("lrwxrwxrwx"), 12)) << size << true << true
-            << QStringList();
+            << QStringList() << false;
         // Under Replace the file must go: its put fails on the folder with sftp's message
         // instead of the upload ending as done without it.
         QTest::newRow("over a folder under Replace")
             << file(10, later(0), row(QStringLiteral("drwxr-xr-x"), 4096)) << replace << true
-            << true << New;
+            << true << New << false;
         QTest::newRow("over a folder under Size")
             << file(10, later(0), row(QStringLiteral("drwxr-xr-x"), 4096)) << size << true << true
-            << QStringList();
+            << QStringList() << false;
         QTest::newRow("skip") << file(10, later(99999), regular()) << skip << true << true
-                              << QStringList();
+                              << QStringList() << false;
         QTest::newRow("newer by 59 s")
-            << file(10, later(59), regular()) << newer << true << true << QStringList();
+            << file(10, later(59), regular()) << newer << true << true << QStringList() << false;
         QTest::newRow("newer by 60 s")
-            << file(10, later(60), regular()) << newer << true << true << Replaced;
+            << file(10, later(60), regular()) << newer << true << true << Replaced << false;
         QTest::newRow("newer than a day-only date by a day less 1 s")
             << file(10, later(86399, ListedDay), regular(1000, ListedDay)) << newer << true << true
-            << QStringList();
+            << QStringList() << false;
         QTest::newRow("newer than a day-only date by a day")
             << file(10, later(86400, ListedDay), regular(1000, ListedDay)) << newer << true << true
-            << Replaced;
+            << Replaced << false;
         QTest::newRow("older") << file(10, later(-3600), regular()) << newer << true << true
-                               << QStringList();
+                               << QStringList() << false;
         QTest::newRow("size equal")
-            << file(1000, later(0), regular()) << size << true << true << QStringList();
+            << file(1000, later(0), regular()) << size << true << true << QStringList() << false;
         QTest::newRow("size differs")
-            << file(1001, later(0), regular()) << size << true << true << Replaced;
+            << file(1001, later(0), regular()) << size << true << true << Replaced << false;
         QTest::newRow("no posix-rename: the old file moves aside")
             << file(10, later(0), regular()) << replace << true << false
             << QStringList{"put -p L T",     "-chown 1001 T",  "-chgrp 1002 T",
                            "-rename -l S A", "-rename -l T S", "-rename -l A S",
-                           "mkdir T",        "-rmdir T",       "-rm A"};
+                           "mkdir T",        "-rmdir T",       "-rm A"}
+            << false;
     }
     void merge()
     {
@@ -208,80 +240,102 @@ private Q_SLOTS:
         QFETCH(bool, keepDates);
         QFETCH(bool, posixRename);
         QFETCH(QStringList, lines);
+        QFETCH(bool, inPlace);
         UploadLines made;
         made.keepDates = keepDates;
         made.posixRename = posixRename;
+        made.newInPlace = inPlace;
         const UploadLines::Made merged = made.merge(survey(local), choice);
-        QVERIFY(!merged.refusal);
-        QCOMPARE(merged.lines.mid(0, 2), (QStringList{QStringLiteral("progress"),
-                                                      QStringLiteral("mkdir \"/srv/site/new\"")}));
-        compareLines(merged.lines.mid(2), lines);
-        // What goes through a temporary name is named, for a resume or a clearing to remove.
-        QCOMPARE(merged.temporaries.size(), lines.contains(QStringLiteral("rename T S")) ||
-                                                    lines.contains(QStringLiteral("-rename -l T S"))
-                                                ? 1
-                                                : 0);
-        for (const QString &temp : merged.temporaries)
-            QVERIFY(merged.lines.join(QLatin1Char('\n')).contains(QLatin1Char('"') + temp));
+        QCOMPARE(merged.leftOut, QList<UploadLines::LeftOut>());
+        compareLines(withoutNewFolder(merged.lines, inPlace), lines);
+        // What goes through a temporary name is named with its local item, for a resume or a
+        // clearing to remove: the file's, and the new folder's hidden folder.
+        const bool throughTemporary = lines.contains(QStringLiteral("rename T S")) ||
+                                      lines.contains(QStringLiteral("-rename -l T S")) ||
+                                      lines.contains(QStringLiteral("rename -l T S"));
+        QCOMPARE(merged.temporaries.size(), (throughTemporary ? 1 : 0) + (inPlace ? 0 : 1));
+        for (const UploadTemporary &temp : merged.temporaries) {
+            QVERIFY(merged.lines.join(QLatin1Char('\n')).contains(QLatin1Char('"') + temp.path));
+            QCOMPARE(temp.local,
+                     temp.path.contains(QLatin1String(".a.txt.")) ? local.local : QString());
+        }
     }
 
-    // The batch that finishes an interrupted merge: a partial file is appended to only while
-    // the local file's stamp from the first survey proves it unchanged and nothing but the
-    // earlier run can have written it; otherwise what must go is sent whole.
+    // The batch that finishes an interrupted merge. Where new files went straight to their
+    // names (a merge an earlier release began), a partial file is appended to only while the
+    // local file's stamp from the first survey proves it unchanged and nothing but the earlier
+    // run can have written it; otherwise what must go is sent whole. Where they went through
+    // temporary names, a file under its own name is whole: the earlier run's, or someone
+    // else's, which the policy decides about.
     void resumed_data()
     {
         QTest::addColumn<OptionalFile>("first");
         QTest::addColumn<UploadSurvey::File>("fresh");
         QTest::addColumn<ExistingFile>("choice");
         QTest::addColumn<bool>("posixRename");
+        QTest::addColumn<bool>("inPlace");
         QTest::addColumn<QStringList>("lines");
         const QDateTime local = Listed.addDays(2);
         const QDateTime written = Listed.addDays(3);
         const UploadSurvey::File sentNew = file(1000, local, {});
         const ExistingFile skip = ExistingFile::Skip;
         const ExistingFile replace = ExistingFile::Replace;
-        // Made new by the first run.
-        QTest::newRow("partial, local unchanged")
-            << OptionalFile(sentNew) << file(1000, local, regular(400, written)) << skip << true
-            << Appended;
-        QTest::newRow("complete") << OptionalFile(sentNew)
-                                  << file(1000, local, regular(1000, written)) << skip << true
-                                  << QStringList();
-        QTest::newRow("longer on the server")
-            << OptionalFile(sentNew) << file(1000, local, regular(1500, written)) << skip << true
-            << Replaced;
-        QTest::newRow("local changed size")
-            << OptionalFile(sentNew) << file(1200, local, regular(400, written)) << skip << true
-            << Replaced;
-        QTest::newRow("local changed time")
-            << OptionalFile(sentNew) << file(1000, local.addSecs(1), regular(400, written)) << skip
-            << true << Replaced;
-        QTest::newRow("not on the server yet")
-            << OptionalFile(sentNew) << file(1000, local, {}) << skip << true << New;
-        QTest::newRow("no first survey: partial sent whole")
-            << OptionalFile() << file(1000, local, regular(400, written)) << skip << true
-            << Replaced;
-        QTest::newRow("partial, no posix-rename")
-            << OptionalFile() << file(1000, local, regular(400, written)) << skip << false
-            << QStringList{"put -p L T",     "-chown 1001 T",  "-chgrp 1002 T",
-                           "-rename -l S A", "-rename -l T S", "-rename -l A S",
-                           "mkdir T",        "-rmdir T",       "-rm A"};
-        // On the server before the first run.
-        QTest::newRow("left out the first time")
-            << OptionalFile(file(1000, local, regular()))
-            << file(1000, local, regular(400, written)) << skip << true << QStringList();
-        QTest::newRow("replaced the first time, still untouched")
-            << OptionalFile(file(1000, local, regular())) << file(1000, local, regular()) << replace
-            << true << Replaced;
-        QTest::newRow("replaced the first time, shorter from someone else since")
-            << OptionalFile(file(1000, local, regular()))
-            << file(1000, local, regular(400, written)) << replace << true << Replaced;
-        QTest::newRow("replaced the first time, now complete")
-            << OptionalFile(file(1000, local, regular()))
-            << file(1000, local, regular(1000, written)) << replace << true << QStringList();
-        QTest::newRow("replaced the first time, gone since")
-            << OptionalFile(file(1000, local, regular())) << file(1000, local, {}) << replace
-            << true << New;
+        const QStringList aside{"put -p L T",     "-chown 1001 T",  "-chgrp 1002 T",
+                                "-rename -l S A", "-rename -l T S", "-rename -l A S",
+                                "mkdir T",        "-rmdir T",       "-rm A"};
+        for (const bool inPlace : {true, false}) {
+            const auto named = [inPlace](const char *name) {
+                return QByteArray(name) + (inPlace ? ", in place" : "");
+            };
+            const QStringList sentAgain = inPlace ? NewInPlace : New;
+            // Made new by the first run.
+            QTest::newRow(named("partial, local unchanged"))
+                << OptionalFile(sentNew) << file(1000, local, regular(400, written)) << skip << true
+                << inPlace << (inPlace ? Appended : QStringList());
+            QTest::newRow(named("complete"))
+                << OptionalFile(sentNew) << file(1000, local, regular(1000, written)) << skip
+                << true << inPlace << QStringList();
+            QTest::newRow(named("longer on the server"))
+                << OptionalFile(sentNew) << file(1000, local, regular(1500, written)) << skip
+                << true << inPlace << (inPlace ? Replaced : QStringList());
+            QTest::newRow(named("longer on the server, under Replace"))
+                << OptionalFile(sentNew) << file(1000, local, regular(1500, written)) << replace
+                << true << inPlace << Replaced;
+            QTest::newRow(named("local changed size"))
+                << OptionalFile(sentNew) << file(1200, local, regular(400, written)) << skip << true
+                << inPlace << (inPlace ? Replaced : QStringList());
+            QTest::newRow(named("local changed time"))
+                << OptionalFile(sentNew) << file(1000, local.addSecs(1), regular(400, written))
+                << skip << true << inPlace << (inPlace ? Replaced : QStringList());
+            QTest::newRow(named("not on the server yet"))
+                << OptionalFile(sentNew) << file(1000, local, {}) << skip << true << inPlace
+                << sentAgain;
+            QTest::newRow(named("no first survey: partial sent whole"))
+                << OptionalFile() << file(1000, local, regular(400, written)) << replace << true
+                << inPlace << Replaced;
+            QTest::newRow(named("partial, no posix-rename"))
+                << OptionalFile() << file(1000, local, regular(400, written)) << replace << false
+                << inPlace << aside;
+            // On the server before the first run.
+            QTest::newRow(named("left out the first time"))
+                << OptionalFile(file(1000, local, regular()))
+                << file(1000, local, regular(400, written)) << skip << true << inPlace
+                << QStringList();
+            QTest::newRow(named("replaced the first time, still untouched"))
+                << OptionalFile(file(1000, local, regular())) << file(1000, local, regular())
+                << replace << true << inPlace << Replaced;
+            QTest::newRow(named("replaced the first time, shorter from someone else since"))
+                << OptionalFile(file(1000, local, regular()))
+                << file(1000, local, regular(400, written)) << replace << true << inPlace
+                << Replaced;
+            QTest::newRow(named("replaced the first time, now complete"))
+                << OptionalFile(file(1000, local, regular()))
+                << file(1000, local, regular(1000, written)) << replace << true << inPlace
+                << QStringList();
+            QTest::newRow(named("replaced the first time, gone since"))
+                << OptionalFile(file(1000, local, regular())) << file(1000, local, {}) << replace
+                << true << inPlace << sentAgain;
+        }
     }
     void resumed()
     {
@@ -289,22 +343,23 @@ private Q_SLOTS:
         QFETCH(UploadSurvey::File, fresh);
         QFETCH(ExistingFile, choice);
         QFETCH(bool, posixRename);
+        QFETCH(bool, inPlace);
         QFETCH(QStringList, lines);
         UploadLines made;
         made.posixRename = posixRename;
+        made.newInPlace = inPlace;
         std::optional<UploadSurvey> earlier;
         if (first)
             earlier = survey(*first);
         const UploadLines::Made resumed = made.resumed(survey(fresh), earlier, choice);
-        QVERIFY(!resumed.refusal);
-        QCOMPARE(resumed.lines.mid(0, 2), (QStringList{QStringLiteral("progress"),
-                                                       QStringLiteral("mkdir \"/srv/site/new\"")}));
-        compareLines(resumed.lines.mid(2), lines);
+        QCOMPARE(resumed.leftOut, QList<UploadLines::LeftOut>());
+        compareLines(withoutNewFolder(resumed.lines, inPlace), lines);
     }
 
     // A merge restored after a quit knows only the stamps of the server files it met, never
-    // the local ones: what it finds partial it sends whole; a server file that is still as it
-    // was is replaced whole.
+    // the local ones: a server file that is still as it was is replaced whole. What it finds
+    // partial it sends whole where it began in place; where it began through temporary names,
+    // what stands under a file's name is whole, and the policy decides.
     void resumedRestored()
     {
         const QDateTime local = Listed.addDays(2);
@@ -315,33 +370,101 @@ private Q_SLOTS:
         const UploadSurvey restored = UploadSurvey::fromBefore(before);
         QCOMPARE(restored.before(), before);
 
-        const UploadLines made;
-        const UploadLines::Made untouched =
-            made.resumed(survey(file(1000, local, regular())), restored, ExistingFile::Replace);
-        QVERIFY(!untouched.refusal);
-        compareLines(untouched.lines.mid(2), Replaced);
+        for (const bool inPlace : {true, false}) {
+            UploadLines made;
+            made.newInPlace = inPlace;
+            const UploadLines::Made untouched =
+                made.resumed(survey(file(1000, local, regular())), restored, ExistingFile::Replace);
+            compareLines(withoutNewFolder(untouched.lines, inPlace), Replaced);
 
-        const UploadSurvey other =
-            UploadSurvey::fromBefore({{Target + QStringLiteral("/other.txt"), {5, Listed}}});
-        const UploadLines::Made partial = made.resumed(
-            survey(file(1000, local, regular(400, Listed.addDays(3)))), other, ExistingFile::Skip);
-        QVERIFY(!partial.refusal);
-        compareLines(partial.lines.mid(2), Replaced);
+            const UploadSurvey other =
+                UploadSurvey::fromBefore({{Target + QStringLiteral("/other.txt"), {5, Listed}}});
+            const UploadLines::Made partial =
+                made.resumed(survey(file(1000, local, regular(400, Listed.addDays(3)))), other,
+                             ExistingFile::Skip);
+            compareLines(withoutNewFolder(partial.lines, inPlace),
+                         inPlace ? Replaced : QStringList());
+        }
     }
 
-    // A name with a line break can't go into a batch line: the batch is refused whole.
-    void lineBreak()
+    // A name that no batch line can carry (a line break, a line too long for sftp) is left
+    // out, named with why, while the rest goes; a new folder that holds one goes whole, sftp
+    // walking it itself.
+    void leftOut()
     {
+        const QString lineBreak = SFTP::lineBreakRefusal();
+        // A name of 255 "*" (four characters each on a line) goes through its short temporary
+        // name; from a local folder of such a name as well, its line is too long.
+        const QString longName(255, u'*');
+        const QString longPath = Target + QStringLiteral("/old/") + longName;
         UploadSurvey broken = survey(file(10, Listed, {}));
-        broken.files.first().local = Local + QStringLiteral("/a\nb");
-        const std::optional<QString> refusal = SFTP::lineBreakRefusal();
-        QCOMPARE(UploadLines().merge(broken, ExistingFile::Skip).refusal, refusal);
-        QCOMPARE(UploadLines().resumed(broken, std::nullopt, ExistingFile::Skip).refusal, refusal);
+        broken.files.append({Target + QStringLiteral("/a\nb"), Local + QStringLiteral("/a\nb"), 10,
+                             Listed, std::nullopt});
+        broken.files.append({longPath,
+                             Local + QLatin1Char('/') + longName + QLatin1Char('/') + longName, 10,
+                             Listed, regular(1000, Listed)});
+        broken.files.append({Target + QLatin1Char('/') + longName,
+                             Local + QLatin1Char('/') + longName, 10, Listed, std::nullopt});
+        for (const bool resumed : {false, true}) {
+            const UploadLines::Made made =
+                resumed ? UploadLines().resumed(broken, std::nullopt, ExistingFile::Replace)
+                        : UploadLines().merge(broken, ExistingFile::Replace);
+            QCOMPARE(made.leftOut,
+                     (QList<UploadLines::LeftOut>{{Target + QStringLiteral("/a\nb"), lineBreak},
+                                                  {longPath, SFTPConnection::tooLong()}}));
+            const QStringList lines = withoutNewFolder(made.lines, false);
+            QCOMPARE(lines.size(), New.size() * 2);
+            compareLines(lines.mid(0, New.size()), New);
+            QVERIFY2(
+                lines.at(New.size()).startsWith(QStringLiteral("put -p \"/home/me/site/\"\\*")),
+                qPrintable(lines.at(New.size())));
+            QVERIFY2(lines.at(New.size() + 1).endsWith(QStringLiteral("\"\\*\"\"")),
+                     qPrintable(lines.at(New.size() + 1)));
+        }
+
         UploadSurvey folder = survey(file(10, Listed, {}));
-        folder.folders.last().path = Target + QStringLiteral("/new\nline");
-        const UploadLines::Made refused = UploadLines().merge(folder, ExistingFile::Skip);
-        QCOMPARE(refused.refusal, refusal);
-        QVERIFY(refused.lines.isEmpty());
+        folder.folders.last().local = Local + QStringLiteral("/new");
+        folder.files.append({Target + QStringLiteral("/new/a\nb"),
+                             Local + QStringLiteral("/new/a\nb"), 10, Listed, std::nullopt});
+        const UploadLines::Made whole = UploadLines().merge(folder, ExistingFile::Skip);
+        QCOMPARE(whole.leftOut, QList<UploadLines::LeftOut>());
+        QCOMPARE(whole.temporaries.size(), 2);
+        const auto folderTemp = std::find_if(
+            whole.temporaries.cbegin(), whole.temporaries.cend(), [](const UploadTemporary &temp) {
+                return temp.local == Local + QStringLiteral("/new");
+            });
+        QVERIFY(folderTemp != whole.temporaries.cend());
+        const QString temp = QLatin1Char('"') + folderTemp->path + QLatin1Char('"');
+        QCOMPARE(whole.lines.mid(whole.lines.size() - 2),
+                 (QStringList{"put -p -r \"/home/me/site/new\" " + temp,
+                              "rename -l " + temp + " \"/srv/site/new\""}));
+
+        UploadSurvey newLine = survey(file(10, Listed, {}));
+        newLine.folders.last().path = Target + QStringLiteral("/new\nline");
+        newLine.folders.last().local = Local + QStringLiteral("/new\nline");
+        const UploadLines::Made refused = UploadLines().merge(newLine, ExistingFile::Skip);
+        QCOMPARE(refused.leftOut,
+                 (QList<UploadLines::LeftOut>{{Target + QStringLiteral("/new\nline"), lineBreak}}));
+        compareLines(refused.lines.mid(1), New);
+        QCOMPARE(UploadLines::leftOutMessage(refused.leftOut, Target),
+                 QStringLiteral("“new<U+000A>line” was left out: ") + lineBreak);
+    }
+
+    // Nothing goes into a folder whose entries the survey could not tell; it is named once,
+    // with everything in it.
+    void unknownFolder()
+    {
+        UploadSurvey made = survey(file(10, Listed, {}));
+        made.folders[1].there = true;
+        made.files.append({Target + QStringLiteral("/old/b"), Local + QStringLiteral("/old/b"), 1,
+                           Listed, std::nullopt});
+        made.files.append({Target + QStringLiteral("/old/c"), Local + QStringLiteral("/old/c"), 1,
+                           Listed, std::nullopt});
+        made.unknown = {Target + QStringLiteral("/old")};
+        const UploadLines::Made merged = UploadLines().merge(made, ExistingFile::Replace);
+        QCOMPARE(merged.leftOut, (QList<UploadLines::LeftOut>{{Target + QStringLiteral("/old"),
+                                                               UploadLines::unknownFolder()}}));
+        compareLines(withoutNewFolder(merged.lines, false), New);
     }
 
     // The walk lists hidden items and follows no link: a link to a file or to a folder is left
@@ -456,6 +579,49 @@ private Q_SLOTS:
         QVERIFY(!made.files.at(1).there);
     }
 
+    // The hidden names a cut-off run left beside the walked files and folders are found by the
+    // names they were made for: the short form of a long name's, and the form earlier
+    // releases gave; other hidden names, and a temporary of a name only like one walked, stay.
+    void leftoversFound()
+    {
+        const QString longName(250, u'n');
+        UploadSurvey made;
+        made.folders = {{Target, false}, {Target + QStringLiteral("/new"), false}};
+        made.files = {file(3, Listed, {}),
+                      {Target + QLatin1Char('/') + longName, Local + QLatin1Char('/') + longName, 1,
+                       Listed, std::nullopt}};
+        const QString shortForm =
+            RemoteOperations::lastComponent(SFTP::tempName(Target + QLatin1Char('/') + longName));
+        const auto named = [](RemoteFile entry, const QString &name) {
+            entry.name = name;
+            return entry;
+        };
+        const RemoteFile file = regular(5);
+        const RemoteFile folder = row(QStringLiteral("drwxr-xr-x"), 4096);
+        const QList<RemoteFile> rows{named(file, QStringLiteral(".a.txt.quillmere-0A1B2C")),
+                                     named(file, shortForm),
+                                     named(file, QLatin1Char('.') + longName.left(237) +
+                                                     QStringLiteral(".quillmere-0A1B2C")),
+                                     named(file, QLatin1Char('.') + longName.left(200) +
+                                                     QStringLiteral(".quillmere-0A1B2C")),
+                                     named(file, QStringLiteral(".a.quillmere-0A1B2C")),
+                                     named(file, QStringLiteral(".other.quillmere-0A1B2C")),
+                                     named(folder, QStringLiteral(".new.quillmere-0A1B2C")),
+                                     named(file, QStringLiteral(".new.quillmere-0A1B2D"))};
+        const RemoteFile site = named(folder, QStringLiteral("site"));
+        made.fill(Target, {{site}, rows, {}});
+        QStringList leftovers = made.leftovers;
+        leftovers.sort();
+        QStringList expected{Target + QStringLiteral("/.a.txt.quillmere-0A1B2C"),
+                             Target + QLatin1Char('/') + shortForm,
+                             Target + QStringLiteral("/.") + longName.left(237) +
+                                 QStringLiteral(".quillmere-0A1B2C")};
+        expected.sort();
+        QCOMPARE(leftovers, expected);
+        QCOMPARE(made.leftoverFolders,
+                 QStringList{Target + QStringLiteral("/.new.quillmere-0A1B2C")});
+    }
+
     // The files a merge sends each go as a unit that may run beside the others, with the
     // lines that put the file in place; a few files go in one session as they are.
     void mergedFilesAsUnits_data()
@@ -481,7 +647,7 @@ private Q_SLOTS:
         UploadLines lines;
         const UploadLines::Made skipping = lines.merge(made, ExistingFile::Skip);
         const UploadLines::Made replacing = lines.merge(made, ExistingFile::Replace);
-        QVERIFY(!skipping.refusal && !replacing.refusal);
+        QVERIFY(skipping.leftOut.isEmpty() && replacing.leftOut.isEmpty());
         const int units = int(skipping.lines.count(SFTPBatch::UnitMark));
         if (sent < FolderSpread::LeastFiles) {
             QCOMPARE(units, 0);
@@ -490,17 +656,25 @@ private Q_SLOTS:
         }
         QCOMPARE(units, sent);
         QCOMPARE(skipping.lines.last(), SFTPBatch::GatheredMark);
-        // Each replaced file's lines stay together in one unit.
+        // Each file's lines (to its temporary name, then into place) stay together in one unit.
         const std::optional<SpreadBatch> spread = SpreadBatch::of(replacing.lines, 4);
         QVERIFY(spread);
         QCOMPARE(spread->lanes.size(), 4);
+        const QRegularExpression put(
+            QStringLiteral("^put -p \"[^\"]*\" (\"[^\"]*quillmere-[^\"]*\")$"));
         for (const QStringList &lane : std::as_const(spread->lanes)) {
             for (qsizetype line = 0; line < lane.size(); ++line) {
-                if (lane.at(line).contains(QLatin1String("quillmere-")) &&
-                    lane.at(line).startsWith(QLatin1String("put ")))
-                    QVERIFY2(
-                        lane.at(line + Replaced.size() - 1).startsWith(QLatin1String("rename ")),
-                        qPrintable(lane.mid(line, Replaced.size()).join(QLatin1Char('\n'))));
+                const QRegularExpressionMatch sent = put.match(lane.at(line));
+                if (!sent.hasMatch())
+                    continue;
+                const QString temp = sent.captured(1);
+                qsizetype end = line + 1;
+                while (end < lane.size() && lane.at(end).contains(temp) &&
+                       !lane.at(end).startsWith(QLatin1String("rename")))
+                    ++end;
+                QVERIFY2(end < lane.size() && lane.at(end).startsWith(QLatin1String("rename")) &&
+                             lane.at(end).contains(temp),
+                         qPrintable(lane.mid(line, end - line + 1).join(QLatin1Char('\n'))));
             }
         }
     }

@@ -381,21 +381,29 @@ private Q_SLOTS:
                      QStringLiteral("old"));
         QCOMPARE(contentOf(QStringLiteral("dir/.hidden")), QStringLiteral("hidden"));
 
+        // The new files go through hidden names, the new folder whole through a hidden folder
+        // that takes its name once all of it is there.
         const QList<QStringList> batches = transferBatches();
         QCOMPARE(batches.size(), 1);
         QStringList lines = batches.first();
         QCOMPARE(lines.takeFirst(), QStringLiteral("progress"));
-        const QString mkdir = QStringLiteral("mkdir \"%1/dir/sub\"").arg(m_work);
-        const QString putSub =
-            QStringLiteral("put -p \"%1/dir/sub/s\" \"%2/dir/sub/s\"").arg(m_local.path(), m_work);
-        QVERIFY(lines.indexOf(mkdir) >= 0 && lines.indexOf(mkdir) < lines.indexOf(putSub));
-        lines.sort();
-        QStringList expected{mkdir, putSub};
-        for (const char *name : {".hidden", "n"})
-            expected.append(QStringLiteral("put -p \"%1/dir/%3\" \"%2/dir/%3\"")
-                                .arg(m_local.path(), m_work, QLatin1String(name)));
-        expected.sort();
-        QCOMPARE(lines, expected);
+        const QString sub = "\"{w}/dir/.sub.quillmere-{t}\"";
+        QVERIFY2(
+            matches(lines.mid(0, 1), {"mkdir " + sub}) &&
+                matches(lines.mid(lines.size() - 1), {"rename -l " + sub + " \"{w}/dir/sub\""}),
+            qPrintable(lines.join(QLatin1Char('\n'))));
+        QVERIFY2(holds(lines, {"put -p \"{l}/dir/sub/s\" \"{w}/dir/.sub.quillmere-{t}/s\""}),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        for (const char *name : {".hidden", "n"}) {
+            const QString temp = "\"{w}/dir/." + QLatin1String(name) + ".quillmere-{t}\"";
+            QVERIFY2(
+                holds(lines, {"put -p \"{l}/dir/" + QLatin1String(name) + "\" " + temp,
+                              "rename -l " + temp + " \"{w}/dir/" + QLatin1String(name) + '"'}),
+                qPrintable(lines.join(QLatin1Char('\n'))));
+        }
+        QCOMPARE(lines.size(), 7);
+        QVERIFY(leftovers(QStringLiteral("dir")).isEmpty());
+        QVERIFY(leftovers().isEmpty());
         QTRY_COMPARE(m_browser->highlighted(), QStringList{QStringLiteral("dir")});
     }
 
@@ -472,34 +480,6 @@ private Q_SLOTS:
         QCOMPARE(contentOf(QStringLiteral("dir/fresh")), QStringLiteral("fresh"));
         QCOMPARE(contentOf(QStringLiteral("dir/sub/deep")), QStringLiteral("deep"));
         QVERIFY(leftovers(QStringLiteral("dir")).isEmpty());
-    }
-
-    // A merge stopped in the middle of a new file goes on from what the server has with
-    // "put -a", and the file ends up whole.
-    void mergeResumedMidFile()
-    {
-        settings().set(Settings::FilesExisting, ExistingFile::Skip);
-        // 12 KB a second: 300 KB take half a minute, far longer than the test waits.
-        settings().set(Settings::FilesSpeedLimit, qint64(12));
-        makeRemote(QStringLiteral("dir/kept"), "kept");
-        makeLocal(QStringLiteral("dir/kept"), "not sent");
-        makeLocal(QStringLiteral("dir/big"), randomBytes(300000));
-        uploadAll({QStringLiteral("dir")});
-        QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), 15000);
-        const QUuid id = list().at(0).id;
-        stopMidFile(id, QStringLiteral("dir/big"));
-
-        settings().set(Settings::FilesSpeedLimit, qint64(0));
-        m_sshd.clearBatches();
-        queue().resume(id);
-        settle(1);
-        const QList<QStringList> batches = transferBatches();
-        QCOMPARE(batches.size(), 1);
-        QVERIFY2(
-            matches(batches.first(), {"progress", "put -a -p \"{l}/dir/big\" \"{w}/dir/big\""}),
-            qPrintable(shown(batches)));
-        QCOMPARE(hashOf(QStringLiteral("dir/big")), localHash(QStringLiteral("dir/big")));
-        QCOMPARE(contentOf(QStringLiteral("dir/kept")), QStringLiteral("kept"));
     }
 
     // Two uploads: the list is listed again once, when the last has ended, and shows both.
@@ -887,7 +867,8 @@ private Q_SLOTS:
         makeLocal(QStringLiteral("fine"), "fine");
         uploadAll({QStringLiteral("a\nb"), QStringLiteral("fine")});
         QTRY_VERIFY_WITH_TIMEOUT(m_browser->problem(), 15000);
-        QCOMPARE(*m_browser->problem(), lineBreakMessage());
+        QCOMPARE(*m_browser->problem(),
+                 QStringLiteral("Quillmere can't upload names with a line break."));
         settle(1);
         QCOMPARE(list().at(0).name, QStringLiteral("fine"));
         QCOMPARE(names(), QStringList{QStringLiteral("fine")});
@@ -907,15 +888,17 @@ private Q_SLOTS:
         QCOMPARE(arrivals.at(0).at(0).toStringList(),
                  QStringList{FileBrowser::joined(m_browser->path(), QStringLiteral("fine"))});
         QCOMPARE(problems.count(), 1);
-        QCOMPARE(problems.at(0).at(0).toString(), lineBreakMessage());
-        QCOMPARE(m_browser->problem(), std::optional<QString>(lineBreakMessage()));
+        const QString refused = QStringLiteral("Quillmere can't upload names with a line break.");
+        QCOMPARE(problems.at(0).at(0).toString(), refused);
+        QCOMPARE(m_browser->problem(), std::optional<QString>(refused));
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->highlighted(), QStringList{QStringLiteral("fine")},
                                   15000);
     }
 
     // A batch line longer than sftp reads at once is refused before sftp starts: the tail past
     // sftp's cut, here a local shell command, never runs (after a "-" line that failed, sftp
-    // would go on with it).
+    // would go on with it). A new folder that holds such a path still arrives: no line names
+    // what is in it, and sftp walks it itself.
     void lineTooLong_data()
     {
         QTest::addColumn<bool>("merged");
@@ -957,6 +940,12 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!list().at(0).isPending(), 15000);
         QVERIFY(!QFile::exists(marker));
+        if (merged) {
+            QVERIFY2(list().at(0).isDone(), qPrintable(list().at(0).error.value_or(QString())));
+            QCOMPARE(contentOf(QStringLiteral("dir/") + padding + tail + QStringLiteral("/f")),
+                     QStringLiteral("f"));
+            return;
+        }
         QCOMPARE(list().at(0).error.value_or(QString()),
                  QStringLiteral("Quillmere can't handle a path this long."));
         QVERIFY(transferBatches().isEmpty());

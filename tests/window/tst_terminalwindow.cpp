@@ -24,6 +24,7 @@
 #include "terminal/ui/QuillmereTerminalView.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
+#include "window/PromptUserWatcher.h"
 #include "window/ui/FocusedTerminal.h"
 #include "window/ui/TerminalWindow.h"
 
@@ -168,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(w->terminalLayer()->place(), Split::Place::After);
         QVERIFY(w->terminalLayer()->sidePart()->isVisible());
         const qint64 pid = sessionOf(pane)->pid();
-        QuillmereTerminalView *view = QuillmereTerminalView::of(pane.ref->session());
+        QuillmereTerminalView *view = w->paneArea()->terminalView(pane.id);
         QVERIFY(view);
         QTRY_VERIFY(view->isVisible());
 
@@ -287,6 +288,31 @@ private Q_SLOTS:
         QCOMPARE(w->besidePanel()->inputs().terminalUser, w->terminalUser());
     }
 
+    // "Go to the Terminal's Folder" follows what the shell reports: disabled, saying why,
+    // while the shell (a plain /bin/sh here) has reported no folder; enabled once it reports
+    // one, by OSC 7 or in its title.
+    void terminalFolderButtonFollowsReports()
+    {
+        auto w = window(session(QStringLiteral("both")));
+        const Pane pane = w->panes().current();
+        QToolButton *button = w->besidePanel()->header()->terminalButton();
+        // The button's own state: the header disables all its controls until the files show.
+        const auto enabled = [button] { return button->isEnabledTo(button->parentWidget()); };
+        QVERIFY(!enabled());
+        QVERIFY2(button->toolTip().contains(QStringLiteral("hasn't reported its folder")) &&
+                     button->toolTip().contains(QStringLiteral("OSC 7")),
+                 qPrintable(button->toolTip()));
+
+        pane.ref->openSession()->printText(QStringLiteral("\x1b]7;file://host/srv/app\x07"));
+        QTRY_VERIFY(enabled());
+        QCOMPARE(button->toolTip(), QStringLiteral("Go to the Terminal's Folder"));
+
+        pane.ref->openSession()->printText(QStringLiteral("\x1b]7;\x07"));
+        QTRY_VERIFY(!enabled());
+        w->panes().setTitle(pane.id, QStringLiteral("deploy@web1: /srv/app"));
+        QVERIFY(enabled());
+    }
+
     // Beside the terminal the panel has no local list and cannot bring in a second server;
     // the full panel of "files" can. Showing the local list again closes the second server's
     // browser and forgets the lists' pairing.
@@ -327,7 +353,7 @@ private Q_SLOTS:
         QVERIFY(!right->inputs().secondServer);
         QVERIFY(left->inputs().secondServer);
         QCOMPARE(left->inputs().startFolder, std::nullopt);
-        QCOMPARE(left->inputs().terminalFolder(), std::nullopt);
+        QVERIFY(!left->inputs().terminalFolder);
 
         w->windowFiles().pair().setBases({{left, QStringLiteral("/srv")}});
         w->windowFiles().pair().setSent({right});
@@ -509,22 +535,22 @@ private Q_SLOTS:
         w->show();
         const Pane pane = w->panes().current();
         QTRY_VERIFY_WITH_TIMEOUT(running(pane), 10000);
-        QuillmereTerminalView *view = QuillmereTerminalView::of(pane.ref->session());
+        QuillmereTerminalView *view = w->paneArea()->terminalView(pane.id);
         // The test user's plain sh prompt: "$ ", no user shown.
         QTRY_VERIFY_WITH_TIMEOUT(view->emulator()->exportText().contains('$'), 10000);
-        w->readPromptUser();
+        w->promptUserWatcher().read();
         QTRY_VERIFY(w->state().promptUsers().contains(pane.id));
         QCOMPARE(w->state().promptUsers().value(pane.id), QString());
 
         w->state().setView(ViewMode::Terminal);
         pane.ref->session()->send(QStringLiteral("PS1='me@box:~$ '\n"));
         QTest::qWait(300);
-        w->readPromptUser();
+        w->promptUserWatcher().read();
         QCOMPARE(w->state().promptUsers().value(pane.id), QString()); // not read in "terminal"
         w->state().setView(ViewMode::TerminalAndFiles);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (w->readPromptUser(), w->state().promptUsers().value(pane.id) == QLatin1String("me")),
-            10000);
+        QTRY_VERIFY_WITH_TIMEOUT((w->promptUserWatcher().read(),
+                                  w->state().promptUsers().value(pane.id) == QLatin1String("me")),
+                                 10000);
     }
 
     // The user notice follows the terminal as its prompt changes (su, sudo -i, exit) and as
@@ -546,7 +572,8 @@ private Q_SLOTS:
         // Becoming root: the prompt says so and the notice appears in the same panel.
         first.ref->session()->send(QStringLiteral("PS1='root@box:~# '\n"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            (w->readPromptUser(), w->state().promptUsers().value(first.id) == "root"), 10000);
+            (w->promptUserWatcher().read(), w->state().promptUsers().value(first.id) == "root"),
+            10000);
         QCOMPARE(w->besidePanel(), panel);
         QVERIFY(notice->isVisibleTo(panel));
         QCOMPARE(notice->text(),
@@ -568,7 +595,8 @@ private Q_SLOTS:
         // Back to the files' own user: the notice goes.
         first.ref->session()->send(QStringLiteral("PS1='%1@box:~$ '\n").arg(files));
         QTRY_VERIFY_WITH_TIMEOUT(
-            (w->readPromptUser(), w->state().promptUsers().value(first.id) == files), 10000);
+            (w->promptUserWatcher().read(), w->state().promptUsers().value(first.id) == files),
+            10000);
         QVERIFY(!notice->isVisibleTo(panel));
     }
 
@@ -603,7 +631,7 @@ private Q_SLOTS:
         QCOMPARE(frameA->tabs()->count(), 1);
         QVERIFY(running(pane));
         QCOMPARE(sessionOf(pane)->pid(), pid);
-        QCOMPARE(QuillmereTerminalView::of(b->panes().current().ref->session())->window(), frameB);
+        QCOMPARE(b->paneArea()->terminalView(b->panes().current().id)->window(), frameB);
     }
 
     // A notification from a pane in a background tab brings that tab forward when clicked.
@@ -635,15 +663,15 @@ private Q_SLOTS:
         w->panes().split(false, std::nullopt, false);
         const Pane second = w->panes().current();
         QVERIFY(second.id != first.id);
-        QTRY_VERIFY(QuillmereTerminalView::of(first.ref->session()) &&
-                    QuillmereTerminalView::of(second.ref->session()));
+        QTRY_VERIFY(w->paneArea()->terminalView(first.id) &&
+                    w->paneArea()->terminalView(second.id));
         w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(w.get()));
         // The new pane of a split takes the keyboard.
-        QTRY_VERIFY(QuillmereTerminalView::of(second.ref->session())->hasFocus());
-        QuillmereTerminalView::of(first.ref->session())->setFocus();
+        QTRY_VERIFY(w->paneArea()->terminalView(second.id)->hasFocus());
+        w->paneArea()->terminalView(first.id)->setFocus();
         QTRY_COMPARE(w->panes().focused(), first.id);
-        QuillmereTerminalView::of(second.ref->session())->setFocus();
+        w->paneArea()->terminalView(second.id)->setFocus();
         QTRY_COMPARE(w->panes().focused(), second.id);
     }
 

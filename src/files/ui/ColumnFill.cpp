@@ -36,6 +36,12 @@ int ColumnFill::leastWidth(int column) const
     return std::max(m_least.value(column, 0), m_table->header()->minimumSectionSize());
 }
 
+void ColumnFill::setLeast(const QList<int> &least)
+{
+    m_least = least;
+    setWidths(m_widths);
+}
+
 void ColumnFill::setWidths(const QList<int> &widths)
 {
     for (qsizetype column = 0; column < m_widths.size(); ++column)
@@ -58,21 +64,24 @@ void ColumnFill::columnResized(int column, int oldWidth, int newWidth)
         fill();
         return;
     }
-    if (m_dragging) {
-        // The columns as they show now, the dragged one as it was.
+    if (m_dragging && m_pressed) {
+        // The header sizes the dragged column from its width at the press plus the distance
+        // dragged. That distance moves the columns' own widths as they were at the press, not
+        // the widths a narrow list squeezed them to, which would then become their own.
         const QList<int> columns = shownColumns(header);
-        QList<int> shown;
+        QList<int> own;
         QList<int> least;
         for (const int logical : columns) {
-            shown.append(logical == column ? oldWidth : header.sectionSize(logical));
+            own.append(m_pressed->own.value(logical));
             least.append(leastWidth(logical));
         }
-        const QList<int> widths =
-            ColumnWidths::dragged(shown, least, columns.indexOf(column), newWidth);
+        const qsizetype index = columns.indexOf(column);
+        const int dragged = newWidth - m_pressed->shown.value(column);
+        const QList<int> widths = ColumnWidths::dragged(own, least, index, own.at(index) + dragged);
         for (qsizetype i = 0; i < columns.size(); ++i)
-            m_widths[columns.at(i)] = widths.at(i);
+            m_widths[columns.at(i)] = std::max(widths.at(i), least.at(i));
     } else {
-        m_widths[column] = newWidth;
+        m_widths[column] = std::max(newWidth, leastWidth(column));
     }
     fill();
     Q_EMIT widthsChanged();
@@ -100,10 +109,16 @@ void ColumnFill::fill()
 bool ColumnFill::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_table->header()->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress)
+        if (event->type() == QEvent::MouseButtonPress) {
             m_dragging = static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
-        else if (event->type() == QEvent::MouseButtonRelease)
+            QList<int> shown;
+            for (int logical = 0; logical < m_table->header()->count(); ++logical)
+                shown.append(m_table->header()->sectionSize(logical));
+            m_pressed = Pressed{m_widths, shown};
+        } else if (event->type() == QEvent::MouseButtonRelease) {
             m_dragging = false;
+            m_pressed.reset();
+        }
     }
     return false;
 }

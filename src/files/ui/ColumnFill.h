@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QObject>
+#include <optional>
 
 class QHeaderView;
 class QTreeView;
@@ -26,6 +27,8 @@ public:
     const QList<int> &widths() const { return m_widths; }
     // Gives the columns these widths of their own (each raised to its least) and shows them.
     void setWidths(const QList<int> &widths);
+    // Each column's least width by logical index, from now on: own widths below it are raised.
+    void setLeast(const QList<int> &least);
     // Sizes the shown columns from their own widths to the rows' width now. The table calls
     // it whenever that width changes and after it hides a column.
     void fill();
@@ -50,4 +53,10 @@ private:
     bool m_applying = false;
     // The left mouse button is down on the header: a width that changes now is dragged.
     bool m_dragging = false;
+    // The columns' own and shown widths, by logical index, when the button went down.
+    struct Pressed {
+        QList<int> own;
+        QList<int> shown;
+    };
+    std::optional<Pressed> m_pressed;
 };

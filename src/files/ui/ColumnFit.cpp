@@ -161,7 +161,12 @@ std::optional<int> ColumnFit::contentWidth(const Entry &entry, const QHeaderView
     const std::optional<int> measured = entry.measure(title);
     if (!measured)
         return std::nullopt;
-    return std::max(*measured, header.sectionSizeHint(logical)) + ColumnSpacing + ContentMargin;
+    return widthFor(*measured, header, logical);
+}
+
+int ColumnFit::widthFor(int content, const QHeaderView &header, int logical)
+{
+    return std::max(content, header.sectionSizeHint(logical)) + ColumnSpacing + ContentMargin;
 }
 
 int ColumnFit::least(const Entry &entry, const QHeaderView &header, int logical)
@@ -185,33 +190,13 @@ void ColumnFit::fitContents(QTreeView &table, const Entry &entry)
 void ColumnFit::fitToWindow(const QUuid &id)
 {
     QM_ASSERT_MAIN_THREAD();
+    // The table's fill column takes what the others leave of its width: fitted to their
+    // contents, the others leave it the rest. A width the window forces on them (a table too
+    // narrow for all) is the fill's doing, never a column's own, so it is not made one here.
     whenMeasured(id, [](QTreeView &table, const Entry &entry) {
         if (entry.spot.window && !entry.spot.area().isNull())
-            fitToWindow(table, entry);
+            fitContents(table, entry);
     });
-}
-
-void ColumnFit::fitToWindow(QTreeView &table, const Entry &entry)
-{
-    QHeaderView &header = *table.header();
-    const QList<int> columns = ColumnFill::shownColumns(header);
-    if (columns.isEmpty())
-        return;
-    const double available = table.viewport()->width();
-    const double inset = header.sectionPosition(columns.first());
-    QList<double> wanted;
-    QList<double> leastWidths;
-    QList<double> most;
-    for (const int logical : columns) {
-        wanted.append(contentWidth(entry, header, logical).value_or(header.sectionSize(logical)));
-        leastWidths.append(least(entry, header, logical));
-        most.append(header.maximumSectionSize());
-    }
-    const double target =
-        ColumnWidths::windowTarget(available, inset, ColumnSpacing, int(columns.size()));
-    const QList<double> widths = ColumnWidths::fitted(wanted, leastWidths, most, target);
-    for (qsizetype i = 0; i < columns.size(); ++i)
-        header.resizeSection(columns.at(i), int(std::floor(widths.at(i))));
 }
 
 void ColumnFit::addFitEntries(QMenu *menu, const QUuid &id)

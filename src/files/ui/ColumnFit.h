@@ -41,14 +41,19 @@ public:
     // Has the filter watch the table's header.
     static void watch(QTreeView *table);
 
-    // Fits the shown columns of the table registered under `id` to its width: they share it
-    // in proportion to what their contents want, none below its least width.
+    // Fits the shown columns of the table registered under `id` to its width: each column
+    // takes the width its content wants, none below its least width, and the table's fill
+    // column (ColumnFill) takes what they leave, so that a long name neither squeezes the
+    // other columns nor does a wide table stretch them.
     static void fitToWindow(const QUuid &id);
     // Sets each shown column of the table registered under `id` to the width its content
     // wants; a column whose content width is unknown keeps its width.
     static void fitContents(const QUuid &id);
     // Adds a separator and the two fit commands for the table registered under `id`.
     static void addFitEntries(QMenu *menu, const QUuid &id);
+    // The width of a column whose widest content is `content` pixels wide: room for that and
+    // for the header's title, and the cell's margins.
+    static int widthFor(int content, const QHeaderView &header, int logical);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -71,7 +76,6 @@ private:
                                            int logical);
     static int least(const Entry &entry, const QHeaderView &header, int logical);
     static void fitContents(QTreeView &table, const Entry &entry);
-    static void fitToWindow(QTreeView &table, const Entry &entry);
     // Runs fit on the table registered under `id` once its measures are ready: at once, or
     // on a later turn when they are being measured; nothing when the table went meanwhile.
     static void whenMeasured(const QUuid &id,

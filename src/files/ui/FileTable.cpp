@@ -14,6 +14,7 @@
 #include "files/ui/EmptyPlaceholder.h"
 #include "files/ui/FileCellDelegate.h"
 #include "files/ui/MouseNavigation.h"
+#include "files/ui/WidestText.h"
 #include "kit/ui/Symbols.h"
 #include "platform/Shortcuts.h"
 #include "remote/ReadingPool.h"
@@ -36,7 +37,8 @@
 
 namespace {
 
-// Column widths in pixels, by column.
+// Column widths in pixels, by column. Size and Modified never go below what their widest
+// texts need (readableLeast()).
 constexpr int Ideal[FileListModel::ColumnCount] = {130, 64, 110, 72, 64, 64};
 constexpr int Least[FileListModel::ColumnCount] = {100, 50, 70, 64, 44, 44};
 
@@ -63,8 +65,8 @@ FileTable::FileTable(FileListModel *model, QWidget *parent)
     header()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header(), &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { headerMenu()->popup(header()->mapToGlobal(at)); });
-    m_fill = new ColumnFill(this, FileListModel::NameColumn,
-                            QList<int>(std::begin(Least), std::end(Least)));
+    m_least = readableLeast();
+    m_fill = new ColumnFill(this, FileListModel::NameColumn, m_least);
     connect(header(), &QHeaderView::sectionMoved, this, &FileTable::saveColumns);
     connect(m_fill, &ColumnFill::widthsChanged, this, &FileTable::saveColumns);
     applyColumns();
@@ -211,6 +213,15 @@ bool FileTable::event(QEvent *event)
     case QEvent::Resize:
         fitOnce();
         break;
+    // Texts in another font need other widths.
+    case QEvent::FontChange:
+    case QEvent::StyleChange:
+        if (m_fill) {
+            m_least = readableLeast();
+            m_fill->setLeast(m_least);
+            registerEvents();
+        }
+        break;
     case QEvent::ShortcutOverride: {
         // Copy and Paste act on the focused list's rows, before a window's shortcut with the
         // same keys takes them.
@@ -239,9 +250,22 @@ void FileTable::registerEvents()
     QWidget *frame = window();
     MouseNavigation::set(m_menuId, frame, this, [this](bool back) { Q_EMIT go(back); });
     ColumnFit::set(
-        m_menuId, frame, this, [this](const QString &title) { return idealWidth(title); },
-        QList<int>(std::begin(Least), std::end(Least)), [this] { return measureContents(); });
+        m_menuId, frame, this, [this](const QString &title) { return idealWidth(title); }, m_least,
+        [this] { return measureContents(); });
     EmptySpaceMenu::set(m_menuId, frame, this, m_emptyMenu);
+}
+
+QList<int> FileTable::readableLeast() const
+{
+    QList<int> least(std::begin(Least), std::end(Least));
+    for (const int column : {FileListModel::SizeColumn, FileListModel::ModifiedColumn}) {
+        WidestText widest(font(), this);
+        for (const QString &text : FileListModel::widestTexts(column))
+            widest.add(text);
+        least[column] =
+            std::max(least.at(column), ColumnFit::widthFor(widest.widest(), *header(), column));
+    }
+    return least;
 }
 
 void FileTable::fitOnce()

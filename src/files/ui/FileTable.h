@@ -67,6 +67,9 @@ public:
     // The width the content of the column with this header title wants, measured over the
     // rows; 0 without rows, none for a title that is not one of the columns'.
     std::optional<int> idealWidth(const QString &title) const;
+    // The least width of a column (FileListModel::Column): the Size and Modified columns'
+    // keeps their widest texts whole.
+    int leastWidth(int column) const { return m_least.value(column); }
     // Measures every column's content off the main thread when the table shows many rows, so
     // that idealWidth() then answers at once; ends at once for a few rows, which idealWidth()
     // measures when asked.
@@ -143,6 +146,9 @@ private:
     void registerEvents();
     // Fits the columns to the table's width the first time it shows rows.
     void fitOnce();
+    // Each column's least width: Size and Modified as wide as the widest texts their cells
+    // can show, so that no width of the list cuts them.
+    QList<int> readableLeast() const;
     // The rows an action on this row concerns: the whole selection when the row is selected,
     // else the row alone.
     QSet<QString> concerned(const QModelIndex &row) const;
@@ -155,6 +161,7 @@ private:
     QByteArray m_columns;
     // The columns fill the rows' width, the name column taking what the others leave.
     ColumnFill *m_fill = nullptr;
+    QList<int> m_least;
     ListCompare::Marks m_marks;
     std::shared_ptr<const Measured> m_measured;
     // Set while the layout is being applied: the header's signals then are not the user's.

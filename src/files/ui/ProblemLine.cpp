@@ -2,10 +2,13 @@
 
 #include "kit/ui/SymbolButton.h"
 #include "kit/ui/Symbols.h"
+#include "platform/Text.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -14,10 +17,73 @@ namespace {
 // The symbol's colour: the desktop's warning orange.
 const QColor Orange(0xff, 0x95, 0x00);
 
+// The text wrapped at its spaces, each word too wide for a line (a long name, a path) cut in
+// its middle to the width, so that the line never runs past its column and still shows
+// both ends of the name. The whole text is the tooltip.
+class FittedText : public QLabel {
+public:
+    explicit FittedText(QWidget *parent) : QLabel(parent)
+    {
+        // Names in it come from servers and disks: never markup.
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+
+    void setWhole(const QString &text)
+    {
+        m_whole = text;
+        setToolTip(Text::literalToolTip(text));
+        fit();
+        updateGeometry();
+    }
+    const QString &whole() const { return m_whole; }
+
+    // However long a word, the label can be as narrow as its column.
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    // Fitted again at each new width; the text it then shows asks the layout again for its
+    // height.
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+    void showEvent(QShowEvent *event) override
+    {
+        QLabel::showEvent(event);
+        fit();
+    }
+
+private:
+    QString fitted(int room) const
+    {
+        if (room <= 0)
+            return m_whole;
+        const QFontMetrics metrics = fontMetrics();
+        QStringList words = m_whole.split(QLatin1Char(' '));
+        for (QString &word : words) {
+            if (metrics.horizontalAdvance(word) > room)
+                word = metrics.elidedText(word, Qt::ElideMiddle, room);
+        }
+        return words.join(QLatin1Char(' '));
+    }
+    void fit()
+    {
+        // Not laid out yet: nothing to fit to.
+        const QString shown = isVisible() ? fitted(contentsRect().width()) : m_whole;
+        if (text() != shown)
+            setText(shown);
+    }
+
+    QString m_whole;
+};
+
 } // namespace
 
 ProblemLine::ProblemLine(QWidget *parent)
-    : QWidget(parent), m_symbol(new QLabel(this)), m_text(new QLabel(this)),
+    : QWidget(parent), m_symbol(new QLabel(this)), m_text(new FittedText(this)),
       m_offer(new QToolButton(this)), m_dismiss(new QToolButton(this))
 {
     setObjectName(QStringLiteral("problemBar"));
@@ -32,10 +98,6 @@ ProblemLine::ProblemLine(QWidget *parent)
     divider->setFrameShadow(QFrame::Plain);
     divider->setForegroundRole(QPalette::Mid);
     column->addWidget(divider);
-    // Names in it come from servers and disks: never markup.
-    m_text->setTextFormat(Qt::PlainText);
-    m_text->setWordWrap(true);
-    m_text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     SymbolButton::setUp(m_dismiss, QStringLiteral("xmark"), tr("Dismiss"));
     m_offer->setObjectName(QStringLiteral("problemOffer"));
     m_offer->hide();
@@ -62,7 +124,7 @@ void ProblemLine::setLine(const std::optional<QString> &text, const QString &sym
             --cut;
         shown = shown.left(cut) + QStringLiteral("…");
     }
-    m_text->setText(shown);
+    static_cast<FittedText *>(m_text)->setWhole(shown);
     m_symbol->setPixmap(Symbols::icon(symbol, Orange).pixmap(16, 16));
     m_act = nullptr;
     m_offer->hide();
@@ -79,5 +141,5 @@ void ProblemLine::setOffer(const QString &title, std::function<void()> act)
 
 QString ProblemLine::text() const
 {
-    return m_text->text();
+    return static_cast<const FittedText *>(m_text)->whole();
 }

@@ -24,6 +24,8 @@ public:
     // A button after the text that does what the line suggests, until the next line.
     void setOffer(const QString &title, std::function<void()> act);
     QToolButton *offerButton() const { return m_offer; }
+    // The text as set (cut to its length limit); a word too wide for the line shows cut in
+    // its middle, the whole text in the tooltip.
     QString text() const;
     QLabel *textLabel() const { return m_text; }
     QLabel *symbolLabel() const { return m_symbol; }

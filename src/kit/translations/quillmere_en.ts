@@ -288,10 +288,17 @@
 <context>
     <name>SyncRefusals</name>
     <message numerus="yes">
-        <source>%1 Quillmere left out %n more item(s).</source>
+        <source>%n item(s): %1</source>
         <translation>
-            <numerusform>%1 Quillmere left out %n more item.</numerusform>
-            <numerusform>%1 Quillmere left out %n more items.</numerusform>
+            <numerusform>%n item: %1</numerusform>
+            <numerusform>%n items: %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Quillmere left out %n more item(s).</source>
+        <translation>
+            <numerusform>Quillmere left out %n more item.</numerusform>
+            <numerusform>Quillmere left out %n more items.</numerusform>
         </translation>
     </message>
 </context>
@@ -302,6 +309,16 @@
         <translation>
             <numerusform>The update server did not answer within %n second.</numerusform>
             <numerusform>The update server did not answer within %n seconds.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>UploadLines</name>
+    <message numerus="yes">
+        <source>%n more item(s) were left out.</source>
+        <translation>
+            <numerusform>%n more item was left out.</numerusform>
+            <numerusform>%n more items were left out.</numerusform>
         </translation>
     </message>
 </context>

@@ -21,6 +21,7 @@
 #include "panel/PanelRequests.h"
 #include "panel/ServerActions.h"
 #include "panel/ui/FilterLine.h"
+#include "panel/ui/FirstInput.h"
 #include "panel/ui/LocalColumn.h"
 #include "panel/ui/PanelDialogs.h"
 #include "panel/ui/ServerHeader.h"
@@ -80,6 +81,10 @@ FilePanel::FilePanel(Inputs inputs, Defaults &settings, PanelViews views, QWidge
             m_localColumn->table()->setFocus(Qt::OtherFocusReason);
         else if (side == FilePanelState::Side::Server && m_list->isVisible())
             m_list->setFocus(Qt::OtherFocusReason);
+    });
+    connect(m_state, &FilePanelState::focusMomentOver, this, [this] {
+        if (m_firstInput)
+            m_firstInput->deleteLater();
     });
     connect(m_state, &FilePanelState::focusSettled, this, [this] {
         QWidget *focused = QApplication::focusWidget();
@@ -338,8 +343,15 @@ void FilePanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // Each time it appears: the state starts what must start once only once.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         m_state->start();
+        // The user's first key or click in the window before the list takes the keyboard
+        // leaves the keyboard where they put it: typed keys never change their widget midway.
+        if (m_state->focusSettling() && !m_firstInput) {
+            m_firstInput = new FirstInput(this);
+            connect(m_firstInput, &FirstInput::pressed, m_state, &FilePanelState::userActed);
+        }
+    }
 }
 
 void FilePanel::chooseUploads()

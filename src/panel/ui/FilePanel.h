@@ -16,6 +16,7 @@ class Defaults;
 class FileBrowser;
 class FileListModel;
 class FilePanelState;
+class FirstInput;
 class FileTable;
 class PanelDialogs;
 class PanelDrops;
@@ -144,6 +145,8 @@ private:
     ProblemLine *m_userNotice = nullptr;
     QGraphicsOpacityEffect *m_fade = nullptr;
     ServerOverlay *m_overlay = nullptr;
+    // The user's first input while the list waits to take the keyboard.
+    QPointer<FirstInput> m_firstInput;
     ServerActions *m_actions = nullptr;
     PanelDrops *m_drops = nullptr;
     FileTable *m_list;

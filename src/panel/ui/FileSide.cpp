@@ -65,11 +65,15 @@ void FileSide::setServers(const Host &server, const std::optional<Host> &second)
     Q_EMIT listsChanged();
 }
 
-void FileSide::terminalUserChanged()
+void FileSide::terminalChanged()
 {
-    // The second server's panel shows no terminal's user: the terminal is the first server's.
-    if (m_panel && m_inputs.terminalUser)
+    // The second server's panel shows no terminal's user or folder: the terminal is the first
+    // server's.
+    if (!m_panel)
+        return;
+    if (m_inputs.terminalUser)
         m_panel->state().setTerminalUser(m_inputs.terminalUser());
+    m_panel->state().terminalChanged();
 }
 
 void FileSide::clear()
@@ -114,7 +118,7 @@ FilePanel *FileSide::besideServerPanel(const Host &host, FileBrowser *beside)
     inputs.local = &m_files.local();
     inputs.pair = &m_files.pair();
     inputs.showLocal = false;
-    inputs.terminalFolder = []() -> std::optional<QString> { return std::nullopt; };
+    // The terminal is the first server's: this panel has no terminal's folder to go to.
     inputs.secondServer = true;
     inputs.beside = beside;
     inputs.window = m_inputs.window;

@@ -36,7 +36,7 @@ public:
         // The terminal's remote folder now, or none: asked when a panel needs it.
         std::function<std::optional<QString>()> terminalFolder;
         // The terminal's user name now, or none: asked for a panel made now and whenever the
-        // window says it may have changed (terminalUserChanged).
+        // window says it may have changed (terminalChanged).
         std::function<std::optional<QString>()> terminalUser;
         // The window, as window-wide requests name it.
         QObject *window = nullptr;
@@ -55,9 +55,10 @@ public:
     // beside it (none: the local list's place is the local list's). Panels are made anew
     // only for other server records than the ones shown.
     void setServers(const Host &server, const std::optional<Host> &second = std::nullopt);
-    // The terminal's user may have changed (its prompt or title, or the focused pane): the
-    // server's panel takes the user of the moment.
-    void terminalUserChanged();
+    // The terminal's user or folder may have changed (its prompt, title or folder report, or
+    // the focused pane): the server's panel takes the user of the moment and asks again for
+    // the folder.
+    void terminalChanged();
     // Takes the panels down at once (a login still under way is cancelled rather than left
     // to wake up in a browser that has gone); setServers() makes them again.
     void clear();

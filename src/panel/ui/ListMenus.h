@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Setting.h"
+#include "platform/Shortcuts.h"
 
 #include <QByteArray>
 
@@ -23,6 +24,17 @@ struct ViewKeys {
 // The server list's and the local list's.
 ViewKeys serverKeys();
 ViewKeys localKeys();
+
+// The key that carries out a command of a list's menus (ServerActions::Command or
+// LocalActions::Command) in the list, which its menu entry shows; none for most.
+template <typename Command> QKeySequence keys(Command command)
+{
+    if (command == Command::Refresh)
+        return Shortcuts::Refresh;
+    if (command == Command::Rename)
+        return Shortcuts::Rename;
+    return {};
+}
 
 // "New Folder…" and "New File…" of the server list (server) or of the local list: each asks
 // for a name.

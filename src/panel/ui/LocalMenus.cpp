@@ -8,7 +8,6 @@
 #include "panel/FilePanelState.h"
 #include "panel/ui/ListMenus.h"
 #include "platform/MainThread.h"
-#include "platform/Shortcuts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -45,11 +44,12 @@ LocalMenus::LocalMenus(LocalActions &actions, FilePanelState &state, PanelReques
     EmptySpaceMenu::Items items;
     for (const LocalActions::Entry &entry : LocalActions::emptyEntries()) {
         const LocalActions::Command command = entry.command;
-        items.append(
-            {SymbolMenu::literal(entry.title), [menus = QPointer<LocalMenus>(this), command] {
-                 if (menus)
-                     menus->perform(command, {});
-             }});
+        items.append({SymbolMenu::literal(entry.title),
+                      [menus = QPointer<LocalMenus>(this), command] {
+                          if (menus)
+                              menus->perform(command, {});
+                      },
+                      ListMenus::keys(command)});
     }
     table->setEmptyMenu(items);
 }
@@ -95,8 +95,7 @@ void LocalMenus::fill(QMenu *menu, const QList<LocalActions::Entry> &entries,
             },
             menu);
         item->setEnabled(entry.enabled);
-        if (command == LocalActions::Command::Rename)
-            item->setShortcut(Shortcuts::Rename);
+        item->setShortcut(ListMenus::keys(command));
         menu->addAction(item);
     }
 }

@@ -15,6 +15,7 @@
 #include "panel/ui/ListMenus.h"
 #include "platform/Defaults.h"
 #include "platform/Shortcuts.h"
+#include "platform/Text.h"
 #include "remote/SFTPText.h"
 #include "transfers/TransferSettings.h"
 
@@ -115,6 +116,7 @@ ServerHeader::ServerHeader(FilePanelState &state, PanelRequests &requests,
     connect(m_together, &QToolButton::clicked, &m_state.coupling(), &PanelCoupling::toggleTogether);
     connect(&state.coupling(), &PanelCoupling::focusedListsChanged, this, &ServerHeader::show);
     connect(&state, &FilePanelState::filterChanged, this, &ServerHeader::show);
+    connect(&state, &FilePanelState::terminalFolderChanged, this, &ServerHeader::show);
     if (browser) {
         connect(browser, &FileBrowser::pathChanged, this, &ServerHeader::show);
         connect(browser, &FileBrowser::statusChanged, this, &ServerHeader::show);
@@ -163,7 +165,19 @@ void ServerHeader::show()
     }
     m_bar->setControlsEnabled(browser && browser->status() == FileBrowser::Status::ready());
     const auto &folder = m_state.inputs().terminalFolder;
-    m_terminal->setEnabled(folder && folder().has_value());
+    const bool known = folder && folder().has_value();
+    m_terminal->setEnabled(known);
+    // A disabled button that does not say why looks broken: a panel beside a terminal says
+    // that its shell has not told its folder, and what would make it tell (as a paragraph,
+    // which wraps).
+    m_terminal->setToolTip(
+        known || !folder
+            ? tr("Go to the Terminal's Folder")
+            : Text::literalToolTip(
+                  tr("The terminal's shell hasn't reported its folder, so the files can't "
+                     "follow it. A shell reports it with OSC 7, or in a window title like "
+                     "“user@host: ~/folder”, as bash does with the usual settings of Debian "
+                     "and Ubuntu.")));
     const bool filtering = m_state.filter(FilePanelState::Side::Server).has_value();
     m_filter->setIcon(Symbols::icon(filtering
                                         ? QStringLiteral("line.3.horizontal.decrease.circle.fill")

@@ -4,8 +4,8 @@
 #include "files/ui/FileTable.h"
 #include "kit/ui/FolderDialog.h"
 #include "kit/ui/SymbolMenu.h"
+#include "panel/ui/ListMenus.h"
 #include "platform/MainThread.h"
-#include "platform/Shortcuts.h"
 #include "platform/ui/ApplicationChooser.h"
 
 #include <QClipboard>
@@ -49,7 +49,7 @@ ServerMenus::ServerMenus(ServerActions &actions, FileTable *table)
                           if (menus)
                               menus->perform(command, {});
                       },
-                      keys(command)});
+                      ListMenus::keys(command)});
     }
     table->setEmptyMenu(items);
 }
@@ -79,7 +79,7 @@ void ServerMenus::fill(QMenu *menu, const QList<ServerActions::Entry> &entries,
             },
             menu);
         item->setEnabled(entry.enabled);
-        item->setShortcut(keys(command));
+        item->setShortcut(ListMenus::keys(command));
         menu->addAction(item);
     }
 }
@@ -112,18 +112,6 @@ void ServerMenus::fillEditors(QMenu *menu, const QSet<QString> &ids)
                                     });
         },
         menu));
-}
-
-QKeySequence ServerMenus::keys(ServerActions::Command command)
-{
-    switch (command) {
-    case ServerActions::Command::Refresh:
-        return Shortcuts::Refresh;
-    case ServerActions::Command::Rename:
-        return Shortcuts::Rename;
-    default:
-        return {};
-    }
 }
 
 void ServerMenus::perform(ServerActions::Command command, const QSet<QString> &ids)

@@ -37,9 +37,6 @@ public:
 
     // The folder dialog of a download: folders only, prompt "Download"; none on cancel.
     static std::optional<QString> chooseFolder(QWidget *parent, const QString &start);
-    // The key that carries out a command in the list, which its menu entry shows; none for
-    // most.
-    static QKeySequence keys(ServerActions::Command command);
 
 private:
     ServerActions &m_actions;

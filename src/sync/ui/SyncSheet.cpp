@@ -1,6 +1,7 @@
 #include "sync/ui/SyncSheet.h"
 
 #include "kit/ui/CentredText.h"
+#include "kit/ui/ClampedLabel.h"
 #include "kit/ui/HeadElidedLabel.h"
 #include "kit/ui/ScaledFont.h"
 #include "kit/ui/SchemePalette.h"
@@ -9,7 +10,6 @@
 #include "platform/MainThread.h"
 #include "platform/TildePath.h"
 #include "sync/SyncSummaryModel.h"
-#include "sync/ui/ClampedLabel.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -19,8 +19,9 @@ bool relaying = false;
 
 } // namespace
 
-BroadcastKeys::BroadcastKeys(BroadcastGroup &group, QObject *parent)
-    : QObject(parent), m_group(group)
+BroadcastKeys::BroadcastKeys(BroadcastGroup &group, TerminalViews::ViewOfSession viewOf,
+                             QObject *parent)
+    : QObject(parent), m_group(group), m_along(&group, std::move(viewOf))
 {
     // Down to one pane, the panes turn typing into all panes off, and so the watch.
     connect(&m_group, &BroadcastGroup::changed, this, [this] {
@@ -87,11 +88,10 @@ void BroadcastKeys::relay(QuillmereTerminalView *source, QEvent *event)
     // A pane left out, or one of another window, keeps its keys to itself. A key typed at a
     // password prompt goes only to the panes at one, and any other key only to the panes that
     // are not: a password never lands on a command line, nor a command at a prompt.
-    const QList<TerminalSession *> along = m_group.alongWith(source->session());
+    const QList<QuillmereTerminalView *> along = m_along.views(source->session());
     const QScopedValueRollback guard(relaying, true);
-    for (TerminalSession *session : along) {
-        QuillmereTerminalView *target = QuillmereTerminalView::of(session);
-        if (!target || target == source)
+    for (QuillmereTerminalView *target : along) {
+        if (target == source)
             continue;
         const std::unique_ptr<QEvent> copy(event->clone());
         QCoreApplication::sendEvent(target, copy.get());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "terminal/ui/TypingAlong.h"
+
 #include <QObject>
 
 class BroadcastGroup;
@@ -11,13 +13,14 @@ class QuillmereTerminalView;
 // compose), is handed to the views of the window's other panes that take part and stand in
 // the same password-prompt state (its broadcast group), before the pane typed in gets it. The
 // application's commands act only where they are typed. The copies go straight to the other
-// views: the focus stays where the user types. It watches while the group is active (at most
-// once per window) and stops when that goes off, or when it goes. The group must outlive it.
-// Main thread only.
+// views, as the window that holds them finds them (viewOf): the focus stays where the user
+// types. It watches while the group is active (at most once per window) and stops when that
+// goes off, or when it goes. The group must outlive it. Main thread only.
 class BroadcastKeys : public QObject {
     Q_OBJECT
 public:
-    explicit BroadcastKeys(BroadcastGroup &group, QObject *parent = nullptr);
+    BroadcastKeys(BroadcastGroup &group, TerminalViews::ViewOfSession viewOf,
+                  QObject *parent = nullptr);
     ~BroadcastKeys() override;
 
     // Starts or stops watching the keys typed in the application.
@@ -37,5 +40,6 @@ private:
     void relay(QuillmereTerminalView *source, QEvent *event);
 
     BroadcastGroup &m_group;
+    TypingAlong m_along;
     bool m_watching = false;
 };

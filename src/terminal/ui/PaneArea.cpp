@@ -5,6 +5,8 @@
 #include "terminal/OfferedPasswords.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PaneView.h"
+#include "terminal/ui/QuillmereTerminalView.h"
+#include "terminal/ui/TypingAlong.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -61,6 +63,18 @@ QuillmereTerminalView *PaneArea::terminalView(const QUuid &id) const
 {
     const PaneView *view = paneView(id);
     return view ? view->terminalView() : nullptr;
+}
+
+QuillmereTerminalView *PaneArea::terminalView(const TerminalSession *session) const
+{
+    if (!session)
+        return nullptr;
+    for (const PaneView *pane : m_views) {
+        QuillmereTerminalView *view = pane->terminalView();
+        if (view && view->session() == session)
+            return view;
+    }
+    return nullptr;
 }
 
 QUuid PaneArea::paneAt(const QWidget *widget) const
@@ -187,7 +201,11 @@ PaneView *PaneArea::makeView(const Pane &pane)
     m_views.insert(id, view);
     m_hosts.insert(id, host);
     view->setPasswords(OfferedPasswords::of(pane.host, m_store));
-    view->setBroadcastGroup(&m_panes.broadcastGroup());
+    // A paste or a snippet goes along to the views of this area's panes.
+    view->setTypingAlong(TypingAlong(&m_panes.broadcastGroup(),
+                                     [area = QPointer(this)](const TerminalSession *session) {
+                                         return area ? area->terminalView(session) : nullptr;
+                                     }));
     connect(view, &PaneView::toggleMute, this, [this, id] { m_panes.toggleMute(id); });
     connect(view, &PaneView::titleChanged, this,
             [this, id](const QString &title) { m_panes.setTitle(id, title); });

@@ -18,6 +18,7 @@ class PaneView;
 class QSplitter;
 class QuillmereTerminalView;
 class QVBoxLayout;
+class TerminalSession;
 class WindowPanes;
 struct Pane;
 
@@ -29,12 +30,12 @@ struct Pane;
 // evenly; where the user drags a divider afterwards is not kept anywhere else.
 //
 // The views are handed what the window knows of their pane (live server, corners, typing into
-// all panes, whether it may close, its passwords, the window's control socket for its server)
-// and kept up to date; what a pane asks of the window goes to the panes, or out through the
-// signals. A pane that leaves the tree has had its terminal ended by the window (on
-// WindowPanes::paneEnding, before the tree changes); its view goes on the next turn of the
-// event loop, as it may be the one asking for the close. The panes, the settings and the
-// store must outlive the area. Main thread only.
+// all panes and the views typing goes along to, whether it may close, its passwords, the
+// window's control socket for its server) and kept up to date; what a pane asks of the window
+// goes to the panes, or out through the signals. A pane that leaves the tree has had its
+// terminal ended by the window (on WindowPanes::paneEnding, before the tree changes); its view
+// goes on the next turn of the event loop, as it may be the one asking for the close. The
+// panes, the settings and the store must outlive the area. Main thread only.
 class PaneArea : public QWidget {
     Q_OBJECT
 public:
@@ -57,6 +58,8 @@ public:
     PaneView *paneView(const QUuid &id) const;
     // The terminal view of the pane id; none for a pane not in the tree or without one.
     QuillmereTerminalView *terminalView(const QUuid &id) const;
+    // The terminal view that draws session in one of the panes; none when none does.
+    QuillmereTerminalView *terminalView(const TerminalSession *session) const;
     // The pane whose view holds widget (or is it); a null id when none does.
     QUuid paneAt(const QWidget *widget) const;
 

@@ -7,7 +7,6 @@
 #include "model/Theme.h"
 #include "platform/Defaults.h"
 #include "platform/TildePath.h"
-#include "terminal/BroadcastGroup.h"
 #include "terminal/PaneState.h"
 #include "terminal/SessionLogs.h"
 #include "terminal/SshStart.h"
@@ -103,9 +102,9 @@ void PaneController::setControlPath(const std::optional<QString> &controlPath)
     prefs.controlPath = controlPath;
 }
 
-void PaneController::setBroadcastGroup(BroadcastGroup *group)
+void PaneController::setTypingAlong(const TypingAlong &along)
 {
-    broadcastGroup = group;
+    typingAlong = along;
     update();
 }
 
@@ -153,13 +152,7 @@ void PaneController::typeSnippet(const QString &command)
 {
     if (!m_view)
         return;
-    QList<QuillmereTerminalView *> targets;
-    if (broadcastGroup) {
-        for (TerminalSession *session : broadcastGroup->alongWith(m_view->session())) {
-            if (QuillmereTerminalView *view = QuillmereTerminalView::of(session))
-                targets << view;
-        }
-    }
+    QList<QuillmereTerminalView *> targets = typingAlong.views(m_view->session());
     if (targets.isEmpty())
         targets << m_view;
     Typing::insert(command, targets, m_settings.get(Settings::SnippetEnter));
@@ -349,7 +342,8 @@ void PaneController::buildMenu(QMenu *menu)
 
 void PaneController::apply(QuillmereTerminalView *view) const
 {
-    view->setBroadcastGroup(broadcastGroup);
+    view->setTypingAlong(
+        [along = typingAlong](const TerminalSession *source) { return along.views(source); });
     if (view->terminalFont() != font)
         view->setTerminalFont(font);
     const QColor background =

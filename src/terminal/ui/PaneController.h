@@ -4,6 +4,7 @@
 #include "model/Snippet.h"
 #include "model/Theme.h"
 #include "terminal/TerminalPrefs.h"
+#include "terminal/ui/TypingAlong.h"
 
 #include <QFont>
 #include <QObject>
@@ -11,7 +12,6 @@
 #include <memory>
 #include <optional>
 
-class BroadcastGroup;
 class Defaults;
 class HostStore;
 class PaneState;
@@ -52,8 +52,8 @@ public:
     Theme theme;
     QFont font;
     TerminalPrefs prefs;
-    QList<Snippet> snippets;                 // offered in the context menu
-    QPointer<BroadcastGroup> broadcastGroup; // the window's: a paste or snippet goes along
+    QList<Snippet> snippets; // offered in the context menu
+    TypingAlong typingAlong; // the window's: where a paste or snippet goes along
 
     // From now on host, theme, font, prefs and snippets come from host, the settings and the
     // store (which must outlive this), and are applied again when one of them changes.
@@ -64,7 +64,7 @@ public:
     void setHost(const Host &host);
     // The window's control socket for this server, from the next restart on.
     void setControlPath(const std::optional<QString> &controlPath);
-    void setBroadcastGroup(BroadcastGroup *group);
+    void setTypingAlong(const TypingAlong &along);
 
     const std::shared_ptr<TerminalRef> &ref() const { return m_ref; }
     PaneState *state() const { return m_state; }

@@ -160,9 +160,9 @@ void PaneView::setCanClose(bool canClose)
     updateBars();
 }
 
-void PaneView::setBroadcastGroup(BroadcastGroup *group)
+void PaneView::setTypingAlong(const TypingAlong &along)
 {
-    m_controller->setBroadcastGroup(group);
+    m_controller->setTypingAlong(along);
 }
 
 void PaneView::setPasswords(const QList<Host::Password> &passwords)

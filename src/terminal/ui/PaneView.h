@@ -10,7 +10,6 @@
 
 class BehindWindowBlur;
 class BroadcastBadge;
-class BroadcastGroup;
 class ClosedBar;
 class Defaults;
 class HostStore;
@@ -22,6 +21,7 @@ class QuillmereTerminalView;
 class ServerFrame;
 class TerminalFindBar;
 class TerminalRef;
+class TypingAlong;
 
 // One pane of a terminal window: the terminal view its PaneController makes over the pane's
 // TerminalRef, from the settings, inset on the theme's background, with the server's colour
@@ -54,7 +54,7 @@ public:
     // The window has other panes: the closed bar offers Close Pane.
     void setCanClose(bool canClose);
     // The window's panes that typed or pasted text goes to as well while typing into all panes.
-    void setBroadcastGroup(BroadcastGroup *group);
+    void setTypingAlong(const TypingAlong &along);
     // The password references the password bar offers.
     void setPasswords(const QList<Host::Password> &passwords);
     // The window's control socket for this server, from the next restart on.

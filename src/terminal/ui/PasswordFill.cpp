@@ -5,19 +5,16 @@
 
 #include <QCoroTask>
 
-namespace {
-
-PasswordFiller::Keyboard viewKeyboard(TerminalSession &session)
-{
-    QuillmereTerminalView *view = QuillmereTerminalView::of(&session);
-    if (!view)
-        return {};
-    return [view](const QString &text) { view->send(text); };
-}
-
-} // namespace
-
-PasswordFill::PasswordFill(HostStore &store, const Defaults &settings, QObject *parent)
-    : PasswordFiller(store, settings, &Secrets::confirmOwner, &viewKeyboard, parent)
+PasswordFill::PasswordFill(HostStore &store, const Defaults &settings,
+                           TerminalViews::ViewOfSession viewOf, QObject *parent)
+    : PasswordFiller(
+          store, settings, &Secrets::confirmOwner,
+          [viewOf = std::move(viewOf)](TerminalSession &session) -> Keyboard {
+              QuillmereTerminalView *view = viewOf(&session);
+              if (!view)
+                  return {};
+              return [view](const QString &text) { view->send(text); };
+          },
+          parent)
 {
 }

@@ -5,7 +5,6 @@
 #include "platform/RemotePaths.h"
 #include "platform/Shortcuts.h"
 #include "platform/ui/OutsideText.h"
-#include "terminal/BroadcastGroup.h"
 #include "terminal/PasteText.h"
 #include "terminal/TerminalSettings.h"
 
@@ -13,7 +12,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGuiApplication>
-#include <QHash>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMimeData>
@@ -21,38 +19,18 @@
 #include <QPushButton>
 #include <QTimer>
 
-namespace {
-// The view drawing each session.
-QHash<const TerminalSession *, QuillmereTerminalView *> &drawing()
-{
-    static QHash<const TerminalSession *, QuillmereTerminalView *> views;
-    return views;
-}
-} // namespace
-
 QuillmereTerminalView::QuillmereTerminalView(TerminalSession *session, const Defaults &settings,
                                              QWidget *parent)
     : TerminalView(session, parent), m_settings(settings)
 {
     setAcceptDrops(true); // remote paths from the file panel only, see dragEnterEvent
-    drawing().insert(session, this);
 }
 
-QuillmereTerminalView::~QuillmereTerminalView()
-{
-    const auto it = drawing().constFind(session());
-    if (it != drawing().cend() && it.value() == this)
-        drawing().erase(it);
-}
+QuillmereTerminalView::~QuillmereTerminalView() = default;
 
-QuillmereTerminalView *QuillmereTerminalView::of(const TerminalSession *session)
+void QuillmereTerminalView::setTypingAlong(Along along)
 {
-    return session ? drawing().value(session) : nullptr;
-}
-
-void QuillmereTerminalView::setBroadcastGroup(BroadcastGroup *group)
-{
-    m_group = group;
+    m_along = std::move(along);
 }
 
 void QuillmereTerminalView::typeAsPaste(const QString &text)
@@ -68,11 +46,10 @@ void QuillmereTerminalView::pasteText(const QString &text)
 void QuillmereTerminalView::paste()
 {
     QList<QPointer<QuillmereTerminalView>> others;
-    const QList<TerminalSession *> along =
-        m_group ? m_group->alongWith(session()) : QList<TerminalSession *>();
-    for (TerminalSession *member : along) {
-        QuillmereTerminalView *view = of(member);
-        if (view && view != this)
+    const QList<QuillmereTerminalView *> along =
+        m_along ? m_along(session()) : QList<QuillmereTerminalView *>();
+    for (QuillmereTerminalView *view : along) {
+        if (view != this)
             others << view;
     }
     // The clipboard is read once: what the question shows is what every view types, even

@@ -2,9 +2,8 @@
 
 #include "terminal/ui/TerminalView.h"
 
-#include <QPointer>
+#include <functional>
 
-class BroadcastGroup;
 class Defaults;
 
 // The application's terminal view: a paste guard (several lines ask first; a paste goes along
@@ -21,11 +20,10 @@ public:
                           QWidget *parent = nullptr);
     ~QuillmereTerminalView() override;
 
-    // The view that draws session (the one made last); none when none does.
-    static QuillmereTerminalView *of(const TerminalSession *session);
-
-    // The group of panes a paste goes to as well while it is active (none: only this one).
-    void setBroadcastGroup(BroadcastGroup *group);
+    // Where a paste goes as well: the views that what is typed into a session's view goes to,
+    // that view among them (a TypingAlong's). None set: only into this view.
+    using Along = std::function<QList<QuillmereTerminalView *>(const TerminalSession *source)>;
+    void setTypingAlong(Along along);
 
     bool hiddenBehindFiles() const { return m_hiddenBehindFiles; }
     void setHiddenBehindFiles(bool hidden);
@@ -45,6 +43,6 @@ protected:
 
 private:
     const Defaults &m_settings;
-    QPointer<BroadcastGroup> m_group;
+    Along m_along;
     bool m_hiddenBehindFiles = false;
 };

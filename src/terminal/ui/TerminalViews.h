@@ -5,6 +5,7 @@
 
 class QString;
 class QuillmereTerminalView;
+class TerminalSession;
 class WindowPanes;
 struct Pane;
 
@@ -13,6 +14,9 @@ namespace TerminalViews {
 // The view that draws a pane's terminal, as the window that composes the panes holds it; none
 // while it has none.
 using ViewOf = std::function<QuillmereTerminalView *(const Pane &)>;
+// The view that draws a session in the window that composes the panes (PaneArea); none when
+// none of its panes shows it.
+using ViewOfSession = std::function<QuillmereTerminalView *(const TerminalSession *)>;
 
 // The terminal views of panes, in their order; a pane whose terminal has no view yet is
 // skipped.

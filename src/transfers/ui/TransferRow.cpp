@@ -1,7 +1,9 @@
 #include "transfers/ui/TransferRow.h"
 
+#include "kit/ui/ClampedLabel.h"
 #include "kit/ui/SymbolButton.h"
 #include "kit/ui/Symbols.h"
+#include "platform/Text.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/TransfersDrawerState.h"
@@ -100,16 +102,17 @@ TransferRow::TransferRow(const QModelIndex &entry, bool detail, TransfersDrawerS
     m_progress->setTextVisible(false);
     m_progress->setMaximumHeight(6);
     lines->addWidget(m_progress);
-    m_error = new QLabel(this);
+    // The open drawer shows a message whole, however many lines it takes; the closed
+    // drawer's short list gives it two, cut in the middle so that its end (what went wrong)
+    // stays, and the tooltip has all of it.
+    m_error = new ClampedLabel(detail ? 0 : 2, this);
+    m_error->setElideMode(Qt::ElideMiddle);
     m_error->setObjectName(QStringLiteral("transferError"));
-    m_error->setTextFormat(Qt::PlainText);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_error->setWordWrap(true);
     m_error->setFont(captionFont(this));
     QPalette red = m_error->palette();
     red.setColor(QPalette::WindowText, QColor(0xd7, 0x37, 0x2f));
     m_error->setPalette(red);
-    m_error->setMaximumHeight(QFontMetrics(m_error->font()).lineSpacing() * 2);
     lines->addWidget(m_error);
     row->addLayout(lines, 1);
 
@@ -129,7 +132,7 @@ TransferRow::TransferRow(const QModelIndex &entry, bool detail, TransfersDrawerS
     m_stop = button(QStringLiteral("transferStop"));
     connect(m_stop, &QToolButton::clicked, this, [this] {
         if (m_entry.isValid())
-            m_state.queue().stop(m_entry.data(TransferList::IdRole).toUuid());
+            m_state.stop(m_entry.data(TransferList::IdRole).toUuid());
     });
     row->addWidget(m_stop, 0, Qt::AlignVCenter);
     refresh();
@@ -140,6 +143,17 @@ int TransferRow::rowHeight(const QWidget *styled)
     const int name = styled->fontMetrics().height();
     const int caption = QFontMetrics(captionFont(styled)).lineSpacing();
     return 6 + name + 3 + 2 * caption + 6 + 2;
+}
+
+void TransferRow::setEntry(const QModelIndex &entry)
+{
+    m_entry = entry;
+    refresh();
+}
+
+int TransferRow::heightFor(int width) const
+{
+    return std::max(rowHeight(this), heightForWidth(width));
 }
 
 void TransferRow::refresh()
@@ -181,9 +195,9 @@ void TransferRow::refresh()
     m_to->setVisible(showTo);
     if (showTo) {
         static_cast<MiddleElided *>(m_to)->setWhole(tr("To %1").arg(detail));
-        m_to->setToolTip(detail);
+        m_to->setToolTip(Text::literalToolTip(detail));
     }
-    const QString tooltip = TransfersDrawerState::tooltip(entry);
+    const QString tooltip = Text::literalToolTip(TransfersDrawerState::tooltip(entry));
     if (toolTip() != tooltip)
         setToolTip(tooltip);
     setIfOther(m_status, TransfersDrawerState::status(entry));
@@ -193,7 +207,7 @@ void TransferRow::refresh()
         m_progress->setValue(int(entry.data(TransferList::FractionRole).toDouble() * 1000));
     m_error->setVisible(error.isValid());
     if (error.isValid())
-        setIfOther(m_error, error.toString());
+        m_error->setFullText(error.toString());
 
     m_resume->setVisible(resumable && (error.isValid() || stopped));
     const bool stops = running && resumable;

@@ -3,6 +3,7 @@
 #include <QPersistentModelIndex>
 #include <QWidget>
 
+class ClampedLabel;
 class QLabel;
 class QProgressBar;
 class QToolButton;
@@ -21,10 +22,16 @@ public:
     // Reads the entry again; nothing changes that did not.
     void refresh();
     QModelIndex entry() const { return m_entry; }
-    // The height every row of the open drawer gets: the name line and two lines below it.
+    // Shows another entry (a row that only measures).
+    void setEntry(const QModelIndex &entry);
+    // The height every row of the open drawer gets at least: the name line and two lines
+    // below it.
     static int rowHeight(const QWidget *styled);
+    // The height this row needs at a width: more than rowHeight() for a long message.
+    int heightFor(int width) const;
 
     QLabel *statusLabel() const { return m_status; }
+    ClampedLabel *errorLabel() const { return m_error; }
     QProgressBar *progressBar() const { return m_progress; }
     QToolButton *resumeButton() const { return m_resume; }
     QToolButton *stopButton() const { return m_stop; }
@@ -38,7 +45,7 @@ private:
     QLabel *m_to;
     QLabel *m_status;
     QProgressBar *m_progress;
-    QLabel *m_error;
+    ClampedLabel *m_error;
     QToolButton *m_resume;
     QToolButton *m_stop;
 };

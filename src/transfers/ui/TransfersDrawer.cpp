@@ -19,6 +19,7 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace {
 
@@ -37,20 +38,24 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
-// Every row is as high as the tallest kind (a name line and two lines of progress or error),
-// so that the view lays out ten thousand rows without asking each.
+// The height of each row: the queue's and the done list's are all as high as the tallest kind
+// (a name line and two lines of progress), so that the view lays out ten thousand rows
+// without asking each; a failed row is as high as its whole message needs.
 class RowHeight : public QStyledItemDelegate {
 public:
-    RowHeight(int height, QObject *parent) : QStyledItemDelegate(parent), m_height(height) {}
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override
+    RowHeight(std::function<int(const QModelIndex &)> height, QObject *parent)
+        : QStyledItemDelegate(parent), m_height(std::move(height))
     {
-        return {1, m_height};
+    }
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        return {1, m_height(index)};
     }
     // The row widget draws the row.
     void paint(QPainter *, const QStyleOptionViewItem &, const QModelIndex &) const override {}
 
 private:
-    int m_height;
+    std::function<int(const QModelIndex &)> m_height;
 };
 
 } // namespace
@@ -124,12 +129,14 @@ TransfersDrawer::TransfersDrawer(const TransferList &list, TransferQueue &queue,
     m_list = new QListView(m_open);
     m_list->setObjectName(QStringLiteral("transfersList"));
     m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setItemDelegate(new RowHeight(TransferRow::rowHeight(this), m_list));
+    m_measure = new TransferRow(QModelIndex(), true, *m_state, this);
+    m_measure->hide();
+    m_list->setItemDelegate(
+        new RowHeight([this](const QModelIndex &shown) { return rowHeight(shown); }, m_list));
     m_list->viewport()->installEventFilter(this);
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
             &TransfersDrawer::placeRowsSoon);
@@ -155,8 +162,12 @@ TransfersDrawer::TransfersDrawer(const TransferList &list, TransferQueue &queue,
         QAbstractItemModel *entries = &m_state->entries(tab);
         connect(entries, &QAbstractItemModel::dataChanged, this,
                 [this, tab](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
-                    if (tab == m_state->tab())
-                        refreshRows(topLeft, bottomRight);
+                    if (tab != m_state->tab())
+                        return;
+                    refreshRows(topLeft, bottomRight);
+                    // A message that changed may need another height.
+                    if (tab == Transfer::Class::Failed)
+                        placeRowsSoon();
                 });
         for (const auto changed :
              {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
@@ -234,11 +245,37 @@ void TransfersDrawer::showOpen()
         placeRowsSoon();
 }
 
+int TransfersDrawer::rowHeight(const QModelIndex &shown) const
+{
+    const int least = TransferRow::rowHeight(this);
+    const auto *entries = qobject_cast<const TransferClassList *>(shown.model());
+    if (!entries)
+        return least;
+    const QModelIndex entry = m_state->list().index(entries->sourceRow(shown.row()));
+    const QVariant error = entry.data(TransferList::ErrorRole);
+    if (!error.isValid())
+        return least;
+    // Measured once for its message, its buttons and the width: the view asks every row's
+    // height again at each layout.
+    const Measured key{error.toString(), entry.data(TransferList::ResumableRole).toBool(),
+                       m_list->viewport()->width(), 0};
+    Measured &known = m_heights[entry.data(TransferList::IdRole).toUuid()];
+    if (known.error != key.error || known.resumable != key.resumable || known.width != key.width) {
+        m_measure->setEntry(entry);
+        known = key;
+        known.height = m_measure->heightFor(key.width);
+    }
+    return known.height;
+}
+
 void TransfersDrawer::showTab()
 {
     const Transfer::Class tab = m_state->tab();
     m_tabs[int(tab)]->setChecked(true);
     m_placed.clear();
+    m_heights.clear();
+    // Only failed rows differ in height: the other lists are laid out without asking each.
+    m_list->setUniformItemSizes(tab != Transfer::Class::Failed);
     m_list->setModel(&m_state->entries(tab));
     m_empty->setText(m_state->emptyText(tab));
     showCounts();

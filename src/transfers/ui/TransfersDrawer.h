@@ -3,6 +3,7 @@
 #include "transfers/Transfer.h"
 #include "transfers/TransfersDrawerState.h"
 
+#include <QHash>
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QWidget>
@@ -70,6 +71,8 @@ private:
     void placeRowsSoon();
     void placeRows();
     void refreshRows(const QModelIndex &topLeft, const QModelIndex &bottomRight);
+    // The height of a row of the shown list (an index of its class list).
+    int rowHeight(const QModelIndex &shown) const;
     void refreshSummary(const QModelIndex &topLeft, const QModelIndex &bottomRight);
 
     TransfersDrawerState *m_state;
@@ -82,6 +85,16 @@ private:
     QLabel *m_empty;
     QWidget *m_summary;
     QList<TransferRow *> m_summaryRows;
+    // A row never shown, which measures the height a failed row's message needs.
+    TransferRow *m_measure;
+    // The heights measured, by entry, with what they were measured for.
+    struct Measured {
+        QString error;
+        bool resumable = false;
+        int width = 0;
+        int height = 0;
+    };
+    mutable QHash<QUuid, Measured> m_heights;
     QList<QPersistentModelIndex> m_placed;
     bool m_placing = false;
     // Where a drag of the handle began, in global coordinates, once it moved a pixel.

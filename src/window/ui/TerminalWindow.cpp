@@ -36,7 +36,7 @@
 #include "terminal/ui/TerminalViews.h"
 #include "terminal/ui/WindowAccessor.h"
 #include "transfers/ui/ClashDialog.h"
-#include "window/PromptReading.h"
+#include "window/PromptUserWatcher.h"
 #include "window/WindowColours.h"
 #include "window/WindowServices.h"
 #include "window/ui/WindowViews.h"
@@ -97,17 +97,6 @@ QList<TerminalWindow *> TerminalWindow::all()
     return list;
 }
 
-QTimer *TerminalWindow::tick()
-{
-    static QPointer<QTimer> timer;
-    if (!timer) {
-        timer = new QTimer(QCoreApplication::instance());
-        timer->setInterval(1000);
-        timer->start();
-    }
-    return timer;
-}
-
 TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Defaults &settings,
                                OpenWindows &openWindows, QWidget *parent)
     : QWidget(parent), m_session(session), m_store(store), m_settings(settings),
@@ -115,14 +104,18 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
       m_files(new WindowFiles(settings, servicesAskingOver(this), this)),
       m_panes(new WindowPanes(
           session, store,
-          [](bool hidden) {
+          [this](bool hidden) {
               auto ref = std::make_shared<TerminalRef>();
               ref->setHiddenBehindFiles(hidden);
+              // A folder the shell reports is where the file side can follow it.
+              connect(ref.get(), &TerminalRef::directoryChanged, this,
+                      &TerminalWindow::terminalChanged);
               return ref;
           },
           this)),
       m_state(new WindowState(*m_panes, WindowState::opening(session, settings), this)),
-      m_fill(new PasswordFill(store, settings, this)),
+      m_promptUsers(new PromptUserWatcher(*m_panes, *m_state, this)),
+      m_fill(new PasswordFill(store, settings, areaViews(), this)),
       m_fillView(new PasswordFillView(m_fill, this)), m_shownView(m_state->view()),
       m_terminalShown(m_shownView != ViewMode::Files),
       m_appDark(SchemePalette::isDark(QGuiApplication::palette())), m_toolBar(new QToolBar(this)),
@@ -152,7 +145,7 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
 
     m_fill->setFocused([this] { return m_panes->current().ref; });
     // Watches while the panes type into all panes (and stops when they stop, one pane left).
-    m_keys = new BroadcastKeys(m_panes->broadcastGroup(), this);
+    m_keys = new BroadcastKeys(m_panes->broadcastGroup(), areaViews(), this);
 
     connect(m_panes, &WindowPanes::paneEnding, this, [](const Pane &pane) {
         if (pane.ref)
@@ -165,14 +158,14 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
         QTimer::singleShot(0, this, &TerminalWindow::focusCurrent);
         updateFileSides();
         // A panel kept for the same server shows the newly focused pane's user.
-        terminalUserChanged();
+        terminalChanged();
         updateTitles();
         applyColours();
         Q_EMIT published();
     });
     connect(m_panes, &WindowPanes::titlesChanged, this, &TerminalWindow::updateTitles);
     // A title of the form user@host: names the user until a prompt has been read.
-    connect(m_panes, &WindowPanes::titlesChanged, this, &TerminalWindow::terminalUserChanged);
+    connect(m_panes, &WindowPanes::titlesChanged, this, &TerminalWindow::terminalChanged);
     connect(m_panes, &WindowPanes::broadcastChanged, this, &TerminalWindow::published);
     connect(&m_store, &HostStore::hostsChanged, this, [this] {
         updateTitles();
@@ -193,13 +186,12 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
     connect(m_accessor, &WindowAccessor::windowChanged, this, &TerminalWindow::windowChanged);
     m_observers.add(connect(qApp, &QApplication::focusChanged, this,
                             [this](QWidget *, QWidget *now) { focusChanged(now); }));
-    m_observers.add(connect(tick(), &QTimer::timeout, this, &TerminalWindow::readPromptUser));
     connect(this, &TerminalWindow::published, &FocusedTerminals::instance(),
             &FocusedTerminals::touch);
     connect(m_state, &WindowState::viewChanged, this, [this] { viewChanged(m_shownView); });
     connect(m_state, &WindowState::besideServerChanged, this, &TerminalWindow::updateFileSides);
     // The prompt is read while files are shown: after su or sudo -i the notice appears.
-    connect(m_state, &WindowState::promptUsersChanged, this, &TerminalWindow::terminalUserChanged);
+    connect(m_state, &WindowState::promptUsersChanged, this, &TerminalWindow::terminalChanged);
     // The server editor shows while a server is being edited; what answers the request ends
     // the editing when the editor closes.
     connect(m_state, &WindowState::editingHostChanged, this, [this] {
@@ -308,21 +300,6 @@ void TerminalWindow::remember()
     m_openWindows.update(copy);
 }
 
-void TerminalWindow::readPromptUser()
-{
-    if (m_state->view() == ViewMode::Terminal || m_closed)
-        return;
-    const Pane pane = m_panes->current();
-    if (!pane.ref || !m_area || !m_area->terminalView(pane.id))
-        return;
-    TerminalSession *session = pane.ref->session();
-    if (!session)
-        return;
-    if (const std::optional<QString> user =
-            PromptReading::userAtCursor(session->emulator()->snapshot()))
-        m_state->setPromptUser(pane.id, *user);
-}
-
 void TerminalWindow::showTerminal()
 {
     m_terminalShown = true;
@@ -402,13 +379,13 @@ void TerminalWindow::updateFileSides()
     }
 }
 
-void TerminalWindow::terminalUserChanged()
+void TerminalWindow::terminalChanged()
 {
     if (m_closed)
         return;
     for (FileSide *side : {m_besideSide, m_fileLayer}) {
         if (side)
-            side->terminalUserChanged();
+            side->terminalChanged();
     }
 }
 
@@ -434,6 +411,13 @@ FileSide *TerminalWindow::newFileSide(bool besideTerminal)
     return new FileSide(besideTerminal ? FileSide::Kind::BesideTerminal
                                        : FileSide::Kind::InPlaceOfTerminal,
                         *m_files, m_settings, std::move(inputs));
+}
+
+TerminalViews::ViewOfSession TerminalWindow::areaViews()
+{
+    return [this](const TerminalSession *session) {
+        return m_area ? m_area->terminalView(session) : nullptr;
+    };
 }
 
 std::optional<QString> TerminalWindow::terminalUser() const
@@ -580,6 +564,7 @@ void TerminalWindow::teardown()
         return;
     m_closed = true;
     m_resizeSettled->stop();
+    m_promptUsers->stop();
     // Every pane's terminal first (its log goes to be joined), then the sockets the window
     // made, then the window's entry: a window closed by quitting stays to be reopened.
     for (const Pane &pane : m_panes->panes()) {

@@ -4,6 +4,7 @@
 #include "model/Session.h"
 #include "terminal/WindowObservers.h"
 #include "terminal/WindowState.h"
+#include "terminal/ui/TerminalViews.h"
 #include "window/ui/FocusedTerminal.h"
 
 #include <QHash>
@@ -23,6 +24,7 @@ class PaneArea;
 struct Pane;
 class PasswordFill;
 class PasswordFillView;
+class PromptUserWatcher;
 class QStackedLayout;
 class QTimer;
 class QToolBar;
@@ -60,6 +62,8 @@ public:
     WindowPanes &panes() const { return *m_panes; }
     // The view mode, the second server, the prompt users and the server being edited.
     WindowState &state() const { return *m_state; }
+    // Reads the focused pane's prompt user into the state while the files show.
+    PromptUserWatcher &promptUserWatcher() const { return *m_promptUsers; }
     // The window's file browsers, control sockets and list pairing.
     WindowFiles &windowFiles() const { return *m_files; }
     PasswordFill &fill() const { return *m_fill; }
@@ -101,15 +105,10 @@ public:
     FocusedTerminal focusedTerminal();
     // Records the window among the open windows: its server, panes and view mode.
     void remember();
-    // Reads the focused pane's prompt line (the shared timer's tick).
-    void readPromptUser();
     // Types a snippet's command into the focused pane, or into every pane taking part while
     // typing into all panes is on and the focused one takes part; Return after it with
     // "snippetEnter".
     void typeSnippet(const QString &command);
-
-    // The timer every window reads prompts on, once a second.
-    static QTimer *tick();
 
 Q_SIGNALS:
     void titlesChanged();
@@ -139,9 +138,12 @@ private:
     void layoutChanged();
     // Brings the file sides in line with the focused pane's server and the second server.
     void updateFileSides();
-    // The file panels take the terminal's user of the moment.
-    void terminalUserChanged();
+    // The file panels take the terminal's user of the moment and ask again for its folder.
+    void terminalChanged();
     FileSide *newFileSide(bool besideTerminal);
+    // The views of the panes' area (none before the terminal was first shown), for what types
+    // into the panes.
+    TerminalViews::ViewOfSession areaViews();
     void teardown();
 
     Session m_session;
@@ -151,6 +153,7 @@ private:
     WindowFiles *m_files;
     WindowPanes *m_panes;
     WindowState *m_state;
+    PromptUserWatcher *m_promptUsers;
     // Hands the keys typed into one pane to the others while typing into all panes is on.
     BroadcastKeys *m_keys;
     PasswordFill *m_fill;

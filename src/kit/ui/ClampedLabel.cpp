@@ -1,4 +1,6 @@
-#include "sync/ui/ClampedLabel.h"
+#include "kit/ui/ClampedLabel.h"
+
+#include "platform/Text.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -14,10 +16,18 @@ ClampedLabel::ClampedLabel(int lines, QWidget *parent) : QLabel(parent), m_lines
 
 void ClampedLabel::setFullText(const QString &text)
 {
+    if (text == m_text)
+        return;
     m_text = text;
-    setToolTip(text);
+    setToolTip(Text::literalToolTip(text));
     refresh();
     updateGeometry();
+}
+
+void ClampedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    m_mode = mode;
+    refresh();
 }
 
 std::pair<QString, int> ClampedLabel::clamped(int width) const
@@ -38,7 +48,7 @@ std::pair<QString, int> ClampedLabel::clamped(int width) const
         if (!line.isValid())
             break;
         line.setLineWidth(width);
-        if (lines.size() == m_lines) {
+        if (m_lines > 0 && lines.size() == m_lines) {
             more = true;
             break;
         }
@@ -48,7 +58,7 @@ std::pair<QString, int> ClampedLabel::clamped(int width) const
     layout.endLayout();
     // The last line shows that the text goes on: the rest of the text, cut to the width.
     if (more && !lines.isEmpty())
-        lines.last() = metrics.elidedText(m_text.mid(lastStart), Qt::ElideRight, width);
+        lines.last() = metrics.elidedText(m_text.mid(lastStart), m_mode, width);
     for (QString &line : lines) {
         while (line.endsWith(QLatin1Char(' ')))
             line.chop(1);

@@ -2,8 +2,10 @@
 
 #include <QLabel>
 
-// Plain text wrapped to at most a number of lines at the label's width; what does not fit is
-// cut at the end of the last line with "…", and the whole text is the tooltip.
+// Plain text wrapped to at most a number of lines at the label's width (any number: 0);
+// what does not fit is cut with "…" in the last line, at its end or, in the middle mode,
+// in its middle, so that the text's end stays (the end of a message says what went wrong).
+// The whole text is the tooltip.
 class ClampedLabel : public QLabel {
     Q_OBJECT
 public:
@@ -11,6 +13,8 @@ public:
 
     void setFullText(const QString &text);
     QString fullText() const { return m_text; }
+    // Qt::ElideRight (the start) or Qt::ElideMiddle.
+    void setElideMode(Qt::TextElideMode mode);
 
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
@@ -28,4 +32,5 @@ private:
 
     int m_lines;
     QString m_text;
+    Qt::TextElideMode m_mode = Qt::ElideRight;
 };
