@@ -17,6 +17,7 @@
 #include "remote/SFTPConnection.h"
 #include "remote/SFTPRun.h"
 #include "remote/SFTPText.h"
+#include "remote/TempName.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
