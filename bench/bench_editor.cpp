@@ -1,13 +1,13 @@
 #include "AwaitTask.h"
 #include "BenchSummary.h"
 #include "SshdFixture.h"
+#include "app/ProductDefaults.h"
 #include "editor/SingleFiles.h"
 #include "editor/ui/CodeTextView.h"
 #include "editor/ui/FileEditor.h"
 #include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
-#include "platform/SettingDefaults.h"
 #include "platform/Shell.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
 #include "BenchSummary.h"
 #include "MainThreadTicks.h"
+#include "app/ProductDefaults.h"
 #include "files/FileListModel.h"
+#include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"
 #include "files/ui/FileTable.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
 #include "platform/NotificationHub.h"
-#include "platform/SettingDefaults.h"
 #include "settings/FilesChoices.h"
 
 #include <QApplication>

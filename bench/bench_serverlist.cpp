@@ -1,12 +1,12 @@
 #include "BenchSummary.h"
+#include "app/ProductDefaults.h"
 #include "app/QuickOpen.h"
 #include "app/ui/HostListWindow.h"
+#include "kit/AppSettings.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
-#include "platform/AppSettings.h"
+#include "model/ServerSettings.h"
 #include "platform/Defaults.h"
-#include "platform/ServerSettings.h"
-#include "platform/SettingDefaults.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

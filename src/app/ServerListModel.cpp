@@ -1,10 +1,11 @@
 #include "app/ServerListModel.h"
 
 #include "app/ServerList.h"
+#include "app/ServerListSettings.h"
 #include "model/Reachability.h"
+#include "model/ServerSettings.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "platform/ServerSettings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,19 +1,19 @@
+#include "app/ProductDefaults.h"
 #include "app/SingleInstance.h"
 #include "app/ui/Appearance.h"
 #include "app/ui/QuillmereApp.h"
 #include "app/ui/QuillmereCommands.h"
 #include "kit/AppLanguage.h"
-#include "platform/AppSettings.h"
+#include "kit/AppSettings.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "platform/ProcessHardening.h"
-#include "platform/SettingDefaults.h"
-#include "platform/TerminalSettings.h"
 #include "platform/TerminationSignals.h"
 #include "platform/TildePath.h"
 #include "remote/Askpass.h"
 #include "remote/ui/AskpassDialog.h"
 #include "terminal/SessionLogs.h"
+#include "terminal/TerminalSettings.h"
 
 #include <QApplication>
 #include <QDBusConnection>

@@ -1,7 +1,7 @@
 #include "files/FileBrowser.h"
+#include "model/ServerSettings.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "platform/TerminalSettings.h"
 #include "remote/SFTPConnection.h"
 #include "remote/SFTPListing.h"
 #include "remote/SFTPText.h"

@@ -1,7 +1,7 @@
 #include "files/NameFilter.h"
 
+#include "files/FilesSettings.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
 #include "remote/RemoteText.h"
 
 #include <QRegularExpression>

@@ -3,6 +3,7 @@
 #include "files/BrowserHolds.h"
 #include "files/FileBrowser.h"
 #include "files/FileTransfers.h"
+#include "files/FilesSettings.h"
 #include "files/ListPair.h"
 #include "files/LocalBrowser.h"
 #include "files/TransferFollower.h"
@@ -12,7 +13,6 @@
 #include "platform/OpenSSH.h"
 #include "platform/ProgramRunner.h"
 #include "platform/TildePath.h"
-#include "platform/TransferSettings.h"
 #include "remote/SFTPConnection.h"
 #include "remote/SocketRelease.h"
 

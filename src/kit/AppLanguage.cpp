@@ -1,7 +1,7 @@
 #include "kit/AppLanguage.h"
 
+#include "kit/AppSettings.h"
 #include "kit/Relaunch.h"
-#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "platform/ProgramRunner.h"

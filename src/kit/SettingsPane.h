@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AppSettings.h"
+#include "kit/AppSettings.h"
 
 #include <QList>
 #include <QString>

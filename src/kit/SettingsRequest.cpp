@@ -1,6 +1,6 @@
 #include "kit/SettingsRequest.h"
 
-#include "platform/AppSettings.h"
+#include "kit/AppSettings.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 

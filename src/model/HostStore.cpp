@@ -1,12 +1,11 @@
 #include "model/HostStore.h"
 
 #include "model/Json.h"
+#include "model/ServerSettings.h"
 #include "model/StoredList.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
-#include "platform/ServerSettings.h"
 #include "platform/Text.h"
 #include "platform/TildePath.h"
 

@@ -1,7 +1,6 @@
 #include "model/OpenWindows.h"
 
 #include "model/Json.h"
-#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 

@@ -1,11 +1,17 @@
 #pragma once
 
 #include "model/Session.h"
+#include "platform/Setting.h"
 
 #include <QList>
 #include <QRectF>
 
 class Defaults;
+
+namespace Settings {
+// The windows to reopen at the next launch, as a JSON list of sessions (OpenWindows).
+inline constexpr Setting<QByteArray> OpenWindows{"openWindows"};
+} // namespace Settings
 
 // The terminal windows that are open, each as the Session that would reopen it, kept under
 // "openWindows" so that the next launch can reopen what was open at quit. The application

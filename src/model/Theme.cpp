@@ -3,7 +3,6 @@
 #include "model/Json.h"
 #include "model/StoredList.h"
 #include "model/ThemeNames.h"
-#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
 
 #include <QColor>

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/Setting.h"
+
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -9,6 +12,11 @@ class QJsonObject;
 
 class Defaults;
 class QColor;
+
+namespace Settings {
+// The user's own colour themes, as a JSON list (Theme::custom).
+inline constexpr Setting<QByteArray> CustomThemes{"customThemes"};
+} // namespace Settings
 
 // A terminal colour theme: background, text (and cursor) colour and the 16 colours of the
 // ANSI palette, each stored as six lowercase hexadecimal digits rrggbb without "#". Six

@@ -1,11 +1,11 @@
 #include "panel/PanelCoupling.h"
 
 #include "files/FileBrowser.h"
+#include "files/FilesSettings.h"
 #include "files/ListPair.h"
 #include "files/LocalBrowser.h"
 #include "panel/FocusedLists.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
 #include "remote/SFTPBatch.h"
 
 #include <QCoroTask>

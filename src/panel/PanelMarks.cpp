@@ -1,11 +1,11 @@
 #include "panel/PanelMarks.h"
 
 #include "files/FileBrowser.h"
+#include "files/FilesSettings.h"
 #include "files/ListPair.h"
 #include "files/LocalBrowser.h"
 #include "panel/PanelCoupling.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
 #include "remote/ReadingPool.h"
 
 #include <QCoroFuture>

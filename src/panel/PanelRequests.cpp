@@ -10,8 +10,8 @@
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/TildePath.h"
-#include "platform/TransferSettings.h"
 #include "remote/RemoteText.h"
+#include "transfers/TransferSettings.h"
 
 #include <QCoroTask>
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "panel/PanelSearch.h"
 
 #include "files/FileBrowser.h"
+#include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"
 #include "files/NameFilter.h"
 #include "platform/Defaults.h"
 #include "platform/Failure.h"
-#include "platform/FilesSettings.h"
 #include "platform/MainThread.h"
 
 #include <QCoroTask>

@@ -1,6 +1,7 @@
 #include "panel/ServerActions.h"
 
 #include "files/FileBrowser.h"
+#include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"
 #include "files/LocalFiles.h"
 #include "files/ServerItems.h"
@@ -10,12 +11,11 @@
 #include "panel/OtherPanel.h"
 #include "panel/PanelRequests.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
 #include "platform/MainThread.h"
 #include "platform/OwnMimeData.h"
 #include "platform/TildePath.h"
-#include "platform/TransferSettings.h"
 #include "remote/RemoteText.h"
+#include "transfers/TransferSettings.h"
 
 #include <QCoroTask>
 #include <QDir>

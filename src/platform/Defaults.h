@@ -19,9 +19,8 @@ class QSettings;
 //
 // Values in the file are text; the typed getters convert, falling back to the registered
 // value when the stored text is not of the asked type. Read and write the settings of the
-// registry (platform/TerminalSettings.h and the other headers of each subsystem's settings)
-// through get(), set() and onChange(), which give them their type:
-// `settings.get(Settings::ShowStatus)` is a bool.
+// registry (declared in each subsystem's own folder, the terminal's in terminal/) through get(),
+// set() and onChange(), which give them their type: `settings.get(Settings::ShowStatus)` is a bool.
 class Defaults : public QObject {
     Q_OBJECT
 public:

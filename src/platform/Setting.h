@@ -8,8 +8,8 @@
 #include <type_traits>
 
 // One setting as the registry describes it: the key it is stored under, its C++ type and its
-// default. The registry is split by subsystem (platform/TerminalSettings.h, FilesSettings.h,
-// ...); the settings window's rows carry their own texts.
+// default. The registry is split by subsystem, each declaring its settings in its own folder
+// (the terminal's, the file side's, ...); the settings window's rows carry their own texts.
 //
 // The type says how the value is stored, and the stored form is the one every earlier
 // version wrote: a flag (bool), an integer (qint64), a number (double) or a text (QString) as

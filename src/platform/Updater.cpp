@@ -1,6 +1,5 @@
 #include "platform/Updater.h"
 
-#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 

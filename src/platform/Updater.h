@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Setting.h"
 #include "platform/UpdateFeed.h"
 
 #include <QDateTime>
@@ -15,6 +16,14 @@ class QNetworkAccessManager;
 class QNetworkReply;
 class QTimer;
 
+// The updater's own settings: its automatic checks and their interval in seconds, and when it
+// last looked (ISO 8601 date and time). Each key is spelled as every earlier version stored it.
+namespace Settings {
+inline constexpr Setting<bool> UpdaterAutomaticChecks{"updaterAutomaticChecks"};
+inline constexpr Setting<qint64> UpdaterCheckInterval{"updaterCheckInterval"};
+inline constexpr Setting<QString> UpdaterLastCheck{"updaterLastCheck"};
+} // namespace Settings
+
 // Checks for a newer release by reading the update feed (see UpdateFeed). The feed address
 // is given at build time (CMake cache QUILLMERE_UPDATE_FEED); a build without one is "not
 // configured": it is never started and never checks.
@@ -29,8 +38,6 @@ class QTimer;
 class Updater : public QObject {
     Q_OBJECT
 public:
-    // The updater's own settings are Settings::UpdaterAutomaticChecks, UpdaterCheckInterval
-    // and UpdaterLastCheck.
     static constexpr qint64 DefaultCheckInterval = 86400;
 
     struct Options {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/AppearanceSettings.h"
+#include "kit/AppearanceSettings.h"
 #include "settings/Choice.h"
 
 #include <QList>

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "platform/FilesSettings.h"
-#include "platform/TransferSettings.h"
+#include "files/FilesSettings.h"
 #include "settings/Choice.h"
+#include "terminal/TerminalSettings.h"
+#include "transfers/TransferSettings.h"
 
 #include <QList>
 #include <QLocale>

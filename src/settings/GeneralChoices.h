@@ -1,9 +1,9 @@
 #pragma once
 
 #include "kit/updates/UpdateSchedule.h"
-#include "platform/ServerSettings.h"
-#include "platform/TerminalSettings.h"
+#include "model/ServerSettings.h"
 #include "settings/Choice.h"
+#include "terminal/TerminalSettings.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kit/AppSettings.h"
 #include "kit/SidebarPane.h"
-#include "platform/AppSettings.h"
 
 // The settings window's panes as its sidebar lists them: each pane's title and badge, and
 // which of them can be shown.

@@ -1,9 +1,9 @@
 #include "settings/ThemeList.h"
 
+#include "kit/AppearanceSettings.h"
 #include "model/HostStore.h"
 #include "model/Theme.h"
 #include "model/ThemeNames.h"
-#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
 
 #include <QColor>

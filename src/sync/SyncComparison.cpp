@@ -1,9 +1,9 @@
 #include "sync/SyncComparison.h"
 
+#include "files/FilesSettings.h"
 #include "files/NameFilter.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
 #include "platform/MainThread.h"
 #include "remote/ReadingPool.h"
 #include "sync/SyncOrder.h"

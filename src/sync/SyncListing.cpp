@@ -1,10 +1,10 @@
 #include "sync/SyncListing.h"
 
 #include "files/FileBrowser.h"
+#include "files/FilesSettings.h"
 #include "files/NameFilter.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
 #include "platform/MainThread.h"
 #include "platform/Paths.h"
 #include "remote/ReadingPool.h"

@@ -2,7 +2,7 @@
 
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "platform/TerminalSettings.h"
+#include "terminal/TerminalSettings.h"
 
 #include <QTimer>
 #include <algorithm>

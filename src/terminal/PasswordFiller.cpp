@@ -6,10 +6,10 @@
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/Secure.h"
-#include "platform/TerminalSettings.h"
 #include "terminal/PasswordPrompt.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
+#include "terminal/TerminalSettings.h"
 
 #include <QCoroTask>
 #include <QCoroTimer>

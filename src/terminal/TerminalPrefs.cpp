@@ -1,7 +1,9 @@
 #include "terminal/TerminalPrefs.h"
 
-#include "platform/AppearanceSettings.h"
+#include "kit/AppearanceSettings.h"
+#include "model/ServerSettings.h"
 #include "platform/Defaults.h"
+#include "terminal/TerminalSettings.h"
 
 #include <QCoreApplication>
 

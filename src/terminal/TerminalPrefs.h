@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/TerminalSettings.h"
+#include "terminal/TerminalSettings.h"
 
 #include <QList>
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "model/Session.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
 #include "platform/MainThread.h"
+#include "terminal/TerminalSettings.h"
 #include "terminal/TerminalTitles.h"
 #include "terminal/WindowPanes.h"
 

@@ -3,9 +3,9 @@
 #include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/TildePath.h"
-#include "platform/TransferSettings.h"
 #include "remote/RemoteOperations.h"
 #include "transfers/QueuedTransfer.h"
+#include "transfers/TransferSettings.h"
 
 #include <QCoroTask>
 #include <QDir>

@@ -7,7 +7,6 @@
 #include "platform/FileManager.h"
 #include "platform/MainThread.h"
 #include "platform/TildePath.h"
-#include "platform/TransferSettings.h"
 #include "remote/LocalPaths.h"
 #include "remote/ReadingPool.h"
 #include "remote/RemoteOperations.h"
@@ -20,6 +19,7 @@
 #include "transfers/ExistingFile.h"
 #include "transfers/FolderSpread.h"
 #include "transfers/TransferQueue.h"
+#include "transfers/TransferSettings.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>

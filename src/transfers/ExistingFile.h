@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/TransferSettings.h"
 #include "transfers/QueuedTransfer.h"
+#include "transfers/TransferSettings.h"
 
 #include <QCoreApplication>
 #include <QHash>

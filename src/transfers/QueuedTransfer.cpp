@@ -6,11 +6,11 @@
 #include "model/StoredList.h"
 #include "platform/Defaults.h"
 #include "platform/Text.h"
-#include "platform/TransferSettings.h"
 #include "remote/LocalPaths.h"
 #include "remote/RemoteOperations.h"
 #include "remote/SFTPText.h"
 #include "remote/TempName.h"
+#include "transfers/TransferSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -6,7 +6,6 @@
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeDir.h"
-#include "platform/TransferSettings.h"
 #include "remote/LocalPaths.h"
 #include "remote/RemoteOperations.h"
 #include "remote/SFTPBatch.h"
@@ -19,6 +18,7 @@
 #include "transfers/RelayFetch.h"
 #include "transfers/ReplaceUpload.h"
 #include "transfers/TransferQueue.h"
+#include "transfers/TransferSettings.h"
 #include "transfers/Uploads.h"
 
 #include <QCoroTask>

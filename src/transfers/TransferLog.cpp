@@ -1,7 +1,7 @@
 #include "transfers/TransferLog.h"
 
 #include "platform/Defaults.h"
-#include "platform/TransferSettings.h"
+#include "transfers/TransferSettings.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -4,7 +4,6 @@
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
-#include "platform/TransferSettings.h"
 #include "remote/SFTPBatch.h"
 #include "remote/SFTPConnection.h"
 #include "transfers/Downloads.h"
@@ -16,6 +15,7 @@
 #include "transfers/TemporaryRemovals.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferLog.h"
+#include "transfers/TransferSettings.h"
 #include "transfers/TransferSlots.h"
 #include "transfers/Uploads.h"
 

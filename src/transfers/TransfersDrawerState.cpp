@@ -4,10 +4,10 @@
 #include "files/FileSource.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "platform/TransferSettings.h"
 #include "transfers/TransferClassList.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
+#include "transfers/TransferSettings.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -3,7 +3,6 @@
 #include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "platform/TransferSettings.h"
 #include "remote/LocalPaths.h"
 #include "remote/ReadingPool.h"
 #include "remote/RemoteOperations.h"
@@ -20,6 +19,7 @@
 #include "transfers/Surveyor.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
+#include "transfers/TransferSettings.h"
 #include "transfers/UploadLines.h"
 
 #include <QCoroFuture>

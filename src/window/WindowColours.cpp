@@ -1,8 +1,8 @@
 #include "window/WindowColours.h"
 
+#include "kit/AppearanceSettings.h"
 #include "model/Host.h"
 #include "model/Theme.h"
-#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include "TempSettings.h"
 #include "app/ColorSchemePortal.h"
 #include "app/ui/Appearance.h"
+#include "kit/AppearanceSettings.h"
 #include "kit/ui/SchemePalette.h"
-#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
 
 #include <QApplication>

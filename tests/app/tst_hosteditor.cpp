@@ -6,8 +6,8 @@
 #include "kit/ui/SettingsSection.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
+#include "model/ServerSettings.h"
 #include "platform/Defaults.h"
-#include "platform/ServerSettings.h"
 #include "settings/ui/PasswordList.h"
 
 #include <QAction>

@@ -4,15 +4,14 @@
 #include "app/ui/HostListWindow.h"
 #include "app/ui/QuickOpenRow.h"
 #include "app/ui/QuickOpenWindow.h"
+#include "kit/AppSettings.h"
 #include "kit/ui/SchemePalette.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
+#include "model/ServerSettings.h"
 #include "model/Session.h"
-#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
-#include "platform/ServerSettings.h"
 #include "platform/Shortcuts.h"
-#include "platform/TerminalSettings.h"
 #include "window/ui/TerminalWindow.h"
 
 #include <QApplication>

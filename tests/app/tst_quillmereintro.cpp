@@ -8,8 +8,8 @@
 #include "kit/ui/IntroWindow.h"
 #include "model/HostStore.h"
 #include "model/OpenWindows.h"
+#include "model/ServerSettings.h"
 #include "platform/Defaults.h"
-#include "platform/ServerSettings.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "TempSettings.h"
 #include "app/ServerList.h"
+#include "app/ServerListSettings.h"
 #include "platform/Defaults.h"
-#include "platform/ServerSettings.h"
 
 #include <QTest>
 

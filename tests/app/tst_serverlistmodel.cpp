@@ -1,9 +1,10 @@
 #include "TempSettings.h"
 #include "app/ServerListModel.h"
+#include "app/ServerListSettings.h"
 #include "model/HostStore.h"
 #include "model/Reachability.h"
+#include "model/ServerSettings.h"
 #include "platform/Defaults.h"
-#include "platform/ServerSettings.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoroTask>

@@ -4,7 +4,8 @@
 # anything but itself, Qt Core, libvterm and the standard library. The order is the
 # libraries' (src/CMakeLists.txt):
 #   vt, platform  <-  kit, model  <-  terminal, remote  <-  files  <-  transfers  <-  sync, editor
-#   <-  panel  <-  window  <-  settings  <-  app
+#   <-  panel  <-  window  <-  app
+# with the settings window beside the terminal windows: terminal, transfers  <-  settings  <-  app
 # The trees that only use src/ (the tests and the benchmarks, USER_DIRS) may include any of its
 # folders, and their own headers by name through their include paths (tests/support's, say),
 # but never climb out with "../" nor name a project header in angle brackets. The check's own
@@ -25,8 +26,7 @@ set(uses_sync sync transfers files remote platform kit model)
 set(uses_editor editor transfers files remote platform kit model)
 set(uses_panel panel sync editor transfers files remote platform kit model)
 set(uses_window window panel sync editor transfers terminal files remote vt platform kit model)
-set(uses_settings settings window panel sync editor transfers terminal files remote vt platform
-    kit model)
+set(uses_settings settings transfers terminal files remote vt platform kit model)
 set(uses_app app settings window panel sync editor transfers terminal files remote vt platform
     kit model)
 set(folders vt platform model kit terminal remote files transfers sync editor panel window

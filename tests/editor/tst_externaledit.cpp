@@ -4,11 +4,11 @@
 #include "editor/SingleFiles.h"
 #include "platform/FileManager.h"
 #include "platform/RuntimeDir.h"
-#include "platform/TransferSettings.h"
 #include "remote/LocalPaths.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferLog.h"
 #include "transfers/TransferQueue.h"
+#include "transfers/TransferSettings.h"
 
 #include <QCoroTask>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "TempSettings.h"
+#include "files/FilesSettings.h"
 #include "files/NameFilter.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
 #include "remote/RemoteText.h"
 
 #include <QTest>

@@ -2,9 +2,9 @@
 #include "files/FileColumns.h"
 #include "files/FileListModel.h"
 #include "files/FileSource.h"
+#include "files/FilesSettings.h"
 #include "files/TableRows.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
 
 #include <QTest>
 

@@ -3,12 +3,12 @@
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
+#include "files/FilesSettings.h"
 #include "files/ListPair.h"
 #include "files/LocalBrowser.h"
 #include "files/WindowFiles.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
-#include "platform/TransferSettings.h"
 #include "remote/SFTPConnection.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "ProcessRun.h"
 #include "TempSettings.h"
 #include "kit/AppLanguage.h"
+#include "kit/AppSettings.h"
 #include "kit/ui/LanguagePicker.h"
-#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
 
 #include <QComboBox>

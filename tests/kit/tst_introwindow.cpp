@@ -1,4 +1,5 @@
 #include "TempSettings.h"
+#include "kit/AppSettings.h"
 #include "kit/Permission.h"
 #include "kit/ui/IntroParagraph.h"
 #include "kit/ui/IntroPermission.h"
@@ -6,7 +7,6 @@
 #include "kit/ui/IntroSteps.h"
 #include "kit/ui/IntroTitle.h"
 #include "kit/ui/IntroWindow.h"
-#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
 
 #include <QApplication>

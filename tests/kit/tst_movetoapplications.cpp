@@ -1,7 +1,7 @@
 #include "TempSettings.h"
+#include "kit/AppSettings.h"
 #include "kit/DesktopEntry.h"
 #include "kit/ui/MoveToApplications.h"
-#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
 
 #include <QApplication>

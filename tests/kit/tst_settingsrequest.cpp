@@ -1,6 +1,6 @@
 #include "TempSettings.h"
+#include "kit/AppSettings.h"
 #include "kit/SettingsRequest.h"
-#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
 
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 #include "TempSettings.h"
+#include "files/FilesSettings.h"
 #include "kit/SplitShare.h"
 #include "kit/SplitSizes.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -1,9 +1,9 @@
 #include "TempSettings.h"
+#include "files/FilesSettings.h"
 #include "kit/SplitShare.h"
 #include "kit/ui/Split.h"
 #include "kit/ui/SplitLine.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
 
 #include <QGuiApplication>
 #include <QSignalSpy>

@@ -1,8 +1,8 @@
 #include "TempSettings.h"
+#include "files/FilesSettings.h"
 #include "kit/ui/SymbolButton.h"
 #include "kit/ui/SymbolMenu.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
 #include "platform/Shortcuts.h"
 
 #include <QAction>

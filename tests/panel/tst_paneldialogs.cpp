@@ -4,6 +4,7 @@
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
+#include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"
 #include "kit/AppLanguage.h"
 #include "model/HostStore.h"
@@ -13,11 +14,10 @@
 #include "panel/ui/PanelDialogs.h"
 #include "panel/ui/PermissionsSheet.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
 #include "platform/TildePath.h"
-#include "platform/TransferSettings.h"
+#include "transfers/TransferSettings.h"
 
 #include <QDialog>
 #include <QDir>

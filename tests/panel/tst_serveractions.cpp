@@ -8,6 +8,7 @@
 #include "files/FileBrowser.h"
 #include "files/FileListModel.h"
 #include "files/FileTransfers.h"
+#include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"
 #include "files/ServerItems.h"
 #include "files/ui/FileTable.h"
@@ -19,12 +20,11 @@
 #include "panel/ui/ServerMenus.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
-#include "platform/FilesSettings.h"
 #include "platform/OpenSSH.h"
 #include "platform/OwnMimeData.h"
 #include "platform/Shell.h"
-#include "platform/TransferSettings.h"
 #include "transfers/TransferQueue.h"
+#include "transfers/TransferSettings.h"
 
 #include <QClipboard>
 #include <QDir>

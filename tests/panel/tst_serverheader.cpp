@@ -4,6 +4,7 @@
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
 #include "files/FileListModel.h"
+#include "files/FilesSettings.h"
 #include "files/ListPair.h"
 #include "files/LocalBrowser.h"
 #include "files/ui/PathBar.h"
@@ -17,10 +18,9 @@
 #include "panel/ui/FilePanel.h"
 #include "panel/ui/ServerHeader.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
-#include "platform/TransferSettings.h"
+#include "transfers/TransferSettings.h"
 
 #include <QAction>
 #include <QItemSelectionModel>

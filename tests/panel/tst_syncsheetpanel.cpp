@@ -8,10 +8,10 @@
 #include "panel/ui/SyncSheetOpener.h"
 #include "platform/Cancellation.h"
 #include "platform/NotificationHub.h"
-#include "platform/TransferSettings.h"
 #include "sync/SyncListing.h"
 #include "sync/SyncSummaryModel.h"
 #include "sync/ui/SyncSheet.h"
+#include "transfers/TransferSettings.h"
 
 #include <QCoroTask>
 #include <QDir>

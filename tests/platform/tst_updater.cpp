@@ -1,6 +1,5 @@
 #include "HttpResponder.h"
 #include "TempSettings.h"
-#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
 #include "platform/UpdateFeed.h"
 #include "platform/Updater.h"

@@ -1,8 +1,8 @@
 #include "TempSettings.h"
+#include "files/FilesSettings.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
-#include "platform/TransferSettings.h"
 #include "settings/FilesChoices.h"
+#include "transfers/TransferSettings.h"
 
 #include <QTest>
 

@@ -2,15 +2,15 @@
 #include "SettingActions.h"
 #include "TempSettings.h"
 #include "files/FileColumns.h"
+#include "files/FilesSettings.h"
 #include "kit/AppLanguage.h"
 #include "kit/ui/SubSetting.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
 #include "platform/NotificationHub.h"
 #include "platform/TildePath.h"
-#include "platform/TransferSettings.h"
 #include "settings/ui/FilesPane.h"
 #include "transfers/TransferLog.h"
+#include "transfers/TransferSettings.h"
 
 #include <QApplication>
 #include <QSignalSpy>

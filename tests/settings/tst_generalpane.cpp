@@ -2,16 +2,17 @@
 #include "SettingActions.h"
 #include "TempSettings.h"
 #include "kit/AppLanguage.h"
+#include "kit/AppSettings.h"
 #include "kit/ui/HeadElidedLabel.h"
 #include "kit/ui/SettingsSection.h"
 #include "kit/updates/ui/Updates.h"
-#include "platform/AppSettings.h"
+#include "model/ServerSettings.h"
 #include "platform/Defaults.h"
-#include "platform/ServerSettings.h"
-#include "platform/TerminalSettings.h"
+#include "platform/Updater.h"
 #include "platform/ui/UpdaterController.h"
 #include "settings/ui/GeneralPane.h"
 #include "settings/ui/Stepper.h"
+#include "terminal/TerminalSettings.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "TempSettings.h"
+#include "kit/AppearanceSettings.h"
 #include "kit/InlineMarkdown.h"
 #include "model/HostStore.h"
 #include "model/Theme.h"
-#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
 #include "settings/ThemeList.h"
 

@@ -4,11 +4,10 @@
 #include "TerminalWindowsClosing.h"
 #include "app/ui/QuillmereApp.h"
 #include "app/ui/QuillmereCommands.h"
+#include "kit/AppSettings.h"
 #include "kit/updates/ui/Updates.h"
-#include "platform/AppSettings.h"
+#include "model/ServerSettings.h"
 #include "platform/Defaults.h"
-#include "platform/ServerSettings.h"
-#include "platform/TerminalSettings.h"
 
 #include <QCoreApplication>
 #include <QEvent>

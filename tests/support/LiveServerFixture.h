@@ -3,8 +3,8 @@
 #include "SshdOnBusFixture.h"
 #include "TempSettings.h"
 #include "model/HostStore.h"
+#include "model/ServerSettings.h"
 #include "platform/Defaults.h"
-#include "platform/TerminalSettings.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "TempSettings.h"
 
+#include "app/ProductDefaults.h"
 #include "platform/Defaults.h"
-#include "platform/SettingDefaults.h"
 
 #include <QFile>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
 #include "RemoteChangesFixture.h"
 #include "SyncTrees.h"
 #include "files/FileBrowser.h"
-#include "platform/FilesSettings.h"
+#include "files/FilesSettings.h"
 #include "sync/SyncListing.h"
 #include "sync/SyncPlan.h"
 

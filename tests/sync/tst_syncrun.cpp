@@ -1,13 +1,13 @@
 #include "RemoteChangesFixture.h"
 #include "TempSettings.h"
 #include "kit/AppLanguage.h"
-#include "platform/TransferSettings.h"
 #include "remote/SFTPConnection.h"
 #include "sync/SyncListing.h"
 #include "sync/SyncPlan.h"
 #include "sync/SyncRun.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
+#include "transfers/TransferSettings.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>

@@ -4,10 +4,10 @@
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/SerialQueue.h"
-#include "platform/TerminalSettings.h"
 #include "terminal/SessionLogs.h"
 #include "terminal/TerminalRef.h"
 #include "terminal/TerminalSession.h"
+#include "terminal/TerminalSettings.h"
 #include "terminal/ui/PaneController.h"
 #include "terminal/ui/QuillmereTerminalView.h"
 

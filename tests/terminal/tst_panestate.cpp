@@ -1,7 +1,7 @@
 #include "TempSettings.h"
 #include "platform/Defaults.h"
-#include "platform/TerminalSettings.h"
 #include "terminal/PaneState.h"
+#include "terminal/TerminalSettings.h"
 
 #include <QPointer>
 #include <QSignalSpy>

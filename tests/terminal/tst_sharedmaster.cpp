@@ -5,8 +5,8 @@
 #include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
-#include "platform/TerminalSettings.h"
 #include "remote/SFTPConnection.h"
+#include "terminal/TerminalSettings.h"
 #include "terminal/ui/ClosedBar.h"
 
 #include <QCoroTask>

@@ -1,8 +1,8 @@
 #include "MarkingTranslator.h"
 #include "TempSettings.h"
 #include "platform/Defaults.h"
-#include "platform/TerminalSettings.h"
 #include "terminal/TerminalPrefs.h"
+#include "terminal/TerminalSettings.h"
 
 #include <QTest>
 

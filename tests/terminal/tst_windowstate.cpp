@@ -2,7 +2,7 @@
 #include "model/HostStore.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
+#include "terminal/TerminalSettings.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/WindowState.h"
 

@@ -16,11 +16,11 @@
 // are all listed, stopped, it resumes them and exits 0 when all are done (1 with the failure
 // on standard error otherwise), and followed up: an upload listed again.
 
+#include "app/ProductDefaults.h"
 #include "files/FileBrowser.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
-#include "platform/SettingDefaults.h"
 #include "remote/SFTPConnection.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/SavedTransfers.h"

@@ -5,13 +5,13 @@
 #include "TestShards.h"
 #include "Unprivileged.h"
 #include "platform/TildePath.h"
-#include "platform/TransferSettings.h"
 #include "remote/LocalPaths.h"
 #include "remote/SFTPConnection.h"
 #include "transfers/Downloads.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
+#include "transfers/TransferSettings.h"
 #include "transfers/TransferSlots.h"
 
 #include <QCoroTask>

@@ -1,8 +1,8 @@
 #include "TempSettings.h"
 #include "platform/Defaults.h"
-#include "platform/TransferSettings.h"
 #include "remote/RemoteFile.h"
 #include "transfers/ExistingFile.h"
+#include "transfers/TransferSettings.h"
 
 #include <QDir>
 #include <QFile>

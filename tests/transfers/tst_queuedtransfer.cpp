@@ -2,8 +2,8 @@
 #include "Unprivileged.h"
 #include "model/Json.h"
 #include "platform/Defaults.h"
-#include "platform/TransferSettings.h"
 #include "transfers/QueuedTransfer.h"
+#include "transfers/TransferSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,6 @@
 #include "TestShards.h"
 #include "kit/AppLanguage.h"
 #include "platform/RuntimeDir.h"
-#include "platform/TransferSettings.h"
 #include "remote/LocalPaths.h"
 #include "transfers/ClashQuestion.h"
 #include "transfers/Downloads.h"
@@ -11,6 +10,7 @@
 #include "transfers/Relays.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
+#include "transfers/TransferSettings.h"
 #include "transfers/TransferSlots.h"
 
 #include <QDir>

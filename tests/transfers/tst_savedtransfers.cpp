@@ -4,12 +4,12 @@
 #include "files/FileBrowser.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
-#include "platform/TransferSettings.h"
 #include "transfers/Downloads.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/SavedTransfers.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
+#include "transfers/TransferSettings.h"
 
 #include <QCoroTask>
 #include <QDir>

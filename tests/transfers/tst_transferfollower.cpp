@@ -1,10 +1,10 @@
 #include "RemoteChangesFixture.h"
 #include "files/FileTransfers.h"
+#include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"
 #include "files/TransferFollower.h"
 #include "files/WindowFiles.h"
 #include "kit/AppLanguage.h"
-#include "platform/TransferSettings.h"
 #include "transfers/TransferQueue.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "RemoteChangesFixture.h"
 #include "SignalProcess.h"
 #include "TestShards.h"
-#include "platform/TransferSettings.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
+#include "transfers/TransferSettings.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 #include "TempSettings.h"
 #include "platform/Defaults.h"
-#include "platform/TransferSettings.h"
 #include "transfers/TransferLog.h"
+#include "transfers/TransferSettings.h"
 
 #include <QDateTime>
 #include <QFile>

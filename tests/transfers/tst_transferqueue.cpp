@@ -1,13 +1,13 @@
 #include "PlannedTransfer.h"
 #include "RemoteChangesFixture.h"
 #include "platform/Cancellation.h"
-#include "platform/TransferSettings.h"
 #include "remote/SFTPText.h"
 #include "transfers/ClashQuestion.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferLog.h"
 #include "transfers/TransferQueue.h"
+#include "transfers/TransferSettings.h"
 #include "transfers/TransferSlots.h"
 
 #include <QAbstractItemModelTester>

@@ -1,10 +1,10 @@
 #include "RemoteChangesFixture.h"
 #include "TestShards.h"
-#include "platform/TransferSettings.h"
 #include "remote/LocalPaths.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
+#include "transfers/TransferSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,13 +1,13 @@
 #include "RemoteChangesFixture.h"
 #include "TestShards.h"
 #include "kit/AppLanguage.h"
-#include "platform/TransferSettings.h"
 #include "remote/SFTPConnection.h"
 #include "remote/SFTPText.h"
 #include "transfers/ClashQuestion.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
+#include "transfers/TransferSettings.h"
 #include "transfers/TransferSlots.h"
 
 #include <QCryptographicHash>

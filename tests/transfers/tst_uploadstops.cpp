@@ -1,11 +1,11 @@
 #include "RemoteChangesFixture.h"
 #include "TestShards.h"
-#include "platform/TransferSettings.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/SavedTransfers.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
+#include "transfers/TransferSettings.h"
 #include "transfers/TransferSlots.h"
 
 #include <QCryptographicHash>

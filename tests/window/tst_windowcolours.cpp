@@ -1,6 +1,6 @@
 #include "TempSettings.h"
+#include "kit/AppearanceSettings.h"
 #include "model/Host.h"
-#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
 #include "window/WindowColours.h"
 

@@ -1,8 +1,8 @@
 #include "app/ui/Appearance.h"
 
 #include "app/ColorSchemePortal.h"
+#include "kit/AppearanceSettings.h"
 #include "kit/ui/SchemePalette.h"
-#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 

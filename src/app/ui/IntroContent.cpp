@@ -6,8 +6,8 @@
 #include "kit/ui/IntroSteps.h"
 #include "kit/ui/IntroTitle.h"
 #include "model/HostStore.h"
+#include "model/ServerSettings.h"
 #include "platform/Defaults.h"
-#include "platform/ServerSettings.h"
 #include "platform/Shortcuts.h"
 
 #include <QApplication>

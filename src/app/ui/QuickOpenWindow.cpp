@@ -5,10 +5,10 @@
 #include "kit/ui/SchemePalette.h"
 #include "kit/ui/WindowShow.h"
 #include "model/HostStore.h"
+#include "model/ServerSettings.h"
 #include "model/Session.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "platform/ServerSettings.h"
 #include "window/ui/TerminalWindow.h"
 
 #include <QFrame>

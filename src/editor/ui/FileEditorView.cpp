@@ -4,9 +4,9 @@
 #include "editor/ui/CodeTextView.h"
 #include "editor/ui/EditorFindBar.h"
 #include "editor/ui/FileEditor.h"
+#include "kit/AppearanceSettings.h"
 #include "kit/ui/ChosenFont.h"
 #include "kit/ui/Symbols.h"
-#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
 
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #include "kit/ui/ChosenFont.h"
 
-#include "platform/AppearanceSettings.h"
+#include "kit/AppearanceSettings.h"
 #include "platform/Defaults.h"
 
 #include <QFontDatabase>

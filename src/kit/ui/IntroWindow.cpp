@@ -1,10 +1,10 @@
 #include "kit/ui/IntroWindow.h"
 
+#include "kit/AppSettings.h"
 #include "kit/ui/Activation.h"
 #include "kit/ui/FixedSizeController.h"
 #include "kit/ui/IntroSteps.h"
 #include "kit/ui/WindowShow.h"
-#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
 
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 #include "kit/ui/MoveToApplications.h"
 
+#include "kit/AppSettings.h"
 #include "kit/DesktopEntry.h"
 #include "kit/Relaunch.h"
 #include "kit/ui/Activation.h"
-#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
 #include "platform/ProgramRunner.h"
 #include "platform/Trash.h"

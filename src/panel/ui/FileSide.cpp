@@ -1,12 +1,12 @@
 #include "panel/ui/FileSide.h"
 
+#include "files/FilesSettings.h"
 #include "files/ListPair.h"
 #include "files/WindowFiles.h"
 #include "kit/ui/Split.h"
 #include "panel/FilePanelState.h"
 #include "panel/PanelCoupling.h"
 #include "panel/ui/FilePanel.h"
-#include "platform/FilesSettings.h"
 
 #include <QVBoxLayout>
 

@@ -2,14 +2,14 @@
 
 #include "files/FileBrowser.h"
 #include "files/FileColumns.h"
+#include "files/FilesSettings.h"
+#include "kit/AppSettings.h"
 #include "kit/SettingsRequest.h"
 #include "kit/ui/SymbolMenu.h"
 #include "panel/FilePanelState.h"
 #include "panel/PanelCoupling.h"
 #include "panel/PanelRequests.h"
-#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
 
 #include <QAction>
 #include <QClipboard>

@@ -2,6 +2,7 @@
 
 #include "files/FileColumns.h"
 #include "files/FileListModel.h"
+#include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"
 #include "files/ui/FileTable.h"
 #include "files/ui/FilterField.h"
@@ -16,7 +17,6 @@
 #include "panel/ui/LocalMenus.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
-#include "platform/FilesSettings.h"
 #include "platform/Shortcuts.h"
 #include "platform/TildePath.h"
 

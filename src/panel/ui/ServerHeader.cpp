@@ -1,6 +1,7 @@
 #include "panel/ui/ServerHeader.h"
 
 #include "files/FileBrowser.h"
+#include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"
 #include "files/ui/PathBar.h"
 #include "kit/ui/SymbolButton.h"
@@ -13,11 +14,10 @@
 #include "panel/PanelRequests.h"
 #include "panel/ui/ListMenus.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
 #include "platform/Shortcuts.h"
 #include "platform/Text.h"
-#include "platform/TransferSettings.h"
 #include "remote/SFTPText.h"
+#include "transfers/TransferSettings.h"
 
 #include <QAbstractButton>
 #include <QAction>

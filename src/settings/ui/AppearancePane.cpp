@@ -1,11 +1,11 @@
 #include "settings/ui/AppearancePane.h"
 
+#include "kit/AppearanceSettings.h"
 #include "kit/ui/ChosenFont.h"
 #include "kit/ui/SettingsFooter.h"
 #include "kit/ui/SettingsSection.h"
 #include "kit/ui/SubSetting.h"
 #include "model/Theme.h"
-#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
 #include "remote/ReadingPool.h"
 #include "settings/AppearanceChoices.h"

@@ -1,21 +1,22 @@
 #include "settings/ui/FilesPane.h"
 
 #include "files/FileColumns.h"
+#include "files/FilesSettings.h"
 #include "kit/ui/HeadElidedLabel.h"
 #include "kit/ui/SettingsFooter.h"
 #include "kit/ui/SettingsSection.h"
 #include "kit/ui/SubSetting.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
-#include "platform/FilesSettings.h"
 #include "platform/Shortcuts.h"
 #include "platform/TildePath.h"
-#include "platform/TransferSettings.h"
 #include "settings/FilesChoices.h"
 #include "settings/ui/FolderChoice.h"
 #include "settings/ui/SettingBinding.h"
 #include "settings/ui/SettingRows.h"
+#include "terminal/TerminalSettings.h"
 #include "transfers/TransferLog.h"
+#include "transfers/TransferSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,21 +1,22 @@
 #include "settings/ui/GeneralPane.h"
 
+#include "kit/AppSettings.h"
 #include "kit/ui/HeadElidedLabel.h"
 #include "kit/ui/SettingsFooter.h"
 #include "kit/ui/SettingsSection.h"
 #include "kit/ui/SubSetting.h"
 #include "kit/updates/ui/Updates.h"
-#include "platform/AppSettings.h"
+#include "model/ServerSettings.h"
 #include "platform/Defaults.h"
-#include "platform/ServerSettings.h"
 #include "platform/Shortcuts.h"
-#include "platform/TerminalSettings.h"
+#include "platform/Updater.h"
 #include "settings/GeneralChoices.h"
 #include "settings/RelativeDate.h"
 #include "settings/ui/FolderChoice.h"
 #include "settings/ui/SettingBinding.h"
 #include "settings/ui/SettingRows.h"
 #include "settings/ui/Stepper.h"
+#include "terminal/TerminalSettings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

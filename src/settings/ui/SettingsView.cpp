@@ -1,9 +1,9 @@
 #include "settings/ui/SettingsView.h"
 
+#include "kit/AppSettings.h"
 #include "kit/SettingsPane.h"
 #include "kit/ui/SidebarSettings.h"
 #include "kit/ui/WindowShow.h"
-#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
 #include "platform/Shortcuts.h"
 #include "settings/SettingsPanes.h"

@@ -1,7 +1,7 @@
 #include "terminal/ui/PaneView.h"
 
+#include "kit/AppearanceSettings.h"
 #include "model/Theme.h"
-#include "platform/AppearanceSettings.h"
 #include "platform/Defaults.h"
 #include "platform/Shortcuts.h"
 #include "terminal/PaneState.h"

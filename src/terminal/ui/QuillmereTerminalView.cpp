@@ -4,9 +4,9 @@
 #include "platform/OwnMimeData.h"
 #include "platform/RemotePaths.h"
 #include "platform/Shortcuts.h"
-#include "platform/TerminalSettings.h"
 #include "platform/ui/OutsideText.h"
 #include "terminal/PasteText.h"
+#include "terminal/TerminalSettings.h"
 
 #include <QClipboard>
 #include <QDragEnterEvent>

@@ -1,7 +1,7 @@
 #include "kit/updates/ui/Updates.h"
 
+#include "kit/AppSettings.h"
 #include "kit/ui/Activation.h"
-#include "platform/AppSettings.h"
 #include "platform/Defaults.h"
 #include "platform/ui/UpdaterController.h"
 

@@ -1,18 +1,24 @@
-#include "platform/FilesSettings.h"
+#include "files/FilesSettings.h"
+
+#include "platform/TildePath.h"
+
+#include <QStandardPaths>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace Settings {
 
-std::span<const StoredText<WindowShows>> storedTexts(WindowShows)
+namespace {
+
+// The user's download folder as the desktop names it (XDG_DOWNLOAD_DIR), "~/Downloads"
+// unless the user chose another; with "~" for the home folder, as a user would write it.
+QString downloadFolder()
 {
-    static constexpr StoredText<WindowShows> texts[]{
-        {WindowShows::Terminal, "terminal"_L1},
-        {WindowShows::Both, "both"_L1},
-        {WindowShows::Files, "files"_L1},
-    };
-    return texts;
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    return folder.isEmpty() ? QString(FilesDownloadFolder.fallback) : TildePath::abbreviate(folder);
 }
+
+} // namespace
 
 std::span<const StoredText<FilesPlace>> storedTexts(FilesPlace)
 {
@@ -50,6 +56,25 @@ std::span<const StoredText<DoubleClick>> storedTexts(DoubleClick)
         {DoubleClick::App, "app"_L1},
     };
     return texts;
+}
+
+Table filesDefaults()
+{
+    return {
+        row(FilesSide),
+        row(FilesLocal),
+        row(FilesStart),
+        row(FilesHiddenLocal),
+        row(FilesHiddenServer),
+        row(FilesFoldersFirstLocal),
+        row(FilesFoldersFirstServer),
+        {FilesDownloadFolder.key, QVariant(downloadFolder())},
+        row(FilesReveal),
+        row(FilesConfirmDelete),
+        row(FilesDoubleClick),
+        row(FilesFilters),
+        row(FilesHideFiltered),
+    };
 }
 
 } // namespace Settings

@@ -1,4 +1,4 @@
-#include "platform/TransferSettings.h"
+#include "transfers/TransferSettings.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -12,6 +12,14 @@ std::span<const StoredText<WhenExisting>> storedTexts(WhenExisting)
         {WhenExisting::Skip, "skip"_L1},
     };
     return texts;
+}
+
+Table transferDefaults()
+{
+    return {
+        row(FilesAskWhere),     row(FilesKeepDates),    row(FilesExisting),
+        row(FilesSimultaneous), row(FilesLogTransfers),
+    };
 }
 
 } // namespace Settings

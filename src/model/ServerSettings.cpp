@@ -1,4 +1,4 @@
-#include "platform/ServerSettings.h"
+#include "model/ServerSettings.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -11,6 +11,11 @@ std::span<const StoredText<OpenPlace>> storedTexts(OpenPlace)
         {OpenPlace::Tab, "tab"_L1},
     };
     return texts;
+}
+
+Table serverDefaults()
+{
+    return {row(OpenIn), row(KeepAlive), row(DefaultAgent), row(ShowStatus)};
 }
 
 } // namespace Settings

@@ -1,4 +1,4 @@
-#include "platform/TerminalSettings.h"
+#include "terminal/TerminalSettings.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -36,6 +36,28 @@ std::span<const StoredText<BellChoice>> storedTexts(BellChoice)
         {BellChoice::None, "none"_L1},
     };
     return texts;
+}
+
+std::span<const StoredText<WindowShows>> storedTexts(WindowShows)
+{
+    static constexpr StoredText<WindowShows> texts[]{
+        {WindowShows::Terminal, "terminal"_L1},
+        {WindowShows::Both, "both"_L1},
+        {WindowShows::Files, "files"_L1},
+    };
+    return texts;
+}
+
+Table terminalDefaults()
+{
+    return {
+        row(AutoReconnect),     row(ReconnectDelay), row(ReconnectAttempts), row(CursorStyle),
+        row(Scrollback),        row(OptionAsMeta),   row(MouseReporting),    row(Links),
+        row(PasswordEnter),     row(SnippetEnter),   row(AskPassword),       row(CopyOnSelect),
+        row(AskMultilinePaste), row(MacShortcuts),   row(BellStyle),         row(NotifyBell),
+        row(NotifyServer),      row(NotifyOnlyAway), row(LogSessions),       row(LogDirectory),
+        row(FilesOpenWith),
+    };
 }
 
 } // namespace Settings

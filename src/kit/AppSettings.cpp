@@ -1,4 +1,4 @@
-#include "platform/AppSettings.h"
+#include "kit/AppSettings.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -11,3 +11,12 @@ std::span<const StoredText<SettingsPane>> storedTexts(SettingsPane)
     };
     return texts;
 }
+
+namespace Settings {
+
+Table appDefaults()
+{
+    return {row(ConfirmQuit), row(RestoreWindows)};
+}
+
+} // namespace Settings

@@ -1,12 +1,16 @@
+#include "app/ProductDefaults.h"
+#include "app/ServerListSettings.h"
+#include "files/FilesSettings.h"
+#include "kit/AppSettings.h"
+#include "kit/AppearanceSettings.h"
 #include "kit/updates/UpdateSchedule.h"
-#include "platform/AppSettings.h"
-#include "platform/AppearanceSettings.h"
+#include "model/OpenWindows.h"
+#include "model/ServerSettings.h"
+#include "model/Theme.h"
 #include "platform/Defaults.h"
-#include "platform/FilesSettings.h"
-#include "platform/ServerSettings.h"
-#include "platform/SettingDefaults.h"
-#include "platform/TerminalSettings.h"
-#include "platform/TransferSettings.h"
+#include "platform/Updater.h"
+#include "terminal/TerminalSettings.h"
+#include "transfers/TransferSettings.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -82,7 +86,7 @@ private Q_SLOTS:
                 << QString(setting.key) << access(setting) << value;
         };
         const auto json = [](const char *text) { return QVariant(QByteArray(text)); };
-        row(Theme, QStringLiteral("Solarized Dark"));
+        row(Settings::Theme, QStringLiteral("Solarized Dark"));
         row(FontFamily, QStringLiteral("DejaVu Sans Mono"));
         row(FontSize, 15.5);
         row(ServerColor, int(ServerColorPlace::Off));
@@ -144,7 +148,7 @@ private Q_SLOTS:
                            "\"text\":\"uptime\"}]"));
         row(Favorites,
             json("[{\"host\":\"0C5E7F3A-2B1D-4E8F-9A6B-1C2D3E4F5A6B\",\"path\":\"/var/log\"}]"));
-        row(OpenWindows,
+        row(Settings::OpenWindows,
             json("[{\"id\":\"5D1A9C2E-7F3B-4A6D-8E2C-9B1F0A3D4C5E\",\"view\":\"files\"}]"));
         row(FilesQueue,
             json("[{\"host\":\"0C5E7F3A-2B1D-4E8F-9A6B-1C2D3E4F5A6B\",\"upload\":true,"

@@ -1,15 +1,17 @@
 #pragma once
 
 #include "platform/Setting.h"
+#include "platform/SettingDefaults.h"
 
 #include <QByteArray>
 #include <QString>
 #include <span>
 
-// The settings of uploads and downloads: where downloads go, what to do with a file already there,
-// how many at once, the speed limit, the log, the saved queue and the transfers drawer. Each key is
-// spelled as every earlier version stored it; read and write them through Defaults::get(), set()
-// and onChange().
+// The settings of uploads and downloads: asking where downloads go, what to do with a file
+// already there, how many at once, the speed limit, the log, the saved queue and the transfers
+// drawer. (The download folder and showing downloaded files are the file side's:
+// files/FilesSettings.h.) Each key is spelled as every earlier version stored it; read and
+// write them through Defaults::get(), set() and onChange().
 namespace Settings {
 
 enum class WhenExisting { Ask, Replace, Newer, Size, Skip };
@@ -17,9 +19,6 @@ enum class WhenExisting { Ask, Replace, Newer, Size, Skip };
 std::span<const StoredText<WhenExisting>> storedTexts(WhenExisting);
 
 inline constexpr Setting<bool> FilesAskWhere{"filesAskWhere"};
-// Registered as the desktop's download folder.
-inline constexpr Setting<QString> FilesDownloadFolder{"filesDownloadFolder", "~/Downloads"};
-inline constexpr Setting<bool> FilesReveal{"filesReveal"};
 inline constexpr Setting<bool> FilesKeepDates{"filesKeepDates", true};
 inline constexpr Setting<WhenExisting> FilesExisting{"filesExisting", WhenExisting::Ask};
 inline constexpr Setting<qint64> FilesSimultaneous{"filesSimultaneous", 2};
@@ -35,5 +34,9 @@ inline constexpr Setting<bool> TransfersOpen{"transfersOpen"};
 // which takes a text that is not a number as the default and a height below the least as the
 // least.
 inline constexpr Setting<double> TransfersHeight{"transfersHeight", 170.0};
+
+// The rows of these settings in the registered defaults (app/ProductDefaults.h), each with
+// its default.
+Table transferDefaults();
 
 } // namespace Settings

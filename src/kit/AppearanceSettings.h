@@ -1,14 +1,18 @@
 #pragma once
 
 #include "platform/Setting.h"
+#include "platform/SettingDefaults.h"
 
 #include <QByteArray>
 #include <QString>
 #include <span>
 
+class Defaults;
+
 // The settings of the look of the terminals and windows: theme, font, server colour, opacity, light
-// or dark. Each key is spelled as every earlier version stored it; read and write them through
-// Defaults::get(), set() and onChange().
+// or dark. (The user's own themes are kept with Theme: model/Theme.h.) Each key is spelled as
+// every earlier version stored it; read and write them through Defaults::get(), set() and
+// onChange().
 namespace Settings {
 
 enum class ServerColorPlace { Frame, Title, Off };
@@ -32,7 +36,9 @@ inline constexpr Setting<Scheme> Appearance{"appearance", Scheme::System};
 // The older switch for the coloured frame: read for the registered default of ServerColor,
 // never written or removed.
 inline constexpr Setting<bool> ColorFrame{"colorFrame"};
-// The user's own colour themes (Theme::custom).
-inline constexpr Setting<QByteArray> CustomThemes{"customThemes"};
+
+// The rows of these settings in the registered defaults (app/ProductDefaults.h): each with
+// its default, except that ServerColor is "title" when ColorFrame is stored as false.
+Table appearanceDefaults(const Defaults &settings);
 
 } // namespace Settings

@@ -1,15 +1,17 @@
 #pragma once
 
 #include "platform/Setting.h"
+#include "platform/SettingDefaults.h"
 
 #include <QByteArray>
 #include <QString>
 #include <span>
 
-// The settings of the terminal panes: connection keep-alive and reconnecting, cursor, scrollback,
-// keys, links, passwords and snippets typed into a pane, bell and notifications, session logs. Each
-// key is spelled as every earlier version stored it; read and write them through Defaults::get(),
-// set() and onChange().
+// The settings of the terminal windows and their panes: what a new window shows, reconnecting,
+// cursor, scrollback, keys, links, passwords and snippets typed into a pane, bell and
+// notifications, session logs. (The keep-alive of every connection is a server setting:
+// model/ServerSettings.h.) Each key is spelled as every earlier version stored it; read and
+// write them through Defaults::get(), set() and onChange().
 namespace Settings {
 
 enum class CursorChoice {
@@ -22,13 +24,16 @@ enum class CursorChoice {
 };
 enum class LinkClick { Modifier, Hover, Off };
 enum class BellChoice { Sound, Visual, Both, None };
+enum class WindowShows { Terminal, Both, Files };
 
 std::span<const StoredText<CursorChoice>> storedTexts(CursorChoice);
 std::span<const StoredText<LinkClick>> storedTexts(LinkClick);
 std::span<const StoredText<BellChoice>> storedTexts(BellChoice);
+std::span<const StoredText<WindowShows>> storedTexts(WindowShows);
 
-// Seconds; 0 is off.
-inline constexpr Setting<qint64> KeepAlive{"keepAlive", 30};
+// What a new terminal window shows (WindowState::opening): its terminal, its files beside
+// it, or its files alone.
+inline constexpr Setting<WindowShows> FilesOpenWith{"filesOpenWith", WindowShows::Terminal};
 inline constexpr Setting<bool> AutoReconnect{"autoReconnect"};
 // Seconds.
 inline constexpr Setting<qint64> ReconnectDelay{"reconnectDelay", 5};
@@ -50,5 +55,9 @@ inline constexpr Setting<bool> NotifyServer{"notifyServer", true};
 inline constexpr Setting<bool> NotifyOnlyAway{"notifyOnlyAway", true};
 inline constexpr Setting<bool> LogSessions{"logSessions"};
 inline constexpr Setting<QString> LogDirectory{"logDirectory", "~/Documents/Quillmere"};
+
+// The rows of these settings in the registered defaults (app/ProductDefaults.h), each with
+// its default.
+Table terminalDefaults();
 
 } // namespace Settings

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Setting.h"
+#include "platform/SettingDefaults.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,15 +13,15 @@ class UpdateSchedule;
 enum class SettingsPane { General, Appearance, Passwords, Snippets, Files };
 std::span<const StoredText<SettingsPane>> storedTexts(SettingsPane);
 
-// The settings of the application: quitting, the windows to reopen, the settings window's pane, the
-// introduction, the language and updates. Each key is spelled as every earlier version stored it;
-// read and write them through Defaults::get(), set() and onChange().
+// The settings of the application: quitting, reopening windows, the settings window's pane, the
+// introduction, the language and the update schedule. (The windows to reopen are kept by
+// model/OpenWindows.h, the updater's own settings by platform/Updater.h.) Each key is spelled as
+// every earlier version stored it; read and write them through Defaults::get(), set() and
+// onChange().
 namespace Settings {
 
 inline constexpr Setting<bool> ConfirmQuit{"confirmQuit", true};
 inline constexpr Setting<bool> RestoreWindows{"restoreWindows", true};
-// The windows to reopen at the next launch (OpenWindows).
-inline constexpr Setting<QByteArray> OpenWindows{"openWindows"};
 // The pane the settings window shows; written before asking for the settings window on a
 // given pane.
 inline constexpr Setting<::SettingsPane> SettingsPane{"settingsPane", ::SettingsPane::General};
@@ -31,13 +32,12 @@ inline constexpr Setting<bool> MoveToApplicationsDeclined{"moveToApplicationsDec
 // The language chosen for the application (AppLanguage): a JSON list of language codes,
 // absent for the system's.
 inline constexpr Setting<QByteArray> Languages{"AppleLanguages"};
-// The updater's automatic checks and their interval in seconds (Updater), and when it last
-// looked (ISO 8601 date and time).
-inline constexpr Setting<bool> UpdaterAutomaticChecks{"updaterAutomaticChecks"};
-inline constexpr Setting<qint64> UpdaterCheckInterval{"updaterCheckInterval"};
-inline constexpr Setting<QString> UpdaterLastCheck{"updaterLastCheck"};
 // How often to look for a newer release, as the user chose it (Updates); absent, it follows
 // the updater's automatic checks.
 inline constexpr Setting<UpdateSchedule> Schedule{"updateSchedule", "never"};
+
+// The rows of these settings in the registered defaults (app/ProductDefaults.h), each with
+// its default.
+Table appDefaults();
 
 } // namespace Settings
