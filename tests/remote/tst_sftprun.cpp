@@ -165,7 +165,7 @@ class TestSFTPRun : public QObject {
 
     // The gate that the gated sftp waits at: a FIFO this test holds open, so that the wait
     // ends when the test writes a line to it, never before.
-    QString gatePath() const { return m_dir.filePath(QStringLiteral("gate")); }
+    QString gatePath() const { return m_dir.filePath(QStringLiteral("start-gate")); }
     QString gatedWrapper() const { return m_dir.filePath(QStringLiteral("sftp-gated")); }
     QString gatedPidPath() const { return m_dir.filePath(QStringLiteral("gated.pid")); }
     qint64 gatedPid() const
