@@ -1,15 +1,17 @@
 #include "kit/AlarmPlayer.h"
 #include "kit/AlarmTones.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +36,7 @@ QString makePlayer(const QString &folder)
     script.write("#!/bin/sh\n"
                  "here=$(dirname \"$0\")\n"
                  "echo \"$$ $2\" >> \"$here/runs.log\"\n"
+                 "[ -p \"$here/started\" ] && echo \"$$\" > \"$here/started\"\n"
                  "case $(cat \"$here/behaviour\") in\n"
                  "ok) exit 0 ;;\n"
                  "fail) echo 'Connection refused' >&2; exit 1 ;;\n"
@@ -43,6 +46,17 @@ QString makePlayer(const QString &folder)
     script.close();
     script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
+}
+
+// Blocks, without running the event loop, until a player has written into the pipe `fd`
+// reads (opened before any writer, so it reports no hang-up before one comes).
+bool awaitStartWithoutLoop(int fd)
+{
+    pollfd watched{fd, POLLIN, 0};
+    int ready;
+    while ((ready = ::poll(&watched, 1, QuillmereTryMs)) < 0 && errno == EINTR) {
+    }
+    return ready == 1 && (watched.revents & POLLIN);
 }
 
 } // namespace
@@ -245,14 +259,18 @@ void TestAlarmTones::loopEndsAfterItsTime()
 {
     QCOMPARE(AlarmPlayer::seconds, 60);
     m_options.loopMs = 1000;
+    const QByteArray pipe = QFile::encodeName(m_bin->filePath(QStringLiteral("started")));
+    QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+    const int started = ::open(pipe.constData(), O_RDONLY | O_NONBLOCK);
+    QVERIFY(started >= 0);
+    const auto closeStarted = qScopeGuard([started] { ::close(started); });
     AlarmPlayer player(m_options);
     player.start(QStringLiteral("bell"), false);
     // The pid comes from the player's first line, written before it waits. The loop's end is
-    // a timer of the event loop: waited for without running the loop, the line comes first
-    // however long the player takes to start.
-    const QDeadlineTimer limit(QuillmereTryMs);
-    while (runs().isEmpty() && !limit.hasExpired())
-        QThread::msleep(5);
+    // a timer of the event loop: waited for without running the loop (the player also writes
+    // its pid into a pipe this test reads), the line comes first however long the player
+    // takes to start.
+    QVERIFY(awaitStartWithoutLoop(started));
     QCOMPARE(runs().size(), 1);
     const pid_t pid = pid_t(runs().at(0).section(QLatin1Char(' '), 0, 0).toInt());
     QVERIFY(pid > 0);
