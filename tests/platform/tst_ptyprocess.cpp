@@ -109,7 +109,7 @@ private Q_SLOTS:
     // its read, is stopped all the same, and the run is reported finished with its output.
     // The holder ignores the hangup the shell's end sends and waits on a pipe nobody writes,
     // so it is still there when the end is reported (the shell ends only once the holder has
-    // written its pid).
+    // handed over its pid).
     void finishesWhileAProcessHoldsTheTerminal()
     {
         QTemporaryDir dir;
@@ -135,11 +135,13 @@ private Q_SLOTS:
             holderAliveAtEnd = pid > 0 && ::kill(pid, 0) == 0;
         });
         QSignalSpy finished(&process, &PtyProcess::finished);
+        // The holder hands its pid through a pipe, which the shell reads before it ends.
+        const QString handover = dir.filePath(QStringLiteral("handover"));
+        QCOMPARE(::mkfifo(QFile::encodeName(handover).constData(), 0600), 0);
         const QString script =
-            QStringLiteral("trap '' HUP; sh -c 'echo $$ > \"$1.new\"; mv \"$1.new\" \"$1\"; "
-                           "exec cat \"$2\" > /dev/null' sh '%1' '%2' & "
-                           "while [ ! -s '%1' ]; do sleep 0.01; done; echo started")
-                .arg(pidFile, gate);
+            QStringLiteral("trap '' HUP; sh -c 'echo $$ > \"$1\"; exec cat \"$2\" > /dev/null' sh "
+                           "'%3' '%2' & read holder < '%3'; echo \"$holder\" > '%1'; echo started")
+                .arg(pidFile, gate, handover);
         QVERIFY(process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script},
                               environment()));
         QVERIFY(finished.wait(QuillmereTryMs));
