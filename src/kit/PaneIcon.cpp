@@ -55,10 +55,10 @@ QColor PaneIcon::tint(Tint tint)
 }
 
 // Each preset is made once, on first use.
-#define QUILLMERE_PANE_ICON(name, symbolName, colour)                                              \
+#define QUILLMERE_PANE_ICON(name, symbolName, color)                                               \
     const PaneIcon &PaneIcon::name()                                                               \
     {                                                                                              \
-        static const PaneIcon icon{QStringLiteral(symbolName), Palette::colour};                   \
+        static const PaneIcon icon{QStringLiteral(symbolName), Palette::color};                    \
         return icon;                                                                               \
     }
 

@@ -166,7 +166,7 @@ std::optional<double> component(const QVariantMap &entry, const QString &key)
 }
 
 // One colour of an .itermcolors dictionary as rrggbb in sRGB, or none.
-std::optional<QString> colourEntry(const QVariantMap &plist, const QString &key)
+std::optional<QString> colorEntry(const QVariantMap &plist, const QString &key)
 {
     const QVariant value = plist.value(key);
     if (value.typeId() != QMetaType::QVariantMap)
@@ -270,13 +270,13 @@ std::optional<Theme> Theme::fromITerm(const QByteArray &data, const QString &nam
         return std::nullopt;
     QStringList ansi;
     for (int i = 0; i < 16; ++i) {
-        if (const auto colour = colourEntry(*plist, QStringLiteral("Ansi %1 Color").arg(i)))
-            ansi.append(*colour);
+        if (const auto color = colorEntry(*plist, QStringLiteral("Ansi %1 Color").arg(i)))
+            ansi.append(*color);
     }
     if (ansi.size() != 16)
         return std::nullopt;
-    const auto background = colourEntry(*plist, QStringLiteral("Background Color"));
-    const auto foreground = colourEntry(*plist, QStringLiteral("Foreground Color"));
+    const auto background = colorEntry(*plist, QStringLiteral("Background Color"));
+    const auto foreground = colorEntry(*plist, QStringLiteral("Foreground Color"));
     if (!background || !foreground)
         return std::nullopt;
     return Theme{name, *background, *foreground, ansi};
@@ -303,8 +303,8 @@ Theme themeFromJson(const QJsonObject &object)
     theme.background = required(object, QStringLiteral("background"), toString);
     theme.foreground = required(object, QStringLiteral("foreground"), toString);
     const QString ansiKey = QStringLiteral("ansi");
-    for (const QJsonValue &colour : required(object, ansiKey, toArray))
-        theme.ansi.append(toString(colour, ansiKey));
+    for (const QJsonValue &color : required(object, ansiKey, toArray))
+        theme.ansi.append(toString(color, ansiKey));
     return theme;
 }
 

@@ -143,13 +143,13 @@ void TerminalModes::csi(char leader, std::string_view params, std::string_view i
 void TerminalModes::sgr(std::string_view params)
 {
     int skip = 0;
-    bool colour = false;
+    bool color = false;
     forEachParam(params, [&](std::string_view param) {
         const int value = firstNumber(param);
         if (skip > 0) {
             --skip;
-        } else if (colour) {
-            colour = false;
+        } else if (color) {
+            color = false;
             skip = value == 5 ? 1 : value == 2 ? 3 : 0;
         } else if (value == 0) {
             m_pen = 0;
@@ -158,7 +158,7 @@ void TerminalModes::sgr(std::string_view params)
         } else if (value == 8 || value == 28) {
             m_pen = value == 8 ? m_pen | TerminalAttr::Conceal : m_pen & ~TerminalAttr::Conceal;
         } else if ((value == 38 || value == 48) && param.find(':') == std::string_view::npos) {
-            colour = true;
+            color = true;
         }
     });
 }

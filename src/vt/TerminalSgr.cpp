@@ -49,7 +49,7 @@ bool parse(std::string_view params, std::array<Arg, MaxArgs> &args, int &count)
 
 // 38 or 48 at args[at]: 5;n or 2;r;g;b, all separated by ';'. Returns the index of the
 // colour's last argument, or -1 for a form left to libvterm.
-int colour(const std::array<Arg, MaxArgs> &args, int count, int at, uint32_t &target)
+int color(const std::array<Arg, MaxArgs> &args, int count, int at, uint32_t &target)
 {
     const auto plain = [&](int i) {
         return i < count && !args[size_t(i)].more && args[size_t(i)].value >= 0 &&
@@ -69,27 +69,27 @@ int colour(const std::array<Arg, MaxArgs> &args, int count, int at, uint32_t &ta
     return -1;
 }
 
-void appendColour(std::string &out, uint32_t colour, int base, int brightBase)
+void appendColor(std::string &out, uint32_t color, int base, int brightBase)
 {
     char number[4];
     const auto append = [&](int value) {
         out += ';';
         out.append(number, std::to_chars(number, number + sizeof number, value).ptr);
     };
-    if (TerminalColor::isIndexed(colour) && TerminalColor::index(colour) < 8) {
-        append(base + TerminalColor::index(colour));
-    } else if (TerminalColor::isIndexed(colour) && TerminalColor::index(colour) < 16) {
-        append(brightBase + TerminalColor::index(colour) - 8);
-    } else if (TerminalColor::isIndexed(colour)) {
+    if (TerminalColor::isIndexed(color) && TerminalColor::index(color) < 8) {
+        append(base + TerminalColor::index(color));
+    } else if (TerminalColor::isIndexed(color) && TerminalColor::index(color) < 16) {
+        append(brightBase + TerminalColor::index(color) - 8);
+    } else if (TerminalColor::isIndexed(color)) {
         append(base + 8);
         append(5);
-        append(TerminalColor::index(colour));
-    } else if (TerminalColor::isRgb(colour)) {
+        append(TerminalColor::index(color));
+    } else if (TerminalColor::isRgb(color)) {
         append(base + 8);
         append(2);
-        append(TerminalColor::red(colour));
-        append(TerminalColor::green(colour));
-        append(TerminalColor::blue(colour));
+        append(TerminalColor::red(color));
+        append(TerminalColor::green(color));
+        append(TerminalColor::blue(color));
     }
 }
 
@@ -165,7 +165,7 @@ bool apply(std::string_view params, TerminalCell &pen)
             break;
         case 38:
         case 48:
-            i = colour(args, count, i, value == 38 ? next.fg : next.bg);
+            i = color(args, count, i, value == 38 ? next.fg : next.bg);
             if (i < 0)
                 return false;
             break;
@@ -222,8 +222,8 @@ std::string sequence(const TerminalCell &pen)
     if (!TerminalColor::isDefault(pen.fg) || !TerminalColor::isDefault(pen.bg)) {
         out += "\x1b[";
         const size_t start = out.size();
-        appendColour(out, pen.fg, 30, 90);
-        appendColour(out, pen.bg, 40, 100);
+        appendColor(out, pen.fg, 30, 90);
+        appendColor(out, pen.bg, 40, 100);
         out.erase(start, 1); // the first ';'
         out += 'm';
     }

@@ -10,7 +10,7 @@ class TestAboutWindow : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void colours();
+    void colors();
     void oneWindowCentredOnEachOpening();
 };
 
@@ -24,7 +24,7 @@ bool centred(const QWidget *window, const QRect &free)
 }
 } // namespace
 
-void TestAboutWindow::colours()
+void TestAboutWindow::colors()
 {
     const QPair<QColor, QColor> colors = AboutWindow::colors();
     QCOMPARE(colors.first.name(), QColor::fromRgbF(1.0f, 0.69f, 0.231f).name());

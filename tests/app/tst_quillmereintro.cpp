@@ -327,8 +327,8 @@ private Q_SLOTS:
             return;
         QCOMPARE(label->text(), hint);
         QCOMPARE(label->textFormat(), Qt::PlainText);
-        const QColor colour = label->palette().color(QPalette::WindowText);
-        QCOMPARE(colour == QColor(0xff, 0x95, 0x00), warning);
+        const QColor color = label->palette().color(QPalette::WindowText);
+        QCOMPARE(color == QColor(0xff, 0x95, 0x00), warning);
     }
 
     // The picker and its hint follow a change made elsewhere, and a source picked here goes

@@ -335,17 +335,17 @@ private Q_SLOTS:
         Defaults settings(m_dir.filePath(QStringLiteral("changes.ini")));
         QObject context;
         QList<int> sides;
-        int colours = 0;
+        int colors = 0;
         settings.onChange(Settings::FilesSide, &context,
                           [&](Settings::FilesPlace side) { sides.append(int(side)); });
-        settings.onChange({Settings::Theme, Settings::ServerColor}, &context, [&] { ++colours; });
+        settings.onChange({Settings::Theme, Settings::ServerColor}, &context, [&] { ++colors; });
         settings.set(Settings::FilesSide, Settings::FilesPlace::Left);
         settings.set(Settings::Theme, QStringLiteral("Nord"));
         settings.set(Settings::FilesSimultaneous, 3);
         settings.remove(Settings::ServerColor);
         settings.remove(Settings::FilesSide);
         QCOMPARE(sides, (QList{int(Settings::FilesPlace::Left), int(Settings::FilesPlace::Right)}));
-        QCOMPARE(colours, 2);
+        QCOMPARE(colors, 2);
     }
 
     void init() { QVERIFY(m_dir.isValid()); }

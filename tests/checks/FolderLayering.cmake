@@ -10,7 +10,8 @@
 # folders, and their own headers by name through their include paths (tests/support's, say),
 # but never climb out with "../" nor name a project header in angle brackets. The check's own
 # sample trees (checks/layering/) hold such faults on purpose and are not looked at. Reading no
-# source of src/ fails too: a wrong folder would otherwise pass having checked nothing.
+# source of src/, or no include in them, fails too: a wrong folder would otherwise pass having
+# checked nothing.
 # Run as: cmake -DSOURCE_DIR=<src> [-DUSER_DIRS=<tests>;<bench>] -DQTCORE_INCLUDE_DIR=<dir>
 #   -P FolderLayering.cmake
 cmake_policy(SET CMP0057 NEW)
@@ -32,9 +33,14 @@ set(uses_app app settings window panel sync editor transfers terminal files remo
 set(folders vt platform model kit terminal remote files transfers sync editor panel window
     settings app)
 
+if(NOT IS_DIRECTORY "${SOURCE_DIR}")
+    # An empty SOURCE_DIR would have the glob below walk the whole file system.
+    message(FATAL_ERROR "No source read: nothing was checked in \"${SOURCE_DIR}\", no folder")
+endif()
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(faults "")
 set(count 0)
+set(included 0)
 
 # The project includes of a source: for each, its bracket ("<" or the quote) and the header,
 # as "<bracket>|<header>".
@@ -57,6 +63,7 @@ foreach(source IN LISTS sources)
     math(EXPR count "${count} + 1")
     project_includes(${SOURCE_DIR}/${source} includes)
     foreach(include IN LISTS includes)
+        math(EXPR included "${included} + 1")
         string(REGEX MATCH "^[<\"]" bracket "${include}")
         string(REGEX REPLACE "^.\\|" "" header "${include}")
         string(REGEX MATCH "^[^/]+" first "${header}")
@@ -84,6 +91,9 @@ endforeach()
 
 if(count EQUAL 0)
     message(FATAL_ERROR "No source read: nothing was checked in ${SOURCE_DIR}")
+endif()
+if(included EQUAL 0)
+    message(FATAL_ERROR "No include read: nothing was checked in ${SOURCE_DIR}")
 endif()
 
 # The tests and the benchmarks: any folder of src/, but never by climbing out.

@@ -170,15 +170,15 @@ private Q_SLOTS:
         const QList<ListCompare::Mark> marks{ListCompare::Mark::Only, ListCompare::Mark::Newer,
                                              ListCompare::Mark::Differs};
         QSet<QString> symbols;
-        QSet<QRgb> colours;
+        QSet<QRgb> colors;
         for (const ListCompare::Mark mark : marks) {
             QVERIFY(Symbols::known(CompareMark::symbol(mark)));
             QVERIFY(!CompareMark::icon(mark).isNull());
             symbols.insert(CompareMark::symbol(mark));
-            colours.insert(CompareMark::colour(mark).rgb());
+            colors.insert(CompareMark::color(mark).rgb());
         }
         QCOMPARE(symbols.size(), marks.size());
-        QCOMPARE(colours.size(), marks.size());
+        QCOMPARE(colors.size(), marks.size());
     }
 
     // A name with a mark measures the mark's width more than without; the mark sits right

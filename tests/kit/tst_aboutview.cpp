@@ -17,7 +17,7 @@ private:
         return {QColor(0x4c, 0x8d, 0xff), QColor(0xb0, 0x4c, 0xff)};
     }
 
-    static bool isDark(const QColor &colour) { return colour.lightnessF() < 0.25; }
+    static bool isDark(const QColor &color) { return color.lightnessF() < 0.25; }
 
 private Q_SLOTS:
     void initTestCase()

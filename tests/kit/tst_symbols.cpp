@@ -17,7 +17,7 @@ class TestSymbols : public QObject {
 private:
     // The share of drawn pixels (alpha above half) that have the given colour, and how many
     // pixels were drawn at all.
-    static std::pair<double, int> drawnIn(const QImage &image, const QColor &colour)
+    static std::pair<double, int> drawnIn(const QImage &image, const QColor &color)
     {
         int drawn = 0;
         int matching = 0;
@@ -27,9 +27,9 @@ private:
                 if (pixel.alpha() < 128)
                     continue;
                 ++drawn;
-                if (qAbs(pixel.red() - colour.red()) <= 2 &&
-                    qAbs(pixel.green() - colour.green()) <= 2 &&
-                    qAbs(pixel.blue() - colour.blue()) <= 2)
+                if (qAbs(pixel.red() - color.red()) <= 2 &&
+                    qAbs(pixel.green() - color.green()) <= 2 &&
+                    qAbs(pixel.blue() - color.blue()) <= 2)
                     ++matching;
             }
         }

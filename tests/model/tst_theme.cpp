@@ -32,8 +32,8 @@ QByteArray number(double value)
 }
 
 // One colour dictionary of an .itermcolors file; `space` null leaves "Color Space" out.
-QByteArray colour(double red, double green, double blue, const char *space = "sRGB",
-                  const QByteArray &extra = {})
+QByteArray color(double red, double green, double blue, const char *space = "sRGB",
+                 const QByteArray &extra = {})
 {
     QByteArray xml = "<dict>\n"
                      "  <key>Alpha Component</key><real>0.25</real>\n"
@@ -57,10 +57,10 @@ QMap<QByteArray, QByteArray> entries()
     QMap<QByteArray, QByteArray> map;
     for (int i = 0; i < 16; ++i)
         map.insert("Ansi " + QByteArray::number(i) + " Color",
-                   colour(i * 16 / 255.0, i * 8 / 255.0, (255 - i * 16) / 255.0));
-    map.insert("Background Color", colour(40 / 255.0, 42 / 255.0, 54 / 255.0));
-    map.insert("Foreground Color", colour(248 / 255.0, 248 / 255.0, 242 / 255.0));
-    map.insert("Cursor Color", colour(1, 1, 1));
+                   color(i * 16 / 255.0, i * 8 / 255.0, (255 - i * 16) / 255.0));
+    map.insert("Background Color", color(40 / 255.0, 42 / 255.0, 54 / 255.0));
+    map.insert("Foreground Color", color(248 / 255.0, 248 / 255.0, 242 / 255.0));
+    map.insert("Cursor Color", color(1, 1, 1));
     return map;
 }
 
@@ -320,7 +320,7 @@ private Q_SLOTS:
 
     void hexString_data()
     {
-        QTest::addColumn<QColor>("colour");
+        QTest::addColumn<QColor>("color");
         QTest::addColumn<QString>("expected");
         QTest::newRow("red") << QColor::fromRgbF(1, 0, 0) << "ff0000";
         QTest::newRow("halves round up") << QColor::fromRgbF(0.5, 0.5, 0.5) << "808080";
@@ -334,16 +334,16 @@ private Q_SLOTS:
 
     void hexString()
     {
-        QFETCH(QColor, colour);
+        QFETCH(QColor, color);
         QFETCH(QString, expected);
-        QCOMPARE(Colors::hexString(colour), expected);
+        QCOMPARE(Colors::hexString(color), expected);
         QCOMPARE(Colors::hexString(QColor::fromRgb(Colors::rgb(expected).red,
                                                    Colors::rgb(expected).green,
                                                    Colors::rgb(expected).blue)),
                  expected);
     }
 
-    void readsITermColours()
+    void readsITermColors()
     {
         const auto read = Theme::fromITerm(plist(entries()), QStringLiteral("Imported"));
         QVERIFY(read);
@@ -351,24 +351,24 @@ private Q_SLOTS:
                                QStringLiteral("f8f8f2"), expectedPalette()}));
     }
 
-    void readsColourSpaces_data()
+    void readsColorSpaces_data()
     {
         QTest::addColumn<QByteArray>("entry");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("sRGB") << colour(0.5, 0.25, 0.75) << "8040bf";
+        QTest::newRow("sRGB") << color(0.5, 0.25, 0.75) << "8040bf";
         // Display P3 (0.5, 0.25, 0.75) is sRGB (137.1, 59.2, 198.2).
-        QTest::newRow("P3") << colour(0.5, 0.25, 0.75, "P3") << "893bc6";
-        QTest::newRow("P3 beyond sRGB is clamped") << colour(0, 1, 0, "P3") << "00ff00";
+        QTest::newRow("P3") << color(0.5, 0.25, 0.75, "P3") << "893bc6";
+        QTest::newRow("P3 beyond sRGB is clamped") << color(0, 1, 0, "P3") << "00ff00";
         // Calibrated RGB has gamma 1.8: grey 0.5 is sRGB 145.9.
-        QTest::newRow("no colour space") << colour(0.5, 0.5, 0.5, nullptr) << "929292";
-        QTest::newRow("unknown colour space") << colour(0.5, 0.5, 0.5, "Calibrated") << "929292";
+        QTest::newRow("no colour space") << color(0.5, 0.5, 0.5, nullptr) << "929292";
+        QTest::newRow("unknown colour space") << color(0.5, 0.5, 0.5, "Calibrated") << "929292";
         QTest::newRow("colour space not text")
-            << colour(0.5, 0.5, 0.5, nullptr, "<key>Color Space</key><integer>1</integer>")
+            << color(0.5, 0.5, 0.5, nullptr, "<key>Color Space</key><integer>1</integer>")
             << "929292";
-        QTest::newRow("calibrated white stays white") << colour(1, 1, 1, nullptr) << "ffffff";
-        QTest::newRow("components beyond 0...1") << colour(1.5, -0.5, 0.5) << "ff0080";
+        QTest::newRow("calibrated white stays white") << color(1, 1, 1, nullptr) << "ffffff";
+        QTest::newRow("components beyond 0...1") << color(1.5, -0.5, 0.5) << "ff0080";
         // Converted (P3 mixes the channels), then each limited to 0...1.
-        QTest::newRow("huge P3 components") << colour(1e300, -1e300, 0, "P3") << "ff00ff";
+        QTest::newRow("huge P3 components") << color(1e300, -1e300, 0, "P3") << "ff00ff";
         QTest::newRow("integer components")
             << QByteArray("<dict><key>Red Component</key><integer>1</integer>"
                           "<key>Green Component</key><integer>0</integer>"
@@ -377,7 +377,7 @@ private Q_SLOTS:
             << "ff00ff";
     }
 
-    void readsColourSpaces()
+    void readsColorSpaces()
     {
         QFETCH(QByteArray, entry);
         QFETCH(QString, expected);
@@ -389,7 +389,7 @@ private Q_SLOTS:
         QCOMPARE(read->ansi, expectedPalette());
     }
 
-    void unreadableITermColoursGiveNoTheme_data()
+    void unreadableITermColorsGiveNoTheme_data()
     {
         QTest::addColumn<QByteArray>("data");
         const auto without = [](const QByteArray &key) {
@@ -422,8 +422,8 @@ private Q_SLOTS:
             << with("Ansi 3 Color", "<dict><key>Red Component</key><string>1</string>"
                                     "<key>Green Component</key><real>1</real>"
                                     "<key>Blue Component</key><real>1</real></dict>");
-        QTest::newRow("not a number") << with("Background Color", colour(qQNaN(), 0, 0));
-        QTest::newRow("infinite") << with("Foreground Color", colour(qInf(), 0, 0));
+        QTest::newRow("not a number") << with("Background Color", color(qQNaN(), 0, 0));
+        QTest::newRow("infinite") << with("Foreground Color", color(qInf(), 0, 0));
         QTest::newRow("unreadable real")
             << with("Ansi 0 Color", "<dict><key>Red Component</key><real>one</real></dict>");
         QTest::newRow("key without a value")
@@ -437,7 +437,7 @@ private Q_SLOTS:
         QTest::newRow("trailing garbage") << plist(entries()) + "<dict>";
     }
 
-    void unreadableITermColoursGiveNoTheme()
+    void unreadableITermColorsGiveNoTheme()
     {
         QFETCH(QByteArray, data);
         QCOMPARE(Theme::fromITerm(data, QStringLiteral("x")), std::nullopt);

@@ -44,13 +44,13 @@ QColor colorOf(const QString &hex)
 
 QByteArray itermColors()
 {
-    const QByteArray colour = "<dict><key>Red Component</key><real>0.5</real><key>Green "
-                              "Component</key><real>0.25</real><key>Blue "
-                              "Component</key><real>1</real></dict>\n";
+    const QByteArray color = "<dict><key>Red Component</key><real>0.5</real><key>Green "
+                             "Component</key><real>0.25</real><key>Blue "
+                             "Component</key><real>1</real></dict>\n";
     QByteArray xml = "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n";
     for (int i = 0; i < 16; ++i)
-        xml += "<key>Ansi " + QByteArray::number(i) + " Color</key>\n" + colour;
-    xml += "<key>Background Color</key>\n" + colour + "<key>Foreground Color</key>\n" + colour;
+        xml += "<key>Ansi " + QByteArray::number(i) + " Color</key>\n" + color;
+    xml += "<key>Background Color</key>\n" + color + "<key>Foreground Color</key>\n" + color;
     return xml + "</dict>\n</plist>\n";
 }
 

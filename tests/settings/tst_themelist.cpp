@@ -19,22 +19,22 @@ namespace {
 QByteArray itermColors(int level)
 {
     const QByteArray component = QByteArray::number(level / 255.0, 'f', 6);
-    const QByteArray colour = "<dict><key>Red Component</key><real>" + component +
-                              "</real><key>Green Component</key><real>" + component +
-                              "</real><key>Blue Component</key><real>" + component +
-                              "</real><key>Color Space</key><string>sRGB</string></dict>\n";
+    const QByteArray color = "<dict><key>Red Component</key><real>" + component +
+                             "</real><key>Green Component</key><real>" + component +
+                             "</real><key>Blue Component</key><real>" + component +
+                             "</real><key>Color Space</key><string>sRGB</string></dict>\n";
     QByteArray xml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n";
     for (int i = 0; i < 16; ++i)
-        xml += "<key>Ansi " + QByteArray::number(i) + " Color</key>\n" + colour;
-    xml += "<key>Background Color</key>\n" + colour;
-    xml += "<key>Foreground Color</key>\n" + colour;
+        xml += "<key>Ansi " + QByteArray::number(i) + " Color</key>\n" + color;
+    xml += "<key>Background Color</key>\n" + color;
+    xml += "<key>Foreground Color</key>\n" + color;
     return xml + "</dict>\n</plist>\n";
 }
 
-Theme theme(const QString &name, const QString &colour = QStringLiteral("123456"))
+Theme theme(const QString &name, const QString &color = QStringLiteral("123456"))
 {
-    return Theme{name, colour, colour, QStringList(16, colour)};
+    return Theme{name, color, color, QStringList(16, color)};
 }
 
 QStringList names(const QList<Theme> &themes)

@@ -869,20 +869,20 @@ private Q_SLOTS:
         // The lines reach each cell's left edge, where the dots don't (the cursor is away),
         // and stay inside their row (the font here leaves the underline little room below
         // the baseline).
-        const auto lineColours = [&](int row, int column) {
-            QSet<QRgb> colours;
+        const auto lineColors = [&](int row, int column) {
+            QSet<QRgb> colors;
             for (int y = row * cell.height(); y < (row + 1) * cell.height(); ++y)
-                colours << image.pixel(column * cell.width(), y);
-            return colours;
+                colors << image.pixel(column * cell.width(), y);
+            return colors;
         };
         // Row 1 from column 3, row 2 from column 0: red, red, green.
         for (const auto &[row, first] : {std::pair{1, 3}, std::pair{2, 0}}) {
             for (const int column : {first, first + 1}) {
-                QVERIFY(lineColours(row, column).contains(QColor(Qt::red).rgb()));
-                QVERIFY(!lineColours(row, column).contains(QColor(Qt::green).rgb()));
+                QVERIFY(lineColors(row, column).contains(QColor(Qt::red).rgb()));
+                QVERIFY(!lineColors(row, column).contains(QColor(Qt::green).rgb()));
             }
-            QVERIFY(lineColours(row, first + 2).contains(QColor(Qt::green).rgb()));
-            QVERIFY(!lineColours(row, first + 2).contains(QColor(Qt::red).rgb()));
+            QVERIFY(lineColors(row, first + 2).contains(QColor(Qt::green).rgb()));
+            QVERIFY(!lineColors(row, first + 2).contains(QColor(Qt::red).rgb()));
         }
     }
 

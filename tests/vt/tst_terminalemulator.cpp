@@ -500,7 +500,7 @@ private Q_SLOTS:
     // A combining mark joins the character written last, even with a colour change between
     // and that character in the last column waiting to wrap (as in xterm; libvterm 0.1.4
     // puts the mark alone at the start of the next line): one screen whatever the reads.
-    void combiningMarkAfterAColourChange_data()
+    void combiningMarkAfterAColorChange_data()
     {
         QTest::addColumn<QByteArrayList>("chunks");
         // Bold is taken by the emulator, faint followed beside libvterm, a font left to it.
@@ -520,7 +520,7 @@ private Q_SLOTS:
             QTest::addRow("SGR %s, byte by byte", sgr.constData()) << bytewise;
         }
     }
-    void combiningMarkAfterAColourChange()
+    void combiningMarkAfterAColorChange()
     {
         QFETCH(QByteArrayList, chunks);
         TerminalEmulator emulator(7, 23);
@@ -599,7 +599,7 @@ private Q_SLOTS:
     // tells libvterm only when its bytes depend on them. Fed one character at a time (a
     // combining mark apart from its base too), everything goes through libvterm but the marks
     // after a character libvterm left in the last column, which the emulator adds itself
-    // whatever the reads (combiningMarkAfterAColourChange): every cell, its pen, and the
+    // whatever the reads (combiningMarkAfterAColorChange): every cell, its pen, and the
     // cursor must come out the same, whatever the reads. The streams are made with both
     // orders of picking a cursor move's row and column, so that they rest on neither.
     void shortcutsAgreeWithLibvterm_data()

@@ -383,7 +383,7 @@ private Q_SLOTS:
         QVERIFY(w->fileLayer()->panel()->inputs().showLocal);
     }
 
-    void colours_data()
+    void colors_data()
     {
         QTest::addColumn<QString>("serverColor");
         QTest::addColumn<QString>("theme");
@@ -410,7 +410,7 @@ private Q_SLOTS:
                                                     << "Dracula"
                                                     << "mauve" << true << false;
     }
-    void colours()
+    void colors()
     {
         QFETCH(QString, serverColor);
         QFETCH(QString, theme);

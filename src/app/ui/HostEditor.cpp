@@ -586,11 +586,11 @@ void HostEditor::changed()
     m_hint->setVisible(hint.has_value());
     if (hint) {
         m_hint->setText(hint->text);
-        QPalette colours = palette();
-        colours.setColor(QPalette::WindowText,
-                         hint->warning ? Host::warningColor(SchemePalette::isDark(palette()))
-                                       : palette().color(QPalette::PlaceholderText));
-        m_hint->setPalette(colours);
+        QPalette colors = palette();
+        colors.setColor(QPalette::WindowText,
+                        hint->warning ? Host::warningColor(SchemePalette::isDark(palette()))
+                                      : palette().color(QPalette::PlaceholderText));
+        m_hint->setPalette(colors);
     }
     m_save->setEnabled(HostEditing::canSave(m_host));
 }

@@ -197,10 +197,10 @@ void IntroContent::updateKeySource()
     if (!hint)
         return;
     m_hint->setText(hint->text);
-    QPalette colours = m_hint->palette();
-    colours.setColor(QPalette::WindowText,
-                     hint->warning ? Orange : palette().color(QPalette::PlaceholderText));
-    m_hint->setPalette(colours);
+    QPalette colors = m_hint->palette();
+    colors.setColor(QPalette::WindowText,
+                    hint->warning ? Orange : palette().color(QPalette::PlaceholderText));
+    m_hint->setPalette(colors);
 }
 
 void IntroContent::updateImportRow()

@@ -17,9 +17,9 @@ constexpr int TextWidth = 360;
 
 QColor faint(const QPalette &palette)
 {
-    QColor colour = palette.color(QPalette::WindowText);
-    colour.setAlphaF(0.6);
-    return colour;
+    QColor color = palette.color(QPalette::WindowText);
+    color.setAlphaF(0.6);
+    return color;
 }
 } // namespace
 

@@ -43,7 +43,7 @@ QFont rowCaptionFont(const QFont &base)
 }
 
 // The colour of a server colour key in the palette's appearance; none for no colour.
-std::optional<QColor> keyColour(const QString &key, const QPalette &palette)
+std::optional<QColor> keyColor(const QString &key, const QPalette &palette)
 {
     Host host;
     host.color = key;
@@ -141,15 +141,15 @@ void ServerRowDelegate::paintGroup(QPainter *painter, const QStyleOptionViewItem
     painter->save();
     const QRect row = option.rect;
     const bool expanded = index.data(ServerListModel::ExpandedRole).toBool();
-    const QColor colour = SchemePalette::secondary(option.palette, QPalette::Text);
+    const QColor color = SchemePalette::secondary(option.palette, QPalette::Text);
     const QRect chevron(row.left() + PadX, row.top() + (row.height() - ChevronSize) / 2,
                         ChevronSize, ChevronSize);
     Symbols::icon(expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
-                  colour)
+                  color)
         .paint(painter, chevron);
     const QFont font = titleFont(option.font);
     painter->setFont(font);
-    painter->setPen(colour);
+    painter->setPen(color);
     const QRect text(chevron.right() + 1 + Spacing, row.top(),
                      std::max(0, row.right() - PadX - chevron.right() - Spacing), row.height());
     // The group's name as it is stored, on one line.
@@ -176,7 +176,7 @@ void ServerRowDelegate::paintServer(QPainter *painter, const QStyleOptionViewIte
     const QColor faint = SchemePalette::secondary(palette, QPalette::Text);
 
     const std::optional<QColor> accent =
-        keyColour(index.data(ServerListModel::ColorKeyRole).toString(), palette);
+        keyColor(index.data(ServerListModel::ColorKeyRole).toString(), palette);
     const QString symbol = index.data(ServerListModel::SymbolRole).toString();
     Symbols::icon(symbol.isEmpty() ? QStringLiteral("server.rack") : symbol, accent.value_or(faint))
         .paint(painter, parts.symbol);
@@ -193,7 +193,7 @@ void ServerRowDelegate::paintServer(QPainter *painter, const QStyleOptionViewIte
     if (!parts.dot.isEmpty()) {
         const bool reachable = index.data(ServerListModel::ReachableRole).toBool();
         const QColor dot =
-            keyColour(reachable ? QStringLiteral("green") : QStringLiteral("red"), palette)
+            keyColor(reachable ? QStringLiteral("green") : QStringLiteral("red"), palette)
                 .value_or(reachable ? QColor(Qt::green) : QColor(Qt::red));
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);

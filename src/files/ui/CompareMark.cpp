@@ -18,7 +18,7 @@ QString CompareMark::symbol(ListCompare::Mark mark)
     return QStringLiteral("notequal.circle.fill");
 }
 
-QColor CompareMark::colour(ListCompare::Mark mark)
+QColor CompareMark::color(ListCompare::Mark mark)
 {
     switch (mark) {
     case ListCompare::Mark::Only:
@@ -33,7 +33,7 @@ QColor CompareMark::colour(ListCompare::Mark mark)
 
 QIcon CompareMark::icon(ListCompare::Mark mark)
 {
-    return Symbols::icon(symbol(mark), colour(mark));
+    return Symbols::icon(symbol(mark), color(mark));
 }
 
 void CompareMark::paint(QPainter *painter, const QRect &rect, ListCompare::Mark mark)

@@ -20,7 +20,7 @@ inline constexpr int Width = Gap + Size;
 
 // A name of the symbol map.
 QString symbol(ListCompare::Mark mark);
-QColor colour(ListCompare::Mark mark);
+QColor color(ListCompare::Mark mark);
 QIcon icon(ListCompare::Mark mark);
 // Draws the mark's symbol centred in the rectangle.
 void paint(QPainter *painter, const QRect &rect, ListCompare::Mark mark);

@@ -86,16 +86,16 @@ void EmptyPlaceholder::refresh()
     setVisible(m_kind != Kind::None);
     if (m_kind == Kind::None)
         return;
-    const QColor colour = palette().color(QPalette::PlaceholderText);
+    const QColor color = palette().color(QPalette::PlaceholderText);
     if (m_kind == Kind::EmptyFolder) {
-        m_symbol->setPixmap(Symbols::icon(QStringLiteral("folder"), colour)
+        m_symbol->setPixmap(Symbols::icon(QStringLiteral("folder"), color)
                                 .pixmap(QSize(SymbolSize, SymbolSize), devicePixelRatioF()));
         m_title->setText(tr("Empty Folder"));
         m_detail->clear();
         m_detail->hide();
         return;
     }
-    m_symbol->setPixmap(Symbols::icon(QStringLiteral("magnifyingglass"), colour)
+    m_symbol->setPixmap(Symbols::icon(QStringLiteral("magnifyingglass"), color)
                             .pixmap(QSize(SymbolSize, SymbolSize), devicePixelRatioF()));
     // The filter is what the user typed, shown literally on one line; a long one is cut in the
     // middle so that the quotes stay in sight.

@@ -26,7 +26,7 @@ constexpr qreal BadgeSymbol = 6;
 // Room above and below a name cell's icon.
 constexpr int IconPadY = 3;
 
-QPalette::ColorGroup colourGroup(const QStyleOptionViewItem &option)
+QPalette::ColorGroup colorGroup(const QStyleOptionViewItem &option)
 {
     if (!(option.state & QStyle::State_Enabled))
         return QPalette::Disabled;
@@ -153,7 +153,7 @@ void FileCellDelegate::paintName(QPainter *painter, const QStyleOptionViewItem &
     style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
 
     const NameLayout layout = nameLayout(option, index);
-    const QPalette::ColorGroup group = colourGroup(option);
+    const QPalette::ColorGroup group = colorGroup(option);
     const bool selected = option.state & QStyle::State_Selected;
     const RowSymbol symbol = RowSymbol::of(m_table->fileModel()->file(index));
     QColor tint = symbol.accent ? option.palette.color(group, QPalette::Highlight)

@@ -13,10 +13,10 @@
 #include <QVBoxLayout>
 
 namespace {
-QColor withAlpha(QColor colour, qreal alpha)
+QColor withAlpha(QColor color, qreal alpha)
 {
-    colour.setAlphaF(alpha);
-    return colour;
+    color.setAlphaF(alpha);
+    return color;
 }
 
 QFont sized(int pixels, QFont::Weight weight = QFont::Normal)
@@ -27,14 +27,14 @@ QFont sized(int pixels, QFont::Weight weight = QFont::Normal)
     return font;
 }
 
-QLabel *plainLabel(const QString &text, const QFont &font, const QColor &colour, QWidget *parent)
+QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignHCenter);
     label->setFont(font);
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::WindowText, color);
     label->setPalette(palette);
     return label;
 }

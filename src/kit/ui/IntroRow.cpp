@@ -47,7 +47,7 @@ IntroRow::IntroRow(const QString &name, const std::optional<QString> &detail, bo
     m_trailing = trailing ? trailing() : nullptr;
     if (m_trailing)
         layout->addWidget(m_trailing, 0, Qt::AlignVCenter);
-    applyColours();
+    applyColors();
 }
 
 IntroRow::IntroRow(const QString &name, const QString &detail, bool highlighted,
@@ -63,7 +63,7 @@ IntroRow::IntroRow(const QString &name, const std::optional<QString> &detail, bo
 {
 }
 
-void IntroRow::applyColours()
+void IntroRow::applyColors()
 {
     const QColor accent = palette().color(QPalette::Highlight);
     QPalette name = m_name->palette();
@@ -81,7 +81,7 @@ void IntroRow::applyColours()
 void IntroRow::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::PaletteChange)
-        applyColours();
+        applyColors();
     QWidget::changeEvent(event);
 }
 

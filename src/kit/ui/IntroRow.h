@@ -36,7 +36,7 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    void applyColours();
+    void applyColors();
 
     QLabel *m_name = nullptr;
     QLabel *m_detail = nullptr;

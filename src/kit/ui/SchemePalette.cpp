@@ -62,7 +62,7 @@ bool SchemePalette::isDark(const QPalette &palette)
 
 QColor SchemePalette::secondary(const QPalette &palette, QPalette::ColorRole role)
 {
-    QColor colour = palette.color(role);
-    colour.setAlphaF(colour.alphaF() * 0.6);
-    return colour;
+    QColor color = palette.color(role);
+    color.setAlphaF(color.alphaF() * 0.6);
+    return color;
 }

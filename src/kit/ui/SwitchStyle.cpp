@@ -87,23 +87,23 @@ void SwitchStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *op
                        option->rect.y() + (option->rect.height() - trackHeight) / 2.0, trackWidth,
                        trackHeight);
     const qreal radius = track.height() / 2;
-    QColor trackColour = on ? palette.color(QPalette::Highlight) : palette.color(QPalette::Mid);
-    QColor knobColour = Qt::white;
+    QColor trackColor = on ? palette.color(QPalette::Highlight) : palette.color(QPalette::Mid);
+    QColor knobColor = Qt::white;
     if (!enabled) {
-        trackColour.setAlphaF(0.4);
-        knobColour.setAlphaF(0.7);
+        trackColor.setAlphaF(0.4);
+        knobColor.setAlphaF(0.7);
     }
 
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
-    painter->setBrush(trackColour);
+    painter->setBrush(trackColor);
     painter->drawRoundedRect(track, radius, radius);
 
     const qreal inset = 2;
     const qreal knob = track.height() - 2 * inset;
     const qreal x = on ? track.right() - inset - knob : track.left() + inset;
-    painter->setBrush(knobColour);
+    painter->setBrush(knobColor);
     painter->drawEllipse(QRectF(x, track.top() + inset, knob, knob));
 
     if (option->state & State_HasFocus) {

@@ -9,7 +9,7 @@ SymbolIconEngine::SymbolIconEngine(const QIcon &source, std::optional<QColor> ti
 {
 }
 
-QColor SymbolIconEngine::colour(QIcon::Mode mode) const
+QColor SymbolIconEngine::color(QIcon::Mode mode) const
 {
     const QPalette palette = QGuiApplication::palette();
     if (mode == QIcon::Disabled) {
@@ -37,7 +37,7 @@ QPixmap SymbolIconEngine::scaledPixmap(const QSize &size, QIcon::Mode mode, QIco
     {
         QPainter painter(&image);
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(image.rect(), colour(mode));
+        painter.fillRect(image.rect(), color(mode));
     }
     QPixmap tinted = QPixmap::fromImage(std::move(image));
     tinted.setDevicePixelRatio(shape.devicePixelRatio());

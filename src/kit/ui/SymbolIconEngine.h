@@ -25,7 +25,7 @@ public:
     bool isNull() override;
 
     // The colour the icon is drawn in for a mode.
-    QColor colour(QIcon::Mode mode) const;
+    QColor color(QIcon::Mode mode) const;
 
 private:
     QIcon source;

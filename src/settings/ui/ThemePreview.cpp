@@ -77,8 +77,8 @@ void ThemePreview::paintEvent(QPaintEvent *)
     const QColor text = color(m_theme.foreground);
 
     int x = Padding;
-    const auto piece = [&](const QString &shown, const QColor &colour, int y, int gap) {
-        painter.setPen(colour);
+    const auto piece = [&](const QString &shown, const QColor &color, int y, int gap) {
+        painter.setPen(color);
         painter.drawText(x, y + metrics.ascent(), shown);
         x += metrics.horizontalAdvance(shown) + gap;
     };

@@ -26,7 +26,7 @@
 
 namespace {
 
-QColor colour(const QString &hex)
+QColor color(const QString &hex)
 {
     const Channels c = Colors::rgb(hex);
     return QColor(c.red, c.green, c.blue);
@@ -347,14 +347,14 @@ void PaneController::apply(QuillmereTerminalView *view) const
     if (view->terminalFont() != font)
         view->setTerminalFont(font);
     const QColor background =
-        prefs.opacity < 1.0 ? QColor(Qt::transparent) : colour(theme.background);
-    const QColor foreground = colour(theme.foreground);
+        prefs.opacity < 1.0 ? QColor(Qt::transparent) : color(theme.background);
+    const QColor foreground = color(theme.foreground);
     view->setColors(foreground, background, foreground);
     if (view->lineSpacing() != prefs.lineSpacing)
         view->setLineSpacing(prefs.lineSpacing);
     QList<QColor> palette;
     for (const QString &entry : theme.ansi.mid(0, 16))
-        palette << colour(entry);
+        palette << color(entry);
     view->setAnsiColors(palette);
     view->setAltAsMeta(prefs.optionAsMeta);
     view->setMouseReporting(prefs.mouseReporting);

@@ -37,7 +37,7 @@
 #include "terminal/ui/WindowAccessor.h"
 #include "transfers/ui/ClashDialog.h"
 #include "window/PromptUserWatcher.h"
-#include "window/WindowColours.h"
+#include "window/WindowColors.h"
 #include "window/WindowServices.h"
 #include "window/ui/WindowViews.h"
 
@@ -160,7 +160,7 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
         // A panel kept for the same server shows the newly focused pane's user.
         terminalChanged();
         updateTitles();
-        applyColours();
+        applyColors();
         Q_EMIT published();
     });
     connect(m_panes, &WindowPanes::titlesChanged, this, &TerminalWindow::updateTitles);
@@ -169,13 +169,13 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
     connect(m_panes, &WindowPanes::broadcastChanged, this, &TerminalWindow::published);
     connect(&m_store, &HostStore::hostsChanged, this, [this] {
         updateTitles();
-        applyColours();
+        applyColors();
         updateFileSides();
         remember();
     });
     m_settings.onChange(Settings::FilesSide, this, [this] { placeLayers(); });
     m_settings.onChange({Settings::Theme, Settings::CustomThemes, Settings::ServerColor}, this,
-                        [this] { applyColours(); });
+                        [this] { applyColors(); });
 
     m_resizeSettled->setSingleShot(true);
     m_resizeSettled->setInterval(ResizeSettleMs);
@@ -206,7 +206,7 @@ TerminalWindow::TerminalWindow(const Session &session, HostStore &store, Default
         showTerminal();
     placeLayers();
     updateTitles();
-    applyColours();
+    applyColors();
 }
 
 TerminalWindow::~TerminalWindow()
@@ -247,19 +247,19 @@ void TerminalWindow::viewChanged(ViewMode was)
 
 bool TerminalWindow::themeDark() const
 {
-    return WindowColours::themeDark(host(), m_settings);
+    return WindowColors::themeDark(host(), m_settings);
 }
 
 bool TerminalWindow::schemeDark() const
 {
-    return WindowColours::schemeDark(host(), m_settings, m_appDark);
+    return WindowColors::schemeDark(host(), m_settings, m_appDark);
 }
 
 QColor TerminalWindow::bandColor() const
 {
     const bool dark = schemeDark();
-    return WindowColours::bandColor(host(), m_settings, dark,
-                                    SchemePalette::of(dark).color(QPalette::Window));
+    return WindowColors::bandColor(host(), m_settings, dark,
+                                   SchemePalette::of(dark).color(QPalette::Window));
 }
 
 FocusedTerminal TerminalWindow::focusedTerminal()
@@ -324,7 +324,7 @@ void TerminalWindow::showTerminal()
     m_terminalLayer->setPlace(Split::Place::Hidden);
     updateFileSides();
     m_terminalHolder->layout()->addWidget(m_terminalLayer);
-    applyColours();
+    applyColors();
 }
 
 void TerminalWindow::placeLayers()
@@ -456,7 +456,7 @@ void TerminalWindow::applyHidden()
     }
 }
 
-void TerminalWindow::applyColours()
+void TerminalWindow::applyColors()
 {
     setPalette(SchemePalette::of(schemeDark()));
     // The terminal area keeps the theme's scheme whatever the window's is.
@@ -482,7 +482,7 @@ void TerminalWindow::layoutChanged()
     if (m_panes->panes().size() < 2 && m_panes->broadcast())
         m_panes->setBroadcast(false);
     updateTitles();
-    applyColours();
+    applyColors();
     remember();
 }
 
@@ -538,7 +538,7 @@ bool TerminalWindow::event(QEvent *event)
 {
     if (event->type() == QEvent::ApplicationPaletteChange) {
         m_appDark = SchemePalette::isDark(QGuiApplication::palette());
-        applyColours();
+        applyColors();
     }
     return QWidget::event(event);
 }

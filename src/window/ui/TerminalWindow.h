@@ -130,7 +130,7 @@ private:
     void showTerminal();
     void placeLayers();
     void applyHidden();
-    void applyColours();
+    void applyColors();
     void updateTitles();
     void windowChanged(QWidget *window);
     void focusChanged(QWidget *now);

@@ -7,7 +7,7 @@ struct Host;
 
 // The colour decisions of a terminal window over its server and the settings: whether its
 // scheme and its terminal area are dark, and the colour of its title band.
-namespace WindowColours {
+namespace WindowColors {
 
 // The terminal area's theme (the server's, else the "theme" setting) has a dark background.
 bool themeDark(const Host &server, const Defaults &settings);
@@ -17,4 +17,4 @@ bool schemeDark(const Host &server, const Defaults &settings, bool appDark);
 // tint, or background itself with "serverColor" "off" or for a server without a colour.
 QColor bandColor(const Host &server, const Defaults &settings, bool dark, const QColor &background);
 
-} // namespace WindowColours
+} // namespace WindowColors

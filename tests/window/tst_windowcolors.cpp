@@ -2,16 +2,16 @@
 #include "kit/AppearanceSettings.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
-#include "window/WindowColours.h"
+#include "window/WindowColors.h"
 
 #include <QTest>
 
 // The terminal window's colours from its server and the settings, without a window.
-class TestWindowColours : public QObject {
+class TestWindowColors : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void colours_data()
+    void colors_data()
     {
         QTest::addColumn<QString>("serverColor");
         QTest::addColumn<QString>("theme");
@@ -47,7 +47,7 @@ private Q_SLOTS:
                                                     << "Dracula"
                                                     << "mauve" << false << true << true << false;
     }
-    void colours()
+    void colors()
     {
         QFETCH(QString, serverColor);
         QFETCH(QString, theme);
@@ -62,15 +62,15 @@ private Q_SLOTS:
         Host server;
         server.theme = theme;
         server.color = color;
-        QCOMPARE(WindowColours::themeDark(server, settings), themeDark);
-        QCOMPARE(WindowColours::schemeDark(server, settings, appDark), schemeDark);
+        QCOMPARE(WindowColors::themeDark(server, settings), themeDark);
+        QCOMPARE(WindowColors::schemeDark(server, settings, appDark), schemeDark);
         const QColor background = schemeDark ? QColor(0x20, 0x20, 0x20) : QColor(0xec, 0xec, 0xec);
-        const QColor band = WindowColours::bandColor(server, settings, schemeDark, background);
+        const QColor band = WindowColors::bandColor(server, settings, schemeDark, background);
         QCOMPARE(band != background, tinted);
         if (tinted)
             QCOMPARE(band, Host::titleBarTint(*server.accentColor(schemeDark), background));
     }
 };
 
-QTEST_GUILESS_MAIN(TestWindowColours)
-#include "tst_windowcolours.moc"
+QTEST_GUILESS_MAIN(TestWindowColors)
+#include "tst_windowcolors.moc"

@@ -1,4 +1,4 @@
-#include "window/WindowColours.h"
+#include "window/WindowColors.h"
 
 #include "kit/AppearanceSettings.h"
 #include "model/Host.h"
@@ -13,14 +13,14 @@ bool isDarkBackground(const QString &background)
     return 0.299 * c.red + 0.587 * c.green + 0.114 * c.blue < 128;
 }
 
-bool colourOff(const Defaults &settings)
+bool colorOff(const Defaults &settings)
 {
     return settings.get(Settings::ServerColor) == Settings::ServerColorPlace::Off;
 }
 
 } // namespace
 
-namespace WindowColours {
+namespace WindowColors {
 
 bool themeDark(const Host &server, const Defaults &settings)
 {
@@ -30,15 +30,15 @@ bool themeDark(const Host &server, const Defaults &settings)
 
 bool schemeDark(const Host &server, const Defaults &settings, bool appDark)
 {
-    return colourOff(settings) ? appDark : themeDark(server, settings);
+    return colorOff(settings) ? appDark : themeDark(server, settings);
 }
 
 QColor bandColor(const Host &server, const Defaults &settings, bool dark, const QColor &background)
 {
-    if (colourOff(settings))
+    if (colorOff(settings))
         return background;
     const std::optional<QColor> accent = server.accentColor(dark);
     return accent ? Host::titleBarTint(*accent, background) : background;
 }
 
-} // namespace WindowColours
+} // namespace WindowColors
