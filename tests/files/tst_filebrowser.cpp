@@ -1,9 +1,7 @@
 #include "AwaitTask.h"
-#include "BrowserSockets.h"
-#include "ProcessRun.h"
+#include "BrowserFixture.h"
 #include "SignalProcess.h"
 #include "SshdFixture.h"
-#include "TempSettings.h"
 #include "TestShards.h"
 #include "files/FileBrowser.h"
 #include "files/FilesSettings.h"
@@ -11,7 +9,6 @@
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationHub.h"
-#include "platform/OpenSSH.h"
 #include "platform/Shell.h"
 #include "remote/RemoteText.h"
 #include "remote/SFTPConnection.h"
@@ -28,14 +25,8 @@
 // The remote browser against a real sshd: start-up and its askings for the terminal's folder,
 // openings that overtake each other, expanded subfolders on a refresh, links to folders and
 // to files, Back and Forward, name filters, and the numbers of owners and groups.
-class TestFileBrowser : public QObject {
+class TestFileBrowser : public QObject, protected BrowserFixture {
     Q_OBJECT
-    SshdFixture m_sshd;
-    BrowserSockets m_sockets;
-    std::unique_ptr<TempSettings> m_settings;
-    // The test's own folder on the server, emptied before each test.
-    QString m_work;
-
     Host server(quint16 port = 0) const
     {
         Host host = m_sshd.server(QStringLiteral("Fixture"));
@@ -47,16 +38,6 @@ class TestFileBrowser : public QObject {
     std::unique_ptr<FileBrowser> browser(quint16 port = 0)
     {
         return m_sockets.browser(server(port), m_settings->defaults());
-    }
-
-    // Runs a script in the test's folder on the server.
-    bool remote(const QString &script) const
-    {
-        const ProcessRun run = m_sshd.asTestUser(QStringLiteral("cd ") + Shell::quoted(m_work) +
-                                                 QStringLiteral(" && ") + script);
-        if (run.exitCode != 0)
-            qWarning("remote script failed: %s", run.err.constData());
-        return run.exitCode == 0;
     }
 
     // Starts b at the test's folder and waits until it is listed.
@@ -77,33 +58,10 @@ class TestFileBrowser : public QObject {
         return result;
     }
 
-    static std::optional<RemoteFile> row(const QList<RemoteFile> &rows, const QString &name)
-    {
-        for (const RemoteFile &row : rows) {
-            if (row.name == name)
-                return row;
-        }
-        return std::nullopt;
-    }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_sockets.isValid());
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_work = m_sshd.workDir() + QStringLiteral("/browse");
-    }
+    void initTestCase() { startServer(QStringLiteral("browse")); }
 
-    void init()
-    {
-        m_sshd.usePrograms();
-        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
-        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        const ProcessRun reset =
-            m_sshd.asTestUser(QStringLiteral("rm -rf ") + Shell::quoted(m_work) +
-                              QStringLiteral(" && mkdir ") + Shell::quoted(m_work));
-        QCOMPARE(reset.exitCode, 0);
-    }
+    void init() { emptyWork(); }
 
     void cleanup() { m_settings.reset(); }
 

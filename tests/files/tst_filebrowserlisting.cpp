@@ -1,12 +1,9 @@
 #include "AwaitTask.h"
-#include "BrowserSockets.h"
-#include "ProcessRun.h"
+#include "BrowserFixture.h"
 #include "SshdFixture.h"
-#include "TempSettings.h"
 #include "files/FileBrowser.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
-#include "platform/OpenSSH.h"
 #include "platform/Shell.h"
 #include "remote/RemoteText.h"
 
@@ -53,30 +50,8 @@ QStringList described(const QList<RemoteFile> &rows)
 // What the remote browser lists against a real sshd when names are hostile: a name read back
 // from sftp's escapes beside the name that holds the escape's characters, names with line
 // feeds (one of them printing a whole fake row), a server without a shell.
-class TestFileBrowserListing : public QObject {
+class TestFileBrowserListing : public QObject, protected BrowserFixture {
     Q_OBJECT
-    SshdFixture m_sshd;
-    BrowserSockets m_sockets;
-    std::unique_ptr<TempSettings> m_settings;
-    QString m_work;
-
-    std::unique_ptr<FileBrowser> browser(const SshdFixture &sshd)
-    {
-        return m_sockets.browser(sshd, m_settings->defaults());
-    }
-
-    // Runs a script in folder (the test's own by default) on the server; bytes of names are
-    // written by printf's octal escapes.
-    bool remote(const QString &script, const QString &folder = {}) const
-    {
-        const QString in = folder.isEmpty() ? m_work : folder;
-        const ProcessRun run = m_sshd.asTestUser(QStringLiteral("cd ") + Shell::quoted(in) +
-                                                 QStringLiteral(" && ") + script);
-        if (run.exitCode != 0)
-            qWarning("remote script failed: %s", run.err.constData());
-        return run.exitCode == 0;
-    }
-
     std::unique_ptr<FileBrowser> startedAt(const SshdFixture &sshd, const QString &folder)
     {
         auto b = browser(sshd);
@@ -103,34 +78,10 @@ class TestFileBrowserListing : public QObject {
         return b;
     }
 
-    static std::optional<RemoteFile> row(const QList<RemoteFile> &rows, const QString &name)
-    {
-        for (const RemoteFile &row : rows) {
-            if (row.name == name)
-                return row;
-        }
-        return std::nullopt;
-    }
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_sockets.isValid());
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_work = m_sshd.workDir() + QStringLiteral("/listing");
-    }
+    void initTestCase() { startServer(QStringLiteral("listing")); }
 
-    void init()
-    {
-        m_sshd.usePrograms();
-        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
-        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        const ProcessRun reset =
-            m_sshd.asTestUser(QStringLiteral("chmod -R u+rwx ") + Shell::quoted(m_work) +
-                              QStringLiteral(" 2>/dev/null; rm -rf ") + Shell::quoted(m_work) +
-                              QStringLiteral(" && mkdir ") + Shell::quoted(m_work));
-        QCOMPARE(reset.exitCode, 0);
-    }
+    void init() { emptyWork(); }
 
     void cleanup() { m_settings.reset(); }
 

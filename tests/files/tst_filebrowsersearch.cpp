@@ -1,13 +1,11 @@
 #include "AwaitTask.h"
-#include "BrowserSockets.h"
+#include "BrowserFixture.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
-#include "TempSettings.h"
 #include "files/FileBrowser.h"
 #include "files/FilesSettings.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
-#include "platform/OpenSSH.h"
 #include "platform/Shell.h"
 #include "remote/RemoteText.h"
 #include "remote/SFTPListing.h"
@@ -22,18 +20,9 @@
 // names with line breaks and other hostile names, and a login that allows sftp only. Where
 // the listing matters, each case runs against a server with GNU find and against one whose
 // find has no -printf (a stand-in first on its PATH, as on a BSD or BusyBox server).
-class TestFileBrowserSearch : public QObject {
+class TestFileBrowserSearch : public QObject, protected BrowserFixture {
     Q_OBJECT
-    SshdFixture m_sshd;
     SshdFixture m_withoutPrintf;
-    BrowserSockets m_sockets;
-    std::unique_ptr<TempSettings> m_settings;
-    QString m_work;
-
-    std::unique_ptr<FileBrowser> browser(const SshdFixture &sshd)
-    {
-        return m_sockets.browser(sshd, m_settings->defaults());
-    }
 
     // The server of a case's form: "gnu" or "ls".
     const SshdFixture &server(const QString &form) const
@@ -56,15 +45,6 @@ class TestFileBrowserSearch : public QObject {
         if (run.exitCode != 0)
             qWarning("remote script failed: %s", run.err.constData());
         return run.exitCode == 0 ? run.out : QByteArray("failed");
-    }
-
-    bool remote(const QString &script) const
-    {
-        const ProcessRun run = m_sshd.asTestUser(QStringLiteral("cd ") + Shell::quoted(m_work) +
-                                                 QStringLiteral(" && ") + script);
-        if (run.exitCode != 0)
-            qWarning("remote script failed: %s", run.err.constData());
-        return run.exitCode == 0;
     }
 
     // A browser started in folder (below the test's folder).
@@ -91,9 +71,7 @@ class TestFileBrowserSearch : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_sockets.isValid());
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_work = m_sshd.workDir() + QStringLiteral("/search");
+        startServer(QStringLiteral("search"));
 
         // A find without -printf comes first on the second server's PATH.
         const QString plain = m_sshd.workDir() + QStringLiteral("/plain-find");
@@ -112,16 +90,7 @@ private Q_SLOTS:
         QCOMPARE(m_sshd.asTestUser(QStringLiteral("find . -prune -printf ''")).exitCode, 0);
     }
 
-    void init()
-    {
-        m_sshd.usePrograms();
-        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
-        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        const ProcessRun reset =
-            m_sshd.asTestUser(QStringLiteral("rm -rf ") + Shell::quoted(m_work) +
-                              QStringLiteral(" && mkdir ") + Shell::quoted(m_work));
-        QCOMPARE(reset.exitCode, 0);
-    }
+    void init() { emptyWork(); }
 
     void cleanup() { m_settings.reset(); }
 

@@ -1,10 +1,8 @@
 #include "AwaitTask.h"
+#include "BrowserFixture.h"
 #include "BrowserSockets.h"
-#include "SshdFixture.h"
-#include "TempSettings.h"
 #include "files/FileBrowser.h"
 #include "files/LocalName.h"
-#include "platform/OpenSSH.h"
 #include "platform/RuntimeDir.h"
 #include "platform/Shell.h"
 #include "remote/RemoteText.h"
@@ -19,23 +17,10 @@
 // Local copies of server files for the preview window, against the fixture's sshd: what is
 // fetched once and what again, the size limit, what is left out and why, the cache's size,
 // and private copies.
-class TestPreviews : public QObject {
+class TestPreviews : public QObject, protected BrowserFixture {
     Q_OBJECT
-    SshdFixture m_sshd;
-    BrowserSockets m_sockets;
     QTemporaryDir m_cache;
-    std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<FileBrowser> m_browser;
-    QString m_work;
-
-    bool remote(const QString &script) const
-    {
-        const ProcessRun run = m_sshd.asTestUser(QStringLiteral("cd ") + Shell::quoted(m_work) +
-                                                 QStringLiteral(" && ") + script);
-        if (run.exitCode != 0)
-            qWarning("remote script failed: %s", run.err.constData());
-        return run.exitCode == 0;
-    }
 
     // The current folder's rows of these names, in this order, listed afresh.
     QList<RemoteFile> rows(const QStringList &names)
@@ -84,22 +69,14 @@ class TestPreviews : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_sockets.isValid());
         QVERIFY(m_cache.isValid());
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_work = m_sshd.workDir() + QStringLiteral("/previews");
+        startServer(QStringLiteral("previews"));
     }
 
     void init()
     {
-        m_sshd.usePrograms();
-        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
-        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        const ProcessRun reset =
-            m_sshd.asTestUser(QStringLiteral("rm -rf ") + Shell::quoted(m_work) +
-                              QStringLiteral(" && mkdir ") + Shell::quoted(m_work));
-        QCOMPARE(reset.exitCode, 0);
+        emptyWork();
         QDir(m_cache.filePath(QStringLiteral("Quillmere"))).removeRecursively();
         m_browser = m_sockets.started(m_sshd, m_settings->defaults(), m_work);
         QCOMPARE(m_browser->path(), m_work);
@@ -108,9 +85,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        if (m_browser)
-            awaitTask(m_browser->close());
-        m_browser.reset();
+        closeBrowser(m_browser);
         m_settings.reset();
     }
 

@@ -1,7 +1,5 @@
-#include "AwaitTask.h"
-#include "BrowserSockets.h"
+#include "PanelOnSshd.h"
 #include "ProcessRun.h"
-#include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
 #include "files/FileColumns.h"
@@ -22,7 +20,6 @@
 #include "panel/ui/LocalColumn.h"
 #include "panel/ui/ServerHeader.h"
 #include "platform/Defaults.h"
-#include "platform/OpenSSH.h"
 #include "platform/Shell.h"
 #include "platform/TildePath.h"
 #include "remote/SFTPConnection.h"
@@ -56,17 +53,14 @@
 // Back, Forward and Up, shows and dismisses the problem line, shows a lost connection
 // with "Try Again", which lists again once the server is back, uploads local files dropped on
 // it and tells how its transfers go.
-class TestFilePanel : public QObject {
+class TestFilePanel : public QObject, protected PanelOnSshd {
     Q_OBJECT
-    SshdFixture m_sshd;
+public:
     // Its browsers transfer through their queues.
-    BrowserSockets m_sockets{BrowserServices().withTransfers(TransferQueue::maker())};
-    QTemporaryDir m_cache;
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<FileBrowser> m_browser;
-    QString m_work;
+    TestFilePanel() : PanelOnSshd(BrowserServices().withTransfers(TransferQueue::maker())) {}
 
-    Defaults &settings() { return m_settings->defaults(); }
+private:
+    QTemporaryDir m_cache;
 
     std::unique_ptr<FilePanel> panel(FilePanel::Inputs inputs)
     {
@@ -200,33 +194,18 @@ private Q_SLOTS:
         // Drag folders of this test only.
         QVERIFY(m_cache.isValid());
         qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
-        QVERIFY(m_sockets.isValid());
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_work = m_sshd.workDir() + QStringLiteral("/panel");
+        startServer(QStringLiteral("panel"));
     }
 
     void init()
     {
-        if (!m_sshd.port())
-            QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_sshd.usePrograms();
-        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
-        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        const QString script =
-            QStringLiteral("rm -rf %1 && mkdir -p %1/docs/inner %1/src && cd %1 && "
-                           "printf hello > notes.txt && touch docs/a.md docs/b.md")
-                .arg(Shell::quoted(m_work));
-        QCOMPARE(m_sshd.asTestUser(script).exitCode, 0);
+        freshSettings();
+        madeOnServer(QStringLiteral("rm -rf %1 && mkdir -p %1/docs/inner %1/src && cd %1 && "
+                                    "printf hello > notes.txt && touch docs/a.md docs/b.md"));
         m_browser = m_sockets.browser(m_sshd, settings());
     }
 
-    void cleanup()
-    {
-        if (m_browser)
-            awaitTask(m_browser->close());
-        m_browser.reset();
-        m_settings.reset();
-    }
+    void cleanup() { dropBrowser(); }
 
     // Nothing connects before the panel is shown; then the start folder is listed.
     void listsTheStartFolder()

@@ -1,9 +1,8 @@
 #include "AwaitTask.h"
-#include "BrowserSockets.h"
 #include "BusyPool.h"
 #include "LocalFileBytes.h"
+#include "PanelOnSshd.h"
 #include "QueuedEvents.h"
-#include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
 #include "files/FileListModel.h"
@@ -104,22 +103,21 @@ QAction *entry(QMenu &menu, const QString &title)
 // which rows each command takes, opening, Copy Path, Duplicate, the trash, pasting local files
 // and server items of live lists on the fixture's sshd, and the local header and More menu
 // on a real panel.
-class TestLocalActions : public QObject {
+class TestLocalActions : public QObject, protected PanelOnSshd {
     Q_OBJECT
-    SshdFixture m_sshd;
+public:
     // Its browsers transfer through their queues.
-    BrowserSockets m_sockets{BrowserServices().withTransfers(TransferQueue::maker())};
+    TestLocalActions() : PanelOnSshd(BrowserServices().withTransfers(TransferQueue::maker())) {}
+
+private:
     QTemporaryDir m_data;
-    std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<LocalBrowser> m_local;
     std::unique_ptr<QObject> m_owner;
     FilePanelState *m_state = nullptr;
     PanelRequests *m_requests = nullptr;
     LocalActions *m_actions = nullptr;
-    QString m_work;
 
-    Defaults &settings() { return m_settings->defaults(); }
     QString path(const QString &name) const { return m_dir->filePath(name); }
 
     // A panel's state, requests and actions over the local folder (and a browser), owned by
@@ -208,14 +206,6 @@ class TestLocalActions : public QObject {
         m_sshd.usePrograms();
         OpenSSH::setAskpass(QStringLiteral("/bin/false"));
         return true;
-    }
-
-    // Waits until the browser's transfers have all ended; false when one failed.
-    static bool transfersEnded(FileBrowser &browser)
-    {
-        if (!QTest::qWaitFor([&] { return browser.transfers()->status().pending == 0; }, 20000))
-            return false;
-        return !browser.transfers()->status().failure;
     }
 
 private Q_SLOTS:

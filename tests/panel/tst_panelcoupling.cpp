@@ -1,18 +1,14 @@
 #include "AwaitTask.h"
 #include "BrowserSockets.h"
 #include "BusyPool.h"
-#include "SshdFixture.h"
-#include "TempSettings.h"
+#include "PanelStatesOnSshd.h"
 #include "files/FileBrowser.h"
 #include "files/FilesSettings.h"
-#include "files/ListPair.h"
 #include "files/LocalBrowser.h"
 #include "panel/FilePanelState.h"
 #include "panel/FocusedLists.h"
 #include "panel/PanelCoupling.h"
 #include "platform/Defaults.h"
-#include "platform/OpenSSH.h"
-#include "platform/Shell.h"
 #include "remote/ReadingPool.h"
 
 #include <QDir>
@@ -27,39 +23,17 @@
 // above the base folders, and the move is not passed back; a folder the other list lacks ends
 // browsing together with a message in that list; a second server beside the first follows it
 // and is followed; the menu bar is offered the coupling only with a list beside.
-class TestPanelCoupling : public QObject {
+class TestPanelCoupling : public QObject, protected PanelStatesOnSshd {
     Q_OBJECT
-    SshdFixture m_sshd;
-    BrowserSockets m_sockets;
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<QTemporaryDir> m_localRoot;
-    std::unique_ptr<ListPair> m_pair;
-    std::unique_ptr<FileBrowser> m_browser;
     std::unique_ptr<FileBrowser> m_second;
-    std::unique_ptr<LocalBrowser> m_local;
-    std::vector<std::unique_ptr<FilePanelState>> m_panels;
-    QString m_remoteRoot;
-
-    Defaults &settings() { return m_settings->defaults(); }
-    QString remote(const QString &name) const
-    {
-        return name.isEmpty() ? m_remoteRoot : m_remoteRoot + QLatin1Char('/') + name;
-    }
-    QString localPath(const QString &name) const
-    {
-        return name.isEmpty() ? m_localRoot->path() : m_localRoot->filePath(name);
-    }
 
     FilePanelState &panel(FileBrowser *browser, bool showLocal, FileBrowser *beside)
     {
         PanelInputs inputs;
         inputs.browser = browser;
-        inputs.local = m_local.get();
-        inputs.pair = m_pair.get();
         inputs.showLocal = showLocal;
         inputs.beside = beside;
-        m_panels.push_back(std::make_unique<FilePanelState>(std::move(inputs), settings()));
-        return *m_panels.back();
+        return addPanel(std::move(inputs));
     }
 
     // The server list at www and the local list at site, browsing together.
@@ -80,48 +54,27 @@ class TestPanelCoupling : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_sockets.isValid());
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_remoteRoot = m_sshd.workDir() + QStringLiteral("/coupled");
-    }
+    void initTestCase() { startServer(QStringLiteral("coupled")); }
 
     void init()
     {
-        m_sshd.usePrograms();
-        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
-        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
+        freshSettings();
         // The server has www with css, img and js, and a mirror of www for a second server.
-        const QString script =
-            QStringLiteral("rm -rf %1 && mkdir -p %1/www/css %1/www/img %1/www/js %1/mirror/css "
-                           "%1/mirror/img")
-                .arg(Shell::quoted(m_remoteRoot));
-        QCOMPARE(m_sshd.asTestUser(script).exitCode, 0);
+        madeOnServer(QStringLiteral("rm -rf %1 && mkdir -p %1/www/css %1/www/img %1/www/js "
+                                    "%1/mirror/css %1/mirror/img"));
         // The local side has site with css, img and a folder the server lacks, but no js.
-        m_localRoot = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_localRoot->isValid());
+        freshLocalRoot();
         for (const char *folder : {"site/css", "site/img", "site/drafts"})
             QVERIFY(QDir(m_localRoot->path()).mkpath(QString::fromLatin1(folder)));
-        m_pair = std::make_unique<ListPair>();
-        m_browser = m_sockets.started(m_sshd, settings(), remote(QStringLiteral("www")));
-        QCOMPARE(m_browser->path(), remote(QStringLiteral("www")));
-        m_local = std::make_unique<LocalBrowser>(localPath(QStringLiteral("site")), settings());
+        startLists(QStringLiteral("www"), QStringLiteral("site"));
         QTRY_COMPARE(m_local->asked(), localPath(QStringLiteral("site")));
     }
 
     void cleanup()
     {
         m_panels.clear();
-        m_pair.reset();
-        for (std::unique_ptr<FileBrowser> *browser : {&m_browser, &m_second}) {
-            if (*browser)
-                awaitTask((*browser)->close());
-            browser->reset();
-        }
-        m_local.reset();
-        m_localRoot.reset();
-        m_settings.reset();
+        closeBrowser(m_second);
+        dropLists();
     }
 
     // Browse Together needs a folder in both lists; before that it does nothing.

@@ -1,7 +1,6 @@
 #include "AwaitTask.h"
-#include "BrowserSockets.h"
+#include "PanelOnSshd.h"
 #include "ProcessRun.h"
-#include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
 #include "files/FilesSettings.h"
@@ -14,7 +13,6 @@
 #include "panel/ui/PanelDialogs.h"
 #include "panel/ui/PermissionsSheet.h"
 #include "platform/Defaults.h"
-#include "platform/OpenSSH.h"
 #include "platform/Shell.h"
 #include "platform/TildePath.h"
 #include "transfers/TransferSettings.h"
@@ -35,12 +33,8 @@
 // A file panel's dialogs on the offscreen platform, over a real browser on the fixture's sshd
 // and a local list of a temporary folder: what each shows, what its buttons do on the server
 // and on the local disk, and that a newer request replaces a pending dialog.
-class TestPanelDialogs : public QObject {
+class TestPanelDialogs : public QObject, protected PanelOnSshd {
     Q_OBJECT
-    SshdFixture m_sshd;
-    BrowserSockets m_sockets;
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<FileBrowser> m_browser;
     std::unique_ptr<QTemporaryDir> m_localDir;
     std::unique_ptr<LocalBrowser> m_local;
     std::unique_ptr<HostStore> m_store;
@@ -48,9 +42,7 @@ class TestPanelDialogs : public QObject {
     FilePanelState *m_state = nullptr;
     PanelRequests *m_requests = nullptr;
     PanelDialogs *m_dialogs = nullptr;
-    QString m_work;
 
-    Defaults &settings() { return m_settings->defaults(); }
     QString localPath(const QString &name) const { return m_localDir->filePath(name); }
 
     bool onServer(const QString &name)
@@ -127,22 +119,14 @@ private Q_SLOTS:
             TempSettings language;
             AppLanguage::install(language.defaults());
         }
-        QVERIFY(m_sockets.isValid());
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_work = m_sshd.workDir() + QStringLiteral("/dialogs");
+        startServer(QStringLiteral("dialogs"));
     }
 
     void init()
     {
-        if (!m_sshd.port())
-            QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_sshd.usePrograms();
-        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
-        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        const QString script = QStringLiteral("rm -rf %1 && mkdir -p %1/deep/inner && cd %1 && "
-                                              "touch a.txt b.txt c.txt deep/inner/needle.txt")
-                                   .arg(Shell::quoted(m_work));
-        QCOMPARE(m_sshd.asTestUser(script).exitCode, 0);
+        freshSettings();
+        madeOnServer(QStringLiteral("rm -rf %1 && mkdir -p %1/deep/inner && cd %1 && "
+                                    "touch a.txt b.txt c.txt deep/inner/needle.txt"));
         m_browser = m_sockets.browser(m_sshd, settings());
         const QString work = m_work;
         awaitTask(m_browser->start([work]() -> std::optional<QString> { return work; }));
@@ -181,10 +165,7 @@ private Q_SLOTS:
         m_store.reset();
         m_local.reset();
         m_localDir.reset();
-        if (m_browser)
-            awaitTask(m_browser->close());
-        m_browser.reset();
-        m_settings.reset();
+        dropBrowser();
     }
 
     // The naming alert's texts, and its button carrying out what was typed on either list;

@@ -1,8 +1,8 @@
 #include "AwaitTask.h"
 #include "BrowserSockets.h"
 #include "LocalFileBytes.h"
+#include "PanelOnSshd.h"
 #include "ProcessRun.h"
-#include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
 #include "files/FileTransfers.h"
@@ -13,7 +13,6 @@
 #include "kit/AppLanguage.h"
 #include "panel/PanelDrops.h"
 #include "platform/Defaults.h"
-#include "platform/OpenSSH.h"
 #include "platform/OwnMimeData.h"
 #include "platform/RemotePaths.h"
 #include "platform/RuntimeDir.h"
@@ -57,22 +56,20 @@ RemoteFile folderRow(const QString &name)
 // (a second window's browser reaches the same sshd as "localhost") and a real Local list in a
 // temporary folder: the drop rules of each list, and what each drop leaves on the server or
 // on this computer.
-class TestPanelDrops : public QObject {
+class TestPanelDrops : public QObject, protected PanelOnSshd {
     Q_OBJECT
-    SshdFixture m_sshd;
+public:
     // Its browsers transfer through their queues.
-    BrowserSockets m_sockets{BrowserServices().withTransfers(TransferQueue::maker())};
+    TestPanelDrops() : PanelOnSshd(BrowserServices().withTransfers(TransferQueue::maker())) {}
+
+private:
     QTemporaryDir m_cache;
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<FileBrowser> m_browser;
     std::unique_ptr<FileBrowser> m_other;
     std::unique_ptr<QTemporaryDir> m_localDir;
     std::unique_ptr<LocalBrowser> m_local;
     std::unique_ptr<PanelDrops> m_drops;
-    QString m_work;
     QString m_otherWork;
 
-    Defaults &settings() { return m_settings->defaults(); }
     // The Local list's folder, and a folder apart from it for files a file manager drags.
     QString localFolder() const { return m_localDir->filePath(QStringLiteral("local")); }
     QString outside() const { return m_localDir->filePath(QStringLiteral("outside")); }
@@ -120,13 +117,6 @@ class TestPanelDrops : public QObject {
             }));
         }
         return count;
-    }
-
-    bool transfersEnded(FileBrowser &browser)
-    {
-        if (!QTest::qWaitFor([&] { return browser.transfers()->status().pending == 0; }, 20000))
-            return false;
-        return !browser.transfers()->status().failure;
     }
 
     // Another window's browser, on the same server under another address.
@@ -183,19 +173,13 @@ private Q_SLOTS:
         }
         QVERIFY(m_cache.isValid());
         qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
-        QVERIFY(m_sockets.isValid());
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_work = m_sshd.workDir() + QStringLiteral("/drops/work");
+        startServer(QStringLiteral("drops/work"));
         m_otherWork = m_sshd.workDir() + QStringLiteral("/drops/other");
     }
 
     void init()
     {
-        if (!m_sshd.port())
-            QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_sshd.usePrograms();
-        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
-        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
+        freshSettings();
         const QString script =
             QStringLiteral("rm -rf %1 && mkdir -p %2/deep %3 && cd %2 && printf a > a.txt && "
                            "printf escaped > ../escape.txt && printf x > %3/x.txt")
@@ -219,12 +203,8 @@ private Q_SLOTS:
     {
         m_drops.reset();
         m_local.reset();
-        if (m_other)
-            awaitTask(m_other->close());
-        m_other.reset();
-        if (m_browser)
-            awaitTask(m_browser->close());
-        m_browser.reset();
+        closeBrowser(m_other);
+        closeBrowser(m_browser);
         m_localDir.reset();
         m_settings.reset();
     }

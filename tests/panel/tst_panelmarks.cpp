@@ -1,17 +1,13 @@
 #include "AwaitTask.h"
 #include "BrowserSockets.h"
 #include "BusyPool.h"
-#include "SshdFixture.h"
-#include "TempSettings.h"
+#include "PanelStatesOnSshd.h"
 #include "files/FileBrowser.h"
 #include "files/FilesSettings.h"
-#include "files/ListPair.h"
-#include "files/LocalBrowser.h"
 #include "panel/FilePanelState.h"
 #include "panel/PanelCoupling.h"
 #include "panel/PanelMarks.h"
 #include "platform/Defaults.h"
-#include "platform/OpenSSH.h"
 #include "platform/Shell.h"
 #include "remote/ReadingPool.h"
 
@@ -68,33 +64,17 @@ QString shown(const Marks &marks)
 // marks go while the server list loads or logs in and while a folder change is being followed,
 // and come back; beside a second server each panel marks only its own server list; a set
 // computed for lists that changed meanwhile never lands.
-class TestPanelMarks : public QObject {
+class TestPanelMarks : public QObject, protected PanelStatesOnSshd {
     Q_OBJECT
-    SshdFixture m_sshd;
-    BrowserSockets m_sockets;
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<QTemporaryDir> m_localRoot;
-    std::unique_ptr<ListPair> m_pair;
-    std::unique_ptr<FileBrowser> m_browser;
     std::unique_ptr<FileBrowser> m_second;
-    std::unique_ptr<LocalBrowser> m_local;
-    std::vector<std::unique_ptr<FilePanelState>> m_panels;
-    QString m_remoteRoot;
-
-    Defaults &settings() { return m_settings->defaults(); }
-    QString remote(const QString &name) const { return m_remoteRoot + QLatin1Char('/') + name; }
-    QString localPath(const QString &name) const { return m_localRoot->filePath(name); }
 
     FilePanelState &panel(FileBrowser *browser, bool showLocal, FileBrowser *beside)
     {
         PanelInputs inputs;
         inputs.browser = browser;
-        inputs.local = m_local.get();
-        inputs.pair = m_pair.get();
         inputs.showLocal = showLocal;
         inputs.beside = beside;
-        m_panels.push_back(std::make_unique<FilePanelState>(std::move(inputs), settings()));
-        return *m_panels.back();
+        return addPanel(std::move(inputs));
     }
 
     // The marks of www against site.
@@ -111,18 +91,11 @@ class TestPanelMarks : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_sockets.isValid());
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_remoteRoot = m_sshd.workDir() + QStringLiteral("/marks");
-    }
+    void initTestCase() { startServer(QStringLiteral("marks")); }
 
     void init()
     {
-        m_sshd.usePrograms();
-        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
-        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
+        freshSettings();
         // www and its mirror differ from the local site the same way: newer.txt is days newer
         // on the server, differs.txt is larger there, and each side has a file of its own.
         const QString script =
@@ -134,37 +107,26 @@ private Q_SLOTS:
                 "touch -d @%3 newer.txt && cd .. && mkdir mirror && cp -pR www/. mirror/ && "
                 "rm mirror/server-only.txt && printf x > mirror/mirror-only.txt && "
                 "touch -d @%2 mirror/newer.txt mirror/mirror-only.txt")
-                .arg(Shell::quoted(m_remoteRoot))
+                .arg(Shell::quoted(m_work))
                 .arg(Then)
                 .arg(DaysLater);
         QCOMPARE(m_sshd.asTestUser(script).exitCode, 0);
-        m_localRoot = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_localRoot->isValid());
+        freshLocalRoot();
         QVERIFY(QDir(m_localRoot->path()).mkpath(QStringLiteral("site/sub")));
         QVERIFY(writeLocal(localPath(QStringLiteral("site/same.txt")), "abc", Then));
         QVERIFY(writeLocal(localPath(QStringLiteral("site/newer.txt")), "abc", Then));
         QVERIFY(writeLocal(localPath(QStringLiteral("site/differs.txt")), "abc", Then));
         QVERIFY(writeLocal(localPath(QStringLiteral("site/local-only.txt")), "x", Then));
         QVERIFY(writeLocal(localPath(QStringLiteral("site/sub/same.txt")), "abc", Then));
-        m_pair = std::make_unique<ListPair>();
-        m_browser = m_sockets.started(m_sshd, settings(), remote(QStringLiteral("www")));
-        QCOMPARE(m_browser->path(), remote(QStringLiteral("www")));
-        m_local = std::make_unique<LocalBrowser>(localPath(QStringLiteral("site")), settings());
+        startLists(QStringLiteral("www"), QStringLiteral("site"));
         QTRY_COMPARE(m_local->files().size(), 5);
     }
 
     void cleanup()
     {
         m_panels.clear();
-        m_pair.reset();
-        for (std::unique_ptr<FileBrowser> *browser : {&m_browser, &m_second}) {
-            if (*browser)
-                awaitTask((*browser)->close());
-            browser->reset();
-        }
-        m_local.reset();
-        m_localRoot.reset();
-        m_settings.reset();
+        closeBrowser(m_second);
+        dropLists();
     }
 
     // The marks follow "filesCompare": none while it is off, both lists' while it is on; a

@@ -1,17 +1,13 @@
 #include "AwaitTask.h"
-#include "BrowserSockets.h"
 #include "BusyPool.h"
-#include "SshdFixture.h"
-#include "TempSettings.h"
+#include "PanelStatesOnSshd.h"
 #include "files/FileBrowser.h"
 #include "files/FileListModel.h"
 #include "files/FilesSettings.h"
-#include "files/ListPair.h"
 #include "files/LocalBrowser.h"
 #include "panel/FilePanelState.h"
 #include "panel/PanelSearch.h"
 #include "platform/Defaults.h"
-#include "platform/OpenSSH.h"
 #include "platform/Shell.h"
 #include "remote/ReadingPool.h"
 #include "remote/RemoteText.h"
@@ -59,35 +55,19 @@ Q_DECLARE_METATYPE(Settings::FilesStartIn)
 // rows search again, highlighted rows are selected and selected rows take the focus, a
 // download reloads the local list), where it starts, and which requests to filter, to
 // synchronize and to search it answers.
-class TestPanelState : public QObject {
+class TestPanelState : public QObject, protected PanelStatesOnSshd {
     Q_OBJECT
-    SshdFixture m_sshd;
-    BrowserSockets m_sockets;
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<QTemporaryDir> m_localRoot;
-    std::unique_ptr<ListPair> m_pair;
-    std::unique_ptr<FileBrowser> m_browser;
-    std::unique_ptr<LocalBrowser> m_local;
-    std::vector<std::unique_ptr<FilePanelState>> m_panels;
     QObject m_window;
     QObject m_otherWindow;
-    QString m_remoteRoot;
     QTemporaryDir m_cache;
-
-    Defaults &settings() { return m_settings->defaults(); }
-    QString remote(const QString &name) const { return m_remoteRoot + QLatin1Char('/') + name; }
-    QString localPath(const QString &name) const { return m_localRoot->filePath(name); }
 
     FilePanelState &panel(PanelInputs inputs = {}, bool showLocal = true)
     {
         if (!inputs.browser)
             inputs.browser = m_browser.get();
-        inputs.local = m_local.get();
-        inputs.pair = m_pair.get();
         inputs.showLocal = showLocal;
         inputs.window = &m_window;
-        m_panels.push_back(std::make_unique<FilePanelState>(std::move(inputs), settings()));
-        return *m_panels.back();
+        return addPanel(std::move(inputs));
     }
 
     // The server list's subfolder search for text, with its answer in: Subfolders ticked
@@ -107,9 +87,7 @@ class TestPanelState : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_sockets.isValid());
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_remoteRoot = m_sshd.workDir() + QStringLiteral("/state");
+        startServer(QStringLiteral("state"));
         // Copies for previews go to the test's own cache.
         QVERIFY(m_cache.isValid());
         qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cache.path()));
@@ -117,40 +95,22 @@ private Q_SLOTS:
 
     void init()
     {
-        m_sshd.usePrograms();
-        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
-        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        const QString script =
+        freshSettings();
+        madeOnServer(
             QStringLiteral("rm -rf %1 && mkdir -p %1/www/css %1/www/img %1/other && cd %1/www && "
-                           "touch needle.txt css/needle.css img/haystack.png a.txt")
-                .arg(Shell::quoted(m_remoteRoot));
-        QCOMPARE(m_sshd.asTestUser(script).exitCode, 0);
-        m_localRoot = std::make_unique<QTemporaryDir>();
-        QVERIFY(m_localRoot->isValid());
+                           "touch needle.txt css/needle.css img/haystack.png a.txt"));
+        freshLocalRoot();
         QVERIFY(QDir(m_localRoot->path()).mkpath(QStringLiteral("site/deep")));
         QVERIFY(QDir(m_localRoot->path()).mkpath(QStringLiteral("saved")));
         for (const char *name : {"site/apple.txt", "site/.apple-hidden", "site/deep/apple.md"}) {
             QFile file(localPath(QString::fromLatin1(name)));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        m_pair = std::make_unique<ListPair>();
-        m_browser = m_sockets.started(m_sshd, settings(), remote(QStringLiteral("www")));
-        QCOMPARE(m_browser->path(), remote(QStringLiteral("www")));
-        m_local = std::make_unique<LocalBrowser>(localPath(QStringLiteral("site")), settings());
+        startLists(QStringLiteral("www"), QStringLiteral("site"));
         QTRY_COMPARE(m_local->asked(), localPath(QStringLiteral("site")));
     }
 
-    void cleanup()
-    {
-        m_panels.clear();
-        m_pair.reset();
-        if (m_browser)
-            awaitTask(m_browser->close());
-        m_browser.reset();
-        m_local.reset();
-        m_localRoot.reset();
-        m_settings.reset();
-    }
+    void cleanup() { dropLists(); }
 
     // A list's new folder closes its filter line, which drops its deep flag and its results;
     // the other list keeps its own.

@@ -1,7 +1,7 @@
 #include "AwaitTask.h"
 #include "BrowserSockets.h"
+#include "PanelOnSshd.h"
 #include "ProcessRun.h"
-#include "SshdFixture.h"
 #include "TempSettings.h"
 #include "editor/ExternalEdit.h"
 #include "editor/ExternalEdits.h"
@@ -20,7 +20,6 @@
 #include "panel/ui/ServerMenus.h"
 #include "platform/Defaults.h"
 #include "platform/FileManager.h"
-#include "platform/OpenSSH.h"
 #include "platform/OwnMimeData.h"
 #include "platform/Shell.h"
 #include "transfers/TransferQueue.h"
@@ -64,26 +63,24 @@ QString filled(const QString &text, const QString &folder)
 // The server list's actions over a real browser on the fixture's sshd: the row menu's entries,
 // copy and paste within one list, between two servers and from local files, what a paste
 // ignores, Delete, the primary action and where downloads go.
-class TestServerActions : public QObject {
+class TestServerActions : public QObject, protected PanelOnSshd {
     Q_OBJECT
-    SshdFixture m_sshd;
+public:
     // The browsers transfer through their queues; those of the cases about editing in other
     // applications edit there through watched copies too.
-    BrowserSockets m_sockets{BrowserServices().withTransfers(TransferQueue::maker())};
+    TestServerActions() : PanelOnSshd(BrowserServices().withTransfers(TransferQueue::maker())) {}
+
+private:
     BrowserSockets m_editing{
         BrowserServices().withTransfers(TransferQueue::maker()).withEdits(ExternalEdits::maker())};
     QTemporaryDir m_cache;
     QTemporaryDir m_data;
-    std::unique_ptr<TempSettings> m_settings;
-    std::unique_ptr<FileBrowser> m_browser;
     std::unique_ptr<QTemporaryDir> m_localDir;
     std::unique_ptr<QObject> m_owner;
     FilePanelState *m_state = nullptr;
     PanelRequests *m_requests = nullptr;
     ServerActions *m_actions = nullptr;
-    QString m_work;
 
-    Defaults &settings() { return m_settings->defaults(); }
     QString localPath(const QString &name) const { return m_localDir->filePath(name); }
 
     bool onServer(const QString &path)
@@ -126,14 +123,6 @@ class TestServerActions : public QObject {
                                  m_owner.get());
     }
 
-    // Waits until the browser's transfers have all ended; false when one failed.
-    bool transfersEnded(FileBrowser &browser)
-    {
-        if (!QTest::qWaitFor([&] { return browser.transfers()->status().pending == 0; }, 20000))
-            return false;
-        return !browser.transfers()->status().failure;
-    }
-
 private Q_SLOTS:
     void initTestCase()
     {
@@ -160,9 +149,8 @@ private Q_SLOTS:
                         "[Default Applications]\ntext/plain=quillmere-notes.desktop\n"));
         QVERIFY(m_cache.isValid());
         qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
-        QVERIFY(m_sockets.isValid() && m_editing.isValid());
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_work = m_sshd.workDir() + QStringLiteral("/actions");
+        QVERIFY(m_editing.isValid());
+        startServer(QStringLiteral("actions"));
     }
 
     void init()
@@ -170,16 +158,9 @@ private Q_SLOTS:
         // The menu table needs no server.
         if (QTest::currentTestFunction() == QByteArrayView("rowEntries"))
             return;
-        if (!m_sshd.port())
-            QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_sshd.usePrograms();
-        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
-        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
-        const QString script =
-            QStringLiteral("rm -rf %1 && mkdir -p %1/deep/inner %1/other && cd %1 && "
-                           "printf a > a.txt && printf b > b.txt && printf c > c.txt")
-                .arg(Shell::quoted(m_work));
-        QCOMPARE(m_sshd.asTestUser(script).exitCode, 0);
+        freshSettings();
+        madeOnServer(QStringLiteral("rm -rf %1 && mkdir -p %1/deep/inner %1/other && cd %1 && "
+                                    "printf a > a.txt && printf b > b.txt && printf c > c.txt"));
         m_localDir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_localDir->isValid());
         QVERIFY(QDir().mkpath(localPath(QStringLiteral("downloads"))));
@@ -196,11 +177,8 @@ private Q_SLOTS:
     void cleanup()
     {
         m_owner.reset();
-        if (m_browser)
-            awaitTask(m_browser->close());
-        m_browser.reset();
+        dropBrowser();
         m_localDir.reset();
-        m_settings.reset();
     }
 
     // The row menu per selection: "-" is a divider, "(off)" a disabled entry.

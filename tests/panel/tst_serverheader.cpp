@@ -1,7 +1,5 @@
-#include "BrowserSockets.h"
+#include "PanelOnSshd.h"
 #include "QueuedEvents.h"
-#include "SshdFixture.h"
-#include "TempSettings.h"
 #include "files/FileBrowser.h"
 #include "files/FileListModel.h"
 #include "files/FilesSettings.h"
@@ -18,7 +16,6 @@
 #include "panel/ui/FilePanel.h"
 #include "panel/ui/ServerHeader.h"
 #include "platform/Defaults.h"
-#include "platform/OpenSSH.h"
 #include "platform/Shell.h"
 #include "transfers/TransferSettings.h"
 
@@ -33,19 +30,12 @@
 
 // The server list's header on the fixture's sshd: the path bar's title, moves and buttons,
 // the More and favourites menus as they open, and the user notice.
-class TestServerHeader : public QObject {
+class TestServerHeader : public QObject, protected PanelOnSshd {
     Q_OBJECT
-    SshdFixture m_sshd;
-    BrowserSockets m_sockets;
-    std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<HostStore> m_store;
-    std::unique_ptr<FileBrowser> m_browser;
     std::unique_ptr<LocalBrowser> m_local;
     ListPair m_pair;
     QTemporaryDir m_localDir;
-    QString m_work;
-
-    Defaults &settings() { return m_settings->defaults(); }
 
     std::unique_ptr<FilePanel> panel(FilePanel::Inputs inputs = {})
     {
@@ -82,24 +72,13 @@ class TestServerHeader : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_sockets.isValid());
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_work = m_sshd.workDir() + QStringLiteral("/header");
-    }
+    void initTestCase() { startServer(QStringLiteral("header")); }
 
     void init()
     {
-        m_sshd.usePrograms();
-        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
-        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
+        freshSettings();
         m_store = std::make_unique<HostStore>(settings());
-        QCOMPARE(m_sshd
-                     .asTestUser(QStringLiteral("rm -rf %1 && mkdir -p %1/a/b && touch %1/f.txt")
-                                     .arg(Shell::quoted(m_work)))
-                     .exitCode,
-                 0);
+        madeOnServer(QStringLiteral("rm -rf %1 && mkdir -p %1/a/b && touch %1/f.txt"));
         m_browser = m_sockets.browser(m_sshd, settings());
         m_local = std::make_unique<LocalBrowser>(m_localDir.path(), settings());
         m_pair.reset();

@@ -1,6 +1,5 @@
 #include "BrowserSockets.h"
-#include "SshdFixture.h"
-#include "TempSettings.h"
+#include "PanelOnSshd.h"
 #include "files/FileBrowser.h"
 #include "files/FileListModel.h"
 #include "files/ListPair.h"
@@ -9,7 +8,6 @@
 #include "panel/PanelRequests.h"
 #include "panel/ui/FilePanel.h"
 #include "panel/ui/LocalColumn.h"
-#include "platform/OpenSSH.h"
 #include "platform/Shell.h"
 
 #include <QAction>
@@ -28,13 +26,8 @@
 // the lists of both tabs lie at the same place, one tab's hidden under the other's. Every menu
 // of a list, on its rows or on its empty space, acts on that tab's own server or local folder,
 // never on the hidden tab's. Real panels over the fixture's sshd, offscreen.
-class TestTabbedPanels : public QObject {
+class TestTabbedPanels : public QObject, protected PanelOnSshd {
     Q_OBJECT
-    SshdFixture m_sshd;
-    BrowserSockets m_sockets;
-    std::unique_ptr<TempSettings> m_settings;
-    QString m_work;
-
     // What one tab shows: its server's browser and its own local folder.
     struct Tab {
         std::unique_ptr<FileBrowser> browser;
@@ -72,12 +65,8 @@ class TestTabbedPanels : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
-        QVERIFY(m_sockets.isValid());
-        QVERIFY2(m_sshd.start(), qPrintable(m_sshd.error()));
-        m_sshd.usePrograms();
-        OpenSSH::setAskpass(QStringLiteral("/bin/false"));
-        m_work = m_sshd.workDir() + QStringLiteral("/tabbed");
-        m_settings = std::make_unique<TempSettings>(TempSettings::ProductDefaults);
+        startServer(QStringLiteral("tabbed"));
+        freshSettings();
 
         m_window = std::make_unique<QWidget>();
         auto *layout = new QVBoxLayout(m_window.get());
@@ -129,9 +118,7 @@ private Q_SLOTS:
         closePopups();
         m_window.reset();
         for (Tab &tab : m_tabs) {
-            if (tab.browser)
-                awaitTask(tab.browser->close());
-            tab.browser.reset();
+            closeBrowser(tab.browser);
             tab.local.reset();
         }
         m_settings.reset();

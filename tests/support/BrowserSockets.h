@@ -69,3 +69,11 @@ private:
     QTemporaryDir m_dir{QStringLiteral("/tmp/qm-fb-XXXXXX")};
     int m_count = 0;
 };
+
+// Closes a test's browser, when it has one, and lets it go.
+inline void closeBrowser(std::unique_ptr<FileBrowser> &browser)
+{
+    if (browser)
+        awaitTask(browser->close());
+    browser.reset();
+}

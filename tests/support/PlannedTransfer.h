@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remote/SFTPText.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/Transfer.h"
 #include "transfers/TransferQueue.h"
@@ -46,6 +47,18 @@ public:
             state = State::Stopped;
     }
 
+    // A step that yields lines as they are.
+    static Lines linesOf(QStringList lines)
+    {
+        return [lines = std::move(lines)] { return given(lines); };
+    }
+    // The lines that download the server file at from to the local path to.
+    static QStringList downloadLines(const QString &from, const QString &to)
+    {
+        return {QStringLiteral("progress"), QStringLiteral("get ") + *SFTP::escape(from) +
+                                                QLatin1Char(' ') + *SFTP::escape(to)};
+    }
+
     // Adds an entry whose first run asks plan for its lines to the queue (as
     // TransferQueue::enqueue() does with a job).
     static QCoro::Task<bool> enqueue(TransferQueue &queue, QString name, bool upload,
@@ -63,9 +76,8 @@ public:
         options.resume = std::move(resume);
         options.finished = std::move(finished);
         options.cleared = std::move(cleared);
-        return enqueue(
-            queue, std::move(name), upload, std::move(detail),
-            [lines = std::move(lines)] { return given(lines); }, std::move(options));
+        return enqueue(queue, std::move(name), upload, std::move(detail), linesOf(std::move(lines)),
+                       std::move(options));
     }
 
     QCoro::Task<QStringList> planned() override { return held(m_plan); }

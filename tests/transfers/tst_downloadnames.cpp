@@ -70,9 +70,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        if (m_browser)
-            awaitTask(m_browser->close());
-        m_browser.reset();
+        closeBrowser(m_browser);
         m_sshd.gate().open();
         // Names that are not UTF-8 are beyond QTemporaryDir.
         LocalPaths::removeAll(local());

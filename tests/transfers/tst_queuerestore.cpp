@@ -133,9 +133,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
-        if (m_browser)
-            awaitTask(m_browser->close());
-        m_browser.reset();
+        closeBrowser(m_browser);
         m_keeper.reset();
         m_local.reset();
     }

@@ -1,4 +1,4 @@
-#include "RemoteChangesFixture.h"
+#include "TransferQueueFixture.h"
 #include "files/FileTransfers.h"
 #include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"
@@ -16,47 +16,34 @@
 // fixture's sshd and a local list of a temporary folder: which folders count as shown, and
 // that a transfer that ends into a shown server folder has the list listed again, also when it
 // failed (nothing else lists it then), and one into another folder does not.
-class TestTransferFollower : public QObject, protected RemoteChangesFixture {
+class TestTransferFollower : public QObject, protected TransferQueueFixture {
     Q_OBJECT
 public:
     // Its browsers' uploads and downloads go through their transfer queues.
     TestTransferFollower()
-        : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker()))
+        : TransferQueueFixture(BrowserServices().withTransfers(TransferQueue::maker()))
     {
     }
 
 private:
-    QTemporaryDir m_local;
-    QTemporaryDir m_state;
-    std::unique_ptr<FileBrowser> m_browser;
-
-    Defaults &settings() { return m_settings->defaults(); }
-
     bool listed(const QString &id) const { return m_browser->items({id}).size() == 1; }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
         AppLanguage::install(TempSettings().defaults());
-        startServer();
+        startServerKeepingState();
     }
 
     void init()
     {
         resetWork();
-        m_browser = browser(m_sshd);
         QCOMPARE(QByteArray(remote(QStringLiteral("mkdir sub other && echo done"))).trimmed(),
                  QByteArray("done"));
-        startAtWork(*m_browser, m_work);
+        startBrowser();
     }
 
-    void cleanup()
-    {
-        if (m_browser)
-            awaitTask(m_browser->close());
-        m_browser.reset();
-    }
+    void cleanup() { closeBrowser(m_browser); }
 
     // The folder of the local list and its expanded folders count as shown, in any spelling
     // of their paths; a folder inside them that is not expanded, and their parent, do not.

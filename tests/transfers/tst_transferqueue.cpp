@@ -1,5 +1,5 @@
 #include "PlannedTransfer.h"
-#include "RemoteChangesFixture.h"
+#include "TransferQueueFixture.h"
 #include "platform/Cancellation.h"
 #include "remote/SFTPText.h"
 #include "transfers/ClashQuestion.h"
@@ -20,23 +20,17 @@
 // The transfer list and its runner on a real sshd: entries run real sftp batches. Slow
 // transfers are downloads of a large file that the transfer gate holds midway until a test
 // opens it; the tests wait on the list's signals, never on the clock.
-class TestTransferQueue : public QObject, protected RemoteChangesFixture {
+class TestTransferQueue : public QObject, protected TransferQueueFixture {
     Q_OBJECT
+public:
+    // Its browsers are made with no services: each queue is the one TransferQueue::of makes.
+    TestTransferQueue() : TransferQueueFixture({}) {}
 
-    QTemporaryDir m_local;
-    QTemporaryDir m_state;
-    std::unique_ptr<FileBrowser> m_browser;
-
-    Defaults &settings() { return m_settings->defaults(); }
-
-    TransferQueue &queue() { return TransferQueue::of(*m_browser); }
-    const TransferList &list() { return queue().transfers(); }
-
+private:
     // A browser at the test's folder on the server.
     void connectBrowser()
     {
-        m_browser = browser(m_sshd);
-        startAtWork(*m_browser, m_work);
+        startBrowser();
         new QAbstractItemModelTester(const_cast<TransferList *>(&list()),
                                      QAbstractItemModelTester::FailureReportingMode::QtTest,
                                      m_browser.get());
@@ -45,15 +39,8 @@ class TestTransferQueue : public QObject, protected RemoteChangesFixture {
     // The batch that downloads a server file of the test's folder to a local name.
     QStringList download(const QString &name, const QString &local) const
     {
-        return {QStringLiteral("progress"),
-                QStringLiteral("get ") + *SFTP::escape(m_work + QLatin1Char('/') + name) +
-                    QLatin1Char(' ') + *SFTP::escape(m_local.filePath(local))};
-    }
-
-    static QCoro::Task<QStringList> lines(QStringList given) { co_return given; }
-    static PlannedTransfer::Lines linesOf(const QStringList &given)
-    {
-        return [given] { return lines(given); };
+        return PlannedTransfer::downloadLines(m_work + QLatin1Char('/') + name,
+                                              m_local.filePath(local));
     }
     static QCoro::Task<QStringList> refusing()
     {
@@ -70,11 +57,11 @@ class TestTransferQueue : public QObject, protected RemoteChangesFixture {
     {
         holdBigDownloads();
         PlannedTransfer::Options options;
-        options.resume = linesOf(download(QStringLiteral("big"), local));
+        options.resume = PlannedTransfer::linesOf(download(QStringLiteral("big"), local));
         if (cleared)
             options.cleared = [cleared] { ++*cleared; };
         PlannedTransfer::enqueue(queue(), local, false, QString(),
-                                 linesOf(download(QStringLiteral("big"), local)),
+                                 PlannedTransfer::linesOf(download(QStringLiteral("big"), local)),
                                  std::move(options));
         return list().at(list().count() - 1).id;
     }
@@ -121,11 +108,7 @@ class TestTransferQueue : public QObject, protected RemoteChangesFixture {
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
-        startServer();
-    }
+    void initTestCase() { startServerKeepingState(); }
     void init()
     {
         resetWork();
@@ -135,12 +118,7 @@ private Q_SLOTS:
         connectBrowser();
         m_sshd.clearBatches();
     }
-    void cleanup()
-    {
-        if (m_browser)
-            awaitTask(m_browser->close());
-        m_browser.reset();
-    }
+    void cleanup() { closeBrowser(m_browser); }
 
     // A batch that ends well: done with its moment, logged, followed up, its slot freed.
     void done()
@@ -154,7 +132,7 @@ private Q_SLOTS:
         options.size = 5;
         const bool succeeded = awaitTask(PlannedTransfer::enqueue(
             queue(), QStringLiteral("small"), false, QStringLiteral("to here"),
-            linesOf(download(QStringLiteral("small"), QStringLiteral("small"))),
+            PlannedTransfer::linesOf(download(QStringLiteral("small"), QStringLiteral("small"))),
             std::move(options)));
         QVERIFY(succeeded);
         const Transfer &only = list().at(0);
@@ -185,7 +163,8 @@ private Q_SLOTS:
         QFETCH(QString, error);
         PlannedTransfer::Lines plan =
             planFails ? PlannedTransfer::Lines(refusing)
-                      : linesOf(download(QStringLiteral("missing"), QStringLiteral("missing")));
+                      : PlannedTransfer::linesOf(
+                            download(QStringLiteral("missing"), QStringLiteral("missing")));
         QVERIFY(!awaitTask(PlannedTransfer::enqueue(queue(), QStringLiteral("missing"), false,
                                                     QString(), std::move(plan), {})));
         const Transfer &only = list().at(0);
@@ -314,10 +293,12 @@ private Q_SLOTS:
         m_sshd.gate().open();
         PlannedTransfer::Options options;
         options.stopped = true;
-        options.resume = linesOf(download(QStringLiteral("small"), QStringLiteral("later")));
+        options.resume =
+            PlannedTransfer::linesOf(download(QStringLiteral("small"), QStringLiteral("later")));
         options.cleared = [&cleared] { ++cleared; };
-        QVERIFY(!awaitTask(PlannedTransfer::enqueue(queue(), QStringLiteral("later"), false,
-                                                    QString(), linesOf({}), options)));
+        QVERIFY(
+            !awaitTask(PlannedTransfer::enqueue(queue(), QStringLiteral("later"), false, QString(),
+                                                PlannedTransfer::linesOf({}), options)));
         const QUuid later = list().at(0).id;
         QVERIFY(entry(later).isStopped() && !entry(later).task);
         queue().resume(later);
@@ -327,8 +308,9 @@ private Q_SLOTS:
         queue().resume(later);
         QCOMPARE(entry(later).generation, generation);
 
-        QVERIFY(!awaitTask(PlannedTransfer::enqueue(queue(), QStringLiteral("again"), false,
-                                                    QString(), linesOf({}), options)));
+        QVERIFY(
+            !awaitTask(PlannedTransfer::enqueue(queue(), QStringLiteral("again"), false, QString(),
+                                                PlannedTransfer::linesOf({}), options)));
         queue().stop(list().at(1).id);
         QCOMPARE(cleared, 2);
         queue().stop(later);
@@ -344,10 +326,10 @@ private Q_SLOTS:
         PlannedTransfer::Options options;
         for (const QString &name :
              {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
-            options.resume = linesOf(download(QStringLiteral("small"), name));
+            options.resume = PlannedTransfer::linesOf(download(QStringLiteral("small"), name));
             QVERIFY(!awaitTask(PlannedTransfer::enqueue(
-                queue(), name, false, QString(), linesOf(download(QStringLiteral("small"), name)),
-                options)));
+                queue(), name, false, QString(),
+                PlannedTransfer::linesOf(download(QStringLiteral("small"), name)), options)));
         }
         for (qsizetype row = 0; row < 3; ++row)
             QVERIFY(list().at(row).error);
@@ -411,14 +393,15 @@ private Q_SLOTS:
         QStringList cleared;
         for (const QString &name : {QStringLiteral("one"), QStringLiteral("two")}) {
             PlannedTransfer::Options options;
-            options.resume = linesOf(download(QStringLiteral("big"), name));
+            options.resume = PlannedTransfer::linesOf(download(QStringLiteral("big"), name));
             options.cleared = [this, &cleared, name] {
                 cleared.append(name);
                 m_browser->addCleanup(touch(name + QStringLiteral(".cleaned")));
             };
-            PlannedTransfer::enqueue(queue(), name, false, QString(),
-                                     linesOf(download(QStringLiteral("big"), name)),
-                                     std::move(options));
+            PlannedTransfer::enqueue(
+                queue(), name, false, QString(),
+                PlannedTransfer::linesOf(download(QStringLiteral("big"), name)),
+                std::move(options));
         }
         QTRY_VERIFY_WITH_TIMEOUT(reported(list().at(0).id), 15000);
         const QUuid running = list().at(0).id;
@@ -513,11 +496,9 @@ private Q_SLOTS:
         narrow.gate().close(TransferGate::Way::FromServer);
         for (int made = 0; made < 4; ++made) {
             const QString local = m_local.filePath(QStringLiteral("mid%1").arg(made));
-            PlannedTransfer::enqueue(queue(), local, false, QString(),
-                                     QStringList{QStringLiteral("progress"),
-                                                 QStringLiteral("get ") +
-                                                     *SFTP::escape(work + QStringLiteral("/mid")) +
-                                                     QLatin1Char(' ') + *SFTP::escape(local)});
+            PlannedTransfer::enqueue(
+                queue(), local, false, QString(),
+                PlannedTransfer::downloadLines(work + QStringLiteral("/mid"), local));
         }
         QTRY_VERIFY_WITH_TIMEOUT(queue().slots().waitingCount() > 0 &&
                                      narrow.gate().held() + queue().slots().waitingCount() == 4,

@@ -1,7 +1,6 @@
 #include "PlannedTransfer.h"
-#include "RemoteChangesFixture.h"
+#include "TransferQueueFixture.h"
 #include "kit/ui/ClampedLabel.h"
-#include "remote/SFTPText.h"
 #include "transfers/TransferClassList.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
@@ -26,12 +25,12 @@
 // The transfers drawer and the header's badge over a real transfer queue on a real sshd:
 // slow entries are downloads of a large file that the transfer gate holds midway for as long as
 // a test needs them; the tests wait on the list's signals, never on the clock.
-class TestTransfersDrawer : public QObject, protected RemoteChangesFixture {
+class TestTransfersDrawer : public QObject, protected TransferQueueFixture {
     Q_OBJECT
 public:
     // Its browsers' uploads and downloads go through their transfer queues.
     TestTransfersDrawer()
-        : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker()))
+        : TransferQueueFixture(BrowserServices().withTransfers(TransferQueue::maker()))
     {
     }
 
@@ -39,24 +38,10 @@ private:
     using Bulk = TransfersDrawerState::Bulk;
     enum class Made { Going, Done, Failed, Stopped, StoppedForGood };
 
-    QTemporaryDir m_local;
-    QTemporaryDir m_state;
-    std::unique_ptr<FileBrowser> m_browser;
-
-    Defaults &settings() { return m_settings->defaults(); }
-    TransferQueue &queue() { return TransferQueue::of(*m_browser); }
-    const TransferList &list() { return queue().transfers(); }
-
     QStringList download(const QString &name, const QString &local) const
     {
-        return {QStringLiteral("progress"),
-                QStringLiteral("get ") + *SFTP::escape(m_work + QLatin1Char('/') + name) +
-                    QLatin1Char(' ') + *SFTP::escape(m_local.filePath(local))};
-    }
-    static QCoro::Task<QStringList> lines(QStringList given) { co_return given; }
-    static PlannedTransfer::Lines linesOf(const QStringList &given)
-    {
-        return [given] { return lines(given); };
+        return PlannedTransfer::downloadLines(m_work + QLatin1Char('/') + name,
+                                              m_local.filePath(local));
     }
 
     // Two entries of a kind, named "<kind>-1" and "<kind>-2", in that order.
@@ -68,17 +53,17 @@ private:
             QString file = QStringLiteral("big");
             switch (made) {
             case Made::Going:
-                options.resume = linesOf(download(file, name));
+                options.resume = PlannedTransfer::linesOf(download(file, name));
                 break;
             case Made::Done:
                 file = QStringLiteral("small");
                 break;
             case Made::Failed:
                 file = QStringLiteral("missing");
-                options.resume = linesOf(download(file, name));
+                options.resume = PlannedTransfer::linesOf(download(file, name));
                 break;
             case Made::Stopped:
-                options.resume = linesOf(download(file, name));
+                options.resume = PlannedTransfer::linesOf(download(file, name));
                 options.stopped = true;
                 break;
             case Made::StoppedForGood:
@@ -86,7 +71,8 @@ private:
                 break;
             }
             PlannedTransfer::enqueue(queue(), name, false, QStringLiteral("/to/here"),
-                                     linesOf(download(file, name)), std::move(options));
+                                     PlannedTransfer::linesOf(download(file, name)),
+                                     std::move(options));
         }
         switch (made) {
         case Made::Going:
@@ -118,9 +104,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
         // Uploads reach the queue as a file panel's do.
-        startServer();
+        startServerKeepingState();
     }
     void init()
     {
@@ -130,17 +115,11 @@ private Q_SLOTS:
         settings().set(Settings::TransfersOpen, false);
         settings().remove(Settings::TransfersHeight);
         remote(QStringLiteral("head -c 4000000 /dev/urandom > big && printf small > small"));
-        m_browser = browser(m_sshd);
-        startAtWork(*m_browser, m_work);
+        startBrowser();
         // A download of the big file holds midway for as long as the test runs.
         m_sshd.gate().close(TransferGate::Way::FromServer);
     }
-    void cleanup()
-    {
-        if (m_browser)
-            awaitTask(m_browser->close());
-        m_browser.reset();
-    }
+    void cleanup() { closeBrowser(m_browser); }
 
     // Each kind of entry lands in its own list, newest first, counted on its tab; only waiting
     // and going ones are counted on the badge, and the closed drawer sums up the waiting,
@@ -389,10 +368,12 @@ private Q_SLOTS:
         QVERIFY(drawer.emptyLabel()->isVisible());
 
         PlannedTransfer::Options options;
-        options.resume = linesOf(download(QStringLiteral("big"), QStringLiteral("going")));
+        options.resume =
+            PlannedTransfer::linesOf(download(QStringLiteral("big"), QStringLiteral("going")));
         PlannedTransfer::enqueue(
             queue(), QStringLiteral("going"), false, QStringLiteral("/to/here"),
-            linesOf(download(QStringLiteral("big"), QStringLiteral("going"))), std::move(options));
+            PlannedTransfer::linesOf(download(QStringLiteral("big"), QStringLiteral("going"))),
+            std::move(options));
         QTRY_COMPARE(list().count(), 1);
         QCOMPARE(drawer.state().tab(), Transfer::Class::Pending);
         QVERIFY(drawer.tabButton(Transfer::Class::Pending)->isChecked());
@@ -416,8 +397,9 @@ private Q_SLOTS:
     void longFailure()
     {
         const QString missing = QStringLiteral("missing-") + QString(180, QLatin1Char('m'));
-        PlannedTransfer::enqueue(queue(), QStringLiteral("long"), false, QStringLiteral("/to/here"),
-                                 linesOf(download(missing, QStringLiteral("long"))), {});
+        PlannedTransfer::enqueue(
+            queue(), QStringLiteral("long"), false, QStringLiteral("/to/here"),
+            PlannedTransfer::linesOf(download(missing, QStringLiteral("long"))), {});
         QTRY_VERIFY_WITH_TIMEOUT(list().count() == 1 && list().at(0).error, 15000);
         const QString message = *list().at(0).error;
         QVERIFY2(message.contains(missing) && !message.endsWith(missing), qPrintable(message));

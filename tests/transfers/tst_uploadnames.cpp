@@ -1,5 +1,5 @@
-#include "RemoteChangesFixture.h"
 #include "TestShards.h"
+#include "TransferQueueFixture.h"
 #include "remote/LocalPaths.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/TransferList.h"
@@ -30,23 +30,15 @@ const QString EscapeLike = QStringLiteral("esc\\033[31mred");
 // sshd: a folder merge takes every server name as it is, never one for another; an item that
 // no line can carry is left out, named, while the rest goes; a new folder that holds one goes
 // whole; a long name goes through a short temporary name.
-class TestUploadNames : public QObject, protected RemoteChangesFixture {
+class TestUploadNames : public QObject, protected TransferQueueFixture {
     Q_OBJECT
 public:
     TestUploadNames()
-        : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker()))
+        : TransferQueueFixture(BrowserServices().withTransfers(TransferQueue::maker()))
     {
     }
 
 private:
-    QTemporaryDir m_local;
-    QTemporaryDir m_state;
-    std::unique_ptr<FileBrowser> m_browser;
-
-    Defaults &settings() { return m_settings->defaults(); }
-    TransferQueue &queue() { return TransferQueue::of(*m_browser); }
-    const TransferList &list() { return queue().transfers(); }
-
     QString local(const QString &relative) const { return m_local.filePath(relative); }
 
     // A local file under its exact name (one that is not UTF-8 too), and its modification
@@ -82,26 +74,16 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        qputenv("XDG_STATE_HOME", m_state.path().toUtf8());
-        startServer();
-    }
+    void initTestCase() { startServerKeepingState(); }
     void init()
     {
         resetWork();
         // By the names' exact bytes: some are not UTF-8.
         LocalPaths::removeAll(m_local.path());
         QVERIFY(QDir().mkpath(m_local.path()));
-        m_browser = browser(m_sshd);
-        startAtWork(*m_browser, m_work);
+        startBrowser();
     }
-    void cleanup()
-    {
-        if (m_browser)
-            awaitTask(m_browser->close());
-        m_browser.reset();
-    }
+    void cleanup() { closeBrowser(m_browser); }
 
     // A folder merged into the server's: each local file meets the server file of its very
     // name, however sftp prints the names. A server "caf\351" (a backslash and three digits)
