@@ -1,6 +1,7 @@
 #include "BenchSummary.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 void BenchSummary::ReportRuns(const std::vector<Run> &reports)
@@ -39,6 +40,29 @@ double BenchSummary::best(const std::string &name, const std::string &counter) c
 {
     const std::vector<double> all = values(name, counter);
     return all.empty() ? 0 : *std::max_element(all.begin(), all.end());
+}
+
+double BenchSummary::whereHighest(const std::string &name, const std::string &counter,
+                                  const std::string &highest) const
+{
+    const std::vector<double> highs = values(name, highest);
+    const std::vector<double> parts = values(name, counter);
+    const auto top = std::max_element(highs.begin(), highs.end());
+    return top == highs.end() || parts.size() != highs.size() ? 0
+                                                              : parts[size_t(top - highs.begin())];
+}
+
+std::string BenchSummary::gapParts(const std::string &name, const std::string &gap) const
+{
+    const double work = whereHighest(name, gap + "_work_ms", gap + "_ms");
+    const double waiting = whereHighest(name, gap + "_wait_ms", gap + "_ms");
+    const double asleep = std::max(0.0, best(name, gap + "_ms") - work - waiting);
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "its own work %.1f ms, waiting for a core %.1f ms, asleep (blocked or idle) "
+                  "%.1f ms",
+                  work, waiting, asleep);
+    return text;
 }
 
 double median(std::vector<double> values)

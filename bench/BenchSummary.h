@@ -18,6 +18,14 @@ public:
     double counter(const std::string &name, const std::string &counter) const;
     double best(const std::string &name, const std::string &counter) const;
     std::vector<double> values(const std::string &name, const std::string &counter) const;
+    // A counter's value in the repetition where another was highest (a part of the longest
+    // gap: its work, its waiting); 0 when either is missing.
+    double whereHighest(const std::string &name, const std::string &counter,
+                        const std::string &highest) const;
+    // Of the longest gap of all repetitions, as MainThreadTicks::count set it: "its own work
+    // 2.1 ms, waiting for a core 30.5 ms, asleep (blocked or idle) 1.0 ms". Asleep is the rest:
+    // the wait for the next tick, or a wait the thread blocked in.
+    std::string gapParts(const std::string &name, const std::string &gap = "gap") const;
 
 private:
     std::map<std::string, std::map<std::string, std::vector<double>>> m_counters;

@@ -1,47 +1,67 @@
 #include "MainThreadTicks.h"
 
-#include "ThreadClocks.h"
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 
-namespace {
-
-double ms(const QElapsedTimer &timer)
-{
-    return double(timer.nsecsElapsed()) / 1e6;
-}
-
-} // namespace
-
-MainThreadTicks::MainThreadTicks()
+MainThreadTicks::MainThreadTicks(int intervalMs)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
-    m_timer.setInterval(1);
+    m_timer.setInterval(intervalMs);
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
-        const double gap = ms(m_since);
-        m_longest = std::max(m_longest, gap);
-        m_late += gap > LateMs ? 1 : 0;
+        const Gap gap = open();
+        if (gap.ms > m_longest.ms)
+            m_longest = gap;
+        m_busiest = std::max(m_busiest, gap.workMs);
+        m_late += gap.ms > LateMs ? 1 : 0;
         m_since.start();
-        const double cpu = threadCpuMs();
-        m_busiest = std::max(m_busiest, cpu - m_cpuSince);
-        m_cpuSince = cpu;
+        m_atTick = ownCoreWaits();
     });
     m_since.start();
-    m_cpuSince = threadCpuMs();
+    m_atTick = ownCoreWaits();
     m_timer.start();
+}
+
+MainThreadTicks::Gap MainThreadTicks::open() const
+{
+    const CoreWaits since = ownCoreWaits().since(m_atTick);
+    return {double(m_since.nsecsElapsed()) / 1e6, double(since.ran) / 1e6,
+            double(since.queued) / 1e6};
+}
+
+MainThreadTicks::Gap MainThreadTicks::longestGap() const
+{
+    const Gap now = open();
+    return now.ms > m_longest.ms ? now : m_longest;
 }
 
 double MainThreadTicks::longest() const
 {
-    return std::max(m_longest, ms(m_since));
+    return longestGap().ms;
+}
+
+double MainThreadTicks::longestWork() const
+{
+    return longestGap().workMs;
+}
+
+double MainThreadTicks::longestWaiting() const
+{
+    return longestGap().waitingMs;
 }
 
 double MainThreadTicks::busiest() const
 {
-    return std::max(m_busiest, threadCpuMs() - m_cpuSince);
+    return std::max(m_busiest, open().workMs);
 }
 
 int MainThreadTicks::late() const
 {
-    return m_late + (ms(m_since) > LateMs ? 1 : 0);
+    return m_late + (open().ms > LateMs ? 1 : 0);
+}
+
+void MainThreadTicks::count(benchmark::State &state, const Gap &gap, const std::string &name)
+{
+    state.counters[name + "_ms"] = gap.ms;
+    state.counters[name + "_work_ms"] = gap.workMs;
+    state.counters[name + "_wait_ms"] = gap.waitingMs;
 }

@@ -1,7 +1,10 @@
 #include "ThreadClocks.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
+#include <unistd.h>
 
 double threadCpuMs()
 {
@@ -24,8 +27,21 @@ CoreWaits readCoreWaits(const char *schedstat)
 
 CoreWaits ownCoreWaits()
 {
+    // Read at every tick of a 1 ms timer: the file stays open (one per thread that asks, for
+    // the thread's life) and is read again from its start, one call each time.
+    thread_local const int schedstat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    qint64 queued = 0;
+    if (schedstat >= 0) {
+        char text[96];
+        const ssize_t size = ::pread(schedstat, text, sizeof text - 1, 0);
+        if (size > 0) {
+            text[size] = '\0';
+            char *end = nullptr;
+            std::strtoll(text, &end, 10);
+            queued = std::strtoll(end, nullptr, 10);
+        }
+    }
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return {qint64(now.tv_sec) * 1000000000 + now.tv_nsec,
-            readCoreWaits("/proc/thread-self/schedstat").queued};
+    return {qint64(now.tv_sec) * 1000000000 + now.tv_nsec, queued};
 }

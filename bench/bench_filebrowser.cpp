@@ -1,6 +1,7 @@
 #include "AwaitTask.h"
 #include "BareSftp.h"
 #include "BenchSummary.h"
+#include "MainThreadTicks.h"
 #include "ModelSignals.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
@@ -406,42 +407,17 @@ double bareShell(const Server &s, const QString &folder, int folderLinks)
     return run.exitCode == 0 && names && names->folderLinks.size() == folderLinks ? taken : -1;
 }
 
-// Ticks of a 16 ms timer on the main thread while it runs: the longest time between two.
-class Ticks {
-public:
-    Ticks()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(TickMs);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, ms(m_since));
-            m_since.start();
-        });
-        m_since.start();
-        m_timer.start();
-    }
-    double longest()
-    {
-        m_longest = std::max(m_longest, ms(m_since));
-        return m_longest;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_since;
-    double m_longest = 0;
-};
-
-double browserOpen(Server &s, const QString &folder, double *gap, qsizetype *rows, double *cpu)
+double browserOpen(Server &s, const QString &folder, MainThreadTicks::Gap *gap, qsizetype *rows,
+                   double *cpu)
 {
     const double cpuBefore = treeCpuMs();
     QElapsedTimer timer;
-    Ticks ticks;
+    const MainThreadTicks ticks(TickMs);
     timer.start();
     const std::optional<bool> opened = awaitTask(s.browser->open(folder, false, true), 120000);
     const double taken = ms(timer);
     *cpu = treeCpuMs() - cpuBefore;
-    *gap = ticks.longest();
+    *gap = ticks.longestGap();
     *rows = s.browser->files().size();
     return opened == true ? taken : -1;
 }
@@ -461,7 +437,7 @@ void opening(benchmark::State &state)
     for (auto _ : state) {
         double bare = 0;
         double open = 0;
-        double gap = 0;
+        MainThreadTicks::Gap gap;
         double bareCpu = 0;
         double openCpu = 0;
         qsizetype bytes = 0;
@@ -492,7 +468,7 @@ void opening(benchmark::State &state)
         state.counters["open_cpu_ms"] = openCpu;
         state.counters["bare_cpu_ms"] = bareCpu;
         state.counters["cpu_ratio"] = bareCpu > 0 ? openCpu / bareCpu : 0;
-        state.counters["gap_ms"] = gap;
+        MainThreadTicks::count(state, gap);
         state.counters["rows"] = double(rows);
         state.counters["sftp_bytes"] = double(bytes);
     }
@@ -780,11 +756,12 @@ int main(int argc, char **argv)
                 "open %.0f / %.0f ms, bare %.0f / %.0f ms, open / bare %.2f / %.2f, highest "
                 "%.2f; not paired: the bare batch on a pty %.1f / %.1f ms, the bare names shell "
                 "%.1f / %.1f ms; longest gap between 16 ms ticks %.1f / %.1f ms, worst %.1f ms "
-                "(goal: the main thread busy at most 16 ms, a gap of at most 32 ms)\n",
+                "(%s; goal: the main thread busy at most 16 ms, a gap of at most 32 ms)\n",
                 tz ? "TZ=:/etc/localtime" : "TZ unset", entries, Links, open, openMedian, bare,
                 bareMedian, ratio, ratioMedian, summary.best(name, "ratio"), openCpu, openCpuMedian,
                 bareCpu, bareCpuMedian, cpuRatio, cpuRatioMedian, summary.best(name, "cpu_ratio"),
-                pty, ptyMedian, shell, shellMedian, gap, gapMedian, summary.best(name, "gap_ms"));
+                pty, ptyMedian, shell, shellMedian, gap, gapMedian, summary.best(name, "gap_ms"),
+                summary.gapParts(name).c_str());
         }
     }
     // A benchmark without arguments is known by its name and "/".

@@ -64,7 +64,9 @@
 //
 // Meanwhile a 1 ms timer ticks on the main thread: the longest gap between two ticks is the
 // longest time the window would not answer, during the opening, a fit of the columns to their
-// contents (the header menu's command) and a filter keystroke. Goal: at most 16 ms.
+// contents (the header menu's command) and a filter keystroke; of the worst, the main thread's
+// own work, its wait for a core and the rest, asleep. Goal: no gap over 16 ms that the main
+// thread's own work or a wait of the product's own causes.
 namespace {
 
 constexpr int Entries = 100000;
@@ -223,7 +225,7 @@ double bareBatchOnPty(const Server &s, const QString &folder)
 }
 
 // FileBrowser::open of the large folder until the table shows its rows, from the small one.
-double tableOpen(Server &s, double *gap, double *busy, double *cpu)
+double tableOpen(Server &s, MainThreadTicks::Gap *gap, double *busy, double *cpu)
 {
     s.table->plain();
     const std::optional<bool> back = awaitTask(s.browser->open(s.small(), false, true), TimeoutMs);
@@ -252,7 +254,7 @@ double tableOpen(Server &s, double *gap, double *busy, double *cpu)
     }
     const double taken = ms(timer);
     *cpu = treeCpuMs() - cpuBefore;
-    *gap = ticks.longest();
+    *gap = ticks.longestGap();
     *busy = ticks.busiest();
     if (s.table->model.rowCount() < Entries / 2)
         std::fprintf(stderr, "The table shows only %d rows\n", s.table->model.rowCount());
@@ -270,7 +272,7 @@ void opening(benchmark::State &state)
     for (auto _ : state) {
         double bare = 0;
         double open = 0;
-        double gap = 0;
+        MainThreadTicks::Gap gap;
         double busy = 0;
         double bareCpu = 0;
         double openCpu = 0;
@@ -300,7 +302,7 @@ void opening(benchmark::State &state)
         state.counters["open_cpu_ms"] = openCpu;
         state.counters["bare_cpu_ms"] = bareCpu;
         state.counters["cpu_ratio"] = bareCpu > 0 ? openCpu / bareCpu : 0;
-        state.counters["gap_ms"] = gap;
+        MainThreadTicks::count(state, gap);
         state.counters["busy_ms"] = busy;
         state.counters["rows"] = double(s->table->model.rowCount());
     }
@@ -367,7 +369,7 @@ void acting(benchmark::State &state)
         }
         }
         const double taken = ms(timer);
-        const double gap = ticks.longest();
+        const MainThreadTicks::Gap gap = ticks.longestGap();
         const double busy = ticks.busiest();
         if (!shown) {
             state.SkipWithError("the table did not show the result");
@@ -375,7 +377,7 @@ void acting(benchmark::State &state)
         }
         state.SetIterationTime(taken / 1e3);
         state.counters["ms"] = taken;
-        state.counters["gap_ms"] = gap;
+        MainThreadTicks::count(state, gap);
         state.counters["busy_ms"] = busy;
     }
     t.plain();
@@ -400,10 +402,10 @@ void localOpening(benchmark::State &state)
             return;
         }
         const double taken = ms(timer);
-        const double gap = ticks.longest();
+        const MainThreadTicks::Gap gap = ticks.longestGap();
         const double busy = ticks.busiest();
         const double rows = double(table.model.rowCount());
-        double againGap = 0;
+        MainThreadTicks::Gap againGap;
         double againBusy = 0;
         {
             const MainThreadTicks again;
@@ -412,7 +414,7 @@ void localOpening(benchmark::State &state)
                 state.SkipWithError("the large folder can't be opened again");
                 return;
             }
-            againGap = again.longest();
+            againGap = again.longestGap();
             againBusy = again.busiest();
         }
         const MainThreadTicks leaving;
@@ -422,11 +424,11 @@ void localOpening(benchmark::State &state)
         }
         state.SetIterationTime(taken / 1e3);
         state.counters["open_ms"] = taken;
-        state.counters["gap_ms"] = gap;
+        MainThreadTicks::count(state, gap);
         state.counters["busy_ms"] = busy;
-        state.counters["again_gap_ms"] = againGap;
+        MainThreadTicks::count(state, againGap, "again_gap");
         state.counters["again_busy_ms"] = againBusy;
-        state.counters["leave_gap_ms"] = leaving.longest();
+        leaving.count(state, "leave_gap");
         state.counters["leave_busy_ms"] = leaving.busiest();
         state.counters["rows"] = rows;
     }
@@ -498,7 +500,7 @@ void comparing(benchmark::State &state)
         }
         state.SetIterationTime(taken / 1e3);
         state.counters["ms"] = taken;
-        state.counters["gap_ms"] = ticks.longest();
+        ticks.count(state);
         state.counters["busy_ms"] = ticks.busiest();
         state.counters["server_marks"] = double(marks.serverMarks().size());
         state.counters["local_marks"] = double(marks.localMarks().size());
@@ -551,9 +553,10 @@ int main(int argc, char **argv)
     // processor time between two ticks tells what the code held.
     const auto busy = [&summary, &figure](const std::string &name) {
         const auto [most, mostMedian] = figure(name, "busy_ms");
-        std::printf("  most processor time the main thread used between two ticks %.1f / %.1f "
-                    "ms, worst %.1f ms\n",
-                    most, mostMedian, summary.best(name, "busy_ms"));
+        std::printf("  the worst gap: %s; most processor time the main thread used between two "
+                    "ticks %.1f / %.1f ms, worst %.1f ms\n",
+                    summary.gapParts(name).c_str(), most, mostMedian,
+                    summary.best(name, "busy_ms"));
     };
     std::printf("\nEach figure: best / median of the runs, and the worst gap.\n");
     if (!summary.values("Open/", "open_ms").empty()) {
@@ -606,10 +609,11 @@ int main(int argc, char **argv)
         const auto step = [&](const char *what, const std::string &key) {
             const auto [gap, gapMedian] = figure("LocalOpen/", key + "_gap_ms");
             const auto [taken, takenMedian] = figure("LocalOpen/", key + "_busy_ms");
-            std::printf("  %s: longest gap between 1 ms ticks %.1f / %.1f ms, worst %.1f ms; most "
-                        "processor time between two ticks %.1f / %.1f ms, worst %.1f ms\n",
-                        what, gap, gapMedian, summary.best("LocalOpen/", key + "_gap_ms"), taken,
-                        takenMedian, summary.best("LocalOpen/", key + "_busy_ms"));
+            std::printf("  %s: longest gap between 1 ms ticks %.1f / %.1f ms, worst %.1f ms (%s); "
+                        "most processor time between two ticks %.1f / %.1f ms, worst %.1f ms\n",
+                        what, gap, gapMedian, summary.best("LocalOpen/", key + "_gap_ms"),
+                        summary.gapParts("LocalOpen/", key + "_gap").c_str(), taken, takenMedian,
+                        summary.best("LocalOpen/", key + "_busy_ms"));
         };
         step("the same folder opened again", "again");
         step("then the empty folder beside it", "leave");

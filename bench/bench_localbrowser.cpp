@@ -23,7 +23,8 @@
 // The local list's opening of a large folder: LocalBrowser::open of a folder of 100,000
 // entries (one in ten a folder, one in a hundred a link), from the call to the rows in the
 // browser, while a 1 ms timer ticks on the main thread (the longest gap between two ticks is
-// the longest time the window would not answer); and LocalBrowser::read of the same folder,
+// the longest time the window would not answer; of the worst, the thread's own work, its wait
+// for a core and the rest, asleep); and LocalBrowser::read of the same folder,
 // the reading alone as it runs off the main thread. Reported, with no goal.
 namespace {
 
@@ -48,14 +49,14 @@ void opening(benchmark::State &state)
         timer.start();
         const std::optional<bool> opened = awaitTask(browser.open(f.large, false), 120000);
         const double taken = ms(timer);
-        const double gap = ticks.longest();
+        const MainThreadTicks::Gap gap = ticks.longestGap();
         if (opened != true) {
             state.SkipWithError("the large folder can't be opened");
             return;
         }
         state.SetIterationTime(taken / 1e3);
         state.counters["open_ms"] = taken;
-        state.counters["gap_ms"] = gap;
+        MainThreadTicks::count(state, gap);
         state.counters["rows"] = double(browser.files().size());
     }
 }
@@ -111,10 +112,10 @@ int main(int argc, char **argv)
     const auto [read, readMedian] = figure("Read100000/", "read_ms");
     std::printf("\nEach figure: best / median of the runs.\n"
                 "LocalBrowser::open of %d local entries %.1f / %.1f ms, longest gap between 1 ms "
-                "ticks on the main thread %.1f / %.1f ms, worst %.1f ms; LocalBrowser::read of "
-                "them alone %.1f / %.1f ms\n",
+                "ticks on the main thread %.1f / %.1f ms, worst %.1f ms (%s); LocalBrowser::read "
+                "of them alone %.1f / %.1f ms\n",
                 Entries, open, openMedian, gap, gapMedian, summary.best("Open100000/", "gap_ms"),
-                read, readMedian);
+                summary.gapParts("Open100000/").c_str(), read, readMedian);
     LargeLocalFolder::release();
     return 0;
 }

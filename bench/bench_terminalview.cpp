@@ -1,4 +1,5 @@
 #include "BenchSummary.h"
+#include "MainThreadTicks.h"
 #include "MixedStream.h"
 #include "ThreadClocks.h"
 #include "platform/PtyProcess.h"
@@ -157,42 +158,6 @@ protected:
     }
 };
 
-// The longest time between two ticks of a 16 ms timer on the main thread: how long the
-// thread was busy at a time, plus the 16 ms. Of that gap, how much the thread itself worked
-// and how long it waited, ready, for a core.
-class TickGaps : public QObject {
-public:
-    TickGaps()
-    {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(16);
-        QObject::connect(&m_timer, &QTimer::timeout, this, [this] {
-            const CoreWaits now = ownCoreWaits();
-            if (m_sinceTick.isValid() && m_sinceTick.nsecsElapsed() > longestNs) {
-                longestNs = m_sinceTick.nsecsElapsed();
-                longestCpuNs = now.ran - m_last.ran;
-                longestQueuedNs = now.queued - m_last.queued;
-            }
-            if (m_sinceTick.isValid())
-                mostCpuNs = std::max(mostCpuNs, now.ran - m_last.ran);
-            m_last = now;
-            m_sinceTick.start();
-        });
-        m_timer.start();
-    }
-    qint64 longestNs = 0;
-    qint64 longestCpuNs = 0;
-    qint64 longestQueuedNs = 0;
-    // The most the thread worked between two ticks, in any gap: on a busy machine the longest
-    // gap is mostly a wait for a core, and this is the longest stretch of work.
-    qint64 mostCpuNs = 0;
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_sinceTick;
-    CoreWaits m_last;
-};
-
 // A view that times its own paints: the longest one, the most CPU time one took (on a busy
 // machine a paint may also wait for a core), and how many there were.
 class TimedView : public TerminalView {
@@ -263,7 +228,8 @@ ViewRun terminalView(const TextFile &text, int rows, int columns, QString &error
         return {};
     }
     const double cpuBefore = threadCpuMs();
-    TickGaps gaps;
+    // Ticks of a 16 ms timer: the gaps between them are what the window would not answer.
+    const MainThreadTicks gaps(16);
     loop.exec();
     const double cpu = (threadCpuMs() - cpuBefore) / 1e3;
     if (view.emulator()->rows() != rows || view.emulator()->columns() != columns) {
@@ -278,8 +244,8 @@ ViewRun terminalView(const TextFile &text, int rows, int columns, QString &error
     run.fps = view.frames / run.seconds;
     run.longestPaintMs = double(view.longestPaintNs) / 1e6;
     run.mostPaintCpuMs = double(view.mostPaintCpuNs) / 1e6;
-    run.longestGapMs = double(gaps.longestNs) / 1e6;
-    run.gapCpuMs = double(gaps.longestCpuNs) / 1e6;
+    run.longestGapMs = gaps.longest();
+    run.gapCpuMs = gaps.longestWork();
     return run;
 }
 
@@ -503,7 +469,8 @@ Flood panes(int count, int rows, int columns, QString &error)
         ++running;
     }
     // From here on only output comes in: the programs' start is not counted.
-    TickGaps gaps;
+    // Ticks of a 16 ms timer: the gaps between them are what the window would not answer.
+    const MainThreadTicks gaps(16);
     KeyPresses keys(views);
     const CoreWaits mainBefore = ownCoreWaits();
     TerminalThreadWaits helperWaits;
@@ -519,10 +486,10 @@ Flood panes(int count, int rows, int columns, QString &error)
     for (const auto &counter : counters)
         frames += counter->frames;
     flood.fps = frames / flood.seconds / count;
-    flood.longestGapMs = double(gaps.longestNs) / 1e6;
-    flood.gapCpuMs = double(gaps.longestCpuNs) / 1e6;
-    flood.gapQueuedMs = double(gaps.longestQueuedNs) / 1e6;
-    flood.mostWorkMs = double(gaps.mostCpuNs) / 1e6;
+    flood.longestGapMs = gaps.longest();
+    flood.gapCpuMs = gaps.longestWork();
+    flood.gapQueuedMs = gaps.longestWaiting();
+    flood.mostWorkMs = gaps.busiest();
     flood.longestKeyMs = double(keys.longestNs) / 1e6;
     flood.mostKeyCpuMs = double(keys.mostCpuNs) / 1e6;
     flood.readerWaited = helperWaits.of("pty reader").waitedShare();
@@ -619,15 +586,6 @@ double ratioOfMedians(const BenchSummary &summary, const std::string &name, cons
 {
     const double below = median(summary.values(name, under));
     return below > 0 ? median(summary.values(name, over)) / below : 0;
-}
-
-// A part of the longest gap of all repetitions: that repetition's value of counter.
-double longestGapPart(const BenchSummary &summary, const std::string &name, const char *counter)
-{
-    const std::vector<double> gaps = summary.values(name, "longest_gap_ms");
-    const std::vector<double> parts = summary.values(name, counter);
-    const auto longest = std::max_element(gaps.begin(), gaps.end());
-    return longest == gaps.end() || parts.size() != gaps.size() ? 0 : parts[longest - gaps.begin()];
 }
 
 // Both screen sizes, five timed pairs of one cat each.
@@ -758,8 +716,9 @@ int main(int argc, char **argv)
                 "core %.1f ms; goal: busy at most 16 ms)\n",
                 median(summary.values(eight, "fps_each")),
                 qMax(0.0, summary.best(eight, "longest_gap_ms") - 16),
-                summary.best(eight, "longest_gap_ms"), longestGapPart(summary, eight, "gap_cpu_ms"),
-                longestGapPart(summary, eight, "gap_queued_ms"));
+                summary.best(eight, "longest_gap_ms"),
+                summary.whereHighest(eight, "gap_cpu_ms", "longest_gap_ms"),
+                summary.whereHighest(eight, "gap_queued_ms", "longest_gap_ms"));
     std::printf("  the most the main thread worked between two ticks of that timer: %.1f ms (goal: "
                 "at most 16)\n",
                 summary.best(eight, "most_work_ms"));

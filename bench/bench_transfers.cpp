@@ -163,18 +163,19 @@ double megabytesPerSecond(qint64 bytes, double milliseconds)
     return milliseconds > 0 ? double(bytes) / 1e3 / milliseconds : 0;
 }
 
-// The main thread while something ran: the longest gap between two ticks of a 1 ms timer,
-// the most processor time it used between two (its own work, which waiting for a core beside
-// other work does not lengthen), and the ticks that came late.
+// The main thread while something ran: the longest gap between two ticks of a 1 ms timer (with
+// the thread's own work and its wait for a core in it), the most processor time it used between
+// two (its own work, which waiting for a core beside other work does not lengthen), and the
+// ticks that came late.
 struct MainThreadLoad {
-    double gap = 0;
+    MainThreadTicks::Gap gap;
     double busy = 0;
     int late = 0;
 };
 
 MainThreadLoad loadOf(const MainThreadTicks &ticks)
 {
-    return {ticks.longest(), ticks.busiest(), ticks.late()};
+    return {ticks.longestGap(), ticks.busiest(), ticks.late()};
 }
 
 // The counters of a gigabyte moved through the queue (queued ms, the timed side) and by bare
@@ -185,7 +186,7 @@ void reportPair(benchmark::State &state, double queued, double bare, const MainT
     state.counters["queue_MBps"] = megabytesPerSecond(BigBytes, queued);
     state.counters["sftp_MBps"] = megabytesPerSecond(BigBytes, bare);
     state.counters["ratio"] = bare / queued;
-    state.counters["gap_ms"] = load.gap;
+    MainThreadTicks::count(state, load.gap);
     state.counters["busy_ms"] = load.busy;
     state.counters["late_ticks"] = load.late;
 }
@@ -598,7 +599,7 @@ QueueRun queueRuns(const Server &s, const QList<Entry> &entries, bool upload)
     MainThreadTicks afterEnqueue;
     const bool ended = tally.wait(RunTimeoutMs);
     const double taken = ms(timer);
-    result.load = {ticks.longest(), ticks.busiest(), afterEnqueue.late()};
+    result.load = {ticks.longestGap(), ticks.busiest(), afterEnqueue.late()};
     result.gapAfterEnqueue = afterEnqueue.longest();
     if (!ended || tally.failed() > 0) {
         const TransferList &list = queue.transfers();
@@ -850,7 +851,7 @@ void controls(benchmark::State &state)
         settling.start();
         const bool ended = tally.wait(RunTimeoutMs);
         const double settled = ms(settling);
-        const double gap = ticks.longest();
+        const MainThreadTicks::Gap gap = ticks.longestGap();
         queue.clearDone();
         queue.clearFailed();
         if (!ended || list.count() != 0) {
@@ -864,7 +865,7 @@ void controls(benchmark::State &state)
         state.counters["pending"] = double(pending);
         state.counters["removed"] = double(before - after);
         state.counters["settle_ms"] = settled;
-        state.counters["gap_ms"] = gap;
+        MainThreadTicks::count(state, gap);
         state.counters["busy_ms"] = ticks.busiest();
         state.counters["late_ticks"] = ticks.late();
     }
@@ -989,7 +990,7 @@ void drawer(benchmark::State &state)
         });
         round.start();
         loop.exec();
-        const double gap = roundTicks.longest();
+        const MainThreadTicks::Gap gap = roundTicks.longestGap();
 
         // Every entry reports in one go.
         QElapsedTimer all;
@@ -1008,7 +1009,7 @@ void drawer(benchmark::State &state)
         state.counters["all_report_ms"] = allAtOnce;
         state.counters["open_gap_ms"] = openGap;
         state.counters["round_ms"] = longestRound;
-        state.counters["gap_ms"] = gap;
+        MainThreadTicks::count(state, gap);
         state.counters["busy_ms"] = std::max(ticks.busiest(), roundTicks.busiest());
         state.counters["late_ticks"] = roundTicks.late();
     }
@@ -1518,7 +1519,7 @@ void smallFiles(benchmark::State &state)
         state.counters["queue_fps"] = filesPerSecond(SmallFiles, queued);
         state.counters["sftp_fps"] = filesPerSecond(SmallFiles, bare);
         state.counters["lftp_fps"] = lftpProgram ? filesPerSecond(SmallFiles, mirrored) : 0;
-        state.counters["gap_ms"] = timed.load.gap;
+        MainThreadTicks::count(state, timed.load.gap);
         state.counters["busy_ms"] = timed.load.busy;
         state.counters["late_ticks"] = timed.load.late;
         state.counters["before_ms"] = phases.started;
@@ -1697,7 +1698,7 @@ void merge(benchmark::State &state)
         state.counters["transfer_runs"] = runs.transfers;
         state.counters["reload_runs"] = runs.reloads;
         state.counters["other_runs"] = runs.others;
-        state.counters["gap_ms"] = load.gap;
+        MainThreadTicks::count(state, load.gap);
         state.counters["busy_ms"] = load.busy;
         state.counters["late_ticks"] = load.late;
     }
@@ -1909,11 +1910,12 @@ struct Summary {
         const double busy = runs.best(name, "busy_ms");
         longestGap = std::max(longestGap, gap);
         mostBusy = std::max(mostBusy, busy);
-        char text[300];
+        char text[500];
         std::snprintf(text, sizeof text,
-                      "longest gap between 1 ms ticks %.1f ms, %d tick(s) later than %.0f ms; its "
-                      "own work between two ticks at most %.1f ms (goal: at most %.0f ms)%s",
-                      gap, lateOf(name), BusyGoalMs, busy, BusyGoalMs,
+                      "longest gap between 1 ms ticks %.1f ms (%s), %d tick(s) later than %.0f "
+                      "ms; its own work between two ticks at most %.1f ms (goal: at most %.0f "
+                      "ms)%s",
+                      gap, runs.gapParts(name).c_str(), lateOf(name), BusyGoalMs, busy, BusyGoalMs,
                       belowTarget(busy <= BusyGoalMs));
         return text;
     }
