@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 
 double threadCpuMs()
 {
@@ -28,4 +29,16 @@ CoreWaits ownCoreWaits()
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return {qint64(now.tv_sec) * 1000000000 + now.tv_nsec,
             readCoreWaits("/proc/thread-self/schedstat").queued};
+}
+
+ProcessCpu processCpu()
+{
+    const auto seconds = [](const rusage &usage) {
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    };
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    return {seconds(self), seconds(children)};
 }
