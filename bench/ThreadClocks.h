@@ -9,6 +9,23 @@
 // The processor time the calling thread has used, in milliseconds.
 double threadCpuMs();
 
+// Processor time in seconds, summed over threads: those of this process (ended ones too)
+// and those of the programs it ran and has reaped. The kernel's own workers (which hand a
+// pseudo terminal's output over) are no one's.
+struct ProcessCpu {
+    double own = 0;
+    double programs = 0;
+
+    double total() const { return own + programs; }
+    ProcessCpu since(const ProcessCpu &before) const
+    {
+        return {own - before.own, programs - before.programs};
+    }
+};
+
+// So far, from the kernel's account of this process and its reaped children.
+ProcessCpu processCpu();
+
 // Processor time and time waiting for a core, in nanoseconds; summed over threads by add().
 struct CoreWaits {
     qint64 ran = 0;

@@ -126,7 +126,7 @@ FileEditor *openEditor(Server &at, double *ms = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
-    FileEditor *editor = FileEditor::open(at.row(), at.folder(), at.browser.get());
+    FileEditor *editor = FileEditor::open(at.row(), at.folder(), at.browser.get()).editor;
     if (!editor || !waitUntil([editor] { return editor->state() != FileEditor::State::Loading; }))
         return nullptr;
     QCoreApplication::processEvents();

@@ -192,6 +192,9 @@ struct ViewRun {
     double mostPaintCpuMs = 0;
     double longestGapMs = 0;
     double gapCpuMs = 0;
+    // Processor time during the flood: this process's threads (reading, parsing, drawing) and
+    // the program's.
+    ProcessCpu cpu;
 };
 
 // The first paints of a new window (and its exposure in a real one) are not the flood's: its
@@ -223,6 +226,7 @@ ViewRun terminalView(const TextFile &text, int rows, int columns, QString &error
     const QStringList environment = catEnvironment();
     QElapsedTimer timer;
     timer.start();
+    const ProcessCpu processBefore = processCpu();
     if (!session.start(QStringLiteral("/bin/cat"), {text.path}, environment)) {
         error = session.errorString();
         return {};
@@ -232,6 +236,7 @@ ViewRun terminalView(const TextFile &text, int rows, int columns, QString &error
     const MainThreadTicks gaps(16);
     loop.exec();
     const double cpu = (threadCpuMs() - cpuBefore) / 1e3;
+    const ProcessCpu processUsed = processCpu().since(processBefore);
     if (view.emulator()->rows() != rows || view.emulator()->columns() != columns) {
         error = QStringLiteral("the view has %1x%2")
                     .arg(view.emulator()->rows())
@@ -246,20 +251,8 @@ ViewRun terminalView(const TextFile &text, int rows, int columns, QString &error
     run.mostPaintCpuMs = double(view.mostPaintCpuNs) / 1e6;
     run.longestGapMs = gaps.longest();
     run.gapCpuMs = gaps.longestWork();
+    run.cpu = processUsed;
     return run;
-}
-
-// CPU seconds of this process and of its ended children.
-double processSeconds()
-{
-    const auto seconds = [](const rusage &usage) {
-        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    };
-    rusage self{}, children{};
-    getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children);
-    return seconds(self) + seconds(children);
 }
 
 // The cores the whole machine kept busy since it was made: this process, its programs, and
@@ -381,6 +374,7 @@ struct Flood {
     double gapCpuMs = 0;
     double gapQueuedMs = 0;
     double mostWorkMs = 0;
+    ProcessCpu cpu; // this process's threads and the programs'
     double cores = 0;
     double machineCores = 0;
     double mainBusy = 0;
@@ -459,7 +453,7 @@ Flood panes(int count, int rows, int columns, QString &error)
     const QStringList environment = catEnvironment();
     QElapsedTimer timer;
     timer.start();
-    const double cpuBefore = processSeconds();
+    const ProcessCpu cpuBefore = processCpu();
     const MachineLoad machine;
     for (const auto &session : sessions) {
         if (!session->start(QStringLiteral("/bin/cat"), {mixedFile().path}, environment)) {
@@ -480,7 +474,8 @@ Flood panes(int count, int rows, int columns, QString &error)
     Flood flood;
     flood.seconds = double(timer.nsecsElapsed()) / 1e9;
     flood.mainBusy = double(main.ran) / 1e9 / flood.seconds;
-    flood.cores = (processSeconds() - cpuBefore) / flood.seconds;
+    flood.cpu = processCpu().since(cpuBefore);
+    flood.cores = flood.cpu.total() / flood.seconds;
     flood.machineCores = machine.cores();
     int frames = 0;
     for (const auto &counter : counters)
@@ -498,6 +493,16 @@ Flood panes(int count, int rows, int columns, QString &error)
     return flood;
 }
 
+// Processor time per byte read, in nanoseconds, as counters named prefix + "cpu_ns" (all),
+// "own_ns" (this process's threads) and "program_ns" (the program's).
+void setCpuPerByte(benchmark::State &state, const std::string &prefix, const ProcessCpu &cpu,
+                   double bytes)
+{
+    state.counters[prefix + "cpu_ns"] = cpu.total() * 1e9 / bytes;
+    state.counters[prefix + "own_ns"] = cpu.own * 1e9 / bytes;
+    state.counters[prefix + "program_ns"] = cpu.programs * 1e9 / bytes;
+}
+
 // One repetition: the floor, then the view, back to back, so that both meet the machine in
 // the same state (on a shared machine the floor alone varies by half between runs). The
 // time reported is the view's; the floor's rate and the pair's ratio are counters.
@@ -506,7 +511,9 @@ void catPair(benchmark::State &state, TextFile &(*file)())
     const TextFile &text = file();
     const int rows = int(state.range(0)), columns = int(state.range(1));
     for (auto _ : state) {
+        const ProcessCpu floorBefore = processCpu();
         const double floor = plainReader(text, rows, columns);
+        const ProcessCpu floorCpu = processCpu().since(floorBefore);
         QString error;
         const ViewRun view = terminalView(text, rows, columns, error);
         if (floor <= 0 || view.seconds <= 0) {
@@ -524,6 +531,8 @@ void catPair(benchmark::State &state, TextFile &(*file)())
         // Of those, the CPU time of the main thread: the rest it waited for a core.
         state.counters["paint_cpu_ms"] = view.mostPaintCpuMs;
         state.counters["gap_cpu_ms"] = view.gapCpuMs;
+        setCpuPerByte(state, "", view.cpu, double(text.bytes));
+        setCpuPerByte(state, "floor_", floorCpu, double(text.bytes));
     }
     state.SetBytesProcessed(state.iterations() * text.bytes);
 }
@@ -547,7 +556,10 @@ void eightPanes(benchmark::State &state)
         }
         const MachineLoad floorLoad;
         CoreWaits floorWaits;
+        const ProcessCpu floorBefore = processCpu();
         const double floor = plainReaders(text, Count, rows, columns, &floorWaits);
+        setCpuPerByte(state, "floor_", processCpu().since(floorBefore), Count * bytes);
+        setCpuPerByte(state, "", many.cpu, Count * bytes);
         const double floorCores = floorLoad.cores();
         const double floorOne = plainReader(text, rows, columns);
         state.counters["floor_all_MBps"] = floor > 0 ? Count * bytes / floor / 1e6 : 0;
@@ -586,6 +598,39 @@ double ratioOfMedians(const BenchSummary &summary, const std::string &name, cons
 {
     const double below = median(summary.values(name, under));
     return below > 0 ? median(summary.values(name, over)) / below : 0;
+}
+
+// The median over the repetitions of one counter's value over another's in the same one.
+double medianOfRatios(const BenchSummary &summary, const std::string &name, const std::string &over,
+                      const std::string &under)
+{
+    const std::vector<double> above = summary.values(name, over);
+    const std::vector<double> below = summary.values(name, under);
+    std::vector<double> ratios;
+    for (size_t i = 0; i < above.size() && i < below.size(); ++i) {
+        if (below[i] > 0)
+            ratios.push_back(above[i] / below[i]);
+    }
+    return median(ratios);
+}
+
+// A line of processor time per byte, the view's against the plain reader's (medians of the
+// repetitions, and of the ratios within each).
+void printCpuPerByte(const BenchSummary &summary, const std::string &name, const char *label)
+{
+    const auto at = [&](const char *counter) { return median(summary.values(name, counter)); };
+    std::printf("%-14s %8.2f = %5.2f + %5.2f %8.2f = %5.2f + %5.2f %8.2f %8.2f\n", label,
+                at("cpu_ns"), at("own_ns"), at("program_ns"), at("floor_cpu_ns"),
+                at("floor_own_ns"), at("floor_program_ns"),
+                medianOfRatios(summary, name, "cpu_ns", "floor_cpu_ns"),
+                medianOfRatios(summary, name, "own_ns", "floor_own_ns"));
+}
+
+void printCpuPerByteHeading()
+{
+    std::printf("\nprocessor time per byte read (ns: this process's threads + the program's, "
+                "from the kernel's account of the threads; medians):\n%-14s %22s %22s %8s %8s\n",
+                "text/screen", "view", "plain reader", "ratio", "own only");
 }
 
 // Both screen sizes, five timed pairs of one cat each.
@@ -653,9 +698,18 @@ int main(int argc, char **argv)
                     median(summary.values(name, "ratio")),
                     median(summary.values(name, "main_busy")), median(summary.values(name, "fps")));
     }
-    if (headed)
+    if (headed) {
         std::printf("(best of each, medians of the pairs; goals for the view: at least 0.9 of the "
                     "plain reader, at least 30 frames a second)\n");
+        printCpuPerByteHeading();
+        for (const char *pair :
+             {"mixed/40/120", "mixed/100/300", "plain/40/120", "plain/100/300"}) {
+            const std::string name = std::string("CatPair/") + pair;
+            if (!summary.values(name, "cpu_ns").empty())
+                printCpuPerByte(summary, name, pair);
+        }
+        std::printf("(goal for the view: at most 1.3 times the plain reader's)\n");
+    }
     // Every repetition's longest paint and longest gap, in the order they ran.
     const auto list = [](const std::vector<double> &values) {
         std::string text;
@@ -701,6 +755,10 @@ int main(int argc, char **argv)
                 median(summary.values(eight, "floor_all_MBps")),
                 median(summary.values(eight, "floor_one_MBps")),
                 ratioOfMedians(summary, eight, "floor_all_MBps", "floor_one_MBps"));
+    printCpuPerByteHeading();
+    printCpuPerByte(summary, eight, "eight 24x80");
+    std::printf("  eight views at %.2f of eight plain readers' rate (median of the runs' ratios)\n",
+                medianOfRatios(summary, eight, "all_MBps", "floor_all_MBps"));
     std::printf("  cores at work (views and programs): %.1f for one, %.1f for eight; the main "
                 "thread was at work %.0f%% of the time\n",
                 median(summary.values(eight, "cores_one")),

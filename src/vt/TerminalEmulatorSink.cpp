@@ -35,7 +35,31 @@ public:
         static_assert(sizeof(TerminalCell) == sizeof(__m128i) && offsetof(TerminalCell, ch) == 0 &&
                       offsetof(TerminalCell, fg) == 4 && offsetof(TerminalCell, bg) == 8 &&
                       offsetof(TerminalCell, attrs) == 12 && offsetof(TerminalCell, link) == 14);
-        for (int i = 0; i < count; ++i) {
+        // Sixteen at a time: the bytes widened to four each, and each one's lane put into a
+        // copy of the pen (whose first lane is free).
+        int i = 0;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128 pen = _mm_castsi128_ps(m_penBits);
+        const auto put = [&](int at, __m128i four) {
+            const auto cell = [&](int k, __m128i lane) {
+                _mm_storeu_ps(reinterpret_cast<float *>(cells + at + k),
+                              _mm_move_ss(pen, _mm_castsi128_ps(lane)));
+            };
+            cell(0, four);
+            cell(1, _mm_shuffle_epi32(four, 1));
+            cell(2, _mm_shuffle_epi32(four, 2));
+            cell(3, _mm_shuffle_epi32(four, 3));
+        };
+        for (; count - i >= 16; i += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + i));
+            const __m128i low = _mm_unpacklo_epi8(chunk, zero);
+            const __m128i high = _mm_unpackhi_epi8(chunk, zero);
+            put(i, _mm_unpacklo_epi16(low, zero));
+            put(i + 4, _mm_unpackhi_epi16(low, zero));
+            put(i + 8, _mm_unpacklo_epi16(high, zero));
+            put(i + 12, _mm_unpackhi_epi16(high, zero));
+        }
+        for (; i < count; ++i) {
             const __m128i ch = _mm_cvtsi32_si128(static_cast<unsigned char>(bytes[i]));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(cells + i), _mm_or_si128(m_penBits, ch));
         }

@@ -142,6 +142,10 @@ void TerminalModes::csi(char leader, std::string_view params, std::string_view i
 // and reads its arguments as attributes: so do we.
 void TerminalModes::sgr(std::string_view params)
 {
+    // Most colour changes in a flood of text neither set faint or conceal (2, 8) nor clear
+    // them (22, 28), which no list without those digits can: the list need not be read.
+    if (m_pen == 0 && params.find_first_of("28") == std::string_view::npos)
+        return;
     int skip = 0;
     bool color = false;
     forEachParam(params, [&](std::string_view param) {
