@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "remote/RemoteText.h"
+#include "remote/ServerSession.h"
 
 #include <QCoroTask>
 
@@ -200,7 +201,8 @@ QCoro::Task<void> EditorSession::load()
             throw Failure(closedMessage());
         // A link is checked where it leads: the listing gave the link's own size.
         if (m_file.kind == RemoteFile::Kind::Link) {
-            const std::optional<RemoteFile> target = co_await m_guard(browser->stamp(m_path));
+            const std::optional<RemoteFile> target =
+                co_await m_guard(browser->session().rowAt(m_path));
             if (target && target->size > Limit)
                 throw Failure(tooBig(m_name));
             if (target) {
@@ -249,7 +251,7 @@ QCoro::Task<bool> EditorSession::changedOnServer()
     // it is written again without a question.
     if (!browser)
         co_return false;
-    const std::optional<RemoteFile> listed = co_await m_guard(browser->stamp(m_path));
+    const std::optional<RemoteFile> listed = co_await m_guard(browser->session().rowAt(m_path));
     co_return listed.has_value();
 }
 

@@ -10,8 +10,8 @@
 #include "platform/RuntimeDir.h"
 #include "remote/LocalPaths.h"
 #include "remote/SFTPBatch.h"
-#include "remote/SFTPConnection.h"
 #include "remote/SFTPText.h"
+#include "remote/ServerSession.h"
 #include "transfers/TransferQueue.h"
 
 #include <QCoroFuture>
@@ -73,8 +73,8 @@ ExternalEdits &ExternalEdits::made(FileBrowser &browser, ReplaceQuestion askRepl
 }
 
 ExternalEdits::ExternalEdits(FileBrowser &browser, ReplaceQuestion askReplace)
-    : FileEdits(&browser), m_browser(browser), m_askReplace(std::move(askReplace)),
-      m_interval(ExternalEdit::IntervalMs)
+    : FileEdits(&browser), m_browser(browser), m_session(browser.session()),
+      m_askReplace(std::move(askReplace)), m_interval(ExternalEdit::IntervalMs)
 {
 }
 
@@ -161,9 +161,10 @@ QCoro::Task<std::optional<QString>> ExternalEdits::refusal(RemoteFile file, QStr
 QCoro::Task<void> ExternalEdits::fetch(QString remote, QString local)
 {
     SFTPBatch fetch;
-    const QStringList lines = fetch.get(remote, local).runnable();
-    co_await m_guard(m_browser.ensureConnected());
-    co_await m_guard(m_browser.connection().run(lines));
+    if (const std::optional<QString> refused = fetch.get(remote, local).refusal())
+        throw RemoteFailure(*refused);
+    co_await m_guard(m_session.ensureConnected());
+    co_await m_guard(m_session.run(fetch));
 }
 
 QString ExternalEdits::newFolder()
@@ -215,7 +216,7 @@ QCoro::Task<bool> ExternalEdits::saveEdit(ExternalEdit &watcher)
         // replaced without asking.
         std::optional<QByteArray> current;
         try {
-            const std::optional<RemoteFile> there = co_await m_guard(m_browser.stamp(remote));
+            const std::optional<RemoteFile> there = co_await m_guard(m_session.rowAt(remote));
             if (there) {
                 if (std::optional<QString> refused = SingleFiles::notRegular(*there, name))
                     throw Refused(*refused);
@@ -263,7 +264,7 @@ QCoro::Task<bool> ExternalEdits::saveEdit(ExternalEdit &watcher)
     const QUuid id = queue.begin(name, true, parentOf(remote));
     if (!failure) {
         try {
-            co_await m_guard(m_browser.ensureConnected());
+            co_await m_guard(m_session.ensureConnected());
             co_await m_guard(m_browser.put(snapshot, remote, watcher.file()));
         } catch (const AwaitGuard::Gone &) {
             throw;

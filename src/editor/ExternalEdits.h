@@ -15,6 +15,7 @@
 
 class ExternalEdit;
 class FileBrowser;
+class ServerSession;
 
 // Editing one browser's server files in other applications: each file is downloaded into a
 // private copy of its own (0600, in a "Quillmere-" folder of the application's temporary
@@ -71,6 +72,7 @@ private:
     void report(const Failure &failure);
 
     FileBrowser &m_browser;
+    ServerSession &m_session;
     const ReplaceQuestion m_askReplace;
     // Children of this.
     QHash<QString, ExternalEdit *> m_watchers;

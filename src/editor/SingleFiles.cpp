@@ -7,13 +7,14 @@
 #include "remote/LocalPaths.h"
 #include "remote/RemoteOperations.h"
 #include "remote/SFTPBatch.h"
-#include "remote/SFTPConnection.h"
 #include "remote/SFTPText.h"
+#include "remote/ServerSession.h"
 
 #include <QCoroTask>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QUuid>
 
@@ -36,11 +37,11 @@ public:
     {
         const RuntimeDir::Result temporary = RuntimeDir::temporaryFolder();
         if (temporary.path.isEmpty())
-            throw SFTPConnection::Failure(temporary.error);
+            throw RemoteFailure(temporary.error);
         const QString path = temporary.path + QStringLiteral("/Quillmere-") +
                              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
         if (const std::optional<QString> error = LocalPaths::makePrivateFolder(path))
-            throw SFTPConnection::Failure(*error);
+            throw RemoteFailure(*error);
         m_path = path;
     }
     ~LocalFolder() { LocalPaths::removeAll(m_path); }
@@ -55,7 +56,7 @@ public:
         QFile made(path);
         if (!made.open(QIODevice::WriteOnly | QIODevice::NewOnly) ||
             !made.setPermissions(QFile::ReadOwner | QFile::WriteOwner))
-            throw SFTPConnection::Failure(made.errorString());
+            throw RemoteFailure(made.errorString());
         return path;
     }
 
@@ -67,10 +68,10 @@ QByteArray readLocal(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw SFTPConnection::Failure(file.errorString());
+        throw RemoteFailure(file.errorString());
     QByteArray data = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw SFTPConnection::Failure(file.errorString());
+        throw RemoteFailure(file.errorString());
     return data;
 }
 
@@ -79,7 +80,7 @@ void writeLocal(const QString &path, const QByteArray &data)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size() ||
         !file.flush())
-        throw SFTPConnection::Failure(file.errorString());
+        throw RemoteFailure(file.errorString());
 }
 
 } // namespace
@@ -89,10 +90,27 @@ SingleFiles &SingleFiles::of(FileBrowser &browser)
     QM_ASSERT_MAIN_THREAD();
     if (auto *made = browser.findChild<SingleFiles *>(QString(), Qt::FindDirectChildrenOnly))
         return *made;
-    return *new SingleFiles(browser);
+    return *new SingleFiles(browser.session(), &browser);
 }
 
-SingleFiles::SingleFiles(FileBrowser &browser) : FileEditing(&browser), m_browser(browser) {}
+SingleFiles::SingleFiles(ServerSession &session, QObject *parent)
+    : FileEditing(parent), m_session(session)
+{
+}
+
+std::optional<QString> SingleFiles::editableText(const QByteArray &data)
+{
+    if (data.contains('\0'))
+        return std::nullopt;
+    // A byte that is not UTF-8 makes the decoder report an error. A byte order mark stays in
+    // the text, so that the text written back is the same file.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
+                                                     QStringDecoder::Flag::ConvertInitialBom);
+    QString text = decoder.decode(data);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
 
 std::optional<QString> SingleFiles::notRegular(const RemoteFile &file, const QString &name)
 {
@@ -104,7 +122,7 @@ std::optional<QString> SingleFiles::notRegular(const RemoteFile &file, const QSt
 QCoro::Task<std::optional<QString>> SingleFiles::checkedRegular(QString path, QString name)
 {
     QM_ASSERT_MAIN_THREAD();
-    const std::optional<RemoteFile> found = co_await m_guard(m_browser.stamp(path));
+    const std::optional<RemoteFile> found = co_await m_guard(m_session.rowAt(path));
     if (!found)
         co_return std::nullopt;
     co_return notRegular(*found, name);
@@ -116,11 +134,12 @@ QCoro::Task<QByteArray> SingleFiles::contents(QString path, qint64 limit,
     QM_ASSERT_MAIN_THREAD();
     if (cancellation)
         cancellation->throwIfCancelled();
-    co_await m_guard(m_browser.ensureConnected());
+    co_await m_guard(m_session.ensureConnected());
     const LocalFolder folder;
     const QString local = folder.file();
     SFTPBatch fetch;
-    const QStringList commands = fetch.get(path, local).runnable();
+    if (const std::optional<QString> refused = fetch.get(path, local).refusal())
+        throw RemoteFailure(*refused);
 
     // The size was checked against the listing, but the file may have grown since, and may
     // still grow while it arrives: sftp is stopped once more than the limit has arrived.
@@ -143,9 +162,9 @@ QCoro::Task<QByteArray> SingleFiles::contents(QString path, qint64 limit,
                       limit);
     };
     // In a variable: g++ 12 may destroy a temporary of an awaited expression twice.
-    const SFTPConnection::ProgressCallback unreported;
+    const ServerSession::ProgressCallback unreported;
     try {
-        co_await m_guard(m_browser.connection().run(commands, std::nullopt, unreported, &stop));
+        co_await m_guard(m_session.run(fetch, std::nullopt, unreported, &stop));
     } catch (const Cancelled &) {
         if (over)
             throw tooBig();
@@ -161,9 +180,9 @@ QCoro::Task<QString> SingleFiles::readText(QString path, qint64 limit)
 {
     QM_ASSERT_MAIN_THREAD();
     const QByteArray data = co_await contents(std::move(path), limit);
-    std::optional<QString> text = FileBrowser::editableText(data);
+    std::optional<QString> text = editableText(data);
     if (!text)
-        throw SFTPConnection::Failure(tr("This isn't a text file Quillmere can edit (UTF-8)."));
+        throw RemoteFailure(tr("This isn't a text file Quillmere can edit (UTF-8)."));
     co_return std::move(*text);
 }
 
@@ -171,20 +190,20 @@ QCoro::Task<void> SingleFiles::put(QString local, QString path, RemoteFile like)
 {
     QM_ASSERT_MAIN_THREAD();
     if (!SFTPBatch::carries(local) || !SFTPBatch::carries(path))
-        throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
+        throw RemoteFailure(SFTP::lineBreakRefusal());
     // A put would write into a device, a pipe or a socket, and a folder is no file.
     if (const std::optional<QString> refused = notRegular(like, lastComponent(path)))
-        throw SFTPConnection::Failure(*refused);
+        throw RemoteFailure(*refused);
     co_await m_guard(
-        m_browser.operations().putBack(std::move(local), std::move(path), std::move(like)));
+        m_session.operations().putBack(std::move(local), std::move(path), std::move(like)));
 }
 
 QCoro::Task<void> SingleFiles::writeText(QString text, QString path, RemoteFile like)
 {
     QM_ASSERT_MAIN_THREAD();
-    co_await m_guard(m_browser.ensureConnected());
+    co_await m_guard(m_session.ensureConnected());
     if (!SFTPBatch::carries(path))
-        throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
+        throw RemoteFailure(SFTP::lineBreakRefusal());
     const LocalFolder folder;
     const QString local = folder.file();
     writeLocal(local, text.toUtf8());

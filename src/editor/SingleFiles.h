@@ -10,6 +10,7 @@
 #include <optional>
 
 class FileBrowser;
+class ServerSession;
 
 // One remote file at a time over a browser's connection, for the editors: the whole file
 // fetched into memory through a private local folder, and a local file or a text written back
@@ -30,18 +31,21 @@ public:
     QCoro::Task<void> put(QString local, QString path, RemoteFile like) override;
     QCoro::Task<void> writeText(QString text, QString path, RemoteFile like) override;
 
-    // Why a row, or the row stamp() gives for a link, can't be opened for editing: none for a
-    // regular file or a link (whose target the caller stamps), "“name” isn't a regular file."
-    // for a folder, a device, a pipe or a socket.
+    // Why a row, or the row ServerSession::rowAt() gives for a link, can't be opened for editing:
+    // none for a regular file or a link (whose target the caller stamps), "“name” isn't a regular
+    // file." for a folder, a device, a pipe or a socket.
     static std::optional<QString> notRegular(const RemoteFile &file, const QString &name);
     // The same for the file at path: stamps it (a link gives what it leads to). None when it
     // is a regular file or can't be stamped.
     QCoro::Task<std::optional<QString>> checkedRegular(QString path, QString name);
 
-private:
-    explicit SingleFiles(FileBrowser &browser);
+    // The bytes as text: none when they hold a zero byte or are not UTF-8.
+    static std::optional<QString> editableText(const QByteArray &data);
 
-    FileBrowser &m_browser;
+private:
+    SingleFiles(ServerSession &session, QObject *parent);
+
+    ServerSession &m_session;
     // Last: goes first.
     AwaitGuard m_guard;
 };

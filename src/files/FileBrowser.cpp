@@ -9,9 +9,9 @@
 #include "platform/MainThread.h"
 #include "platform/NotificationHub.h"
 #include "remote/SFTPBatch.h"
-#include "remote/SFTPConnection.h"
 #include "remote/SFTPListing.h"
 #include "remote/SFTPText.h"
+#include "remote/ServerSession.h"
 #include "remote/SocketRelease.h"
 
 #include <QCoroSignal>
@@ -29,12 +29,10 @@ QHash<QUuid, QPointer<FileBrowser>> &registry()
 
 } // namespace
 
-FileBrowser::FileBrowser(const Host &host, const QString &socket, const Defaults &settings,
+FileBrowser::FileBrowser(std::unique_ptr<ServerSession> session, const Defaults &settings,
                          BrowserServices services, QObject *parent)
-    : FileSource(parent), m_host(host),
-      m_connection(std::make_unique<SFTPConnection>(host, socket)),
-      m_operations(std::make_unique<RemoteOperations>(*m_connection)), m_settings(settings),
-      m_services(std::move(services))
+    : FileSource(parent), m_host(session->host()), m_session(std::move(session)),
+      m_settings(settings), m_services(std::move(services))
 {
     QM_ASSERT_MAIN_THREAD();
     registry().insert(m_id, QPointer<FileBrowser>(this));
@@ -60,7 +58,7 @@ void FileBrowser::setHost(const Host &host)
 {
     m_host = host;
     // The connection names the server when ssh asks for a password on a reconnection.
-    m_connection->setHost(host);
+    m_session->setHost(host);
 }
 
 const QHash<QUuid, QPointer<FileBrowser>> &FileBrowser::panels()
@@ -113,14 +111,12 @@ QCoro::Task<void> FileBrowser::start(FolderFunction folder, const Cancellation *
     }
     setStatus(Status::connecting());
     setProblem(std::nullopt);
-    m_operations->forgetNumbers();
 
     QString output;
     try {
-        co_await m_guard(
-            m_connection->connect(int(m_settings.get(Settings::KeepAlive)), cancellation));
-        const QStringList pwd = SFTPBatch().pwd().lines();
-        output = co_await m_guard(m_connection->run(pwd, std::nullopt, {}, cancellation));
+        co_await m_guard(m_session->connect(cancellation));
+        const SFTPBatch pwd = SFTPBatch().pwd();
+        output = co_await m_guard(m_session->run(pwd, std::nullopt, {}, cancellation));
     } catch (const Cancelled &) {
         co_return;
     } catch (const Failure &error) {
@@ -134,7 +130,7 @@ QCoro::Task<void> FileBrowser::start(FolderFunction folder, const Cancellation *
     } else {
         std::optional<QString> user;
         try {
-            user = co_await m_guard(m_connection->shell(QStringLiteral("id -un"), cancellation));
+            user = co_await m_guard(m_session->shell(QStringLiteral("id -un"), cancellation));
         } catch (const Failure &) {
             user = std::nullopt;
         }
@@ -189,7 +185,7 @@ void FileBrowser::restoreQueue()
 QCoro::Task<void> FileBrowser::reconnect()
 {
     QM_ASSERT_MAIN_THREAD();
-    if (m_connection->isRunning())
+    if (m_session->isConnected())
         co_return;
     if (m_reconnecting) {
         co_await qCoro(this, &FileBrowser::reconnected);
@@ -219,30 +215,14 @@ QCoro::Task<void> FileBrowser::close()
     if (m_edits)
         m_edits->stopWatchers();
     Q_EMIT closing();
-    std::vector<QCoro::Task<void>> cleanups = std::move(m_cleanups);
-    m_cleanups.clear();
-    for (QCoro::Task<void> &cleanup : cleanups) {
-        try {
-            co_await m_guard(std::move(cleanup));
-        } catch (const AwaitGuard::Gone &) {
-            throw;
-        } catch (...) {
-            // A clean-up that failed has nothing left to wait for.
-        }
-    }
+    co_await m_guard(m_session->cleanedUp());
     // The copies edited elsewhere that hold changes go back while the connection is up.
     if (m_edits)
         co_await m_guard(m_edits->sendUnsent());
-    m_connection->close();
-    co_await m_guard(m_connection->ended());
+    m_session->close();
+    co_await m_guard(m_session->closed());
     // Only now: no sftp of this browser still writes into them.
     removeOwnDragFolders();
-}
-
-void FileBrowser::addCleanup(QCoro::Task<void> cleanup)
-{
-    QM_ASSERT_MAIN_THREAD();
-    m_cleanups.push_back(std::move(cleanup));
 }
 
 // Published state ----------------------------------------------------------------------

@@ -35,7 +35,7 @@ class FileEdits;
 class FileEditing;
 class FileTransfers;
 class FileSync;
-class SFTPConnection;
+class ServerSession;
 class ServerDragData;
 class SocketRelease;
 struct SyncPlan;
@@ -44,9 +44,10 @@ namespace QCoro {
 template <typename T> class Task;
 }
 
-// The server side of a terminal window's file panel, one per window and server: it owns the
-// file side's connection and the remote operations over it, and holds only what the views
-// show: the current remote folder and its rows, the history, the expanded subfolders and
+// The server side of a terminal window's file panel, one per window and server: it holds the
+// server's session (ServerSession, the connection and the remote operations, which the
+// window's file composition made and hands to the server's services too), and only what the
+// views show: the current remote folder and its rows, the history, the expanded subfolders and
 // their rows, the state of the login and a problem line. Every change of a shown property is
 // announced by its signal. An operation still waiting when the browser goes ends with
 // AwaitGuard::Gone. Main thread only.
@@ -83,10 +84,12 @@ public:
     // At most this many paths of a search are listed.
     static constexpr int SearchLimit = RemoteOperations::SearchLimit;
 
-    // Starts nothing; enters the browser in panels(). services makes what the libraries above
-    // this one do for the browser (its transfers, sync listing, single files and editing in
-    // other applications); without them the browser only browses and changes the server.
-    FileBrowser(const Host &host, const QString &socket, const Defaults &settings,
+    // Starts nothing; enters the browser in panels(). session is the server's, made by the
+    // window's file composition; the browser lists and changes the server through it.
+    // services makes what the libraries above this one do for the browser (its transfers,
+    // sync listing, single files and editing in other applications); without them the
+    // browser only browses and changes the server.
+    FileBrowser(std::unique_ptr<ServerSession> session, const Defaults &settings,
                 BrowserServices services, QObject *parent = nullptr);
     ~FileBrowser() override;
 
@@ -126,9 +129,8 @@ public:
     std::optional<QString> notice() const { return m_notice; }
     void setNotice(const std::optional<QString> &notice);
     QString home() const { return m_home; }
-    SFTPConnection &connection() const { return *m_connection; }
-    // Every change and query on the server, over connection().
-    RemoteOperations &operations() const { return *m_operations; }
+    // The server's session, which every service of this server is handed too.
+    ServerSession &session() const { return *m_session; }
     const Defaults &settings() const { return m_settings; }
     int downloaded() const { return m_downloaded; }
     const QStringList &highlighted() const { return m_highlighted; }
@@ -153,13 +155,11 @@ public:
     // When the ssh master has gone: starts again at the current folder. One at a time.
     QCoro::Task<void> reconnect();
     // Leaves panels(), stops the watchers of files edited in other applications, announces
-    // closing() (what works over the browser ends its tasks and may add clean-ups), waits for
-    // the pending clean-ups, sends the edited copies that hold unsent changes one after
-    // another, closes the connection and waits for its master to end. Throws no failure.
+    // closing() (what works over the browser ends its tasks and may add clean-ups to the
+    // session), waits for the session's clean-ups, sends the edited copies that hold unsent
+    // changes one after another, closes the connection and waits for its master to end.
+    // Throws no failure.
     QCoro::Task<void> close();
-    // A clean-up on the server that close() waits for before it closes the connection (the
-    // removal of a temporary file that an ended transfer left).
-    void addCleanup(QCoro::Task<void> cleanup);
 
     // Lists folder and makes it the current folder. True when listed, false when listing
     // failed, none when a later opening started before this one finished (its answer is
@@ -199,7 +199,7 @@ public:
     void showReports(FileTransfers &transfers);
 
     // The tree below an absolute server folder for a sync (sync()->entries): throws
-    // SFTPConnection::Failure.
+    // RemoteFailure.
     QCoro::Task<SyncTree> syncEntries(QString below, const Cancellation *cancellation = nullptr);
     // The browser's sync listing, made on first use; none when its services have none.
     FileSync *sync();
@@ -215,19 +215,17 @@ public:
     // services have none.
     FileEditing *editing();
     // Through editing(): the bytes of the file at an absolute path, at most limit of them
-    // (FileEditing::TooBig past it; sftp is stopped there). Throws SFTPConnection::Failure.
+    // (FileEditing::TooBig past it; sftp is stopped there). Throws RemoteFailure.
     QCoro::Task<QByteArray> contents(QString path, qint64 limit,
                                      const Cancellation *cancellation = nullptr);
     // The file as UTF-8 text, at most limit bytes; throws when it isn't such text.
     QCoro::Task<QString> readText(QString path, qint64 limit);
     // Writes a local file over the remote file whose row the caller holds, keeping its mode,
     // owner and group; the old file stays whole until the new one is complete. The caller
-    // has connected (ensureConnected()).
+    // has connected (ServerSession::ensureConnected()).
     QCoro::Task<void> put(QString local, QString path, RemoteFile like);
     // Connects, then writes text as UTF-8 the way put() does.
     QCoro::Task<void> writeText(QString text, QString path, RemoteFile like);
-    // The bytes as text: none when they hold a zero byte or are not UTF-8.
-    static std::optional<QString> editableText(const QByteArray &data);
 
     // Its services can edit server files in other applications.
     bool canEdit() const { return m_services.canEdit(); }
@@ -299,30 +297,12 @@ public:
     // The cached copies, the one used longest ago first.
     const QList<Preview> &previews() const { return m_previews; }
 
-    // The rows of an absolute remote folder under their exact names, as the list shows them,
-    // or none; reports nothing.
-    QCoro::Task<std::optional<QList<RemoteFile>>> listedOrNil(QString folder);
-    // Makes a new ssh master on the browser's socket when none runs (it went, or never ran);
-    // returns at once while one runs. Throws the connection's failure.
-    QCoro::Task<void> ensureConnected();
-    // The row of the item at an absolute remote path as sftp's `ls -ln` of that path lists it,
-    // named by the path (a link to a file gives the file's columns); connects first when the
-    // master has gone. None when nothing is there, when the path leads to a folder (sftp
-    // lists the folder's entries instead), when it is relative or holds a line break, or when
-    // the server can't be asked. Throws no failure.
-    QCoro::Task<std::optional<RemoteFile>> stamp(QString path);
-    // The uid (or gid when group) of an owner or group name; a decimal text is its own
-    // number. Throws SFTPConnection::Failure when the server can't tell.
-    QCoro::Task<qint64> number(QString name, bool group);
     // The items below the current folder whose names contain text, ignoring case; none when
     // the text is blank or the server can't search (the problem line then says so).
     QCoro::Task<std::optional<QList<RemoteFile>>> search(QString text);
 
-    // Joins a folder and a relative part with one "/".
-    static QString joined(const QString &base, const QString &part);
-
-    // Changes on the server, through operations(). None throws: a refusal ends on the problem
-    // line at once, any other failure there after the current folder was listed again.
+    // Changes on the server, through the session's operations. None throws: a refusal ends on the
+    // problem line at once, any other failure there after the current folder was listed again.
 
     // A new folder or empty file in the current folder, under the typed name (trimmed of
     // spaces and tabs); highlighted once listed.
@@ -360,8 +340,6 @@ Q_SIGNALS:
     void reconnected();
     // close() began: the browser is out of panels() and its connection is about to close.
     void closing();
-    // A master that ensureConnected() started is up, or failed to start.
-    void connectAttemptEnded();
 
 private:
     // A change on the server as it ends: the operation's answer, or none when it did nothing.
@@ -432,8 +410,7 @@ private:
     std::optional<QString> m_problem;
     std::optional<QString> m_notice;
     QString m_home = QStringLiteral("/");
-    std::unique_ptr<SFTPConnection> m_connection;
-    std::unique_ptr<RemoteOperations> m_operations;
+    std::unique_ptr<ServerSession> m_session;
     const Defaults &m_settings;
     const BrowserServices m_services;
     int m_downloaded = 0;
@@ -447,11 +424,6 @@ private:
     QString m_asked;
     bool m_restored = false;
     bool m_reconnecting = false;
-    // ensureConnected() is starting a master, and why the last start failed.
-    bool m_connecting = false;
-    QString m_connectFailure;
-    // Clean-up tasks that close() waits for.
-    std::vector<QCoro::Task<void>> m_cleanups;
     QStringList m_dragFolders;
     // Made by edits() on first use; a child of the browser.
     FileEdits *m_edits = nullptr;

@@ -1,7 +1,7 @@
 #include "files/FileBrowser.h"
 #include "files/NameFilter.h"
 #include "platform/MainThread.h"
-#include "remote/SFTPConnection.h"
+#include "remote/ServerSession.h"
 
 #include <QCoroTask>
 #include <algorithm>
@@ -76,13 +76,13 @@ FileBrowser::Changing FileBrowser::done(QCoro::Task<void> change)
 QCoro::Task<void> FileBrowser::makeFolder(QString name)
 {
     QM_ASSERT_MAIN_THREAD();
-    return applied(madeOne(m_operations->makeFolder(m_path, std::move(name))), false);
+    return applied(madeOne(m_session->operations().makeFolder(m_path, std::move(name))), false);
 }
 
 QCoro::Task<void> FileBrowser::makeFile(QString name)
 {
     QM_ASSERT_MAIN_THREAD();
-    return applied(madeOne(m_operations->makeFile(m_path, std::move(name))), false);
+    return applied(madeOne(m_session->operations().makeFile(m_path, std::move(name))), false);
 }
 
 QCoro::Task<void> FileBrowser::rename(RemoteFile file, QString name)
@@ -95,7 +95,7 @@ QCoro::Task<std::optional<RemoteOperations::Change>> FileBrowser::renamed(Remote
                                                                           QString name)
 {
     const std::optional<QString> path =
-        co_await m_guard(m_operations->rename(remotePath(file), std::move(name)));
+        co_await m_guard(m_session->operations().rename(remotePath(file), std::move(name)));
     if (!path)
         co_return std::nullopt;
     // What was expanded inside the folder went with its old name.
@@ -107,13 +107,15 @@ QCoro::Task<std::optional<RemoteOperations::Change>> FileBrowser::renamed(Remote
 QCoro::Task<void> FileBrowser::move(QStringList paths, QString folder)
 {
     QM_ASSERT_MAIN_THREAD();
-    return applied(changed(m_operations->move(std::move(paths), std::move(folder))), false);
+    return applied(changed(m_session->operations().move(std::move(paths), std::move(folder))),
+                   false);
 }
 
 QCoro::Task<void> FileBrowser::copy(QStringList paths, QString folder)
 {
     QM_ASSERT_MAIN_THREAD();
-    return applied(changed(m_operations->copy(std::move(paths), std::move(folder))), true);
+    return applied(changed(m_session->operations().copy(std::move(paths), std::move(folder))),
+                   true);
 }
 
 QCoro::Task<void> FileBrowser::setPermissions(QList<RemoteFile> rows, std::optional<int> mode,
@@ -125,8 +127,8 @@ QCoro::Task<void> FileBrowser::setPermissions(QList<RemoteFile> rows, std::optio
     QList<RemoteOperations::Item> items;
     for (const RemoteFile &row : std::as_const(rows))
         items.append({remotePath(row), row.kind});
-    return applied(changed(m_operations->setPermissions(std::move(items), mode, std::move(owner),
-                                                        std::move(group), inside)),
+    return applied(changed(m_session->operations().setPermissions(
+                       std::move(items), mode, std::move(owner), std::move(group), inside)),
                    inside);
 }
 
@@ -136,7 +138,7 @@ QCoro::Task<void> FileBrowser::remove(QList<RemoteFile> rows)
     QList<RemoteOperations::Item> items;
     for (const RemoteFile &row : std::as_const(rows))
         items.append({remotePath(row), row.kind});
-    return applied(done(m_operations->remove(std::move(items))), true);
+    return applied(done(m_session->operations().remove(std::move(items))), true);
 }
 
 // Queries ------------------------------------------------------------------------------------
@@ -150,7 +152,7 @@ QCoro::Task<std::optional<QList<RemoteFile>>> FileBrowser::search(QString text)
     setLoading(true);
     QList<RemoteFile> rows;
     try {
-        rows = co_await m_guard(m_operations->search(m_path, words));
+        rows = co_await m_guard(m_session->operations().search(m_path, words));
     } catch (const Failure &error) {
         setProblem(error.message());
         setLoading(false);
@@ -167,14 +169,4 @@ QCoro::Task<std::optional<QList<RemoteFile>>> FileBrowser::search(QString text)
     }
     setLoading(false);
     co_return rows;
-}
-
-QCoro::Task<std::optional<QList<RemoteFile>>> FileBrowser::listedOrNil(QString folder)
-{
-    return m_operations->listedOrNil(std::move(folder));
-}
-
-QCoro::Task<qint64> FileBrowser::number(QString name, bool group)
-{
-    return m_operations->accountNumber(std::move(name), group);
 }

@@ -3,7 +3,6 @@
 #include "platform/MainThread.h"
 
 #include <QCoroTask>
-#include <QStringDecoder>
 
 namespace {
 
@@ -11,7 +10,7 @@ FileEditing &handedEditing(FileBrowser &browser)
 {
     FileEditing *editing = browser.editing();
     if (!editing)
-        throw SFTPConnection::Failure(FileBrowser::tr("Quillmere can't edit files here."));
+        throw RemoteFailure(FileBrowser::tr("Quillmere can't edit files here."));
     return *editing;
 }
 
@@ -46,18 +45,4 @@ QCoro::Task<void> FileBrowser::writeText(QString text, QString path, RemoteFile 
 {
     QM_ASSERT_MAIN_THREAD();
     co_await handedEditing(*this).writeText(std::move(text), std::move(path), std::move(like));
-}
-
-std::optional<QString> FileBrowser::editableText(const QByteArray &data)
-{
-    if (data.contains('\0'))
-        return std::nullopt;
-    // A byte that is not UTF-8 makes the decoder report an error. A byte order mark stays in
-    // the text, so that the text written back is the same file.
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless |
-                                                     QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decoder.decode(data);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
 }

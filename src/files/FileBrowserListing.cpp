@@ -10,9 +10,9 @@
 #include "remote/AmbiguousNames.h"
 #include "remote/ReadingPool.h"
 #include "remote/SFTPBatch.h"
-#include "remote/SFTPConnection.h"
 #include "remote/SFTPListing.h"
 #include "remote/SFTPText.h"
+#include "remote/ServerSession.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -21,11 +21,6 @@
 #include <exception>
 
 // Listing and navigation ---------------------------------------------------------------
-
-QString FileBrowser::joined(const QString &base, const QString &part)
-{
-    return Paths::joined(base, part);
-}
 
 QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, bool remembered)
 {
@@ -43,12 +38,11 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
 
     // The shell tells what sftp can't of the folder's names at the same time as sftp lists
     // its rows, which are read while sftp writes them.
-    QCoro::Task<std::optional<FolderNames>> names = m_operations->folderNames(folder);
+    QCoro::Task<std::optional<FolderNames>> names = m_session->operations().folderNames(folder);
     QList<SFTP::Listing> listings;
     std::exception_ptr failed;
     try {
-        const QStringList commands = batch.runnable();
-        listings = co_await m_guard(m_connection->listings(commands));
+        listings = co_await m_guard(m_session->listings(batch));
     } catch (const Failure &) {
         failed = std::current_exception();
     }
@@ -80,8 +74,8 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
         printed && (!AmbiguousNames::isAmbiguous(*printed) || !folder.startsWith(QLatin1Char('/')));
     const QString reached =
         printedIsSure && SFTP::rendered(*printed) != SFTP::rendered(folder) ? *printed : folder;
-    const RemoteOperations::Checked listed =
-        co_await m_guard(m_operations->checked(std::move(listing), reached, std::move(known)));
+    const RemoteOperations::Checked listed = co_await m_guard(
+        m_session->operations().checked(std::move(listing), reached, std::move(known)));
     const QList<RemoteFile> &rows = listed.rows;
     // Overtaken (or closing: the settings the filter reads may be gone with the window).
     if (ticket != m_opening) {
@@ -142,17 +136,16 @@ std::optional<QString> FileBrowser::listingProblem(const RemoteOperations::Check
 QCoro::Task<void> FileBrowser::load(QString id)
 {
     const QString base = m_path;
-    const QString subfolder = joined(base, id);
+    const QString subfolder = Paths::joined(base, id);
     SFTPBatch batch;
     batch.cd(subfolder).ls(QStringLiteral("-lan"));
     if (!SFTPBatch::carries(subfolder))
         co_return;
-    QCoro::Task<std::optional<FolderNames>> names = m_operations->folderNames(subfolder);
+    QCoro::Task<std::optional<FolderNames>> names = m_session->operations().folderNames(subfolder);
     QList<SFTP::Listing> listings;
     bool failed = false;
     try {
-        const QStringList commands = batch.runnable();
-        listings = co_await m_guard(m_connection->listings(commands));
+        listings = co_await m_guard(m_session->listings(batch));
     } catch (const Failure &) {
         failed = true;
     }
@@ -164,8 +157,8 @@ QCoro::Task<void> FileBrowser::load(QString id)
     }
     SFTP::Listing listing = listings.size() > 1 ? std::move(listings[1]) : SFTP::Listing();
     freedOffThread(std::exchange(listings, {}));
-    RemoteOperations::Checked listed =
-        co_await m_guard(m_operations->checked(std::move(listing), subfolder, std::move(known)));
+    RemoteOperations::Checked listed = co_await m_guard(
+        m_session->operations().checked(std::move(listing), subfolder, std::move(known)));
     QList<RemoteFile> &rows = listed.rows;
     for (RemoteFile &row : rows)
         row.parent = id;
@@ -214,7 +207,7 @@ void FileBrowser::fail(const Failure &error)
 
 void FileBrowser::fail(const QString &message)
 {
-    if (m_connection->isRunning())
+    if (m_session->isConnected())
         setProblem(message);
     else
         setStatus(Status::failed(message));
@@ -300,12 +293,12 @@ QList<RemoteFile> FileBrowser::items(const QSet<QString> &ids) const
 
 QString FileBrowser::remotePath(const RemoteFile &file) const
 {
-    return joined(m_path, file.id());
+    return Paths::joined(m_path, file.id());
 }
 
 QString FileBrowser::folder(const RemoteFile &file) const
 {
-    return file.parent.isEmpty() ? m_path : joined(m_path, file.parent);
+    return file.parent.isEmpty() ? m_path : Paths::joined(m_path, file.parent);
 }
 
 std::optional<QString> FileBrowser::id(const QString &absolute) const

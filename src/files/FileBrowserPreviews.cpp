@@ -6,8 +6,8 @@
 #include "remote/LocalPaths.h"
 #include "remote/RemoteText.h"
 #include "remote/SFTPBatch.h"
-#include "remote/SFTPConnection.h"
 #include "remote/SFTPText.h"
+#include "remote/ServerSession.h"
 
 #include <QCoroTask>
 #include <QFileInfo>
@@ -107,7 +107,7 @@ QCoro::Task<std::optional<QString>> FileBrowser::fetchPreview(RemoteFile row, QS
     // A link is held to the limit by what it leads to; it is cached under its own row.
     qint64 size = row.size;
     if (row.kind == RemoteFile::Kind::Link) {
-        const std::optional<RemoteFile> target = co_await stamp(remote);
+        const std::optional<RemoteFile> target = co_await m_guard(m_session->rowAt(remote));
         if (target && !target->isRegularFile()) {
             setProblem(notRegular);
             co_return std::nullopt;
@@ -167,12 +167,11 @@ QCoro::Task<std::optional<QString>> FileBrowser::fetchPreview(RemoteFile row, QS
     });
     growth.start();
     const std::optional<int> noLimit;
-    const SFTPConnection::ProgressCallback noProgress;
+    const ServerSession::ProgressCallback noProgress;
     std::optional<QString> failure;
     try {
-        co_await ensureConnected();
-        const QStringList commands = fetch.runnable();
-        co_await m_guard(m_connection->run(commands, noLimit, noProgress, &stop));
+        co_await m_guard(m_session->ensureConnected());
+        co_await m_guard(m_session->run(fetch, noLimit, noProgress, &stop));
     } catch (const AwaitGuard::Gone &) {
         throw;
     } catch (const Failure &error) {

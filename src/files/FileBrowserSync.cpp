@@ -15,7 +15,7 @@ QCoro::Task<SyncTree> FileBrowser::syncEntries(QString below, const Cancellation
     QM_ASSERT_MAIN_THREAD();
     FileSync *listing = sync();
     if (!listing)
-        throw SFTPConnection::Failure(tr("Quillmere can't list this folder for a sync."));
+        throw RemoteFailure(tr("Quillmere can't list this folder for a sync."));
     co_return co_await listing->entries(std::move(below), cancellation);
 }
 

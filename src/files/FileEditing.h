@@ -1,7 +1,7 @@
 #pragma once
 
+#include "remote/RemoteFailure.h"
 #include "remote/RemoteFile.h"
-#include "remote/SFTPConnection.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -20,9 +20,9 @@ class FileEditing : public QObject {
     Q_OBJECT
 public:
     // What contents() throws when the file grew past the caller's limit while it arrived.
-    class TooBig : public SFTPConnection::Failure {
+    class TooBig : public RemoteFailure {
     public:
-        TooBig(const QString &message, qint64 limit) : Failure(message), m_limit(limit) {}
+        TooBig(const QString &message, qint64 limit) : RemoteFailure(message), m_limit(limit) {}
         qint64 limit() const { return m_limit; }
 
     private:
@@ -32,13 +32,13 @@ public:
     using QObject::QObject;
 
     // The bytes of the file at an absolute remote path, at most limit of them. Throws
-    // SFTPConnection::Failure, TooBig, or Cancelled when cancellation was cancelled.
+    // RemoteFailure, TooBig, or Cancelled when cancellation was cancelled.
     virtual QCoro::Task<QByteArray> contents(QString path, qint64 limit,
                                              const Cancellation *cancellation = nullptr) = 0;
     // The file as UTF-8 text; throws as contents() does, and when it isn't such text.
     virtual QCoro::Task<QString> readText(QString path, qint64 limit) = 0;
     // Writes a local file over the remote one whose listed row is like, keeping its mode,
-    // owner and group. The caller has connected. Throws SFTPConnection::Failure.
+    // owner and group. The caller has connected. Throws RemoteFailure.
     virtual QCoro::Task<void> put(QString local, QString path, RemoteFile like) = 0;
     // Connects, then writes text as UTF-8 the way put() does.
     virtual QCoro::Task<void> writeText(QString text, QString path, RemoteFile like) = 0;

@@ -21,7 +21,7 @@ public:
     using QObject::QObject;
 
     // The tree below an absolute server folder, without the items below a folder that the
-    // user's name filters leave out. Throws SFTPConnection::Failure.
+    // user's name filters leave out. Throws RemoteFailure.
     virtual QCoro::Task<SyncTree> entries(QString below,
                                           const Cancellation *cancellation = nullptr) = 0;
 

@@ -4,6 +4,7 @@
 #include "files/FileTransfers.h"
 #include "files/LocalBrowser.h"
 #include "platform/MainThread.h"
+#include "platform/Paths.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>
@@ -41,7 +42,7 @@ bool TransferFollower::shows(const FileBrowser &browser, const QString &folder)
     if (serverFolder(browser.path()) == wanted)
         return true;
     for (const QString &id : browser.opened()) {
-        if (serverFolder(FileBrowser::joined(browser.path(), id)) == wanted)
+        if (serverFolder(Paths::joined(browser.path(), id)) == wanted)
             return true;
     }
     return false;

@@ -13,7 +13,7 @@
 #include "platform/OpenSSH.h"
 #include "platform/ProgramRunner.h"
 #include "platform/TildePath.h"
-#include "remote/SFTPConnection.h"
+#include "remote/ServerSession.h"
 #include "remote/SocketRelease.h"
 
 #include <QCoroTask>
@@ -116,7 +116,8 @@ QList<FileBrowser *> WindowFiles::browsers() const
 FileBrowser *WindowFiles::made(const Host &host)
 {
     const QString socket = enter(host).value_or(QString());
-    auto *browser = new FileBrowser(host, socket, m_settings, m_services, this);
+    auto *browser = new FileBrowser(std::make_unique<ServerSession>(host, socket, m_settings),
+                                    m_settings, m_services, this);
     // The window's lists list again what the browser's transfers wrote into them.
     if (FileTransfers *transfers = browser->transfers())
         new TransferFollower(*browser, *transfers, &local());
@@ -134,7 +135,7 @@ void WindowFiles::retire(FileBrowser *browser, const Host &replacement)
 {
     // It may take longer to close than the window lives.
     browser->setParent(nullptr);
-    const QString socket = browser->connection().socket();
+    const QString socket = browser->session().socket();
     const Host earlier = browser->host();
     QCoro::Task<void> closing = closed(browser);
     if (socket.isEmpty() || earlier.id != replacement.id ||

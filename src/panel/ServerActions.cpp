@@ -13,6 +13,7 @@
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "platform/OwnMimeData.h"
+#include "platform/Paths.h"
 #include "platform/TildePath.h"
 #include "remote/RemoteText.h"
 #include "transfers/TransferSettings.h"
@@ -304,7 +305,7 @@ QString ServerActions::copyPath(const QSet<QString> &ids) const
     sorted.sort();
     QStringList paths;
     for (const QString &id : sorted)
-        paths.append(RemoteText::shown(FileBrowser::joined(browser->path(), id)));
+        paths.append(RemoteText::shown(Paths::joined(browser->path(), id)));
     return paths.join(QLatin1Char('\n'));
 }
 

@@ -19,7 +19,7 @@ public:
     AmbiguousNames(const QList<RemoteFile> &rows, const QString &folder);
 
     bool isEmpty() const { return m_checks.isEmpty(); }
-    // The batch that asks for both names of every such row; throws SFTPConnection::Failure
+    // The batch that asks for both names of every such row; throws RemoteFailure
     // when a line of it is too long for sftp.
     QStringList commands() const { return m_batch.runnable(); }
     // The rows with each such row under the name that exists, given the batch's output; a row

@@ -5,6 +5,7 @@
 #include "platform/RuntimeDir.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
+#include "remote/SFTPConnection.h"
 #include "remote/SFTPText.h"
 #include "remote/TempName.h"
 
@@ -111,7 +112,7 @@ QCoro::Task<std::optional<bool>> RemoteOperations::nameTaken(QString path)
 QCoro::Task<bool> RemoteOperations::settle(QString temporary, QString target)
 {
     if (!SFTPBatch::carries(temporary) || !SFTPBatch::carries(target))
-        throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
+        throw RemoteFailure(SFTP::lineBreakRefusal());
     SFTPBatch renaming;
     renaming.rename(temporary, target, SFTPBatch::Rename::Plain);
     std::exception_ptr refused;
@@ -166,8 +167,7 @@ QCoro::Task<std::optional<QString>> RemoteOperations::makeFolder(QString folder,
     // look whether the name is taken.
     const std::optional<bool> taken = co_await nameTaken(full);
     if (taken.value_or(false))
-        throw SFTPConnection::Failure(
-            tr("There's already an item named “%1” in this folder.").arg(trimmed));
+        throw RemoteFailure(tr("There's already an item named “%1” in this folder.").arg(trimmed));
     std::rethrow_exception(error);
 }
 
@@ -219,7 +219,7 @@ QCoro::Task<std::optional<QString>> RemoteOperations::makeFile(QString folder, Q
     co_await discard(temporary, false);
     if (error)
         std::rethrow_exception(error);
-    throw SFTPConnection::Failure(clash);
+    throw RemoteFailure(clash);
 }
 
 QCoro::Task<std::optional<QString>> RemoteOperations::rename(QString path, QString name)
@@ -244,7 +244,7 @@ QCoro::Task<std::optional<QString>> RemoteOperations::rename(QString path, QStri
     const bool placed =
         bySftp ? co_await settle(path, renamed) : co_await settleByShell(path, renamed);
     if (!placed)
-        throw SFTPConnection::Failure(clash);
+        throw RemoteFailure(clash);
     co_return renamed;
 }
 
@@ -309,7 +309,7 @@ QCoro::Task<QList<RemoteFile>> RemoteOperations::search(QString folder, QString 
     try {
         output = co_await m_guard(m_connection.shell(command));
     } catch (const Failure &) {
-        throw SFTPConnection::Failure(
+        throw RemoteFailure(
             tr("Searching in subfolders needs a shell on the server for this login."));
     }
     co_return SFTP::searchResults(output, QDateTime::currentDateTime());
@@ -321,7 +321,7 @@ QCoro::Task<qint64> RemoteOperations::accountNumber(QString name, bool group)
     if (const std::optional<qint64> given = decimal(name))
         co_return *given;
     const QString key = (group ? QStringLiteral("g:") : QStringLiteral("u:")) + name;
-    const SFTPConnection::Failure unknown(
+    const RemoteFailure unknown(
         tr("Quillmere couldn't look up “%1” on the server. Type its number instead.").arg(name));
     const auto cached = m_numbers.constFind(key);
     if (cached != m_numbers.constEnd()) {
@@ -342,4 +342,9 @@ QCoro::Task<qint64> RemoteOperations::accountNumber(QString name, bool group)
     if (!found)
         throw unknown;
     co_return *found;
+}
+
+bool RemoteOperations::filesAsRoot() const
+{
+    return m_connection.host().filesAsRoot;
 }

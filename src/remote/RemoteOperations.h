@@ -2,9 +2,9 @@
 
 #include "platform/AwaitGuard.h"
 #include "remote/FolderNames.h"
+#include "remote/RemoteFailure.h"
 #include "remote/RemoteFile.h"
 #include "remote/SFTPBatch.h"
-#include "remote/SFTPConnection.h"
 #include "remote/SFTPListing.h"
 
 #include <QCoreApplication>
@@ -15,9 +15,16 @@
 #include <optional>
 #include <utility>
 
+class Cancellation;
+class SFTPConnection;
+
+namespace QCoro {
+template <typename T> class Task;
+}
+
 // Every change and query on the server that the file side makes, over one SFTPConnection:
 // new items, renames, moves, copies, permissions and owners, deletion, walks, searches and
-// user and group numbers. Each returns its value or throws SFTPConnection::Failure; none
+// user and group numbers. Each returns its value or throws RemoteFailure; none
 // holds or shows any view's state, so the browser, the transfer queue, sync and the editor
 // all call it alike. Paths are absolute remote paths.
 //
@@ -30,9 +37,9 @@ class RemoteOperations {
 public:
     // Nothing was tried on the server: the operation refused before it began (a name that
     // can't name an item, a name already taken, a folder that can't be read).
-    class Refused : public SFTPConnection::Failure {
+    class Refused : public RemoteFailure {
     public:
-        using SFTPConnection::Failure::Failure;
+        using RemoteFailure::RemoteFailure;
     };
 
     // An item found below a folder.
@@ -176,7 +183,7 @@ public:
     static QString parentFolder(const QString &path);
 
 private:
-    bool filesAsRoot() const { return m_connection.host().filesAsRoot; }
+    bool filesAsRoot() const;
     // A shell script as the user the files are shown as: the login user, or root through sudo
     // for files as root, as sftp sees them.
     QString asFilesUser(const QString &script) const;

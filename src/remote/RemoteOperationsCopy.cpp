@@ -2,6 +2,7 @@
 #include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "remote/RemoteOperations.h"
+#include "remote/SFTPConnection.h"
 #include "remote/SFTPText.h"
 #include "remote/TempName.h"
 
@@ -62,8 +63,8 @@ QCoro::Task<RemoteOperations::Change> RemoteOperations::copy(QStringList paths, 
                 }
             }
             if (!placed)
-                throw SFTPConnection::Failure(tr("There's already an item named “%1” in “%2”.")
-                                                  .arg(original, lastComponent(folder)));
+                throw RemoteFailure(tr("There's already an item named “%1” in “%2”.")
+                                        .arg(original, lastComponent(folder)));
         } catch (const Failure &failure) {
             error = failure.message();
         }
@@ -96,7 +97,7 @@ QCoro::Task<void> RemoteOperations::copyFolder(QString source, QString target)
     }
 
     if (!SFTPBatch::carries(target) || !SFTPBatch::carries(source))
-        throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
+        throw RemoteFailure(SFTP::lineBreakRefusal());
     const QStringList make = SFTPBatch().mkdir(target).runnable();
     co_await m_guard(m_connection.run(make));
     const QStringList list = SFTPBatch().cd(source).ls(QStringLiteral("-lan")).runnable();
@@ -144,8 +145,8 @@ QCoro::Task<void> RemoteOperations::copyFile(QString source, QString target)
 QCoro::Task<bool> RemoteOperations::discard(QString temporary, bool folder)
 {
     // Whether a failure came from the server, rather than from a connection that is down.
-    const auto answered = [](const SFTPConnection::Failure &failure) {
-        return failure.kind() == SFTPConnection::Failure::Kind::Other;
+    const auto answered = [](const RemoteFailure &failure) {
+        return failure.kind() == RemoteFailure::Kind::Other;
     };
     // rm first: a copy of a link to a folder is a link, and a walk would go through it and
     // remove what it leads to. rm refuses a real folder, which the walk then empties.
@@ -154,7 +155,7 @@ QCoro::Task<bool> RemoteOperations::discard(QString temporary, bool folder)
         const QStringList lines = removing.runnable();
         co_await m_guard(m_connection.run(lines));
         co_return true;
-    } catch (const SFTPConnection::Failure &failure) {
+    } catch (const RemoteFailure &failure) {
         if (!answered(failure))
             co_return false;
     } catch (const Failure &) {
@@ -165,7 +166,7 @@ QCoro::Task<bool> RemoteOperations::discard(QString temporary, bool folder)
         const SFTPBatch removing = co_await removal(temporary, true);
         const QStringList lines = removing.runnable();
         co_await m_guard(m_connection.run(lines));
-    } catch (const SFTPConnection::Failure &failure) {
+    } catch (const RemoteFailure &failure) {
         co_return answered(failure);
     } catch (const Failure &) {
     }

@@ -2,6 +2,7 @@
 #include "remote/AmbiguousNames.h"
 #include "remote/ReadingPool.h"
 #include "remote/RemoteOperations.h"
+#include "remote/SFTPConnection.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>

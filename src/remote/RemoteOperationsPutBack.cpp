@@ -2,6 +2,7 @@
 #include "remote/RemoteOperations.h"
 #include "remote/Replacement.h"
 #include "remote/SFTPBatch.h"
+#include "remote/SFTPConnection.h"
 #include "remote/SFTPText.h"
 #include "remote/TempName.h"
 
@@ -84,8 +85,7 @@ QCoro::Task<void> RemoteOperations::putBack(QString local, QString path, RemoteF
     const std::optional<int> mode = SFTP::permissions(like.mode);
     if (like.kind == RemoteFile::Kind::Link || !mode) {
         if (co_await target(path) == Target::Other)
-            throw SFTPConnection::Failure(
-                tr("“%1” isn't a regular file.").arg(lastComponent(path)));
+            throw RemoteFailure(tr("“%1” isn't a regular file.").arg(lastComponent(path)));
         co_await m_guard(m_connection.run(straight));
         co_return;
     }
@@ -102,12 +102,12 @@ QCoro::Task<void> RemoteOperations::putBack(QString local, QString path, RemoteF
     if (!co_await m_guard(m_connection.posixRename()))
         replacement.aside = SFTP::tempName(path);
 
-    std::optional<SFTPConnection::Failure> failure;
+    std::optional<RemoteFailure> failure;
     try {
         const QStringList commands = replacement.commands().runnable();
         co_await m_guard(m_connection.run(commands));
         co_return;
-    } catch (const SFTPConnection::Failure &error) {
+    } catch (const RemoteFailure &error) {
         failure = error;
     }
 
@@ -117,21 +117,21 @@ QCoro::Task<void> RemoteOperations::putBack(QString local, QString path, RemoteF
     const QFileInfo info(local);
     const qint64 size = info.exists() ? info.size() : -1;
     bool finishingFailed = false;
-    if (failure->kind() != SFTPConnection::Failure::Kind::Closed) {
+    if (failure->kind() != RemoteFailure::Kind::Closed) {
         const std::optional<RemoteFile> arrived = co_await m_guard(stamp(temp));
         if (arrived && arrived->isRegularFile() && arrived->size == size) {
             try {
                 const QStringList finishing = replacement.resumed(size, size).runnable();
                 co_await m_guard(m_connection.run(finishing));
                 co_return;
-            } catch (const SFTPConnection::Failure &) {
+            } catch (const RemoteFailure &) {
                 finishingFailed = true;
             }
         }
         try {
             const QStringList removal = SFTPBatch().rm(temp, SFTPBatch::OnFailure::GoOn).runnable();
             co_await m_guard(m_connection.run(removal));
-        } catch (const SFTPConnection::Failure &) {
+        } catch (const RemoteFailure &) {
             // A hidden name left beside the file harms nothing: no list or sync shows it.
         }
     }

@@ -2,6 +2,7 @@
 #include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "remote/RemoteOperations.h"
+#include "remote/SFTPConnection.h"
 #include "remote/SFTPText.h"
 
 #include <QCoroTask>
@@ -23,7 +24,7 @@ struct Changed {
 void refuseLineBreak(const QString &path)
 {
     if (!SFTPBatch::carries(path))
-        throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
+        throw RemoteFailure(SFTP::lineBreakRefusal());
 }
 
 } // namespace
@@ -47,7 +48,7 @@ QCoro::Task<QList<RemoteOperations::TreeEntry>> RemoteOperations::tree(QString r
             // A listing broken by a name's own line breaks can't be trusted to name the
             // items that are there.
             if (listed.at(i).broken)
-                throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
+                throw RemoteFailure(SFTP::lineBreakRefusal());
             for (const RemoteFile &row : listed.at(i).files) {
                 if (row.name == QLatin1String(".") || row.name == QLatin1String(".."))
                     continue;
@@ -70,7 +71,7 @@ QCoro::Task<QStringList> RemoteOperations::below(QString folder)
     QString output;
     try {
         output = co_await m_guard(m_connection.shell(asFilesUser(script)));
-    } catch (const SFTPConnection::Failure &) {
+    } catch (const RemoteFailure &) {
         // No shell for this login, no find, or a folder it could not read: sftp tells.
     }
     QStringList paths;
@@ -203,7 +204,7 @@ QCoro::Task<RemoteOperations::Change> RemoteOperations::setPermissions(QList<Ite
     // "leave unchanged".
     const auto checked = [](qint64 number, const QString &name) {
         if (number < 0 || number > LargestId)
-            throw SFTPConnection::Failure(
+            throw RemoteFailure(
                 tr("Quillmere couldn't look up “%1” on the server. Type its number instead.")
                     .arg(name));
     };

@@ -33,7 +33,7 @@ const QString SFTPBatch::ProgressLine = QStringLiteral("progress");
 QStringList SFTPBatch::runnable() const
 {
     if (m_refusal)
-        throw SFTPConnection::Failure(*m_refusal);
+        throw RemoteFailure(*m_refusal);
     return m_lines;
 }
 

@@ -89,7 +89,7 @@ public:
     // Why the batch can't be run; none when it can.
     const std::optional<QString> &refusal() const { return m_refusal; }
     bool refused() const { return m_refusal.has_value(); }
-    // The lines to run; throws SFTPConnection::Failure with the refusal when refused.
+    // The lines to run; throws RemoteFailure with the refusal when refused.
     QStringList runnable() const;
 
     // Whether a path can be given on a batch line at all: it holds no line break.

@@ -191,13 +191,13 @@ bool SFTPConnection::isRunning() const
     return m_session && m_session->state() != QProcess::NotRunning;
 }
 
-SFTPConnection::Failure SFTPConnection::closedFailure() const
+RemoteFailure SFTPConnection::closedFailure() const
 {
     return Failure(tr("The connection to %1 was closed.").arg(label(m_host)),
                    Failure::Kind::Closed);
 }
 
-SFTPConnection::Failure SFTPConnection::refusedFailure() const
+RemoteFailure SFTPConnection::refusedFailure() const
 {
     return Failure(tr("%1 refused one more session on this connection: too many are open at "
                       "once (MaxSessions).")
@@ -442,9 +442,9 @@ QCoro::Task<LaneEnd> laneEnd(QCoro::Task<QString> run)
     try {
         QString text = co_await std::move(run);
         end.text = std::move(text);
-    } catch (const SFTPConnection::Failure &failure) {
+    } catch (const RemoteFailure &failure) {
         end.failure = std::current_exception();
-        end.refused = failure.kind() == SFTPConnection::Failure::Kind::SessionRefused;
+        end.refused = failure.kind() == RemoteFailure::Kind::SessionRefused;
     } catch (...) {
         end.failure = std::current_exception();
     }

@@ -2,7 +2,7 @@
 
 #include "model/Host.h"
 #include "platform/AwaitGuard.h"
-#include "platform/Failure.h"
+#include "remote/RemoteFailure.h"
 
 #include <QByteArrayView>
 #include <QList>
@@ -44,30 +44,6 @@ struct Progress;
 class SFTPConnection : public QObject {
     Q_OBJECT
 public:
-    // What every operation of the file side throws; the message is shown unchanged. Its kind
-    // tells the failures that callers handle apart without reading the text.
-    class Failure : public ::Failure {
-    public:
-        enum class Kind {
-            Other,
-            // The master has gone: nothing runs until the connection is made again.
-            Closed,
-            // The server refused one more session on the master's connection (MaxSessions):
-            // the same may work once fewer are open.
-            SessionRefused,
-        };
-
-        explicit Failure(const QString &message, Kind kind = Kind::Other)
-            : ::Failure(message), m_kind(kind)
-        {
-        }
-
-        Kind kind() const { return m_kind; }
-
-    private:
-        Kind m_kind;
-    };
-
     // Called on the run's own queue ("quillmere.sftp"), never on the main thread.
     using ProgressCallback = std::function<void(const SFTP::Progress &)>;
 
@@ -140,6 +116,9 @@ public:
     static QString tooLong();
 
 private:
+    // What every operation of the connection throws.
+    using Failure = RemoteFailure;
+
     struct ShellResult {
         int status = -1;
         QByteArray output;

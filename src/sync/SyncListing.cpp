@@ -9,9 +9,9 @@
 #include "platform/Paths.h"
 #include "remote/ReadingPool.h"
 #include "remote/SFTPBatch.h"
-#include "remote/SFTPConnection.h"
 #include "remote/SFTPListing.h"
 #include "remote/SFTPText.h"
+#include "remote/ServerSession.h"
 #include "remote/SyncCommand.h"
 #include "sync/SyncPlan.h"
 #include "sync/SyncRun.h"
@@ -52,7 +52,8 @@ SyncListing &SyncListing::of(FileBrowser &browser)
 }
 
 SyncListing::SyncListing(FileBrowser &browser)
-    : FileSync(&browser), m_browser(browser), m_run(new SyncRun(browser, this))
+    : FileSync(&browser), m_session(browser.session()), m_settings(browser.settings()),
+      m_run(new SyncRun(browser, this))
 {
     connect(m_run, &SyncRun::started, this, &FileSync::runStarted);
     connect(m_run, &SyncRun::problem, this, &FileSync::problem);
@@ -63,17 +64,16 @@ SyncListing::SyncListing(FileBrowser &browser)
 QCoro::Task<SyncTree> SyncListing::entries(QString below, const Cancellation *cancellation)
 {
     QM_ASSERT_MAIN_THREAD();
-    co_await m_guard(m_browser.ensureConnected());
-    const QStringList patterns =
-        NameFilter::patterns(m_browser.settings().get(Settings::FilesFilters));
+    co_await m_guard(m_session.ensureConnected());
+    const QStringList patterns = NameFilter::patterns(m_settings.get(Settings::FilesFilters));
     // The remote shell runs as the login user: for files handled as root only sftp sees them
     // as the lists do.
-    if (!m_browser.connection().host().filesAsRoot) {
+    if (!m_session.host().filesAsRoot) {
         try {
             co_return co_await found(below, patterns, cancellation);
         } catch (const Cancelled &) {
             throw;
-        } catch (const SFTPConnection::Failure &) {
+        } catch (const RemoteFailure &) {
             // No find with -printf, a folder it could not enter, no shell: the walk tells.
         }
     }
@@ -89,7 +89,7 @@ QCoro::Task<SyncTree> SyncListing::found(QString below, QStringList patterns,
                                          const Cancellation *cancellation)
 {
     const QString command = SFTP::syncFindCommand(below, patterns);
-    const QString output = co_await m_guard(m_browser.connection().shell(command, cancellation));
+    const QString output = co_await m_guard(m_session.shell(command, cancellation));
     if (output.size() < ParsedOffThreadSize)
         co_return SyncPlan::serverEntries(output);
     QFuture<SyncTree> parsing =
@@ -108,9 +108,9 @@ QCoro::Task<SyncTree> SyncListing::walked(QString below, QStringList patterns,
             listing.ls(QStringLiteral("-lan"), fullPath(below, relative));
         const QStringList commands = listing.runnable();
         const std::optional<int> unlimited;
-        const SFTPConnection::ProgressCallback unreported;
-        const QString output = co_await m_guard(
-            m_browser.connection().run(commands, unlimited, unreported, cancellation));
+        const ServerSession::ProgressCallback unreported;
+        const QString output =
+            co_await m_guard(m_session.run(listing, unlimited, unreported, cancellation));
         QFuture<QList<SFTP::Listing>> reading = QtConcurrent::run(
             &readingPool(), [output, commands] { return SFTP::listings(output, commands); });
         const QList<SFTP::Listing> listings =
@@ -119,7 +119,7 @@ QCoro::Task<SyncTree> SyncListing::walked(QString below, QStringList patterns,
         for (qsizetype i = 0; i < level.size() && i < listings.size(); ++i) {
             // A name's own line breaks broke the listing: its rows can't be trusted.
             if (listings.at(i).broken)
-                throw SFTPConnection::Failure(SFTP::lineBreakRefusal());
+                throw RemoteFailure(SFTP::lineBreakRefusal());
             const QString &parent = level.at(i);
             for (const RemoteFile &row : listings.at(i).files) {
                 if (row.name == QLatin1String(".") || row.name == QLatin1String(".."))
@@ -139,15 +139,15 @@ QCoro::Task<SyncTree> SyncListing::walked(QString below, QStringList patterns,
                 entry.owner = plainNumber(row.owner);
                 if (!entry.owner) {
                     try {
-                        entry.owner = co_await m_guard(m_browser.number(row.owner, false));
-                    } catch (const SFTPConnection::Failure &) {
+                        entry.owner = co_await m_guard(m_session.accountNumber(row.owner, false));
+                    } catch (const RemoteFailure &) {
                     }
                 }
                 entry.group = plainNumber(row.group);
                 if (!entry.group) {
                     try {
-                        entry.group = co_await m_guard(m_browser.number(row.group, true));
-                    } catch (const SFTPConnection::Failure &) {
+                        entry.group = co_await m_guard(m_session.accountNumber(row.group, true));
+                    } catch (const RemoteFailure &) {
                     }
                 }
                 tree.insert(path, entry);

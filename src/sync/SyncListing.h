@@ -6,7 +6,9 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+class Defaults;
 class FileBrowser;
+class ServerSession;
 class SyncRun;
 
 // The tree below a server folder, for a sync, over a browser's connection: one find on the
@@ -36,7 +38,8 @@ public:
 private:
     explicit SyncListing(FileBrowser &browser);
 
-    FileBrowser &m_browser;
+    ServerSession &m_session;
+    const Defaults &m_settings;
     // A child.
     SyncRun *m_run = nullptr;
     // Last: goes first.

@@ -3,13 +3,14 @@
 #include "files/FileBrowser.h"
 #include "platform/Cancellation.h"
 #include "platform/MainThread.h"
+#include "platform/Paths.h"
 #include "remote/LocalPaths.h"
 #include "remote/RemoteOperations.h"
 #include "remote/RemoteText.h"
 #include "remote/SFTPBatch.h"
-#include "remote/SFTPConnection.h"
 #include "remote/SFTPListing.h"
 #include "remote/SFTPText.h"
+#include "remote/ServerSession.h"
 #include "sync/SyncChecks.h"
 #include "sync/SyncListing.h"
 #include "sync/SyncRefusals.h"
@@ -23,7 +24,10 @@ SyncRun &SyncRun::of(FileBrowser &browser)
     return SyncListing::of(browser).runner();
 }
 
-SyncRun::SyncRun(FileBrowser &browser, QObject *parent) : QObject(parent), m_browser(browser) {}
+SyncRun::SyncRun(FileBrowser &browser, QObject *parent)
+    : QObject(parent), m_browser(browser), m_session(browser.session())
+{
+}
 
 void SyncRun::start(const SyncPlan &plan, const QString &local, const QString &server)
 {
@@ -42,7 +46,7 @@ QCoro::Task<void> SyncRun::carriedOut(SyncPlan plan, QString local, QString serv
         if (const std::optional<QString> said = refusals.text())
             Q_EMIT problem(*said);
         try {
-            co_await m_guard(m_browser.ensureConnected());
+            co_await m_guard(m_session.ensureConnected());
         } catch (const Cancelled &) {
             co_return;
         } catch (const Failure &error) {
@@ -77,14 +81,14 @@ QCoro::Task<bool> SyncRun::madeServerFolders(QStringList folders, QString server
     SFTPBatch lines;
     for (const QString &folder : folders) {
         // "-": a folder that is there already lets the batch go on.
-        lines.mkdir(FileBrowser::joined(server, folder), SFTPBatch::OnFailure::GoOn);
+        lines.mkdir(Paths::joined(server, folder), SFTPBatch::OnFailure::GoOn);
         if (const std::optional<QString> refused = lines.refusal()) {
             Q_EMIT problem(*refused);
             co_return false;
         }
     }
     try {
-        co_await m_guard(m_browser.connection().run(lines.lines()));
+        co_await m_guard(m_session.run(lines));
     } catch (const Cancelled &) {
         co_return false;
     } catch (const Failure &error) {
@@ -103,8 +107,7 @@ void SyncRun::refuse(SyncRefusals *refusals, const QString &message)
 bool SyncRun::madeLocalFolders(const QStringList &folders, const QString &local)
 {
     for (const QString &folder : folders) {
-        const std::optional<QString> refused =
-            LocalPaths::makeFolder(FileBrowser::joined(local, folder));
+        const std::optional<QString> refused = LocalPaths::makeFolder(Paths::joined(local, folder));
         if (refused) {
             Q_EMIT problem(
                 tr("Can't make the folder “%1”: %2").arg(RemoteText::shown(folder), *refused));
@@ -118,7 +121,7 @@ QCoro::Task<void> SyncRun::trashLocal(QStringList paths, QString local)
 {
     for (const QString &path : std::as_const(paths)) {
         const std::optional<QString> refused = co_await m_guard.awaited<std::optional<QString>>(
-            LocalPaths::movingToTrash(FileBrowser::joined(local, path)));
+            LocalPaths::movingToTrash(Paths::joined(local, path)));
         if (refused)
             Q_EMIT problem(
                 tr("“%1” can't be moved to the trash: %2").arg(RemoteText::shown(path), *refused));
@@ -129,7 +132,7 @@ QCoro::Task<void> SyncRun::removeOnServer(QList<SyncPlan::Removal> removals, QSt
 {
     SFTPBatch lines;
     for (const SyncPlan::Removal &removal : removals) {
-        const QString path = FileBrowser::joined(server, removal.path);
+        const QString path = Paths::joined(server, removal.path);
         // No "-": the batch stops at the first removal that fails, before the folder that
         // holds the item.
         if (removal.folder)
@@ -142,7 +145,7 @@ QCoro::Task<void> SyncRun::removeOnServer(QList<SyncPlan::Removal> removals, QSt
         }
     }
     try {
-        co_await m_guard(m_browser.connection().run(lines.lines()));
+        co_await m_guard(m_session.run(lines));
     } catch (const Cancelled &) {
     } catch (const Failure &error) {
         Q_EMIT failed(error.message());
@@ -151,26 +154,26 @@ QCoro::Task<void> SyncRun::removeOnServer(QList<SyncPlan::Removal> removals, QSt
 
 QCoro::Task<QHash<QString, RemoteFile>> SyncRun::entries(QStringList paths)
 {
-    QStringList commands;
+    SFTPBatch checks;
     QStringList asked;
     for (const QString &path : std::as_const(paths)) {
         // "-": a path without an item lets the batch go on.
         const SFTPBatch check = RemoteOperations::existenceCheck(path, SFTPBatch::OnFailure::GoOn);
         if (check.refused())
             continue;
-        commands.append(check.lines());
+        checks.append(check);
         asked.append(path);
     }
     QHash<QString, RemoteFile> found;
-    if (commands.isEmpty())
+    if (checks.isEmpty())
         co_return found;
     QString output;
     try {
-        output = co_await m_guard(m_browser.connection().run(commands));
+        output = co_await m_guard(m_session.run(checks));
     } catch (const Failure &) {
         co_return found;
     }
-    const QList<SFTP::Listing> listings = SFTP::listings(output, commands);
+    const QList<SFTP::Listing> listings = SFTP::listings(output, checks.lines());
     for (qsizetype i = 0; i < listings.size() && i < asked.size(); ++i) {
         if (listings.at(i).broken)
             continue;

@@ -17,6 +17,7 @@
 #include <vector>
 
 class FileBrowser;
+class ServerSession;
 class SyncRefusals;
 
 namespace QCoro {
@@ -149,6 +150,7 @@ private:
     static void release(Staging &staging);
 
     FileBrowser &m_browser;
+    ServerSession &m_session;
     // Last: goes first.
     AwaitGuard m_guard;
 };

@@ -1,10 +1,11 @@
 #include "files/FileBrowser.h"
+#include "platform/Paths.h"
 #include "remote/LocalPaths.h"
 #include "remote/RemoteOperations.h"
 #include "remote/RemoteText.h"
 #include "remote/SFTPBatch.h"
-#include "remote/SFTPConnection.h"
 #include "remote/SFTPText.h"
+#include "remote/ServerSession.h"
 #include "sync/SyncBatches.h"
 #include "sync/SyncDownloadBatch.h"
 #include "sync/SyncRun.h"
@@ -50,7 +51,7 @@ bool SyncRun::queueDownloads(const SyncPlan &plan, const QString &local, const Q
     if (plan.download.isEmpty())
         return true;
     auto staging = std::make_shared<Staging>();
-    staging->folder = FileBrowser::joined(local, Downloads::stagingName());
+    staging->folder = Paths::joined(local, Downloads::stagingName());
     if (const std::optional<QString> refused = LocalPaths::makePrivateFolder(staging->folder)) {
         Q_EMIT problem(tr("Can't make the folder “%1”: %2")
                            .arg(RemoteOperations::lastComponent(staging->folder), *refused));
@@ -67,9 +68,9 @@ bool SyncRun::queueDownloads(const SyncPlan &plan, const QString &local, const Q
         QStringList going;
         for (const QString &path : paths) {
             Download file;
-            file.part = FileBrowser::joined(staging->folder, QString::number(number++));
-            file.target = FileBrowser::joined(local, path);
-            file.remote = FileBrowser::joined(server, path);
+            file.part = Paths::joined(staging->folder, QString::number(number++));
+            file.target = Paths::joined(local, path);
+            file.remote = Paths::joined(server, path);
             file.size = plan.sizes.value(path, -1);
             // The longest line a run of the file may send: the one that appends.
             if (const std::optional<QString> refused = get(file, true).refusal()) {

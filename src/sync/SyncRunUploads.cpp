@@ -1,9 +1,10 @@
 #include "files/FileBrowser.h"
+#include "platform/Paths.h"
 #include "remote/RemoteOperations.h"
 #include "remote/RemoteText.h"
 #include "remote/SFTPBatch.h"
-#include "remote/SFTPConnection.h"
 #include "remote/SFTPText.h"
+#include "remote/ServerSession.h"
 #include "remote/TempName.h"
 #include "sync/SyncBatches.h"
 #include "sync/SyncRefusals.h"
@@ -37,7 +38,7 @@ QCoro::Task<void> SyncRun::queueUploads(SyncPlan plan, QString local, QString se
     bool posixRename = true;
     if (!plan.replacing.isEmpty()) {
         try {
-            posixRename = co_await m_guard(m_browser.connection().posixRename());
+            posixRename = co_await m_guard(m_session.hasPosixRename());
         } catch (const Failure &) {
             // The way aside is safe on every server.
             posixRename = false;
@@ -50,8 +51,8 @@ QCoro::Task<void> SyncRun::queueUploads(SyncPlan plan, QString local, QString se
         QStringList going;
         for (const QString &path : paths) {
             Upload file;
-            file.local = FileBrowser::joined(local, path);
-            file.target = FileBrowser::joined(server, path);
+            file.local = Paths::joined(local, path);
+            file.target = Paths::joined(server, path);
             file.temp = SFTP::tempName(file.target);
             Replacement &replacement = file.replacement;
             replacement.local = file.local;
@@ -155,7 +156,7 @@ QCoro::Task<void> SyncRun::uploadsArrived(std::shared_ptr<UploadBatch> batch)
                 : tr("“%1” couldn't be put in place on the server.").arg(name));
         removals.append({file.temp, file.local});
     }
-    TemporaryRemovals::remove(m_browser, removals);
+    TemporaryRemovals::remove(m_session, removals);
 }
 
 void SyncRun::clearUploads(const UploadBatch &batch)
@@ -163,5 +164,5 @@ void SyncRun::clearUploads(const UploadBatch &batch)
     QList<UploadTemporary> temporaries;
     for (const Upload &file : batch.files)
         temporaries.append({file.temp, file.local});
-    TemporaryRemovals::remove(m_browser, temporaries);
+    TemporaryRemovals::remove(m_session, temporaries);
 }

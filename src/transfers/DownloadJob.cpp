@@ -1,9 +1,9 @@
 #include "transfers/DownloadJob.h"
 
-#include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/TildePath.h"
 #include "remote/RemoteOperations.h"
+#include "remote/ServerSession.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/TransferSettings.h"
 
@@ -37,8 +37,7 @@ bool DownloadJob::resumable() const
 
 QCoro::Task<QStringList> DownloadJob::resumed()
 {
-    const SFTPBatch rest =
-        batch(true, m_downloads.browser().settings().get(Settings::FilesKeepDates));
+    const SFTPBatch rest = batch(true, m_downloads.settings().get(Settings::FilesKeepDates));
     return m_downloads.resumedGet(m_item.path, m_item.staging, m_box, m_whole, rest);
 }
 
@@ -66,7 +65,7 @@ bool DownloadJob::keeps() const
 std::optional<QueuedTransfer> DownloadJob::saved() const
 {
     QueuedTransfer record;
-    record.host = m_downloads.browser().host().id;
+    record.host = m_downloads.session().host().id;
     record.upload = false;
     record.local = m_item.folder;
     record.remote = m_item.path;

@@ -6,6 +6,7 @@
 #include "platform/Failure.h"
 #include "platform/FileManager.h"
 #include "platform/MainThread.h"
+#include "platform/Paths.h"
 #include "platform/TildePath.h"
 #include "remote/LocalPaths.h"
 #include "remote/ReadingPool.h"
@@ -13,6 +14,7 @@
 #include "remote/RemoteText.h"
 #include "remote/SFTPBatch.h"
 #include "remote/SFTPText.h"
+#include "remote/ServerSession.h"
 #include "transfers/ArrivedNames.h"
 #include "transfers/DownloadJob.h"
 #include "transfers/DragDelivery.h"
@@ -35,6 +37,16 @@
 Downloads::Downloads(FileBrowser &browser, TransferQueue &queue)
     : QObject(&queue), m_browser(browser), m_queue(queue)
 {
+}
+
+ServerSession &Downloads::session() const
+{
+    return m_queue.session();
+}
+
+const Defaults &Downloads::settings() const
+{
+    return m_queue.settings();
 }
 
 QString Downloads::stagingName()
@@ -113,7 +125,7 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
                          const std::optional<QueuedTransfer> &restoring)
 {
     QM_ASSERT_MAIN_THREAD();
-    const ExistingFile policy = m_browser.settings().get(Settings::FilesExisting);
+    const ExistingFile policy = m_queue.settings().get(Settings::FilesExisting);
     // Their sizes and stamps.
     const QHash<QString, RemoteFile> rows = shown();
 
@@ -163,7 +175,7 @@ void Downloads::download(const QStringList &paths, const QString &folder, bool r
         }
         auto job = std::make_unique<DownloadJob>(
             *this, DownloadJob::Item{path, folder, stagingFolder, replacing, reveal}, box,
-            m_browser.settings().get(Settings::FilesKeepDates));
+            m_queue.settings().get(Settings::FilesKeepDates));
         job->size = size;
         job->target = folder;
         if (restoring)
@@ -177,7 +189,7 @@ QCoro::Task<QStringList> Downloads::firstGet(QString path, StampBox box, SFTPBat
 {
     // The stamp the partial data will belong to, when the list did not show the file.
     if (!*box) {
-        const std::optional<RemoteFile> found = co_await m_guard(m_browser.stamp(path));
+        const std::optional<RemoteFile> found = co_await m_guard(m_queue.session().rowAt(path));
         if (found && found->isRegularFile())
             *box = QueuedTransfer::Stamp{found->size, found->modified};
     }
@@ -196,10 +208,10 @@ QCoro::Task<QStringList> Downloads::firstGet(QString path, StampBox box, SFTPBat
 
 QCoro::Task<QStringList> Downloads::checkBelow(QString path)
 {
-    const QStringList below = co_await m_guard(m_browser.operations().below(path));
+    const QStringList below = co_await m_guard(m_queue.session().operations().below(path));
     for (const QString &relative : below) {
         if (const std::optional<QString> refused = LocalName::refusedPart(relative))
-            throw SFTPConnection::Failure(LocalName::refusal(*refused));
+            throw RemoteFailure(LocalName::refusal(*refused));
     }
     co_return below;
 }
@@ -222,13 +234,14 @@ QCoro::Task<std::optional<SFTPBatch>> Downloads::spreadGet(QString path, QString
         row = named(m_browser.files());
     if (!row) {
         const std::optional<QList<RemoteFile>> beside =
-            co_await m_guard(m_browser.listedOrNil(parent));
+            co_await m_guard(m_queue.session().folderRows(parent));
         if (beside)
             row = named(*beside);
     }
     if (!row || row->kind != RemoteFile::Kind::Folder)
         co_return std::nullopt;
-    const std::optional<QList<RemoteFile>> inside = co_await m_guard(m_browser.listedOrNil(path));
+    const std::optional<QList<RemoteFile>> inside =
+        co_await m_guard(m_queue.session().folderRows(path));
     // below holds the names exactly, as find gave them: a listing prints some bytes of a name
     // ambiguously.
     if (!inside || inside->size() < 2)
@@ -259,7 +272,7 @@ QCoro::Task<std::optional<SFTPBatch>> Downloads::spreadGet(QString path, QString
     SFTPBatch lines;
     lines.progress();
     for (const RemoteFile &item : std::as_const(items)) {
-        const QString from = FileBrowser::joined(path, item.name);
+        const QString from = Paths::joined(path, item.name);
         // What "get -r" leaves out: links, and what is neither a file nor a folder.
         if (item.kind == RemoteFile::Kind::Folder)
             lines.unit().get(from, root, folderOptions);
@@ -279,7 +292,7 @@ QCoro::Task<std::optional<SFTPBatch>> Downloads::spreadGet(QString path, QString
 
 QCoro::Task<QStringList> Downloads::checkedGet(QString path, QStringList lines)
 {
-    const std::optional<RemoteFile> found = co_await m_guard(m_browser.stamp(path));
+    const std::optional<RemoteFile> found = co_await m_guard(m_queue.session().rowAt(path));
     if (!found || !found->isRegularFile())
         co_await m_guard(checkBelow(path));
     co_return lines;
@@ -291,7 +304,7 @@ QCoro::Task<QStringList> Downloads::resumedGet(QString path, QString staging, St
     const QString partial = QDir(staging).filePath(RemoteOperations::lastComponent(path));
     bool file = false;
     if (*box) {
-        const std::optional<RemoteFile> found = co_await m_guard(m_browser.stamp(path));
+        const std::optional<RemoteFile> found = co_await m_guard(m_queue.session().rowAt(path));
         if (found && found->isRegularFile()) {
             file = true;
             const QueuedTransfer::Stamp now{found->size, found->modified};
@@ -326,7 +339,7 @@ QCoro::Task<void> Downloads::arrivedChecked(QString item)
     QFuture<void> removing =
         QtConcurrent::run(&localFilesPool(), [item] { LocalPaths::removeAll(item); });
     co_await m_guard.awaited<void>(std::move(removing));
-    throw SFTPConnection::Failure(LocalName::refusal(*refused));
+    throw RemoteFailure(LocalName::refusal(*refused));
 }
 
 QCoro::Task<void> Downloads::moveIntoPlace(QUuid id, QString staged, QString folder, QString name,
@@ -379,7 +392,7 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString
     }
     const QString target = SFTP::unused(name, folder);
     SFTPBatch::Options options;
-    options.keepDates = m_browser.settings().get(Settings::FilesKeepDates);
+    options.keepDates = m_queue.settings().get(Settings::FilesKeepDates);
     options.recursive = true;
     SFTPBatch batch;
     batch.progress().get(path, target, options);

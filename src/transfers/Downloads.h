@@ -14,7 +14,9 @@
 #include <memory>
 #include <optional>
 
+class Defaults;
 class FileBrowser;
+class ServerSession;
 class TransferQueue;
 
 namespace QCoro {
@@ -44,6 +46,9 @@ public:
     Downloads(FileBrowser &browser, TransferQueue &queue);
 
     FileBrowser &browser() const { return m_browser; }
+    // The server's session and the settings, the queue's.
+    ServerSession &session() const;
+    const Defaults &settings() const;
 
     // Queues one download per server path into folder; with a restored record, the one path
     // of the record, added stopped with its staging folder.

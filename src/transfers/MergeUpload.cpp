@@ -1,6 +1,6 @@
 #include "transfers/MergeUpload.h"
 
-#include "files/FileBrowser.h"
+#include "platform/Paths.h"
 #include "remote/RemoteOperations.h"
 
 #include <QCoroTask>
@@ -8,7 +8,7 @@
 MergeUpload::MergeUpload(Uploads &uploads, QString localPath, QString folder, ExistingFile choice,
                          std::shared_ptr<Uploads::Start> start)
     : UploadJob(uploads, localPath, folder,
-                FileBrowser::joined(folder, RemoteOperations::lastComponent(localPath)),
+                Paths::joined(folder, RemoteOperations::lastComponent(localPath)),
                 std::move(start)),
       m_choice(choice)
 {

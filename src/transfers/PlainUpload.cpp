@@ -1,9 +1,9 @@
 #include "transfers/PlainUpload.h"
 
-#include "files/FileBrowser.h"
+#include "platform/Paths.h"
+#include "remote/RemoteFailure.h"
 #include "remote/RemoteOperations.h"
 #include "remote/SFTPBatch.h"
-#include "remote/SFTPConnection.h"
 #include "remote/TempName.h"
 #include "transfers/UploadLines.h"
 
@@ -13,7 +13,7 @@
 PlainUpload::PlainUpload(Uploads &uploads, QString localPath, QString folder,
                          std::shared_ptr<Uploads::Start> start)
     : UploadJob(uploads, localPath, folder,
-                FileBrowser::joined(folder, RemoteOperations::lastComponent(localPath)),
+                Paths::joined(folder, RemoteOperations::lastComponent(localPath)),
                 std::move(start)),
       m_folderItem(Uploads::isFolder(m_local))
 {
@@ -55,7 +55,7 @@ QCoro::Task<QStringList> PlainUpload::planned()
             m_start->survey.reset();
             const QString name = RemoteOperations::lastComponent(m_target);
             if (!co_await m_guard(m_uploads.nameFree(m_folder, name)))
-                throw SFTPConnection::Failure(
+                throw RemoteFailure(
                     Uploads::tr("Couldn't look through “%1” on the server, so nothing in it was "
                                 "replaced: %2")
                         .arg(m_target, *unsurveyed));

@@ -3,13 +3,14 @@
 #include "files/FileBrowser.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "platform/Paths.h"
 #include "platform/Setting.h"
 #include "remote/LocalPaths.h"
 #include "remote/ReadingPool.h"
 #include "remote/RemoteOperations.h"
 #include "remote/SFTPBatch.h"
-#include "remote/SFTPConnection.h"
 #include "remote/SFTPText.h"
+#include "remote/ServerSession.h"
 #include "remote/TempName.h"
 #include "transfers/Downloads.h"
 #include "transfers/ExistingFile.h"
@@ -36,7 +37,7 @@ QCoro::Task<void> QueueRestore::restore()
     SavedTransfers *keeper = SavedTransfers::instance();
     if (!keeper)
         co_return;
-    const QUuid host = m_browser.host().id;
+    const QUuid host = m_queue.session().host().id;
     const QList<QueuedTransfer> records = keeper->take(host);
     if (records.isEmpty())
         co_return;
@@ -96,7 +97,8 @@ QCoro::Task<void> QueueRestore::download(QueuedTransfer record)
     // Another folder would be deleted or written into: the download starts over in a new one.
     record.temp = record.ownTemp();
     std::optional<QueuedTransfer::Stamp> current;
-    const std::optional<RemoteFile> found = co_await m_guard(m_browser.stamp(record.remote));
+    const std::optional<RemoteFile> found =
+        co_await m_guard(m_queue.session().rowAt(record.remote));
     if (found && found->isRegularFile())
         current = QueuedTransfer::Stamp{found->size, found->modified};
     // Partial data of another version of the file would spoil the download. Off the main
@@ -121,7 +123,7 @@ QCoro::Task<std::optional<QueuedTransfer>> QueueRestore::upload(QueuedTransfer r
     // written in place.
     bool renamed = false;
     if (record.temp && !record.ownTemp()) {
-        record.temp = SFTP::tempName(FileBrowser::joined(record.remote, name));
+        record.temp = SFTP::tempName(Paths::joined(record.remote, name));
         record.started = false;
         renamed = true;
     }
@@ -154,7 +156,7 @@ QCoro::Task<std::optional<QueuedTransfer>> QueueRestore::upload(QueuedTransfer r
     }
 
     const std::optional<QList<RemoteFile>> rows =
-        co_await m_guard(m_browser.listedOrNil(record.remote));
+        co_await m_guard(m_queue.session().folderRows(record.remote));
     if (!rows)
         co_return record;
     QHash<QString, RemoteFile> there;
@@ -186,5 +188,5 @@ QCoro::Task<void> QueueRestore::removeRemote(QString path)
 {
     // A name of ours (ownTemp): a new folder's temporary goes with everything in it. A failure
     // leaves it for the server's owner: nothing of ours depends on it.
-    co_await m_guard(m_browser.operations().discard(path, true));
+    co_await m_guard(m_queue.session().operations().discard(path, true));
 }

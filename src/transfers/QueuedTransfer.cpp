@@ -1,10 +1,10 @@
 #include "transfers/QueuedTransfer.h"
 
-#include "files/FileBrowser.h"
 #include "files/LocalName.h"
 #include "model/Json.h"
 #include "model/StoredList.h"
 #include "platform/Defaults.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "remote/LocalPaths.h"
 #include "remote/RemoteOperations.h"
@@ -83,8 +83,7 @@ std::optional<QString> QueuedTransfer::ownTemp() const
     if (!temp)
         return std::nullopt;
     if (upload) {
-        if (SFTP::isTempName(*temp,
-                             FileBrowser::joined(remote, RemoteOperations::lastComponent(local))))
+        if (SFTP::isTempName(*temp, Paths::joined(remote, RemoteOperations::lastComponent(local))))
             return temp;
         return std::nullopt;
     }

@@ -5,11 +5,13 @@
 #include "model/Host.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
+#include "platform/Paths.h"
 #include "platform/RuntimeDir.h"
 #include "remote/LocalPaths.h"
 #include "remote/RemoteOperations.h"
 #include "remote/SFTPBatch.h"
 #include "remote/SFTPText.h"
+#include "remote/ServerSession.h"
 #include "remote/TempName.h"
 #include "transfers/ClashQuestion.h"
 #include "transfers/Downloads.h"
@@ -46,7 +48,7 @@ QCoro::Task<void> Relays::bring(QStringList paths, FileBrowser *from, QString fo
     const QPointer<FileBrowser> source(from);
     if (!source)
         co_return;
-    const Host &here = m_browser.host();
+    const Host &here = m_queue.session().host();
     const Host &there = source->host();
     if (here.destination() == there.destination() && here.port == there.port) {
         try {
@@ -78,7 +80,7 @@ QCoro::Task<void> Relays::bring(QStringList paths, FileBrowser *from, QString fo
             absent.append(path);
     }
     // "newer" and "size" have nothing here to compare a server's item with: they ask too.
-    const ExistingFile policy = m_browser.settings().get(Settings::FilesExisting);
+    const ExistingFile policy = m_queue.settings().get(Settings::FilesExisting);
     if (clashes.isEmpty() || policy == ExistingFile::Replace) {
         relay(paths, *source, folder, existing);
         co_return;
@@ -104,7 +106,7 @@ void Relays::relay(const QStringList &paths, FileBrowser &source, const QString 
 {
     QM_ASSERT_MAIN_THREAD();
     TransferQueue &from = TransferQueue::of(source);
-    const Host &host = m_browser.host();
+    const Host &host = m_queue.session().host();
     const QString server = host.name.isEmpty() ? host.address : host.name;
     // The stamps of the rows the source shows: what a stopped download goes on from, with no
     // trip to the server before it starts.
@@ -153,7 +155,7 @@ void Relays::handOver(const QString &staged, const QString &staging, const QStri
                       const std::optional<RemoteFile> &existing)
 {
     QM_ASSERT_MAIN_THREAD();
-    const QString target = FileBrowser::joined(folder, RemoteOperations::lastComponent(staged));
+    const QString target = Paths::joined(folder, RemoteOperations::lastComponent(staged));
     // A put over a link would write into whatever it leads to: the link itself is replaced,
     // and nothing of it taken over. A new file, too, goes through a temporary name, so that
     // nothing stands under its name before it is whole.

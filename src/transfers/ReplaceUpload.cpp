@@ -1,8 +1,8 @@
 #include "transfers/ReplaceUpload.h"
 
-#include "files/FileBrowser.h"
 #include "remote/RemoteOperations.h"
 #include "remote/Replacement.h"
+#include "remote/ServerSession.h"
 #include "transfers/TemporaryRemovals.h"
 
 #include <QCoroTask>
@@ -55,7 +55,7 @@ QCoro::Task<QStringList> ReplaceUpload::appended(std::optional<QueuedTransfer::S
 {
     const Replacement made = co_await m_guard(
         m_uploads.replacement(m_existing, m_local, m_options, m_temp, m_target, m_mode));
-    const std::optional<RemoteFile> partial = co_await m_guard(m_uploads.browser().stamp(m_temp));
+    const std::optional<RemoteFile> partial = co_await m_guard(m_uploads.session().rowAt(m_temp));
     const std::optional<qint64> have =
         partial && partial->isRegularFile() ? std::optional<qint64>(partial->size) : std::nullopt;
     SFTPBatch lines;
@@ -64,5 +64,5 @@ QCoro::Task<QStringList> ReplaceUpload::appended(std::optional<QueuedTransfer::S
 
 void ReplaceUpload::removeLeft()
 {
-    TemporaryRemovals::remove(m_uploads.browser(), {{m_temp, m_local}});
+    TemporaryRemovals::remove(m_uploads.session(), {{m_temp, m_local}});
 }

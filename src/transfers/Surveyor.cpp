@@ -1,11 +1,10 @@
 #include "transfers/Surveyor.h"
 
-#include "files/FileBrowser.h"
 #include "platform/MainThread.h"
 #include "remote/ReadingPool.h"
 #include "remote/RemoteOperations.h"
-#include "remote/SFTPConnection.h"
 #include "remote/SFTPListing.h"
+#include "remote/ServerSession.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -27,7 +26,7 @@ struct Listed {
 
 } // namespace
 
-Surveyor::Surveyor(FileBrowser &browser) : m_browser(browser) {}
+Surveyor::Surveyor(ServerSession &session) : m_session(session) {}
 
 QCoro::Task<UploadSurvey> Surveyor::walked(QString localPath, QString target)
 {
@@ -56,8 +55,8 @@ QCoro::Task<UploadSurvey> Surveyor::survey(QString localPath, QString target)
     }
     const QStringList commands = listing.runnable();
     QCoro::Task<QList<std::optional<FolderNames>>> naming =
-        m_browser.operations().folderNames(asked);
-    const QString output = co_await m_guard(m_browser.connection().run(commands));
+        m_session.operations().folderNames(asked);
+    const QString output = co_await m_guard(m_session.run(listing));
     const QList<std::optional<FolderNames>> names = co_await m_guard(std::move(naming));
 
     // Each future in a variable of its own, as above.
@@ -92,9 +91,9 @@ QCoro::Task<UploadSurvey> Surveyor::survey(QString localPath, QString target)
         });
     Listed listed = co_await m_guard.awaited<Listed>(std::move(reading));
     if (listed.failure)
-        throw SFTPConnection::Failure(*listed.failure);
+        throw RemoteFailure(*listed.failure);
     const QList<std::optional<QList<RemoteFile>>> exact =
-        co_await m_guard(m_browser.operations().exactRows(listed.listings, listed.folders, names));
+        co_await m_guard(m_session.operations().exactRows(listed.listings, listed.folders, names));
 
     QFuture<UploadSurvey> filling =
         QtConcurrent::run(&readingPool(), [walked = std::move(walked), folders, asked, exact,

@@ -5,13 +5,13 @@
 
 #include <QString>
 
-class FileBrowser;
+class ServerSession;
 
 namespace QCoro {
 template <typename T> class Task;
 }
 
-// Surveys a local item against a browser's server (UploadSurvey): the local tree is walked off
+// Surveys a local item against a server (UploadSurvey): the local tree is walked off
 // the main thread, then every folder it goes to is listed in one sftp batch, and the folders'
 // names come from one run of the server's shell beside it, so that each entry stands under its
 // exact name. sftp prints names ambiguously (a byte it escapes looks like a backslash and three
@@ -21,16 +21,16 @@ template <typename T> class Task;
 // Main thread only.
 class Surveyor {
 public:
-    explicit Surveyor(FileBrowser &browser);
+    explicit Surveyor(ServerSession &session);
 
     // The local item at localPath against the server path target. Throws
-    // SFTPConnection::Failure when the server can't be asked, or a folder it has can't be read.
+    // RemoteFailure when the server can't be asked, or a folder it has can't be read.
     QCoro::Task<UploadSurvey> survey(QString localPath, QString target);
     // The local item's walk alone, with nothing known of the server.
     QCoro::Task<UploadSurvey> walked(QString localPath, QString target);
 
 private:
-    FileBrowser &m_browser;
+    ServerSession &m_session;
     // Last: goes first.
     AwaitGuard m_guard;
 };

@@ -1,12 +1,11 @@
 #include "transfers/TemporaryRemovals.h"
 
-#include "files/FileBrowser.h"
 #include "model/Host.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "remote/RemoteOperations.h"
 #include "remote/SFTPBatch.h"
-#include "remote/SFTPConnection.h"
+#include "remote/ServerSession.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/SavedTransfers.h"
 
@@ -15,10 +14,10 @@
 namespace {
 
 // The record that keeps a temporary to remove.
-QueuedTransfer cleared(const FileBrowser &browser, const UploadTemporary &temporary)
+QueuedTransfer cleared(const ServerSession &session, const UploadTemporary &temporary)
 {
     QueuedTransfer record;
-    record.host = browser.host().id;
+    record.host = session.host().id;
     record.upload = true;
     record.local = temporary.local;
     record.remote = RemoteOperations::parentFolder(temporary.path);
@@ -34,7 +33,7 @@ struct Left {
 };
 
 // Removes files at hidden names in one batch; false when it could not reach the server.
-QCoro::Task<bool> removedFiles(SFTPConnection &connection, QStringList paths)
+QCoro::Task<bool> removedFiles(ServerSession &session, QStringList paths)
 {
     SFTPBatch lines;
     for (const QString &path : std::as_const(paths)) {
@@ -47,9 +46,9 @@ QCoro::Task<bool> removedFiles(SFTPConnection &connection, QStringList paths)
     if (lines.isEmpty())
         co_return true;
     try {
-        co_await connection.run(lines.lines());
-    } catch (const SFTPConnection::Failure &failure) {
-        co_return failure.kind() == SFTPConnection::Failure::Kind::Other;
+        co_await session.run(lines);
+    } catch (const RemoteFailure &failure) {
+        co_return failure.kind() == RemoteFailure::Kind::Other;
     }
     co_return true;
 }
@@ -57,7 +56,7 @@ QCoro::Task<bool> removedFiles(SFTPConnection &connection, QStringList paths)
 // Removes the temporaries: the files in one batch, then each folder with what it holds. A
 // kept one leaves the keeper once removed; of the others, those that can't reach the server
 // join it.
-QCoro::Task<void> removing(FileBrowser &browser, QList<Left> left, bool kept)
+QCoro::Task<void> removing(ServerSession &session, QList<Left> left, bool kept)
 {
     QList<bool> tried(left.size(), false);
     const auto ended = [&](qsizetype index, bool reached) {
@@ -75,7 +74,7 @@ QCoro::Task<void> removing(FileBrowser &browser, QList<Left> left, bool kept)
                 files.append(*one.record.temp);
         }
         if (!files.isEmpty()) {
-            const bool reached = co_await removedFiles(browser.connection(), files);
+            const bool reached = co_await removedFiles(session, files);
             for (qsizetype index = 0; index < left.size(); ++index) {
                 if (!left.at(index).folder)
                     ended(index, reached);
@@ -84,7 +83,7 @@ QCoro::Task<void> removing(FileBrowser &browser, QList<Left> left, bool kept)
         for (qsizetype index = 0; index < left.size(); ++index) {
             if (left.at(index).folder)
                 ended(index,
-                      co_await browser.operations().discard(*left.at(index).record.temp, true));
+                      co_await session.operations().discard(*left.at(index).record.temp, true));
         }
     } catch (const AwaitGuard::Gone &) {
         // The browser went without closing: what was not tried yet is kept as well.
@@ -97,7 +96,7 @@ QCoro::Task<void> removing(FileBrowser &browser, QList<Left> left, bool kept)
 
 } // namespace
 
-void TemporaryRemovals::remove(FileBrowser &browser, const QList<UploadTemporary> &temporaries)
+void TemporaryRemovals::remove(ServerSession &session, const QList<UploadTemporary> &temporaries)
 {
     QM_ASSERT_MAIN_THREAD();
     QList<Left> left;
@@ -105,20 +104,20 @@ void TemporaryRemovals::remove(FileBrowser &browser, const QList<UploadTemporary
         // Kept only as a record can be stored and read back.
         if (temporary.local.startsWith(QLatin1Char('/')) &&
             temporary.path.startsWith(QLatin1Char('/')))
-            left.append({cleared(browser, temporary), temporary.folder});
+            left.append({cleared(session, temporary), temporary.folder});
     }
     if (!left.isEmpty())
-        browser.addCleanup(removing(browser, std::move(left), false));
+        session.addCleanup(removing(session, std::move(left), false));
 }
 
-void TemporaryRemovals::sweep(FileBrowser &browser)
+void TemporaryRemovals::sweep(ServerSession &session)
 {
     QM_ASSERT_MAIN_THREAD();
     SavedTransfers *keeper = SavedTransfers::instance();
     if (!keeper)
         return;
     QList<Left> left;
-    for (const QueuedTransfer &record : keeper->cleared(browser.host().id)) {
+    for (const QueuedTransfer &record : keeper->cleared(session.host().id)) {
         // Only a name of ours, as this application writes it, is ever removed.
         if (record.ownTemp() && !record.refusal()) {
             left.append({record, true});
@@ -128,5 +127,5 @@ void TemporaryRemovals::sweep(FileBrowser &browser)
         }
     }
     if (!left.isEmpty())
-        browser.addCleanup(removing(browser, std::move(left), true));
+        session.addCleanup(removing(session, std::move(left), true));
 }

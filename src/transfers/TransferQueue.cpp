@@ -5,7 +5,7 @@
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "remote/SFTPBatch.h"
-#include "remote/SFTPConnection.h"
+#include "remote/ServerSession.h"
 #include "transfers/Downloads.h"
 #include "transfers/QueueRestore.h"
 #include "transfers/QueuedTransfer.h"
@@ -120,10 +120,11 @@ QList<TransferQueue *> TransferQueue::all()
 }
 
 TransferQueue::TransferQueue(FileBrowser &browser, ClashQuestion::Handler askClash)
-    : FileTransfers(&browser), m_browser(browser), m_askClash(std::move(askClash)),
+    : FileTransfers(&browser), m_browser(browser), m_session(browser.session()),
+      m_settings(browser.settings()), m_askClash(std::move(askClash)),
       m_list(std::make_unique<TransferList>()),
       m_slots(std::make_unique<TransferSlots>(
-          [&settings = browser.settings()] { return settings.get(Settings::FilesSimultaneous); }))
+          [&settings = m_settings] { return settings.get(Settings::FilesSimultaneous); }))
 {
     registry().insert(browser.id(), this);
     order().append(this);
@@ -255,8 +256,8 @@ QCoro::Task<bool> TransferQueue::running(QUuid id, bool resumed, std::shared_ptr
     // rate.
     const QPointer<TransferQueue> self(this);
     const auto rate = std::make_shared<RunRate>();
-    SFTPConnection::ProgressCallback progress = [self, id, generation,
-                                                 rate](const SFTP::Progress &now) {
+    ServerSession::ProgressCallback progress = [self, id, generation,
+                                                rate](const SFTP::Progress &now) {
         const RunRate::Clock::time_point at = RunRate::Clock::now();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -283,14 +284,13 @@ QCoro::Task<bool> TransferQueue::running(QUuid id, bool resumed, std::shared_ptr
         const std::optional<int> limit = speedLimit();
         for (;;) {
             try {
-                co_await m_guard(
-                    cutOff(m_browser.connection().run(lines, limit, progress, task.get())));
+                co_await m_guard(cutOff(m_session.runSteps(lines, limit, progress, task.get())));
                 break;
-            } catch (const SFTPConnection::Failure &refused) {
+            } catch (const RemoteFailure &refused) {
                 // The master's sessions are shared by panes, listings and transfers: with
                 // another transfer going, one of them ends soon and this one goes first then.
-                if (refused.kind() != SFTPConnection::Failure::Kind::SessionRefused ||
-                    task->isCancelled() || !othersGoing(slot))
+                if (refused.kind() != RemoteFailure::Kind::SessionRefused || task->isCancelled() ||
+                    !othersGoing(slot))
                     throw;
             }
             qCInfo(lcFiles) << "Transfer waits for a session";
@@ -428,9 +428,9 @@ void TransferQueue::failed(const QUuid &id, const QString &message, bool cancell
 
 std::optional<int> TransferQueue::speedLimit() const
 {
-    const std::optional<qint64> share = TransferSlots::speedShare(
-        m_browser.settings().get(Settings::FilesSpeedLimit), m_slots->limit(),
-        m_slots->going().size(), m_slots->waitingCount());
+    const std::optional<qint64> share =
+        TransferSlots::speedShare(m_settings.get(Settings::FilesSpeedLimit), m_slots->limit(),
+                                  m_slots->going().size(), m_slots->waitingCount());
     if (!share)
         return std::nullopt;
     return int(*share);
@@ -551,7 +551,7 @@ void TransferQueue::resume(const QUuid &id)
 
 QCoro::Task<void> TransferQueue::resuming(QUuid id, quint64 generation)
 {
-    if (!m_browser.connection().isRunning() || m_browser.status() != FileBrowser::Status::ready()) {
+    if (!m_session.isConnected() || m_browser.status() != FileBrowser::Status::ready()) {
         try {
             co_await m_guard(m_browser.reconnect());
         } catch (const AwaitGuard::Gone &) {
@@ -669,7 +669,7 @@ void TransferQueue::record(const QUuid &id, const QString &result)
     line.result = result;
     if (result == QLatin1String("failed"))
         line.error = entry->error;
-    TransferLog::write(m_browser.settings(), line);
+    TransferLog::write(m_settings, line);
 }
 
 QList<QueuedTransfer> TransferQueue::saved() const
@@ -696,7 +696,7 @@ void TransferQueue::savedChangedFor(const Transfer *entry)
 void TransferQueue::connected()
 {
     if (!m_closed && m_browser.status() == FileBrowser::Status::ready())
-        TemporaryRemovals::sweep(m_browser);
+        TemporaryRemovals::sweep(m_session);
 }
 
 void TransferQueue::closing()

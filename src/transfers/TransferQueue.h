@@ -16,10 +16,12 @@
 #include <memory>
 #include <optional>
 
+class Defaults;
 class Downloads;
 class QueueRestore;
 class FileBrowser;
 class Relays;
+class ServerSession;
 class TransferList;
 class TransferSlots;
 class Uploads;
@@ -52,6 +54,9 @@ public:
     ~TransferQueue() override;
 
     FileBrowser &browser() const { return m_browser; }
+    // The server's session, which every entry runs over.
+    ServerSession &session() const { return m_session; }
+    const Defaults &settings() const { return m_settings; }
     // The list, oldest first, as the drawer shows it.
     const TransferList &transfers() const { return *m_list; }
     const TransferSlots &slots() const { return *m_slots; }
@@ -163,6 +168,8 @@ private:
     // The browser outlives its queue, a child of it; but its members go first, so the
     // destructor touches nothing of it.
     FileBrowser &m_browser;
+    ServerSession &m_session;
+    const Defaults &m_settings;
     const ClashQuestion::Handler m_askClash;
     std::unique_ptr<TransferList> m_list;
     std::unique_ptr<TransferSlots> m_slots;

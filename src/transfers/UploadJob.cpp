@@ -1,8 +1,8 @@
 #include "transfers/UploadJob.h"
 
-#include "files/FileBrowser.h"
+#include "remote/RemoteFailure.h"
 #include "remote/RemoteOperations.h"
-#include "remote/SFTPConnection.h"
+#include "remote/ServerSession.h"
 #include "transfers/Downloads.h"
 #include "transfers/TemporaryRemovals.h"
 
@@ -49,7 +49,7 @@ void UploadJob::removeLeft()
     QList<UploadTemporary> left = m_start->temporaries;
     if (m_start->fresh && m_start->temp)
         left.append({*m_start->temp, m_local, true});
-    TemporaryRemovals::remove(m_uploads.browser(), left);
+    TemporaryRemovals::remove(m_uploads.session(), left);
 }
 
 bool UploadJob::needsPlacing() const
@@ -60,7 +60,7 @@ bool UploadJob::needsPlacing() const
 QCoro::Task<void> UploadJob::place()
 {
     // What could go went: the upload is not done while something was left out.
-    throw SFTPConnection::Failure(UploadLines::leftOutMessage(m_start->leftOut, m_folder));
+    throw RemoteFailure(UploadLines::leftOutMessage(m_start->leftOut, m_folder));
     co_return;
 }
 
@@ -75,7 +75,7 @@ std::optional<QueuedTransfer> UploadJob::saved() const
         return std::nullopt;
     const Uploads::Start &start = *m_start;
     QueuedTransfer record;
-    record.host = m_uploads.browser().host().id;
+    record.host = m_uploads.session().host().id;
     record.upload = true;
     record.local = m_local;
     record.remote = m_folder;

@@ -1,8 +1,8 @@
 #include "transfers/UploadSurvey.h"
 
-#include "files/FileBrowser.h"
 #include "platform/Descriptor.h"
 #include "platform/LocalWalk.h"
+#include "platform/Paths.h"
 #include "remote/LocalPaths.h"
 #include "remote/RemoteOperations.h"
 #include "remote/RemoteText.h"
@@ -55,7 +55,7 @@ public:
         const QString decoded = RemoteText::decode(QByteArrayView(name));
         const Place &above = m_places.back();
         const QString local = above.local + QLatin1Char('/') + decoded;
-        const QString path = FileBrowser::joined(above.target, decoded);
+        const QString path = Paths::joined(above.target, decoded);
         if (!S_ISDIR(info.st_mode)) {
             m_survey.files.append(
                 {path, local, qint64(info.st_size), modified(info), std::nullopt});
@@ -181,7 +181,7 @@ void UploadSurvey::fill(const QString &target, const QList<QList<RemoteFile>> &l
         for (const RemoteFile &temporary : temporaries.value(parent)) {
             if (temporary.kind == RemoteFile::Kind::Folder &&
                 SFTP::isTempNameOf(temporary.name, name))
-                leftoverFolders.append(FileBrowser::joined(parent, temporary.name));
+                leftoverFolders.append(Paths::joined(parent, temporary.name));
         }
     }
     for (File &file : files) {
@@ -190,7 +190,7 @@ void UploadSurvey::fill(const QString &target, const QList<QList<RemoteFile>> &l
         file.there.reset();
         for (const RemoteFile &temporary : temporaries.value(parent)) {
             if (SFTP::isTempNameOf(temporary.name, name))
-                leftovers.append(FileBrowser::joined(parent, temporary.name));
+                leftovers.append(Paths::joined(parent, temporary.name));
         }
         // The listing of target's parent is always what the server has; a walked folder's
         // only when the server has it as a folder.

@@ -3,6 +3,7 @@
 #include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
+#include "platform/Paths.h"
 #include "remote/LocalPaths.h"
 #include "remote/ReadingPool.h"
 #include "remote/RemoteOperations.h"
@@ -10,6 +11,7 @@
 #include "remote/SFTPConnection.h"
 #include "remote/SFTPListing.h"
 #include "remote/SFTPText.h"
+#include "remote/ServerSession.h"
 #include "remote/TempName.h"
 #include "transfers/ClashQuestion.h"
 #include "transfers/FolderSpread.h"
@@ -48,8 +50,18 @@ Uploads::Start::of(const std::optional<QueuedTransfer> &record,
 
 Uploads::Uploads(FileBrowser &browser, TransferQueue &queue)
     : QObject(&queue), m_browser(browser), m_queue(queue),
-      m_surveyor(std::make_unique<Surveyor>(browser))
+      m_surveyor(std::make_unique<Surveyor>(queue.session()))
 {
+}
+
+ServerSession &Uploads::session() const
+{
+    return m_queue.session();
+}
+
+const Defaults &Uploads::settings() const
+{
+    return m_queue.settings();
 }
 
 Uploads::~Uploads() = default;
@@ -65,8 +77,7 @@ bool Uploads::isFolder(const QString &localPath)
 SFTPBatch::Options Uploads::putOptions(const Start &start) const
 {
     SFTPBatch::Options options;
-    options.keepDates =
-        start.keepDates.value_or(m_browser.settings().get(Settings::FilesKeepDates));
+    options.keepDates = start.keepDates.value_or(m_queue.settings().get(Settings::FilesKeepDates));
     return options;
 }
 
@@ -83,7 +94,7 @@ void Uploads::upload(QStringList localPaths, std::optional<QString> into)
 QCoro::Task<std::optional<QHash<QString, RemoteFile>>> Uploads::target(QString folder)
 {
     const std::optional<QList<RemoteFile>> listing =
-        co_await m_guard(m_browser.listedOrNil(folder));
+        co_await m_guard(m_queue.session().folderRows(folder));
     if (!listing) {
         Q_EMIT problem(tr("Couldn't read “%1”.").arg(RemoteOperations::lastComponent(folder)));
         co_return std::nullopt;
@@ -102,7 +113,7 @@ QCoro::Task<void> Uploads::uploading(QStringList localPaths, QString folder)
     if (!listed)
         co_return;
     const QHash<QString, RemoteFile> &there = *listed;
-    const ExistingFile policy = m_browser.settings().get(Settings::FilesExisting);
+    const ExistingFile policy = m_queue.settings().get(Settings::FilesExisting);
     if (const std::optional<QSet<QString>> left =
             ExistingFiles::leftOut(localPaths, there, policy)) {
         upload(localPaths, folder, *left, policy, there, std::nullopt);
@@ -126,7 +137,7 @@ QCoro::Task<void> Uploads::asking(QStringList localPaths, QString folder,
         if (!isFolder(local))
             continue;
         try {
-            const QString target = FileBrowser::joined(folder, name);
+            const QString target = Paths::joined(folder, name);
             const UploadSurvey surveyed = co_await m_guard(survey(local, target));
             for (const UploadSurvey::File &file : surveyed.files)
                 inside += file.there ? 1 : 0;
@@ -174,7 +185,7 @@ void Uploads::merge(const QString &localPath, const QString &folder, ExistingFil
                     const std::optional<QueuedTransfer> &restoring)
 {
     const QString name = RemoteOperations::lastComponent(localPath);
-    const QString target = FileBrowser::joined(folder, name);
+    const QString target = Paths::joined(folder, name);
     if (!SFTPBatch::carries(localPath) || !SFTPBatch::carries(target)) {
         Q_EMIT problem(lineBreakRefusal());
         return;
@@ -244,7 +255,7 @@ QCoro::Task<std::optional<qint64>> Uploads::looked(QString name, bool group)
     if (name.isEmpty())
         co_return std::nullopt;
     try {
-        co_return co_await m_guard(m_browser.number(name, group));
+        co_return co_await m_guard(m_queue.session().accountNumber(name, group));
     } catch (const Failure &) {
         // That one stays as sftp made it.
         co_return std::nullopt;
@@ -270,8 +281,8 @@ QCoro::Task<QStringList> Uploads::built(std::function<UploadLines::Made(const Up
                                         std::shared_ptr<Start> start, bool newInPlace)
 {
     UploadLines lines;
-    lines.keepDates = start->keepDates.value_or(m_browser.settings().get(Settings::FilesKeepDates));
-    lines.posixRename = co_await m_guard(m_browser.connection().posixRename());
+    lines.keepDates = start->keepDates.value_or(m_queue.settings().get(Settings::FilesKeepDates));
+    lines.posixRename = co_await m_guard(m_queue.session().hasPosixRename());
     lines.removesLeftovers = start->restored;
     lines.newInPlace = newInPlace;
     // A large tree's lines are made off the main thread. The future in a variable of its own:
@@ -303,7 +314,7 @@ QCoro::Task<QStringList> Uploads::resumedUpload(QString localPath, QString targe
 QCoro::Task<void> Uploads::removeLeftoverFolders(QStringList folders)
 {
     for (const QString &folder : std::as_const(folders))
-        co_await m_guard(m_browser.operations().discard(folder, true));
+        co_await m_guard(m_queue.session().operations().discard(folder, true));
 }
 
 // Items --------------------------------------------------------------------------------
@@ -319,7 +330,7 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
             continue;
         }
         const QString name = RemoteOperations::lastComponent(local);
-        const QString target = FileBrowser::joined(folder, name);
+        const QString target = Paths::joined(folder, name);
         // A put over a link writes into whatever it leads to: the link itself is replaced.
         const auto found = replacing.constFind(name);
         const std::optional<RemoteFile> existing =
@@ -420,7 +431,7 @@ QCoro::Task<QStringList> Uploads::freshFolder(QString localPath, QString temp, Q
 QCoro::Task<bool> Uploads::nameFree(QString folder, QString name)
 {
     const std::optional<QList<RemoteFile>> listing =
-        co_await m_guard(m_browser.listedOrNil(folder));
+        co_await m_guard(m_queue.session().folderRows(folder));
     if (!listing)
         co_return false;
     co_return std::none_of(listing->cbegin(), listing->cend(),
@@ -449,7 +460,7 @@ QCoro::Task<Replacement> Uploads::replacement(std::optional<RemoteFile> existing
         made.owner = co_await looked(existing->owner, false);
         made.group = co_await looked(existing->group, true);
     }
-    if (!co_await m_guard(m_browser.connection().posixRename()))
+    if (!co_await m_guard(m_queue.session().hasPosixRename()))
         made.aside = SFTP::tempName(target);
     co_return made;
 }

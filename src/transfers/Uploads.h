@@ -17,7 +17,9 @@
 #include <memory>
 #include <optional>
 
+class Defaults;
 class FileBrowser;
+class ServerSession;
 class ReplaceUpload;
 class Surveyor;
 class TransferQueue;
@@ -84,6 +86,9 @@ public:
     ~Uploads() override;
 
     FileBrowser &browser() const { return m_browser; }
+    // The server's session and the settings, the queue's.
+    ServerSession &session() const;
+    const Defaults &settings() const;
 
     // The file side's upload: lists the folder (none: the current one) and lets the policy
     // decide, or asks, what happens to the items whose names are taken. Returns at once.

@@ -24,6 +24,7 @@
 #include "panel/ui/FileSide.h"
 #include "platform/Defaults.h"
 #include "platform/NotificationHub.h"
+#include "remote/ServerSession.h"
 #include "terminal/WindowPanes.h"
 #include "terminal/ui/PaneView.h"
 #include "terminal/ui/QuillmereTerminalView.h"
@@ -187,8 +188,9 @@ private Q_SLOTS:
     // Ctrl+S beside the menu's key, and Find shows the editor's find bar.
     void editorWindowGetsItsBar()
     {
-        FileBrowser browser(server(QStringLiteral("web")), QString(), settings(),
-                            BrowserServices());
+        FileBrowser browser(
+            std::make_unique<ServerSession>(server(QStringLiteral("web")), QString(), settings()),
+            settings(), BrowserServices());
         RemoteFile file;
         file.name = QStringLiteral("notes.txt");
         file.mode = QStringLiteral("-rw-r--r--");

@@ -12,6 +12,7 @@
 #include "platform/Defaults.h"
 #include "platform/RuntimeDir.h"
 #include "platform/Shell.h"
+#include "remote/ServerSession.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
@@ -159,7 +160,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(dragged + QStringLiteral("/inside")));
 
         // The batch file of the download still running at the quit: beside the socket.
-        const QFileInfo socket(browser->connection().socket());
+        const QFileInfo socket(browser->session().socket());
         const auto batchFiles = [&socket] {
             return QDir(socket.path())
                 .entryList({socket.fileName() + QStringLiteral("-*")},

@@ -17,6 +17,7 @@
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
+#include "remote/ServerSession.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -649,7 +650,7 @@ private Q_SLOTS:
         FileBrowser *browser = files->browser(m_sshd.server(QStringLiteral("Fixture")));
         awaitTask(browser->start([this]() -> std::optional<QString> { return m_work; }));
         QCOMPARE(browser->status(), FileBrowser::Status::ready());
-        const QString socket = browser->connection().socket();
+        const QString socket = browser->session().socket();
         QVERIFY(m_sshd.masterPid(socket) > 0);
         FileEditor *editor = opened(QStringLiteral("a.txt"), browser);
         QVERIFY(editor);

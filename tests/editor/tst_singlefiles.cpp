@@ -6,6 +6,7 @@
 #include "platform/Cancellation.h"
 #include "remote/LocalPaths.h"
 #include "remote/SFTPText.h"
+#include "remote/ServerSession.h"
 
 #include <QCoroTask>
 #include <csignal>
@@ -181,7 +182,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, data);
         QFETCH(Text, text);
-        const Text read = FileBrowser::editableText(data);
+        const Text read = SingleFiles::editableText(data);
         QCOMPARE(read.has_value(), text.has_value());
         if (text) {
             QCOMPARE(*read, *text);
@@ -215,7 +216,7 @@ private Q_SLOTS:
             const QString text = awaitTask(b.readText(path, EditorLimit));
             QVERIFY(failure.isEmpty());
             QCOMPARE(text.toUtf8(), content);
-        } catch (const SFTPConnection::Failure &error) {
+        } catch (const RemoteFailure &error) {
             QCOMPARE(error.message(), failure);
         }
         // Nothing was written.
@@ -301,7 +302,7 @@ private Q_SLOTS:
         remote(QStringLiteral("printf 0123456789 > ten && ln -s ten link && ln -s /dev/zero zero "
                               "&& mkfifo fifo"));
         FileBrowser &b = started();
-        const std::optional<RemoteFile> stamped = awaitTask(b.stamp(at(name)));
+        const std::optional<RemoteFile> stamped = awaitTask(b.session().rowAt(at(name)));
         QVERIFY(stamped);
         QCOMPARE(stamped->size, size);
         QCOMPARE(SingleFiles::notRegular(*stamped, name), refusal);
@@ -413,7 +414,7 @@ private Q_SLOTS:
         remote(QStringLiteral("mkdir ro && printf old > ro/f && chmod 644 ro/f && chmod 555 ro"));
         FileBrowser &b = started();
         const QString path = at(QStringLiteral("ro/f"));
-        const std::optional<RemoteFile> like = awaitTask(b.stamp(path));
+        const std::optional<RemoteFile> like = awaitTask(b.session().rowAt(path));
         QVERIFY(like);
         awaitTask(b.writeText(QStringLiteral("new"), path, *like));
         QCOMPARE(bytesOf(path), QByteArray("new"));
@@ -506,7 +507,7 @@ private Q_SLOTS:
             QFile file(big);
             QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(qint64(1) << 30));
         }
-        awaitTask(b.ensureConnected());
+        awaitTask(b.session().ensureConnected());
         std::optional<QString> failure;
         bool ended = false;
         const QString path = at(QStringLiteral("a.txt"));
@@ -530,7 +531,7 @@ private Q_SLOTS:
         };
         QTRY_VERIFY(ended || arriving());
         QVERIFY2(!ended, qPrintable(failure.value_or(QStringLiteral("written"))));
-        const qint64 master = m_sshd.masterPid(b.connection().socket());
+        const qint64 master = m_sshd.masterPid(b.session().socket());
         QVERIFY(master > 0);
         QVERIFY(signalProcess(master, SIGKILL));
         QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);

@@ -11,7 +11,7 @@
 #include "platform/NotificationHub.h"
 #include "platform/Shell.h"
 #include "remote/RemoteText.h"
-#include "remote/SFTPConnection.h"
+#include "remote/ServerSession.h"
 
 #include <QDir>
 #include <QFile>
@@ -408,7 +408,7 @@ private Q_SLOTS:
         QVERIFY(b->problem());
         QCOMPARE(b->status(), FileBrowser::Status::ready());
 
-        b->connection().close();
+        b->session().close();
         QCOMPARE(awaitTask(b->open(m_work, false, true)), std::optional<bool>(false));
         QCOMPARE(b->status().kind(), FileBrowser::Status::Kind::Failed);
 
@@ -445,7 +445,7 @@ private Q_SLOTS:
         QVERIFY(b->listedChildren().contains(QStringLiteral("sub")));
     }
 
-    void listedOrNil_data()
+    void folderRows_data()
     {
         QTest::addColumn<QString>("folder");
         QTest::addColumn<bool>("found");
@@ -455,7 +455,7 @@ private Q_SLOTS:
         QTest::newRow("line break") << QStringLiteral("a\nb") << false;
     }
 
-    void listedOrNil()
+    void folderRows()
     {
         QFETCH(QString, folder);
         QFETCH(bool, found);
@@ -463,7 +463,7 @@ private Q_SLOTS:
         QVERIFY(remote(QStringLiteral("mkdir sub && touch sub/one sub/two")));
         auto b = browser();
         startAtWork(*b);
-        const auto rows = awaitTask(b->listedOrNil(m_work + QLatin1Char('/') + folder));
+        const auto rows = awaitTask(b->session().folderRows(m_work + QLatin1Char('/') + folder));
         QCOMPARE(rows.has_value(), found);
         if (found)
             QCOMPARE(names(*rows), (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
@@ -474,7 +474,7 @@ private Q_SLOTS:
     // reads as one of sftp's escapes is its own, a link gives what it leads to, a folder or a
     // missing path is no item, and a path sftp can't be given runs nothing. The browser
     // connects first.
-    void stamp_data()
+    void rowAt_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("line");
@@ -493,7 +493,7 @@ private Q_SLOTS:
         QTest::newRow("line break") << "a\nb" << QString() << qint64(-1);
     }
 
-    void stamp()
+    void rowAt()
     {
         QFETCH(QString, name);
         QFETCH(QString, line);
@@ -505,7 +505,7 @@ private Q_SLOTS:
         m_sshd.clearBatches();
         auto b = browser();
         const QString path = m_work + QLatin1Char('/') + name;
-        const std::optional<RemoteFile> found = awaitTask(b->stamp(path));
+        const std::optional<RemoteFile> found = awaitTask(b->session().rowAt(path));
         QCOMPARE(found.has_value(), size >= 0);
         if (found) {
             QCOMPARE(found->name, path);
@@ -525,27 +525,27 @@ private Q_SLOTS:
     {
         QVERIFY(remote(QStringLiteral("printf 12345 > file")));
         auto b = browser();
-        awaitTask(b->ensureConnected());
-        const qint64 first = m_sshd.masterPid(b->connection().socket());
+        awaitTask(b->session().ensureConnected());
+        const qint64 first = m_sshd.masterPid(b->session().socket());
         QVERIFY(first > 0);
         // Kept: done without waiting for anything (a new login would wait for the old one to
         // end).
-        QCoro::Task<void> kept = b->ensureConnected();
+        QCoro::Task<void> kept = b->session().ensureConnected();
         QVERIFY(kept.isReady());
         awaitTask(std::move(kept));
 
         QVERIFY(signalProcess(first, SIGTERM));
-        QTRY_VERIFY_WITH_TIMEOUT(!b->connection().isRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!b->session().isConnected(), 10000);
         const QString path = m_work + QStringLiteral("/file");
         // Two at once both find it, over one master: a second login would end the first one's.
         QTest::failOnWarning(QRegularExpression(QStringLiteral("Destroyed while process")));
-        QCoro::Task<std::optional<RemoteFile>> other = b->stamp(path);
-        const std::optional<RemoteFile> found = awaitTask(b->stamp(path));
+        QCoro::Task<std::optional<RemoteFile>> other = b->session().rowAt(path);
+        const std::optional<RemoteFile> found = awaitTask(b->session().rowAt(path));
         QVERIFY(found);
         QCOMPARE(found->size, qint64(5));
         QCOMPARE(awaitTask(std::move(other)), found);
-        QVERIFY(b->connection().isRunning());
-        const qint64 second = m_sshd.masterPid(b->connection().socket());
+        QVERIFY(b->session().isConnected());
+        const qint64 second = m_sshd.masterPid(b->session().socket());
         QVERIFY(second > 0 && second != first);
     }
 
@@ -557,8 +557,8 @@ private Q_SLOTS:
         stopped.usePrograms();
         auto b = m_sockets.browser(stopped, m_settings->defaults());
         stopped.stop();
-        QCOMPARE(awaitTask(b->stamp(stopped.workDir())), std::nullopt);
-        QVERIFY(!b->connection().isRunning());
+        QCOMPARE(awaitTask(b->session().rowAt(stopped.workDir())), std::nullopt);
+        QVERIFY(!b->session().isConnected());
     }
 
     void numbers_data()
@@ -585,13 +585,13 @@ private Q_SLOTS:
         startAtWork(*b);
         for (int round = 0; round < 2; ++round) {
             if (number >= 0 || name.startsWith(QLatin1Char('-'))) {
-                QCOMPARE(awaitTask(b->number(name, group)), number);
+                QCOMPARE(awaitTask(b->session().accountNumber(name, group)), number);
                 continue;
             }
             try {
-                awaitTask(b->number(name, group));
+                awaitTask(b->session().accountNumber(name, group));
                 QFAIL("an unknown name gave a number");
-            } catch (const SFTPConnection::Failure &failure) {
+            } catch (const RemoteFailure &failure) {
                 QCOMPARE(failure.message(),
                          QStringLiteral("Quillmere couldn't look up “%1” on the server. Type its "
                                         "number instead.")
@@ -656,7 +656,7 @@ private Q_SLOTS:
                 else
                     awaitTask(b->writeText(QStringLiteral("b"), path, *file));
                 QFAIL("a browser without services did the work");
-            } catch (const SFTPConnection::Failure &failure) {
+            } catch (const RemoteFailure &failure) {
                 said = failure.message();
             }
         }

@@ -11,6 +11,7 @@
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
 #include "remote/ReadingPool.h"
+#include "remote/ServerSession.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -86,8 +87,10 @@ private Q_SLOTS:
         // Through the fixture's master: no case here tests a login of its own.
         const QString socket = m_sshd.sharedSocket();
         QVERIFY2(!socket.isEmpty(), qPrintable(m_sshd.error()));
-        m_browser = std::make_unique<FileBrowser>(m_sshd.server(QStringLiteral("Fixture")), socket,
-                                                  settings(), BrowserServices());
+        m_browser = std::make_unique<FileBrowser>(
+            std::make_unique<ServerSession>(m_sshd.server(QStringLiteral("Fixture")), socket,
+                                            settings()),
+            settings(), BrowserServices());
         m_model = std::make_unique<FileListModel>(m_browser.get());
         m_tester = std::make_unique<QAbstractItemModelTester>(
             m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);

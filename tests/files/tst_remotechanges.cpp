@@ -53,7 +53,7 @@ private Q_SLOTS:
         try {
             QCOMPARE(RemoteOperations::removalLines(QStringLiteral("/r/a"), below), lines);
             QVERIFY(!refused);
-        } catch (const SFTPConnection::Failure &failure) {
+        } catch (const RemoteFailure &failure) {
             QVERIFY(refused);
             QCOMPARE(failure.message(), lineBreakMessage());
         }

@@ -1,6 +1,7 @@
 #include "RemoteChangesFixture.h"
 #include "platform/AwaitGuard.h"
 #include "remote/RemoteOperations.h"
+#include "remote/ServerSession.h"
 
 #include <QCoroTask>
 #include <cstring>
@@ -206,7 +207,8 @@ private Q_SLOTS:
         remote(QStringLiteral("mkdir -p d/e && echo 1 > d/e/f"));
         const auto storage = std::make_unique<unsigned char[]>(sizeof(FileBrowser));
         auto *b = new (storage.get())
-            FileBrowser(m_sshd.server(QStringLiteral("Fixture")), m_sockets.next(),
+            FileBrowser(std::make_unique<ServerSession>(m_sshd.server(QStringLiteral("Fixture")),
+                                                        m_sockets.next(), m_settings->defaults()),
                         m_settings->defaults(), BrowserServices());
         const QString work = m_work;
         if (operation != QLatin1String("start"))

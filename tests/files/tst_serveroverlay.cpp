@@ -8,7 +8,7 @@
 #include "model/HostStore.h"
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
-#include "remote/SFTPConnection.h"
+#include "remote/ServerSession.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -164,7 +164,7 @@ private Q_SLOTS:
             QVERIFY(!column.overlay->isVisible());
             m_sshd.stop();
             // The server's end takes the file side's master with it.
-            browser->connection().close();
+            browser->session().close();
             browser->refresh();
         } else {
             m_sshd.stop();

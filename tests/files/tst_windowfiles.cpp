@@ -9,7 +9,7 @@
 #include "files/WindowFiles.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
-#include "remote/SFTPConnection.h"
+#include "remote/ServerSession.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,8 +136,8 @@ private Q_SLOTS:
         QCOMPARE(files.browser(host), browser);
         QCOMPARE(files.browsers().size(), 1);
         QCOMPARE(browser->host(), host);
-        QCOMPARE(files.mine(), QSet<QString>{browser->connection().socket()});
-        QCOMPARE(WindowFiles::logins().value(browser->connection().socket()), host.destination());
+        QCOMPARE(files.mine(), QSet<QString>{browser->session().socket()});
+        QCOMPARE(WindowFiles::logins().value(browser->session().socket()), host.destination());
         QCOMPARE(FileBrowser::panel(browser->id()), browser);
 
         // Another server is another browser.
@@ -182,7 +182,7 @@ private Q_SLOTS:
 
         QCOMPARE(files.browser(edited), browser);
         QCOMPARE(browser->host(), edited);
-        QCOMPARE(browser->connection().host(), edited);
+        QCOMPARE(browser->session().host(), edited);
         QCOMPARE(files.browsers(), QList<FileBrowser *>{browser});
         QCOMPARE(FileBrowser::panel(browser->id()), browser);
         // The old record now finds the same browser again, taking its values back.
@@ -212,7 +212,7 @@ private Q_SLOTS:
         const Host host = fixtureServer();
         FileBrowser *browser = files.browser(host);
         const QPointer<FileBrowser> old(browser);
-        const QString socket = browser->connection().socket();
+        const QString socket = browser->session().socket();
 
         Host edited = host;
         if (field == QLatin1String("user"))
@@ -233,7 +233,7 @@ private Q_SLOTS:
         QVERIFY(replacement != browser);
         QCOMPARE(replacement->host(), edited);
         QCOMPARE(files.browsers(), QList<FileBrowser *>{replacement});
-        QCOMPARE(replacement->connection().socket() == socket, sameSocket);
+        QCOMPARE(replacement->session().socket() == socket, sameSocket);
         // The old one is closed (it left the registry of live browsers) and then goes.
         QVERIFY(!FileBrowser::panels().contains(old->id()));
         QTRY_VERIFY(!old);
@@ -254,7 +254,7 @@ private Q_SLOTS:
         FileBrowser *beside = files.besideBrowser(host);
         QVERIFY(beside && beside != main);
         QCOMPARE(files.beside(), beside);
-        QCOMPARE(beside->connection().socket(), main->connection().socket());
+        QCOMPARE(beside->session().socket(), main->session().socket());
         QCOMPARE(files.mine().size(), 1);
         QCOMPARE(files.besideBrowser(host), beside);
 
@@ -475,8 +475,8 @@ private Q_SLOTS:
         FileBrowser *second = files.besideBrowser(other);
         QVERIFY(started(*first));
         QVERIFY(started(*second));
-        const QString firstSocket = first->connection().socket();
-        const QString secondSocket = second->connection().socket();
+        const QString firstSocket = first->session().socket();
+        const QString secondSocket = second->session().socket();
         QVERIFY(firstSocket != secondSocket);
         QVERIFY(masterAnswers(host, firstSocket));
         QVERIFY(masterAnswers(other, secondSocket));
@@ -490,8 +490,8 @@ private Q_SLOTS:
         connect(&files, &WindowFiles::ended, this, [&] {
             closedFirst = !FileBrowser::panels().contains(firstId) &&
                           !FileBrowser::panels().contains(secondId) &&
-                          (!firstBrowser || !firstBrowser->connection().isRunning()) &&
-                          (!secondBrowser || !secondBrowser->connection().isRunning());
+                          (!firstBrowser || !firstBrowser->session().isConnected()) &&
+                          (!secondBrowser || !secondBrowser->session().isConnected());
         });
         QSignalSpy ended(&files, &WindowFiles::ended);
         files.close();
@@ -560,7 +560,7 @@ private Q_SLOTS:
         WindowFiles files(settings(), BrowserServices());
         const Host host = fixtureServer();
         FileBrowser *browser = files.browser(host);
-        const QString socket = browser->connection().socket();
+        const QString socket = browser->session().socket();
 
         // A pane logs in first: its ssh starts the master, the browser joins it.
         QProcess *pane = startEcho(host, socket);
@@ -575,7 +575,7 @@ private Q_SLOTS:
         edited.keyPath = keyFile;
         FileBrowser *replacement = files.browser(edited);
         QVERIFY(replacement != browser);
-        QCOMPARE(replacement->connection().socket(), socket);
+        QCOMPARE(replacement->session().socket(), socket);
         // The old master stops listening: the socket goes, the pane's session goes on.
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(socket), 10000);
         QVERIFY(echoes(*pane, "between"));
@@ -589,7 +589,7 @@ private Q_SLOTS:
         // The pane's session is still there, on the old master.
         QVERIFY(echoes(*pane, "after"));
         QCOMPARE(::kill(pid_t(oldMaster), 0), 0);
-        QVERIFY(replacement->connection().isRunning());
+        QVERIFY(replacement->session().isConnected());
 
         // Closing the window ends the new master; the pane's session ends the old one.
         QSignalSpy ended(&files, &WindowFiles::ended);

@@ -22,7 +22,7 @@
 #include "platform/Defaults.h"
 #include "platform/Shell.h"
 #include "platform/TildePath.h"
-#include "remote/SFTPConnection.h"
+#include "remote/ServerSession.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 
@@ -214,7 +214,7 @@ private Q_SLOTS:
         inputs.startFolder = m_work;
         auto p = panel(std::move(inputs));
         QCOMPARE(m_browser->status(), FileBrowser::Status::connecting());
-        QVERIFY(!m_browser->connection().isRunning());
+        QVERIFY(!m_browser->session().isConnected());
         QCOMPARE(p->overlay()->title(), QStringLiteral("Connecting to Fixture…"));
 
         p->show();
@@ -477,7 +477,7 @@ private Q_SLOTS:
         const quint16 port = m_sshd.port();
         m_sshd.stop();
         // The server's end takes the file side's master with it.
-        m_browser->connection().close();
+        m_browser->session().close();
         QTest::mouseClick(p->refreshButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->status().kind(), FileBrowser::Status::Kind::Failed,
                                   15000);

@@ -8,6 +8,7 @@
 #include "panel/ui/SyncSheetOpener.h"
 #include "platform/Cancellation.h"
 #include "platform/NotificationHub.h"
+#include "remote/ServerSession.h"
 #include "sync/SyncListing.h"
 #include "sync/SyncSummaryModel.h"
 #include "sync/ui/SyncSheet.h"
@@ -58,7 +59,7 @@ QCoro::Task<SyncTree> slowTree(QPointer<FileBrowser> browser, QString below,
                                const Cancellation *cancellation)
 {
     const QString script = QStringLiteral("sleep 300");
-    co_await browser->connection().shell(script, cancellation);
+    co_await browser->session().shell(script, cancellation);
     SyncTree tree = co_await browser->syncEntries(below, cancellation);
     co_return tree;
 }

@@ -84,7 +84,7 @@ class TestRemoteRefusals : public QObject {
             if (operation == QLatin1String("list"))
                 return awaitTask(operations.listedOrNil(at(item))) ? QStringLiteral("listed")
                                                                    : QStringLiteral("nothing");
-        } catch (const SFTPConnection::Failure &failure) {
+        } catch (const RemoteFailure &failure) {
             return failure.message();
         }
         qFatal("unknown operation");

@@ -301,7 +301,7 @@ private Q_SLOTS:
         try {
             awaitTask(connection.connect(0));
             QFAIL("connected");
-        } catch (const SFTPConnection::Failure &failure) {
+        } catch (const RemoteFailure &failure) {
             QCOMPARE(failure.message(),
                      message.contains(QLatin1String("%1")) ? message.arg(host.port) : message);
         }
@@ -403,9 +403,9 @@ private Q_SLOTS:
         try {
             awaitTask(connection.shell(script));
             QFAIL("no failure");
-        } catch (const SFTPConnection::Failure &failure) {
+        } catch (const RemoteFailure &failure) {
             QCOMPARE(failure.message(), message);
-            QCOMPARE(failure.kind(), SFTPConnection::Failure::Kind::Other);
+            QCOMPARE(failure.kind(), RemoteFailure::Kind::Other);
         }
         connection.close();
         endMaster(host, socket);
@@ -420,9 +420,9 @@ private Q_SLOTS:
         try {
             awaitTask(connection.shell(QStringLiteral("true")));
             QFAIL("a shell without a master");
-        } catch (const SFTPConnection::Failure &failure) {
+        } catch (const RemoteFailure &failure) {
             QCOMPARE(failure.message(), closed);
-            QCOMPARE(failure.kind(), SFTPConnection::Failure::Kind::Closed);
+            QCOMPARE(failure.kind(), RemoteFailure::Kind::Closed);
         }
 
         awaitTask(connection.connect(0));
@@ -448,9 +448,9 @@ private Q_SLOTS:
                 else
                     awaitTask(connection.run({QStringLiteral("pwd")}));
                 QFAIL("ran without a master");
-            } catch (const SFTPConnection::Failure &failure) {
+            } catch (const RemoteFailure &failure) {
                 QCOMPARE(failure.message(), closed);
-                QCOMPARE(failure.kind(), SFTPConnection::Failure::Kind::Closed);
+                QCOMPARE(failure.kind(), RemoteFailure::Kind::Closed);
             }
         }
         QFile::remove(socket);
@@ -479,9 +479,9 @@ private Q_SLOTS:
                 else
                     awaitTask(connection.run({QStringLiteral("pwd")}));
                 QFAIL("a session beyond MaxSessions ran");
-            } catch (const SFTPConnection::Failure &failure) {
+            } catch (const RemoteFailure &failure) {
                 QCOMPARE(failure.message(), refused);
-                QCOMPARE(failure.kind(), SFTPConnection::Failure::Kind::SessionRefused);
+                QCOMPARE(failure.kind(), RemoteFailure::Kind::SessionRefused);
             }
         }
         connection.close();
@@ -525,7 +525,7 @@ private Q_SLOTS:
         std::optional<QString> failure;
         try {
             awaitTask(connection.run(batch.runnable()));
-        } catch (const SFTPConnection::Failure &failed) {
+        } catch (const RemoteFailure &failed) {
             failure = failed.message();
         }
         const int runs = int(sshd->sftpArguments().size());
@@ -594,14 +594,14 @@ private Q_SLOTS:
         bool failed = false;
         try {
             awaitTask(connection.shell(QStringLiteral("echo ") + marker));
-        } catch (const SFTPConnection::Failure &) {
+        } catch (const RemoteFailure &) {
             failed = true;
         }
         QVERIFY(failed);
         try {
             const QString output = awaitTask(connection.run({QStringLiteral("pwd")}));
             QFAIL(qPrintable(QStringLiteral("sftp ran: ") + output));
-        } catch (const SFTPConnection::Failure &) {
+        } catch (const RemoteFailure &) {
         }
         connection.close();
         signalProcess(master, SIGTERM);
@@ -642,7 +642,7 @@ private Q_SLOTS:
             try {
                 awaitTask(connection.connect(0));
                 QFAIL("connected as root");
-            } catch (const SFTPConnection::Failure &failure) {
+            } catch (const RemoteFailure &failure) {
                 QCOMPARE(failure.message(),
                          QStringLiteral("sudo asks for a password on Fixture, so the files can't "
                                         "be root's. Turn off Files as root, or allow this user "

@@ -383,7 +383,7 @@ private Q_SLOTS:
         try {
             awaitTask(m_connection->run(commands));
             QFAIL("no failure");
-        } catch (const SFTPConnection::Failure &failure) {
+        } catch (const RemoteFailure &failure) {
             QCOMPARE(failure.message(), message);
         }
     }

@@ -3,6 +3,7 @@
 #include "AwaitTask.h"
 #include "SshdFixture.h"
 #include "files/FileBrowser.h"
+#include "remote/ServerSession.h"
 
 #include <QTemporaryDir>
 #include <memory>
@@ -29,7 +30,8 @@ public:
     // A new browser of host on a socket of its own.
     std::unique_ptr<FileBrowser> browser(const Host &host, const Defaults &settings)
     {
-        return std::make_unique<FileBrowser>(host, next(), settings, m_services);
+        return std::make_unique<FileBrowser>(
+            std::make_unique<ServerSession>(host, next(), settings), settings, m_services);
     }
     // A new browser of the sshd's server, logged in to as its test user through the fixture's
     // master (or on a socket of its own when the fixture has none).
@@ -38,8 +40,10 @@ public:
         const QString shared = sshd.sharedSocket();
         if (shared.isEmpty())
             return ownBrowser(sshd, settings);
-        return std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Fixture")), shared,
-                                             settings, m_services);
+        return std::make_unique<FileBrowser>(
+            std::make_unique<ServerSession>(sshd.server(QStringLiteral("Fixture")), shared,
+                                            settings),
+            settings, m_services);
     }
     // A new browser of the sshd's server with an ssh master of its own.
     std::unique_ptr<FileBrowser> ownBrowser(const SshdFixture &sshd, const Defaults &settings)

@@ -12,8 +12,8 @@
 #include "platform/OpenSSH.h"
 #include "platform/RuntimeDir.h"
 #include "platform/Shell.h"
-#include "remote/RemoteText.h"
 #include "remote/SFTPConnection.h"
+#include "remote/RemoteText.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -151,7 +151,7 @@ private Q_SLOTS:
         try {
             awaitTask(sync.walked(m_work, {}));
             QFAIL("the walk listed a folder with a line feed");
-        } catch (const SFTPConnection::Failure &failure) {
+        } catch (const RemoteFailure &failure) {
             QCOMPARE(failure.message(), lineBreakMessage());
         }
     }
@@ -188,8 +188,7 @@ private Q_SLOTS:
     {
         remote(QStringLiteral("mkdir -p shut/in && touch a && chmod 0 shut"));
         listing();
-        QVERIFY_THROWS_EXCEPTION(SFTPConnection::Failure,
-                                 awaitTask(m_browser->syncEntries(m_work)));
+        QVERIFY_THROWS_EXCEPTION(RemoteFailure, awaitTask(m_browser->syncEntries(m_work)));
     }
 };
 

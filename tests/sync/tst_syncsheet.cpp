@@ -7,7 +7,7 @@
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
 #include "remote/LocalPaths.h"
-#include "remote/SFTPConnection.h"
+#include "remote/RemoteFailure.h"
 #include "sync/SyncComparison.h"
 #include "sync/SyncSettings.h"
 #include "sync/SyncSummaryModel.h"
@@ -37,7 +37,7 @@ QCoro::Task<SyncTree> fixedTree(SyncTree tree, QString, const Cancellation *)
 
 QCoro::Task<SyncTree> failingScan(QString message, QString, const Cancellation *)
 {
-    throw SFTPConnection::Failure(message);
+    throw RemoteFailure(message);
     co_return {};
 }
 

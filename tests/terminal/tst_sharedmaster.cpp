@@ -5,7 +5,7 @@
 #include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
-#include "remote/SFTPConnection.h"
+#include "remote/ServerSession.h"
 #include "terminal/TerminalSettings.h"
 #include "terminal/ui/ClosedBar.h"
 
@@ -32,11 +32,11 @@ QString connectionOf(PaneView *pane)
     return shown ? found : QString();
 }
 
-QCoro::Task<> connectInBackground(SFTPConnection *connection, bool *connected,
+QCoro::Task<> connectInBackground(ServerSession *session, bool *connected,
                                   std::optional<QString> *failure)
 {
     try {
-        co_await connection->connect(0);
+        co_await session->connect();
         *connected = true;
     } catch (const Failure &error) {
         *failure = error.message();
@@ -172,16 +172,15 @@ private Q_SLOTS:
     {
         const Host host = fixtureHost();
         auto window = restored(host, QStringLiteral("row(A,B)"));
-        SFTPConnection &connection = window->files.browser(host)->connection();
+        ServerSession &session = window->files.browser(host)->session();
         bool connected = false;
         std::optional<QString> failure;
-        connectInBackground(&connection, &connected, &failure);
+        connectInBackground(&session, &connected, &failure);
         window->area.show();
         QTRY_VERIFY_WITH_TIMEOUT(connected || failure, 15000);
         QVERIFY2(connected, qPrintable(failure.value_or(QString())));
         QTRY_VERIFY_WITH_TIMEOUT(allAtPrompt(*window), 15000);
-        const QString files =
-            awaitTask(connection.shell(QStringLiteral("echo \"$SSH_CONNECTION\"")));
+        const QString files = awaitTask(session.shell(QStringLiteral("echo \"$SSH_CONNECTION\"")));
         for (const QString &name : {QStringLiteral("A"), QStringLiteral("B")}) {
             PaneView *view = window->view(name);
             QVERIFY2(!screen(view).contains(LostRace), qPrintable(screen(view)));

@@ -21,7 +21,7 @@
 #include "model/Host.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
-#include "remote/SFTPConnection.h"
+#include "remote/ServerSession.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/SavedTransfers.h"
 #include "transfers/TransferList.h"
@@ -73,7 +73,7 @@ int main(int argc, char **argv)
     host.port = args.at(4).toInt();
 
     SavedTransfers keeper(settings, 0);
-    FileBrowser browser(host, args.at(2), settings,
+    FileBrowser browser(std::make_unique<ServerSession>(host, args.at(2), settings), settings,
                         BrowserServices().withTransfers(TransferQueue::maker()));
     TransferQueue &queue = TransferQueue::of(browser);
     const TransferList &list = queue.transfers();

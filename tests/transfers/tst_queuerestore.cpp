@@ -3,6 +3,7 @@
 #include "TestShards.h"
 #include "files/LocalName.h"
 #include "remote/LocalPaths.h"
+#include "remote/ServerSession.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/SavedTransfers.h"
 #include "transfers/TransferList.h"
@@ -97,7 +98,7 @@ private:
         const QString root = QStringLiteral("/");
         awaitTask(probe->start([root]() -> std::optional<QString> { return root; }));
         const std::optional<RemoteFile> row =
-            awaitTask(probe->stamp(m_work + QLatin1Char('/') + name));
+            awaitTask(probe->session().rowAt(m_work + QLatin1Char('/') + name));
         awaitTask(probe->close());
         if (!row)
             return {};
@@ -520,8 +521,8 @@ private Q_SLOTS:
         remote(QStringLiteral("printf abc > big"));
         connectWith({download(QStringLiteral("big"))});
         QVERIFY(listedStopped(1));
-        m_browser->connection().close();
-        awaitTask(m_browser->connection().ended());
+        m_browser->session().close();
+        awaitTask(m_browser->session().closed());
         awaitTask(m_browser->reconnect());
         QCOMPARE(m_browser->status(), FileBrowser::Status::ready());
         auto second = m_sockets.browser(m_host, settings());

@@ -4,6 +4,7 @@
 #include "files/FileBrowser.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
+#include "remote/ServerSession.h"
 #include "transfers/Downloads.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/SavedTransfers.h"
@@ -60,8 +61,10 @@ class TestSavedTransfers : public QObject {
     std::unique_ptr<FileBrowser> browser(const Host &host, const Defaults &settings)
     {
         static int made = 0;
-        return std::make_unique<FileBrowser>(host, m_sockets.filePath(QString::number(++made)),
-                                             settings, BrowserServices());
+        return std::make_unique<FileBrowser>(
+            std::make_unique<ServerSession>(host, m_sockets.filePath(QString::number(++made)),
+                                            settings),
+            settings, BrowserServices());
     }
 
 private Q_SLOTS:

@@ -5,6 +5,7 @@
 #include "files/TransferFollower.h"
 #include "files/WindowFiles.h"
 #include "kit/AppLanguage.h"
+#include "platform/Paths.h"
 #include "transfers/TransferQueue.h"
 
 #include <QDir>
@@ -111,7 +112,7 @@ private Q_SLOTS:
         QSignalSpy listing(m_browser.get(), &FileBrowser::loadingChanged);
         QSignalSpy ended(transfers, &FileTransfers::transferEnded);
 
-        const QString target = into.isEmpty() ? m_work : FileBrowser::joined(m_work, into);
+        const QString target = into.isEmpty() ? m_work : Paths::joined(m_work, into);
         m_browser->upload({m_local.filePath(QStringLiteral("gone.txt"))}, target);
         QTRY_VERIFY_WITH_TIMEOUT(transfers->status().failure, 20000);
         QCOMPARE(ended.count(), 1);
@@ -137,7 +138,7 @@ private Q_SLOTS:
         FileTransfers *transfers = m_browser->transfers();
         QVERIFY(transfers);
         new TransferFollower(*m_browser, *transfers, nullptr);
-        const QString other = FileBrowser::joined(m_work, QStringLiteral("other"));
+        const QString other = Paths::joined(m_work, QStringLiteral("other"));
         QCoro::Task<std::optional<bool>> opening = m_browser->open(other, false, true);
         QVERIFY(m_browser->loading());
         // As the queue says it when an upload into the folder shown until now ends.

@@ -2,6 +2,7 @@
 #include "TransferQueueFixture.h"
 #include "platform/Cancellation.h"
 #include "remote/SFTPText.h"
+#include "remote/ServerSession.h"
 #include "transfers/ClashQuestion.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/TransferList.h"
@@ -44,7 +45,7 @@ private:
     }
     static QCoro::Task<QStringList> refusing()
     {
-        throw SFTPConnection::Failure(QStringLiteral("No plan for this one."));
+        throw RemoteFailure(QStringLiteral("No plan for this one."));
         co_return {};
     }
 
@@ -72,8 +73,8 @@ private:
     // A clean-up on the server that a cleared entry leaves for close() to wait for.
     QCoro::Task<void> touch(QString name)
     {
-        co_await m_browser->connection().shell(QStringLiteral("sleep 0.2; touch ") +
-                                               Shell::quoted(m_work + QLatin1Char('/') + name));
+        co_await m_browser->session().shell(QStringLiteral("sleep 0.2; touch ") +
+                                            Shell::quoted(m_work + QLatin1Char('/') + name));
     }
 
     // sftp's meter has shown the run: the batch is under way.
@@ -102,9 +103,9 @@ private:
         const Host host = m_browser->host();
         ProcessRun::run(m_sshd.sshWrapper(),
                         QStringList{QStringLiteral("-O"), QStringLiteral("exit")} +
-                            Host::shared(m_browser->connection().socket()) +
+                            Host::shared(m_browser->session().socket()) +
                             QStringList{host.destination()});
-        QTRY_VERIFY_WITH_TIMEOUT(!m_browser->connection().isRunning(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_browser->session().isConnected(), 10000);
     }
 
 private Q_SLOTS:
@@ -396,7 +397,7 @@ private Q_SLOTS:
             options.resume = PlannedTransfer::linesOf(download(QStringLiteral("big"), name));
             options.cleared = [this, &cleared, name] {
                 cleared.append(name);
-                m_browser->addCleanup(touch(name + QStringLiteral(".cleaned")));
+                m_browser->session().addCleanup(touch(name + QStringLiteral(".cleaned")));
             };
             PlannedTransfer::enqueue(
                 queue(), name, false, QString(),
@@ -407,7 +408,7 @@ private Q_SLOTS:
         const QUuid running = list().at(0).id;
         awaitTask(m_browser->close());
         QCOMPARE(cleared, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
-        QVERIFY(!m_browser->connection().isRunning());
+        QVERIFY(!m_browser->session().isConnected());
         QCOMPARE(names(), (QStringList{QStringLiteral("big"), QStringLiteral("one.cleaned"),
                                        QStringLiteral("small"), QStringLiteral("two.cleaned")}));
         QCOMPARE(list().count(), 2);

@@ -1,8 +1,10 @@
 #include "RemoteChangesFixture.h"
 #include "TestShards.h"
 #include "kit/AppLanguage.h"
+#include "platform/Paths.h"
 #include "remote/SFTPConnection.h"
 #include "remote/SFTPText.h"
+#include "remote/ServerSession.h"
 #include "transfers/ClashQuestion.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/TransferList.h"
@@ -807,7 +809,7 @@ private Q_SLOTS:
         m_browser = m_sockets.browser(plain, settings());
         awaitTask(m_browser->start([work]() -> std::optional<QString> { return work; }));
         QCOMPARE(m_browser->path(), work);
-        QVERIFY(!awaitTask(m_browser->connection().posixRename()));
+        QVERIFY(!awaitTask(m_browser->session().hasPosixRename()));
         plain.clearBatches();
         m_browser->upload({local(item)});
         settle(1);
@@ -899,7 +901,7 @@ private Q_SLOTS:
         uploadAll({QStringLiteral("a\nb"), QStringLiteral("fine")});
         QTRY_COMPARE_WITH_TIMEOUT(arrivals.count(), 1, 30000);
         QCOMPARE(arrivals.at(0).at(0).toStringList(),
-                 QStringList{FileBrowser::joined(m_browser->path(), QStringLiteral("fine"))});
+                 QStringList{Paths::joined(m_browser->path(), QStringLiteral("fine"))});
         QCOMPARE(problems.count(), 1);
         const QString refused = QStringLiteral("Quillmere can't upload names with a line break.");
         QCOMPARE(problems.at(0).at(0).toString(), refused);

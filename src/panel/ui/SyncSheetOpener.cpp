@@ -4,7 +4,7 @@
 #include "panel/FilePanelState.h"
 #include "panel/PanelRequests.h"
 #include "platform/Cancellation.h"
-#include "remote/SFTPConnection.h"
+#include "remote/RemoteFailure.h"
 #include "sync/ui/SyncSheet.h"
 
 #include <QCoroTask>
@@ -18,7 +18,7 @@ QCoro::Task<SyncTree> browserTree(QPointer<FileBrowser> browser, QString below,
                                   const Cancellation *cancellation)
 {
     if (!browser)
-        throw SFTPConnection::Failure(SyncSheet::tr("The connection has closed."));
+        throw RemoteFailure(SyncSheet::tr("The connection has closed."));
     QCoro::Task<SyncTree> listing = browser->syncEntries(std::move(below), cancellation);
     SyncTree tree = co_await listing;
     co_return tree;
