@@ -9,6 +9,7 @@
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
+#include "remote/ServerSession.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -82,9 +83,10 @@ struct Server {
         defaults =
             std::make_unique<Defaults>(settingsFolder.filePath(QStringLiteral("settings.ini")));
         Settings::registerDefaults(*defaults);
-        browser = std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Bench")),
-                                                sockets.filePath(QStringLiteral("s")), *defaults,
-                                                BrowserServices().withEditing(&SingleFiles::of));
+        browser = std::make_unique<FileBrowser>(
+            std::make_unique<ServerSession>(sshd.server(QStringLiteral("Bench")),
+                                            sockets.filePath(QStringLiteral("s")), *defaults),
+            *defaults, BrowserServices().withEditing(&SingleFiles::of));
         const QString start = folder();
         awaitTask(browser->start([start]() -> std::optional<QString> { return start; }), TimeoutMs);
         if (browser->status() != FileBrowser::Status::ready()) {

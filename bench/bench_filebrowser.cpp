@@ -19,6 +19,7 @@
 #include "remote/RemoteText.h"
 #include "remote/SFTPListing.h"
 #include "remote/SFTPText.h"
+#include "remote/ServerSession.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -333,8 +334,10 @@ struct Server {
             std::make_unique<Defaults>(settingsFolder.filePath(QStringLiteral("settings.ini")));
         Settings::registerDefaults(*defaults);
         socket = sockets.filePath(QStringLiteral("files"));
-        browser = std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Bench")), socket,
-                                                *defaults, BrowserServices());
+        browser = std::make_unique<FileBrowser>(
+            std::make_unique<ServerSession>(sshd.server(QStringLiteral("Bench")), socket,
+                                            *defaults),
+            *defaults, BrowserServices());
         const QString start = folder(ListedEntries);
         awaitTask(browser->start([start]() -> std::optional<QString> { return start; }), 120000);
         if (browser->status() != FileBrowser::Status::ready() ||

@@ -21,6 +21,7 @@
 #include "platform/PtyProcess.h"
 #include "platform/Shell.h"
 #include "remote/SFTPText.h"
+#include "remote/ServerSession.h"
 
 #include <QApplication>
 #include <QDir>
@@ -170,8 +171,10 @@ struct Server {
             std::make_unique<Defaults>(settingsFolder.filePath(QStringLiteral("settings.ini")));
         Settings::registerDefaults(*defaults);
         socket = sockets.filePath(QStringLiteral("files"));
-        browser = std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Bench")), socket,
-                                                *defaults, BrowserServices());
+        browser = std::make_unique<FileBrowser>(
+            std::make_unique<ServerSession>(sshd.server(QStringLiteral("Bench")), socket,
+                                            *defaults),
+            *defaults, BrowserServices());
         table = std::make_unique<Table>(browser.get());
         const QString start = small();
         awaitTask(browser->start([start]() -> std::optional<QString> { return start; }), TimeoutMs);

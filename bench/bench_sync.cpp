@@ -9,6 +9,7 @@
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "remote/SFTPText.h"
+#include "remote/ServerSession.h"
 #include "sync/SyncListing.h"
 #include "sync/SyncPlan.h"
 
@@ -227,9 +228,10 @@ struct Server {
             std::make_unique<Defaults>(settingsFolder.filePath(QStringLiteral("settings.ini")));
         Settings::registerDefaults(*defaults);
         socket = sockets.filePath(QStringLiteral("files"));
-        browser =
-            std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Bench")), socket, *defaults,
-                                          BrowserServices().withSync(&SyncListing::of));
+        browser = std::make_unique<FileBrowser>(
+            std::make_unique<ServerSession>(sshd.server(QStringLiteral("Bench")), socket,
+                                            *defaults),
+            *defaults, BrowserServices().withSync(&SyncListing::of));
         const QString start = sshd.workDir();
         awaitTask(browser->start([start]() -> std::optional<QString> { return start; }), 120000);
         if (browser->status() != FileBrowser::Status::ready()) {

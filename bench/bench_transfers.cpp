@@ -17,6 +17,7 @@
 #include "remote/SFTPConnection.h"
 #include "remote/SFTPRun.h"
 #include "remote/SFTPText.h"
+#include "remote/ServerSession.h"
 #include "remote/TempName.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/TransferList.h"
@@ -391,8 +392,10 @@ struct Server {
         socket = sockets.filePath(QStringLiteral("files"));
         // FileBrowser::upload() and download() go through the browser's transfer queue, as in
         // the application.
-        browser = std::make_unique<FileBrowser>(sshd.server(QStringLiteral("Bench")), socket,
-                                                settings.defaults(), transferring());
+        browser = std::make_unique<FileBrowser>(
+            std::make_unique<ServerSession>(sshd.server(QStringLiteral("Bench")), socket,
+                                            settings.defaults()),
+            settings.defaults(), transferring());
         const QString start = remote;
         awaitTask(browser->start([start]() -> std::optional<QString> { return start; }), 120000);
         if (browser->status() != FileBrowser::Status::ready()) {
@@ -462,8 +465,9 @@ struct Server {
         if (other)
             return other.get();
         otherSocket = sockets.filePath(QStringLiteral("other"));
-        other = std::make_unique<FileBrowser>(otherServer(), otherSocket, settings.defaults(),
-                                              transferring());
+        other = std::make_unique<FileBrowser>(
+            std::make_unique<ServerSession>(otherServer(), otherSocket, settings.defaults()),
+            settings.defaults(), transferring());
         const QString start = remote;
         awaitTask(other->start([start]() -> std::optional<QString> { return start; }), 120000);
         if (other->status() != FileBrowser::Status::ready()) {
@@ -1633,7 +1637,7 @@ void merge(benchmark::State &state)
     }
     // Whether the server's rename replaces is asked once per connection, by its first
     // replace: not a cost of each merge.
-    awaitTask(browser.connection().posixRename(), 60000);
+    awaitTask(browser.session().hasPosixRename(), 60000);
     for (auto _ : state) {
         if (!makeMergeTarget(*s, folder)) {
             state.SkipWithError("the server's folder could not be made");
