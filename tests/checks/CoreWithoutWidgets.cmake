@@ -3,10 +3,8 @@
 # Reading no source, or no include in them, fails too: a wrong folder would otherwise pass
 # having checked nothing.
 # Run as: cmake -DSOURCE_DIR=<src> -DWIDGET_INCLUDE_DIRS=<dirs> -P CoreWithoutWidgets.cmake
-if(NOT IS_DIRECTORY "${SOURCE_DIR}")
-    # An empty SOURCE_DIR would have the glob below walk the whole file system.
-    message(FATAL_ERROR "No source read: nothing was checked in \"${SOURCE_DIR}\", no folder")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/CheckedSomething.cmake)
+checked_folder("${SOURCE_DIR}")
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(faults "")
 set(count 0)
@@ -38,12 +36,7 @@ foreach(source IN LISTS sources)
         endif()
     endforeach()
 endforeach()
-if(count EQUAL 0)
-    message(FATAL_ERROR "No source read: nothing was checked in ${SOURCE_DIR}")
-endif()
-if(included EQUAL 0)
-    message(FATAL_ERROR "No include read: nothing was checked in ${SOURCE_DIR}")
-endif()
+checked_something(${SOURCE_DIR} ${count} ${included})
 if(faults)
     list(JOIN faults "\n" text)
     message(FATAL_ERROR "${text}")

@@ -33,10 +33,8 @@ set(uses_app app settings window panel sync editor transfers terminal files remo
 set(folders vt platform model kit terminal remote files transfers sync editor panel window
     settings app)
 
-if(NOT IS_DIRECTORY "${SOURCE_DIR}")
-    # An empty SOURCE_DIR would have the glob below walk the whole file system.
-    message(FATAL_ERROR "No source read: nothing was checked in \"${SOURCE_DIR}\", no folder")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/CheckedSomething.cmake)
+checked_folder("${SOURCE_DIR}")
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(faults "")
 set(count 0)
@@ -89,12 +87,7 @@ foreach(source IN LISTS sources)
     endforeach()
 endforeach()
 
-if(count EQUAL 0)
-    message(FATAL_ERROR "No source read: nothing was checked in ${SOURCE_DIR}")
-endif()
-if(included EQUAL 0)
-    message(FATAL_ERROR "No include read: nothing was checked in ${SOURCE_DIR}")
-endif()
+checked_something(${SOURCE_DIR} ${count} ${included})
 
 # The tests and the benchmarks: any folder of src/, but never by climbing out.
 foreach(tree IN LISTS USER_DIRS)
