@@ -66,16 +66,6 @@ struct FileListModel::Node {
     std::vector<std::unique_ptr<Node>> children;
 };
 
-// The wanted rows of one level of a listing of the same folder, with what was worked out for
-// them off the main thread: their identifiers, and nodes made for the rows that were not shown
-// before. The main thread then only looks the rows up and links the new nodes in.
-struct FileListModel::Level {
-    QList<const RemoteFile *> rows;
-    QStringList ids;
-    // By row: its node when it is new, else none (and none once it is taken).
-    std::vector<std::unique_ptr<Node>> fresh;
-};
-
 FileListModel::FileListModel(FileSource *source, QObject *parent)
     : QAbstractItemModel(parent), m_source(source),
       m_selection(new QItemSelectionModel(this, this)), m_root(std::make_unique<Node>())
@@ -199,7 +189,7 @@ void FileListModel::update()
     // Never outdated: nothing else runs on this thread meanwhile.
     const std::atomic<quint64> now{generation};
     apply(prepared(std::move(listing), m_filter, m_showHidden, m_foldersFirst, m_sortOrder, flat,
-                   reset, m_shown, generation, now));
+                   reset, generation, now));
 }
 
 void FileListModel::compute()
@@ -227,10 +217,10 @@ void FileListModel::compute()
     // copied): it touches nothing of this model, which may be gone when it ends.
     land(QtConcurrent::run(&readingPool(),
                            [listing = std::move(listing), filter = m_filter, hidden = m_showHidden,
-                            first = m_foldersFirst, order = m_sortOrder, flat, reset,
-                            before = m_shown, generation, latest = m_latest]() mutable {
+                            first = m_foldersFirst, order = m_sortOrder, flat, reset, generation,
+                            latest = m_latest]() mutable {
                                return prepared(std::move(listing), filter, hidden, first, order,
-                                               flat, reset, std::move(before), generation, *latest);
+                                               flat, reset, generation, *latest);
                            }));
 }
 
@@ -261,8 +251,7 @@ QCoro::Task<void> FileListModel::land(QFuture<std::shared_ptr<Prepared>> computi
 std::shared_ptr<FileListModel::Prepared>
 FileListModel::prepared(FileListing listing, const QString &filter, bool showHidden,
                         bool foldersFirst, const SortOrder &sortOrder, bool flat, bool reset,
-                        std::shared_ptr<const Shown> shownBefore, quint64 generation,
-                        const std::atomic<quint64> &latest)
+                        quint64 generation, const std::atomic<quint64> &latest)
 {
     auto result = std::make_shared<Prepared>();
     result->generation = generation;
@@ -293,15 +282,7 @@ FileListModel::prepared(FileListing listing, const QString &filter, bool showHid
         }
         return result;
     }
-    // The rows shown now are the model's rows (a later change outdates this computation): the
-    // rows not among them are new, and their nodes are made here.
-    QSet<QString> before;
-    if (shownBefore) {
-        before.reserve(shownBefore->rows.size());
-        for (const RemoteFile *row : std::as_const(shownBefore->rows))
-            before.insert(row->id());
-    }
-    Level *level = nullptr;
+    QList<const RemoteFile *> *level = nullptr;
     QString levelId;
     for (const RemoteFile *row : outline) {
         // A folder's rows come in runs, between the rows of its expanded subfolders.
@@ -309,19 +290,8 @@ FileListModel::prepared(FileListing listing, const QString &filter, bool showHid
             levelId = row->parent;
             level = &result->levels[levelId];
         }
-        QString id = row->id();
-        std::unique_ptr<Node> node;
-        if (!before.contains(id)) {
-            node = std::make_unique<Node>();
-            node->id = id;
-            node->file = *row;
-        }
-        level->rows.append(row);
-        level->ids.append(std::move(id));
-        level->fresh.push_back(std::move(node));
+        level->append(row);
     }
-    if (latest.load() != generation)
-        return nullptr;
     return result;
 }
 
@@ -350,8 +320,8 @@ void FileListModel::apply(std::shared_ptr<Prepared> prepared)
     const QSet<QString> was = std::exchange(m_expanded, prepared->shown->listing.expanded);
     // The rows shown before may be the last hold on a large listing.
     freedOffThread(std::exchange(m_shown, std::move(prepared->shown)));
-    // After a reset the result holds the old tree; else the identifiers of the rows shown.
-    const qsizetype old = reset ? prepared->byId.size() : m_shown->rows.size();
+    // After a reset the result holds the old tree.
+    const qsizetype old = prepared->byId.size();
     letGo(std::move(prepared), old);
     QStringList opened;
     for (const QString &id : std::as_const(m_expanded)) {
@@ -384,26 +354,19 @@ std::unique_ptr<FileListModel::Node> FileListModel::made(Node *parent, RemoteFil
     return made;
 }
 
-std::unique_ptr<FileListModel::Node> FileListModel::made(Node *parent, Level &level,
-                                                         qsizetype index, Levels &levels)
+std::unique_ptr<FileListModel::Node> FileListModel::made(Node *parent, RemoteFile row,
+                                                         Levels &levels)
 {
-    std::unique_ptr<Node> made = std::move(level.fresh[size_t(index)]);
-    if (made) {
-        made->parent = parent;
-        made->row = int(parent->children.size());
-        m_byId.insert(made->id, made.get());
-    } else {
-        made = this->made(parent, *level.rows.at(index), m_byId);
-    }
-    if (levels.empty())
+    std::unique_ptr<Node> made = this->made(parent, std::move(row), m_byId);
+    if (levels.isEmpty())
         return made;
     const auto below = levels.find(made->id);
     if (below != levels.end()) {
-        Level rows = std::move(below->second);
+        const QList<const RemoteFile *> rows = std::move(*below);
         levels.erase(below);
-        made->children.reserve(size_t(rows.rows.size()));
-        for (qsizetype i = 0; i < rows.rows.size(); ++i)
-            made->children.push_back(this->made(made.get(), rows, i, levels));
+        made->children.reserve(size_t(rows.size()));
+        for (const RemoteFile *child : rows)
+            made->children.push_back(this->made(made.get(), *child, levels));
     }
     return made;
 }
@@ -411,24 +374,16 @@ std::unique_ptr<FileListModel::Node> FileListModel::made(Node *parent, Level &le
 void FileListModel::sync(Node *parent, Levels &levels)
 {
     const QModelIndex at = indexOf(parent);
-    Level level;
-    if (const auto taken = levels.find(parent->id); taken != levels.end()) {
-        level = std::move(taken->second);
-        levels.erase(taken);
-    }
-    const QList<const RemoteFile *> &wanted = level.rows;
+    const QList<const RemoteFile *> wanted = levels.take(parent->id);
     std::vector<std::unique_ptr<Node>> &children = parent->children;
 
     // The rows that stay, each claimed once.
     std::vector<Node *> found(size_t(wanted.size()), nullptr);
-    qsizetype fresh = 0;
     for (qsizetype i = 0; i < wanted.size(); ++i) {
-        const auto known = m_byId.constFind(level.ids.at(i));
+        const auto known = m_byId.constFind(wanted.at(i)->id());
         if (known != m_byId.cend() && (*known)->parent == parent && !(*known)->kept) {
             found[size_t(i)] = *known;
             (*known)->kept = true;
-        } else {
-            ++fresh;
         }
     }
 
@@ -444,29 +399,19 @@ void FileListModel::sync(Node *parent, Levels &levels)
         if (!found[i] && (i == 0 || found[i - 1]))
             ++runs;
     }
-    // The lookup grows once, not step by step as the new rows come.
-    m_byId.reserve(m_byId.size() + fresh);
     if (runs > ManyRuns) {
-        relaid(parent, at, level, found, levels);
+        relaid(parent, at, wanted, found, levels);
         changed(wanted, found);
         for (Node *node : found) {
-            if (node && (!node->children.empty() || (!levels.empty() && levels.count(node->id))))
+            if (node &&
+                (!node->children.empty() || (!levels.isEmpty() && levels.contains(node->id))))
                 sync(node, levels);
         }
         return;
     }
 
     // Gone: removed in runs, from the end, so the earlier rows keep their positions; freed
-    // together once all are out. When they are most of the rows, the lookup is made again
-    // from those that stay instead.
-    qsizetype leaving = 0;
-    for (const std::unique_ptr<Node> &child : children) {
-        if (!child->kept)
-            leaving += count(*child);
-    }
-    const bool lookedUpAgain = leaving > m_byId.size() - leaving;
-    if (lookedUpAgain)
-        lookUpAgain(parent);
+    // together once all are out.
     std::vector<std::unique_ptr<Node>> gone;
     qsizetype goneRows = 0;
     for (qsizetype last = qsizetype(children.size()) - 1; last >= 0;) {
@@ -481,7 +426,7 @@ void FileListModel::sync(Node *parent, Levels &levels)
         const auto from = children.begin() + first;
         const auto to = children.begin() + last + 1;
         for (auto node = from; node != to; ++node) {
-            goneRows += lookedUpAgain ? count(**node) : forget(**node);
+            goneRows += forget(**node);
             gone.push_back(std::move(*node));
         }
         children.erase(from, to);
@@ -544,7 +489,7 @@ void FileListModel::sync(Node *parent, Levels &levels)
         std::vector<std::unique_ptr<Node>> added;
         added.reserve(size_t(end - i));
         for (qsizetype k = i; k < end; ++k)
-            added.push_back(made(parent, level, k, levels));
+            added.push_back(made(parent, *wanted.at(k), levels));
         children.insert(children.begin() + qsizetype(row), std::make_move_iterator(added.begin()),
                         std::make_move_iterator(added.end()));
         renumber(*parent, row);
@@ -555,15 +500,15 @@ void FileListModel::sync(Node *parent, Levels &levels)
 
     // One level down, where there is something to change.
     for (Node *node : found) {
-        if (node && (!node->children.empty() || (!levels.empty() && levels.count(node->id))))
+        if (node && (!node->children.empty() || (!levels.isEmpty() && levels.contains(node->id))))
             sync(node, levels);
     }
 }
 
-void FileListModel::relaid(Node *parent, const QModelIndex &at, Level &level,
+void FileListModel::relaid(Node *parent, const QModelIndex &at,
+                           const QList<const RemoteFile *> &wanted,
                            const std::vector<Node *> &found, Levels &levels)
 {
-    const QList<const RemoteFile *> &wanted = level.rows;
     std::vector<std::unique_ptr<Node>> &children = parent->children;
     QList<QPersistentModelIndex> parents;
     if (at.isValid())
@@ -579,7 +524,7 @@ void FileListModel::relaid(Node *parent, const QModelIndex &at, Level &level,
             node->kept = false;
             next.push_back(std::move(children[size_t(node->row)]));
         } else {
-            next.push_back(made(parent, level, i, levels));
+            next.push_back(made(parent, *wanted.at(i), levels));
         }
     }
     // What is left of the old rows has gone.
@@ -612,15 +557,7 @@ void FileListModel::relaid(Node *parent, const QModelIndex &at, Level &level,
     changePersistentIndexList(before, after);
     qsizetype goneRows = 0;
     for (const std::unique_ptr<Node> &node : gone)
-        goneRows += count(*node);
-    // The gone rows are out of the tree: when they are most of the rows, the lookup is made
-    // again from the tree.
-    if (goneRows > m_byId.size() - goneRows) {
-        lookUpAgain();
-    } else {
-        for (const std::unique_ptr<Node> &node : gone)
-            forget(*node);
-    }
+        goneRows += forget(*node);
     Q_EMIT layoutChanged(parents);
     letGo(std::move(gone), goneRows);
 }
@@ -707,30 +644,6 @@ qsizetype FileListModel::forget(const Node &node)
     for (const std::unique_ptr<Node> &child : node.children)
         rows += forget(*child);
     return rows;
-}
-
-qsizetype FileListModel::count(const Node &node)
-{
-    qsizetype rows = 1;
-    for (const std::unique_ptr<Node> &child : node.children)
-        rows += count(*child);
-    return rows;
-}
-
-void FileListModel::lookUpAgain(const Node *leaving)
-{
-    ById byId;
-    const auto walk = [&byId, leaving](const auto &self, const Node &parent) -> void {
-        for (const std::unique_ptr<Node> &child : parent.children) {
-            if (&parent == leaving && !child->kept)
-                continue;
-            byId.insert(child->id, child.get());
-            self(self, *child);
-        }
-    };
-    walk(walk, *m_root);
-    const qsizetype rows = m_byId.size();
-    letGo(std::exchange(m_byId, std::move(byId)), rows);
 }
 
 void FileListModel::renumber(Node &parent, size_t from)

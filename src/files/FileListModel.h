@@ -14,7 +14,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -162,10 +161,9 @@ Q_SIGNALS:
 private:
     struct Node;
     struct Prepared;
-    struct Level;
     // The shown rows of each level by the identifier of their folder row ("" for the top),
     // pointing into the source's listing.
-    using Levels = std::unordered_map<QString, Level>;
+    using Levels = QHash<QString, QList<const RemoteFile *>>;
     using ById = QHash<QString, Node *>;
 
     void schedule();
@@ -188,11 +186,9 @@ private:
     // The rows of the listing as this model's inputs order them: a new tree when the listing
     // is of another folder, else the wanted rows of each level. Touches no member: it runs on
     // any thread. Gives up (returns nothing) once `latest` has moved past `generation`.
-    // shownBefore: the rows shown now, which a change of the same folder is worked out against.
     static std::shared_ptr<Prepared> prepared(FileListing listing, const QString &filter,
                                               bool showHidden, bool foldersFirst,
                                               const SortOrder &sortOrder, bool flat, bool reset,
-                                              std::shared_ptr<const Shown> shownBefore,
                                               quint64 generation,
                                               const std::atomic<quint64> &latest);
     // Shows the rows of the computation once it ends, unless a later one was asked for.
@@ -203,25 +199,19 @@ private:
     QModelIndex indexOf(const Node *node, int column = 0) const;
     // Makes the row as parent's next one, and finds it by its identifier.
     static std::unique_ptr<Node> made(Node *parent, RemoteFile row, ById &byId);
-    // Makes the level's row at index (or takes the node made for it off the main thread), with
-    // the rows listed inside it taken from levels.
-    std::unique_ptr<Node> made(Node *parent, Level &level, qsizetype index, Levels &levels);
+    // Makes the row, with the rows listed inside it taken from levels.
+    std::unique_ptr<Node> made(Node *parent, RemoteFile row, Levels &levels);
     // Brings the rows under parent in line with the wanted ones: removes, changes, orders and
     // inserts, then does the same one level down.
     void sync(Node *parent, Levels &levels);
     // The level's rows made the wanted ones as one new layout.
-    void relaid(Node *parent, const QModelIndex &at, Level &wanted,
+    void relaid(Node *parent, const QModelIndex &at, const QList<const RemoteFile *> &wanted,
                 const std::vector<Node *> &found, Levels &levels);
     // The rows that stay take the wanted rows' values; the views are told of those that
     // differ.
     void changed(const QList<const RemoteFile *> &wanted, const std::vector<Node *> &found);
     // Takes the row and those inside it out of the lookup; returns how many they are.
     qsizetype forget(const Node &node);
-    // The lookup made again from the tree's rows, leaving out the rows under leaving that were
-    // not kept (and those inside them): cheaper than taking most of the rows out one by one.
-    void lookUpAgain(const Node *leaving = nullptr);
-    // The row and those inside it.
-    static qsizetype count(const Node &node);
     // Lets go of what holds this many rows: many are freed on the reading pool.
     template <typename Held> void letGo(Held held, qsizetype rows) const;
     // The selected rows and the current one, by identifier, to select again in a new tree.

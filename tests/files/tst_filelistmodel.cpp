@@ -344,37 +344,6 @@ private Q_SLOTS:
         QCOMPARE(selected(), QStringList{QStringLiteral("Zed")});
     }
 
-    // When most rows go at once the lookup by identifier is made again from the rows that
-    // stay: those inside an expanded folder are found still, the gone ones no more, and rows
-    // that come later are found too.
-    void mostRowsGone()
-    {
-        m_model->setExpanded(m_model->indexOf(QStringLiteral("sub")), true);
-        QTRY_VERIFY(m_model->indexOf(QStringLiteral("sub/deeper")).isValid());
-        const ModelSignals counted(*m_model);
-        const QString remove =
-            QStringLiteral("cd %1 && rm -f a.txt big.bin Zed toa tosub").arg(Shell::quoted(m_work));
-        QCOMPARE(m_sshd.asTestUser(remove).exitCode, 0);
-        m_browser->refresh();
-        QTRY_COMPARE(m_model->rowCount(), 1);
-        QTRY_VERIFY(!m_model->isUpdating());
-        QCOMPARE(counted.resets, 0);
-        const QModelIndex sub = m_model->indexOf(QStringLiteral("sub"));
-        QCOMPARE(m_model->indexOf(QStringLiteral("sub/inner.txt")).parent(), sub);
-        QCOMPARE(m_model->indexOf(QStringLiteral("sub/deeper")).parent(), sub);
-        for (const char *gone : {"a.txt", "big.bin", "Zed", "toa", "tosub"})
-            QVERIFY2(!m_model->indexOf(QString::fromLatin1(gone)).isValid(), gone);
-
-        const QString add = QStringLiteral("cd %1 && touch new.txt").arg(Shell::quoted(m_work));
-        QCOMPARE(m_sshd.asTestUser(add).exitCode, 0);
-        m_browser->refresh();
-        QTRY_VERIFY(m_model->indexOf(QStringLiteral("new.txt")).isValid());
-        QCOMPARE(names(), (QStringList{"sub", "new.txt"}));
-        QCOMPARE(m_model->file(m_model->indexOf(QStringLiteral("new.txt"))).name,
-                 QStringLiteral("new.txt"));
-        QVERIFY(m_model->indexOf(QStringLiteral("sub/inner.txt")).isValid());
-    }
-
     // A large folder's rows are computed off the main thread; of changes made quickly one
     // after the other, only the last one's rows ever show.
     void latestComputationWins()
