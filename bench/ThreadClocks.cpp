@@ -1,6 +1,5 @@
 #include "ThreadClocks.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -14,15 +13,30 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
+namespace {
+
+// A schedstat file read from its start through an open descriptor: its first two numbers,
+// the time run and the time waited for a core; zero when it cannot be read.
+CoreWaits readFrom(int schedstat)
+{
+    char text[96];
+    const ssize_t size = schedstat >= 0 ? ::pread(schedstat, text, sizeof text - 1, 0) : -1;
+    if (size <= 0)
+        return {};
+    text[size] = '\0';
+    char *end = nullptr;
+    const qint64 ran = std::strtoll(text, &end, 10);
+    return {ran, std::strtoll(end, nullptr, 10)};
+}
+
+} // namespace
+
 CoreWaits readCoreWaits(const char *schedstat)
 {
-    CoreWaits waits;
-    if (FILE *file = std::fopen(schedstat, "r")) {
-        long long ran = 0, queued = 0;
-        if (std::fscanf(file, "%lld %lld", &ran, &queued) == 2)
-            waits = {ran, queued};
-        std::fclose(file);
-    }
+    const int file = ::open(schedstat, O_RDONLY | O_CLOEXEC);
+    const CoreWaits waits = readFrom(file);
+    if (file >= 0)
+        ::close(file);
     return waits;
 }
 
@@ -31,17 +45,7 @@ CoreWaits ownCoreWaits()
     // Read at every tick of a 1 ms timer: the file stays open (one per thread that asks, for
     // the thread's life) and is read again from its start, one call each time.
     thread_local const int schedstat = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-    qint64 queued = 0;
-    if (schedstat >= 0) {
-        char text[96];
-        const ssize_t size = ::pread(schedstat, text, sizeof text - 1, 0);
-        if (size > 0) {
-            text[size] = '\0';
-            char *end = nullptr;
-            std::strtoll(text, &end, 10);
-            queued = std::strtoll(end, nullptr, 10);
-        }
-    }
+    const qint64 queued = readFrom(schedstat).queued;
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return {qint64(now.tv_sec) * 1000000000 + now.tv_nsec, queued};
