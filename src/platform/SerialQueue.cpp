@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QSemaphore>
 #include <QThread>
 
 SerialQueue::SerialQueue(const QString &label)
@@ -16,9 +17,19 @@ SerialQueue::SerialQueue(const QString &label)
 
 SerialQueue::~SerialQueue()
 {
-    // quit() is queued behind the jobs already posted, so they all run first.
+    // quit() is queued behind the jobs already posted, so they all run first. It waits until
+    // its posting has returned: Qt wakes the thread's event dispatcher only after it has queued
+    // the event and let go of the queue's lock, and a thread already awake (ending the job
+    // before) could take the quit, end, and delete that dispatcher under the wake-up.
+    QSemaphore posted;
     QMetaObject::invokeMethod(
-        m_worker, [thread = m_thread] { thread->quit(); }, Qt::QueuedConnection);
+        m_worker,
+        [thread = m_thread, &posted] {
+            posted.acquire();
+            thread->quit();
+        },
+        Qt::QueuedConnection);
+    posted.release();
     m_thread->wait();
     delete m_thread;
 }
