@@ -342,10 +342,11 @@ void TerminalEmulator::Sink::text(const char *bytes, size_t length)
         m_emulator.m_cursor = {m_row, m_column};
 }
 
-bool TerminalEmulator::Sink::sgr(std::string_view params)
+bool TerminalEmulator::Sink::sgr(std::string_view params, uint16_t &penAttributes)
 {
-    if (!TerminalSgr::apply(params, m_emulator.m_pen))
+    if (!TerminalSgr::apply(params, m_emulator.m_pen, penAttributes))
         return false;
+    m_emulator.m_pen.setAttrs(TerminalAttr::Faint | TerminalAttr::Conceal, penAttributes);
     m_penChanged = true;
     return true;
 }

@@ -37,8 +37,10 @@ public:
     // Where a cursor position (CUP) counts from: the region's top and left margin in origin
     // mode (DECOM), else the screen's corner.
     TerminalPosition originOffset() const;
-    // TerminalAttr::Faint and TerminalAttr::Conceal, as the pen has them now.
+    // TerminalAttr::Faint and TerminalAttr::Conceal, as the pen has them now; set by an SGR
+    // read elsewhere.
     uint16_t penAttributes() const { return m_pen; }
+    void setPenAttributes(uint16_t attributes) { m_pen = attributes; }
     // Counts of cursor saves (DECSC, SCOSC, modes 1048 and 1049 set) and restores, so that
     // a reader sees each go by; whether the last save came with a switch to the alternate
     // screen (1049: the position saved is on the normal screen).

@@ -565,9 +565,14 @@ bool TerminalStreamFilter::quickSgr(Input &input, const char *esc)
     input.flush(esc); // what came before is drawn with the pen it had
     input.p = q + 1;
     m_afterCharacter = m_afterCharacterAtEscape;
-    if (input.sink.sgr(params))
-        input.drop(input.p); // otherwise libvterm reads it
-    m_modes.sgr(params);
+    // The list is read once: by the sink, or (for libvterm to read) by the modes.
+    if (uint16_t attributes = m_modes.penAttributes(); input.sink.sgr(params, attributes)) {
+        input.drop(input.p);
+        m_modes.setPenAttributes(attributes);
+        m_penAttributes = attributes; // the sink has them
+    } else {
+        m_modes.sgr(params);
+    }
     reportModeChanges(input);
     return true;
 }

@@ -69,8 +69,12 @@ public:
         // Plain text in the ground state, drawn as it is, with CR and LF among it.
         virtual void text(const char *bytes, size_t length) { passThrough(bytes, length); }
         // A whole SGR (CSI params m) read in one piece while libvterm waits between
-        // sequences: true when the sink took it, false to pass it on to libvterm.
-        virtual bool sgr(std::string_view /*params*/) { return false; }
+        // sequences: true when the sink took it, with penAttributes (TerminalAttr::Faint and
+        // Conceal as they were) changed as the list says; false to pass it on to libvterm.
+        virtual bool sgr(std::string_view /*params*/, uint16_t & /*penAttributes*/)
+        {
+            return false;
+        }
         // The body of a complete OSC string, without ESC ] and the terminator.
         virtual void osc(std::string_view body) = 0;
         virtual void clearScrollback() = 0;
