@@ -147,6 +147,8 @@ private:
     QByteArray m_toProgram;
     QByteArray m_feedLater; // output fed by a slot while a feed runs
     bool m_feeding = false;
+    // libvterm catches up with what the emulator already drew: it changes no cell.
+    bool m_catchingUp = false;
     bool m_bellRang = false;
     // The last character written, for REP (a character and its combining marks).
     std::array<char32_t, 6> m_lastGlyph{};

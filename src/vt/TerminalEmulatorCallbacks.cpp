@@ -30,6 +30,8 @@ struct TerminalEmulatorCallbacks {
     static int putGlyph(VTermGlyphInfo *info, VTermPos pos, void *user)
     {
         TerminalEmulator &e = self(user);
+        if (e.m_catchingUp)
+            return 1;
         // Only a glyph at the start of a line can continue a wrapped one; ask only then.
         bool atCursor = true;
         if (pos.col == 0) {
@@ -63,7 +65,8 @@ struct TerminalEmulatorCallbacks {
         e.m_cursor = {std::clamp(pos.row, 0, e.m_screen->rows() - 1),
                       std::clamp(pos.col, 0, e.m_screen->columns() - 1)};
         e.m_cursorVisible = visible != 0;
-        e.m_screen->cursorMoved(e.m_cursor);
+        if (!e.m_catchingUp)
+            e.m_screen->cursorMoved(e.m_cursor);
         return 1;
     }
     static int scrollRect(VTermRect rect, int downward, int rightward, void *user)

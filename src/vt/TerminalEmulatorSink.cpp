@@ -93,69 +93,70 @@ void TerminalEmulator::Sink::passThrough(const char *bytes, size_t length)
 }
 
 // libvterm adds marks to the character before its cursor (after catching up, the last one
-// written here). A character it wrote into the last column leaves its cursor there, waiting
+// written here). A character written into the last column leaves the cursor there, waiting
 // to wrap: libvterm 0.1.4 then puts a mark that comes in a later write, or after a colour
 // change, alone at the start of the next line; the screen adds it to that character.
 void TerminalEmulator::Sink::marks(const char *bytes, size_t length)
 {
-    if (m_pendingColumns == 0) {
-        std::u32string marks;
-        for (size_t used = 0; used < length;) {
-            const int size = TerminalPlainText::length(bytes + used);
-            marks.push_back(TerminalPlainText::decode(bytes + used, size));
-            used += size_t(size);
+    std::u32string marks;
+    for (size_t used = 0; used < length;) {
+        const int size = TerminalPlainText::length(bytes + used);
+        marks.push_back(TerminalPlainText::decode(bytes + used, size));
+        used += size_t(size);
+    }
+    TerminalPosition cursor{m_row, m_column};
+    if (!m_ahead) {
+        VTermPos position;
+        vterm_state_get_cursorpos(m_emulator.m_state, &position);
+        cursor = {position.row, position.col};
+    }
+    if (m_emulator.m_screen->combineWithLast(cursor, marks)) {
+        // A repeat (REP) writes the character with its marks.
+        auto &glyph = m_emulator.m_lastGlyph;
+        for (const char32_t mark : marks) {
+            if (size_t(m_emulator.m_lastGlyphLength) < glyph.size())
+                glyph[size_t(m_emulator.m_lastGlyphLength++)] = mark;
         }
-        VTermPos cursor;
-        vterm_state_get_cursorpos(m_emulator.m_state, &cursor);
-        if (m_emulator.m_screen->combineWithLast({cursor.row, cursor.col}, marks)) {
-            // A repeat (REP) writes the character with its marks.
-            auto &glyph = m_emulator.m_lastGlyph;
-            for (const char32_t mark : marks) {
-                if (size_t(m_emulator.m_lastGlyphLength) < glyph.size())
-                    glyph[size_t(m_emulator.m_lastGlyphLength++)] = mark;
-            }
-            return;
-        }
+        return;
     }
     passThrough(bytes, length);
 }
 
 void TerminalEmulator::Sink::settle(const char *bytes, size_t length)
 {
-    if (m_pendingColumns > 0) {
+    if (m_ahead) {
         const auto first = bytes ? static_cast<unsigned char>(bytes[0]) : 0;
         // A combining mark may follow, now or after controls and sequences that bring the
-        // cursor back behind the last character; not once another character has been written.
-        catchUpCursor(!bytes || first < 0x20 || first >= 0x7f);
+        // cursor back behind the last character; not once another character has been written
+        // (unless that one must wrap first).
+        catchUpCursor(!bytes || first < 0x20 || first >= 0x7f || m_wrapPending);
     }
     // Only sequences can read libvterm's pen (saving the cursor, a status request).
     if (m_penChanged && (!bytes || std::memchr(bytes, 0x1b, length)))
         catchUpPen();
 }
 
-// libvterm's cursor moves (CUF) past the text written here. With rewriteLast it writes the
-// last character itself, with the pen that character was drawn with: a combining mark that
-// follows then finds its base.
+// libvterm's cursor goes where the sink's is. With rewriteLast it first writes the last
+// character again where it went, which it remembers as the base for combining marks, and
+// which leaves it waiting to wrap where the sink does. The screen already shows all this:
+// what libvterm reports meanwhile is not drawn.
 void TerminalEmulator::Sink::catchUpCursor(bool rewriteLast)
 {
-    if (m_pendingColumns == 0)
+    if (!m_ahead)
         return;
-    const int move = m_pendingColumns - (rewriteLast ? m_lastTextWidth : 0);
-    m_pendingColumns = 0;
-    char bytes[32] = "\x1b[";
-    char *end = bytes;
-    if (move > 0) {
-        end = std::to_chars(bytes + 2, bytes + 16, move).ptr;
-        *end++ = 'C';
+    m_ahead = false;
+    std::string bytes;
+    bool there = false;
+    if (rewriteLast && m_hasLast) {
+        bytes = m_emulator.cursorPositionSequence({m_lastRow, m_lastColumn});
+        bytes.append(m_lastText, size_t(m_lastTextLength));
+        there = m_wrapPending && m_lastRow == m_row && m_lastColumn == m_column;
     }
-    if (!rewriteLast) {
-        vterm_input_write(m_emulator.m_vt, bytes, size_t(end - bytes));
-        return;
-    }
-    end = std::copy_n(m_lastText, m_lastTextLength, end);
-    const TerminalCell pen = std::exchange(m_emulator.m_pen, m_lastTextPen);
-    vterm_input_write(m_emulator.m_vt, bytes, size_t(end - bytes));
-    m_emulator.m_pen = pen;
+    if (!there)
+        bytes += m_emulator.cursorPositionSequence({m_row, m_column});
+    m_emulator.m_catchingUp = true;
+    vterm_input_write(m_emulator.m_vt, bytes.data(), bytes.size());
+    m_emulator.m_catchingUp = false;
 }
 
 void TerminalEmulator::Sink::catchUpPen()
@@ -165,10 +166,87 @@ void TerminalEmulator::Sink::catchUpPen()
     vterm_input_write(m_emulator.m_vt, sequence.data(), sequence.size());
 }
 
-// Plain text: written straight into the screen while it stays on the cursor's line, short
-// of the last column; libvterm writes the last column of a line and the character after it
-// (so that it wraps). (libvterm's UTF-8 decoder is always between characters here: the
-// stream filter hands it only whole ones.)
+bool TerminalEmulator::Sink::takeCursor()
+{
+    VTermPos cursor;
+    vterm_state_get_cursorpos(m_emulator.m_state, &cursor);
+    if (cursor.col > m_emulator.m_screen->columns() - 3)
+        return false;
+    m_ahead = true;
+    m_row = cursor.row;
+    m_column = cursor.col;
+    m_wrapPending = false;
+    m_hasLast = false;
+    return true;
+}
+
+const char *TerminalEmulator::Sink::throughLibvterm(const char *p, const char *end)
+{
+    settle(p, 1);
+    const char *q = p;
+    if (*q == '\r' || *q == '\n') {
+        ++q;
+    } else {
+        // libvterm writes to the end of the line and one character more, which takes it to
+        // the next line.
+        VTermPos cursor;
+        vterm_state_get_cursorpos(m_emulator.m_state, &cursor);
+        const int room = m_emulator.m_screen->columns() - 1 - cursor.col;
+        int width = 0;
+        const auto character = [&] { return q < end && *q != '\r' && *q != '\n'; };
+        while (character() && width <= room) {
+            const int bytesUsed = TerminalPlainText::length(q);
+            width += TerminalPlainText::width(TerminalPlainText::decode(q, bytesUsed));
+            q += bytesUsed;
+        }
+        if (character())
+            q += TerminalPlainText::length(q);
+    }
+    passThrough(p, size_t(q - p));
+    return q;
+}
+
+void TerminalEmulator::Sink::cursorMoved()
+{
+    m_emulator.m_cursor = {m_row, m_column};
+    m_emulator.m_screen->cursorMoved(m_emulator.m_cursor);
+}
+
+// As libvterm: a cursor that does not move stays waiting to wrap.
+void TerminalEmulator::Sink::carriageReturn()
+{
+    if (m_column == 0)
+        return;
+    m_column = 0;
+    m_wrapPending = false;
+    cursorMoved();
+}
+
+void TerminalEmulator::Sink::lineFeed()
+{
+    const bool bottom = m_row == m_emulator.m_screen->rows() - 1;
+    nextLine();
+    if (!bottom) {
+        m_wrapPending = false;
+        cursorMoved();
+    }
+}
+
+void TerminalEmulator::Sink::nextLine()
+{
+    TerminalScreen &screen = *m_emulator.m_screen;
+    if (m_row < screen.rows() - 1) {
+        ++m_row;
+        return;
+    }
+    screen.scrollRect({0, screen.rows(), 0, screen.columns()}, 1, 0, m_emulator.blankCell());
+}
+
+// Plain text: written straight into the screen, wrapping at the right margin; line ends
+// move the cursor. Where libvterm may be waiting to wrap (after a character it wrote into
+// the last column, or a wide one into the last two, where it leaves its cursor), it writes
+// on to the next line as it knows. (libvterm's UTF-8 decoder is always between characters
+// here: the stream filter hands it only whole ones.)
 void TerminalEmulator::Sink::text(const char *bytes, size_t length)
 {
     const char *p = bytes;
@@ -179,79 +257,96 @@ void TerminalEmulator::Sink::text(const char *bytes, size_t length)
     TerminalCell wideTail = pen;
     wideTail.attrs |= TerminalAttr::WideTail;
     const AsciiWriter ascii(pen);
+    // Otherwise libvterm writes the last column (which may wrap in a scrolling region, or
+    // not at all), and line ends never come here.
+    const bool wraps = m_emulator.m_filter->plainLineControls();
     while (p < end) {
-        VTermPos cursor;
-        vterm_state_get_cursorpos(m_emulator.m_state, &cursor);
-        const int column = cursor.col + m_pendingColumns;
-        const int room = columns - 1 - column;
-        // With less room, libvterm may be waiting to wrap (after a character it wrote into
-        // the last column, or a wide one into the last two, where it leaves its cursor):
-        // it writes on, as it knows.
-        if (room >= 2) {
-            TerminalCell *const cells = screen.beginText(cursor.row, column);
-            int count = 0;
-            const char *q = p;
-            const char *lastCharacter = p;
-            while (q < end) {
-                // ASCII in bulk: one cell a byte.
-                const char *const stop = q + std::min<ptrdiff_t>(room - count, end - q);
-                if (const char *const asciiEnd = TerminalPlainText::asciiEnd(q, stop);
-                    asciiEnd > q) {
-                    ascii.write(cells + count, q, int(asciiEnd - q));
-                    count += int(asciiEnd - q);
-                    lastCharacter = asciiEnd - 1;
-                    q = asciiEnd;
-                }
-                if (q == end || static_cast<unsigned char>(*q) < 0x80)
-                    break; // the end, or no room left
-                const int bytesUsed = TerminalPlainText::length(q);
-                const char32_t ch = TerminalPlainText::decode(q, bytesUsed);
-                const int width = TerminalPlainText::width(ch);
-                if (count + width > room)
-                    break;
-                TerminalCell &cell = cells[count++];
-                cell = pen;
-                cell.ch = ch;
-                if (width == 2) {
-                    cell.attrs |= TerminalAttr::Wide;
-                    cells[count++] = wideTail;
-                }
-                lastCharacter = q;
-                q += bytesUsed;
-            }
-            // Text always starts with a character that fits (at least one column is left).
-            screen.endText(cursor.row, column, count);
-            m_pendingColumns += count;
-            m_lastTextLength = int(q - lastCharacter);
-            std::copy(lastCharacter, q, m_lastText);
-            const char32_t last = TerminalPlainText::decode(lastCharacter, m_lastTextLength);
-            m_lastTextWidth = TerminalPlainText::width(last);
-            m_lastTextPen = pen;
-            m_emulator.m_lastGlyph[0] = last;
-            m_emulator.m_lastGlyphLength = 1;
-            p = q;
+        if (!m_ahead && !takeCursor()) {
+            p = throughLibvterm(p, end);
             continue;
         }
-        // No room left but the last column: libvterm writes to the end of the line and one
-        // character more, which takes it to the next line.
+        if (*p == '\r') {
+            carriageReturn();
+            ++p;
+            continue;
+        }
+        if (*p == '\n') {
+            lineFeed();
+            ++p;
+            continue;
+        }
+        const int firstLength = TerminalPlainText::length(p);
+        const int firstWidth = TerminalPlainText::width(TerminalPlainText::decode(p, firstLength));
+        if (!wraps && m_column + firstWidth > columns - 1) {
+            p = throughLibvterm(p, end);
+            continue;
+        }
+        if (m_wrapPending || m_column + firstWidth > columns) {
+            nextLine();
+            m_column = 0;
+            m_wrapPending = false;
+        }
+        const int column = m_column;
+        const int room = columns - column - (wraps ? 0 : 1);
+        TerminalCell *const cells = screen.beginText(m_row, column, firstWidth);
+        int count = 0;
         const char *q = p;
-        int width = 0;
-        while (q < end && width <= room) {
+        const char *lastCharacter = p;
+        while (q < end) {
+            // ASCII in bulk: one cell a byte.
+            const char *const stop = q + std::min<ptrdiff_t>(room - count, end - q);
+            if (const char *const asciiEnd = TerminalPlainText::printableEnd(q, stop);
+                asciiEnd > q) {
+                ascii.write(cells + count, q, int(asciiEnd - q));
+                count += int(asciiEnd - q);
+                lastCharacter = asciiEnd - 1;
+                q = asciiEnd;
+            }
+            if (q == end || static_cast<unsigned char>(*q) < 0x80)
+                break; // the end, a line end, or no room left
             const int bytesUsed = TerminalPlainText::length(q);
-            width += TerminalPlainText::width(TerminalPlainText::decode(q, bytesUsed));
+            const char32_t ch = TerminalPlainText::decode(q, bytesUsed);
+            const int width = TerminalPlainText::width(ch);
+            if (count + width > room)
+                break;
+            TerminalCell &cell = cells[count++];
+            cell = pen;
+            cell.ch = ch;
+            if (width == 2) {
+                cell.attrs |= TerminalAttr::Wide;
+                cells[count++] = wideTail;
+            }
+            lastCharacter = q;
             q += bytesUsed;
         }
-        if (q < end)
-            q += TerminalPlainText::length(q);
-        passThrough(p, size_t(q - p));
+        // The first character always fits (the line was wrapped for it).
+        screen.endText(m_row, column, count);
+        m_lastTextLength = int(q - lastCharacter);
+        std::copy(lastCharacter, q, m_lastText);
+        const char32_t last = TerminalPlainText::decode(lastCharacter, m_lastTextLength);
+        m_lastTextWidth = TerminalPlainText::width(last);
+        m_hasLast = true;
+        m_lastRow = m_row;
+        m_lastColumn = column + count - m_lastTextWidth;
+        if (column + count == columns) {
+            m_column = m_lastColumn;
+            m_wrapPending = true;
+        } else {
+            m_column = column + count;
+        }
+        m_emulator.m_lastGlyph[0] = last;
+        m_emulator.m_lastGlyphLength = 1;
         p = q;
     }
+    if (m_ahead)
+        m_emulator.m_cursor = {m_row, m_column};
 }
 
-bool TerminalEmulator::Sink::sgr(std::string_view params)
+bool TerminalEmulator::Sink::sgr(std::string_view params, uint16_t &penAttributes)
 {
-    if (!TerminalSgr::apply(params, m_emulator.m_pen))
+    if (!TerminalSgr::apply(params, m_emulator.m_pen, penAttributes))
         return false;
+    m_emulator.m_pen.setAttrs(TerminalAttr::Faint | TerminalAttr::Conceal, penAttributes);
     m_penChanged = true;
     return true;
 }

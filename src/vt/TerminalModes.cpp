@@ -101,6 +101,8 @@ void TerminalModes::csi(char leader, std::string_view params, std::string_view i
                     m_leftMargin = 0;
                 } else if (param == "6")
                     m_originMode = set;
+                else if (firstNumber(param) == 7) // "07" too, as libvterm reads it
+                    m_autowrap = set;
                 else if (param == "1048" || param == "1049")
                     set ? saveCursor(param == "1049") : restoreCursor();
                 else if (param == "1005" || param == "1006" || param == "1015")
@@ -110,6 +112,8 @@ void TerminalModes::csi(char leader, std::string_view params, std::string_view i
                                                         : MouseEncoding::Urxvt;
             } else if (leader == 0 && param == "4") {
                 m_insert = set;
+            } else if (leader == 0 && firstNumber(param) == 20) {
+                m_newline = set;
             }
         });
         return;

@@ -37,8 +37,10 @@ public:
     // Where a cursor position (CUP) counts from: the region's top and left margin in origin
     // mode (DECOM), else the screen's corner.
     TerminalPosition originOffset() const;
-    // TerminalAttr::Faint and TerminalAttr::Conceal, as the pen has them now.
+    // TerminalAttr::Faint and TerminalAttr::Conceal, as the pen has them now; set by an SGR
+    // read elsewhere.
     uint16_t penAttributes() const { return m_pen; }
+    void setPenAttributes(uint16_t attributes) { m_pen = attributes; }
     // Counts of cursor saves (DECSC, SCOSC, modes 1048 and 1049 set) and restores, so that
     // a reader sees each go by; whether the last save came with a switch to the alternate
     // screen (1049: the position saved is on the normal screen).
@@ -51,6 +53,11 @@ public:
     {
         return m_charsets[m_leftCharset] == 'B' && !m_insert && !m_sideMargins && !m_protected;
     }
+
+    // Carriage return and line feed do only that, and a character after the last column
+    // goes to the next line: no scrolling region (the whole screen scrolls), autowrap on
+    // (DECAWM) and no new line mode (LNM).
+    bool plainLineControls() const { return m_autowrap && !m_newline && m_scrollRegion == 0; }
 
     // ASCII goes through a character set other than ASCII (DEC line drawing, say).
     bool asciiTranslated() const { return m_charsets[m_leftCharset] != 'B'; }
@@ -76,6 +83,8 @@ private:
     int m_leftCharset = 0;
     bool m_singleShift = false;
     bool m_insert = false;
+    bool m_autowrap = true;
+    bool m_newline = false;
     bool m_sideMargins = false;
     bool m_originMode = false;
     int m_scrollRegion = 0; // DECSTBM's top row, counted from 1; 0 when none is set

@@ -67,9 +67,7 @@ void TerminalScreen::putGlyph(int row, int column, const uint32_t *chars, int wi
     if (column + width > m_columns)
         width = 1;
     if (atCursor) {
-        if (m_wrapCandidate && column == 0 && row == m_wrapRow + 1 &&
-            (m_wrapEnd >= m_columns || m_wrapEnd + width > m_columns))
-            mutableLine(m_wrapRow).wrapped = true;
+        continueWrapped(row, column, width);
         m_wrapCandidate = true;
         m_wrapRow = row;
         m_wrapColumn = column;
@@ -96,8 +94,18 @@ void TerminalScreen::putGlyph(int row, int column, const uint32_t *chars, int wi
     }
 }
 
-TerminalCell *TerminalScreen::beginText(int row, int column)
+// A character at the start of the line after the last one written, which ended at the last
+// column (or left too little room for this one): the line before goes on in this one.
+void TerminalScreen::continueWrapped(int row, int column, int width)
 {
+    if (m_wrapCandidate && column == 0 && row == m_wrapRow + 1 &&
+        (m_wrapEnd >= m_columns || m_wrapEnd + width > m_columns))
+        mutableLine(m_wrapRow).wrapped = true;
+}
+
+TerminalCell *TerminalScreen::beginText(int row, int column, int firstWidth)
+{
+    continueWrapped(row, column, firstWidth);
     TerminalLine &line = mutableLine(row);
     // A wide character whose second half is written over loses its first.
     if (line.cells[size_t(column)].attrs & TerminalAttr::WideTail)

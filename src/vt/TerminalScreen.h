@@ -40,10 +40,11 @@ public:
     // screen alignment filling every cell); only such glyphs continue a wrapped line.
     void putGlyph(int row, int column, const uint32_t *chars, int width, const TerminalCell &pen,
                   bool atCursor = true);
-    // Text written in place, all on this row: beginText gives the cells from column on (the
-    // caller writes count of them, short of the last column; a double-width character is its
-    // cell with TerminalAttr::Wide followed by one with WideTail), endText finishes them.
-    TerminalCell *beginText(int row, int column);
+    // Text written in place at the cursor, all on this row: beginText gives the cells from
+    // column on (the caller writes count of them, up to the last column; a double-width
+    // character is its cell with TerminalAttr::Wide followed by one with WideTail), endText
+    // finishes them. firstWidth: the first character's width.
+    TerminalCell *beginText(int row, int column, int firstWidth);
     void endText(int row, int column, int count);
     void scrollRect(TerminalRect rect, int downward, int rightward, const TerminalCell &blank);
     void erase(TerminalRect rect, bool selective, const TerminalCell &blank);
@@ -113,6 +114,7 @@ private:
     // -1 for the whole line.
     static void clearLine(TerminalLine &line, const TerminalCell &blank, int extent = -1);
     char32_t internCluster(const uint32_t *chars);
+    void continueWrapped(int row, int column, int width);
     void clearHalfOfWide(TerminalLine &line, int column);
     void clearTailAfter(TerminalLine &line, int column);
     template <typename Visit> void forEachLine(Visit &&visit) const;

@@ -97,13 +97,14 @@ void appendColor(std::string &out, uint32_t color, int base, int brightBase)
 
 namespace TerminalSgr {
 
-bool apply(std::string_view params, TerminalCell &pen)
+bool apply(std::string_view params, TerminalCell &pen, uint16_t &penAttributes)
 {
     std::array<Arg, MaxArgs> args;
     int count = 0;
     if (!parse(params, args, count))
         return false;
     TerminalCell next = pen;
+    uint16_t attributes = penAttributes;
     for (int i = 0; i < count;) {
         const int value = args[size_t(i)].value;
         switch (value) {
@@ -114,6 +115,7 @@ bool apply(std::string_view params, TerminalCell &pen)
                          false);
             next.fg = TerminalColor::Default;
             next.bg = TerminalColor::Default;
+            attributes = 0;
             break;
         case 1:
             next.setAttr(TerminalAttr::Bold, true);
@@ -145,8 +147,18 @@ bool apply(std::string_view params, TerminalCell &pen)
         case 21:
             next.setAttrs(TerminalAttr::AnyUnderline, TerminalAttr::DoubleUnderline);
             break;
+        case 2:
+            attributes |= TerminalAttr::Faint;
+            break;
+        case 8:
+            attributes |= TerminalAttr::Conceal;
+            break;
         case 22:
             next.setAttr(TerminalAttr::Bold, false);
+            attributes &= uint16_t(~TerminalAttr::Faint);
+            break;
+        case 28:
+            attributes &= uint16_t(~TerminalAttr::Conceal);
             break;
         case 23:
             next.setAttr(TerminalAttr::Italic, false);
@@ -194,6 +206,7 @@ bool apply(std::string_view params, TerminalCell &pen)
         }
     }
     pen = next;
+    penAttributes = attributes;
     return true;
 }
 

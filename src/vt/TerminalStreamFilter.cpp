@@ -152,13 +152,16 @@ void TerminalStreamFilter::ground(Input &input)
 void TerminalStreamFilter::groundText(Input &input, const char *spanEnd)
 {
     const char *run = nullptr; // start of plain text
+    bool lineEnds = false;     // the run holds CR or LF
     const auto endRun = [&](const char *at) {
-        if (run && at - run >= MinTextRun && m_modes.plainText()) {
+        // Line ends are worth handing over alone: libvterm would have to catch up first.
+        if (run && (at - run >= MinTextRun || lineEnds) && m_modes.plainText()) {
             input.flush(run);
             input.sink.text(run, size_t(at - run));
             input.drop(at);
         }
         run = nullptr;
+        lineEnds = false;
     };
     const char *q = input.p;
     while (q < spanEnd) {
@@ -178,6 +181,14 @@ void TerminalStreamFilter::groundText(Input &input, const char *spanEnd)
             }
         }
         const unsigned char c = input.at(q);
+        if ((c == '\r' || c == '\n') && m_modes.plainLineControls()) {
+            // Line ends go with the text: the sink moves the cursor.
+            run = run ? run : q;
+            lineEnds = true;
+            ++q;
+            m_afterCharacter = false;
+            continue;
+        }
         endRun(q);
         if (c >= 0x20)
             m_modes.characterShifted();
@@ -554,9 +565,14 @@ bool TerminalStreamFilter::quickSgr(Input &input, const char *esc)
     input.flush(esc); // what came before is drawn with the pen it had
     input.p = q + 1;
     m_afterCharacter = m_afterCharacterAtEscape;
-    if (input.sink.sgr(params))
-        input.drop(input.p); // otherwise libvterm reads it
-    m_modes.sgr(params);
+    // The list is read once: by the sink, or (for libvterm to read) by the modes.
+    if (uint16_t attributes = m_modes.penAttributes(); input.sink.sgr(params, attributes)) {
+        input.drop(input.p);
+        m_modes.setPenAttributes(attributes);
+        m_penAttributes = attributes; // the sink has them
+    } else {
+        m_modes.sgr(params);
+    }
     reportModeChanges(input);
     return true;
 }

@@ -50,9 +50,10 @@
 //
 // It also finds runs of plain text (TerminalPlainText) written while nothing changes how
 // they are drawn (character set ASCII, no insert mode, no side margins, no protected pen)
-// and hands them to Sink::text, and offers each SGR read whole to Sink::sgr: the emulator
-// writes most of such text itself instead of letting libvterm handle it one character at a
-// time, and sets its pen without libvterm.
+// and hands them to Sink::text, with the carriage returns and line feeds among them while
+// those only move the cursor (TerminalModes::plainLineControls), and offers each SGR read
+// whole to Sink::sgr: the emulator writes most of such text itself instead of letting
+// libvterm handle it one character at a time, and sets its pen without libvterm.
 class TerminalStreamFilter {
 public:
     using MouseEncoding = TerminalModes::MouseEncoding;
@@ -65,11 +66,15 @@ public:
         virtual void passThrough(const char *bytes, size_t length) = 0;
         // Whole combining marks, nothing else, for the character written last.
         virtual void marks(const char *bytes, size_t length) { passThrough(bytes, length); }
-        // Plain text in the ground state, drawn as it is.
+        // Plain text in the ground state, drawn as it is, with CR and LF among it.
         virtual void text(const char *bytes, size_t length) { passThrough(bytes, length); }
         // A whole SGR (CSI params m) read in one piece while libvterm waits between
-        // sequences: true when the sink took it, false to pass it on to libvterm.
-        virtual bool sgr(std::string_view /*params*/) { return false; }
+        // sequences: true when the sink took it, with penAttributes (TerminalAttr::Faint and
+        // Conceal as they were) changed as the list says; false to pass it on to libvterm.
+        virtual bool sgr(std::string_view /*params*/, uint16_t & /*penAttributes*/)
+        {
+            return false;
+        }
         // The body of a complete OSC string, without ESC ] and the terminator.
         virtual void osc(std::string_view body) = 0;
         virtual void clearScrollback() = 0;
@@ -98,6 +103,7 @@ public:
 
     bool bracketedPaste() const { return m_modes.bracketedPaste(); }
     bool scrollRegionSet() const { return m_modes.scrollRegionSet(); }
+    bool plainLineControls() const { return m_modes.plainLineControls(); }
     void scrollRegionReset() { m_modes.scrollRegionReset(); }
     TerminalPosition originOffset() const { return m_modes.originOffset(); }
     // The mouse report encoding as libvterm uses it.
