@@ -16,6 +16,7 @@
 #include "transfers/ExistingFile.h"
 #include "transfers/SavedTransfers.h"
 #include "transfers/TransferQueue.h"
+#include "transfers/UploadSteps.h"
 #include "transfers/Uploads.h"
 
 #include <QCoroFuture>
@@ -168,7 +169,7 @@ QCoro::Task<std::optional<QueuedTransfer>> QueueRestore::upload(QueuedTransfer r
     // is unchanged. Any other (a folder's, saved before its first run chose its way) goes.
     const bool keeps =
         resumes && (record.fresh || (existing != there.constEnd() && existing->isRegularFile() &&
-                                     !Uploads::isFolder(local)));
+                                     !UploadSteps::isFolder(local)));
     if (!renamed && !keeps)
         co_await m_guard(removeRemote(*temp));
     if (closed())
