@@ -13,15 +13,15 @@
 #include "transfers/DownloadSteps.h"
 #include "transfers/DragDelivery.h"
 #include "transfers/ExistingFile.h"
-#include "transfers/TransferQueue.h"
+#include "transfers/JobQueue.h"
 #include "transfers/TransferSettings.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QHash>
 
-Downloads::Downloads(FileBrowser &browser, TransferQueue &queue)
-    : QObject(&queue), m_browser(browser), m_queue(queue),
+Downloads::Downloads(FileBrowser &browser, JobQueue &queue, QObject *parent)
+    : QObject(parent), m_browser(browser), m_queue(queue),
       m_steps(new DownloadSteps(
           queue.session(), queue.settings(),
           [&browser](const QString &folder) -> std::optional<QList<RemoteFile>> {
@@ -33,7 +33,8 @@ Downloads::Downloads(FileBrowser &browser, TransferQueue &queue)
 {
     connect(m_steps, &DownloadSteps::problem, this, &Downloads::problem);
     connect(m_steps, &DownloadSteps::downloaded, this, &Downloads::downloaded);
-    connect(m_steps, &DownloadSteps::movingFailed, &queue, &TransferQueue::failMoving);
+    connect(m_steps, &DownloadSteps::movingFailed, this,
+            [&queue](const QUuid &id, const QString &message) { queue.failMoving(id, message); });
 }
 
 QHash<QString, RemoteFile> Downloads::shown() const

@@ -14,7 +14,7 @@
 
 class DownloadSteps;
 class FileBrowser;
-class TransferQueue;
+class JobQueue;
 
 namespace QCoro {
 template <typename T> class Task;
@@ -40,7 +40,7 @@ public:
     static void removeStaging() { DownloadStaging::removeAll(); }
     static void unstage(const QString &folder) { DownloadStaging::unstage(folder); }
 
-    Downloads(FileBrowser &browser, TransferQueue &queue);
+    Downloads(FileBrowser &browser, JobQueue &queue, QObject *parent);
 
     // Queues one download per server path into folder; with a restored record, the one path
     // of the record, added stopped with its staging folder.
@@ -66,7 +66,7 @@ Q_SIGNALS:
 
 private:
     FileBrowser &m_browser;
-    TransferQueue &m_queue;
+    JobQueue &m_queue;
     // A child: it goes with this.
     DownloadSteps *m_steps = nullptr;
     // Last: goes first.

@@ -14,8 +14,8 @@
 #include "remote/TempName.h"
 #include "transfers/Downloads.h"
 #include "transfers/ExistingFile.h"
+#include "transfers/JobQueue.h"
 #include "transfers/SavedTransfers.h"
-#include "transfers/TransferQueue.h"
 #include "transfers/UploadSteps.h"
 #include "transfers/Uploads.h"
 
@@ -27,8 +27,8 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-QueueRestore::QueueRestore(FileBrowser &browser, TransferQueue &queue)
-    : QObject(&queue), m_browser(browser), m_queue(queue)
+QueueRestore::QueueRestore(FileBrowser &browser, JobQueue &queue, QObject *parent)
+    : QObject(parent), m_browser(browser), m_queue(queue)
 {
 }
 

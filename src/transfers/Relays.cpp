@@ -18,10 +18,10 @@
 #include "transfers/DownloadSteps.h"
 #include "transfers/Downloads.h"
 #include "transfers/ExistingFile.h"
+#include "transfers/JobQueue.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/RelayFetch.h"
 #include "transfers/ReplaceUpload.h"
-#include "transfers/TransferQueue.h"
 #include "transfers/TransferSettings.h"
 #include "transfers/Uploads.h"
 
@@ -39,8 +39,8 @@ QString newStagingName()
 }
 
 } // namespace
-Relays::Relays(FileBrowser &browser, TransferQueue &queue)
-    : QObject(&queue), m_browser(browser), m_queue(queue)
+Relays::Relays(FileBrowser &browser, JobQueue &queue, SourceQueue sourceQueue, QObject *parent)
+    : QObject(parent), m_browser(browser), m_queue(queue), m_sourceQueue(std::move(sourceQueue))
 {
 }
 
@@ -107,7 +107,7 @@ void Relays::relay(const QStringList &paths, FileBrowser &source, const QString 
                    const QHash<QString, RemoteFile> &replacing)
 {
     QM_ASSERT_MAIN_THREAD();
-    TransferQueue &from = TransferQueue::of(source);
+    JobQueue &from = m_sourceQueue(source);
     const Host &host = m_queue.session().host();
     const QString server = host.name.isEmpty() ? host.address : host.name;
     // The stamps of the rows the source shows: what a stopped download goes on from, with no

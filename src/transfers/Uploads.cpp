@@ -10,10 +10,10 @@
 #include "remote/ServerSession.h"
 #include "remote/TempName.h"
 #include "transfers/ClashQuestion.h"
+#include "transfers/JobQueue.h"
 #include "transfers/MergeUpload.h"
 #include "transfers/PlainUpload.h"
 #include "transfers/ReplaceUpload.h"
-#include "transfers/TransferQueue.h"
 #include "transfers/TransferSettings.h"
 #include "transfers/UploadArrivals.h"
 #include "transfers/UploadSteps.h"
@@ -22,8 +22,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
-Uploads::Uploads(FileBrowser &browser, TransferQueue &queue)
-    : QObject(&queue), m_browser(browser), m_queue(queue),
+Uploads::Uploads(FileBrowser &browser, JobQueue &queue, QObject *parent)
+    : QObject(parent), m_browser(browser), m_queue(queue),
       m_steps(std::make_unique<UploadSteps>(queue.session(), queue.settings())),
       m_arrivals(new UploadArrivals(queue.transfers(), this))
 {
@@ -131,7 +131,7 @@ void Uploads::upload(const QStringList &localPaths, const QString &folder,
     }
 }
 
-// Merges -------------------------------------------------------------------------------
+// Which job --------------------------------------------------------------------------
 
 void Uploads::merge(const QString &localPath, const QString &folder, ExistingFile choice,
                     const std::optional<QueuedTransfer> &restoring)
@@ -239,7 +239,7 @@ bool Uploads::replace(std::unique_ptr<ReplaceUpload> job)
     return true;
 }
 
-// Arrivals and records -------------------------------------------------------------------
+// Refusals -----------------------------------------------------------------------------
 
 QString Uploads::lineBreakRefusal()
 {

@@ -14,8 +14,8 @@
 #include <optional>
 
 class FileBrowser;
+class JobQueue;
 class ReplaceUpload;
-class TransferQueue;
 class UploadArrivals;
 class UploadSteps;
 
@@ -39,7 +39,7 @@ public:
     // What an upload of a name (or into a folder) with a line break is refused with.
     static QString lineBreakRefusal();
 
-    Uploads(FileBrowser &browser, TransferQueue &queue);
+    Uploads(FileBrowser &browser, JobQueue &queue, QObject *parent);
     ~Uploads() override;
 
     // The file side's upload: lists the folder (none: the current one) and lets the policy
@@ -91,7 +91,7 @@ private:
                      const std::optional<QueuedTransfer> &restoring);
 
     FileBrowser &m_browser;
-    TransferQueue &m_queue;
+    JobQueue &m_queue;
     std::unique_ptr<UploadSteps> m_steps;
     // A child: it goes with this.
     UploadArrivals *m_arrivals = nullptr;
