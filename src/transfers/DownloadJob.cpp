@@ -2,19 +2,25 @@
 
 #include "platform/Defaults.h"
 #include "platform/TildePath.h"
+#include "remote/LocalPaths.h"
 #include "remote/RemoteOperations.h"
 #include "remote/ServerSession.h"
 #include "transfers/QueuedTransfer.h"
+#include "transfers/DownloadStaging.h"
 #include "transfers/TransferSettings.h"
 
 #include <QCoroTask>
 #include <QDir>
+#include <algorithm>
+#include <cerrno>
+#include <iterator>
 
-DownloadJob::DownloadJob(Downloads &downloads, Item item, Downloads::StampBox box, bool keepDates)
+DownloadJob::DownloadJob(DownloadSteps &steps, Item item, DownloadSteps::StampBox box,
+                         bool keepDates)
     : Transfer(RemoteOperations::lastComponent(item.path), false,
                TildePath::abbreviate(item.folder)),
-      m_downloads(downloads), m_item(std::move(item)), m_box(std::move(box)),
-      m_keepDates(keepDates), m_whole(batch(false, keepDates))
+      m_steps(steps), m_item(std::move(item)), m_box(std::move(box)), m_keepDates(keepDates),
+      m_whole(batch(false, keepDates))
 {
 }
 
@@ -22,12 +28,12 @@ DownloadJob::~DownloadJob() = default;
 
 SFTPBatch DownloadJob::batch(bool append, bool keepDates) const
 {
-    return Downloads::stagedGet(m_item.path, m_item.staging, append, keepDates);
+    return DownloadSteps::stagedGet(m_item.path, m_item.staging, append, keepDates);
 }
 
 QCoro::Task<QStringList> DownloadJob::planned()
 {
-    return m_downloads.firstGet(m_item.path, m_box, m_whole, m_item.staging, m_keepDates);
+    return m_steps.firstGet(m_item.path, m_box, m_whole, m_item.staging, m_keepDates);
 }
 
 bool DownloadJob::resumable() const
@@ -37,8 +43,8 @@ bool DownloadJob::resumable() const
 
 QCoro::Task<QStringList> DownloadJob::resumed()
 {
-    const SFTPBatch rest = batch(true, m_downloads.settings().get(Settings::FilesKeepDates));
-    return m_downloads.resumedGet(m_item.path, m_item.staging, m_box, m_whole, rest);
+    const SFTPBatch rest = batch(true, m_steps.settings().get(Settings::FilesKeepDates));
+    return m_steps.resumedGet(m_item.path, m_item.staging, m_box, m_whole, rest);
 }
 
 bool DownloadJob::needsPlacing() const
@@ -48,13 +54,13 @@ bool DownloadJob::needsPlacing() const
 
 QCoro::Task<void> DownloadJob::place()
 {
-    return m_downloads.moveIntoPlace(id, QDir(m_item.staging).filePath(name), m_item.folder, name,
-                                     m_item.replacing, m_item.reveal, m_item.staging);
+    return m_steps.moveIntoPlace(id, QDir(m_item.staging).filePath(name), m_item.folder, name,
+                                 m_item.replacing, m_item.reveal, m_item.staging);
 }
 
 void DownloadJob::clear()
 {
-    Downloads::unstage(m_item.staging);
+    DownloadStaging::unstage(m_item.staging);
 }
 
 bool DownloadJob::keeps() const
@@ -65,7 +71,7 @@ bool DownloadJob::keeps() const
 std::optional<QueuedTransfer> DownloadJob::saved() const
 {
     QueuedTransfer record;
-    record.host = m_downloads.session().host().id;
+    record.host = m_steps.session().host().id;
     record.upload = false;
     record.local = m_item.folder;
     record.remote = m_item.path;
@@ -78,5 +84,19 @@ std::optional<QueuedTransfer> DownloadJob::saved() const
 
 QString DownloadJob::failing(const QString &message)
 {
-    return Downloads::failedInto(message, m_item.staging, m_item.folder);
+    const QString &stagingFolder = m_item.staging;
+    // With the disk full (in the system's words or the C locale's, as sftp may say it), the
+    // partial data holds space the user needs now: it goes at once, and a resume starts over.
+    const QString full[] = {LocalPaths::message(ENOSPC), LocalPaths::message(EDQUOT),
+                            QStringLiteral("No space left on device"),
+                            QStringLiteral("Disk quota exceeded")};
+    if (std::any_of(std::begin(full), std::end(full),
+                    [&message](const QString &words) { return message.contains(words); }))
+        LocalPaths::removeAll(stagingFolder);
+    // The user knows the folder the item goes to, not its hidden staging folder.
+    const QString target = QDir::cleanPath(m_item.folder);
+    QString shown = message;
+    shown.replace(stagingFolder + QLatin1Char('/'),
+                  target.endsWith(QLatin1Char('/')) ? target : target + QLatin1Char('/'));
+    return shown.replace(stagingFolder, target);
 }

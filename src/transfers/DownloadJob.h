@@ -1,7 +1,7 @@
 #pragma once
 
 #include "remote/SFTPBatch.h"
-#include "transfers/Downloads.h"
+#include "transfers/DownloadSteps.h"
 #include "transfers/Transfer.h"
 
 // A download of one server item into a local folder: fetched into a hidden staging folder of
@@ -22,7 +22,7 @@ public:
         bool reveal = false;
     };
 
-    DownloadJob(Downloads &downloads, Item item, Downloads::StampBox box, bool keepDates);
+    DownloadJob(DownloadSteps &steps, Item item, DownloadSteps::StampBox box, bool keepDates);
     ~DownloadJob() override;
 
     QCoro::Task<QStringList> planned() override;
@@ -39,11 +39,11 @@ private:
     // The item's get into the staging folder; append: it goes on from the partial data.
     SFTPBatch batch(bool append, bool keepDates) const;
 
-    // A child of the queue that owns the entry: it outlives it.
-    Downloads &m_downloads;
+    // The queue's downloads own them: they outlive the entry.
+    DownloadSteps &m_steps;
     const Item m_item;
     // The server file's stamp that the partial data belongs to; shared with the steps' tasks.
-    const Downloads::StampBox m_box;
+    const DownloadSteps::StampBox m_box;
     // Whether the first run keeps the server's dates, and its whole batch: the settings of
     // the moment it was queued.
     const bool m_keepDates;

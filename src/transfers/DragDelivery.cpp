@@ -1,12 +1,12 @@
 #include "transfers/DragDelivery.h"
 
-#include "transfers/Downloads.h"
+#include "transfers/DownloadSteps.h"
 
 #include <QCoroTask>
 
-DragDelivery::DragDelivery(Downloads &downloads, QString path, QString name, QString target,
+DragDelivery::DragDelivery(DownloadSteps &steps, QString path, QString name, QString target,
                            QStringList lines)
-    : Transfer(std::move(name), false, QString()), m_downloads(downloads), m_path(std::move(path)),
+    : Transfer(std::move(name), false, QString()), m_steps(steps), m_path(std::move(path)),
       m_target(std::move(target)), m_lines(std::move(lines))
 {
 }
@@ -15,7 +15,7 @@ DragDelivery::~DragDelivery() = default;
 
 QCoro::Task<QStringList> DragDelivery::planned()
 {
-    return m_downloads.checkedGet(m_path, m_lines);
+    return m_steps.checkedGet(m_path, m_lines);
 }
 
 bool DragDelivery::needsPlacing() const
@@ -25,5 +25,5 @@ bool DragDelivery::needsPlacing() const
 
 QCoro::Task<void> DragDelivery::place()
 {
-    return m_downloads.arrivedChecked(m_target);
+    return m_steps.arrivedChecked(m_target);
 }

@@ -2,7 +2,7 @@
 
 #include "transfers/Transfer.h"
 
-class Downloads;
+class DownloadSteps;
 
 // A server item dragged out of the browser, fetched straight to a free name in a local folder
 // without staging; what is below a folder is checked as it runs, and again once it arrived,
@@ -11,7 +11,7 @@ class Downloads;
 class DragDelivery : public Transfer {
 public:
     // path: the server item; name: the local name; target: where it arrives; lines: its get.
-    DragDelivery(Downloads &downloads, QString path, QString name, QString target,
+    DragDelivery(DownloadSteps &steps, QString path, QString name, QString target,
                  QStringList lines);
     ~DragDelivery() override;
 
@@ -20,8 +20,8 @@ public:
     QCoro::Task<void> place() override;
 
 private:
-    // A child of the queue that owns the entry: it outlives it.
-    Downloads &m_downloads;
+    // The queue's downloads own them: they outlive the entry.
+    DownloadSteps &m_steps;
     const QString m_path;
     const QString m_target;
     const QStringList m_lines;

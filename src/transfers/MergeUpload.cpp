@@ -2,12 +2,13 @@
 
 #include "platform/Paths.h"
 #include "remote/RemoteOperations.h"
+#include "transfers/UploadSteps.h"
 
 #include <QCoroTask>
 
-MergeUpload::MergeUpload(Uploads &uploads, QString localPath, QString folder, ExistingFile choice,
-                         std::shared_ptr<Uploads::Start> start)
-    : UploadJob(uploads, localPath, folder,
+MergeUpload::MergeUpload(UploadSteps &steps, UploadArrivals &arrivals, QString localPath,
+                         QString folder, ExistingFile choice, std::shared_ptr<UploadStart> start)
+    : UploadJob(steps, arrivals, localPath, folder,
                 Paths::joined(folder, RemoteOperations::lastComponent(localPath)),
                 std::move(start)),
       m_choice(choice)
@@ -19,10 +20,10 @@ MergeUpload::~MergeUpload() = default;
 
 QCoro::Task<QStringList> MergeUpload::planned()
 {
-    UploadSurvey surveyed = co_await m_guard(m_uploads.survey(m_local, m_target));
+    UploadSurvey surveyed = co_await m_guard(m_steps.survey(m_local, m_target));
     m_start->survey = surveyed;
     m_start->started = true;
-    co_return co_await m_guard(m_uploads.merged(std::move(surveyed), m_choice, m_start));
+    co_return co_await m_guard(m_steps.merged(std::move(surveyed), m_choice, m_start));
 }
 
 bool MergeUpload::resumable() const
@@ -34,5 +35,5 @@ QCoro::Task<QStringList> MergeUpload::resumed()
 {
     if (!m_start->started)
         return planned();
-    return m_uploads.resumedUpload(m_local, m_target, m_start->survey, m_start, m_choice);
+    return m_steps.resumedUpload(m_local, m_target, m_start->survey, m_start, m_choice);
 }

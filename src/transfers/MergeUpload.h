@@ -9,8 +9,8 @@
 // hidden folders; a resume goes on against a fresh survey.
 class MergeUpload : public UploadJob {
 public:
-    MergeUpload(Uploads &uploads, QString localPath, QString folder, ExistingFile choice,
-                std::shared_ptr<Uploads::Start> start);
+    MergeUpload(UploadSteps &steps, UploadArrivals &arrivals, QString localPath, QString folder,
+                ExistingFile choice, std::shared_ptr<UploadStart> start);
     ~MergeUpload() override;
 
     QCoro::Task<QStringList> planned() override;

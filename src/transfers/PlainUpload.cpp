@@ -6,16 +6,18 @@
 #include "remote/SFTPBatch.h"
 #include "remote/TempName.h"
 #include "transfers/UploadLines.h"
+#include "transfers/UploadSteps.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
 #include <QFileInfo>
 
-PlainUpload::PlainUpload(Uploads &uploads, QString localPath, QString folder,
-                         std::shared_ptr<Uploads::Start> start)
-    : UploadJob(uploads, localPath, folder,
+PlainUpload::PlainUpload(UploadSteps &steps, UploadArrivals &arrivals, QString localPath,
+                         QString folder, std::shared_ptr<UploadStart> start)
+    : UploadJob(steps, arrivals, localPath, folder,
                 Paths::joined(folder, RemoteOperations::lastComponent(localPath)),
                 std::move(start)),
-      m_folderItem(Uploads::isFolder(m_local))
+      m_folderItem(UploadSteps::isFolder(m_local))
 {
     target = m_folder;
     if (m_folderItem && !m_start->temp)
@@ -30,17 +32,17 @@ PlainUpload::~PlainUpload() = default;
 
 QCoro::Task<QStringList> PlainUpload::planned()
 {
-    SFTPBatch::Options options = m_uploads.putOptions(*m_start);
+    SFTPBatch::Options options = m_steps.putOptions(*m_start);
     if (m_folderItem && m_start->fresh) {
         // A restored new folder goes on into its temporary: what reached it is ours, whatever
         // took the target's name meanwhile.
         m_start->started = true;
-        co_return co_await m_guard(m_uploads.intoTemporary(m_local, m_target, m_start));
+        co_return co_await m_guard(m_steps.intoTemporary(m_local, m_target, m_start));
     }
     if (m_folderItem) {
         std::optional<QString> unsurveyed;
         try {
-            m_start->survey = co_await m_guard(m_uploads.survey(m_local, m_target));
+            m_start->survey = co_await m_guard(m_steps.survey(m_local, m_target));
             if (m_start->survey->unknown.contains(m_target))
                 unsurveyed = UploadLines::unknownFolder();
         } catch (const Failure &failure) {
@@ -54,12 +56,13 @@ QCoro::Task<QStringList> PlainUpload::planned()
         if (unsurveyed) {
             m_start->survey.reset();
             const QString name = RemoteOperations::lastComponent(m_target);
-            if (!co_await m_guard(m_uploads.nameFree(m_folder, name)))
+            if (!co_await m_guard(m_steps.nameFree(m_folder, name)))
                 throw RemoteFailure(
-                    Uploads::tr("Couldn't look through “%1” on the server, so nothing in it was "
-                                "replaced: %2")
+                    QCoreApplication::translate(
+                        "Uploads", "Couldn't look through “%1” on the server, so nothing in it was "
+                                   "replaced: %2")
                         .arg(m_target, *unsurveyed));
-            m_start->survey = co_await m_guard(m_uploads.walked(m_local, m_target));
+            m_start->survey = co_await m_guard(m_steps.walked(m_local, m_target));
         }
         // A folder that is already there is merged from the survey, every file over an
         // existing one through a temporary name: "put -r" would write into them.
@@ -73,17 +76,17 @@ QCoro::Task<QStringList> PlainUpload::planned()
         std::optional<UploadSurvey> moved;
         if (!merging && m_start->survey && m_start->temp)
             moved =
-                co_await m_guard(m_uploads.movedSurvey(*m_start->survey, m_target, *m_start->temp));
+                co_await m_guard(m_steps.movedSurvey(*m_start->survey, m_target, *m_start->temp));
         m_start->started = true;
         if (merging)
             co_return co_await m_guard(
-                m_uploads.merged(*m_start->survey, ExistingFile::Replace, m_start));
+                m_steps.merged(*m_start->survey, ExistingFile::Replace, m_start));
         if (moved) {
             const QString temp = *m_start->temp;
             m_start->fresh = true;
             m_start->survey = std::move(moved);
             co_return co_await m_guard(
-                m_uploads.freshFolder(m_local, temp, m_target, *m_start->survey, options));
+                m_steps.freshFolder(m_local, temp, m_target, *m_start->survey, options));
         }
     }
     m_start->started = true;
@@ -107,7 +110,7 @@ QCoro::Task<QStringList> PlainUpload::resumed()
         return planned();
     }
     if (m_start->fresh)
-        return m_uploads.intoTemporary(m_local, m_target, m_start);
+        return m_steps.intoTemporary(m_local, m_target, m_start);
     // A file still as it was when its upload began: what of it reached the server is the
     // start of it.
     std::optional<UploadSurvey> first = m_start->survey;
@@ -115,6 +118,6 @@ QCoro::Task<QStringList> PlainUpload::resumed()
         first.emplace();
         first->files.append({m_target, m_local, now->size, now->modified, std::nullopt});
     }
-    return m_uploads.resumedUpload(m_local, m_target, std::move(first), m_start,
-                                   ExistingFile::Replace);
+    return m_steps.resumedUpload(m_local, m_target, std::move(first), m_start,
+                                 ExistingFile::Replace);
 }

@@ -10,8 +10,8 @@
 // was when the upload began.
 class PlainUpload : public UploadJob {
 public:
-    PlainUpload(Uploads &uploads, QString localPath, QString folder,
-                std::shared_ptr<Uploads::Start> start);
+    PlainUpload(UploadSteps &steps, UploadArrivals &arrivals, QString localPath, QString folder,
+                std::shared_ptr<UploadStart> start);
     ~PlainUpload() override;
 
     QCoro::Task<QStringList> planned() override;

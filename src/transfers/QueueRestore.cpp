@@ -14,8 +14,9 @@
 #include "remote/TempName.h"
 #include "transfers/Downloads.h"
 #include "transfers/ExistingFile.h"
+#include "transfers/JobQueue.h"
 #include "transfers/SavedTransfers.h"
-#include "transfers/TransferQueue.h"
+#include "transfers/UploadSteps.h"
 #include "transfers/Uploads.h"
 
 #include <QCoroFuture>
@@ -26,8 +27,8 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-QueueRestore::QueueRestore(FileBrowser &browser, TransferQueue &queue)
-    : QObject(&queue), m_browser(browser), m_queue(queue)
+QueueRestore::QueueRestore(FileBrowser &browser, JobQueue &queue, QObject *parent)
+    : QObject(parent), m_browser(browser), m_queue(queue)
 {
 }
 
@@ -168,7 +169,7 @@ QCoro::Task<std::optional<QueuedTransfer>> QueueRestore::upload(QueuedTransfer r
     // is unchanged. Any other (a folder's, saved before its first run chose its way) goes.
     const bool keeps =
         resumes && (record.fresh || (existing != there.constEnd() && existing->isRegularFile() &&
-                                     !Uploads::isFolder(local)));
+                                     !UploadSteps::isFolder(local)));
     if (!renamed && !keeps)
         co_await m_guard(removeRemote(*temp));
     if (closed())

@@ -7,7 +7,7 @@
 #include <optional>
 
 class FileBrowser;
-class TransferQueue;
+class JobQueue;
 
 namespace QCoro {
 template <typename T> class Task;
@@ -21,7 +21,7 @@ template <typename T> class Task;
 class QueueRestore : public QObject {
     Q_OBJECT
 public:
-    QueueRestore(FileBrowser &browser, TransferQueue &queue);
+    QueueRestore(FileBrowser &browser, JobQueue &queue, QObject *parent);
 
     // Takes the server's saved records and puts them back one after the other, in stored
     // order. Records not back in the list yet stay in the store meanwhile.
@@ -45,7 +45,7 @@ private:
     QCoro::Task<void> removeRemote(QString path);
 
     FileBrowser &m_browser;
-    TransferQueue &m_queue;
+    JobQueue &m_queue;
     // Last: goes first.
     AwaitGuard m_guard;
 };

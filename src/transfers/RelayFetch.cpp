@@ -1,14 +1,15 @@
 #include "transfers/RelayFetch.h"
 
 #include "remote/RemoteOperations.h"
-#include "transfers/Relays.h"
+#include "transfers/DownloadStaging.h"
 
 #include <QCoroTask>
 
-RelayFetch::RelayFetch(Downloads &fetcher, Relays *relays, Item item, Downloads::StampBox box,
-                       QString server)
+RelayFetch::RelayFetch(DownloadSteps &fetcher, HandOver handOver, Item item,
+                       DownloadSteps::StampBox box, QString server)
     : Transfer(RemoteOperations::lastComponent(item.path), false, std::move(server)),
-      m_fetcher(fetcher), m_relays(relays), m_item(std::move(item)), m_box(std::move(box))
+      m_fetcher(fetcher), m_handOver(std::move(handOver)), m_item(std::move(item)),
+      m_box(std::move(box))
 {
 }
 
@@ -17,7 +18,7 @@ RelayFetch::~RelayFetch() = default;
 SFTPBatch RelayFetch::batch(bool append) const
 {
     // With the source item's dates, as the upload sends it on.
-    return Downloads::stagedGet(m_item.path, m_item.staging, append, true);
+    return DownloadSteps::stagedGet(m_item.path, m_item.staging, append, true);
 }
 
 QCoro::Task<QStringList> RelayFetch::planned()
@@ -37,13 +38,12 @@ QCoro::Task<QStringList> RelayFetch::resumed()
 
 QCoro::Task<void> RelayFetch::finish()
 {
-    if (!m_relays)
-        return Downloads::unstaged(m_item.staging);
-    m_relays->handOver(m_item.staged, m_item.staging, m_item.folder, m_item.existing);
+    if (!m_handOver(m_item))
+        return DownloadStaging::unstaged(m_item.staging);
     return nothing();
 }
 
 void RelayFetch::clear()
 {
-    Downloads::unstaged(m_item.staging);
+    DownloadStaging::unstaged(m_item.staging);
 }

@@ -2,16 +2,14 @@
 
 #include "remote/RemoteFile.h"
 #include "remote/SFTPBatch.h"
-#include "transfers/Downloads.h"
+#include "transfers/DownloadSteps.h"
 #include "transfers/Transfer.h"
 
-#include <QPointer>
-
-class Relays;
+#include <functional>
 
 // The first half of a copy between two servers, in the source's queue: fetches the item into
 // a local staging folder of its own, and once it is whole hands it over to the target's
-// Relays, which sends it on. The staging folder goes when the entry leaves its list
+// queue, which sends it on. The staging folder goes when the entry leaves its list
 // unfinished. Never kept across a quit.
 class RelayFetch : public Transfer {
 public:
@@ -26,8 +24,12 @@ public:
         std::optional<RemoteFile> existing;
     };
 
-    // fetcher: the source queue's downloads; relays: the target's.
-    RelayFetch(Downloads &fetcher, Relays *relays, Item item, Downloads::StampBox box,
+    // Gives the item that arrived whole to the target's queue to send on; false when the
+    // target went meanwhile, and the copy with it.
+    using HandOver = std::function<bool(const Item &item)>;
+
+    // fetcher: the source queue's download steps; handOver: into the target's.
+    RelayFetch(DownloadSteps &fetcher, HandOver handOver, Item item, DownloadSteps::StampBox box,
                QString server);
     ~RelayFetch() override;
 
@@ -40,10 +42,9 @@ public:
 private:
     SFTPBatch batch(bool append) const;
 
-    // A child of the queue that owns the entry: it outlives it.
-    Downloads &m_fetcher;
-    // The target's: it may go first, and the copy with it.
-    const QPointer<Relays> m_relays;
+    // The source queue's downloads own them: they outlive the entry.
+    DownloadSteps &m_fetcher;
+    const HandOver m_handOver;
     const Item m_item;
-    const Downloads::StampBox m_box;
+    const DownloadSteps::StampBox m_box;
 };

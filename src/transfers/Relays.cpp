@@ -14,12 +14,14 @@
 #include "remote/ServerSession.h"
 #include "remote/TempName.h"
 #include "transfers/ClashQuestion.h"
+#include "transfers/DownloadStaging.h"
+#include "transfers/DownloadSteps.h"
 #include "transfers/Downloads.h"
 #include "transfers/ExistingFile.h"
+#include "transfers/JobQueue.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/RelayFetch.h"
 #include "transfers/ReplaceUpload.h"
-#include "transfers/TransferQueue.h"
 #include "transfers/TransferSettings.h"
 #include "transfers/Uploads.h"
 
@@ -37,8 +39,8 @@ QString newStagingName()
 }
 
 } // namespace
-Relays::Relays(FileBrowser &browser, TransferQueue &queue)
-    : QObject(&queue), m_browser(browser), m_queue(queue)
+Relays::Relays(FileBrowser &browser, JobQueue &queue, SourceQueue sourceQueue, QObject *parent)
+    : QObject(parent), m_browser(browser), m_queue(queue), m_sourceQueue(std::move(sourceQueue))
 {
 }
 
@@ -105,12 +107,20 @@ void Relays::relay(const QStringList &paths, FileBrowser &source, const QString 
                    const QHash<QString, RemoteFile> &replacing)
 {
     QM_ASSERT_MAIN_THREAD();
-    TransferQueue &from = TransferQueue::of(source);
+    JobQueue &from = m_sourceQueue(source);
     const Host &host = m_queue.session().host();
     const QString server = host.name.isEmpty() ? host.address : host.name;
     // The stamps of the rows the source shows: what a stopped download goes on from, with no
     // trip to the server before it starts.
     const QHash<QString, RemoteFile> shown = from.downloads().shown();
+    // This queue may go first, and the copy with it.
+    const QPointer<Relays> self(this);
+    const RelayFetch::HandOver handOver = [self](const RelayFetch::Item &item) {
+        if (!self)
+            return false;
+        self->handOver(item.staged, item.staging, item.folder, item.existing);
+        return true;
+    };
     for (const QString &path : paths) {
         const QString name = RemoteOperations::lastComponent(path);
         if (!SFTPBatch::carries(path) || !SFTPBatch::carries(folder)) {
@@ -137,17 +147,18 @@ void Relays::relay(const QStringList &paths, FileBrowser &source, const QString 
             Q_EMIT problem(*refused);
             continue;
         }
-        Downloads::staging().insert(staging);
+        DownloadStaging::folders().insert(staging);
 
-        const Downloads::StampBox box = std::make_shared<std::optional<QueuedTransfer::Stamp>>();
+        const DownloadSteps::StampBox box =
+            std::make_shared<std::optional<QueuedTransfer::Stamp>>();
         if (const auto row = shown.constFind(path); row != shown.cend() && row->isRegularFile())
             *box = QueuedTransfer::Stamp{row->size, row->modified};
         const std::optional<RemoteFile> existing =
             replacing.contains(name) ? std::optional<RemoteFile>(replacing.value(name))
                                      : std::nullopt;
         from.enqueue(std::make_unique<RelayFetch>(
-            from.downloads(), this, RelayFetch::Item{path, staging, staged, folder, existing}, box,
-            server));
+            from.downloads().steps(), handOver,
+            RelayFetch::Item{path, staging, staged, folder, existing}, box, server));
     }
 }
 
@@ -168,12 +179,13 @@ void Relays::handOver(const QString &staged, const QString &staging, const QStri
         // The staged copy's stamp lets a resume append to what reached the temporary name.
         SFTPBatch::Options options;
         options.keepDates = true;
-        auto job = std::make_unique<ReplaceUpload>(m_queue.uploads(), existing, target, staged,
-                                                   options, mode, SFTP::tempName(target),
-                                                   Uploads::Start::of(std::nullopt, stamp), folder);
+        Uploads &uploads = m_queue.uploads();
+        auto job = std::make_unique<ReplaceUpload>(
+            uploads.steps(), uploads.arrivals(), existing, target, staged, options, mode,
+            SFTP::tempName(target), UploadStart::of(std::nullopt, stamp), folder);
         job->relayedFrom(staging);
-        if (!m_queue.uploads().replace(std::move(job)))
-            Downloads::unstaged(staging);
+        if (!uploads.replace(std::move(job)))
+            DownloadStaging::unstaged(staging);
         return;
     }
     m_queue.uploads().plainUpload(staged, folder, staging);

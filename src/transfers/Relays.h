@@ -9,10 +9,11 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class FileBrowser;
-class TransferQueue;
+class JobQueue;
 
 namespace QCoro {
 template <typename T> class Task;
@@ -35,7 +36,10 @@ public:
     // The prefix of a staging folder's name.
     static constexpr QLatin1StringView StagingPrefix{"quillmere-relay-"};
 
-    Relays(FileBrowser &browser, TransferQueue &queue);
+    // The queue of another server's browser, which fetches what is copied from it.
+    using SourceQueue = std::function<JobQueue &(FileBrowser &source)>;
+
+    Relays(FileBrowser &browser, JobQueue &queue, SourceQueue sourceQueue, QObject *parent);
 
     // Copies the source's items (absolute paths there) into folder on this browser's server:
     // lists the folder and lets the existing-file policy decide, or asks, about the names
@@ -56,7 +60,8 @@ Q_SIGNALS:
 
 private:
     FileBrowser &m_browser;
-    TransferQueue &m_queue;
+    JobQueue &m_queue;
+    const SourceQueue m_sourceQueue;
     // Last: goes first.
     AwaitGuard m_guard;
 };

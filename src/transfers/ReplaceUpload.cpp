@@ -4,13 +4,15 @@
 #include "remote/Replacement.h"
 #include "remote/ServerSession.h"
 #include "transfers/TemporaryRemovals.h"
+#include "transfers/UploadSteps.h"
 
 #include <QCoroTask>
 
-ReplaceUpload::ReplaceUpload(Uploads &uploads, std::optional<RemoteFile> existing, QString target,
-                             QString localPath, SFTPBatch::Options options, std::optional<int> mode,
-                             QString temp, std::shared_ptr<Uploads::Start> start, QString folder)
-    : UploadJob(uploads, std::move(localPath), std::move(folder), std::move(target),
+ReplaceUpload::ReplaceUpload(UploadSteps &steps, UploadArrivals &arrivals,
+                             std::optional<RemoteFile> existing, QString target, QString localPath,
+                             SFTPBatch::Options options, std::optional<int> mode, QString temp,
+                             std::shared_ptr<UploadStart> start, QString folder)
+    : UploadJob(steps, arrivals, std::move(localPath), std::move(folder), std::move(target),
                 std::move(start)),
       m_existing(std::move(existing)), m_options(options), m_mode(mode), m_temp(std::move(temp))
 {
@@ -30,7 +32,7 @@ QCoro::Task<QStringList> ReplaceUpload::planned()
     // The whole replace, with the old file's numbers as the server tells them now. A line too
     // long for sftp fails the entry.
     const Replacement made = co_await m_guard(
-        m_uploads.replacement(m_existing, m_local, m_options, m_temp, m_target, m_mode));
+        m_steps.replacement(m_existing, m_local, m_options, m_temp, m_target, m_mode));
     SFTPBatch lines;
     co_return lines.progress().append(made.commands()).runnable();
 }
@@ -54,8 +56,8 @@ QCoro::Task<QStringList> ReplaceUpload::resumed()
 QCoro::Task<QStringList> ReplaceUpload::appended(std::optional<QueuedTransfer::Stamp> now)
 {
     const Replacement made = co_await m_guard(
-        m_uploads.replacement(m_existing, m_local, m_options, m_temp, m_target, m_mode));
-    const std::optional<RemoteFile> partial = co_await m_guard(m_uploads.session().rowAt(m_temp));
+        m_steps.replacement(m_existing, m_local, m_options, m_temp, m_target, m_mode));
+    const std::optional<RemoteFile> partial = co_await m_guard(m_steps.session().rowAt(m_temp));
     const std::optional<qint64> have =
         partial && partial->isRegularFile() ? std::optional<qint64>(partial->size) : std::nullopt;
     SFTPBatch lines;
@@ -64,5 +66,5 @@ QCoro::Task<QStringList> ReplaceUpload::appended(std::optional<QueuedTransfer::S
 
 void ReplaceUpload::removeLeft()
 {
-    TemporaryRemovals::remove(m_uploads.session(), {{m_temp, m_local}});
+    TemporaryRemovals::remove(m_steps.session(), {{m_temp, m_local}});
 }

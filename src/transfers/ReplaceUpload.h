@@ -14,9 +14,10 @@ class ReplaceUpload : public UploadJob {
 public:
     // existing: the server item at target, none for a new file; mode: the permissions it
     // takes.
-    ReplaceUpload(Uploads &uploads, std::optional<RemoteFile> existing, QString target,
-                  QString localPath, SFTPBatch::Options options, std::optional<int> mode,
-                  QString temp, std::shared_ptr<Uploads::Start> start, QString folder);
+    ReplaceUpload(UploadSteps &steps, UploadArrivals &arrivals, std::optional<RemoteFile> existing,
+                  QString target, QString localPath, SFTPBatch::Options options,
+                  std::optional<int> mode, QString temp, std::shared_ptr<UploadStart> start,
+                  QString folder);
     ~ReplaceUpload() override;
 
     // All its paths can go into a batch line.

@@ -3,7 +3,7 @@
 #include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
-#include "transfers/Downloads.h"
+#include "transfers/DownloadStaging.h"
 #include "transfers/TransferQueue.h"
 
 #include <QTimer>
@@ -170,7 +170,7 @@ void SavedTransfers::saveForQuit()
     QueuedTransfer::save(saved, m_settings);
     m_final = true;
     m_timer->stop();
-    QSet<QString> &staging = Downloads::staging();
+    QSet<QString> &staging = DownloadStaging::folders();
     for (const QueuedTransfer &record : saved) {
         if (!record.upload && record.temp)
             staging.remove(*record.temp);

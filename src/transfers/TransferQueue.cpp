@@ -134,10 +134,12 @@ TransferQueue::TransferQueue(FileBrowser &browser, ClashQuestion::Handler askCla
     connect(&browser, &FileBrowser::statusChanged, this, &TransferQueue::connected);
     if (browser.status() == FileBrowser::Status::ready())
         QMetaObject::invokeMethod(this, &TransferQueue::connected, Qt::QueuedConnection);
-    m_uploads = new Uploads(browser, *this);
-    m_downloads = new Downloads(browser, *this);
-    m_restore = new QueueRestore(browser, *this);
-    m_relays = new Relays(browser, *this);
+    m_uploads = new Uploads(browser, *this, this);
+    m_downloads = new Downloads(browser, *this, this);
+    m_restore = new QueueRestore(browser, *this, this);
+    // A copy from another server's browser is fetched by that browser's queue.
+    m_relays = new Relays(
+        browser, *this, [](FileBrowser &source) -> JobQueue & { return of(source); }, this);
     connect(m_uploads, &Uploads::problem, this, &FileTransfers::problem);
     connect(m_uploads, &Uploads::arrived, this, &FileTransfers::arrived);
     connect(m_downloads, &Downloads::problem, this, &FileTransfers::problem);

@@ -4,6 +4,7 @@
 #include "files/FileTransfers.h"
 #include "platform/AwaitGuard.h"
 #include "transfers/ClashQuestion.h"
+#include "transfers/JobQueue.h"
 #include "transfers/Transfer.h"
 
 #include <QHash>
@@ -35,7 +36,7 @@ class Uploads;
 // One queue per browser, made on first use by of() and gone with the browser. When the
 // browser closes, every entry's task is cancelled and the unfinished entries are cleared;
 // the list itself stays as it was. Main thread only.
-class TransferQueue : public FileTransfers {
+class TransferQueue : public FileTransfers, public JobQueue {
     Q_OBJECT
 public:
     // At most this many done entries stay in the list.
@@ -55,13 +56,13 @@ public:
 
     FileBrowser &browser() const { return m_browser; }
     // The server's session, which every entry runs over.
-    ServerSession &session() const { return m_session; }
-    const Defaults &settings() const { return m_settings; }
+    ServerSession &session() const override { return m_session; }
+    const Defaults &settings() const override { return m_settings; }
     // The list, oldest first, as the drawer shows it.
-    const TransferList &transfers() const { return *m_list; }
+    const TransferList &transfers() const override { return *m_list; }
     const TransferSlots &slots() const { return *m_slots; }
-    Uploads &uploads() const { return *m_uploads; }
-    Downloads &downloads() const { return *m_downloads; }
+    Uploads &uploads() const override { return *m_uploads; }
+    Downloads &downloads() const override { return *m_downloads; }
 
     void upload(QStringList localPaths, std::optional<QString> into) override;
     void download(QStringList remotePaths, QString folder, bool reveal) override;
@@ -74,11 +75,11 @@ public:
     // Asks about names already taken at the destination (ClashQuestion::ask), through the
     // question the queue was made with.
     void askClash(const ClashQuestion &question,
-                  std::function<void(ClashQuestion::Answer)> answered);
+                  std::function<void(ClashQuestion::Answer)> answered) override;
 
     // Adds the job (the entry): unless it is stopped, it runs at once, and the task ends true
     // when its run succeeded. A stopped one ends false at once and waits for resume().
-    QCoro::Task<bool> enqueue(std::unique_ptr<Transfer> job);
+    QCoro::Task<bool> enqueue(std::unique_ptr<Transfer> job) override;
 
     // Adds an entry for work the caller carries out itself, at once and outside the slots and
     // the speed limit (an edited copy going back): started, without progress; the caller ends
@@ -102,7 +103,7 @@ public:
     // A download that arrived whole could not be moved into place: the entry fails with
     // message (also told by problem()), and its resume runs an empty batch and tries the
     // move again.
-    void failMoving(const QUuid &id, const QString &message);
+    void failMoving(const QUuid &id, const QString &message) override;
     // Writes the entry's line of the transfers log with result ("done", "failed" or
     // "stopped").
     void record(const QUuid &id, const QString &result);

@@ -3,16 +3,18 @@
 #include "remote/RemoteFailure.h"
 #include "remote/RemoteOperations.h"
 #include "remote/ServerSession.h"
-#include "transfers/Downloads.h"
+#include "transfers/DownloadStaging.h"
 #include "transfers/TemporaryRemovals.h"
+#include "transfers/UploadArrivals.h"
+#include "transfers/UploadSteps.h"
 
 #include <QCoroTask>
 
-UploadJob::UploadJob(Uploads &uploads, QString localPath, QString folder, QString target,
-                     std::shared_ptr<Uploads::Start> start)
-    : Transfer(RemoteOperations::lastComponent(localPath), true, folder), m_uploads(uploads),
-      m_local(std::move(localPath)), m_folder(std::move(folder)), m_target(std::move(target)),
-      m_start(std::move(start))
+UploadJob::UploadJob(UploadSteps &steps, UploadArrivals &arrivals, QString localPath,
+                     QString folder, QString target, std::shared_ptr<UploadStart> start)
+    : Transfer(RemoteOperations::lastComponent(localPath), true, folder), m_steps(steps),
+      m_arrivals(arrivals), m_local(std::move(localPath)), m_folder(std::move(folder)),
+      m_target(std::move(target)), m_start(std::move(start))
 {
 }
 
@@ -32,15 +34,15 @@ QCoro::Task<void> UploadJob::finish()
 {
     // The staging folder goes at once, while the list is shown again.
     if (m_relayStaging)
-        Downloads::unstaged(*m_relayStaging);
-    m_uploads.uploaded(m_target);
+        DownloadStaging::unstaged(*m_relayStaging);
+    m_arrivals.uploaded(m_target);
     return nothing();
 }
 
 void UploadJob::clear()
 {
     if (m_relayStaging)
-        Downloads::unstaged(*m_relayStaging);
+        DownloadStaging::unstaged(*m_relayStaging);
     removeLeft();
 }
 
@@ -49,7 +51,7 @@ void UploadJob::removeLeft()
     QList<UploadTemporary> left = m_start->temporaries;
     if (m_start->fresh && m_start->temp)
         left.append({*m_start->temp, m_local, true});
-    TemporaryRemovals::remove(m_uploads.session(), left);
+    TemporaryRemovals::remove(m_steps.session(), left);
 }
 
 bool UploadJob::needsPlacing() const
@@ -73,9 +75,9 @@ std::optional<QueuedTransfer> UploadJob::saved() const
 {
     if (!m_record)
         return std::nullopt;
-    const Uploads::Start &start = *m_start;
+    const UploadStart &start = *m_start;
     QueuedTransfer record;
-    record.host = m_uploads.session().host().id;
+    record.host = m_steps.session().host().id;
     record.upload = true;
     record.local = m_local;
     record.remote = m_folder;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "transfers/Transfer.h"
-#include "transfers/Uploads.h"
+#include "transfers/UploadStart.h"
 
 #include <memory>
 #include <optional>
+
+class UploadArrivals;
+class UploadSteps;
 
 // What every upload of a local item to the server is: it announces the item's arrival when
 // done, removes what it left on the server when cleared unfinished, and, when asked to, keeps
@@ -40,20 +43,21 @@ public:
 
 protected:
     // localPath goes into the server folder as target.
-    UploadJob(Uploads &uploads, QString localPath, QString folder, QString target,
-              std::shared_ptr<Uploads::Start> start);
+    UploadJob(UploadSteps &steps, UploadArrivals &arrivals, QString localPath, QString folder,
+              QString target, std::shared_ptr<UploadStart> start);
 
     // Removes what the upload left on the server when it is cleared unfinished: the
     // temporaries of its last run, and a new folder's temporary.
     virtual void removeLeft();
 
-    // A child of the queue that owns the entry: it outlives it.
-    Uploads &m_uploads;
+    // The queue's uploads own both: they outlive the entry.
+    UploadSteps &m_steps;
+    UploadArrivals &m_arrivals;
     const QString m_local;
     const QString m_folder;
     const QString m_target;
     // Shared with the tasks of its steps.
-    const std::shared_ptr<Uploads::Start> m_start;
+    const std::shared_ptr<UploadStart> m_start;
 
 private:
     std::optional<Record> m_record;

@@ -1,0 +1,3 @@
+#include "transfers/JobQueue.h"
+
+JobQueue::~JobQueue() = default;
