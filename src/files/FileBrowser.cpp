@@ -3,6 +3,7 @@
 #include "files/FileEdits.h"
 #include "files/FileTransfers.h"
 #include "files/NameFilter.h"
+#include "files/PreviewCopies.h"
 #include "model/ServerSettings.h"
 #include "platform/Cancellation.h"
 #include "platform/Defaults.h"
@@ -32,10 +33,18 @@ QHash<QUuid, QPointer<FileBrowser>> &registry()
 FileBrowser::FileBrowser(std::unique_ptr<ServerSession> session, const Defaults &settings,
                          BrowserServices services, QObject *parent)
     : FileSource(parent), m_host(session->host()), m_session(std::move(session)),
-      m_settings(settings), m_services(std::move(services))
+      m_settings(settings), m_services(std::move(services)),
+      m_previews(std::make_unique<PreviewCopies>(*m_session))
 {
     QM_ASSERT_MAIN_THREAD();
     registry().insert(m_id, QPointer<FileBrowser>(this));
+    // What the previews leave out or fail to fetch is said on the problem line, and their
+    // fetches show as loading.
+    connect(m_previews.get(), &PreviewCopies::problem, this,
+            [this](const QString &message) { setProblem(message); });
+    connect(m_previews.get(), &PreviewCopies::failed, this,
+            [this](const QString &message) { fail(message); });
+    connect(m_previews.get(), &PreviewCopies::fetchingChanged, this, &FileBrowser::setLoading);
     announceListing();
     connect(&NotificationHub::instance(), &NotificationHub::nameFiltersChanged, this,
             &FileBrowser::filtersChanged);
@@ -223,6 +232,7 @@ QCoro::Task<void> FileBrowser::close()
     co_await m_guard(m_session->closed());
     // Only now: no sftp of this browser still writes into them.
     removeOwnDragFolders();
+    m_previews->removeAll();
 }
 
 // Published state ----------------------------------------------------------------------

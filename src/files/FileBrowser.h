@@ -18,7 +18,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QUrl>
 #include <QUuid>
 #include <exception>
 #include <functional>
@@ -35,6 +34,7 @@ class FileEdits;
 class FileEditing;
 class FileTransfers;
 class FileSync;
+class PreviewCopies;
 class ServerSession;
 class ServerDragData;
 class SocketRelease;
@@ -272,30 +272,8 @@ public:
     // instances no longer running, never another running instance's (InstanceFolders::sweep).
     static void removeDragFolders();
 
-    // Local copies of server rows for the preview window (FileBrowserPreviews.cpp).
-    // The largest file that is fetched for a preview.
-    static constexpr qint64 PreviewLimit = 100'000'000;
-    // Copies kept after a fetch, at least: more when one fetch returned more.
-    static constexpr int PreviewsKept = 20;
-    // The name of a preview's folder in our temporary folder begins so: the browser removes
-    // them with its drag folders.
-    static constexpr QLatin1StringView PreviewFolderPrefix{"Quillmere-preview-"};
-    // One cached copy: the row's path, date and size as its key, and the local copy.
-    struct Preview {
-        QString key;
-        QString local;
-    };
-    // Fetches the rows that can be shown (files, and links to files) into copies of their
-    // own in drag folders, each private (0600, never executable), and returns the copies'
-    // addresses in the order of the rows. A row whose path, date and size are unchanged since
-    // its last fetch is not fetched again. Left out: folders and links to folders, silently;
-    // what is not a regular file, what is larger than PreviewLimit (a fetch that grows past it
-    // is stopped and removed), a name that can't be a local name, and a failed fetch, each
-    // with its message on the problem line. Throws no failure; it finishes its fetches and
-    // keeps them even when the preview that asked is no longer wanted.
-    QCoro::Task<QList<QUrl>> previewURLs(QList<RemoteFile> rows);
-    // The cached copies, the one used longest ago first.
-    const QList<Preview> &previews() const { return m_previews; }
+    // Local copies of the server's files for the preview window; close() removes them.
+    PreviewCopies &previews() const { return *m_previews; }
 
     // The items below the current folder whose names contain text, ignoring case; none when
     // the text is blank or the server can't search (the problem line then says so).
@@ -373,12 +351,8 @@ private:
     QCoro::Task<void> relistKeepingProblem();
     // Shows the loading state while the task runs.
     QCoro::Task<void> whileLoading(QCoro::Task<void> task);
-    // One row of previewURLs(): its copy, or none.
-    QCoro::Task<std::optional<QString>> fetchPreview(RemoteFile row, QString remote, QString key);
     // Says on the problem line that the browser, made without transfers, can't transfer.
     void refuseTransfers();
-    // Removes one drag folder this browser made, and forgets it.
-    void removeOwnDragFolder(const QString &folder);
     // Removes the drag folders this browser made (close()).
     void removeOwnDragFolders();
     // Announces each change of what listing() holds as listingChanged().
@@ -427,7 +401,7 @@ private:
     QStringList m_dragFolders;
     // Made by edits() on first use; a child of the browser.
     FileEdits *m_edits = nullptr;
-    QList<Preview> m_previews;
+    std::unique_ptr<PreviewCopies> m_previews;
     // Last: goes first, so that nothing of the browser is resumed into once it goes.
     AwaitGuard m_guard;
 };

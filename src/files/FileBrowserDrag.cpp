@@ -1,6 +1,7 @@
 #include "files/FileBrowser.h"
 #include "files/FileTransfers.h"
 #include "files/ServerDragData.h"
+#include "files/TemporaryFolders.h"
 #include "platform/InstanceFolders.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeDir.h"
@@ -9,25 +10,10 @@
 #include <QCoroTask>
 #include <QDir>
 #include <QFileInfo>
-#include <sys/stat.h>
-#include <system_error>
 
 namespace {
 
 constexpr QLatin1StringView DragFolderPrefix{"Quillmere-drag-"};
-
-// A folder the browser may remove as a drag folder: right inside our temporary folder, named
-// as one, a folder itself and not a link to one.
-bool isDragFolder(const QString &folder, const QString &temporary)
-{
-    const QFileInfo info(folder);
-    if (!(info.fileName().startsWith(DragFolderPrefix) ||
-          info.fileName().startsWith(FileBrowser::PreviewFolderPrefix)) ||
-        QDir::cleanPath(info.path()) != QDir::cleanPath(temporary))
-        return false;
-    struct stat status {};
-    return ::lstat(LocalPaths::bytes(folder).constData(), &status) == 0 && S_ISDIR(status.st_mode);
-}
 
 } // namespace
 
@@ -48,8 +34,7 @@ QCoro::Task<std::optional<QString>> FileBrowser::deliver(RemoteFile row, QString
         setProblem(temporary.error);
         co_return std::nullopt;
     }
-    const QString folder = temporary.path + QLatin1Char('/') + DragFolderPrefix +
-                           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString folder = TemporaryFolders::named(temporary.path, DragFolderPrefix);
     // A folder that can't be made is reported by the download, which makes it too.
     LocalPaths::makePrivateFolder(folder);
     m_dragFolders.append(folder);
@@ -68,10 +53,7 @@ void FileBrowser::removeDragFolder(const QString &deliveredPath)
     // Named by the delivered item, never by anything that could lead elsewhere.
     if (!QDir::isAbsolutePath(deliveredPath) || QDir::cleanPath(deliveredPath) != deliveredPath)
         return;
-    const RuntimeDir::Result temporary = RuntimeDir::temporaryFolder();
-    const QString folder = QFileInfo(deliveredPath).path();
-    if (!temporary.path.isEmpty() && isDragFolder(folder, temporary.path))
-        LocalPaths::removeAll(folder);
+    TemporaryFolders::remove(QFileInfo(deliveredPath).path(), DragFolderPrefix);
 }
 
 void FileBrowser::removeDragFolders()
@@ -89,21 +71,9 @@ void FileBrowser::removeDragFolders()
     InstanceFolders::sweep(shared.path);
 }
 
-void FileBrowser::removeOwnDragFolder(const QString &folder)
-{
-    const RuntimeDir::Result temporary = RuntimeDir::temporaryFolder();
-    if (m_dragFolders.removeOne(folder) && !temporary.path.isEmpty() &&
-        isDragFolder(folder, temporary.path))
-        LocalPaths::removeAll(folder);
-}
-
 void FileBrowser::removeOwnDragFolders()
 {
-    const RuntimeDir::Result temporary = RuntimeDir::temporaryFolder();
-    for (const QString &folder : std::as_const(m_dragFolders)) {
-        if (!temporary.path.isEmpty() && isDragFolder(folder, temporary.path))
-            LocalPaths::removeAll(folder);
-    }
+    for (const QString &folder : std::as_const(m_dragFolders))
+        TemporaryFolders::remove(folder, DragFolderPrefix);
     m_dragFolders.clear();
-    m_previews.clear();
 }

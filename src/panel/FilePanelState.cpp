@@ -5,6 +5,7 @@
 #include "files/FileTree.h"
 #include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"
+#include "files/PreviewCopies.h"
 #include "panel/PanelCoupling.h"
 #include "panel/PanelMarks.h"
 #include "panel/PanelSearch.h"
@@ -584,7 +585,7 @@ QCoro::Task<void> FilePanelState::preview(QList<RemoteFile> rows, quint64 genera
 {
     QList<QUrl> found;
     try {
-        found = co_await m_guard(m_browser->previewURLs(std::move(rows)));
+        found = co_await m_guard(m_browser->previews().urls(m_browser->path(), std::move(rows)));
     } catch (const AwaitGuard::Gone &) {
         co_return;
     }

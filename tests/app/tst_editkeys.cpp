@@ -5,7 +5,6 @@
 #include "app/ui/QuillmereApp.h"
 #include "app/ui/QuillmereCommands.h"
 #include "app/ui/ServerListView.h"
-#include "files/FileBrowser.h"
 #include "files/FileListModel.h"
 #include "files/ui/FileTable.h"
 #include "kit/AppSettings.h"

@@ -3,12 +3,14 @@
 #include "BrowserSockets.h"
 #include "files/FileBrowser.h"
 #include "files/LocalName.h"
+#include "files/PreviewCopies.h"
 #include "platform/RuntimeDir.h"
 #include "platform/Shell.h"
 #include "remote/RemoteText.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -16,11 +18,15 @@
 
 // Local copies of server files for the preview window, against the fixture's sshd: what is
 // fetched once and what again, the size limit, what is left out and why, the cache's size,
-// and private copies.
+// and private copies; and what the browser that holds a server's copies shows of them. The
+// browser lists the rows; the copies of each case are fetched through its session.
 class TestPreviews : public QObject, protected BrowserFixture {
     Q_OBJECT
     QTemporaryDir m_cache;
     std::unique_ptr<FileBrowser> m_browser;
+    std::unique_ptr<PreviewCopies> m_copies;
+    // The last row left out or fetch failed, as the copies reported it.
+    std::optional<QString> m_problem;
 
     // The current folder's rows of these names, in this order, listed afresh.
     QList<RemoteFile> rows(const QStringList &names)
@@ -38,7 +44,7 @@ class TestPreviews : public QObject, protected BrowserFixture {
 
     QList<QUrl> preview(const QStringList &names)
     {
-        return awaitTask(m_browser->previewURLs(rows(names)), 120000);
+        return awaitTask(m_copies->urls(m_work, rows(names)), 120000);
     }
 
     // The "get" lines sftp was given since the last clearBatches().
@@ -80,11 +86,19 @@ private Q_SLOTS:
         QDir(m_cache.filePath(QStringLiteral("Quillmere"))).removeRecursively();
         m_browser = m_sockets.started(m_sshd, m_settings->defaults(), m_work);
         QCOMPARE(m_browser->path(), m_work);
+        m_copies = std::make_unique<PreviewCopies>(m_browser->session());
+        m_problem.reset();
+        const auto reported = [this](const QString &message) { m_problem = message; };
+        connect(m_copies.get(), &PreviewCopies::problem, this, reported);
+        connect(m_copies.get(), &PreviewCopies::failed, this, reported);
         m_sshd.clearBatches();
     }
 
     void cleanup()
     {
+        if (m_copies)
+            m_copies->removeAll();
+        m_copies.reset();
         closeBrowser(m_browser);
         m_settings.reset();
     }
@@ -127,11 +141,11 @@ private Q_SLOTS:
         QCOMPARE(copy.readAll(), content);
         QCOMPARE(modeOf(local), 0600);
         QCOMPARE(modeOf(QFileInfo(local).path()), 0700);
-        QVERIFY(m_browser->dragFolders().contains(QFileInfo(local).path()));
+        QVERIFY(m_copies->folders().contains(QFileInfo(local).path()));
         QCOMPARE(preview({name}), first);
         QCOMPARE(gets(), 1);
         QVERIFY(!QFile::exists(QDir(m_work).filePath(QStringLiteral("marker"))));
-        QCOMPARE(m_browser->problem(), std::nullopt);
+        QCOMPARE(m_problem, std::nullopt);
     }
 
     // A new size or date in the listing fetches again and removes the earlier copy.
@@ -154,7 +168,7 @@ private Q_SLOTS:
         QVERIFY(second != first);
         QVERIFY(!QFileInfo::exists(QFileInfo(first.first().toLocalFile()).path()));
         QVERIFY(QFileInfo::exists(second.first().toLocalFile()));
-        QCOMPARE(m_browser->previews().size(), 1);
+        QCOMPARE(m_copies->copies().size(), 1);
         QCOMPARE(previewFolders().size(), 1);
         QCOMPARE(gets(), 2);
     }
@@ -173,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(urls[0].toLocalFile()).size(), qint64(100000000));
         QCOMPARE(QFileInfo(urls[1].toLocalFile()).fileName(), QStringLiteral("small.txt"));
         QCOMPARE(
-            m_browser->problem(),
+            m_problem,
             std::optional<QString>(QStringLiteral(
                 "“over.bin” is too big to preview (over 100 MB). Download it to look at it.")));
         QCOMPARE(gets(), 2);
@@ -216,8 +230,8 @@ private Q_SLOTS:
         QVERIFY(remote(script));
         const QList<RemoteFile> found = rows({name});
         QCOMPARE(found.size(), 1);
-        QCOMPARE(awaitTask(m_browser->previewURLs(found)), QList<QUrl>());
-        QCOMPARE(m_browser->problem(), std::optional<QString>(problem));
+        QCOMPARE(awaitTask(m_copies->urls(m_work, found)), QList<QUrl>());
+        QCOMPARE(m_problem, std::optional<QString>(problem));
         QCOMPARE(gets(), 0);
         QCOMPARE(previewFolders(), QStringList());
     }
@@ -230,15 +244,15 @@ private Q_SLOTS:
         const QList<RemoteFile> listed = rows({QStringLiteral("grows.bin")});
         QCOMPARE(listed.size(), 1);
         QVERIFY(remote(QStringLiteral("truncate -s 300000000 grows.bin")));
-        QCOMPARE(awaitTask(m_browser->previewURLs(listed), 120000), QList<QUrl>());
+        QCOMPARE(awaitTask(m_copies->urls(m_work, listed), 120000), QList<QUrl>());
         QCOMPARE(
-            m_browser->problem(),
+            m_problem,
             std::optional<QString>(QStringLiteral(
                 "“grows.bin” is too big to preview (over 100 MB). Download it to look at it.")));
         QCOMPARE(previewFolders(), QStringList());
-        QCOMPARE(m_browser->dragFolders(), QStringList());
-        QCOMPARE(m_browser->previews().size(), 0);
-        QCOMPARE(m_browser->loading(), false);
+        QCOMPARE(m_copies->folders(), QStringList());
+        QCOMPARE(m_copies->copies().size(), 0);
+        QCOMPARE(m_copies->fetching(), false);
     }
 
     // A link to a file is cached under its own row, and held to the limit by its target.
@@ -262,8 +276,8 @@ private Q_SLOTS:
         QCOMPARE(found.size(), 2);
         QVERIFY(found[1].folderLink);
         m_sshd.clearBatches();
-        QCOMPARE(awaitTask(m_browser->previewURLs(found)), QList<QUrl>());
-        QCOMPARE(m_browser->problem(), std::nullopt);
+        QCOMPARE(awaitTask(m_copies->urls(m_work, found)), QList<QUrl>());
+        QCOMPARE(m_problem, std::nullopt);
         QCOMPARE(m_sshd.batches(RemoteText::decode).size(), 0);
     }
 
@@ -277,10 +291,10 @@ private Q_SLOTS:
             names << QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0'));
         const QList<QUrl> all = preview(names);
         QCOMPARE(all.size(), 25);
-        QCOMPARE(m_browser->previews().size(), 25);
+        QCOMPARE(m_copies->copies().size(), 25);
         QCOMPARE(previewFolders().size(), 25);
         QCOMPARE(preview({QStringLiteral("f00.txt")}), QList<QUrl>{all[0]});
-        QCOMPARE(m_browser->previews().size(), 20);
+        QCOMPARE(m_copies->copies().size(), 20);
         QCOMPARE(previewFolders().size(), 20);
         QVERIFY(QFileInfo::exists(all[0].toLocalFile()));
         for (int i = 1; i <= 5; ++i)
@@ -299,25 +313,76 @@ private Q_SLOTS:
             rows({QStringLiteral("gone.txt"), QStringLiteral("kept.txt")});
         QCOMPARE(found.size(), 2);
         QVERIFY(remote(QStringLiteral("rm gone.txt")));
-        const QList<QUrl> urls = awaitTask(m_browser->previewURLs(found));
+        const QList<QUrl> urls = awaitTask(m_copies->urls(m_work, found));
         QCOMPARE(urls.size(), 1);
         QCOMPARE(QFileInfo(urls.first().toLocalFile()).fileName(), QStringLiteral("kept.txt"));
-        QVERIFY(m_browser->problem());
-        QVERIFY2(m_browser->problem()->contains(QStringLiteral("gone.txt")),
-                 qPrintable(*m_browser->problem()));
+        QVERIFY(m_problem);
+        QVERIFY2(m_problem->contains(QStringLiteral("gone.txt")), qPrintable(*m_problem));
         QCOMPARE(previewFolders().size(), 1);
-        QCOMPARE(m_browser->loading(), false);
+        QCOMPARE(m_copies->fetching(), false);
     }
 
-    // Closing the browser removes its copies.
+    // Closing the browser removes the copies it holds for its server.
     void closeRemovesTheCopies()
     {
         QVERIFY(remote(QStringLiteral("echo a > a.txt")));
-        QCOMPARE(preview({QStringLiteral("a.txt")}).size(), 1);
+        const QList<QUrl> urls =
+            awaitTask(m_browser->previews().urls(m_work, rows({QStringLiteral("a.txt")})));
+        QCOMPARE(urls.size(), 1);
         QCOMPARE(previewFolders().size(), 1);
         awaitTask(m_browser->close());
         m_browser.reset();
         QCOMPARE(previewFolders(), QStringList());
+    }
+
+    // The browser says on its problem line what the copies it holds leave out or fail to
+    // fetch, and shows each fetch as loading while it runs.
+    void browserShowsWhatItsPreviewsReport_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<int>("loadingChanges");
+        QTest::newRow("fetched") << "echo a > a.txt"
+                                 << "true"
+                                 << "a.txt" << 1 << "" << 2;
+        QTest::newRow("left out") << "mkfifo pipe"
+                                  << "true"
+                                  << "pipe" << 0
+                                  << "“pipe” is not a regular file (a device, pipe or socket), so "
+                                     "it can't be previewed."
+                                  << 0;
+        QTest::newRow("failed") << "echo a > gone.txt"
+                                << "rm gone.txt"
+                                << "gone.txt" << 0 << "gone.txt" << 2;
+    }
+
+    void browserShowsWhatItsPreviewsReport()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, after);
+        QFETCH(QString, name);
+        QFETCH(int, copies);
+        QFETCH(QString, problem);
+        QFETCH(int, loadingChanges);
+        QVERIFY(remote(before));
+        const QList<RemoteFile> found = rows({name});
+        QCOMPARE(found.size(), 1);
+        QVERIFY(remote(after));
+        QSignalSpy loading(m_browser.get(), &FileBrowser::loadingChanged);
+        const QList<QUrl> urls = awaitTask(m_browser->previews().urls(m_work, found));
+        QCOMPARE(urls.size(), copies);
+        QCOMPARE(m_browser->previews().copies().size(), copies);
+        QCOMPARE(loading.size(), loadingChanges);
+        QCOMPARE(m_browser->loading(), false);
+        if (problem.isEmpty()) {
+            QCOMPARE(m_browser->problem(), std::nullopt);
+        } else {
+            QVERIFY(m_browser->problem());
+            QVERIFY2(m_browser->problem()->contains(problem), qPrintable(*m_browser->problem()));
+        }
     }
 };
 

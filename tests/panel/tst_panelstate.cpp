@@ -5,6 +5,7 @@
 #include "files/FileListModel.h"
 #include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"
+#include "files/PreviewCopies.h"
 #include "panel/FilePanelState.h"
 #include "panel/PanelSearch.h"
 #include "platform/Defaults.h"
@@ -646,7 +647,7 @@ private Q_SLOTS:
         QSignalSpy ready(&state, &FilePanelState::previewReady);
         state.previewServer(m_browser->items({QStringLiteral("a.txt")}));
         state.previewServer(m_browser->items({QStringLiteral("needle.txt")}));
-        QTRY_COMPARE(m_browser->previews().size(), 2);
+        QTRY_COMPARE(m_browser->previews().copies().size(), 2);
         QTRY_COMPARE(ready.size(), 1);
         const QList<QUrl> shown = ready.first().first().value<QList<QUrl>>();
         QCOMPARE(shown.size(), 1);

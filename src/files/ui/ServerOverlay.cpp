@@ -1,5 +1,6 @@
 #include "files/ui/ServerOverlay.h"
 
+#include "files/FileBrowser.h"
 #include "kit/ui/CentredText.h"
 #include "kit/ui/ScaledFont.h"
 #include "kit/ui/Symbols.h"
@@ -35,7 +36,7 @@ QVBoxLayout *centredColumn(QWidget *page)
 } // namespace
 
 ServerOverlay::ServerOverlay(FileBrowser *browser, HostStore *store,
-                             FileBrowser::FolderFunction firstFolder, QWidget *over,
+                             std::function<std::optional<QString>()> firstFolder, QWidget *over,
                              std::chrono::milliseconds hintDelay)
     : QWidget(over->parentWidget() ? over->parentWidget() : over), m_browser(browser),
       m_store(store), m_firstFolder(std::move(firstFolder)), m_over(over), m_hintDelay(hintDelay)

@@ -1,12 +1,15 @@
 #pragma once
 
-#include "files/FileBrowser.h"
 #include "files/ui/SlowLoginHint.h"
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 #include <chrono>
+#include <functional>
+#include <optional>
 
+class FileBrowser;
 class HostStore;
 class QLabel;
 class QProgressBar;
@@ -28,8 +31,9 @@ public:
     // browser: the list's browser (none, or gone later: the connection has closed). store: the
     // servers, where "Turn Off Files as Root" writes; none hides that button. firstFolder:
     // where the panel starts, used by "Try Again" while no folder was shown yet.
-    ServerOverlay(FileBrowser *browser, HostStore *store, FileBrowser::FolderFunction firstFolder,
-                  QWidget *over, std::chrono::milliseconds hintDelay = SlowLoginHint::Delay);
+    ServerOverlay(FileBrowser *browser, HostStore *store,
+                  std::function<std::optional<QString>()> firstFolder, QWidget *over,
+                  std::chrono::milliseconds hintDelay = SlowLoginHint::Delay);
 
     Shows shows() const { return m_shows; }
     // "Connecting to <server>…" or "Can't Show Files"; empty while nothing shows.
@@ -59,7 +63,7 @@ private:
 
     QPointer<FileBrowser> m_browser;
     QPointer<HostStore> m_store;
-    FileBrowser::FolderFunction m_firstFolder;
+    std::function<std::optional<QString>()> m_firstFolder;
     QWidget *m_over;
     std::chrono::milliseconds m_hintDelay;
     Shows m_shows = Shows::Nothing;

@@ -1,12 +1,14 @@
-#include "files/FileBrowser.h"
+#include "files/PreviewCopies.h"
+
 #include "files/LocalName.h"
+#include "files/TemporaryFolders.h"
 #include "platform/Cancellation.h"
 #include "platform/MainThread.h"
+#include "platform/Paths.h"
 #include "platform/RuntimeDir.h"
 #include "remote/LocalPaths.h"
 #include "remote/RemoteText.h"
 #include "remote/SFTPBatch.h"
-#include "remote/SFTPText.h"
 #include "remote/ServerSession.h"
 
 #include <QCoroTask>
@@ -15,9 +17,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-// Local copies of server files for the preview window, kept per browser so that looking at
-// an unchanged file again fetches nothing.
 
 namespace {
 
@@ -48,7 +47,14 @@ QUrl urlOf(const QString &local)
 
 } // namespace
 
-QCoro::Task<QList<QUrl>> FileBrowser::previewURLs(QList<RemoteFile> rows)
+PreviewCopies::PreviewCopies(ServerSession &session, QObject *parent)
+    : QObject(parent), m_session(session)
+{
+}
+
+PreviewCopies::~PreviewCopies() = default;
+
+QCoro::Task<QList<QUrl>> PreviewCopies::urls(QString folder, QList<RemoteFile> rows)
 {
     QM_ASSERT_MAIN_THREAD();
     QList<QUrl> result;
@@ -57,59 +63,59 @@ QCoro::Task<QList<QUrl>> FileBrowser::previewURLs(QList<RemoteFile> rows)
         if ((row.kind != RemoteFile::Kind::File && row.kind != RemoteFile::Kind::Link) ||
             row.folderLink)
             continue;
-        const QString remote = remotePath(row);
+        const QString remote = Paths::joined(folder, row.id());
         const QString key = previewKey(remote, row);
-        const auto hit = std::find_if(m_previews.begin(), m_previews.end(),
-                                      [&key](const Preview &entry) { return entry.key == key; });
-        if (hit != m_previews.end()) {
-            const Preview entry = *hit;
-            m_previews.erase(hit);
+        const auto hit = std::find_if(m_copies.begin(), m_copies.end(),
+                                      [&key](const Copy &entry) { return entry.key == key; });
+        if (hit != m_copies.end()) {
+            const Copy entry = *hit;
+            m_copies.erase(hit);
             // A copy removed behind our back is fetched again.
             if (regularSize(entry.local) >= 0) {
-                m_previews.append(entry);
+                m_copies.append(entry);
                 result.append(urlOf(entry.local));
                 continue;
             }
-            removeOwnDragFolder(QFileInfo(entry.local).path());
+            remove(QFileInfo(entry.local).path());
         }
         std::optional<QString> local;
         try {
-            local = co_await fetchPreview(row, remote, key);
+            local = co_await fetch(row, remote, key);
         } catch (const AwaitGuard::Gone &) {
-            // The browser has gone, and its copies with it.
+            // These copies have gone.
             co_return QList<QUrl>();
         }
         if (local)
             result.append(urlOf(*local));
     }
     // The copies of this call are at the end: only older ones go.
-    const qsizetype kept = std::max<qsizetype>(PreviewsKept, result.size());
-    while (m_previews.size() > kept)
-        removeOwnDragFolder(QFileInfo(m_previews.takeFirst().local).path());
+    const qsizetype kept = std::max<qsizetype>(Kept, result.size());
+    while (m_copies.size() > kept)
+        remove(QFileInfo(m_copies.takeFirst().local).path());
     co_return result;
 }
 
-QCoro::Task<std::optional<QString>> FileBrowser::fetchPreview(RemoteFile row, QString remote,
-                                                              QString key)
+QCoro::Task<std::optional<QString>> PreviewCopies::fetch(RemoteFile row, QString remote,
+                                                         QString key)
 {
     const QString name = RemoteText::shown(row.name);
     if (!LocalName::allowed(row.name)) {
-        setProblem(LocalName::refusal(row.name));
+        Q_EMIT problem(LocalName::refusal(row.name));
         co_return std::nullopt;
     }
     const QString notRegular =
         tr("“%1” is not a regular file (a device, pipe or socket), so it can't be previewed.")
             .arg(name);
     if (row.kind == RemoteFile::Kind::File && !row.isRegularFile()) {
-        setProblem(notRegular);
+        Q_EMIT problem(notRegular);
         co_return std::nullopt;
     }
     // A link is held to the limit by what it leads to; it is cached under its own row.
     qint64 size = row.size;
     if (row.kind == RemoteFile::Kind::Link) {
-        const std::optional<RemoteFile> target = co_await m_guard(m_session->rowAt(remote));
+        const std::optional<RemoteFile> target = co_await m_guard(m_session.rowAt(remote));
         if (target && !target->isRegularFile()) {
-            setProblem(notRegular);
+            Q_EMIT problem(notRegular);
             co_return std::nullopt;
         }
         if (target)
@@ -117,20 +123,19 @@ QCoro::Task<std::optional<QString>> FileBrowser::fetchPreview(RemoteFile row, QS
     }
     const QString tooBig =
         tr("“%1” is too big to preview (over 100 MB). Download it to look at it.").arg(name);
-    if (size > PreviewLimit) {
-        setProblem(tooBig);
+    if (size > SizeLimit) {
+        Q_EMIT problem(tooBig);
         co_return std::nullopt;
     }
 
     const RuntimeDir::Result temporary = RuntimeDir::temporaryFolder();
     if (temporary.path.isEmpty()) {
-        setProblem(temporary.error);
+        Q_EMIT problem(temporary.error);
         co_return std::nullopt;
     }
-    const QString folder = temporary.path + QLatin1Char('/') + PreviewFolderPrefix +
-                           QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString folder = TemporaryFolders::named(temporary.path, FolderPrefix);
     if (const std::optional<QString> error = LocalPaths::makePrivateFolder(folder)) {
-        setProblem(tr("“%1” can't be previewed: %2").arg(name, *error));
+        Q_EMIT problem(tr("“%1” can't be previewed: %2").arg(name, *error));
         co_return std::nullopt;
     }
     const QString local = folder + QLatin1Char('/') + row.name;
@@ -145,13 +150,13 @@ QCoro::Task<std::optional<QString>> FileBrowser::fetchPreview(RemoteFile row, QS
         ::close(made);
     if (!SFTPBatch::carries(remote) || !SFTPBatch::carries(local) || made < 0) {
         LocalPaths::removeAll(folder);
-        setProblem(made < 0
-                       ? tr("“%1” can't be previewed: %2").arg(name, LocalPaths::message(madeError))
-                       : tr("“%1” can't be previewed: its path holds a line break.").arg(name));
+        Q_EMIT problem(
+            made < 0 ? tr("“%1” can't be previewed: %2").arg(name, LocalPaths::message(madeError))
+                     : tr("“%1” can't be previewed: its path holds a line break.").arg(name));
         co_return std::nullopt;
     }
-    m_dragFolders.append(folder);
-    setLoading(true);
+    m_folders.append(folder);
+    setFetching(true);
 
     // Stopped once the copy passes the limit: the file grew on the server after it was
     // measured, or never ends.
@@ -160,7 +165,7 @@ QCoro::Task<std::optional<QString>> FileBrowser::fetchPreview(RemoteFile row, QS
     QTimer growth;
     growth.setInterval(GrowthCheckMs);
     QObject::connect(&growth, &QTimer::timeout, &stop, [&] {
-        if (regularSize(local) > PreviewLimit) {
+        if (regularSize(local) > SizeLimit) {
             grew = true;
             stop.cancel();
         }
@@ -170,35 +175,58 @@ QCoro::Task<std::optional<QString>> FileBrowser::fetchPreview(RemoteFile row, QS
     const ServerSession::ProgressCallback noProgress;
     std::optional<QString> failure;
     try {
-        co_await m_guard(m_session->ensureConnected());
-        co_await m_guard(m_session->run(fetch, noLimit, noProgress, &stop));
+        co_await m_guard(m_session.ensureConnected());
+        co_await m_guard(m_session.run(fetch, noLimit, noProgress, &stop));
     } catch (const AwaitGuard::Gone &) {
         throw;
     } catch (const Failure &error) {
-        if (!grew)
-            fail(error);
+        if (!grew && !dynamic_cast<const Cancelled *>(&error))
+            Q_EMIT failed(error.message());
         failure = error.message();
     }
     growth.stop();
-    setLoading(false);
-    if (grew || regularSize(local) > PreviewLimit) {
-        removeOwnDragFolder(folder);
-        setProblem(tooBig);
+    setFetching(false);
+    if (grew || regularSize(local) > SizeLimit) {
+        remove(folder);
+        Q_EMIT problem(tooBig);
         co_return std::nullopt;
     }
     if (failure) {
         // Nothing of a failed fetch is worth keeping.
-        removeOwnDragFolder(folder);
+        remove(folder);
         co_return std::nullopt;
     }
     // Whatever sftp did to the mode: a copy is never run.
     ::chmod(LocalPaths::bytes(local).constData(), 0600);
     // The copies of an earlier state of the same file go.
     const QString samePath = remote + QLatin1Char('\n');
-    for (qsizetype i = m_previews.size() - 1; i >= 0; --i) {
-        if (m_previews[i].key.startsWith(samePath))
-            removeOwnDragFolder(QFileInfo(m_previews.takeAt(i).local).path());
+    for (qsizetype i = m_copies.size() - 1; i >= 0; --i) {
+        if (m_copies[i].key.startsWith(samePath))
+            remove(QFileInfo(m_copies.takeAt(i).local).path());
     }
-    m_previews.append(Preview{key, local});
+    m_copies.append(Copy{key, local});
     co_return local;
+}
+
+void PreviewCopies::remove(const QString &folder)
+{
+    if (m_folders.removeOne(folder))
+        TemporaryFolders::remove(folder, FolderPrefix);
+}
+
+void PreviewCopies::removeAll()
+{
+    QM_ASSERT_MAIN_THREAD();
+    for (const QString &folder : std::as_const(m_folders))
+        TemporaryFolders::remove(folder, FolderPrefix);
+    m_folders.clear();
+    m_copies.clear();
+}
+
+void PreviewCopies::setFetching(bool fetching)
+{
+    if (m_fetching == fetching)
+        return;
+    m_fetching = fetching;
+    Q_EMIT fetchingChanged(fetching);
 }
