@@ -154,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(program.waitForStarted());
         const auto end = qScopeGuard([&program] {
             signalProcess(program.processId(), SIGTERM);
-            if (!program.waitForFinished(20000))
+            if (!program.waitForFinished(QuillmereTryMs))
                 program.kill();
         });
 
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QVERIFY(!xcb_connection_has_error(connection));
         QStringList classes;
         QTRY_VERIFY_WITH_TIMEOUT(
-            !(classes = windowClasses(connection, program.processId())).isEmpty(), 20000);
+            !(classes = windowClasses(connection, program.processId())).isEmpty(), QuillmereTryMs);
 
         const auto keys = DesktopEntry::read(DesktopEntry::forExecutable(QStringLiteral("/q")));
         QVERIFY(keys);

@@ -145,8 +145,8 @@ private Q_SLOTS:
         session.path = m_work;
         m_terminal = m_app->openTerminal(session);
         QVERIFY(m_terminal);
-        QTRY_VERIFY_WITH_TIMEOUT(terminalRunning(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(keptRow().isValid(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(terminalRunning(), QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(keptRow().isValid(), QuillmereTryMs);
         QVERIFY(pane() && pane()->terminalView());
     }
 

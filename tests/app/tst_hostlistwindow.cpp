@@ -313,11 +313,11 @@ private Q_SLOTS:
         QVERIFY(!terminal->session().view);
         QVERIFY(!terminal->session().layout);
         // The test user's plain sh prompt once logged in.
-        QTRY_VERIFY_WITH_TIMEOUT(screen(terminal).contains(QLatin1String("$")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(terminal).contains(QLatin1String("$")), QuillmereTryMs);
         terminal->paneArea()
             ->terminalView(terminal->panes().current().id)
             ->send(QStringLiteral("echo in-$((40+2))\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(screen(terminal).contains(QLatin1String("in-42")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(terminal).contains(QLatin1String("in-42")), QuillmereTryMs);
     }
 
     // Every way of opening a window from a row gives one new window with the right session.
@@ -768,7 +768,7 @@ private Q_SLOTS:
         const QModelIndex down = list->model().hostIndex(m_store->hosts().at(1).id);
         QTRY_VERIFY_WITH_TIMEOUT(up.data(ServerListModel::ReachableRole).isValid() &&
                                      down.data(ServerListModel::ReachableRole).isValid(),
-                                 15000);
+                                 QuillmereTryMs);
         QCOMPARE(up.data(ServerListModel::ReachableRole).toBool(), true);
         QCOMPARE(down.data(ServerListModel::ReachableRole).toBool(), false);
         const QRect dot = rowLayout(*list, up).dot;
@@ -794,7 +794,8 @@ private Q_SLOTS:
         moved.port = m_sshd.port();
         m_store->save(moved);
         QTRY_VERIFY_WITH_TIMEOUT(
-            list->model().hostIndex(moved.id).data(ServerListModel::ReachableRole).toBool(), 15000);
+            list->model().hostIndex(moved.id).data(ServerListModel::ReachableRole).toBool(),
+            QuillmereTryMs);
     }
 };
 

@@ -59,7 +59,7 @@ private Q_SLOTS:
         QVERIFY(m_view);
         QTRY_VERIFY_WITH_TIMEOUT(
             QString::fromUtf8(m_view->emulator()->exportText()).contains(QLatin1String("$")),
-            10000);
+            QuillmereTryMs);
 
         SettingsRequest::instance().open(settings(), SettingsPane::General);
         for (QWidget *top : QApplication::topLevelWidgets()) {

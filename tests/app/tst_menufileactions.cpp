@@ -135,14 +135,14 @@ private Q_SLOTS:
         QVERIFY(window);
         QuillmereTerminalView *view = viewOf(window);
         QVERIFY(view);
-        QTRY_VERIFY_WITH_TIMEOUT(view->emulator()->exportText().contains('$'), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->emulator()->exportText().contains('$'), QuillmereTryMs);
         // The printed lines differ from the typed command, so only the output matches.
         view->send(
             QStringLiteral("printf 'al%sha   \\nbe%sa \\t\\nbad\\377b%ste\\n\\n\\n' p t y\r"));
         QTRY_VERIFY2_WITH_TIMEOUT(shows(view, QStringLiteral("beta")),
-                                  view->emulator()->exportText().constData(), 10000);
+                                  view->emulator()->exportText().constData(), QuillmereTryMs);
         view->send(QStringLiteral("printf '\\033[?1049h\\033[HFULL%sSCREEN   ' X; read x\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(shows(view, QStringLiteral("FULLXSCREEN")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(shows(view, QStringLiteral("FULLXSCREEN")), QuillmereTryMs);
 
         const QString path = m_dir->filePath(QStringLiteral("out.txt"));
         ModalAnswers answers;
@@ -178,8 +178,9 @@ private Q_SLOTS:
 
         TerminalWindow *window = openTerminal(QStringLiteral("web"));
         QVERIFY(window);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            viewOf(window) && viewOf(window)->emulator()->exportText().contains('$'), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(viewOf(window) &&
+                                     viewOf(window)->emulator()->exportText().contains('$'),
+                                 QuillmereTryMs);
         answers.chooseFile(std::nullopt);
         MenuFileActions::saveOutput(window->focusedTerminal());
         QVERIFY(answers.done());
@@ -203,8 +204,9 @@ private Q_SLOTS:
         if (output) {
             TerminalWindow *window = openTerminal(QStringLiteral("web"));
             QVERIFY(window);
-            QTRY_VERIFY_WITH_TIMEOUT(
-                viewOf(window) && viewOf(window)->emulator()->exportText().contains('$'), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(viewOf(window) &&
+                                         viewOf(window)->emulator()->exportText().contains('$'),
+                                     QuillmereTryMs);
             terminal = window->focusedTerminal();
         }
         const QString path = readOnlyFolderWith(QStringLiteral("kept.txt"), "as it was\n");

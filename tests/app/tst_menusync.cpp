@@ -122,7 +122,8 @@ private Q_SLOTS:
             QTRY_VERIFY(terminal->fileLayer() && terminal->fileLayer()->panel());
             if (secondServer) {
                 // In its folder first, then the second server takes the local list's place.
-                QTRY_VERIFY_WITH_TIMEOUT(inFolder(terminal->fileLayer()->panel(), m_work), 20000);
+                QTRY_VERIFY_WITH_TIMEOUT(inFolder(terminal->fileLayer()->panel(), m_work),
+                                         QuillmereTryMs);
                 terminal->state().setBesideServer(second);
                 QTRY_VERIFY(terminal->fileLayer()->secondPanel());
             }
@@ -132,11 +133,11 @@ private Q_SLOTS:
                 FilePanel *secondPanel = terminal->fileLayer()->secondPanel();
                 shown << secondPanel;
                 // It opens its home folder.
-                QTRY_VERIFY_WITH_TIMEOUT(inFolder(secondPanel, std::nullopt), 20000);
+                QTRY_VERIFY_WITH_TIMEOUT(inFolder(secondPanel, std::nullopt), QuillmereTryMs);
             }
         }
         QVERIFY(panel);
-        QTRY_VERIFY_WITH_TIMEOUT(inFolder(panel, m_work), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(inFolder(panel, m_work), QuillmereTryMs);
 
         QTRY_COMPARE(item->isEnabled(), paired);
         for (FilePanel *each : shown)

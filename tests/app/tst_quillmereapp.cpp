@@ -99,7 +99,7 @@ void TestQuillmereApp::askpassEndsAtOnce()
     for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
     const ProcessRun run =
-        ProcessRun::run(QStringLiteral(QUILLMERE_EXECUTABLE), {}, {}, 15000, environment);
+        ProcessRun::run(QStringLiteral(QUILLMERE_EXECUTABLE), {}, {}, QuillmereTryMs, environment);
     QVERIFY(run.started && !run.timedOut);
     QCOMPARE(run.exitCode, 1);
     // No setting written, no name taken.
@@ -115,11 +115,11 @@ void TestQuillmereApp::secondStartHandsOver()
     first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     first.start(QStringLiteral(QUILLMERE_EXECUTABLE), {});
     QVERIFY(first.waitForStarted());
-    QTRY_VERIFY_WITH_TIMEOUT(nameTaken(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(nameTaken(), QuillmereTryMs);
 
     QTemporaryDir secondHome;
-    const ProcessRun second = ProcessRun::run(QStringLiteral(QUILLMERE_EXECUTABLE), {}, {}, 15000,
-                                              environmentIn(secondHome.path()));
+    const ProcessRun second = ProcessRun::run(QStringLiteral(QUILLMERE_EXECUTABLE), {}, {},
+                                              QuillmereTryMs, environmentIn(secondHome.path()));
     QVERIFY(second.started && !second.timedOut);
     QVERIFY2(second.exitCode == 0, second.err.constData());
     // The second start wrote nothing of its own.
@@ -160,7 +160,7 @@ void TestQuillmereApp::secondStartShowsTheList()
     second.setProcessEnvironment(environmentIn(secondHome.path()));
     QSignalSpy finished(&second, &QProcess::finished);
     second.start(QStringLiteral(QUILLMERE_EXECUTABLE), {});
-    QVERIFY(finished.wait(15000));
+    QVERIFY(finished.wait(QuillmereTryMs));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
     QCOMPARE(&app.hosts(), kept);
@@ -308,7 +308,7 @@ void TestQuillmereApp::startupIdUnderX()
     second.setProcessEnvironment(environment);
     QSignalSpy finished(&second, &QProcess::finished);
     second.start(QStringLiteral(QUILLMERE_EXECUTABLE), {});
-    QVERIFY(finished.wait(15000));
+    QVERIFY(finished.wait(QuillmereTryMs));
     QVERIFY2(second.exitCode() == 0, second.readAllStandardError().constData());
     QTRY_VERIFY(app.hosts().isVisible());
     QVERIFY(QTest::qWaitForWindowExposed(&app.hosts()));

@@ -364,12 +364,12 @@ private Q_SLOTS:
         QVERIFY(program.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QDBusConnection::sessionBus().interface()->isServiceRegistered(
                                      SingleInstance::ServiceName),
-                                 15000);
+                                 QuillmereTryMs);
         // The window reopened: its terminal runs ssh.
-        QTRY_VERIFY_WITH_TIMEOUT(hasChild(program.processId()), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(hasChild(program.processId()), QuillmereTryMs);
 
         QVERIFY(signalProcess(program.processId(), signal));
-        QVERIFY(program.waitForFinished(20000));
+        QVERIFY(program.waitForFinished(QuillmereTryMs));
         QCOMPARE(program.exitStatus(), QProcess::NormalExit);
         QCOMPARE(program.exitCode(), 0);
         QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(

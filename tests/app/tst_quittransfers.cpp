@@ -71,7 +71,7 @@ class TestQuitTransfers : public QObject, SshdOnBusFixture {
         const QPointer<FilePanel> panel = window->besidePanel();
         if (!QTest::qWaitFor(
                 [&] { return panel && panel->browser() && panel->browser()->path() == m_work; },
-                30000))
+                QuillmereTryMs))
             return nullptr;
         return panel->browser();
     }
@@ -125,10 +125,10 @@ private Q_SLOTS:
         browser->transfers()->download({m_work + QStringLiteral("/down.bin")}, m_local.path(),
                                        false);
         browser->upload({up.fileName()}, m_work);
-        QTRY_COMPARE_WITH_TIMEOUT(list.count(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(list.count(), 2, QuillmereTryMs);
         // Both have sent or fetched something: there is partial data to keep.
         QTRY_VERIFY_WITH_TIMEOUT(
-            list.at(0).progress.fraction > 0 && list.at(1).progress.fraction > 0, 30000);
+            list.at(0).progress.fraction > 0 && list.at(1).progress.fraction > 0, QuillmereTryMs);
         const QUuid uploading = list.at(1).id;
         QVERIFY(list.at(1).upload);
         queue.stop(uploading);
@@ -146,7 +146,7 @@ private Q_SLOTS:
         const QStringList relayed{m_work + QStringLiteral("/relayed.bin")};
         const QString into = m_work + QStringLiteral("/into");
         target->bring(relayed, browser, into);
-        QTRY_COMPARE_WITH_TIMEOUT(list.count(), 3, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(list.count(), 3, QuillmereTryMs);
         const QString ours = RuntimeDir::temporaryFolder().path;
         QVERIFY(!ours.isEmpty());
         const QStringList relays = QDir(ours)
@@ -192,7 +192,7 @@ private Q_SLOTS:
         browser = openWindow(m_host);
         QVERIFY(browser);
         const TransferList &again = TransferQueue::of(*browser).transfers();
-        QTRY_COMPARE_WITH_TIMEOUT(again.count(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(again.count(), 2, QuillmereTryMs);
         QVERIFY(again.at(0).isStopped() && !again.at(0).upload);
         QVERIFY(again.at(1).isStopped() && again.at(1).upload);
         QTRY_COMPARE(browser->transfers()->status().stopped, 2);

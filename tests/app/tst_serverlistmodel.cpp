@@ -366,7 +366,7 @@ private Q_SLOTS:
         QSignalSpy changed(m_model.get(), &QAbstractItemModel::dataChanged);
         const auto done = std::make_shared<bool>(false);
         markDone(reachability.check({up, down}), done);
-        QTRY_VERIFY_WITH_TIMEOUT(*done, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(*done, QuillmereTryMs);
         QVERIFY(changed.count() > 0);
         const QModelIndex upRow = m_model->hostIndex(up.id);
         const QModelIndex downRow = m_model->hostIndex(down.id);

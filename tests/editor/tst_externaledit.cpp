@@ -158,7 +158,9 @@ private:
     {
         m_browser->edit(row(*m_browser, name), app);
         const QString path = remotePath(name);
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(m_browser->externalEdits().contains(path), 20000); }();
+        [&] {
+            QTRY_VERIFY_WITH_TIMEOUT(m_browser->externalEdits().contains(path), QuillmereTryMs);
+        }();
         return m_browser->externalEdits().value(path);
     }
 
@@ -229,7 +231,7 @@ private Q_SLOTS:
         QTRY_COMPARE(launched(), QStringList{copy});
         QVERIFY(write(copy, "two two\n"));
         QVERIFY(write(copy, "three three three\n"));
-        QTRY_COMPARE_WITH_TIMEOUT(doneEntries(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(doneEntries(), 1, QuillmereTryMs);
         letWatcherLookSeveralTimes(watcher);
         QCOMPARE(doneEntries(), 1);
         QCOMPARE(puts(), 1);
@@ -257,7 +259,7 @@ private Q_SLOTS:
         serverFile(QStringLiteral("a.txt"), "changed there\n");
         m_whileAsked = [copy] { QVERIFY(write(copy, "second save, longer\n")); };
         QVERIFY(write(copy, "first\n"));
-        QTRY_COMPARE_WITH_TIMEOUT(doneEntries(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(doneEntries(), 2, QuillmereTryMs);
         letWatcherLookSeveralTimes(watcher);
         QCOMPARE(doneEntries(), 2);
         QCOMPARE(m_asked, 1);
@@ -277,7 +279,7 @@ private Q_SLOTS:
         QCOMPARE(list().count(), 0);
         QVERIFY(write(copy + QStringLiteral(".new"), "back again\n"));
         QVERIFY(QFile::rename(copy + QStringLiteral(".new"), copy));
-        QTRY_COMPARE_WITH_TIMEOUT(doneEntries(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(doneEntries(), 1, QuillmereTryMs);
         QCOMPARE(contentOf(QStringLiteral("b.txt")), QStringLiteral("back again\n"));
         QCOMPARE(failedEntries(), 0);
     }
@@ -293,7 +295,7 @@ private Q_SLOTS:
         serverFile(QStringLiteral("c.txt"), "theirs\n");
         m_replace = false;
         QVERIFY(write(watcher->local(), "edited\n"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_asked, 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_asked, 1, QuillmereTryMs);
         letWatcherLookSeveralTimes(watcher);
         QCOMPARE(m_asked, 1);
         QCOMPARE(list().count(), 0);
@@ -301,7 +303,7 @@ private Q_SLOTS:
         QCOMPARE(contentOf(QStringLiteral("c.txt")), QStringLiteral("theirs\n"));
         QCOMPARE(puts(), 0);
         QVERIFY(write(watcher->local(), "edited again\n"));
-        QTRY_COMPARE_WITH_TIMEOUT(m_asked, 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_asked, 2, QuillmereTryMs);
     }
 
     // A put that failed is not tried again by the look for the same copy; the browser's close
@@ -314,7 +316,7 @@ private Q_SLOTS:
         QVERIFY(watcher);
         remote(QStringLiteral("chmod 444 d.txt && chmod 555 ."));
         QVERIFY(write(watcher->local(), "wanted\n"));
-        QTRY_COMPARE_WITH_TIMEOUT(failedEntries(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(failedEntries(), 1, QuillmereTryMs);
         QVERIFY(content(TransferLog::filePath()).contains("\tfailed\t"));
         const int tried = puts();
         remote(QStringLiteral("chmod 755 . && chmod 644 d.txt"));
@@ -338,7 +340,7 @@ private Q_SLOTS:
         std::optional<QCoro::Task<void>> closing;
         m_whileAsked = [&] { closing.emplace(m_browser->close()); };
         QVERIFY(write(watcher->local(), "closing now\n"));
-        QTRY_VERIFY_WITH_TIMEOUT(closing.has_value(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(closing.has_value(), QuillmereTryMs);
         awaitTask(std::move(*closing));
         m_browser.reset();
         QCOMPARE(puts(), 1);
@@ -455,7 +457,7 @@ private Q_SLOTS:
         QSignalSpy told(m_browser->edits(), failure ? &FileEdits::failed : &FileEdits::problem);
         QSignalSpy other(m_browser->edits(), failure ? &FileEdits::problem : &FileEdits::failed);
         m_browser->edit(row(*m_browser, name), std::nullopt);
-        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, QuillmereTryMs);
         QCOMPARE(other.count(), 0);
         const QString said = told.at(0).at(0).toString();
         QVERIFY2(said.startsWith(message), qPrintable(said));
@@ -492,7 +494,7 @@ private Q_SLOTS:
         QVERIFY(fd >= 0);
         QCOMPARE(::write(fd, "is now\n", 7), ssize_t(7));
         ::close(fd);
-        QTRY_COMPARE_WITH_TIMEOUT(doneEntries(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(doneEntries(), 1, QuillmereTryMs);
         const QByteArray back = remote(QStringLiteral("cat -- ") + Shell::quoted(name));
         QCOMPARE(back, QByteArray("is now\n"));
         QCOMPARE(QStringList(names()), QStringList{name});
@@ -529,16 +531,16 @@ private Q_SLOTS:
             }
         });
         restless.start();
-        QTRY_VERIFY_WITH_TIMEOUT(step > 120, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(step > 120, QuillmereTryMs);
         restless.stop();
         QFile::remove(aside);
         QVERIFY(write(copy, "settled\n"));
         QTRY_COMPARE_WITH_TIMEOUT(contentOf(QStringLiteral("g.txt")), QStringLiteral("settled\n"),
-                                  20000);
+                                  QuillmereTryMs);
         // Emptied by the user: sent as empty.
         QVERIFY(write(copy, QByteArray()));
-        QTRY_VERIFY_WITH_TIMEOUT(contentOf(QStringLiteral("g.txt")).isEmpty(), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!watcher->sending(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(contentOf(QStringLiteral("g.txt")).isEmpty(), QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!watcher->sending(), QuillmereTryMs);
         QCOMPARE(failedEntries(), 0);
     }
 };

@@ -109,7 +109,7 @@ class TestFileEditor : public QObject {
         if (!editor)
             return nullptr;
         if (!QTest::qWaitFor([editor] { return editor->state() != FileEditor::State::Loading; },
-                             20000))
+                             QuillmereTryMs))
             return nullptr;
         return editor;
     }
@@ -152,7 +152,7 @@ class TestFileEditor : public QObject {
                 began = began || editor->state() == FileEditor::State::Saving;
             });
         pressSave(editor);
-        const bool saved = QTest::qWaitFor([editor] { return !editor->edited(); }, 20000);
+        const bool saved = QTest::qWaitFor([editor] { return !editor->edited(); }, QuillmereTryMs);
         QObject::disconnect(watching);
         if (saved)
             return {};
@@ -175,7 +175,7 @@ class TestFileEditor : public QObject {
     static bool settled(FileEditor *editor)
     {
         return QTest::qWaitFor([editor] { return editor->state() == FileEditor::State::Ready; },
-                               20000);
+                               QuillmereTryMs);
     }
 
 private Q_SLOTS:
@@ -201,7 +201,7 @@ private Q_SLOTS:
                 .arg(Shell::quoted(m_work));
         QCOMPARE(m_sshd.asTestUser(script).exitCode, 0);
         m_browser = m_sockets.started(m_sshd, settings(), m_work);
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, QuillmereTryMs);
     }
 
     void cleanup()
@@ -262,7 +262,7 @@ private Q_SLOTS:
         putOnServer(QStringLiteral("a.txt"), "theirs\n");
         pressSave(editor);
         QMessageBox *box = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((box = openBox(QStringLiteral("replaceChanged"))), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((box = openBox(QStringLiteral("replaceChanged"))), QuillmereTryMs);
         QCOMPARE(box->text(), QStringLiteral("\u201Ca.txt\u201D changed on the server since you "
                                              "opened it."));
         QCOMPARE(box->windowModality(), Qt::ApplicationModal);
@@ -272,7 +272,7 @@ private Q_SLOTS:
         QVERIFY(button);
         QTest::mouseClick(button, Qt::LeftButton);
         const bool replaced = answer == QStringLiteral("Replace");
-        QTRY_COMPARE_WITH_TIMEOUT(editor->edited(), !replaced, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->edited(), !replaced, QuillmereTryMs);
         QVERIFY(settled(editor));
         QCOMPARE(serverBytes(QStringLiteral("a.txt")), after);
         QCOMPARE(editor->problem().value_or(QString()), QString());
@@ -302,12 +302,13 @@ private Q_SLOTS:
             putOnServer(QStringLiteral("a.txt"), QByteArray("bin\0ary", 7));
         pressSave(editor);
         if (deleted) {
-            QTRY_VERIFY_WITH_TIMEOUT(!editor->edited(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!editor->edited(), QuillmereTryMs);
             QVERIFY(!openBox(QStringLiteral("replaceChanged")));
             QCOMPARE(serverBytes(QStringLiteral("a.txt")), QByteArray("Xhello\n"));
         } else {
             QMessageBox *box = nullptr;
-            QTRY_VERIFY_WITH_TIMEOUT((box = openBox(QStringLiteral("replaceChanged"))), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT((box = openBox(QStringLiteral("replaceChanged"))),
+                                     QuillmereTryMs);
             QTest::mouseClick(buttonOf(box, QStringLiteral("Don't Save")), Qt::LeftButton);
             QVERIFY(settled(editor));
             QVERIFY(editor->edited());
@@ -343,7 +344,8 @@ private Q_SLOTS:
         QTest::mouseClick(buttonOf(sheet, QStringLiteral("Save")), Qt::LeftButton);
         if (changedMeanwhile) {
             QMessageBox *box = nullptr;
-            QTRY_VERIFY_WITH_TIMEOUT((box = openBox(QStringLiteral("replaceChanged"))), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT((box = openBox(QStringLiteral("replaceChanged"))),
+                                     QuillmereTryMs);
             QTest::mouseClick(buttonOf(box, QStringLiteral("Don't Save")), Qt::LeftButton);
             QVERIFY(settled(editor));
             // A close would be queued by now.
@@ -353,7 +355,7 @@ private Q_SLOTS:
             QVERIFY(editor->edited());
             QCOMPARE(serverBytes(QStringLiteral("a.txt")), QByteArray("theirs\n"));
         } else {
-            QTRY_VERIFY_WITH_TIMEOUT(!alive, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(!alive, QuillmereTryMs);
             QCOMPARE(serverBytes(QStringLiteral("a.txt")), QByteArray("Zhello\n"));
         }
     }
@@ -458,7 +460,7 @@ private Q_SLOTS:
         QVERIFY(view->tryAgainButton()->isVisible());
         putOnServer(QStringLiteral("b.bin"), "text now\n");
         QTest::mouseClick(view->tryAgainButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(editor->state(), FileEditor::State::Ready, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->state(), FileEditor::State::Ready, QuillmereTryMs);
         QCOMPARE(editor->text(), QStringLiteral("text now\n"));
     }
 
@@ -486,7 +488,7 @@ private Q_SLOTS:
         FileEditor *editor = opened.editor;
         QCOMPARE(editor != nullptr, opens);
         if (opens) {
-            QTRY_COMPARE_WITH_TIMEOUT(editor->state(), FileEditor::State::Ready, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(editor->state(), FileEditor::State::Ready, QuillmereTryMs);
             QCOMPARE(editor->text().size(), size);
             QVERIFY(!opened.refusal);
         } else {
@@ -540,7 +542,8 @@ private Q_SLOTS:
                      QStringLiteral("\u201Ca.txt\u201D has changes that aren't saved."));
         QCOMPARE(FileEditor::unsaved(), QList<FileEditor *>{editor});
         pressSave(editor);
-        QTRY_VERIFY_WITH_TIMEOUT(!QuitQuestions::unsavedMessage(UnsavedEditors::names()), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QuitQuestions::unsavedMessage(UnsavedEditors::names()),
+                                 QuillmereTryMs);
     }
 
     // Loading leaves a file unedited, and saving one edited line changes only that line: a
@@ -628,7 +631,7 @@ private Q_SLOTS:
         putOnServer(QStringLiteral("ends.txt"), theirs);
         pressSave(editor);
         QMessageBox *box = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((box = openBox(QStringLiteral("replaceChanged"))), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((box = openBox(QStringLiteral("replaceChanged"))), QuillmereTryMs);
         QTest::mouseClick(buttonOf(box, QStringLiteral("Don't Save")), Qt::LeftButton);
         QVERIFY(settled(editor));
         QVERIFY(editor->edited());
@@ -673,10 +676,10 @@ private Q_SLOTS:
         } else {
             editor->window()->close();
             QTRY_VERIFY(FileEditor::editors().isEmpty());
-            QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, QuillmereTryMs);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(m_sshd.masterPid(socket) == 0, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(socket), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_sshd.masterPid(socket) == 0, QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(socket), QuillmereTryMs);
     }
 };
 

@@ -538,7 +538,7 @@ private Q_SLOTS:
         const qint64 master = m_sshd.masterPid(b.session().socket());
         QVERIFY(master > 0);
         QVERIFY(signalProcess(master, SIGKILL));
-        QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, QuillmereTryMs);
         QVERIFY(failure);
         QCOMPARE(*failure, QStringLiteral("The connection to Fixture was closed."));
         QCOMPARE(bytesOf(at(QStringLiteral("a.txt"))), QByteArray("old text\n"));

@@ -535,7 +535,7 @@ private Q_SLOTS:
         awaitTask(std::move(kept));
 
         QVERIFY(signalProcess(first, SIGTERM));
-        QTRY_VERIFY_WITH_TIMEOUT(!b->session().isConnected(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!b->session().isConnected(), QuillmereTryMs);
         const QString path = m_work + QStringLiteral("/file");
         // Two at once both find it, over one master: a second login would end the first one's.
         QTest::failOnWarning(QRegularExpression(QStringLiteral("Destroyed while process")));

@@ -69,7 +69,7 @@ class TestFileListFrees : public QObject {
                 return !m_browser->loading() && m_model->rowCount() == rows &&
                        !m_model->isUpdating();
             },
-            30000);
+            QuillmereTryMs);
     }
 
 private Q_SLOTS:

@@ -171,7 +171,7 @@ private Q_SLOTS:
             browser->start([] { return std::nullopt; });
         }
         QTRY_COMPARE_WITH_TIMEOUT(browser->status().kind(), FileBrowser::Status::Kind::Failed,
-                                  15000);
+                                  QuillmereTryMs);
         QCOMPARE(column.overlay->shows(), ServerOverlay::Shows::Failure);
         QVERIFY(column.overlay->isVisible());
         QCOMPARE(column.overlay->title(), QStringLiteral("Can't Show Files"));
@@ -193,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(column.overlay->title(), QStringLiteral("Connecting to Fixture…"));
         QVERIFY(column.overlay->hint());
         QVERIFY(!column.overlay->hint()->shown());
-        QTRY_COMPARE_WITH_TIMEOUT(browser->status(), FileBrowser::Status::ready(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->status(), FileBrowser::Status::ready(), QuillmereTryMs);
         QTRY_COMPARE(browser->path(), m_work + folder);
         QVERIFY(!column.overlay->isVisible());
         QCOMPARE(column.overlay->title(), QString());
@@ -231,7 +231,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&column.window));
         browser->start([] { return std::nullopt; });
         QTRY_COMPARE_WITH_TIMEOUT(browser->status().kind(), FileBrowser::Status::Kind::Failed,
-                                  15000);
+                                  QuillmereTryMs);
         QCOMPARE(column.overlay->title(), QStringLiteral("Can't Show Files"));
         QCOMPARE(column.overlay->rootButton()->isVisible(), offered);
         if (!offered)

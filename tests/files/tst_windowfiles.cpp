@@ -77,7 +77,7 @@ class TestWindowFiles : public QObject {
         m_clients.push_back(std::move(client));
         const bool ended = QTest::qWaitFor(
             [&] { return QFile::exists(socket) || started->state() == QProcess::NotRunning; },
-            30000);
+            QuillmereTryMs);
         if (!ended || !QFile::exists(socket)) {
             qWarning() << "No master at" << socket << started->readAllStandardError();
             return false;
@@ -95,7 +95,7 @@ class TestWindowFiles : public QObject {
                 heard += session.readAllStandardOutput();
                 return heard.contains(line) || session.state() == QProcess::NotRunning;
             },
-            30000));
+            QuillmereTryMs));
         return heard.contains(line);
     }
 
@@ -461,7 +461,7 @@ private Q_SLOTS:
         QVERIFY(files.mine().isEmpty());
         QTRY_COMPARE(ended.count(), 1);
         QVERIFY(!WindowFiles::logins().contains(*socket));
-        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(*socket), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(*socket), QuillmereTryMs);
         QVERIFY(!masterAnswers(host, *socket));
     }
 
@@ -502,7 +502,7 @@ private Q_SLOTS:
         QVERIFY(!WindowFiles::logins().contains(firstSocket));
         QVERIFY(!WindowFiles::logins().contains(secondSocket));
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(firstSocket) && !QFile::exists(secondSocket),
-                                 10000);
+                                 QuillmereTryMs);
         QTRY_VERIFY(!firstBrowser && !secondBrowser);
     }
 
@@ -545,7 +545,7 @@ private Q_SLOTS:
         WindowFiles::endAll();
         QVERIFY(WindowFiles::logins().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(*firstSocket) && !QFile::exists(*secondSocket),
-                                 10000);
+                                 QuillmereTryMs);
         QVERIFY(!masterAnswers(host, *firstSocket));
 
         // The windows close after quitting ended their masters: nothing is left to end.
@@ -577,7 +577,7 @@ private Q_SLOTS:
         QVERIFY(replacement != browser);
         QCOMPARE(replacement->session().socket(), socket);
         // The old master stops listening: the socket goes, the pane's session goes on.
-        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(socket), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(socket), QuillmereTryMs);
         QVERIFY(echoes(*pane, "between"));
         QVERIFY(started(*replacement));
 
@@ -595,10 +595,10 @@ private Q_SLOTS:
         QSignalSpy ended(&files, &WindowFiles::ended);
         files.close();
         QTRY_COMPARE(ended.count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(socket), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(socket), QuillmereTryMs);
         pane->closeWriteChannel();
-        QTRY_VERIFY_WITH_TIMEOUT(pane->state() == QProcess::NotRunning, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(oldMaster), 0) != 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pane->state() == QProcess::NotRunning, QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(oldMaster), 0) != 0, QuillmereTryMs);
     }
 };
 

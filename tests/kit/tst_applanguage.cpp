@@ -174,7 +174,8 @@ void TestAppLanguage::nextStart()
     environment.remove(QStringLiteral("LANGUAGE"));
     environment.insert(QStringLiteral("LANG"), environmentLanguage);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    const ProcessRun run = ProcessRun::run(Probe, {settings.filePath()}, {}, 15000, environment);
+    const ProcessRun run =
+        ProcessRun::run(Probe, {settings.filePath()}, {}, QuillmereTryMs, environment);
     QVERIFY2(run.exitCode == 0, run.err.constData());
     const QStringList lines = QString::fromUtf8(run.out).split(QLatin1Char('\n'));
     QCOMPARE(lines.value(0), cancel);
@@ -205,7 +206,7 @@ void TestAppLanguage::relaunchWaitsThenStartsAgain()
     QVERIFY(first.waitForStarted());
     const qint64 firstPid = first.processId();
     // It quits the ordinary way once the restart is under way.
-    QVERIFY(first.waitForFinished(15000));
+    QVERIFY(first.waitForFinished(QuillmereTryMs));
     QCOMPARE(first.exitCode(), 0);
 
     auto starts = [&] {

@@ -105,8 +105,8 @@ void TestDesktopEntry::launcherStartsThatProgram()
     const QString marker = dir.filePath(QStringLiteral("started"));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("MARKER"), marker);
-    const ProcessRun run =
-        ProcessRun::run(gio, {QStringLiteral("launch"), entryPath}, {}, 15000, environment);
+    const ProcessRun run = ProcessRun::run(gio, {QStringLiteral("launch"), entryPath}, {},
+                                           QuillmereTryMs, environment);
     QVERIFY2(run.exitCode == 0, run.err.constData());
     QTRY_VERIFY(QFile::exists(marker));
     QFile started(marker);

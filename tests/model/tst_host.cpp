@@ -257,7 +257,7 @@ private Q_SLOTS:
         QProcess master;
         master.start(sshd.sshWrapper(), QStringList{QStringLiteral("-N")} + host.sshArgs(0, path));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path) || master.state() == QProcess::NotRunning,
-                                 10000);
+                                 QuillmereTryMs);
         QVERIFY2(QFile::exists(path), master.readAllStandardError().constData());
         const ProcessRun first = ProcessRun::run(sshd.sshWrapper(), joining);
         const ProcessRun second = ProcessRun::run(sshd.sshWrapper(), joining);
@@ -360,7 +360,7 @@ private Q_SLOTS:
         QProcess client;
         client.start(sshd.sshWrapper(), QStringList{QStringLiteral("-N")} + host.sshArgs(0, path));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(*path) || client.state() == QProcess::NotRunning,
-                                 10000);
+                                 QuillmereTryMs);
         QVERIFY2(QFile::exists(*path), client.readAllStandardError().constData());
         const QStringList exit = QStringList{QStringLiteral("-O"), QStringLiteral("exit")} +
                                  Host::shared(*path) + QStringList{host.destination()};

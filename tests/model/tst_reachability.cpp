@@ -26,7 +26,7 @@ QCoro::Task<> markDone(QCoro::Task<> task, std::shared_ptr<bool> done)
 }
 
 // Runs one check to its end, waiting on events; false if it did not end in time.
-bool checked(Reachability &reachability, const QList<Host> &hosts, int timeoutMs = 15000)
+bool checked(Reachability &reachability, const QList<Host> &hosts, int timeoutMs = QuillmereTryMs)
 {
     const auto done = std::make_shared<bool>(false);
     markDone(reachability.check(hosts), done);
@@ -357,10 +357,10 @@ private Q_SLOTS:
         markDone(reachability.check({quiet, answering}), done);
         // The probes overlap: the answering server's result arrives while the silent one is
         // still waiting, although it comes second in the list.
-        QTRY_VERIFY_WITH_TIMEOUT(reachability.status().contains(answering.id), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(reachability.status().contains(answering.id), QuillmereTryMs);
         QVERIFY(!reachability.status().contains(quiet.id));
         QVERIFY(!*done);
-        QTRY_VERIFY_WITH_TIMEOUT(*done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(*done, QuillmereTryMs);
         QCOMPARE(reachability.status(),
                  (QHash<QUuid, bool>{{quiet.id, false}, {answering.id, true}}));
     }
@@ -388,11 +388,11 @@ private Q_SLOTS:
         markDone(reachability.check({quiet}), first);
         if (probing) {
             // Resolved: the probe of the silent port has started.
-            QTRY_VERIFY_WITH_TIMEOUT(!reachability.destinations().isEmpty(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(!reachability.destinations().isEmpty(), QuillmereTryMs);
         }
         QVERIFY(!*first);
         QVERIFY(checked(reachability, {answering}));
-        QTRY_VERIFY_WITH_TIMEOUT(*first, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(*first, QuillmereTryMs);
         QCOMPARE(reachability.status(), (QHash<QUuid, bool>{{answering.id, true}}));
         // The next check asks again and stores its answers.
         QVERIFY(checked(reachability, {quiet}));
@@ -456,9 +456,9 @@ private Q_SLOTS:
         reachability->setLimits(ShortProbe);
         const auto done = std::make_shared<bool>(false);
         markDone(reachability->check({server(m_sshd.host(), silent.port())}), done);
-        QTRY_VERIFY_WITH_TIMEOUT(!reachability->destinations().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!reachability->destinations().isEmpty(), QuillmereTryMs);
         reachability.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(*done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(*done, QuillmereTryMs);
     }
 };
 

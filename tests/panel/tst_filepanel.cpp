@@ -76,7 +76,7 @@ private:
         inputs.startFolder = m_work;
         auto p = panel(std::move(inputs));
         p->show();
-        if (!QTest::qWaitFor([&] { return m_browser->path() == m_work; }, 15000))
+        if (!QTest::qWaitFor([&] { return m_browser->path() == m_work; }, QuillmereTryMs))
             return nullptr;
         return p;
     }
@@ -218,7 +218,7 @@ private Q_SLOTS:
         QCOMPARE(p->overlay()->title(), QStringLiteral("Connecting to Fixture…"));
 
         p->show();
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, QuillmereTryMs);
         QTRY_COMPARE(shownNames(*p), (QStringList{QStringLiteral("docs"), QStringLiteral("src"),
                                                   QStringLiteral("notes.txt")}));
         QVERIFY(p->list()->isVisible());
@@ -247,7 +247,7 @@ private Q_SLOTS:
         inputs.startFolder = folder;
         auto p = panel(std::move(inputs));
         p->show();
-        QTRY_COMPARE_WITH_TIMEOUT(shownNames(*p), QStringList{name}, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownNames(*p), QStringList{name}, QuillmereTryMs);
         const auto shown = [](const QString &toolTip) {
             QTextDocument document;
             document.setHtml(toolTip);
@@ -285,7 +285,7 @@ private Q_SLOTS:
         const QString folder = expected == QLatin1String("work")   ? m_work
                                : expected == QLatin1String("docs") ? docs
                                                                    : m_sshd.home();
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), folder, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), folder, QuillmereTryMs);
         QTRY_VERIFY(!m_browser->loading());
         // The header offers the terminal's folder, whichever folder the list started in.
         QVERIFY(p->header()->terminalButton()->isEnabled());
@@ -428,7 +428,7 @@ private Q_SLOTS:
         QTRY_VERIFY(p->model()->indexOf(QStringLiteral("secret")).isValid());
         doubleClick(*p, QStringLiteral("secret"));
         QTRY_VERIFY_WITH_TIMEOUT(p->transfersLabel()->text().startsWith(QStringLiteral("Failed: ")),
-                                 15000);
+                                 QuillmereTryMs);
         QVERIFY(m_browser->transfers()->status().failure.value_or(QString()).contains(
             QStringLiteral("Permission denied")));
         QVERIFY(!p->problemBar()->isVisible());
@@ -459,7 +459,7 @@ private Q_SLOTS:
         QVERIFY(p);
         QTRY_VERIFY(p->model()->indexOf(QStringLiteral("notes.txt")).isValid());
         doubleClick(*p, QStringLiteral("notes.txt"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_browser->notice().has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_browser->notice().has_value(), QuillmereTryMs);
         QVERIFY(p->problemBar()->isVisible());
 
         doubleClick(*p, QStringLiteral("docs"));
@@ -480,7 +480,7 @@ private Q_SLOTS:
         m_browser->session().close();
         QTest::mouseClick(p->refreshButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->status().kind(), FileBrowser::Status::Kind::Failed,
-                                  15000);
+                                  QuillmereTryMs);
         ServerOverlay *overlay = p->overlay();
         QVERIFY(overlay->isVisible());
         QVERIFY(overlay->tryAgainButton()->isVisible());
@@ -492,7 +492,8 @@ private Q_SLOTS:
         QTest::mouseClick(overlay->tryAgainButton(), Qt::LeftButton);
         QCOMPARE(m_browser->status(), FileBrowser::Status::connecting());
         QVERIFY(!overlay->tryAgainButton()->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->status(), FileBrowser::Status::ready(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->status(), FileBrowser::Status::ready(),
+                                  QuillmereTryMs);
         QTRY_VERIFY(!overlay->isVisible());
         QTRY_COMPARE(m_browser->path(), m_work);
         QTRY_VERIFY(p->model()->indexOf(QStringLiteral("notes.txt")).isValid());
@@ -606,7 +607,7 @@ private Q_SLOTS:
         QVERIFY(!dropped.borderAfter);
 
         // Until nothing waits or goes.
-        QTRY_VERIFY_WITH_TIMEOUT(!lines.isEmpty() && lines.last().isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!lines.isEmpty() && lines.last().isEmpty(), QuillmereTryMs);
         const QString folder = m_work + into;
         QCOMPARE(
             m_sshd.asTestUser(QStringLiteral("cd %1 && cat a.txt b.txt").arg(Shell::quoted(folder)))
@@ -660,7 +661,8 @@ private Q_SLOTS:
         // A drop that is taken after it: once it has arrived, it is all that went.
         std::unique_ptr<QMimeData> taken(files({paths.last()}));
         QVERIFY(dragAndDrop(*p, *taken, pointOver(*p, QString())).dropped);
-        QTRY_COMPARE_WITH_TIMEOUT(selectedIds(*p), QStringList{QStringLiteral("taken.txt")}, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(selectedIds(*p), QStringList{QStringLiteral("taken.txt")},
+                                  QuillmereTryMs);
         const TransferList &list = TransferQueue::of(*m_browser).transfers();
         QCOMPARE(list.count(), 1);
         QCOMPARE(list.at(0).name, QStringLiteral("taken.txt"));
@@ -688,7 +690,7 @@ private Q_SLOTS:
         std::unique_ptr<QMimeData> data(files(paths));
         QVERIFY(dragAndDrop(*p, *data, pointOver(*p, QStringLiteral("locked"))).dropped);
         QTRY_VERIFY_WITH_TIMEOUT(p->transfersLabel()->text().startsWith(QStringLiteral("Failed: ")),
-                                 15000);
+                                 QuillmereTryMs);
         QVERIFY(p->transfersLabel()->isVisible());
         QCOMPARE(p->transfersLabel()->textFormat(), Qt::PlainText);
         const std::optional<QString> failure = m_browser->transfers()->status().failure;
@@ -750,7 +752,7 @@ private Q_SLOTS:
             found.sort();
             return found;
         };
-        QTRY_COMPARE_WITH_TIMEOUT(names(m_work), top, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(names(m_work), top, QuillmereTryMs);
         QCOMPARE(names(m_work + QStringLiteral("/docs")), inDocs);
         QTRY_COMPARE(shownNames(*p).contains(QStringLiteral("notes.txt")), onto.isEmpty());
         QCOMPARE(TransferQueue::of(*m_browser).transfers().count(), 0);
@@ -897,7 +899,7 @@ private Q_SLOTS:
             browser.setFolder(QDir::homePath());
             QTRY_COMPARE(p->localColumn()->pathBar()->path(), QStringLiteral("~"));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, QuillmereTryMs);
 
         // The place changes while the panel shows.
         settings().set(QStringLiteral("filesLocal"), QStringLiteral("side"));
@@ -936,7 +938,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(p.get()));
         // The server list, once listed and given the keyboard a moment after the panel
         // appeared: neither comes in the middle of what follows then.
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, QuillmereTryMs);
         QTRY_VERIFY(p->list()->hasFocus());
         FileListModel *model = p->state().localModel();
         QTRY_COMPARE(model->rowCount(), 4);

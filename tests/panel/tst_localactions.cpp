@@ -548,7 +548,7 @@ private Q_SLOTS:
             0);
         QVERIFY(makeFolder());
         std::unique_ptr<FileBrowser> browser = m_sockets.started(m_sshd, settings(), m_work);
-        QTRY_COMPARE_WITH_TIMEOUT(browser->path(), m_work, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->path(), m_work, QuillmereTryMs);
         makeActions();
 
         QTemporaryDir elsewhere;
@@ -563,7 +563,7 @@ private Q_SLOTS:
         data.setUrls({QUrl::fromLocalFile(elsewhere.filePath(QStringLiteral("url.txt")))});
         QCOMPARE(SFTP::serverItems(&data).size(), 3);
         m_actions->pasteLocally(&data);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("b.txt"))), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("b.txt"))), QuillmereTryMs);
         QVERIFY(transfersEnded(*browser));
         QCOMPARE(names(), (QStringList{"a.txt", "b.txt", "d", "e", "top.txt"}));
         QCOMPARE(browser->transfers()->status().pending, 0);
@@ -771,7 +771,7 @@ private Q_SLOTS:
             column->menus().fillMore(&connecting);
             QVERIFY(!entry(connecting, QStringLiteral("Upload"))->isEnabled());
         }
-        QTRY_COMPARE_WITH_TIMEOUT(browser->path(), m_work, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->path(), m_work, QuillmereTryMs);
         QMenu menu;
         column->menus().fillMore(&menu);
         QVERIFY(entry(menu, QStringLiteral("Upload"))->isEnabled());
@@ -803,7 +803,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             m_sshd.asTestUser(QStringLiteral("test -f %1/top.txt").arg(Shell::quoted(m_work)))
                     .exitCode == 0,
-            20000);
+            QuillmereTryMs);
         QVERIFY(transfersEnded(*browser));
 
         // Copy and Paste on the table: the selected file comes back under a free name.

@@ -99,7 +99,7 @@ class TestPanelDialogs : public QObject, protected PanelOnSshd {
         m_state->filterDone(side);
         return QTest::qWaitFor(
             [&] { return !m_state->search().searching(side) && m_state->search().results(side); },
-            15000);
+            QuillmereTryMs);
     }
 
     static QStringList names(const std::optional<QList<RemoteFile>> &rows)
@@ -130,7 +130,7 @@ private Q_SLOTS:
         m_browser = m_sockets.browser(m_sshd, settings());
         const QString work = m_work;
         awaitTask(m_browser->start([work]() -> std::optional<QString> { return work; }));
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, QuillmereTryMs);
 
         m_localDir = std::make_unique<QTemporaryDir>();
         QVERIFY(m_localDir->isValid());
@@ -253,7 +253,8 @@ private Q_SLOTS:
 
         if (!problem.isEmpty()) {
             if (server)
-                QTRY_COMPARE_WITH_TIMEOUT(m_browser->problem().value_or(QString()), problem, 15000);
+                QTRY_COMPARE_WITH_TIMEOUT(m_browser->problem().value_or(QString()), problem,
+                                          QuillmereTryMs);
             else
                 QTRY_COMPARE(m_local->problem().value_or(QString()), problem);
             QCOMPARE(QDir(m_localDir->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
@@ -261,7 +262,7 @@ private Q_SLOTS:
             return;
         }
         if (server) {
-            QTRY_VERIFY_WITH_TIMEOUT(serverRow(made).name == made, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(serverRow(made).name == made, QuillmereTryMs);
             QVERIFY(onServer(made));
             if (!renamed.isEmpty())
                 QVERIFY(!onServer(renamed));
@@ -374,9 +375,10 @@ private Q_SLOTS:
 
         m_requests->setName(QStringLiteral("needles.txt"));
         m_requests->commitName({QUuid::createUuid(), server, found->first(), true});
-        QTRY_VERIFY_WITH_TIMEOUT(m_state->search().searches(side) > before, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_state->search().searches(side) > before, QuillmereTryMs);
         QTRY_COMPARE_WITH_TIMEOUT(names(m_state->search().results(side)),
-                                  QStringList{QStringLiteral("deep/inner/needles.txt")}, 15000);
+                                  QStringList{QStringLiteral("deep/inner/needles.txt")},
+                                  QuillmereTryMs);
     }
 
     // The delete alert names one row or counts several; Delete deletes them on the server,
@@ -429,7 +431,7 @@ private Q_SLOTS:
         QVERIFY(m_requests->deleting().isEmpty());
         QTRY_VERIFY(!m_dialogs->deleteBox());
         if (confirmed) {
-            QTRY_VERIFY_WITH_TIMEOUT(serverRow(rows.first()).name.isEmpty(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(serverRow(rows.first()).name.isEmpty(), QuillmereTryMs);
             for (const QString &name : rows)
                 QVERIFY2(!onServer(name), qPrintable(name));
         } else {
@@ -541,7 +543,7 @@ private Q_SLOTS:
         QVERIFY(!m_requests->permissionsFor());
         if (server) {
             QTRY_COMPARE_WITH_TIMEOUT(serverRow(QStringLiteral("a.txt")).mode,
-                                      QStringLiteral("-rw-------"), 15000);
+                                      QStringLiteral("-rw-------"), QuillmereTryMs);
         } else {
             QTRY_COMPARE(
                 QFileInfo(localPath(QStringLiteral("x.txt"))).permissions() &

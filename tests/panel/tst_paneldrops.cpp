@@ -125,7 +125,7 @@ private:
         Host other = m_sshd.server(QStringLiteral("Other"));
         other.address = QStringLiteral("localhost");
         m_other = m_sockets.started(other, settings(), m_otherWork);
-        QTRY_COMPARE_WITH_TIMEOUT(m_other->path(), m_otherWork, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_other->path(), m_otherWork, QuillmereTryMs);
     }
 
     // A file manager's drag of local files.
@@ -144,7 +144,7 @@ private:
     {
         if (id.isEmpty())
             return std::nullopt;
-        if (!QTest::qWaitFor([&] { return m_local->items({id}).size() == 1; }, 10000))
+        if (!QTest::qWaitFor([&] { return m_local->items({id}).size() == 1; }, QuillmereTryMs))
             return folderRow(id);
         return m_local->items({id}).first();
     }
@@ -161,7 +161,7 @@ private:
         QSignalSpy done(m_drops.get(), &PanelDrops::localDropDone);
         if (!drop.perform(&data, into))
             return false;
-        return done.count() > 0 || done.wait(30000);
+        return done.count() > 0 || done.wait(QuillmereTryMs);
     }
 
 private Q_SLOTS:
@@ -192,7 +192,7 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(localFolder() + QStringLiteral("/into")));
         QVERIFY(QDir().mkpath(outside()));
         m_browser = m_sockets.started(m_sshd, settings(), m_work);
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, QuillmereTryMs);
         QTRY_COMPARE(m_browser->files().size(), 2);
         m_local = std::make_unique<LocalBrowser>(localFolder(), settings());
         m_drops = std::make_unique<PanelDrops>(m_browser.get(), m_local.get());
@@ -312,8 +312,9 @@ private Q_SLOTS:
         QCOMPARE(drop.operation(data.get(), into), action);
         QCOMPARE(drop.perform(data.get(), into), ran != QLatin1String("nothing"));
 
-        QTRY_COMPARE_WITH_TIMEOUT(serverNames(m_work + QStringLiteral("/deep")), deep, 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(serverNames(m_work), work, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(serverNames(m_work + QStringLiteral("/deep")), deep,
+                                  QuillmereTryMs);
+        QTRY_COMPARE_WITH_TIMEOUT(serverNames(m_work), work, QuillmereTryMs);
         QVERIFY(transfersEnded(*m_browser));
         const int transfers = int(TransferQueue::of(*m_browser).transfers().count());
         QCOMPARE(transfers,

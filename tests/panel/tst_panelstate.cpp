@@ -213,7 +213,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(state.search().searches(side), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!state.search().searching(side), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!state.search().searching(side), QuillmereTryMs);
         QCOMPARE(names(state.search().results(side)), found);
 
         state.setDeep(side, false);
@@ -420,7 +420,7 @@ private Q_SLOTS:
         };
         FilePanelState &state = panel(inputs);
         state.start();
-        QTRY_COMPARE_WITH_TIMEOUT(browser->status(), FileBrowser::Status::ready(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(browser->status(), FileBrowser::Status::ready(), QuillmereTryMs);
         QTRY_VERIFY(!browser->path().isEmpty());
         QCOMPARE(browser->path(), opened.isEmpty() ? m_sshd.home() : remote(opened));
         m_panels.clear();

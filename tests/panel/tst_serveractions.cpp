@@ -169,7 +169,7 @@ private Q_SLOTS:
         const QByteArrayView test(QTest::currentTestFunction());
         const bool editing = test == "linksOpenOrDownload" || test == "editWithMenu";
         m_browser = (editing ? m_editing : m_sockets).started(m_sshd, settings(), m_work);
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, QuillmereTryMs);
         QTRY_COMPARE(m_browser->files().size(), 5);
         m_owner = std::make_unique<QObject>();
         m_actions = actionsOf(m_browser.get());
@@ -335,7 +335,7 @@ private Q_SLOTS:
         m_actions->pasteOnServer(data.get());
         QTRY_VERIFY_WITH_TIMEOUT(listed(*m_browser, QStringLiteral("a copy.txt")) &&
                                      listed(*m_browser, QStringLiteral("deep copy")),
-                                 15000);
+                                 QuillmereTryMs);
         QVERIFY(onServer(m_work + QStringLiteral("/deep copy/inner")));
         QCOMPARE(m_browser->problem(), std::nullopt);
         // No rows: no data, and the clipboard keeps what it holds.
@@ -350,13 +350,14 @@ private Q_SLOTS:
         other.address = QStringLiteral("localhost");
         std::unique_ptr<FileBrowser> target =
             m_sockets.started(other, settings(), m_work + QStringLiteral("/other"));
-        QTRY_COMPARE_WITH_TIMEOUT(target->path(), m_work + QStringLiteral("/other"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(target->path(), m_work + QStringLiteral("/other"),
+                                  QuillmereTryMs);
         ServerActions *targetActions = actionsOf(target.get());
 
         const std::unique_ptr<QMimeData> data = m_actions->copyServer({QStringLiteral("b.txt")});
         QVERIFY(data);
         targetActions->pasteOnServer(data.get());
-        QTRY_VERIFY_WITH_TIMEOUT(listed(*target, QStringLiteral("b.txt")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(listed(*target, QStringLiteral("b.txt")), QuillmereTryMs);
         QVERIFY(transfersEnded(*target));
         QVERIFY(onServer(m_work + QStringLiteral("/other/b.txt")));
         m_owner.reset();
@@ -373,7 +374,7 @@ private Q_SLOTS:
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(file.fileName())});
         m_actions->pasteOnServer(&data);
-        QTRY_VERIFY_WITH_TIMEOUT(listed(*m_browser, QStringLiteral("up.txt")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(listed(*m_browser, QStringLiteral("up.txt")), QuillmereTryMs);
         QVERIFY(transfersEnded(*m_browser));
     }
 
@@ -421,7 +422,7 @@ private Q_SLOTS:
 
         const std::unique_ptr<QMimeData> good = m_actions->copyServer({QStringLiteral("c.txt")});
         m_actions->pasteOnServer(good.get());
-        QTRY_VERIFY_WITH_TIMEOUT(listed(*m_browser, QStringLiteral("c copy.txt")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(listed(*m_browser, QStringLiteral("c copy.txt")), QuillmereTryMs);
         QTRY_VERIFY(!m_browser->loading());
         QStringList expected = before;
         expected.append(QStringLiteral("c copy.txt"));
@@ -475,7 +476,7 @@ private Q_SLOTS:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!listed(*m_browser, QStringLiteral("a.txt")) &&
                                      !listed(*m_browser, QStringLiteral("b.txt")),
-                                 15000);
+                                 QuillmereTryMs);
         QCOMPARE(serverNames(m_work), (QStringList{"c.txt", "deep", "other"}));
     }
 
@@ -495,11 +496,12 @@ private Q_SLOTS:
         settings().set(QStringLiteral("filesDoubleClick"), doubleClick);
         m_actions->primary({QStringLiteral("a.txt")});
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(localPath(QStringLiteral("downloads/a.txt"))),
-                                 15000);
+                                 QuillmereTryMs);
         QVERIFY(transfersEnded(*m_browser));
 
         m_actions->primary({QStringLiteral("deep")});
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work + QStringLiteral("/deep"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work + QStringLiteral("/deep"),
+                                  QuillmereTryMs);
     }
 
     // Given an editor, "Edit in Quillmere" is offered and opens it, and so does a double-click
@@ -552,7 +554,8 @@ private Q_SLOTS:
         QCOMPARE(asked.size(), 2);
         QCOMPARE(asked.at(1).name, QStringLiteral("b.txt"));
         actions->primary({QStringLiteral("deep")});
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work + QStringLiteral("/deep"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work + QStringLiteral("/deep"),
+                                  QuillmereTryMs);
         QCOMPARE(asked.size(), 2);
     }
 
@@ -577,7 +580,7 @@ private Q_SLOTS:
         m_browser->refresh();
         QTRY_VERIFY_WITH_TIMEOUT(listed(*m_browser, QStringLiteral("to-file")) &&
                                      listed(*m_browser, QStringLiteral("to-folder")),
-                                 15000);
+                                 QuillmereTryMs);
         // Editing is there both ways, so that only the row's kind decides.
         int asked = 0;
         ServerActions *actions =
@@ -595,7 +598,7 @@ private Q_SLOTS:
 
         actions->primary({QStringLiteral("to-file")});
         const QString arrived = localPath(QStringLiteral("downloads/to-file"));
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(arrived), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(arrived), QuillmereTryMs);
         QVERIFY(transfersEnded(*m_browser));
         QFile copy(arrived);
         QVERIFY(copy.open(QIODevice::ReadOnly));
@@ -606,7 +609,8 @@ private Q_SLOTS:
 
         // The server names the folder reached by its own path.
         actions->primary({QStringLiteral("to-folder")});
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work + QStringLiteral("/deep"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work + QStringLiteral("/deep"),
+                                  QuillmereTryMs);
         QCOMPARE(asked, 0);
     }
 
@@ -623,7 +627,7 @@ private Q_SLOTS:
         QCOMPARE(starts, QStringList{localPath(QStringLiteral("downloads"))});
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(localPath(QStringLiteral("chosen/a.txt"))) &&
                                      QFile::exists(localPath(QStringLiteral("chosen/b.txt"))),
-                                 15000);
+                                 QuillmereTryMs);
         QVERIFY(transfersEnded(*m_browser));
     }
 
@@ -737,7 +741,7 @@ private Q_SLOTS:
                  0);
         QVERIFY(!listed(*m_browser, QStringLiteral("fresh.txt")));
         QTest::keyClick(&table, Qt::Key_F5);
-        QTRY_VERIFY_WITH_TIMEOUT(listed(*m_browser, QStringLiteral("fresh.txt")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(listed(*m_browser, QStringLiteral("fresh.txt")), QuillmereTryMs);
 
         const QModelIndex a = m_state->serverModel()->indexOf(QStringLiteral("a.txt"));
         QVERIFY(a.isValid());
@@ -793,12 +797,12 @@ private Q_SLOTS:
         QCOMPARE(titles.last(), QStringLiteral("Other…"));
         editWith->actions().first()->trigger();
         const QString a = m_work + QStringLiteral("/a.txt");
-        QTRY_VERIFY_WITH_TIMEOUT(m_browser->externalEdits().contains(a), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_browser->externalEdits().contains(a), QuillmereTryMs);
 
         settings().set(QStringLiteral("filesDoubleClick"), QStringLiteral("app"));
         m_actions->primary({QStringLiteral("b.txt")});
         const QString b = m_work + QStringLiteral("/b.txt");
-        QTRY_VERIFY_WITH_TIMEOUT(m_browser->externalEdits().contains(b), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_browser->externalEdits().contains(b), QuillmereTryMs);
         QCOMPARE(opened,
                  QList<QUrl>{QUrl::fromLocalFile(m_browser->externalEdits().value(b)->local())});
     }

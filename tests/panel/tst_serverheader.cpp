@@ -49,7 +49,7 @@ class TestServerHeader : public QObject, protected PanelOnSshd {
         p->resize(900, 400);
         p->show();
         if (!QTest::qWaitFor([&] { return m_browser->path() == m_work && !m_browser->loading(); },
-                             15000))
+                             QuillmereTryMs))
             return nullptr;
         return p;
     }
@@ -116,9 +116,10 @@ private Q_SLOTS:
                                      : m_work;
         bar->pathField()->setText(relative + QStringLiteral("/a/b"));
         QTest::keyClick(bar->pathField(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work + QStringLiteral("/a/b"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work + QStringLiteral("/a/b"),
+                                  QuillmereTryMs);
         QTest::mouseClick(bar->upButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work + QStringLiteral("/a"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work + QStringLiteral("/a"), QuillmereTryMs);
     }
 
     // A typed path is taken as typed: a folder whose name begins or ends with a blank is
@@ -184,11 +185,11 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(m_browser->problem(),
                                       std::optional<QString>(QStringLiteral(
                                           "Quillmere can't open names with a line break.")),
-                                      15000);
+                                      QuillmereTryMs);
             QCOMPARE(m_browser->path(), m_work);
             return;
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), folder, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), folder, QuillmereTryMs);
         QCOMPARE(m_browser->problem(), std::nullopt);
     }
 
@@ -228,7 +229,7 @@ private Q_SLOTS:
         if (!known)
             return;
         p->header()->terminalButton()->click();
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), folder, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), folder, QuillmereTryMs);
     }
 
     // The More menu as it opens: Download by the selection and "filesAskWhere", the second
@@ -328,7 +329,8 @@ private Q_SLOTS:
         QVERIFY(gone && gone->isEnabled());
         gone->trigger();
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->problem(),
-                                  std::optional<QString>(PanelFavorites::bothSidesText()), 15000);
+                                  std::optional<QString>(PanelFavorites::bothSidesText()),
+                                  QuillmereTryMs);
         QCOMPARE(m_browser->path(), m_work + QStringLiteral("/a"));
         QVERIFY(!p->state().coupling().together());
         QCOMPARE(m_local->folder(), m_localDir.path());
@@ -361,7 +363,7 @@ private Q_SLOTS:
         p->header()->fillFavorites(&elsewhere);
         QVERIFY(entry(elsewhere, QStringLiteral("header"))->isEnabled());
         entry(elsewhere, QStringLiteral("header"))->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), m_work, QuillmereTryMs);
         QMenu back;
         p->header()->fillFavorites(&back);
         entry(back, QStringLiteral("Remove This Folder from Favorites"))->trigger();
@@ -419,7 +421,7 @@ private:
     void awaitOpen(const QString &folder)
     {
         m_browser->open(folder, false, true);
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), folder, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->path(), folder, QuillmereTryMs);
     }
 };
 

@@ -118,7 +118,7 @@ private Q_SLOTS:
     {
         auto browser = m_sockets.started(m_sshd, m_settings->defaults(), m_work);
         QCOMPARE(browser->path(), m_work);
-        QTRY_COMPARE_WITH_TIMEOUT(sshChildren(), 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(sshChildren(), 0, QuillmereTryMs);
         const QPointer<FileBrowser> b = browser.get();
         const SyncRequest request{QUuid::createUuid(), m_local->path(), m_work};
         auto sheet = std::make_unique<SyncSheet>(
@@ -128,10 +128,10 @@ private Q_SLOTS:
             },
             SyncSheet::Run(), m_settings->defaults());
         sheet->show();
-        QTRY_COMPARE_WITH_TIMEOUT(sshChildren(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(sshChildren(), 1, QuillmereTryMs);
         QCOMPARE(sheet->comparison().state(), SyncComparison::State::Comparing);
         sheet->findChild<QPushButton *>(QStringLiteral("cancel"))->click();
-        QTRY_COMPARE_WITH_TIMEOUT(sshChildren(), 0, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(sshChildren(), 0, QuillmereTryMs);
         sheet.reset();
         // The browser goes on working.
         remote(QStringLiteral("printf x > a"));
@@ -177,14 +177,14 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_VERIFY_WITH_TIMEOUT(browser->status() == FileBrowser::Status::ready() &&
                                      browser->path() == m_work && !browser->loading(),
-                                 15000);
+                                 QuillmereTryMs);
         NotificationHub::instance().postSyncFiles(&window);
         auto *sheet = qobject_cast<SyncSheet *>(panel->dialogs().syncSheet());
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->isVisible());
         QVERIFY(!hidden->dialogs().syncSheet());
         QCOMPARE(sheet->windowModality(), Qt::WindowModal);
-        QTRY_VERIFY_WITH_TIMEOUT(sheet->comparison().plan(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(sheet->comparison().plan(), QuillmereTryMs);
         QCOMPARE(sheet->findChild<HeadElidedLabel *>(QStringLiteral("serverFolder"))->fullText(),
                  m_work);
         QCOMPARE(sheet->comparison().plan()->upload, QStringList{"up.txt"});
@@ -198,9 +198,9 @@ private Q_SLOTS:
         QVERIFY(!panel->state().syncing());
         QVERIFY(settings.get(Settings::TransfersOpen));
         QTRY_COMPARE_WITH_TIMEOUT(contentOfLocal(QStringLiteral("sub/s.txt")), QByteArray("abc"),
-                                  30000);
+                                  QuillmereTryMs);
         QTRY_COMPARE_WITH_TIMEOUT(contentOfLocal(QStringLiteral("gone.txt")), QByteArray("old"),
-                                  30000);
+                                  QuillmereTryMs);
         delete hidden;
         delete panel;
         awaitTask(browser->close());

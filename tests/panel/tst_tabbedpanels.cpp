@@ -107,7 +107,7 @@ private Q_SLOTS:
             m_tabWidget->setCurrentIndex(i);
             Tab &tab = m_tabs.at(i);
             QTRY_VERIFY_WITH_TIMEOUT(tab.browser->path() == tab.remote && !tab.browser->loading(),
-                                     15000);
+                                     QuillmereTryMs);
             QTRY_VERIFY(tab.panel->model()->indexOf(QStringLiteral("row.txt")).isValid());
             QTRY_VERIFY(tab.panel->localColumn()->table()->model()->rowCount() == 1);
         }
@@ -197,7 +197,7 @@ private Q_SLOTS:
                                  .remove(QLatin1Char(','));
         asked.setName(made);
         asked.commitName(*asked.naming());
-        QTRY_VERIFY_WITH_TIMEOUT(list->fileModel()->indexOf(made).isValid(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(list->fileModel()->indexOf(made).isValid(), QuillmereTryMs);
         const auto exists = [&](int tab) {
             if (!server)
                 return QDir(m_tabs.at(tab).localDir.filePath(made)).exists();

@@ -190,7 +190,7 @@ private Q_SLOTS:
         StrayDescriptor stray(under("stray-descriptor"));
         QVERIFY(stray.isInherited());
         QCOMPARE(Applications::launch(QStringLiteral("recorder.desktop"), file), std::nullopt);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(under("record.args")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(under("record.args")), QuillmereTryMs);
         QFile arguments(under("record.args"));
         QVERIFY(arguments.open(QIODevice::ReadOnly));
         QCOMPARE(arguments.readAll(), QFile::encodeName(file) + '\n');

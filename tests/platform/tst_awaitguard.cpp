@@ -94,7 +94,7 @@ private Q_SLOTS:
         promise.addResult(7);
         promise.finish();
         try {
-            const int value = awaitTask(std::move(task), 10000);
+            const int value = awaitTask(std::move(task), QuillmereTryMs);
             QVERIFY(!gone);
             QCOMPARE(value, nested && fails ? -1 : 7);
             QCOMPARE(resumed, 1);

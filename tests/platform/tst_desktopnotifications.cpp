@@ -56,9 +56,9 @@ private Q_SLOTS:
         // that of a click after it.
         m_server->click(first.id);
         notifications.post(QStringLiteral("later"), QStringLiteral("b"), 5);
-        QTRY_COMPARE_WITH_TIMEOUT(m_server->posted().size(), 4, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_server->posted().size(), 4, QuillmereTryMs);
         m_server->click(m_server->posted().at(3).id);
-        QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), 4, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(clicked.count(), 4, QuillmereTryMs);
         QCOMPARE(clicked.at(3).at(0).toULongLong(), 5u);
     }
 };

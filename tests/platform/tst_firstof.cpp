@@ -50,14 +50,14 @@ private Q_SLOTS:
                     Q_EMIT b.plain();
             }
         });
-        QCOMPARE(awaitTask(firstOf(-1, sources), 10000), expected);
+        QCOMPARE(awaitTask(firstOf(-1, sources), QuillmereTryMs), expected);
     }
 
     void noneWithinTheLimit()
     {
         Sender a;
         const QList<SignalOf> sources{SignalOf(&a, &Sender::plain)};
-        QCOMPARE(awaitTask(firstOf(0, sources), 10000), -1);
+        QCOMPARE(awaitTask(firstOf(0, sources), QuillmereTryMs), -1);
     }
 
     // A signal emitted before the limit wins over the limit.
@@ -66,7 +66,7 @@ private Q_SLOTS:
         Sender a;
         const QList<SignalOf> sources{SignalOf(&a, &Sender::plain)};
         QTimer::singleShot(0, &a, &Sender::plain);
-        QCOMPARE(awaitTask(firstOf(60000, sources), 10000), 0);
+        QCOMPARE(awaitTask(firstOf(60000, sources), QuillmereTryMs), 0);
     }
 
     // A sender that goes before it says anything is left out; the others still count.
@@ -80,7 +80,7 @@ private Q_SLOTS:
             gone.reset();
             Q_EMIT staying.plain();
         });
-        QCOMPARE(awaitTask(firstOf(-1, sources), 10000), 1);
+        QCOMPARE(awaitTask(firstOf(-1, sources), QuillmereTryMs), 1);
     }
 
     // A sender destroyed mid-wait may itself be one of the signals (QObject::destroyed).
@@ -90,7 +90,7 @@ private Q_SLOTS:
         const QList<SignalOf> sources{SignalOf(sender.get(), &Sender::plain),
                                       SignalOf(sender.get(), &QObject::destroyed)};
         QTimer::singleShot(0, this, [&] { sender.reset(); });
-        QCOMPARE(awaitTask(firstOf(-1, sources), 10000), 1);
+        QCOMPARE(awaitTask(firstOf(-1, sources), QuillmereTryMs), 1);
     }
 };
 

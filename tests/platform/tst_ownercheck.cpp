@@ -98,7 +98,7 @@ private Q_SLOTS:
         QTest::mouseClick(button(check, QDialogButtonBox::Ok), Qt::LeftButton);
         QVERIFY(!password->isEnabled());
         // PAM answers a wrong password after a few seconds.
-        QTRY_VERIFY_WITH_TIMEOUT(!error->isHidden(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!error->isHidden(), QuillmereTryMs);
         QCOMPARE(error->text(), QStringLiteral("Authentication failure"));
         QVERIFY(check->isVisible());
         QVERIFY(!m_outcome.done);
@@ -107,7 +107,7 @@ private Q_SLOTS:
 
         QTest::keyClicks(password, SshdFixture::testPassword());
         QTest::keyClick(password, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(m_outcome.done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_outcome.done, QuillmereTryMs);
         QVERIFY(!m_outcome.cancelled);
         QVERIFY(!shownCheck());
     }

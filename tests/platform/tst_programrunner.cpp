@@ -58,7 +58,8 @@ std::shared_ptr<Outcome> start(const QString &script, const Options &options = {
 Result runShell(const QString &script, const Options &options = {})
 {
     const QStringList arguments{QStringLiteral("-c"), script};
-    return awaitTask(ProgramRunner::run(QStringLiteral("/bin/sh"), arguments, options), 10000);
+    return awaitTask(ProgramRunner::run(QStringLiteral("/bin/sh"), arguments, options),
+                     QuillmereTryMs);
 }
 
 // Whether a process of that id still exists (our children are reaped, so a dead one is gone).
@@ -161,7 +162,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, program);
         try {
-            awaitTask(ProgramRunner::run(program, {}), 10000);
+            awaitTask(ProgramRunner::run(program, {}), QuillmereTryMs);
             QFAIL("the run did not fail");
         } catch (const ProgramRunner::Failure &failure) {
             QVERIFY2(failure.message().contains(program), qPrintable(failure.message()));
@@ -284,7 +285,7 @@ private Q_SLOTS:
         QVERIFY(!outcome->done);
         cancellation.cancel();
         // Well before the sleep would end.
-        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, QuillmereTryMs);
         QVERIFY(!outcome->result);
         QVERIFY_THROWS_EXCEPTION(Cancelled, std::rethrow_exception(outcome->failure));
         QVERIFY(!exists(pid));
@@ -311,7 +312,7 @@ private Q_SLOTS:
         options.input = QByteArray("answer\n");
         const auto outcome = start(QStringLiteral("read line; printf '%s' \"$line\""), options);
         cancellation.reset();
-        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(outcome->done, QuillmereTryMs);
         QVERIFY(outcome->result);
         QCOMPARE(outcome->result->output, QByteArray("answer"));
     }
@@ -335,7 +336,8 @@ private Q_SLOTS:
         const QStringList arguments{
             QStringLiteral("-c"),
             QStringLiteral("%1 echo $$ > '%2'; exec sleep 30").arg(trap, pidFile)};
-        awaitTask(ProgramRunner::start(*process, QStringLiteral("/bin/sh"), arguments), 10000);
+        awaitTask(ProgramRunner::start(*process, QStringLiteral("/bin/sh"), arguments),
+                  QuillmereTryMs);
         QCOMPARE(process->state(), QProcess::Running);
         QTRY_VERIFY(writtenPid(pidFile) > 0);
         const pid_t pid = writtenPid(pidFile);
@@ -343,7 +345,7 @@ private Q_SLOTS:
         QCoro::Task<void> stopping = ProgramRunner::stop(std::move(process), 200);
         QVERIFY(!stopping.isReady());
         QVERIFY(exists(pid));
-        awaitTask(std::move(stopping), 10000);
+        awaitTask(std::move(stopping), QuillmereTryMs);
         QVERIFY(watched.isNull());
         QVERIFY(!exists(pid));
     }
@@ -354,7 +356,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(
             ProgramRunner::Failure,
             awaitTask(ProgramRunner::start(process, QStringLiteral("/nonexistent/program"), {}),
-                      10000));
+                      QuillmereTryMs));
         QCOMPARE(process.state(), QProcess::NotRunning);
     }
 

@@ -37,11 +37,12 @@ class TestAskpass : public QObject {
                    {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
                     QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
                     QStringLiteral("1024x768x24")});
-        if (!xvfb.waitForStarted(10000))
+        if (!xvfb.waitForStarted(QuillmereTryMs))
             return {};
         // It writes the display number once it accepts clients.
         if (!QTest::qWaitFor(
-                [&] { return xvfb.canReadLine() || xvfb.state() != QProcess::Running; }, 15000) ||
+                [&] { return xvfb.canReadLine() || xvfb.state() != QProcess::Running; },
+                QuillmereTryMs) ||
             !xvfb.canReadLine())
             return {};
         return QLatin1Char(':') + QString::fromLatin1(xvfb.readLine().trimmed());
@@ -316,8 +317,9 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("QUILLMERE_ASKPASS"), QStringLiteral("Srv"));
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path());
         environment.insert(QStringLiteral("HOME"), home.path());
-        const ProcessRun run = ProcessRun::run(QStringLiteral(QUILLMERE_EXECUTABLE),
-                                               {QStringLiteral("pw?")}, {}, 15000, environment);
+        const ProcessRun run =
+            ProcessRun::run(QStringLiteral(QUILLMERE_EXECUTABLE), {QStringLiteral("pw?")}, {},
+                            QuillmereTryMs, environment);
         QVERIFY(run.started);
         QVERIFY(!run.timedOut);
         QCOMPARE(run.exitCode, 1);
@@ -355,7 +357,7 @@ private Q_SLOTS:
         bool connected = false;
         std::optional<QString> failure;
         connectInBackground(&connection, &connected, &failure);
-        QTRY_VERIFY_WITH_TIMEOUT(connected || failure, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(connected || failure, QuillmereTryMs);
         QVERIFY(!connected);
         QCOMPARE(*failure, Askpass::noDisplayMessage(QStringLiteral("Fixture")));
         QVERIFY(!connection.isRunning());
@@ -413,11 +415,11 @@ private Q_SLOTS:
         std::optional<QString> failure;
         connectInBackground(&connection, &connected, &failure);
         // "type" takes the rest of its command line as text: Return is a command of its own.
-        QTRY_VERIFY_WITH_TIMEOUT(xdotool.state() == QProcess::NotRunning, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(xdotool.state() == QProcess::NotRunning, QuillmereTryMs);
         QCOMPARE(xdotool.exitCode(), 0);
         xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
         QVERIFY(xdotool.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(connected || failure, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(connected || failure, QuillmereTryMs);
         QVERIFY2(connected, qPrintable(failure.value_or(QString())));
         QCOMPARE(awaitTask(connection.shell(QStringLiteral("id -un"))), SshdFixture::testUser());
         QTRY_VERIFY(xdotool.state() == QProcess::NotRunning);

@@ -118,7 +118,7 @@ private:
                                m_sshd.destination()};
         if (!process.start(m_sshd.sftpWrapper(), args, environment, 24, 200))
             return {};
-        if (!finished.wait(30000) && finished.isEmpty())
+        if (!finished.wait(QuillmereTryMs) && finished.isEmpty())
             return {};
         *exitCode = process.exitCode();
         return RemoteText::decode(output);

@@ -320,7 +320,7 @@ private Q_SLOTS:
         Cancellation cancellation;
         QString ended;
         awaitLogin(&connection, &cancellation, &ended);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(hang + QStringLiteral(".pid")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(hang + QStringLiteral(".pid")), QuillmereTryMs);
         QVERIFY(connection.isRunning());
         cancellation.cancel();
         QTRY_VERIFY(!ended.isEmpty());
@@ -340,7 +340,7 @@ private Q_SLOTS:
         auto *connection = new SFTPConnection(fixtureServer(), newSocket());
         QString ended;
         awaitLogin(connection, nullptr, &ended);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(hang + QStringLiteral(".pid")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(hang + QStringLiteral(".pid")), QuillmereTryMs);
         QVERIFY(connection->isRunning());
         delete connection;
         QTRY_VERIFY(!ended.isEmpty());
@@ -440,7 +440,7 @@ private Q_SLOTS:
                 .arg(QFileInfo::exists(socket) ? QStringLiteral("still there")
                                                : QStringLiteral("removed"));
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(!connection.isRunning(), qPrintable(left()), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!connection.isRunning(), qPrintable(left()), QuillmereTryMs);
         for (int attempt = 0; attempt < 2; ++attempt) {
             try {
                 if (attempt == 0)

@@ -349,7 +349,7 @@ private Q_SLOTS:
                 {QStringLiteral("put \"%1\" \"%2/held\"").arg(file, m_sshd.workDir())},
                 std::nullopt, nullptr, &cancellation, &ended);
         const auto end = endedAtLast(cancellation, ended);
-        QTRY_COMPARE_WITH_TIMEOUT(m_gate.held(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_gate.held(), 1, QuillmereTryMs);
         QVERIFY(!ended.done);
         const QStringList batches = batchFiles();
         QCOMPARE(batches.size(), 1);
@@ -357,7 +357,7 @@ private Q_SLOTS:
         QCOMPARE(info.permissions() & ~(QFile::ReadUser | QFile::WriteUser),
                  QFile::ReadOwner | QFile::WriteOwner);
         cancellation.cancel();
-        QTRY_VERIFY_WITH_TIMEOUT(ended.done, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended.done, QuillmereTryMs);
     }
 
     void failures_data()
@@ -556,12 +556,12 @@ private Q_SLOTS:
                 {QStringLiteral("put \"%1\" \"%2/hang\"").arg(big, m_sshd.workDir())}, std::nullopt,
                 nullptr, &cancellation, &ended);
         const auto end = endedAtLast(cancellation, ended);
-        QTRY_COMPARE_WITH_TIMEOUT(m_gate.held(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_gate.held(), 1, QuillmereTryMs);
         QVERIFY(recordedPid() > 0);
         const qint64 pid = recordedPid();
         QVERIFY(!ended.done);
         cancellation.cancel();
-        QTRY_VERIFY_WITH_TIMEOUT(ended.done, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended.done, QuillmereTryMs);
         QVERIFY(ended.cancelled);
         QVERIFY(!ended.failure);
         // Ended and reaped.
@@ -636,7 +636,7 @@ private Q_SLOTS:
         runInto(&connection, {QStringLiteral("put \"%1\" \"%2/cut\"").arg(big, m_sshd.workDir())},
                 std::nullopt, nullptr, &cancellation, &ended);
         const auto end = endedAtLast(cancellation, ended);
-        QTRY_COMPARE_WITH_TIMEOUT(m_gate.held(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_gate.held(), 1, QuillmereTryMs);
         QVERIFY(recordedPid() > 0);
         // The master ends (as when the server goes away); sftp then fails.
         const ProcessRun check = ProcessRun::run(
@@ -649,7 +649,7 @@ private Q_SLOTS:
                                   .toLongLong();
         QVERIFY2(master > 0, check.err.constData());
         QVERIFY(signalProcess(master, SIGTERM));
-        QTRY_VERIFY_WITH_TIMEOUT(ended.done, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended.done, QuillmereTryMs);
         QCOMPARE(ended.failure,
                  std::optional<QString>(QStringLiteral("The connection to Fixture was closed.")));
     }

@@ -59,7 +59,8 @@ protected:
     // Waits until the browser's transfers have all ended; false when one failed.
     static bool transfersEnded(FileBrowser &browser)
     {
-        if (!QTest::qWaitFor([&] { return browser.transfers()->status().pending == 0; }, 20000))
+        if (!QTest::qWaitFor([&] { return browser.transfers()->status().pending == 0; },
+                             QuillmereTryMs))
             return false;
         return !browser.transfers()->status().failure;
     }

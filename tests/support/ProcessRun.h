@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestWaits.h"
+
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -25,7 +27,7 @@ struct ProcessRun {
 
     static ProcessRun
     run(const QString &program, const QStringList &arguments, const QByteArray &input = {},
-        int timeoutMs = 30000,
+        int timeoutMs = QuillmereTryMs,
         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
         const Start &start = {});
 };

@@ -86,12 +86,12 @@ private Q_SLOTS:
             QStringLiteral("-o"), QStringLiteral("PreferredAuthentications=password"),
             QStringLiteral("-p"), QString::number(m_sshd.port()),
             m_sshd.destination(), QStringLiteral("echo password-ok")};
-        ProcessRun run = ProcessRun::run(m_sshd.sshWrapper(), args, {}, 15000, env);
+        ProcessRun run = ProcessRun::run(m_sshd.sshWrapper(), args, {}, QuillmereTryMs, env);
         QVERIFY2(run.exitCode == 0, run.err);
         QCOMPARE(run.out, QByteArray("password-ok\n"));
 
         env.insert(QStringLiteral("QM_TEST_PW"), QStringLiteral("wrong"));
-        run = ProcessRun::run(m_sshd.sshWrapper(), args, {}, 15000, env);
+        run = ProcessRun::run(m_sshd.sshWrapper(), args, {}, QuillmereTryMs, env);
         QCOMPARE(run.exitCode, 255);
         QVERIFY(!run.timedOut);
     }
@@ -112,7 +112,7 @@ private Q_SLOTS:
                          QStringList{QStringLiteral("-p"), port, m_sshd.destination()});
         QVERIFY(master.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(
-            QFile::exists(controlPath) || master.state() == QProcess::NotRunning, 10000);
+            QFile::exists(controlPath) || master.state() == QProcess::NotRunning, QuillmereTryMs);
         QVERIFY2(QFile::exists(controlPath), master.readAllStandardError());
 
         ProcessRun check = ProcessRun::run(
@@ -137,7 +137,7 @@ private Q_SLOTS:
             QStringList{QStringLiteral("-b"), batch, QStringLiteral("-o"),
                         QStringLiteral("ControlMaster=no")} +
                 over(controlPath) + QStringList{QStringLiteral("-P"), port, m_sshd.destination()},
-            {}, 15000, env);
+            {}, QuillmereTryMs, env);
         QVERIFY2(sftp.exitCode == 0, sftp.err);
         QVERIFY2(sftp.out.contains(("Remote working directory: " + m_sshd.workDir()).toUtf8()),
                  sftp.out);
@@ -180,7 +180,7 @@ private Q_SLOTS:
                              QString::number(m_sshd.port()), m_sshd.destination()},
                             env, 24, 100),
                  qPrintable(sftp.errorString()));
-        QVERIFY(finished.wait(20000));
+        QVERIFY(finished.wait(QuillmereTryMs));
         QCOMPARE(sftp.exitCode(), 0);
         QVERIFY2(output.contains("Progress meter enabled"), output);
         // The last frame of the meter: the name, 100% and the size, ended by CR LF.

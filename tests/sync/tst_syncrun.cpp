@@ -330,7 +330,7 @@ private Q_SLOTS:
         QVERIFY(QFile::remove(m_data.filePath(QStringLiteral("Trash"))));
         const qsizetype gets = getLines().size();
         TransferQueue::of(*m_browser).resume(entry.id);
-        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone(), QuillmereTryMs);
         QCOMPARE(getLines().size(), gets);
         QTRY_COMPARE(localTree(),
                      (QStringList{QStringLiteral("f.txt=") + QString::fromLatin1(sha("new"))}));
@@ -350,7 +350,7 @@ private Q_SLOTS:
         // Said once the entry's follow-up has looked.
         const std::optional<QString> kept(QStringLiteral(
             "“n.txt” appeared on the server during the sync and was kept as it is."));
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->problem(), kept, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->problem(), kept, QuillmereTryMs);
         QVERIFY(list().at(0).isDone());
         QTRY_COMPARE(names(), QStringList{"n.txt"});
         QCOMPARE(contentOf(QStringLiteral("n.txt")), QStringLiteral("theirs"));
@@ -513,7 +513,7 @@ private Q_SLOTS:
         QCOMPARE(ended.count(), stops ? 0 : 1);
         if (!stops)
             QTRY_COMPARE_WITH_TIMEOUT(m_browser->items({QStringLiteral("up.txt")}).size(), 1,
-                                      20000);
+                                      QuillmereTryMs);
         QCOMPARE(m_browser->problem(), std::optional<QString>(said));
     }
 
@@ -539,7 +539,7 @@ private Q_SLOTS:
             .start(planned(SyncDirection::ToLocal, false), m_local, m_work);
         QTRY_COMPARE(list().count(), 1);
         const QUuid id = list().at(0).id;
-        QTRY_VERIFY_WITH_TIMEOUT(list().find(id)->progress.fraction > 0.01, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(list().find(id)->progress.fraction > 0.01, QuillmereTryMs);
         TransferQueue &queue = TransferQueue::of(*m_browser);
         queue.stop(id);
         QVERIFY(list().find(id)->isStopped());
@@ -547,7 +547,7 @@ private Q_SLOTS:
             flushServer(QStringLiteral("printf more >> big"));
         m_sshd.gate().open();
         queue.resume(id);
-        QTRY_VERIFY_WITH_TIMEOUT(list().find(id)->isDone(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(list().find(id)->isDone(), QuillmereTryMs);
         QCOMPARE(getLines().constLast().left(restart.size()), restart);
         // The staging folder goes right after the row says done.
         QTRY_COMPARE(localTree(), serverTree());
@@ -589,11 +589,11 @@ private Q_SLOTS:
         QTRY_COMPARE(list().count(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(list().at(0).progress != SFTP::Progress() &&
                                      list().at(1).progress != SFTP::Progress(),
-                                 30000);
-        QTRY_COMPARE_WITH_TIMEOUT(m_sshd.gate().held(), 2, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!names().contains(QStringLiteral("gone")), 30000);
+                                 QuillmereTryMs);
+        QTRY_COMPARE_WITH_TIMEOUT(m_sshd.gate().held(), 2, QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!names().contains(QStringLiteral("gone")), QuillmereTryMs);
         m_sshd.killWithConnections();
-        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).error && list().at(1).error, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).error && list().at(1).error, QuillmereTryMs);
         QVERIFY2(m_sshd.startAgain(m_port), qPrintable(m_sshd.error()));
         // Every file holds an old or a new content, but under a hidden name of our own.
         for (const QString &item : serverTree() + localTree()) {

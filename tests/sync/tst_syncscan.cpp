@@ -83,7 +83,7 @@ class TestSyncScan : public QObject {
         QProcess sh;
         sh.start(QStringLiteral("/bin/sh"),
                  {QStringLiteral("-c"), SFTP::syncFindCommand(folder, patterns)});
-        if (!sh.waitForFinished(20000) || sh.exitCode() != 0)
+        if (!sh.waitForFinished(QuillmereTryMs) || sh.exitCode() != 0)
             qWarning("find failed: %s", sh.readAllStandardError().constData());
         return SyncPlan::serverEntries(RemoteText::decode(sh.readAllStandardOutput()));
     }
@@ -225,7 +225,7 @@ private Q_SLOTS:
                          QStringLiteral("--regid=%1").arg(user->pw_gid),
                          QStringLiteral("--clear-groups"), QCoreApplication::applicationFilePath(),
                          QStringLiteral("--scan"), m_dir.path()});
-            QVERIFY(child.waitForFinished(20000));
+            QVERIFY(child.waitForFinished(QuillmereTryMs));
             QCOMPARE(child.exitCode(), 1);
             message = QString::fromUtf8(child.readAllStandardOutput());
         } else {

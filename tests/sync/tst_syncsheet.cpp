@@ -160,7 +160,8 @@ class TestSyncSheet : public QObject {
     // A plan for the current choices is there.
     static bool planned(const SyncSheet &sheet)
     {
-        return QTest::qWaitFor([&] { return sheet.comparison().plan().has_value(); }, 10000);
+        return QTest::qWaitFor([&] { return sheet.comparison().plan().has_value(); },
+                               QuillmereTryMs);
     }
     static void choose(const SyncSheet &sheet, SyncDirection direction)
     {

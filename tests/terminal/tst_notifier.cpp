@@ -44,7 +44,7 @@ private Q_SLOTS:
         // it is reported (the window is brought forward as it is).
         QSignalSpy clicked(&DesktopNotifications::shared(), &DesktopNotifications::clicked);
         server.click(server.posted().at(2).id);
-        QVERIFY(clicked.wait(30000));
+        QVERIFY(clicked.wait(QuillmereTryMs));
         runQueuedEvents();
         QCOMPARE(QApplication::activeWindow(), &first);
     }

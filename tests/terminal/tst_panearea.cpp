@@ -117,7 +117,7 @@ private Q_SLOTS:
             const bool stays = window->panes.layout().pane(it.key()).has_value();
             QCOMPARE(!it.value().isNull(), stays);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(allAtPrompt(*window), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(allAtPrompt(*window), QuillmereTryMs);
         for (const Pane &pane : window->panes.panes())
             QCOMPARE(sshPid(pane), pids.value(pane.id));
     }
@@ -263,7 +263,7 @@ private Q_SLOTS:
         auto window = this->window(fixtureHost());
         window->area.show();
         window->edit(QStringLiteral("s s"));
-        QTRY_VERIFY_WITH_TIMEOUT(allAtPrompt(*window), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(allAtPrompt(*window), QuillmereTryMs);
         PaneView *a = window->view(QStringLiteral("A"));
         PaneView *b = window->view(QStringLiteral("B"));
         PaneView *c = window->view(QStringLiteral("C"));
@@ -292,9 +292,9 @@ private Q_SLOTS:
             return screen(pane).count(QLatin1String("snip-42"));
         };
         choose(a);
-        QTRY_VERIFY_WITH_TIMEOUT(count(a) == 1 && count(c) == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(count(a) == 1 && count(c) == 1, QuillmereTryMs);
         choose(b);
-        QTRY_VERIFY_WITH_TIMEOUT(count(b) == 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(count(b) == 1, QuillmereTryMs);
         QCOMPARE(count(a), 1);
         QCOMPARE(count(c), 1);
 
@@ -315,12 +315,12 @@ private Q_SLOTS:
         window->area.show();
         const std::optional<QString> socket = host.controlPath(window->files.id());
         QVERIFY(socket);
-        QTRY_VERIFY_WITH_TIMEOUT(isSocket(*socket), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(isSocket(*socket), QuillmereTryMs);
         QCOMPARE(window->files.mine(), QSet<QString>{*socket});
         QCOMPARE(WindowFiles::logins().value(*socket), host.destination());
 
         window->edit(QStringLiteral("s"));
-        QTRY_VERIFY_WITH_TIMEOUT(allAtPrompt(*window), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(allAtPrompt(*window), QuillmereTryMs);
         QCOMPARE(window->files.mine(), QSet<QString>{*socket});
         const ProcessRun check = ProcessRun::run(
             m_sshd.sshWrapper(), {QStringLiteral("-S"), *socket, QStringLiteral("-O"),
@@ -329,7 +329,7 @@ private Q_SLOTS:
 
         window->close();
         QVERIFY(!WindowFiles::logins().contains(*socket));
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(*socket), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(*socket), QuillmereTryMs);
     }
 
     // An edit of the server in the store reaches its panes: the colour at once, the socket
@@ -341,7 +341,7 @@ private Q_SLOTS:
         auto window = this->window(host);
         window->area.show();
         PaneView *view = window->view(QStringLiteral("A"));
-        QTRY_VERIFY_WITH_TIMEOUT(allAtPrompt(*window), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(allAtPrompt(*window), QuillmereTryMs);
         const qint64 pid = sshPid(window->panes.current());
         QVERIFY(!view->serverFrame()->isVisible());
 
@@ -375,14 +375,14 @@ private Q_SLOTS:
         auto window = this->window(host);
         window->area.show();
         window->edit(QStringLiteral("s"));
-        QTRY_VERIFY_WITH_TIMEOUT(allAtPrompt(*window), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(allAtPrompt(*window), QuillmereTryMs);
         const QUuid b = window->id(QStringLiteral("B"));
         PaneView *view = window->view(QStringLiteral("B"));
         QuillmereTerminalView *terminal = view->terminalView();
 
         terminal->send(QStringLiteral("printf '\\033]0;%s\\007' 'busy & <b>bold</b>'\r"));
         QTRY_COMPARE_WITH_TIMEOUT(window->panes.titles().value(b),
-                                  QStringLiteral("busy & <b>bold</b>"), 10000);
+                                  QStringLiteral("busy & <b>bold</b>"), QuillmereTryMs);
 
         // Renamed in the store while the pane runs: the bar offers the new name.
         password.name = QStringLiteral("renamed");
@@ -390,7 +390,8 @@ private Q_SLOTS:
         m_store->setHosts({host});
         QSignalSpy chosen(&window->area, &PaneArea::passwordChosen);
         terminal->send(QStringLiteral("printf 'Password: '; read x\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(view->passwordBar() && view->passwordBar()->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->passwordBar() && view->passwordBar()->isVisible(),
+                                 QuillmereTryMs);
         QPushButton *offered = nullptr;
         for (QPushButton *button : view->passwordBar()->findChildren<QPushButton *>()) {
             if (button->text().contains(QLatin1String("renamed")))
@@ -404,7 +405,7 @@ private Q_SLOTS:
 
         // The session ends; its bar's Close Pane closes this pane, from inside its own click.
         terminal->send(QStringLiteral("x\rexit\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(view->closedBar()->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->closedBar()->isVisible(), QuillmereTryMs);
         QPushButton *close = view->closedBar()->closePaneButton();
         QVERIFY(close->isVisible());
         QPointer<PaneView> gone = view;

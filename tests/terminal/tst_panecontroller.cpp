@@ -338,7 +338,7 @@ private Q_SLOTS:
         QVERIFY(waitFor(view, QStringLiteral("$")));
         view->send(
             QStringLiteral("printf '\\033]777;notify;Build;done\\007\\033]9;4;1;50\\007\\a'\r"));
-        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(spy.size(), 2, QuillmereTryMs);
         QStringList alerts;
         for (const QList<QVariant> &alert : spy)
             alerts << (alert.at(1).toBool() ? QStringLiteral("bell:") : QString()) +

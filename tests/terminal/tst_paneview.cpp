@@ -287,7 +287,7 @@ private Q_SLOTS:
             QStringLiteral("Connection lost, reconnecting (attempt 1 of 2)…"),
             QStringLiteral("Connection lost, reconnecting (attempt 2 of 2)…"),
             QStringLiteral("Connection closed")};
-        QTRY_COMPARE_WITH_TIMEOUT(seen, expected, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(seen, expected, QuillmereTryMs);
         QVERIFY(pane->closedBar()->reconnectButton()->isVisible());
         QVERIFY(!pane->closedBar()->closePaneButton()->isVisible()); // the only pane
         QVERIFY(!pane->closedBar()->stopButton()->isVisible());
@@ -296,7 +296,7 @@ private Q_SLOTS:
         pane->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(pane.get()));
         QTest::keySequence(pane->terminalView(), Shortcuts::Reconnect);
-        QTRY_COMPARE_WITH_TIMEOUT(seen, expected, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(seen, expected, QuillmereTryMs);
         pane->ref()->end();
     }
 
@@ -311,7 +311,7 @@ private Q_SLOTS:
         host.port = port;
         auto pane = this->pane(host);
         pane->show();
-        QTRY_VERIFY_WITH_TIMEOUT(pane->state()->retrying(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pane->state()->retrying(), QuillmereTryMs);
         QCOMPARE(pane->closedBar()->text(),
                  QStringLiteral("Connection lost, reconnecting (attempt 1 of 5)…"));
         QVERIFY(pane->closedBar()->stopButton()->isVisible());
@@ -340,7 +340,7 @@ private Q_SLOTS:
                 pane->ref()->end();
             }
         });
-        QTRY_VERIFY_WITH_TIMEOUT(ended, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, QuillmereTryMs);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         QVERIFY(!pane->ref()->session());
@@ -359,10 +359,10 @@ private Q_SLOTS:
         QSignalSpy titles(pane.get(), &PaneView::titleChanged);
         QSignalSpy closes(pane.get(), &PaneView::closePane);
         pane->show();
-        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("$")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("$")), QuillmereTryMs);
         QuillmereTerminalView *first = pane->terminalView();
         first->send(QStringLiteral("exit 3\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(pane->closedBar()->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pane->closedBar()->isVisible(), QuillmereTryMs);
         QCOMPARE(pane->closedBar()->text(), QStringLiteral("Connection closed"));
         QVERIFY(!pane->state()->retrying());
         QCOMPARE(pane->state()->attempts(), 0);
@@ -381,7 +381,7 @@ private Q_SLOTS:
         QVERIFY(!titles.isEmpty());
         QCOMPARE(titles.last().first().toString(), QString());
         QVERIFY(pane->terminalView() != first);
-        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("$")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("$")), QuillmereTryMs);
         QVERIFY(!screen(pane.get()).contains(QLatin1String("[Connection closed]")));
         pane->ref()->end();
     }
@@ -393,12 +393,13 @@ private Q_SLOTS:
         m_settings->defaults().set(Settings::NotifyOnlyAway, true);
         auto pane = this->pane(fixtureHost());
         pane->show();
-        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("$")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("$")), QuillmereTryMs);
         // Looking at the window: nothing, and the bell is not counted.
         pane->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(pane.get()));
         pane->terminalView()->send(QStringLiteral("printf '\\a'; echo rang-$((1+1))\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("rang-2")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("rang-2")),
+                                 QuillmereTryMs);
         QCoreApplication::processEvents();
         QVERIFY(!pane->state()->lastBell());
 
@@ -409,13 +410,14 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
         pane->terminalView()->send(
             QStringLiteral("printf '\\a'; sleep 0.2; printf '\\a\\033]9;Build: done\\a'\r"));
-        QTRY_COMPARE_WITH_TIMEOUT(server.posted().size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.posted().size(), 2, QuillmereTryMs);
         QCOMPARE(server.posted().at(0).summary, QStringLiteral("fixture & <b>co</b>"));
         QCOMPARE(server.posted().at(0).body, QStringLiteral("Bell"));
         QCOMPARE(server.posted().at(1).body, QStringLiteral("Build: done"));
         QVERIFY(pane->state()->lastBell());
         pane->terminalView()->send(QStringLiteral("echo done-$((2+2))\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("done-4")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("done-4")),
+                                 QuillmereTryMs);
         QCoreApplication::processEvents();
         QCOMPARE(server.posted().size(), 2);
         pane->ref()->end();
@@ -434,12 +436,13 @@ private Q_SLOTS:
         pane->show();
         pane->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(pane.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("$")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("$")), QuillmereTryMs);
         QuillmereTerminalView *view = pane->terminalView();
         QTRY_VERIFY(view->hasFocus());
 
         view->send(QStringLiteral("printf 'Password: '; read x\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(pane->passwordBar() && pane->passwordBar()->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pane->passwordBar() && pane->passwordBar()->isVisible(),
+                                 QuillmereTryMs);
         QVERIFY(view->hasFocus());
         QCOMPARE(pane->passwordBar()->geometry().bottom(), pane->height() - 1);
         // Not Now: hidden while the same prompt stands.
@@ -459,19 +462,21 @@ private Q_SLOTS:
         QTest::mouseClick(notNow, Qt::LeftButton);
         QVERIFY(!pane->passwordBar()->isVisible());
         view->send(QStringLiteral("x\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(!pane->state()->dismissed(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pane->state()->dismissed(), QuillmereTryMs);
         view->send(QStringLiteral("printf 'Password: '; read x\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(pane->passwordBar()->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pane->passwordBar()->isVisible(), QuillmereTryMs);
         view->send(QStringLiteral("x\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(!pane->passwordBar()->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pane->passwordBar()->isVisible(), QuillmereTryMs);
 
         // A full-screen program's prompt raises no bar.
         view->send(QStringLiteral("printf '\\033[?1049hPassword: '; read x; printf '\\033[?1049l'; "
                                   "echo back-$((3+3))\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("Password:")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("Password:")),
+                                 QuillmereTryMs);
         QVERIFY(!pane->state()->asking());
         view->send(QStringLiteral("x\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("back-6")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("back-6")),
+                                 QuillmereTryMs);
         pane->ref()->end();
     }
 
@@ -485,8 +490,8 @@ private Q_SLOTS:
         m_settings->defaults().set(Settings::SnippetEnter, true);
         auto pane = this->pane(fixtureHost());
         auto other = this->pane(fixtureHost());
-        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("$")), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(screen(other.get()).contains(QLatin1String("$")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("$")), QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(other.get()).contains(QLatin1String("$")), QuillmereTryMs);
         const auto choose = [](PaneView &pane) {
             QMenu *menu = pane.terminalView()->contextMenu();
             Q_EMIT menu->aboutToShow();
@@ -497,7 +502,8 @@ private Q_SLOTS:
             QFAIL("no snippet in the menu");
         };
         choose(*pane);
-        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("snip-42")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("snip-42")),
+                                 QuillmereTryMs);
 
         BroadcastGroup group;
         group.set(true, {pane->ref()->session(), other->ref()->session()});
@@ -510,7 +516,8 @@ private Q_SLOTS:
             return static_cast<QuillmereTerminalView *>(nullptr);
         }));
         choose(*pane);
-        QTRY_VERIFY_WITH_TIMEOUT(screen(other.get()).contains(QLatin1String("snip-42")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(other.get()).contains(QLatin1String("snip-42")),
+                                 QuillmereTryMs);
         QTRY_COMPARE(screen(pane.get()).count(QLatin1String("snip-42")), 2);
         // Left out of the group, a pane's snippet goes into it alone.
         group.set(true, {other->ref()->session()});
@@ -528,18 +535,19 @@ private Q_SLOTS:
         pane->show();
         pane->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(pane.get()));
-        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("$")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(pane.get()).contains(QLatin1String("$")), QuillmereTryMs);
         QuillmereTerminalView *view = pane->terminalView();
         QTRY_VERIFY(view->hasFocus());
         view->send(
             QStringLiteral("i=0; while [ $i -lt 3000 ]; do printf 'Password: '; "
                            "printf 'x\\n'; i=$((i+1)); done; printf 'Password: '; read x\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(pane->passwordBar() && pane->passwordBar()->isVisible(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(pane->passwordBar() && pane->passwordBar()->isVisible(),
+                                 QuillmereTryMs);
         QVERIFY(view->hasFocus());
         QVERIFY(QApplication::focusWidget() == view);
         // Typing still reaches the program.
         view->send(QStringLiteral("typed\r"));
-        QTRY_VERIFY_WITH_TIMEOUT(!pane->passwordBar()->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pane->passwordBar()->isVisible(), QuillmereTryMs);
         pane->ref()->end();
     }
 
@@ -547,7 +555,7 @@ private Q_SLOTS:
     void aNewViewOfThePaneKeepsTheSession()
     {
         auto first = this->pane(fixtureHost());
-        QTRY_VERIFY_WITH_TIMEOUT(screen(first.get()).contains(QLatin1String("$")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(first.get()).contains(QLatin1String("$")), QuillmereTryMs);
         const std::shared_ptr<TerminalRef> ref = first->ref();
         QuillmereTerminalView *view = first->terminalView();
         first.reset();
@@ -577,13 +585,13 @@ private Q_SLOTS:
         {
             PaneView pane(std::make_shared<TerminalRef>(), host, first, m_settings->defaults(),
                           *m_store);
-            QTRY_VERIFY_WITH_TIMEOUT(screen(&pane).contains(QLatin1String("$")), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(screen(&pane).contains(QLatin1String("$")), QuillmereTryMs);
             QVERIFY(isSocket(*first));
 
             pane.setControlPath(second);
             QVERIFY(!QFileInfo::exists(*second));
             pane.controller()->reconnect(true);
-            QTRY_VERIFY_WITH_TIMEOUT(screen(&pane).contains(QLatin1String("$")), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(screen(&pane).contains(QLatin1String("$")), QuillmereTryMs);
             QVERIFY(isSocket(*second));
             pane.ref()->end();
         }

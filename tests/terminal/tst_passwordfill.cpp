@@ -112,14 +112,14 @@ class TestPasswordFill : public QObject {
         const auto shellReady = [&scene] {
             return QString::fromUtf8(scene.view->emulator()->exportText()).contains('$');
         };
-        if (!QTest::qWaitFor(shellReady, 15000))
+        if (!QTest::qWaitFor(shellReady, QuillmereTryMs))
             return false;
         scene.file = m_sshd.workDir() + QStringLiteral("/read-%1").arg(++m_files);
         scene.view->send(setup +
                          QStringLiteral("stty -echo; printf 'Password: '; read x; stty echo; "
                                         "printf '%s' \"$x\" > '%1'\r")
                              .arg(scene.file));
-        if (QTest::qWaitFor([&scene] { return scene.atPrompt(); }, 15000))
+        if (QTest::qWaitFor([&scene] { return scene.atPrompt(); }, QuillmereTryMs))
             return true;
         qWarning().noquote() << scene.view->emulator()->exportText();
         return false;
@@ -159,7 +159,7 @@ private Q_SLOTS:
         scene->fill->setPause(std::chrono::milliseconds(0));
         scene->fill->typePassword(QStringLiteral("op://vault/login/password"), false, scene->ref());
         QVERIFY(scene->fill->busy());
-        QTRY_COMPARE_WITH_TIMEOUT(scene->written(), QStringLiteral("hunter2"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->written(), QStringLiteral("hunter2"), QuillmereTryMs);
         QTRY_VERIFY(!scene->fill->busy());
         QVERIFY(!scene->fill->error());
         QVERIFY(!scene->sheets->alert());
@@ -175,10 +175,11 @@ private Q_SLOTS:
         scene->fill->setPause(std::chrono::milliseconds(0));
         QSignalSpy busy(scene->fill.get(), &PasswordFill::busyChanged);
         scene->fill->typePassword(QStringLiteral("op://vault/login/password"), false, scene->ref());
-        QTRY_COMPARE_WITH_TIMEOUT(busy.size(), 2, 15000); // on, then off
+        QTRY_COMPARE_WITH_TIMEOUT(busy.size(), 2, QuillmereTryMs); // on, then off
         QVERIFY(!scene->fill->error());
         scene->view->send(QStringLiteral("+typed\r"));
-        QTRY_COMPARE_WITH_TIMEOUT(scene->written(), QStringLiteral("hunter2+typed"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->written(), QStringLiteral("hunter2+typed"),
+                                  QuillmereTryMs);
     }
 
     // While one fill-in runs, and during its pause after typing, others are ignored.
@@ -189,7 +190,7 @@ private Q_SLOTS:
         scene->fill->setPause(std::chrono::hours(1));
         scene->fill->typePassword(QStringLiteral("op://vault/login/password"), false, scene->ref());
         scene->fill->typePassword(QStringLiteral("op://vault/login/password"), false, scene->ref());
-        QTRY_COMPARE_WITH_TIMEOUT(scene->written(), QStringLiteral("hunter2"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->written(), QStringLiteral("hunter2"), QuillmereTryMs);
         QVERIFY(scene->fill->busy());
         // The next prompt stands, but the pause after the last secret is not over.
         scene->file.clear();
@@ -217,13 +218,13 @@ private Q_SLOTS:
         QVERIFY(ask(*scene));
         scene->fill->setPause(std::chrono::milliseconds(0));
         scene->fill->typePassword(QStringLiteral("op://vault/slow"), false, scene->ref());
-        QTRY_COMPARE_WITH_TIMEOUT(opRuns(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(opRuns(), 1, QuillmereTryMs);
         if (paneEnds)
             scene->ref()->end();
         else
             scene->ref()->session()->printText(QStringLiteral("\r\nsomething else\r\n"));
         QVERIFY(m_tools.letSlowGo());
-        QTRY_VERIFY_WITH_TIMEOUT(!scene->fill->busy(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!scene->fill->busy(), QuillmereTryMs);
         QCOMPARE(scene->fill->error(),
                  std::optional<QString>(QStringLiteral("The password prompt is gone.")));
         QTRY_VERIFY(scene->sheets->alert());
@@ -235,7 +236,7 @@ private Q_SLOTS:
             return;
         // Nothing was typed: the program still reads, and gets only this.
         scene->view->send(QStringLiteral("typed\r"));
-        QTRY_COMPARE_WITH_TIMEOUT(scene->written(), QStringLiteral("typed"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->written(), QStringLiteral("typed"), QuillmereTryMs);
     }
 
     void noPromptNoFillIn()
@@ -245,7 +246,7 @@ private Q_SLOTS:
             [&scene] {
                 return QString::fromUtf8(scene->view->emulator()->exportText()).contains('$');
             },
-            15000));
+            QuillmereTryMs));
         scene->fill->typePassword(QStringLiteral("op://vault/login/password"), false, scene->ref());
         QCOMPARE(scene->fill->error(), std::optional<QString>(PasswordFill::noPrompt()));
         QCOMPARE(*scene->fill->error(),
@@ -272,7 +273,7 @@ private Q_SLOTS:
         QVERIFY(!scene->fill->error());
         QVERIFY(!scene->sheets->alert());
         scene->view->send(QStringLiteral("typed\r"));
-        QTRY_COMPARE_WITH_TIMEOUT(scene->written(), QStringLiteral("typed"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->written(), QStringLiteral("typed"), QuillmereTryMs);
     }
 
     void pastedPasswordIsTyped()
@@ -290,7 +291,8 @@ private Q_SLOTS:
         sheet->findChild<QLineEdit *>()->setText(QStringLiteral("pasted secret"));
         sheet->findChild<QPushButton *>(QStringLiteral("fillIn"))->click();
         QVERIFY(!scene->fill->prompt());
-        QTRY_COMPARE_WITH_TIMEOUT(scene->written(), QStringLiteral("pasted secret"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->written(), QStringLiteral("pasted secret"),
+                                  QuillmereTryMs);
         QTRY_VERIFY(!scene->fill->busy());
         QVERIFY(!scene->fill->error());
     }
@@ -315,7 +317,7 @@ private Q_SLOTS:
                  QStringLiteral("Unlock Bitwarden"));
         sheet->findChild<QLineEdit *>()->setText(QStringLiteral("wrong"));
         sheet->findChild<QPushButton *>(QStringLiteral("fillIn"))->click();
-        QTRY_VERIFY_WITH_TIMEOUT(scene->fill->error(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(scene->fill->error(), QuillmereTryMs);
         QCOMPARE(*scene->fill->error(), QStringLiteral("Invalid master password.\n"));
         QVERIFY(!scene->store.bitwardenSession);
         QVERIFY(!scene->fill->busy());
@@ -329,7 +331,7 @@ private Q_SLOTS:
         QVERIFY(sheet && sheet->isVisible());
         sheet->findChild<QLineEdit *>()->setText(QStringLiteral("correct horse"));
         QTest::keyClick(sheet->findChild<QLineEdit *>(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(scene->written(), QStringLiteral("bw secret"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->written(), QStringLiteral("bw secret"), QuillmereTryMs);
         QCOMPARE(scene->store.bitwardenSession,
                  std::optional<QString>(QStringLiteral("session-key")));
         QVERIFY(!topLevel("OwnerCheck"));
@@ -345,7 +347,7 @@ private Q_SLOTS:
         scene->fill->setPause(std::chrono::milliseconds(0));
         scene->store.bitwardenSession = QStringLiteral("expired");
         scene->fill->typePassword(QStringLiteral("bw://github"), true, scene->ref());
-        QTRY_VERIFY_WITH_TIMEOUT(!scene->fill->busy(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!scene->fill->busy(), QuillmereTryMs);
         QCOMPARE(scene->fill->error(),
                  std::optional<QString>(QStringLiteral("Vault is locked.\n")));
         QVERIFY(!scene->store.bitwardenSession);

@@ -121,7 +121,8 @@ class TestPasswordFiller : public QObject {
         pane.session().send(setup + QStringLiteral("stty -echo; printf '%1 '; read x; stty echo; "
                                                    "printf '%s' \"$x\" > '%2'\r")
                                         .arg(question, pane.file));
-        if (QTest::qWaitFor([&pane, &question] { return pane.cursorRow() == question; }, 15000))
+        if (QTest::qWaitFor([&pane, &question] { return pane.cursorRow() == question; },
+                            QuillmereTryMs))
             return true;
         qWarning().noquote() << pane.session().emulator()->exportText();
         return false;
@@ -132,7 +133,7 @@ class TestPasswordFiller : public QObject {
     static bool shellReady(Pane &pane)
     {
         return QTest::qWaitFor([&pane] { return pane.cursorRow().endsWith(QLatin1Char('$')); },
-                               15000);
+                               QuillmereTryMs);
     }
 
 private Q_SLOTS:
@@ -168,7 +169,7 @@ private Q_SLOTS:
         QSignalSpy busy(pane->fill.get(), &PasswordFiller::busyChanged);
         pane->fill->typePassword(QStringLiteral("op://vault/login/password"), false, pane->ref);
         QVERIFY(pane->fill->busy());
-        QTRY_COMPARE_WITH_TIMEOUT(busy.size(), 2, 15000); // on, then off
+        QTRY_COMPARE_WITH_TIMEOUT(busy.size(), 2, QuillmereTryMs); // on, then off
         QCOMPARE(pane->typed, typed);
         QVERIFY(!pane->fill->error());
         QCOMPARE(pane->confirmations, 0);
@@ -177,7 +178,7 @@ private Q_SLOTS:
             pane->session().send(QStringLiteral("+typed\r"));
         QTRY_COMPARE_WITH_TIMEOUT(pane->written(),
                                   enter ? typed.first() : typed.first() + QStringLiteral("+typed"),
-                                  15000);
+                                  QuillmereTryMs);
     }
 
     // Keyring and Bitwarden references ask the owner first unless the caller verified them;
@@ -242,7 +243,7 @@ private Q_SLOTS:
         pane->fill->typePassword(reference, verified, pane->ref);
         QVERIFY(pane->fill->busy());
         QVERIFY(!pane->fill->prompt());
-        QTRY_VERIFY_WITH_TIMEOUT(!pane->fill->busy(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pane->fill->busy(), QuillmereTryMs);
         QCOMPARE(pane->confirmations, confirmations);
         QCOMPARE(pane->fill->error().value_or(QString()), error);
         QCOMPARE(pane->store.bitwardenSession.value_or(QString()), sessionAfter);
@@ -251,7 +252,7 @@ private Q_SLOTS:
             QCOMPARE(pane->cursorRow(), QStringLiteral("Password for try1:"));
         } else {
             QCOMPARE(pane->typed, typedWithReturn(secret));
-            QTRY_COMPARE_WITH_TIMEOUT(pane->written(), secret, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(pane->written(), secret, QuillmereTryMs);
         }
     }
 
@@ -278,7 +279,7 @@ private Q_SLOTS:
                 pane->shown = false;
             } else if (situation == QLatin1String("program ended")) {
                 pane->session().terminate();
-                QTRY_VERIFY_WITH_TIMEOUT(!pane->session().isRunning(), 15000);
+                QTRY_VERIFY_WITH_TIMEOUT(!pane->session().isRunning(), QuillmereTryMs);
             } else if (situation == QLatin1String("pane ended")) {
                 pane->ref->end();
             } else {
@@ -310,7 +311,7 @@ private Q_SLOTS:
         const QString reference = QStringLiteral("op://vault/login/password");
         pane->fill->typePassword(reference, false, pane->ref);
         pane->fill->typePassword(reference, false, pane->ref);
-        QTRY_COMPARE_WITH_TIMEOUT(pane->written(), QStringLiteral("hunter2"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(pane->written(), QStringLiteral("hunter2"), QuillmereTryMs);
         QVERIFY(pane->fill->busy());
         QVERIFY(ask(*pane));
         pane->fill->typePassword(reference, false, pane->ref);
@@ -336,15 +337,15 @@ private Q_SLOTS:
         auto pane = this->pane();
         QVERIFY(ask(*pane));
         pane->fill->typePassword(QStringLiteral("op://vault/slow"), false, pane->ref);
-        QTRY_COMPARE_WITH_TIMEOUT(m_tools.opRuns(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_tools.opRuns(), 1, QuillmereTryMs);
         if (programEnds) {
             pane->session().terminate();
-            QTRY_VERIFY_WITH_TIMEOUT(!pane->session().isRunning(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(!pane->session().isRunning(), QuillmereTryMs);
         } else {
             pane->session().printText(QStringLiteral("\r\nsomething else\r\n"));
         }
         QVERIFY(m_tools.letSlowGo());
-        QTRY_VERIFY_WITH_TIMEOUT(!pane->fill->busy(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pane->fill->busy(), QuillmereTryMs);
         QCOMPARE(pane->fill->error(),
                  std::optional<QString>(QStringLiteral("The password prompt is gone.")));
         QCOMPARE(pane->typed, QStringList());
@@ -369,7 +370,7 @@ private Q_SLOTS:
         pane->fill->clearPrompt();
         pane->fill->submit(sheet, QStringLiteral("wrong"));
         QVERIFY(pane->fill->busy());
-        QTRY_VERIFY_WITH_TIMEOUT(pane->fill->error(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(pane->fill->error(), QuillmereTryMs);
         QCOMPARE(*pane->fill->error(), QStringLiteral("Invalid master password.\n"));
         QVERIFY(!pane->fill->busy());
         QVERIFY(!pane->store.bitwardenSession);
@@ -381,7 +382,7 @@ private Q_SLOTS:
         pane->fill->clearPrompt();
         pane->focused = false; // the focus went elsewhere meanwhile
         pane->fill->submit(sheet, QStringLiteral("correct horse"));
-        QTRY_COMPARE_WITH_TIMEOUT(pane->written(), QStringLiteral("bw secret"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(pane->written(), QStringLiteral("bw secret"), QuillmereTryMs);
         QCOMPARE(pane->store.bitwardenSession,
                  std::optional<QString>(QStringLiteral("session-key")));
         QCOMPARE(pane->confirmations, 0);
@@ -402,9 +403,9 @@ private Q_SLOTS:
         pane->fill->clearPrompt();
         pane->fill->submit(sheet, QStringLiteral("pasted secret"));
         QVERIFY(pane->fill->busy());
-        QTRY_VERIFY_WITH_TIMEOUT(!pane->fill->busy(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pane->fill->busy(), QuillmereTryMs);
         QCOMPARE(pane->typed, typedWithReturn(QStringLiteral("pasted secret")));
-        QTRY_COMPARE_WITH_TIMEOUT(pane->written(), QStringLiteral("pasted secret"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(pane->written(), QStringLiteral("pasted secret"), QuillmereTryMs);
         QCOMPARE(pane->confirmations, 0);
         QVERIFY(!pane->fill->error());
     }

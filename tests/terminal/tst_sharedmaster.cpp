@@ -28,7 +28,7 @@ QString connectionOf(PaneView *pane)
             found = line.match(screen(pane)).captured(1);
             return !found.isEmpty();
         },
-        30000);
+        QuillmereTryMs);
     return shown ? found : QString();
 }
 
@@ -110,7 +110,7 @@ private Q_SLOTS:
         const Host host = fixtureHost();
         auto window = restored(host, tree);
         window->area.show();
-        QTRY_VERIFY_WITH_TIMEOUT(allAtPrompt(*window), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(allAtPrompt(*window), QuillmereTryMs);
         QVERIFY(isSocket(*host.controlPath(window->files.id())));
         const QString first = connectionOf(window->view(QStringLiteral("A")));
         QVERIFY(!first.isEmpty());
@@ -130,16 +130,16 @@ private Q_SLOTS:
         window->area.show();
         PaneView *a = window->view(QStringLiteral("A"));
         PaneView *b = window->view(QStringLiteral("B"));
-        QTRY_VERIFY_WITH_TIMEOUT(screen(a).contains(QLatin1String("password:")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(a).contains(QLatin1String("password:")), QuillmereTryMs);
         // (The narrow pane wraps the line.)
         QTRY_VERIFY2_WITH_TIMEOUT(
             screen(b).remove(u'\n').contains(
                 QStringLiteral("[Waiting for this window's connection to fixture, to share it…]")),
-            qPrintable(screen(b)), 15000);
+            qPrintable(screen(b)), QuillmereTryMs);
         QVERIFY(!screen(b).contains(QLatin1String("password")));
 
         a->terminalView()->send(SshdFixture::testPassword() + QLatin1Char('\r'));
-        QTRY_VERIFY_WITH_TIMEOUT(allAtPrompt(*window), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(allAtPrompt(*window), QuillmereTryMs);
         QVERIFY(!screen(b).contains(QLatin1String("password")));
         QVERIFY2(!screen(b).contains(LostRace), qPrintable(screen(b)));
         QCOMPARE(connectionOf(b), connectionOf(a));
@@ -154,15 +154,15 @@ private Q_SLOTS:
         window->area.show();
         PaneView *a = window->view(QStringLiteral("A"));
         PaneView *b = window->view(QStringLiteral("B"));
-        QTRY_VERIFY_WITH_TIMEOUT(screen(a).contains(QLatin1String("password:")), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(screen(b).contains(QLatin1String("[Waiting")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(a).contains(QLatin1String("password:")), QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(b).contains(QLatin1String("[Waiting")), QuillmereTryMs);
         QVERIFY(!screen(b).contains(QLatin1String("password")));
 
         a->terminalView()->send(QStringLiteral("\x03")); // Ctrl-C at the question
-        QTRY_VERIFY_WITH_TIMEOUT(a->closedBar()->isVisible(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(screen(b).contains(QLatin1String("password:")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(a->closedBar()->isVisible(), QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(b).contains(QLatin1String("password:")), QuillmereTryMs);
         b->terminalView()->send(SshdFixture::testPassword() + QLatin1Char('\r'));
-        QTRY_VERIFY_WITH_TIMEOUT(screen(b).contains(QLatin1String("$")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen(b).contains(QLatin1String("$")), QuillmereTryMs);
         QVERIFY(!connectionOf(b).isEmpty());
         QVERIFY(isSocket(*fixtureHost().controlPath(window->files.id())));
     }
@@ -177,9 +177,9 @@ private Q_SLOTS:
         std::optional<QString> failure;
         connectInBackground(&session, &connected, &failure);
         window->area.show();
-        QTRY_VERIFY_WITH_TIMEOUT(connected || failure, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(connected || failure, QuillmereTryMs);
         QVERIFY2(connected, qPrintable(failure.value_or(QString())));
-        QTRY_VERIFY_WITH_TIMEOUT(allAtPrompt(*window), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(allAtPrompt(*window), QuillmereTryMs);
         const QString files = awaitTask(session.shell(QStringLiteral("echo \"$SSH_CONNECTION\"")));
         for (const QString &name : {QStringLiteral("A"), QStringLiteral("B")}) {
             PaneView *view = window->view(name);

@@ -183,7 +183,7 @@ private Q_SLOTS:
         session.resize(30, 100);
         session.send(QStringLiteral("typed\r"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            screenText(*session.emulator()).contains(QStringLiteral("got-typed")), 10000);
+            screenText(*session.emulator()).contains(QStringLiteral("got-typed")), QuillmereTryMs);
         const auto emulator = session.emulator();
         QCOMPARE(emulator->rows(), 30);
         QCOMPARE(emulator->columns(), 100);
@@ -223,7 +223,7 @@ private Q_SLOTS:
             screenText(*session.emulator())
                 .contains(QStringLiteral("1b 5b 41 62 1b 5b 32 30 30 7e 70 1b 5b 32 30 31 7e "
                                          "1b 5b 4f")),
-            10000);
+            QuillmereTryMs);
     }
 
     // Whether the session stands at a password prompt is told without waiting for the parser

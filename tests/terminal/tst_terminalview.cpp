@@ -458,7 +458,7 @@ private Q_SLOTS:
         QCOMPARE(same.emulator()->columns(), columns);
         sameSession.printText(start);
         const QImage started = same.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QTRY_VERIFY2_WITH_TIMEOUT(matches(started), qPrintable(difference()), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(matches(started), qPrintable(difference()), QuillmereTryMs);
         QVERIFY(painted.settle());
 
         QString more;
@@ -478,7 +478,7 @@ private Q_SLOTS:
         // drawn; nothing else draws meanwhile.
         QTRY_VERIFY2_WITH_TIMEOUT(
             matches(view.grab().toImage().convertToFormat(QImage::Format_RGB32)),
-            qPrintable(difference()), 20000);
+            qPrintable(difference()), QuillmereTryMs);
     }
 
     // Views of one window whose screens scroll in the same frame move their pixels one after
@@ -624,7 +624,7 @@ private Q_SLOTS:
                                                "20000; printf '\033[mthe end'")},
                                shellEnvironment()),
                  qPrintable(session.errorString()));
-        QVERIFY(closed.wait(30000));
+        QVERIFY(closed.wait(QuillmereTryMs));
         QTRY_VERIFY(screenText(*view.emulator()).contains(QStringLiteral("the end")));
         QTRY_VERIFY(shownPixels(view) == wholePaint(view));
     }
@@ -1206,7 +1206,7 @@ private Q_SLOTS:
         }
         QVERIFY(hide);
         QSignalSpy hideTimedOut(hide, &QTimer::timeout);
-        QVERIFY(hideTimedOut.wait(30000));
+        QVERIFY(hideTimedOut.wait(QuillmereTryMs));
         QVERIFY(bar->isVisible());
         QTest::mouseMove(&view, QPoint(view.width() / 2, 50));
         QTRY_VERIFY_WITH_TIMEOUT(!bar->isVisible(), 3000);

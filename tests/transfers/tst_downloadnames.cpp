@@ -93,12 +93,12 @@ private Q_SLOTS:
         m_sshd.gate().holdAfter(QStringLiteral("progress"));
         const QString into = local(QStringLiteral("into"));
         m_browser->download({site}, into, false);
-        QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_sshd.gate().held() || list().at(0).error, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_sshd.gate().held() || list().at(0).error, QuillmereTryMs);
         QVERIFY2(m_sshd.gate().held(), qPrintable(list().at(0).error.value_or(QString())));
         remote(rename);
         m_sshd.gate().open();
-        QTRY_VERIFY_WITH_TIMEOUT(!list().at(0).isPending(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!list().at(0).isPending(), QuillmereTryMs);
         QCOMPARE(list().at(0).error, std::optional<QString>(HostileRefusal));
         QCOMPARE(m_browser->downloaded(), 0);
         const QList<QByteArray> there = namesIn(into);
@@ -117,8 +117,8 @@ private Q_SLOTS:
         const QString drag = local(QStringLiteral("drag"));
         QCoro::Task<std::optional<QString>> delivered =
             queue().downloadOne(m_browser->remotePath(site), site.name, drag, true);
-        QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(2), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(m_sshd.gate().held() || list().at(1).error, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(2), QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(m_sshd.gate().held() || list().at(1).error, QuillmereTryMs);
         QVERIFY2(m_sshd.gate().held(), qPrintable(list().at(1).error.value_or(QString())));
         remote(rename);
         m_sshd.gate().open();
@@ -141,8 +141,8 @@ private Q_SLOTS:
         m_browser = browser(m_sshd);
         startAtWork(*m_browser, m_work);
         m_browser->download({row(*m_browser, QStringLiteral("site"))}, local(), false);
-        QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!list().at(0).isPending(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!list().at(0).isPending(), QuillmereTryMs);
         QVERIFY2(list().at(0).isDone(), qPrintable(list().at(0).error.value_or(QString())));
         const QList<QByteArray> arrived = namesIn(local(QStringLiteral("site")));
         QCOMPARE(arrived.size(), 41);

@@ -155,7 +155,7 @@ private:
     {
         return QTest::qWaitFor(
             [this, path] { return m_sshd.gate().held() == 1 && QFileInfo(path).size() > 0; },
-            30000);
+            QuillmereTryMs);
     }
 
 private Q_SLOTS:
@@ -216,7 +216,7 @@ private Q_SLOTS:
         m_browser->open(row(*m_browser, decoded),
                         [folder]() -> std::optional<QString> { return folder; });
         QCOMPARE(list().count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone(), QuillmereTryMs);
         QTRY_COMPARE(m_browser->downloaded(), 1);
         QCOMPARE(rawNames(folder), QList<QByteArray>{name});
         QCOMPARE(rawContent(folder, name), QByteArray("data"));
@@ -253,7 +253,7 @@ private Q_SLOTS:
                  qPrintable(gets.first()));
 
         m_sshd.gate().open();
-        QTRY_VERIFY_WITH_TIMEOUT(entry(id).isDone(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(id).isDone(), QuillmereTryMs);
         QTRY_COMPARE(m_browser->downloaded(), 1);
         QCOMPARE(rawNames(local()), QList<QByteArray>{"big"});
         QVERIFY(!Downloads::staging().contains(staging));
@@ -328,7 +328,7 @@ private Q_SLOTS:
             return;
         }
         QCOMPARE(list().count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone(), QuillmereTryMs);
         QTRY_COMPARE(m_browser->downloaded(), 1);
         if (outcome == QLatin1String("beside")) {
             QCOMPARE(rawNames(local()), (QList<QByteArray>{"report 2.txt", "report.txt"}));
@@ -372,7 +372,7 @@ private Q_SLOTS:
 
         m_browser->download({row(*m_browser, decoded)}, local(), false);
         QCOMPARE(list().count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone(), QuillmereTryMs);
         QTRY_COMPARE(m_browser->downloaded(), 1);
         QList<QByteArray> expected{name};
         if (lookAlike != name)
@@ -405,7 +405,7 @@ private Q_SLOTS:
 
         m_browser->download({row(*m_browser, QStringLiteral("report.txt"))}, local(), false);
         QCOMPARE(list().count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone(), QuillmereTryMs);
         QTRY_COMPARE(m_browser->downloaded(), 1);
         QCOMPARE(rawNames(local()), (QList<QByteArray>{"report 2.txt", "report.txt"}));
         QCOMPARE(content(local(QStringLiteral("report.txt"))), QByteArray("old"));
@@ -430,7 +430,7 @@ private Q_SLOTS:
             {m_work + QStringLiteral("/a/report.txt"), m_work + QStringLiteral("/b/report.txt")},
             local(), false);
         QCOMPARE(list().count(), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->downloaded(), 2, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->downloaded(), 2, QuillmereTryMs);
         QCOMPARE(rawNames(local()), (QList<QByteArray>{"report 2.txt", "report.txt"}));
         QList<QByteArray> arrived{content(local(QStringLiteral("report.txt"))),
                                   content(local(QStringLiteral("report 2.txt")))};
@@ -496,7 +496,7 @@ private Q_SLOTS:
         m_sshd.gate().open();
         m_sshd.clearBatches();
         queue().resume(id);
-        QTRY_VERIFY_WITH_TIMEOUT(entry(id).isDone(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(id).isDone(), QuillmereTryMs);
         QTRY_COMPARE(m_browser->downloaded(), 1);
         const QStringList gets = getLines();
         QCOMPARE(gets.size(), 1);
@@ -519,7 +519,7 @@ private Q_SLOTS:
                               "printf h > site/.hidden"));
         startBrowser();
         m_browser->download({row(*m_browser, QStringLiteral("site"))}, local(), false);
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->downloaded(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->downloaded(), 1, QuillmereTryMs);
         QCOMPARE(rawNames(local()), QList<QByteArray>{"site"});
         QCOMPARE(rawNames(local(QStringLiteral("site"))),
                  (QList<QByteArray>{".hidden", "a", "sub"}));
@@ -537,7 +537,7 @@ private Q_SLOTS:
                               "chmod 750 ."));
         startBrowser();
         m_browser->download({row(*m_browser, QStringLiteral("site"))}, local(), false);
-        QTRY_COMPARE_WITH_TIMEOUT(m_browser->downloaded(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_browser->downloaded(), 1, QuillmereTryMs);
         QCOMPARE(rawNames(local(QStringLiteral("site"))),
                  (QList<QByteArray>{"d0", "d1", "d2", "d3", "private"}));
         for (int d = 0; d < 4; ++d) {
@@ -575,7 +575,7 @@ private Q_SLOTS:
             // The rest arrives, and the item moves into place, as that user.
             Unprivileged nobody;
             m_sshd.gate().open();
-            QTRY_VERIFY_WITH_TIMEOUT(entry(id).isDone() || entry(id).error, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(entry(id).isDone() || entry(id).error, QuillmereTryMs);
         }
         QCOMPARE(entry(id).error, std::nullopt);
         QCOMPARE(m_browser->downloaded(), 1);
@@ -606,7 +606,7 @@ private Q_SLOTS:
             // tried, as that user.
             Unprivileged nobody;
             m_sshd.gate().open();
-            QTRY_VERIFY_WITH_TIMEOUT(entry(id).error, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(entry(id).error, QuillmereTryMs);
         }
         QVERIFY(QFile::setPermissions(folder, writable));
         const QString denied = systemMessage(EACCES);
@@ -621,7 +621,7 @@ private Q_SLOTS:
 
         m_sshd.clearBatches();
         queue().resume(id);
-        QTRY_VERIFY_WITH_TIMEOUT(entry(id).isDone(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(id).isDone(), QuillmereTryMs);
         QTRY_COMPARE(m_browser->downloaded(), 1);
         QCOMPARE(m_sshd.batches(RemoteText::decode),
                  QList<QStringList>{QStringList{QStringLiteral("progress")}});
@@ -660,7 +660,7 @@ private Q_SLOTS:
         m_browser->download({row(*m_browser, item)}, local(), false);
         QCOMPARE(list().count(), 1);
         const QUuid id = list().at(0).id;
-        QTRY_VERIFY_WITH_TIMEOUT(entry(id).error, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(id).error, QuillmereTryMs);
         QVERIFY2(entry(id).error->contains(says), qPrintable(*entry(id).error));
         QCOMPARE(queue().status().failure, entry(id).error);
         QCOMPARE(m_browser->downloaded(), 0);
@@ -691,7 +691,7 @@ private Q_SLOTS:
         m_browser->download({row(*m_browser, QStringLiteral("big"))}, volume, false);
         QCOMPARE(list().count(), 1);
         const QUuid id = list().at(0).id;
-        QTRY_VERIFY_WITH_TIMEOUT(entry(id).error, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(id).error, QuillmereTryMs);
         const QString error = *entry(id).error;
         QVERIFY2(error.contains(systemMessage(ENOSPC)), qPrintable(error));
         QVERIFY2(!error.contains(QStringLiteral(".quillmere-")), qPrintable(error));
@@ -701,7 +701,7 @@ private Q_SLOTS:
         // Room again: the resume fetches the whole file.
         QVERIFY(::umount2(QFile::encodeName(volume).constData(), 0) == 0);
         queue().resume(id);
-        QTRY_VERIFY_WITH_TIMEOUT(entry(id).isDone(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(id).isDone(), QuillmereTryMs);
         QCOMPARE(QFileInfo(volume + QStringLiteral("/big")).size(), 1000000);
     }
 
@@ -736,7 +736,7 @@ private Q_SLOTS:
         QCoro::Task<std::optional<QString>> task =
             queue().downloadOne(m_browser->remotePath(row(*m_browser, name)), name, local(), true);
         // Its entry comes once the server said the item is a file.
-        QTRY_COMPARE_WITH_TIMEOUT(list().count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(list().count(), 1, QuillmereTryMs);
         if (stop) {
             QVERIFY(arriving(local(name)));
             queue().stop(list().at(0).id);
@@ -834,7 +834,7 @@ private Q_SLOTS:
         } else {
             m_browser->download({refused, file}, local(), false);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(downloads.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(downloads.count(), 1, QuillmereTryMs);
         QCOMPARE(downloads.at(0).at(0).toString(), local(QStringLiteral("report.txt")));
         QCOMPARE(downloads.at(0).at(1).toBool(), !one);
         const QString message =
@@ -880,7 +880,7 @@ private Q_SLOTS:
         m_browser->download({site}, folder, false);
         QCOMPARE(list().count(), 1);
         const QUuid id = list().at(0).id;
-        QTRY_VERIFY_WITH_TIMEOUT(entry(id).error, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(id).error, QuillmereTryMs);
         QCOMPARE(entry(id).error, std::optional<QString>(message));
         QVERIFY(!entry(id).isDone());
         const QString staging = stagingIn(folder);

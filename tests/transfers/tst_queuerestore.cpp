@@ -66,7 +66,7 @@ private:
             }
             return list().count() > 0;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(ended(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(ended(), QuillmereTryMs);
         for (qsizetype row = 0; row < list().count(); ++row)
             QVERIFY2(list().at(row).isDone(),
                      qPrintable(list().at(row).error.value_or(QStringLiteral("(no error)"))));
@@ -108,7 +108,8 @@ private:
     // Waits until the restore has listed count entries, all stopped.
     bool listedStopped(qsizetype count)
     {
-        const bool listed = QTest::qWaitFor([&] { return list().count() >= count; }, 20000);
+        const bool listed =
+            QTest::qWaitFor([&] { return list().count() >= count; }, QuillmereTryMs);
         if (!listed || list().count() != count)
             return false;
         for (qsizetype row = 0; row < count; ++row) {
@@ -215,14 +216,14 @@ private Q_SLOTS:
         m_sshd.clearBatches();
         if ((fresh || folder) && target != QLatin1String("missing")) {
             queue().resumeAll();
-            QTRY_VERIFY_WITH_TIMEOUT(list().at(0).error, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(list().at(0).error, QuillmereTryMs);
             if (target == QLatin1String("folder"))
                 QCOMPARE(names(item), QStringList());
             else
                 QCOMPARE(contentOf(item), QStringLiteral("old"));
             QCOMPARE(names().filter(QStringLiteral(".quillmere-")).size(), 1);
             queue().clearFailed();
-            QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList{item}, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList{item}, QuillmereTryMs);
             return;
         }
         resumeAll();
@@ -413,7 +414,7 @@ private Q_SLOTS:
         QueuedTransfer expected = waiting;
         expected.source = QueuedTransfer::Stamp::of(waiting.local);
         QTRY_COMPARE_WITH_TIMEOUT(QueuedTransfer::load(settings()), QList<QueuedTransfer>{expected},
-                                  20000);
+                                  QuillmereTryMs);
         QTRY_VERIFY(!names().contains(orphan));
         QTRY_VERIFY(!names().contains(orphanFolder));
         QCOMPARE(list().count(), 0);
@@ -505,10 +506,10 @@ private Q_SLOTS:
 
         connectWith({record});
         const auto shown = [this] { return m_browser->problem().value_or(QString()); };
-        QTRY_VERIFY_WITH_TIMEOUT(shown().contains(QStringLiteral("<U+00")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(shown().contains(QStringLiteral("<U+00")), QuillmereTryMs);
         QVERIFY2(shown().contains(LocalName::coded(path)), qPrintable(shown()));
         QTRY_COMPARE_WITH_TIMEOUT(QueuedTransfer::load(settings()), QList<QueuedTransfer>{record},
-                                  20000);
+                                  QuillmereTryMs);
         QCOMPARE(list().count(), 0);
         QCOMPARE(content(local(QStringLiteral("victim/canary"))), QByteArray("mine"));
         QCOMPARE(contentOf(QStringLiteral("big")), QStringLiteral("abc"));

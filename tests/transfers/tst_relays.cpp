@@ -125,9 +125,9 @@ private:
     {
         for (TransferQueue *queue : {&from(), &to()}) {
             const TransferList &list = queue->transfers();
-            QTRY_COMPARE_WITH_TIMEOUT(list.count(), count, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(list.count(), count, QuillmereTryMs);
             for (qsizetype row = 0; row < count; ++row) {
-                QTRY_VERIFY_WITH_TIMEOUT(!list.at(row).isPending(), 30000);
+                QTRY_VERIFY_WITH_TIMEOUT(!list.at(row).isPending(), QuillmereTryMs);
                 QVERIFY2(list.at(row).isDone(), qPrintable(list.at(row).error.value_or(QString())));
             }
         }
@@ -272,7 +272,7 @@ private Q_SLOTS:
         QCOMPARE(send.name, item);
         QVERIFY(send.upload);
         QCOMPARE(send.detail, into());
-        QTRY_COMPARE_WITH_TIMEOUT(m_target->highlighted(), QStringList{item}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_target->highlighted(), QStringList{item}, QuillmereTryMs);
         QCOMPARE(m_target->path(), into());
         QTRY_COMPARE(relayFolders(), QStringList());
         QTRY_COMPARE(registered(), QStringList());
@@ -356,7 +356,7 @@ private Q_SLOTS:
 
         bring(items);
         if (!asked.isEmpty()) {
-            QTRY_COMPARE_WITH_TIMEOUT(m_asked.size(), 1, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_asked.size(), 1, QuillmereTryMs);
             QCOMPARE(m_asked.first().message, asked);
             QCOMPARE(m_asked.first().informativeText,
                      QStringLiteral("An item with the same name is already in this folder. "
@@ -370,7 +370,7 @@ private Q_SLOTS:
         QStringList arrived = relayed + taken;
         arrived.removeDuplicates();
         arrived.sort();
-        QTRY_COMPARE_WITH_TIMEOUT(names(QStringLiteral("into")), arrived, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(names(QStringLiteral("into")), arrived, QuillmereTryMs);
         for (const QString &name : arrived) {
             QCOMPARE(contentOf(QStringLiteral("into/") + name), relayed.contains(name)
                                                                     ? QStringLiteral("new ") + name
@@ -481,8 +481,8 @@ private Q_SLOTS:
 
         bring({QStringLiteral("site")});
         const TransferList &sent = to().transfers();
-        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), qsizetype(1), 20000);
-        QTRY_VERIFY_WITH_TIMEOUT(!sent.at(0).isPending(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(sent.count(), qsizetype(1), QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!sent.at(0).isPending(), QuillmereTryMs);
         remote(QStringLiteral("chmod 755 into/site/locked"));
         QCOMPARE(contentOf(QStringLiteral("into/site/a.txt")), QStringLiteral("old a"));
         QCOMPARE(contentOf(QStringLiteral("into/site/locked/x.txt")), QStringLiteral("old x"));
@@ -581,17 +581,17 @@ private Q_SLOTS:
         if (stop) {
             const QString partial = QDir(staging.first()).filePath(item);
             QTRY_VERIFY_WITH_TIMEOUT(m_sshd.gate().held() == 1 && QFileInfo(partial).size() > 0,
-                                     30000);
+                                     QuillmereTryMs);
             from().stop(fetch);
             QVERIFY(from().transfers().find(fetch)->isStopped());
-            QTRY_VERIFY_WITH_TIMEOUT(from().slots().going().isEmpty(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(from().slots().going().isEmpty(), QuillmereTryMs);
             m_sshd.gate().open();
         }
         TransferQueue &failing = upload ? to() : from();
         if (upload)
-            QTRY_COMPARE_WITH_TIMEOUT(to().transfers().count(), 1, 20000);
+            QTRY_COMPARE_WITH_TIMEOUT(to().transfers().count(), 1, QuillmereTryMs);
         if (!stop) {
-            QTRY_VERIFY_WITH_TIMEOUT(failing.transfers().at(0).error, 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(failing.transfers().at(0).error, QuillmereTryMs);
             QVERIFY(!failing.transfers().at(0).error->isEmpty());
         }
         // It waits to be resumed, with what it had.
@@ -626,9 +626,9 @@ private Q_SLOTS:
         // The target folder refuses the upload at first.
         remote(QStringLiteral("chmod 555 into"));
         bring({QStringLiteral("site")});
-        QTRY_COMPARE_WITH_TIMEOUT(to().transfers().count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(to().transfers().count(), 1, QuillmereTryMs);
         const QUuid send = to().transfers().at(0).id;
-        QTRY_VERIFY_WITH_TIMEOUT(to().transfers().find(send)->error, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(to().transfers().find(send)->error, QuillmereTryMs);
         remote(QStringLiteral("chmod 755 into"));
         QCOMPARE(names(QStringLiteral("into")), QStringList());
 
@@ -641,11 +641,11 @@ private Q_SLOTS:
                     .trimmed();
             return size.isEmpty() ? qint64(-1) : size.toLongLong();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(m_sshd.gate().held() == 1 && partial() > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_sshd.gate().held() == 1 && partial() > 0, QuillmereTryMs);
         QVERIFY(to().transfers().find(send)->isRunning());
         to().stop(send);
         QVERIFY(to().transfers().find(send)->isStopped());
-        QTRY_VERIFY_WITH_TIMEOUT(to().slots().going().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(to().slots().going().isEmpty(), QuillmereTryMs);
         const qint64 sent = partial();
         QVERIFY2(sent > 0 && sent < 600000, qPrintable(QString::number(sent)));
         const QStringList hidden = names(QStringLiteral("into"));
@@ -659,14 +659,14 @@ private Q_SLOTS:
         m_sshd.clearBatches();
         if (!resume) {
             to().clearFailed();
-            QTRY_COMPARE_WITH_TIMEOUT(names(QStringLiteral("into")), QStringList(), 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(names(QStringLiteral("into")), QStringList(), QuillmereTryMs);
             QTRY_COMPARE(relayFolders(), QStringList());
             QTRY_COMPARE(registered(), QStringList());
             return;
         }
         m_sshd.gate().open();
         to().resume(send);
-        QTRY_VERIFY_WITH_TIMEOUT(to().transfers().find(send)->isDone(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(to().transfers().find(send)->isDone(), QuillmereTryMs);
         QCOMPARE(names(QStringLiteral("into")), QStringList{QStringLiteral("site")});
         QCOMPARE(remote(QStringLiteral("cmp from/site/big into/site/big && echo same")),
                  QByteArray("same\n"));
@@ -698,16 +698,16 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             m_sshd.gate().held() == 1 &&
                 QFileInfo(QDir(staging.first()).filePath(QStringLiteral("big"))).size() > 0,
-            30000);
+            QuillmereTryMs);
         from().stop(fetch);
-        QTRY_VERIFY_WITH_TIMEOUT(from().slots().going().isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(from().slots().going().isEmpty(), QuillmereTryMs);
         awaitTask(m_target->close());
         m_target.reset();
         QCOMPARE(relayFolders(), staging);
 
         m_sshd.gate().open();
         from().resume(fetch);
-        QTRY_VERIFY_WITH_TIMEOUT(from().transfers().find(fetch)->isDone(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(from().transfers().find(fetch)->isDone(), QuillmereTryMs);
         QTRY_COMPARE(relayFolders(), QStringList());
         QTRY_COMPARE(registered(), QStringList());
         QCOMPARE(names(QStringLiteral("into")), QStringList());
@@ -775,7 +775,7 @@ private Q_SLOTS:
 
         bring({item});
         QCOMPARE(from().transfers().count(), 1);
-        QTRY_VERIFY_WITH_TIMEOUT(!from().transfers().at(0).isPending(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!from().transfers().at(0).isPending(), QuillmereTryMs);
         QCOMPARE(from().transfers().at(0).error.value_or(QString()),
                  QStringLiteral("Quillmere can't handle a path this long."));
         QVERIFY(!QFile::exists(marker));

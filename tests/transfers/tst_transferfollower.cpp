@@ -98,7 +98,8 @@ private Q_SLOTS:
         const QList<RemoteFile> sub = m_browser->items({QStringLiteral("sub")});
         QCOMPARE(sub.size(), 1);
         m_browser->toggle(sub.first());
-        QTRY_VERIFY_WITH_TIMEOUT(m_browser->children().contains(QStringLiteral("sub")), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_browser->children().contains(QStringLiteral("sub")),
+                                 QuillmereTryMs);
 
         // Made behind the list's back, in the folder the upload goes into.
         const QString folder = into.isEmpty() ? QStringLiteral(".") : into;
@@ -114,12 +115,12 @@ private Q_SLOTS:
 
         const QString target = into.isEmpty() ? m_work : Paths::joined(m_work, into);
         m_browser->upload({m_local.filePath(QStringLiteral("gone.txt"))}, target);
-        QTRY_VERIFY_WITH_TIMEOUT(transfers->status().failure, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(transfers->status().failure, QuillmereTryMs);
         QCOMPARE(ended.count(), 1);
         QCOMPARE(ended.first().value(0).toBool(), true);
         QCOMPARE(ended.first().value(1).toString(), target);
         if (follows) {
-            QTRY_VERIFY_WITH_TIMEOUT(listed(fresh), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(listed(fresh), QuillmereTryMs);
             QTRY_VERIFY(!m_browser->loading());
             // Listed again as it was: the expanded folder stays expanded.
             QVERIFY(m_browser->opened().contains(QStringLiteral("sub")));
@@ -164,10 +165,11 @@ private Q_SLOTS:
                  QByteArray("made"));
         QVERIFY(browser->items({QStringLiteral("fresh.txt")}).isEmpty());
         browser->upload({m_local.filePath(QStringLiteral("gone.txt"))}, m_work);
-        QTRY_VERIFY_WITH_TIMEOUT(browser->items({QStringLiteral("fresh.txt")}).size() == 1, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(browser->items({QStringLiteral("fresh.txt")}).size() == 1,
+                                 QuillmereTryMs);
         QSignalSpy ended(&files, &WindowFiles::ended);
         files.close();
-        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, QuillmereTryMs);
     }
 
     // A download announces its end with the local folder it went into, once the file is in
@@ -188,7 +190,7 @@ private Q_SLOTS:
         const QList<RemoteFile> got = m_browser->items({QStringLiteral("got.txt")});
         QCOMPARE(got.size(), 1);
         m_browser->download(got, m_local.path(), false);
-        QTRY_COMPARE_WITH_TIMEOUT(there, QStringList{QStringLiteral("got.txt")}, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(there, QStringList{QStringLiteral("got.txt")}, QuillmereTryMs);
     }
 };
 

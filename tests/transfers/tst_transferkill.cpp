@@ -239,11 +239,11 @@ private:
                                     false);
             QTRY_COMPARE(list.count(), 1);
             const QUuid id = list.at(0).id;
-            QTRY_VERIFY_WITH_TIMEOUT(list.find(id)->progress != SFTP::Progress(), 30000);
-            QTRY_COMPARE_WITH_TIMEOUT(m_sshd.gate().held(), 1, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(list.find(id)->progress != SFTP::Progress(), QuillmereTryMs);
+            QTRY_COMPARE_WITH_TIMEOUT(m_sshd.gate().held(), 1, QuillmereTryMs);
 
             m_sshd.killWithConnections();
-            QTRY_VERIFY_WITH_TIMEOUT(list.find(id)->error, 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(list.find(id)->error, QuillmereTryMs);
             QVERIFY2(list.find(id)->error->startsWith(QStringLiteral("The connection to ")),
                      qPrintable(*list.find(id)->error));
             QVERIFY2(m_sshd.startAgain(m_port), qPrintable(m_sshd.error()));
@@ -264,11 +264,11 @@ private:
             program.start(QStringLiteral(TRANSFER_CLIENT), arguments);
             QVERIFY(program.waitForStarted());
             QTRY_VERIFY_WITH_TIMEOUT(
-                program.canReadLine() || program.state() == QProcess::NotRunning, 30000);
+                program.canReadLine() || program.state() == QProcess::NotRunning, QuillmereTryMs);
             const QByteArray ready = program.readLine();
             QVERIFY2(ready.startsWith("READY"), program.readAllStandardError().constData());
             QCOMPARE(QueuedTransfer::load(m_settings->reopen()).size(), 1);
-            QTRY_COMPARE_WITH_TIMEOUT(m_sshd.gate().held(), 1, 30000);
+            QTRY_COMPARE_WITH_TIMEOUT(m_sshd.gate().held(), 1, QuillmereTryMs);
             // The meter runs once the server opened the file it writes: the hidden temporary
             // beside the target is there before the kill.
             if (setup.upload) {
@@ -280,9 +280,9 @@ private:
             }
 
             QVERIFY(signalProcess(program.processId(), SIGKILL));
-            QVERIFY(program.waitForFinished(10000));
+            QVERIFY(program.waitForFinished(QuillmereTryMs));
             // No sftp of the killed program goes on writing.
-            QTRY_COMPARE_WITH_TIMEOUT(sftpOf(socket), QStringList(), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(sftpOf(socket), QStringList(), QuillmereTryMs);
             checkOldIntact(setup);
             // Its master would serve the next program too; end it as a machine that restarts.
             if (const qint64 master = m_sshd.masterPid(socket))

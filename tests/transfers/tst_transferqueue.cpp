@@ -105,7 +105,7 @@ private:
                         QStringList{QStringLiteral("-O"), QStringLiteral("exit")} +
                             Host::shared(m_browser->session().socket()) +
                             QStringList{host.destination()});
-        QTRY_VERIFY_WITH_TIMEOUT(!m_browser->session().isConnected(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_browser->session().isConnected(), QuillmereTryMs);
     }
 
 private Q_SLOTS:
@@ -191,7 +191,7 @@ private Q_SLOTS:
         const QUuid second = slow(QStringLiteral("two"), &clearedQueued);
         QCOMPARE(list().count(), 2);
         QSignalSpy changes(&list(), &QAbstractItemModel::dataChanged);
-        QTRY_VERIFY_WITH_TIMEOUT(reported(first), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(reported(first), QuillmereTryMs);
         QVERIFY(entry(first).isRunning());
         QVERIFY(entry(second).state == Transfer::State::Queued);
         for (const QList<QVariant> &change : std::as_const(changes)) {
@@ -222,7 +222,7 @@ private Q_SLOTS:
         queue().resume(first);
         QVERIFY(entry(first).state == Transfer::State::Queued);
         QCOMPARE(entry(first).progress, SFTP::Progress());
-        QTRY_VERIFY_WITH_TIMEOUT(entry(first).isDone(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(first).isDone(), QuillmereTryMs);
         QCOMPARE(QFileInfo(m_local.filePath(QStringLiteral("one"))).size(), qint64(4000000));
     }
 
@@ -232,14 +232,14 @@ private Q_SLOTS:
     {
         settings().set(Settings::FilesSimultaneous, qint64(2));
         const QUuid one = slow(QStringLiteral("one"));
-        QTRY_VERIFY_WITH_TIMEOUT(reported(one), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(reported(one), QuillmereTryMs);
         queue().stop(one);
         queue().resume(one);
-        QTRY_VERIFY_WITH_TIMEOUT(entry(one).state != Transfer::State::Queued, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(one).state != Transfer::State::Queued, QuillmereTryMs);
         const QUuid two = slow(QStringLiteral("two"));
         const QUuid three = slow(QStringLiteral("three"));
-        QTRY_VERIFY_WITH_TIMEOUT(reported(two), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(reported(one), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(reported(two), QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(reported(one), QuillmereTryMs);
         QCOMPARE(queue().slots().going().size(), 2);
         QVERIFY(entry(three).state == Transfer::State::Queued);
         QCOMPARE(queue().slots().waitingCount(), 1);
@@ -272,7 +272,7 @@ private Q_SLOTS:
         other.reset();
         release.finish();
         QTRY_COMPARE(entry(copy).error, QStringLiteral("The transfer was cut off."));
-        QTRY_VERIFY_WITH_TIMEOUT(entry(next).isDone(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(next).isDone(), QuillmereTryMs);
     }
 
     // Stopping a running entry that can't be resumed removes it at once and ends its batch;
@@ -285,7 +285,7 @@ private Q_SLOTS:
                                  download(QStringLiteral("big"), QStringLiteral("drag")), {}, {},
                                  [&cleared] { ++cleared; });
         const QUuid drag = list().at(0).id;
-        QTRY_VERIFY_WITH_TIMEOUT(reported(drag), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(reported(drag), QuillmereTryMs);
         queue().stop(drag);
         QCOMPARE(list().count(), 0);
         QCOMPARE(cleared, 1);
@@ -343,7 +343,7 @@ private Q_SLOTS:
         queue().resume(c);
         // Queued again while the connection comes back: stop dismisses it.
         queue().stop(c);
-        QTRY_VERIFY_WITH_TIMEOUT(entry(a).isDone() && entry(b).isDone(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(a).isDone() && entry(b).isDone(), QuillmereTryMs);
         QCOMPARE(reconnected.size(), 1);
         QCOMPARE(list().count(), 2);
         QVERIFY(!QFile::exists(m_local.filePath(QStringLiteral("c"))));
@@ -361,7 +361,7 @@ private Q_SLOTS:
         slow(QStringLiteral("three"), &cleared);
         QTRY_VERIFY_WITH_TIMEOUT((entry(one).state != Transfer::State::Queued) &&
                                      (entry(two).state != Transfer::State::Queued),
-                                 15000);
+                                 QuillmereTryMs);
         queue().stopAll();
         QCOMPARE(list().count(), 2);
         QCOMPARE(cleared, 1);
@@ -370,7 +370,7 @@ private Q_SLOTS:
 
         m_sshd.gate().open();
         queue().resumeAll();
-        QTRY_VERIFY_WITH_TIMEOUT(entry(one).isDone() && entry(two).isDone(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(entry(one).isDone() && entry(two).isDone(), QuillmereTryMs);
         QVERIFY(
             !awaitTask(PlannedTransfer::enqueue(queue(), QStringLiteral("bad"), false, QString(),
                                                 PlannedTransfer::Lines(refusing), {})));
@@ -404,7 +404,7 @@ private Q_SLOTS:
                 PlannedTransfer::linesOf(download(QStringLiteral("big"), name)),
                 std::move(options));
         }
-        QTRY_VERIFY_WITH_TIMEOUT(reported(list().at(0).id), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(reported(list().at(0).id), QuillmereTryMs);
         const QUuid running = list().at(0).id;
         awaitTask(m_browser->close());
         QCOMPARE(cleared, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));

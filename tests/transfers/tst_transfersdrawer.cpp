@@ -77,14 +77,15 @@ private:
         switch (made) {
         case Made::Going:
             // One holds the only slot, the other waits for it.
-            QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isRunning(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isRunning(), QuillmereTryMs);
             QVERIFY(list().at(1).state == Transfer::State::Queued);
             break;
         case Made::Done:
-            QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone() && list().at(1).isDone(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone() && list().at(1).isDone(),
+                                     QuillmereTryMs);
             break;
         case Made::Failed:
-            QTRY_VERIFY_WITH_TIMEOUT(list().at(0).error && list().at(1).error, 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(list().at(0).error && list().at(1).error, QuillmereTryMs);
             break;
         case Made::Stopped:
         case Made::StoppedForGood:
@@ -312,7 +313,7 @@ private Q_SLOTS:
                     changed.append({topLeft.row(), bottomRight.row()});
                 });
         m_browser->upload(paths);
-        QTRY_VERIFY_WITH_TIMEOUT(list().count() == 3 && list().at(0).isRunning(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(list().count() == 3 && list().at(0).isRunning(), QuillmereTryMs);
         QCOMPARE(button->badge()->text(), QStringLiteral("3"));
         // Newest first: the going one is the last row. Rows are placed again as the list
         // changes (a row that leaves the view gives its widget back), so it is looked up anew.
@@ -322,7 +323,7 @@ private Q_SLOTS:
         };
         QTRY_VERIFY_WITH_TIMEOUT(goingRow() && goingRow()->progressBar()->isVisible() &&
                                      goingRow()->progressBar()->value() > 0,
-                                 15000);
+                                 QuillmereTryMs);
         TransferRow *going = goingRow();
         QVERIFY(!drawer->rows().at(0)->progressBar()->isVisible());
         for (const auto &[top, bottom] : std::as_const(changed))
@@ -377,7 +378,7 @@ private Q_SLOTS:
         QTRY_COMPARE(list().count(), 1);
         QCOMPARE(drawer.state().tab(), Transfer::Class::Pending);
         QVERIFY(drawer.tabButton(Transfer::Class::Pending)->isChecked());
-        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isRunning(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isRunning(), QuillmereTryMs);
         QTRY_COMPARE(names(drawer.rows()), QStringList{QStringLiteral("going")});
 
         QTest::mouseClick(drawer.rows().at(0)->stopButton(), Qt::LeftButton);
@@ -400,7 +401,7 @@ private Q_SLOTS:
         PlannedTransfer::enqueue(
             queue(), QStringLiteral("long"), false, QStringLiteral("/to/here"),
             PlannedTransfer::linesOf(download(missing, QStringLiteral("long"))), {});
-        QTRY_VERIFY_WITH_TIMEOUT(list().count() == 1 && list().at(0).error, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(list().count() == 1 && list().at(0).error, QuillmereTryMs);
         const QString message = *list().at(0).error;
         QVERIFY2(message.contains(missing) && !message.endsWith(missing), qPrintable(message));
 

@@ -62,9 +62,9 @@ private:
     // Waits until the list holds count entries and none is queued or running.
     void ended(qsizetype count)
     {
-        QTRY_COMPARE_WITH_TIMEOUT(list().count(), count, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(list().count(), count, QuillmereTryMs);
         for (qsizetype row = 0; row < count; ++row)
-            QTRY_VERIFY_WITH_TIMEOUT(!list().at(row).isPending(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!list().at(row).isPending(), QuillmereTryMs);
     }
     void settle(qsizetype count)
     {
@@ -167,8 +167,8 @@ private Q_SLOTS:
             startAtWork(browser, work);
         browser.upload({local(QStringLiteral("H"))}, work);
         const TransferList &entries = TransferQueue::of(browser).transfers();
-        QTRY_COMPARE_WITH_TIMEOUT(entries.count(), qsizetype(1), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!entries.at(0).isPending(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(entries.count(), qsizetype(1), QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!entries.at(0).isPending(), QuillmereTryMs);
         QVERIFY2(entries.at(0).isDone(), qPrintable(entries.at(0).error.value_or(QString())));
 
         const auto content = [&](const QString &file) {

@@ -105,9 +105,9 @@ private:
     // Waits until the list holds count entries and none is queued or running; all done.
     void settle(qsizetype count)
     {
-        QTRY_COMPARE_WITH_TIMEOUT(list().count(), count, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(list().count(), count, QuillmereTryMs);
         for (qsizetype row = 0; row < count; ++row) {
-            QTRY_VERIFY_WITH_TIMEOUT(!list().at(row).isPending(), 30000);
+            QTRY_VERIFY_WITH_TIMEOUT(!list().at(row).isPending(), QuillmereTryMs);
             QVERIFY2(list().at(row).isDone(), qPrintable(list().at(row).error.value_or(QString())));
         }
     }
@@ -176,15 +176,18 @@ private:
     // file, named by a shell pattern, has reached the server.
     void stopMidFile(const QUuid &id, const QString &partial)
     {
-        QTRY_VERIFY_WITH_TIMEOUT(!list().find(id)->isPending() || m_sshd.gate().held() == 1, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            !list().find(id)->isPending() || list().find(id)->progress != SFTP::Progress(), 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!list().find(id)->isPending() || sizeOf(partial) > 0, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!list().find(id)->isPending() || m_sshd.gate().held() == 1,
+                                 QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!list().find(id)->isPending() ||
+                                     list().find(id)->progress != SFTP::Progress(),
+                                 QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!list().find(id)->isPending() || sizeOf(partial) > 0,
+                                 QuillmereTryMs);
         QVERIFY2(list().find(id)->isRunning(),
                  qPrintable(list().find(id)->error.value_or(QStringLiteral("ended"))));
         queue().stop(id);
         QVERIFY(list().find(id)->isStopped());
-        QTRY_VERIFY_WITH_TIMEOUT(queue().slots().going().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(queue().slots().going().isEmpty(), QuillmereTryMs);
         const qint64 sent = sizeOf(partial);
         QVERIFY2(sent > 0 && sent < 300000, qPrintable(QString::number(sent)));
     }
@@ -324,7 +327,7 @@ private Q_SLOTS:
         makeLocal(QStringLiteral("a.txt"), "new a");
         makeLocal(QStringLiteral("b.txt"), "new b");
         uploadAll({QStringLiteral("a.txt"), QStringLiteral("b.txt")});
-        QTRY_COMPARE_WITH_TIMEOUT(m_asked.size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_asked.size(), 1, QuillmereTryMs);
         QCOMPARE(m_asked.first().message, QStringLiteral("Replace “a.txt” on the server?"));
         QCOMPARE(m_asked.first().informativeText,
                  QStringLiteral("An item with the same name is already in this folder. "
@@ -366,7 +369,7 @@ private Q_SLOTS:
         QVERIFY(QFile::link(local(QStringLiteral("dir/n")), local(QStringLiteral("dir/link"))));
         QVERIFY(QFile::link(local(QStringLiteral("dir/sub")), local(QStringLiteral("dir/linked"))));
         uploadAll({QStringLiteral("dir")});
-        QTRY_COMPARE_WITH_TIMEOUT(m_asked.size(), 1, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_asked.size(), 1, QuillmereTryMs);
         QCOMPARE(m_asked.first().message, QStringLiteral("Replace “dir” on the server?"));
         QCOMPARE(m_asked.first().informativeText,
                  QStringLiteral("Items with the same names are already in this folder, and 3 "
@@ -491,7 +494,7 @@ private Q_SLOTS:
         makeLocal(QStringLiteral("two.txt"), "2");
         uploadAll({QStringLiteral("one.txt"), QStringLiteral("two.txt")});
         settle(2);
-        QTRY_VERIFY_WITH_TIMEOUT(!m_browser->highlighted().isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_browser->highlighted().isEmpty(), QuillmereTryMs);
         QStringList highlighted = m_browser->highlighted();
         highlighted.sort();
         QCOMPARE(highlighted, (QStringList{QStringLiteral("one.txt"), QStringLiteral("two.txt")}));
@@ -508,7 +511,7 @@ private Q_SLOTS:
         remote(QStringLiteral("mkdir locked && chmod 000 locked"));
         makeLocal(QStringLiteral("a.txt"), "a");
         uploadAll({QStringLiteral("a.txt")}, m_work + QStringLiteral("/locked"));
-        QTRY_VERIFY_WITH_TIMEOUT(m_browser->problem() || list().count() > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_browser->problem() || list().count() > 0, QuillmereTryMs);
         QVERIFY(m_browser->problem());
         QCOMPARE(*m_browser->problem(), QStringLiteral("Couldn't read “locked”."));
         QCOMPARE(list().count(), 0);
@@ -539,8 +542,8 @@ private Q_SLOTS:
         makeLocal(QStringLiteral("dir/added.txt"), "added");
         uploadAll({QStringLiteral("dir")});
 
-        QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!list().at(0).isPending(), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!list().at(0).isPending(), QuillmereTryMs);
         remote(QStringLiteral("chmod 755 dir/locked"));
         QCOMPARE(hashOf(QStringLiteral("dir/a.txt")), a);
         QCOMPARE(hashOf(QStringLiteral("dir/locked/x.txt")), x);
@@ -675,7 +678,7 @@ private Q_SLOTS:
             makeRemote(path, "old");
         makeLocal(path, randomBytes(300000));
         uploadAll({folder.isEmpty() ? path : folder.chopped(1)});
-        QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), QuillmereTryMs);
         const QUuid id = list().at(0).id;
         const bool newFolder = !folder.isEmpty() && !over;
         stopMidFile(id, newFolder ? QStringLiteral(".dir.quillmere-*/big.bin")
@@ -702,8 +705,9 @@ private Q_SLOTS:
         if (!resume) {
             queue().clearFailed();
             QCOMPARE(list().count(), 0);
-            QTRY_COMPARE_WITH_TIMEOUT(
-                names(place), over ? QStringList{QStringLiteral("big.bin")} : QStringList(), 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(names(place),
+                                      over ? QStringList{QStringLiteral("big.bin")} : QStringList(),
+                                      QuillmereTryMs);
             if (over)
                 QCOMPARE(contentOf(path), QStringLiteral("old"));
             return;
@@ -876,7 +880,7 @@ private Q_SLOTS:
                 shown.append(*m_browser->problem());
         });
         uploadAll({QStringLiteral("a\nb"), QStringLiteral("fine")});
-        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown.isEmpty(), QuillmereTryMs);
         QCOMPARE(shown.first(), QStringLiteral("Quillmere can't upload names with a line break."));
         settle(1);
         QCOMPARE(list().at(0).name, QStringLiteral("fine"));
@@ -899,7 +903,7 @@ private Q_SLOTS:
         connect(&queue(), &FileTransfers::arrived, &listening,
                 [this, &shownAtArrival] { shownAtArrival = m_browser->problem(); });
         uploadAll({QStringLiteral("a\nb"), QStringLiteral("fine")});
-        QTRY_COMPARE_WITH_TIMEOUT(arrivals.count(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(arrivals.count(), 1, QuillmereTryMs);
         QCOMPARE(arrivals.at(0).at(0).toStringList(),
                  QStringList{Paths::joined(m_browser->path(), QStringLiteral("fine"))});
         QCOMPARE(problems.count(), 1);
@@ -907,7 +911,7 @@ private Q_SLOTS:
         QCOMPARE(problems.at(0).at(0).toString(), refused);
         QCOMPARE(shownAtArrival, std::optional<QString>(refused));
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->highlighted(), QStringList{QStringLiteral("fine")},
-                                  15000);
+                                  QuillmereTryMs);
     }
 
     // A batch line longer than sftp reads at once is refused before sftp starts: the tail past
@@ -952,8 +956,8 @@ private Q_SLOTS:
             makeLocal(padding + tail, "tail");
             uploadAll({padding + tail});
         }
-        QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(!list().at(0).isPending(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!list().at(0).isPending(), QuillmereTryMs);
         QVERIFY(!QFile::exists(marker));
         if (merged) {
             QVERIFY2(list().at(0).isDone(), qPrintable(list().at(0).error.value_or(QString())));

@@ -77,9 +77,10 @@ private:
     void heldUpload(const QString &item, QUuid &id)
     {
         m_browser->upload({local(item)}, m_work);
-        QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), QuillmereTryMs);
         id = list().at(0).id;
-        QTRY_VERIFY_WITH_TIMEOUT(m_sshd.gate().held() || !list().find(id)->isPending(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_sshd.gate().held() || !list().find(id)->isPending(),
+                                 QuillmereTryMs);
         QVERIFY2(m_sshd.gate().held(), qPrintable(list().find(id)->error.value_or(QString())));
     }
 
@@ -138,16 +139,17 @@ private Q_SLOTS:
 
         queue().stop(id);
         QVERIFY(list().find(id)->isStopped());
-        QTRY_VERIFY_WITH_TIMEOUT(queue().slots().going().isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(queue().slots().going().isEmpty(), QuillmereTryMs);
         QVERIFY(!names(QStringLiteral("H")).contains(QStringLiteral("big.bin")));
         if (!resume) {
             queue().clearFailed();
             QTRY_COMPARE_WITH_TIMEOUT(names(QStringLiteral("H")),
-                                      QStringList{QStringLiteral("kept")}, 15000);
+                                      QStringList{QStringLiteral("kept")}, QuillmereTryMs);
             return;
         }
         queue().resume(id);
-        QTRY_VERIFY_WITH_TIMEOUT(list().find(id)->isDone() || list().find(id)->error, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(list().find(id)->isDone() || list().find(id)->error,
+                                 QuillmereTryMs);
         QVERIFY2(list().find(id)->isDone(), qPrintable(list().find(id)->error.value_or(QString())));
         QCOMPARE(names(QStringLiteral("H")),
                  (QStringList{QStringLiteral("big.bin"), QStringLiteral("kept")}));
@@ -173,10 +175,10 @@ private Q_SLOTS:
         QVERIFY(hiddenFolders.first().startsWith(QStringLiteral(".N.quillmere-")));
 
         queue().stop(id);
-        QTRY_VERIFY_WITH_TIMEOUT(queue().slots().going().isEmpty(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(queue().slots().going().isEmpty(), QuillmereTryMs);
         queue().clearFailed();
         QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList{QStringLiteral("prompt\nsftp> ls -lan")},
-                                  15000);
+                                  QuillmereTryMs);
     }
 
     // An upload cut off by the server's end while its content lay at its hidden name, then
@@ -212,7 +214,7 @@ private Q_SLOTS:
         // sftp, waiting at the gate for its next line, finds the connection gone with it.
         m_sshd.killWithConnections();
         m_sshd.gate().open();
-        QTRY_VERIFY_WITH_TIMEOUT(list().find(id)->error, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(list().find(id)->error, QuillmereTryMs);
         queue().clearFailed();
         QCOMPARE(list().count(), 0);
         // Remembered among the saved transfers, marked as cleared.
@@ -222,7 +224,7 @@ private Q_SLOTS:
                 return saved.size() == 1 && saved.first().cleared &&
                        saved.first().temp == m_work + QLatin1Char('/') + left;
             }(),
-            15000);
+            QuillmereTryMs);
         QVERIFY2(m_sshd.start(m_port), qPrintable(m_sshd.error()));
         QCOMPARE(hidden(), QStringList{left});
 
@@ -240,8 +242,8 @@ private Q_SLOTS:
             awaitTask(m_browser->reconnect());
             QCOMPARE(m_browser->status(), FileBrowser::Status::ready());
         }
-        QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList(), 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(QueuedTransfer::load(settings()).isEmpty(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList(), QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(QueuedTransfer::load(settings()).isEmpty(), QuillmereTryMs);
         QCOMPARE(list().count(), 0);
     }
 };

@@ -79,25 +79,25 @@ private Q_SLOTS:
         PromptUserWatcher watcher(window.panes, window.state);
 
         // A plain prompt names no user: an empty one.
-        QTRY_COMPARE_WITH_TIMEOUT(window.read(first), std::optional(QString()), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.read(first), std::optional(QString()), QuillmereTryMs);
         // su -: the prompt ends in #.
         shell->send(QStringLiteral("PS1='box:~# '\r"));
-        QTRY_COMPARE_WITH_TIMEOUT(window.read(first), root, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.read(first), root, QuillmereTryMs);
 
         // Another pane takes the focus: its own prompt is read, the first keeps its user.
         window.panes.split(false, std::nullopt, false);
         const Pane second = window.panes.current();
         QVERIFY(second.id != first.id);
         Window::start(second, QStringLiteral("me@box:~$ "));
-        QTRY_COMPARE_WITH_TIMEOUT(window.read(second), me, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.read(second), me, QuillmereTryMs);
         QCOMPARE(window.read(first), root);
 
         // Back on the first pane, whose prompt changed meanwhile.
         shell->send(QStringLiteral("PS1='me@box:~$ '\r"));
-        QTRY_COMPARE_WITH_TIMEOUT(Window::shown(first), me, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Window::shown(first), me, QuillmereTryMs);
         QCOMPARE(window.read(first), root);
         window.panes.setFocused(first.id);
-        QTRY_COMPARE_WITH_TIMEOUT(window.read(first), me, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.read(first), me, QuillmereTryMs);
     }
 
     // Nothing is read while the window shows only its terminal, nor once the watcher stopped.
@@ -107,16 +107,16 @@ private Q_SLOTS:
         const Pane pane = window.panes.current();
         TerminalSession *shell = Window::start(pane, QStringLiteral("me@box:~$ "));
         PromptUserWatcher watcher(window.panes, window.state);
-        QTRY_COMPARE_WITH_TIMEOUT(Window::shown(pane), me, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Window::shown(pane), me, QuillmereTryMs);
         watcher.read();
         QCOMPARE(window.read(pane), std::optional<QString>());
 
         window.state.setView(ViewMode::Files);
-        QTRY_COMPARE_WITH_TIMEOUT(window.read(pane), me, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window.read(pane), me, QuillmereTryMs);
 
         watcher.stop();
         shell->send(QStringLiteral("PS1='box:~# '\r"));
-        QTRY_COMPARE_WITH_TIMEOUT(Window::shown(pane), root, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(Window::shown(pane), root, QuillmereTryMs);
         watcher.read();
         QCOMPARE(window.read(pane), me);
     }

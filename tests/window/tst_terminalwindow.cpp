@@ -163,14 +163,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(w->fileLayer()->panel()->browser() &&
                                      w->fileLayer()->panel()->browser()->status() ==
                                          FileBrowser::Status::ready(),
-                                 30000);
+                                 QuillmereTryMs);
         const Pane pane = w->panes().current();
         QVERIFY(!sessionOf(pane));
         QVERIFY(!w->paneArea());
         QVERIFY(w->fileLayer() && w->fileLayer()->isVisible());
 
         w->state().setView(ViewMode::TerminalAndFiles);
-        QTRY_VERIFY_WITH_TIMEOUT(running(pane), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(running(pane), QuillmereTryMs);
         QCOMPARE(w->terminalLayer()->place(), Split::Place::After);
         QVERIFY(w->terminalLayer()->sidePart()->isVisible());
         const qint64 pid = sessionOf(pane)->pid();
@@ -520,17 +520,17 @@ private Q_SLOTS:
         auto w = window(session(QStringLiteral("terminal")));
         w->show();
         const Pane pane = w->panes().current();
-        QTRY_VERIFY_WITH_TIMEOUT(running(pane), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(running(pane), QuillmereTryMs);
         QCOMPARE(w->windowFiles().mine().size(), 1);
         const QString socket = *w->windowFiles().mine().begin();
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(masterAlive(socket), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(socket), QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(masterAlive(socket), QuillmereTryMs);
         QVERIFY(WindowFiles::logins().contains(socket));
 
         w->close();
         QVERIFY(!sessionOf(pane));
         QVERIFY(!WindowFiles::logins().contains(socket));
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(socket), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(socket), QuillmereTryMs);
     }
 
     // The focused pane's prompt line gives the files' user; only while files are shown.
@@ -539,10 +539,10 @@ private Q_SLOTS:
         auto w = window(session(QStringLiteral("both")));
         w->show();
         const Pane pane = w->panes().current();
-        QTRY_VERIFY_WITH_TIMEOUT(running(pane), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(running(pane), QuillmereTryMs);
         QuillmereTerminalView *view = w->paneArea()->terminalView(pane.id);
         // The test user's plain sh prompt: "$ ", no user shown.
-        QTRY_VERIFY_WITH_TIMEOUT(view->emulator()->exportText().contains('$'), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->emulator()->exportText().contains('$'), QuillmereTryMs);
         w->promptUserWatcher().read();
         QTRY_VERIFY(w->state().promptUsers().contains(pane.id));
         QCOMPARE(w->state().promptUsers().value(pane.id), QString());
@@ -551,13 +551,14 @@ private Q_SLOTS:
         pane.ref->session()->send(QStringLiteral("PS1='me@box:~$ '\n"));
         // The new prompt shows, below the command's echo: read in another view, it would give
         // the user.
-        QTRY_VERIFY_WITH_TIMEOUT(view->emulator()->exportText().count("me@box:~$") >= 2, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->emulator()->exportText().count("me@box:~$") >= 2,
+                                 QuillmereTryMs);
         w->promptUserWatcher().read();
         QCOMPARE(w->state().promptUsers().value(pane.id), QString()); // not read in "terminal"
         w->state().setView(ViewMode::TerminalAndFiles);
         QTRY_VERIFY_WITH_TIMEOUT((w->promptUserWatcher().read(),
                                   w->state().promptUsers().value(pane.id) == QLatin1String("me")),
-                                 10000);
+                                 QuillmereTryMs);
     }
 
     // The user notice follows the terminal as its prompt changes (su, sudo -i, exit) and as
@@ -567,10 +568,10 @@ private Q_SLOTS:
         auto w = window(session(QStringLiteral("both")));
         w->show();
         const Pane first = w->panes().current();
-        QTRY_VERIFY_WITH_TIMEOUT(running(first), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(running(first), QuillmereTryMs);
         FilePanel *panel = w->besidePanel();
         FileBrowser *browser = panel->browser();
-        QTRY_VERIFY_WITH_TIMEOUT(browser->user().has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(browser->user().has_value(), QuillmereTryMs);
         const QString files = *browser->user();
         QVERIFY(files != QLatin1String("root"));
         ProblemLine *notice = panel->userNotice();
@@ -580,7 +581,7 @@ private Q_SLOTS:
         first.ref->session()->send(QStringLiteral("PS1='root@box:~# '\n"));
         QTRY_VERIFY_WITH_TIMEOUT(
             (w->promptUserWatcher().read(), w->state().promptUsers().value(first.id) == "root"),
-            10000);
+            QuillmereTryMs);
         QCOMPARE(w->besidePanel(), panel);
         QVERIFY(notice->isVisibleTo(panel));
         QCOMPARE(notice->text(),
@@ -603,7 +604,7 @@ private Q_SLOTS:
         first.ref->session()->send(QStringLiteral("PS1='%1@box:~$ '\n").arg(files));
         QTRY_VERIFY_WITH_TIMEOUT(
             (w->promptUserWatcher().read(), w->state().promptUsers().value(first.id) == files),
-            10000);
+            QuillmereTryMs);
         QVERIFY(!notice->isVisibleTo(panel));
     }
 
@@ -629,7 +630,7 @@ private Q_SLOTS:
         QCOMPARE(TerminalFrames::frameOf(b), frameA);
         QCOMPARE(frameA->tabs()->count(), 2);
         const Pane pane = b->panes().current();
-        QTRY_VERIFY_WITH_TIMEOUT(running(pane), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(running(pane), QuillmereTryMs);
         const qint64 pid = sessionOf(pane)->pid();
 
         frameA->moveToNewWindow(b);
