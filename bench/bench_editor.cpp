@@ -10,6 +10,7 @@
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
 #include "remote/ServerSession.h"
+#include "window/WindowServices.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -86,7 +87,7 @@ struct Server {
         browser = std::make_unique<FileBrowser>(
             std::make_unique<ServerSession>(sshd.server(QStringLiteral("Bench")),
                                             sockets.filePath(QStringLiteral("s")), *defaults),
-            *defaults, BrowserServices().withEditing(&SingleFiles::of));
+            *defaults, BrowserServices().withEditing(&WindowServices::editing));
         const QString start = folder();
         awaitTask(browser->start([start]() -> std::optional<QString> { return start; }), TimeoutMs);
         if (browser->status() != FileBrowser::Status::ready()) {

@@ -12,6 +12,7 @@
 #include "remote/ServerSession.h"
 #include "sync/SyncListing.h"
 #include "sync/SyncPlan.h"
+#include "window/WindowServices.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -231,7 +232,7 @@ struct Server {
         browser = std::make_unique<FileBrowser>(
             std::make_unique<ServerSession>(sshd.server(QStringLiteral("Bench")), socket,
                                             *defaults),
-            *defaults, BrowserServices().withSync(&SyncListing::of));
+            *defaults, BrowserServices().withSync(&WindowServices::sync));
         const QString start = sshd.workDir();
         awaitTask(browser->start([start]() -> std::optional<QString> { return start; }), 120000);
         if (browser->status() != FileBrowser::Status::ready()) {
@@ -256,7 +257,8 @@ struct Server {
         QElapsedTimer timer;
         timer.start();
         const QStringList none;
-        const SyncTree found = awaitTask(SyncListing::of(*browser).found(remote(), none), 600000);
+        const SyncTree found =
+            awaitTask(qobject_cast<SyncListing *>(browser->sync())->found(remote(), none), 600000);
         std::printf("the find route alone, first run: %.1f ms, %lld entries\n", ms(timer),
                     qint64(found.size()));
         return true;

@@ -1,6 +1,6 @@
 #include "editor/ExternalEdit.h"
 
-#include "files/FileBrowser.h"
+#include "files/FileEdits.h"
 #include "platform/Applications.h"
 #include "platform/FileManager.h"
 #include "platform/MainThread.h"
@@ -10,10 +10,10 @@
 #include <sys/stat.h>
 
 ExternalEdit::ExternalEdit(const QString &remotePath, const QString &local, const RemoteFile &file,
-                           FileBrowser *browser, const QByteArray &server, int intervalMs,
+                           FileEdits *edits, const QByteArray &server, int intervalMs,
                            QObject *parent)
     : QObject(parent), m_remotePath(remotePath), m_local(local), m_file(file), m_server(server),
-      m_browser(browser), m_sent(stamp(local))
+      m_edits(edits), m_sent(stamp(local))
 {
     QM_ASSERT_MAIN_THREAD();
     m_timer.setInterval(intervalMs);
@@ -70,9 +70,9 @@ void ExternalEdit::check()
 QCoro::Task<void> ExternalEdit::send(Stamp settled)
 {
     bool sent = false;
-    if (FileBrowser *browser = m_browser) {
+    if (FileEdits *edits = m_edits) {
         try {
-            sent = co_await m_guard(browser->saveEdit(*this));
+            sent = co_await m_guard(edits->saveEdit(*this));
         } catch (const AwaitGuard::Gone &) {
             co_return;
         }

@@ -10,7 +10,7 @@
 #include <QTimer>
 #include <optional>
 
-class FileBrowser;
+class FileEdits;
 
 namespace QCoro {
 template <typename T> class Task;
@@ -18,8 +18,8 @@ template <typename T> class Task;
 
 // The watcher of one server file being edited in another application: it looks at the local
 // copy on every tick of its timer, and once a changed copy has stayed the same for one more
-// tick, sends it back through the browser's saveEdit(). At most one send at a time; a change
-// made during a send goes after it. The browser is held weakly. Main thread only.
+// tick, sends it back through its editing's saveEdit(). At most one send at a time; a change
+// made during a send goes after it. The editing is held weakly. Main thread only.
 class ExternalEdit : public QObject {
     Q_OBJECT
 public:
@@ -38,7 +38,7 @@ public:
     // Starts watching the local copy downloaded from remotePath; server is the digest of the
     // copy as it arrived (its SHA-256), which is the server's content as far as we know.
     ExternalEdit(const QString &remotePath, const QString &local, const RemoteFile &file,
-                 FileBrowser *browser, const QByteArray &server, int intervalMs = IntervalMs,
+                 FileEdits *edits, const QByteArray &server, int intervalMs = IntervalMs,
                  QObject *parent = nullptr);
     ~ExternalEdit() override;
 
@@ -78,7 +78,7 @@ private:
     QString m_local;
     RemoteFile m_file;
     QByteArray m_server;
-    QPointer<FileBrowser> m_browser;
+    QPointer<FileEdits> m_edits;
     Stamp m_sent;
     std::optional<Stamp> m_seen;
     std::optional<Stamp> m_failed;

@@ -3,7 +3,6 @@
 #include "editor/CopyDigest.h"
 #include "editor/ExternalEdit.h"
 #include "editor/SingleFiles.h"
-#include "files/FileBrowser.h"
 #include "files/LocalName.h"
 #include "platform/Cancellation.h"
 #include "platform/MainThread.h"
@@ -44,46 +43,19 @@ QThreadPool &digestPool()
 
 } // namespace
 
-BrowserServices::EditsMaker ExternalEdits::maker(ReplaceQuestion askReplace)
-{
-    return [askReplace = std::move(askReplace)](FileBrowser &browser) -> FileEdits & {
-        return made(browser, askReplace);
-    };
-}
-
-ExternalEdits &ExternalEdits::of(FileBrowser &browser)
-{
-    QM_ASSERT_MAIN_THREAD();
-    if (auto *made = browser.findChild<ExternalEdits *>(QString(), Qt::FindDirectChildrenOnly))
-        return *made;
-    // Made as the browser's services make it, with their question.
-    if (auto *serviced = qobject_cast<ExternalEdits *>(browser.edits()))
-        return *serviced;
-    return made(browser, {});
-}
-
-ExternalEdits &ExternalEdits::made(FileBrowser &browser, ReplaceQuestion askReplace)
-{
-    QM_ASSERT_MAIN_THREAD();
-    if (auto *made = browser.findChild<ExternalEdits *>(QString(), Qt::FindDirectChildrenOnly))
-        return *made;
-    auto *edits = new ExternalEdits(browser, std::move(askReplace));
-    browser.showReports(*edits);
-    return *edits;
-}
-
-ExternalEdits::ExternalEdits(FileBrowser &browser, ReplaceQuestion askReplace)
-    : FileEdits(&browser), m_browser(browser), m_session(browser.session()),
+ExternalEdits::ExternalEdits(ServerSession &session, SingleFiles &files, TransferQueue &queue,
+                             ReplaceQuestion askReplace, QObject *parent)
+    : FileEdits(parent), m_session(session), m_files(files), m_queue(queue),
       m_askReplace(std::move(askReplace)), m_interval(ExternalEdit::IntervalMs)
 {
 }
 
 // Starting an edit ------------------------------------------------------------------------
 
-QCoro::Task<void> ExternalEdits::edit(RemoteFile file, std::optional<QString> app)
+QCoro::Task<void> ExternalEdits::edit(RemoteFile file, QString path, std::optional<QString> app)
 {
     QM_ASSERT_MAIN_THREAD();
-    const QString key = m_browser.remotePath(file);
+    const QString key = std::move(path);
     // A second request while the first one's download runs opens the same copy: two copies
     // would have two watchers sending over one file.
     while (m_downloading.contains(key)) {
@@ -140,8 +112,8 @@ QCoro::Task<void> ExternalEdits::download(RemoteFile file, QString key, std::opt
     if (m_closing)
         co_return;
     // An unreadable copy stands for no bytes: its first send finds the server changed and asks.
-    auto *watcher = new ExternalEdit(key, local, file, &m_browser,
-                                     digest.value_or(CopyDigest::empty()), m_interval, this);
+    auto *watcher = new ExternalEdit(key, local, file, this, digest.value_or(CopyDigest::empty()),
+                                     m_interval, this);
     delete m_watchers.value(key);
     m_watchers.insert(key, watcher);
     open(*watcher, app);
@@ -155,7 +127,7 @@ QCoro::Task<std::optional<QString>> ExternalEdits::refusal(RemoteFile file, QStr
     if (file.kind != RemoteFile::Kind::Link)
         co_return std::nullopt;
     // A link: what it leads to now.
-    co_return co_await m_guard(SingleFiles::of(m_browser).checkedRegular(path, file.name));
+    co_return co_await m_guard(m_files.checkedRegular(path, file.name));
 }
 
 QCoro::Task<void> ExternalEdits::fetch(QString remote, QString local)
@@ -260,12 +232,11 @@ QCoro::Task<bool> ExternalEdits::saveEdit(ExternalEdit &watcher)
         }
     }
     // At once, outside the slots and the speed limit: the user waits for it.
-    TransferQueue &queue = TransferQueue::of(m_browser);
-    const QUuid id = queue.begin(name, true, parentOf(remote));
+    const QUuid id = m_queue.begin(name, true, parentOf(remote));
     if (!failure) {
         try {
             co_await m_guard(m_session.ensureConnected());
-            co_await m_guard(m_browser.put(snapshot, remote, watcher.file()));
+            co_await m_guard(m_files.put(snapshot, remote, watcher.file()));
         } catch (const AwaitGuard::Gone &) {
             throw;
         } catch (const Failure &error) {
@@ -274,7 +245,7 @@ QCoro::Task<bool> ExternalEdits::saveEdit(ExternalEdit &watcher)
     }
     if (!folder.isEmpty())
         LocalPaths::removeAll(folder);
-    queue.ended(id, failure);
+    m_queue.ended(id, failure);
     if (failure)
         co_return false;
     watcher.setServer(*put);

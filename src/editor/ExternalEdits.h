@@ -1,6 +1,5 @@
 #pragma once
 
-#include "files/BrowserServices.h"
 #include "files/FileEdits.h"
 #include "platform/AwaitGuard.h"
 #include "platform/Failure.h"
@@ -14,16 +13,18 @@
 #include <optional>
 
 class ExternalEdit;
-class FileBrowser;
 class ServerSession;
+class SingleFiles;
+class TransferQueue;
 
-// Editing one browser's server files in other applications: each file is downloaded into a
+// Editing one server's files in other applications: each file is downloaded into a
 // private copy of its own (0600, in a "Quillmere-" folder of the application's temporary
 // folder), opened in the chosen application, and watched by an ExternalEdit that sends the
 // saved copy back over the server file as an upload entry of the transfer list, after
 // checking that the server file did not change meanwhile. One watcher per remote path, for
-// the life of the browser; the copies stay until the quit sweep. A child of its browser,
-// made on first use. Main thread only.
+// the life of this; the copies stay until the quit sweep. One per server, made by the
+// window's file composition, which has the server's browser show what it reports and send
+// what is unsent when it closes. Main thread only.
 class ExternalEdits : public FileEdits {
     Q_OBJECT
 public:
@@ -38,16 +39,16 @@ public:
     // Save".
     using ReplaceQuestion = std::function<QCoro::Task<bool>(QString name)>;
 
-    // Makes a browser's editing on first use, asking askReplace about changed server files,
-    // and finds it again after. With no question, the server's version is kept.
-    static BrowserServices::EditsMaker maker(ReplaceQuestion askReplace = {});
-    // The browser's editing: the one its services made, or one made now without a question.
-    static ExternalEdits &of(FileBrowser &browser);
+    // Over the server's session, its single files (the checks and the puts) and its transfer
+    // queue (where a send shows), asking askReplace about changed server files. With no
+    // question, the server's version is kept.
+    ExternalEdits(ServerSession &session, SingleFiles &files, TransferQueue &queue,
+                  ReplaceQuestion askReplace = {}, QObject *parent = nullptr);
 
     // How often watchers made from now on look at their copies.
     void setInterval(int ms) { m_interval = ms; }
 
-    QCoro::Task<void> edit(RemoteFile file, std::optional<QString> app) override;
+    QCoro::Task<void> edit(RemoteFile file, QString path, std::optional<QString> app) override;
     QCoro::Task<bool> saveEdit(ExternalEdit &watcher) override;
     QHash<QString, ExternalEdit *> externalEdits() const override { return m_watchers; }
     void stopWatchers() override;
@@ -58,9 +59,6 @@ Q_SIGNALS:
     void downloadEnded(const QString &remotePath);
 
 private:
-    ExternalEdits(FileBrowser &browser, ReplaceQuestion askReplace);
-    static ExternalEdits &made(FileBrowser &browser, ReplaceQuestion askReplace);
-
     QCoro::Task<void> download(RemoteFile file, QString key, std::optional<QString> app);
     // Why the server file can't be edited (not a regular file, nor a link to one), or none.
     QCoro::Task<std::optional<QString>> refusal(RemoteFile file, QString path);
@@ -71,8 +69,9 @@ private:
     void open(ExternalEdit &watcher, const std::optional<QString> &app);
     void report(const Failure &failure);
 
-    FileBrowser &m_browser;
     ServerSession &m_session;
+    SingleFiles &m_files;
+    TransferQueue &m_queue;
     const ReplaceQuestion m_askReplace;
     // Children of this.
     QHash<QString, ExternalEdit *> m_watchers;

@@ -1,6 +1,5 @@
 #include "editor/SingleFiles.h"
 
-#include "files/FileBrowser.h"
 #include "platform/Cancellation.h"
 #include "platform/MainThread.h"
 #include "platform/RuntimeDir.h"
@@ -84,14 +83,6 @@ void writeLocal(const QString &path, const QByteArray &data)
 }
 
 } // namespace
-
-SingleFiles &SingleFiles::of(FileBrowser &browser)
-{
-    QM_ASSERT_MAIN_THREAD();
-    if (auto *made = browser.findChild<SingleFiles *>(QString(), Qt::FindDirectChildrenOnly))
-        return *made;
-    return *new SingleFiles(browser.session(), &browser);
-}
 
 SingleFiles::SingleFiles(ServerSession &session, QObject *parent)
     : FileEditing(parent), m_session(session)

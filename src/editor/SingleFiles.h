@@ -9,19 +9,18 @@
 #include <QString>
 #include <optional>
 
-class FileBrowser;
 class ServerSession;
 
-// One remote file at a time over a browser's connection, for the editors: the whole file
+// One remote file at a time over a server session, for the editors: the whole file
 // fetched into memory through a private local folder, and a local file or a text written back
 // over it without losing it (the new content goes to a hidden name beside the old file and
 // takes its place only once complete, with the old file's mode, owner and group). Only
-// regular files are read or written this way. One per browser, a child of it; main thread
-// only.
+// regular files are read or written this way. One per server, made by the window's file
+// composition and handed to the editors; main thread only.
 class SingleFiles : public FileEditing {
     Q_OBJECT
 public:
-    static SingleFiles &of(FileBrowser &browser);
+    explicit SingleFiles(ServerSession &session, QObject *parent = nullptr);
 
     // Each call gets a folder "Quillmere-<UUID>" of its own in the application's temporary
     // folder (mode 0700, its file 0600), removed on every way out.
@@ -43,8 +42,6 @@ public:
     static std::optional<QString> editableText(const QByteArray &data);
 
 private:
-    SingleFiles(ServerSession &session, QObject *parent);
-
     ServerSession &m_session;
     // Last: goes first.
     AwaitGuard m_guard;

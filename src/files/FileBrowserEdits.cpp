@@ -30,7 +30,7 @@ void FileBrowser::edit(const RemoteFile &file, const std::optional<QString> &app
 {
     QM_ASSERT_MAIN_THREAD();
     if (FileEdits *service = edits())
-        whileLoading(service->edit(file, app));
+        whileLoading(service->edit(file, remotePath(file), app));
     else
         setProblem(tr("Quillmere can't edit files here."));
 }

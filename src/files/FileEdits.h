@@ -21,10 +21,10 @@ class FileEdits : public QObject {
 public:
     using QObject::QObject;
 
-    // Opens the row's server file in an application (a desktop entry's file; none: the
-    // default one for the copy): the copy of a path already being edited again, else a new
-    // private copy once it has been downloaded. What can't be done is told by problem().
-    virtual QCoro::Task<void> edit(RemoteFile file, std::optional<QString> app) = 0;
+    // Opens the row's server file, at the absolute path, in an application (a desktop entry's
+    // file; none: the default one for the copy): the copy of a path already being edited again,
+    // else a new private copy once it has been downloaded. What can't be done is told by problem().
+    virtual QCoro::Task<void> edit(RemoteFile file, QString path, std::optional<QString> app) = 0;
     // Sends the watcher's copy back over its server file: true when the copy counts as sent
     // (put, or the user kept the server's version), false when the send failed.
     virtual QCoro::Task<bool> saveEdit(ExternalEdit &watcher) = 0;

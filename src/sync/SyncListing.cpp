@@ -1,6 +1,5 @@
 #include "sync/SyncListing.h"
 
-#include "files/FileBrowser.h"
 #include "files/FilesSettings.h"
 #include "files/NameFilter.h"
 #include "platform/Cancellation.h"
@@ -8,6 +7,8 @@
 #include "platform/MainThread.h"
 #include "platform/Paths.h"
 #include "remote/ReadingPool.h"
+#include "remote/RemoteFailure.h"
+#include "remote/RemoteFile.h"
 #include "remote/SFTPBatch.h"
 #include "remote/SFTPListing.h"
 #include "remote/SFTPText.h"
@@ -41,19 +42,10 @@ std::optional<qint64> plainNumber(const QString &text)
 
 } // namespace
 
-SyncListing &SyncListing::of(FileBrowser &browser)
-{
-    QM_ASSERT_MAIN_THREAD();
-    if (auto *made = browser.findChild<SyncListing *>(QString(), Qt::FindDirectChildrenOnly))
-        return *made;
-    auto *listing = new SyncListing(browser);
-    browser.showReports(*listing);
-    return *listing;
-}
-
-SyncListing::SyncListing(FileBrowser &browser)
-    : FileSync(&browser), m_session(browser.session()), m_settings(browser.settings()),
-      m_run(new SyncRun(browser, this))
+SyncListing::SyncListing(ServerSession &session, const Defaults &settings, TransferQueue &queue,
+                         QObject *parent)
+    : FileSync(parent), m_session(session), m_settings(settings),
+      m_run(new SyncRun(session, queue, this))
 {
     connect(m_run, &SyncRun::started, this, &FileSync::runStarted);
     connect(m_run, &SyncRun::problem, this, &FileSync::problem);

@@ -1,6 +1,5 @@
 #include "sync/SyncRun.h"
 
-#include "files/FileBrowser.h"
 #include "platform/Cancellation.h"
 #include "platform/MainThread.h"
 #include "platform/Paths.h"
@@ -12,20 +11,13 @@
 #include "remote/SFTPText.h"
 #include "remote/ServerSession.h"
 #include "sync/SyncChecks.h"
-#include "sync/SyncListing.h"
 #include "sync/SyncRefusals.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
 
-SyncRun &SyncRun::of(FileBrowser &browser)
-{
-    QM_ASSERT_MAIN_THREAD();
-    return SyncListing::of(browser).runner();
-}
-
-SyncRun::SyncRun(FileBrowser &browser, QObject *parent)
-    : QObject(parent), m_browser(browser), m_session(browser.session())
+SyncRun::SyncRun(ServerSession &session, TransferQueue &queue, QObject *parent)
+    : QObject(parent), m_session(session), m_queue(queue)
 {
 }
 
@@ -72,7 +64,7 @@ QCoro::Task<void> SyncRun::carriedOut(SyncPlan plan, QString local, QString serv
             Q_EMIT ended();
         }
     } catch (const AwaitGuard::Gone &) {
-        // The browser went, with its queue and everything queued.
+        // The sync listing went, with its server's queue and everything queued.
     }
 }
 

@@ -16,16 +16,16 @@
 #include <optional>
 #include <vector>
 
-class FileBrowser;
 class ServerSession;
 class SyncRefusals;
+class TransferQueue;
 
 namespace QCoro {
 template <typename T> class Task;
 }
 
-// Carries out sync plans over one browser: makes the missing folders on both sides, queues
-// the copies as entries of the browser's transfer list in batches of BatchSize paths (they
+// Carries out sync plans over one server session: makes the missing folders on both sides,
+// queues the copies as entries of the server's transfer queue in batches of BatchSize paths (they
 // get the queue's slots, speed limit, progress, retry, stop and log), moves local items to
 // the trash and removes server items, and waits for the entries; what it has to say, and its
 // end, it tells by signal.
@@ -37,16 +37,13 @@ template <typename T> class Task;
 // their whole batch has arrived, an old local file going to the trash first. A restart goes on
 // from partial data only where it is proven to belong to the file as it is now.
 //
-// One per browser, a child of the browser's sync listing, which passes its signals on; main
+// One per server, a child of the server's sync listing, which passes its signals on; main
 // thread only.
 class SyncRun : public QObject {
     Q_OBJECT
 public:
     // At most this many paths go into one transfer entry.
     static constexpr qsizetype BatchSize = 200;
-
-    // The browser's runner: its sync listing's, made with it on first use.
-    static SyncRun &of(FileBrowser &browser);
 
     // Starts carrying out the plan between the local folder and the absolute server folder;
     // returns at once.
@@ -116,7 +113,7 @@ private:
     // The entries of its batches run its batches' actions.
     friend class SyncDownloadBatch;
     friend class SyncUploadBatch;
-    SyncRun(FileBrowser &browser, QObject *parent);
+    SyncRun(ServerSession &session, TransferQueue &queue, QObject *parent);
 
     // The run's steps; false stops the run.
     QCoro::Task<bool> madeServerFolders(QStringList folders, QString server);
@@ -149,8 +146,8 @@ private:
     static QStringList wholeDownloads(const QList<Download> &files);
     static void release(Staging &staging);
 
-    FileBrowser &m_browser;
     ServerSession &m_session;
+    TransferQueue &m_queue;
     // Last: goes first.
     AwaitGuard m_guard;
 };

@@ -1,4 +1,3 @@
-#include "files/FileBrowser.h"
 #include "platform/Paths.h"
 #include "remote/LocalPaths.h"
 #include "remote/RemoteOperations.h"
@@ -59,7 +58,7 @@ bool SyncRun::queueDownloads(const SyncPlan &plan, const QString &local, const Q
     }
     Downloads::staging().insert(staging->folder);
 
-    TransferQueue &queue = TransferQueue::of(m_browser);
+    TransferQueue &queue = m_queue;
     // A file's part is named by its place in the plan, whether it goes or not.
     qsizetype number = 0;
     for (const QStringList &paths : SyncBatches::batches(plan.download, BatchSize)) {
@@ -151,7 +150,7 @@ QCoro::Task<void> SyncRun::downloadsArrived(std::shared_ptr<DownloadBatch> batch
             failure = tr("Can't move “%1” into place: %2").arg(name, LocalPaths::message(error));
     }
     if (failure)
-        TransferQueue::of(m_browser).failMoving(batch->id, *failure);
+        m_queue.failMoving(batch->id, *failure);
     else
         release(*batch->staging);
     co_return;

@@ -1,4 +1,3 @@
-#include "files/FileBrowser.h"
 #include "platform/Paths.h"
 #include "remote/RemoteOperations.h"
 #include "remote/RemoteText.h"
@@ -44,7 +43,7 @@ QCoro::Task<void> SyncRun::queueUploads(SyncPlan plan, QString local, QString se
             posixRename = false;
         }
     }
-    TransferQueue &queue = TransferQueue::of(m_browser);
+    TransferQueue &queue = m_queue;
     for (const QStringList &paths : SyncBatches::batches(plan.upload, BatchSize)) {
         auto batch = std::make_shared<UploadBatch>();
         QList<QStringList> lines;

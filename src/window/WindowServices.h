@@ -4,14 +4,23 @@
 #include "files/BrowserServices.h"
 #include "transfers/ClashQuestion.h"
 
-// The file services a terminal window makes for each of its server browsers: the transfer
-// queue for uploads and downloads, the sync listing, the single files for the editors and
-// the editing in other applications. The window lies above the libraries that carry them out
-// and hands them to its file side. askClash asks about names already taken at a destination,
+class FileBrowser;
+
+// The file services a terminal window makes for each of its servers: the transfer queue for
+// uploads and downloads, the sync listing, the single files for the editors and the editing
+// in other applications, each made over the server's session (and the queue and single files
+// it works with), once, when the server's browser first needs it, as a child of the browser,
+// which shows what it reports. The window lies above the libraries that carry them out and
+// hands them to its file side. askClash asks about names already taken at a destination,
 // askReplace whether a copy edited elsewhere replaces a server file that changed meanwhile.
 namespace WindowServices {
 
 BrowserServices forBrowsers(ClashQuestion::Handler askClash,
                             ExternalEdits::ReplaceQuestion askReplace);
+
+// The makers forBrowsers() composes, one by one.
+FileSync &sync(FileBrowser &browser);
+FileEditing &editing(FileBrowser &browser);
+BrowserServices::EditsMaker edits(ExternalEdits::ReplaceQuestion askReplace = {});
 
 } // namespace WindowServices

@@ -4,6 +4,7 @@
 #include "editor/SingleFiles.h"
 #include "files/BrowserHolds.h"
 #include "files/FileBrowser.h"
+#include "window/WindowServices.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
@@ -39,7 +40,10 @@ class TestEditorSession : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
 public:
     // Its browsers read and write single files through their single-file work.
-    TestEditorSession() : RemoteChangesFixture(BrowserServices().withEditing(&SingleFiles::of)) {}
+    TestEditorSession()
+        : RemoteChangesFixture(BrowserServices().withEditing(&WindowServices::editing))
+    {
+    }
 
 private:
     QTemporaryDir m_cache;

@@ -9,6 +9,7 @@
 #include "transfers/TransferLog.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/TransferSettings.h"
+#include "window/WindowServices.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -71,8 +72,8 @@ public:
         : RemoteChangesFixture(
               BrowserServices()
                   .withTransfers(TransferQueue::maker())
-                  .withEditing(&SingleFiles::of)
-                  .withEdits(ExternalEdits::maker([this](QString) -> QCoro::Task<bool> {
+                  .withEditing(&WindowServices::editing)
+                  .withEdits(WindowServices::edits([this](QString) -> QCoro::Task<bool> {
                       ++m_asked;
                       if (m_whileAsked)
                           m_whileAsked();
@@ -133,7 +134,7 @@ private:
     {
         m_browser = browser(m_sshd);
         startAtWork(*m_browser, m_work);
-        ExternalEdits::of(*m_browser).setInterval(Interval);
+        qobject_cast<ExternalEdits *>(m_browser->edits())->setInterval(Interval);
     }
 
     // Puts a file on the server and lists the folder again.

@@ -18,6 +18,7 @@
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
 #include "remote/ServerSession.h"
+#include "window/WindowServices.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -80,7 +81,7 @@ class TestFileEditor : public QObject {
     Q_OBJECT
     SshdFixture m_sshd;
     // Its browsers read and write single files through their single-file work.
-    BrowserSockets m_sockets{BrowserServices().withEditing(&SingleFiles::of)};
+    BrowserSockets m_sockets{BrowserServices().withEditing(&WindowServices::editing)};
     std::unique_ptr<TempSettings> m_settings;
     std::unique_ptr<FileBrowser> m_browser;
     QString m_work;
@@ -648,8 +649,8 @@ private Q_SLOTS:
     void keptBrowserEndsWithItsLastEditor()
     {
         QFETCH(bool, quit);
-        auto files = std::make_unique<WindowFiles>(settings(),
-                                                   BrowserServices().withEditing(&SingleFiles::of));
+        auto files = std::make_unique<WindowFiles>(
+            settings(), BrowserServices().withEditing(&WindowServices::editing));
         FileBrowser *browser = files->browser(m_sshd.server(QStringLiteral("Fixture")));
         awaitTask(browser->start([this]() -> std::optional<QString> { return m_work; }));
         QCOMPARE(browser->status(), FileBrowser::Status::ready());

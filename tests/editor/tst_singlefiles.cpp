@@ -7,6 +7,7 @@
 #include "remote/LocalPaths.h"
 #include "remote/SFTPText.h"
 #include "remote/ServerSession.h"
+#include "window/WindowServices.h"
 
 #include <QCoroTask>
 #include <csignal>
@@ -39,7 +40,10 @@ class TestSingleFiles : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
 public:
     // Its browsers read and write single files through their single-file work.
-    TestSingleFiles() : RemoteChangesFixture(BrowserServices().withEditing(&SingleFiles::of)) {}
+    TestSingleFiles()
+        : RemoteChangesFixture(BrowserServices().withEditing(&WindowServices::editing))
+    {
+    }
 
 private:
     QTemporaryDir m_cache;
@@ -306,7 +310,7 @@ private Q_SLOTS:
         QVERIFY(stamped);
         QCOMPARE(stamped->size, size);
         QCOMPARE(SingleFiles::notRegular(*stamped, name), refusal);
-        QCOMPARE(awaitTask(SingleFiles::of(b).checkedRegular(at(name), name)), refusal);
+        QCOMPARE(awaitTask(SingleFiles(b.session()).checkedRegular(at(name), name)), refusal);
         // The listed row of a link says nothing of what it leads to; the pipe's says it all.
         const RemoteFile listed = row(b, name);
         if (listed.kind != RemoteFile::Kind::Link)

@@ -24,6 +24,7 @@
 #include "platform/Shell.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/TransferSettings.h"
+#include "window/WindowServices.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -72,7 +73,7 @@ public:
 
 private:
     BrowserSockets m_editing{
-        BrowserServices().withTransfers(TransferQueue::maker()).withEdits(ExternalEdits::maker())};
+        BrowserServices().withTransfers(TransferQueue::maker()).withEdits(WindowServices::edits())};
     QTemporaryDir m_cache;
     QTemporaryDir m_data;
     std::unique_ptr<QTemporaryDir> m_localDir;

@@ -13,6 +13,7 @@
 #include "sync/SyncSummaryModel.h"
 #include "sync/ui/SyncSheet.h"
 #include "transfers/TransferSettings.h"
+#include "window/WindowServices.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -73,7 +74,9 @@ class TestSyncSheetPanel : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
 public:
     // Its browsers list their trees for a sync through their sync listings.
-    TestSyncSheetPanel() : RemoteChangesFixture(BrowserServices().withSync(&SyncListing::of)) {}
+    TestSyncSheetPanel() : RemoteChangesFixture(BrowserServices().withSync(&WindowServices::sync))
+    {
+    }
 
 private:
     std::unique_ptr<QTemporaryDir> m_local;

@@ -4,6 +4,7 @@
 #include "files/FilesSettings.h"
 #include "sync/SyncListing.h"
 #include "sync/SyncPlan.h"
+#include "window/WindowServices.h"
 
 #include <QCoroTask>
 
@@ -13,7 +14,7 @@ class TestSyncListing : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
 public:
     // Its browsers list their trees for a sync through their sync listings.
-    TestSyncListing() : RemoteChangesFixture(BrowserServices().withSync(&SyncListing::of)) {}
+    TestSyncListing() : RemoteChangesFixture(BrowserServices().withSync(&WindowServices::sync)) {}
 
 private:
     std::unique_ptr<FileBrowser> m_browser;
@@ -22,7 +23,7 @@ private:
     {
         m_browser = browser(m_sshd);
         startAtWork(*m_browser, m_work);
-        return SyncListing::of(*m_browser);
+        return *qobject_cast<SyncListing *>(m_browser->sync());
     }
 
     // Every kind of item, a name with a space, one that is not UTF-8, and folders that

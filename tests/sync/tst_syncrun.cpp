@@ -8,6 +8,7 @@
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/TransferSettings.h"
+#include "window/WindowServices.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -24,8 +25,9 @@ class TestSyncRun : public QObject, protected RemoteChangesFixture {
 public:
     // Its browsers transfer through their queues and sync through their listings.
     TestSyncRun()
-        : RemoteChangesFixture(
-              BrowserServices().withTransfers(TransferQueue::maker()).withSync(&SyncListing::of))
+        : RemoteChangesFixture(BrowserServices()
+                                   .withTransfers(TransferQueue::maker())
+                                   .withSync(&WindowServices::sync))
     {
     }
 
@@ -144,7 +146,10 @@ private:
     }
     void run(const SyncPlan &plan)
     {
-        awaitTask(SyncRun::of(*m_browser).carriedOut(plan, m_local, m_work), 120000);
+        awaitTask(qobject_cast<SyncListing *>(m_browser->sync())
+                      ->runner()
+                      .carriedOut(plan, m_local, m_work),
+                  120000);
     }
 
 private Q_SLOTS:
@@ -494,7 +499,7 @@ private Q_SLOTS:
         else
             plan.serverRemovals = {{QStringLiteral("missing"), false}};
         const bool failure = kind == QLatin1String("removal");
-        FileSync &sync = SyncListing::of(*m_browser);
+        FileSync &sync = *m_browser->sync();
         QSignalSpy started(&sync, &FileSync::runStarted);
         QSignalSpy told(&sync, failure ? &FileSync::failed : &FileSync::problem);
         QSignalSpy other(&sync, failure ? &FileSync::problem : &FileSync::failed);
@@ -529,7 +534,9 @@ private Q_SLOTS:
         connect();
         // The download holds midway until stopped.
         m_sshd.gate().close(TransferGate::Way::FromServer);
-        SyncRun::of(*m_browser).start(planned(SyncDirection::ToLocal, false), m_local, m_work);
+        qobject_cast<SyncListing *>(m_browser->sync())
+            ->runner()
+            .start(planned(SyncDirection::ToLocal, false), m_local, m_work);
         QTRY_COMPARE(list().count(), 1);
         const QUuid id = list().at(0).id;
         QTRY_VERIFY_WITH_TIMEOUT(list().find(id)->progress.fraction > 0.01, QuillmereTryMs);
@@ -577,7 +584,7 @@ private Q_SLOTS:
         for (const QString &path : std::as_const(plan.download))
             plan.sizes.insert(path, server.value(path).size);
         plan.serverRemovals = {{QStringLiteral("gone"), false}};
-        SyncRun::of(*m_browser).start(plan, m_local, m_work);
+        qobject_cast<SyncListing *>(m_browser->sync())->runner().start(plan, m_local, m_work);
 
         QTRY_COMPARE(list().count(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(list().at(0).progress != SFTP::Progress() &&
