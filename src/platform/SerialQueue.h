@@ -13,7 +13,9 @@ class QObject;
 class SerialQueue {
 public:
     explicit SerialQueue(const QString &label);
-    // Finishes the work already submitted, then stops the thread.
+    // Finishes the work already submitted, then stops the thread. A queue still there when
+    // the application ends finishes its work then (waiting at most a few seconds) and stops
+    // its thread before the program's statics go; work submitted after that does not run.
     ~SerialQueue();
     SerialQueue(const SerialQueue &) = delete;
     SerialQueue &operator=(const SerialQueue &) = delete;
