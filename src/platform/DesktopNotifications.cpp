@@ -36,7 +36,21 @@ void DesktopNotifications::post(const QString &title, const QString &body, quint
     QM_ASSERT_MAIN_THREAD();
     if (!QDBusConnection::sessionBus().isConnected())
         return;
-    send(title, body, window);
+    m_waiting.append({title, body, window});
+    if (!m_sending)
+        sendWaiting();
+}
+
+QCoro::Task<> DesktopNotifications::sendWaiting()
+{
+    // Sent each on its own, the posts raced through their own questions to the service and
+    // could reach it in another order than they were posted.
+    m_sending = true;
+    while (!m_waiting.isEmpty()) {
+        const Waiting next = m_waiting.takeFirst();
+        co_await send(next.title, next.body, next.window);
+    }
+    m_sending = false;
 }
 
 QCoro::Task<> DesktopNotifications::send(QString title, QString body, quint64 window)

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QString>
 #include <optional>
 
 namespace QCoro {
@@ -34,7 +36,15 @@ private Q_SLOTS:
     void notificationClosed(uint id, uint reason);
 
 private:
+    struct Waiting {
+        QString title;
+        QString body;
+        quint64 window = 0;
+    };
+
     DesktopNotifications();
+    // Sends what waits, one after the other, so that notifications show in the order posted.
+    QCoro::Task<void> sendWaiting();
     QCoro::Task<void> send(QString title, QString body, quint64 window);
 
     QHash<uint, quint64> m_windows; // notification id -> posting window
@@ -42,4 +52,6 @@ private:
     QList<uint> m_earlyClicks;
     std::optional<bool> m_markup;
     bool m_connected = false;
+    QList<Waiting> m_waiting;
+    bool m_sending = false;
 };
