@@ -8,6 +8,7 @@
 #include <QSemaphore>
 #include <QThread>
 #include <climits>
+#include <memory>
 
 namespace {
 
@@ -39,15 +40,16 @@ LiveThreads &live()
 // under the wake-up.
 void endThread(QThread *thread, QObject *worker, unsigned long waitMs)
 {
-    QSemaphore posted;
+    // Shared: after a wait that gave up, the quit still runs once the job before it ends.
+    const auto posted = std::make_shared<QSemaphore>();
     QMetaObject::invokeMethod(
         worker,
-        [thread, &posted] {
-            posted.acquire();
+        [thread, posted] {
+            posted->acquire();
             thread->quit();
         },
         Qt::QueuedConnection);
-    posted.release();
+    posted->release();
     if (!thread->wait(waitMs))
         qWarning("The queue %s was still busy when the application ended",
                  qPrintable(thread->objectName()));
