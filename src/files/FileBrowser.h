@@ -3,7 +3,6 @@
 #include "files/BrowserServices.h"
 #include "files/FileSource.h"
 #include "files/FolderHistory.h"
-#include "files/SyncEntry.h"
 #include "model/Host.h"
 #include "platform/AwaitGuard.h"
 #include "remote/FolderNames.h"
@@ -38,7 +37,6 @@ class PreviewCopies;
 class ServerSession;
 class ServerDragData;
 class SocketRelease;
-struct SyncPlan;
 
 namespace QCoro {
 template <typename T> class Task;
@@ -132,6 +130,10 @@ public:
     // The server's session, which every service of this server is handed too.
     ServerSession &session() const { return *m_session; }
     const Defaults &settings() const { return m_settings; }
+    // How this server's services are made and found again: what works over the browser asks
+    // them for the browser's sync listing, single files or editing elsewhere (each none when
+    // the browser was made without it) and calls them.
+    const BrowserServices &services() const { return m_services; }
     int downloaded() const { return m_downloaded; }
     const QStringList &highlighted() const { return m_highlighted; }
     // Row identifiers of the current folder to highlight (what arrived or was made).
@@ -186,8 +188,8 @@ public:
     // Uploads local items into a server folder, none: the current one (transfers()->upload).
     void upload(const QStringList &localPaths, const std::optional<QString> &into = std::nullopt);
     // Copies items of another browser's server (absolute paths there) into a folder of this
-    // one (transfers()->bring); returns at once. These three, and runSync(), refuse on the
-    // problem line when the browser has no transfers.
+    // one (transfers()->bring); returns at once. These three refuse on the problem line when
+    // the browser has no transfers.
     void bring(const QStringList &paths, FileBrowser *source, const QString &folder);
 
     // The browser's uploads and downloads, made on first use; none when its services have
@@ -198,18 +200,10 @@ public:
     // listed again. Called once, by what makes the browser's transfers.
     void showReports(FileTransfers &transfers);
 
-    // The tree below an absolute server folder for a sync (sync()->entries): throws
-    // RemoteFailure.
-    QCoro::Task<SyncTree> syncEntries(QString below, const Cancellation *cancellation = nullptr);
-    // The browser's sync listing, made on first use; none when its services have none.
-    FileSync *sync();
     // Shows what sync runs report on the problem line (a failure as fail() does), and lists
     // the folder again after each.
     // Called once, by what makes the browser's sync.
     void showReports(FileSync &sync);
-    // Carries out a sync plan between a local folder and an absolute server folder
-    // (sync()->run); returns at once.
-    void runSync(const SyncPlan &plan, const QString &local, const QString &server);
 
     // The browser's single-file work for the editors, made on first use; none when its
     // services have none.

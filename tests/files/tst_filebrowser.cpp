@@ -613,8 +613,6 @@ private Q_SLOTS:
         QTest::newRow("upload") << "upload" << transfer;
         QTest::newRow("bring") << "bring" << transfer;
         QTest::newRow("edit elsewhere") << "edit" << edit;
-        QTest::newRow("sync tree")
-            << "syncEntries" << QStringLiteral("Quillmere can't list this folder for a sync.");
         QTest::newRow("contents") << "contents" << edit;
         QTest::newRow("write text") << "writeText" << edit;
     }
@@ -632,7 +630,8 @@ private Q_SLOTS:
         const std::unique_ptr<FileBrowser> b = browser();
         startAtWork(*b);
         const std::unique_ptr<FileBrowser> other = browser();
-        QVERIFY(!b->transfers() && !b->sync() && !b->editing() && !b->edits());
+        QVERIFY(!b->transfers() && !b->services().sync(*b) && !b->services().editing(*b) &&
+                !b->services().edits(*b));
         QVERIFY(!b->canEdit());
         const std::optional<RemoteFile> file = row(b->files(), QStringLiteral("a.txt"));
         QVERIFY(file);
@@ -649,9 +648,7 @@ private Q_SLOTS:
             b->edit(*file);
         } else {
             try {
-                if (asked == QLatin1String("syncEntries"))
-                    awaitTask(b->syncEntries(m_work));
-                else if (asked == QLatin1String("contents"))
+                if (asked == QLatin1String("contents"))
                     awaitTask(b->contents(path, 100));
                 else
                     awaitTask(b->writeText(QStringLiteral("b"), path, *file));
