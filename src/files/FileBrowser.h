@@ -27,10 +27,8 @@
 
 class Cancellation;
 class Defaults;
-class ExternalEdit;
 class Failure;
 class FileEdits;
-class FileEditing;
 class FileTransfers;
 class FileSync;
 class PreviewCopies;
@@ -205,40 +203,17 @@ public:
     // Called once, by what makes the browser's sync.
     void showReports(FileSync &sync);
 
-    // The browser's single-file work for the editors, made on first use; none when its
-    // services have none.
-    FileEditing *editing();
-    // Through editing(): the bytes of the file at an absolute path, at most limit of them
-    // (FileEditing::TooBig past it; sftp is stopped there). Throws RemoteFailure.
-    QCoro::Task<QByteArray> contents(QString path, qint64 limit,
-                                     const Cancellation *cancellation = nullptr);
-    // The file as UTF-8 text, at most limit bytes; throws when it isn't such text.
-    QCoro::Task<QString> readText(QString path, qint64 limit);
-    // Writes a local file over the remote file whose row the caller holds, keeping its mode,
-    // owner and group; the old file stays whole until the new one is complete. The caller
-    // has connected (ServerSession::ensureConnected()).
-    QCoro::Task<void> put(QString local, QString path, RemoteFile like);
-    // Connects, then writes text as UTF-8 the way put() does.
-    QCoro::Task<void> writeText(QString text, QString path, RemoteFile like);
-
     // Its services can edit server files in other applications.
     bool canEdit() const { return m_services.canEdit(); }
-    // The browser's editing in other applications, made on first use; none when its services
-    // have none.
-    FileEdits *edits();
     // Shows what the editing in other applications reports on the problem line (a failure as
-    // fail() does), and lists the folder again after a copy went back. Called once, by what
-    // makes the browser's editing.
+    // fail() does), and lists the folder again after a copy went back; close() stops its
+    // watchers and sends what they kept. Called once, by what makes the browser's editing.
     void showReports(FileEdits &edits);
     // Opens the row's file in another application, app a desktop entry's file (none: the
     // default application): a path already being edited opens its copy again, else the file
-    // is downloaded into a private copy first (edits()->edit). Returns at once; refuses on the
-    // problem line when the browser can't edit in other applications.
+    // is downloaded into a private copy first (FileEdits::edit). Returns at once; refuses on
+    // the problem line when the browser can't edit in other applications.
     void edit(const RemoteFile &file, const std::optional<QString> &app = std::nullopt);
-    // Sends an edited copy back (edits()->saveEdit): true when it counts as sent.
-    QCoro::Task<bool> saveEdit(ExternalEdit &watcher);
-    // The watchers of the files being edited, by full remote path.
-    QHash<QString, ExternalEdit *> externalEdits();
 
     // A download arrived at localPath: counts it and, when announced, says so in the notice.
     void addDownloaded(const QString &localPath, bool announce = true);
@@ -393,7 +368,7 @@ private:
     bool m_restored = false;
     bool m_reconnecting = false;
     QStringList m_dragFolders;
-    // Made by edits() on first use; a child of the browser.
+    // The editing in other applications once made (showReports()); a child of the browser.
     FileEdits *m_edits = nullptr;
     std::unique_ptr<PreviewCopies> m_previews;
     // Last: goes first, so that nothing of the browser is resumed into once it goes.

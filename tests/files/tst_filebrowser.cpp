@@ -601,7 +601,8 @@ private Q_SLOTS:
     }
 
     // A browser made without services from above has no transfers, sync listing, single files
-    // or editing elsewhere, and says so when asked for one instead of doing nothing.
+    // or editing elsewhere; it says so when asked to transfer or edit elsewhere instead of doing
+    // nothing (what the sync sheet and the editor say is theirs to test).
     void withoutServicesRefuses_data()
     {
         QTest::addColumn<QString>("asked");
@@ -613,8 +614,6 @@ private Q_SLOTS:
         QTest::newRow("upload") << "upload" << transfer;
         QTest::newRow("bring") << "bring" << transfer;
         QTest::newRow("edit elsewhere") << "edit" << edit;
-        QTest::newRow("contents") << "contents" << edit;
-        QTest::newRow("write text") << "writeText" << edit;
     }
     void withoutServicesRefuses()
     {
@@ -637,7 +636,6 @@ private Q_SLOTS:
         QVERIFY(file);
         const QString path = b->remotePath(*file);
 
-        QString said;
         if (asked == QLatin1String("download")) {
             b->download({*file}, local.path(), false);
         } else if (asked == QLatin1String("upload")) {
@@ -647,17 +645,9 @@ private Q_SLOTS:
         } else if (asked == QLatin1String("edit")) {
             b->edit(*file);
         } else {
-            try {
-                if (asked == QLatin1String("contents"))
-                    awaitTask(b->contents(path, 100));
-                else
-                    awaitTask(b->writeText(QStringLiteral("b"), path, *file));
-                QFAIL("a browser without services did the work");
-            } catch (const RemoteFailure &failure) {
-                said = failure.message();
-            }
+            QFAIL("no such request");
         }
-        QCOMPARE(said.isEmpty() ? b->problem().value_or(QString()) : said, message);
+        QCOMPARE(b->problem().value_or(QString()), message);
         // Nothing moved either way.
         QCOMPARE(m_sshd
                      .asTestUser(QStringLiteral("cd ") + Shell::quoted(m_work) +
