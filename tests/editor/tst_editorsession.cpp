@@ -3,7 +3,6 @@
 #include "editor/EditorSession.h"
 #include "editor/SingleFiles.h"
 #include "files/BrowserHolds.h"
-#include "files/FileBrowser.h"
 #include "window/WindowServices.h"
 
 #include <QCoroTask>

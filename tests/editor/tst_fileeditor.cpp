@@ -10,7 +10,6 @@
 #include "editor/ui/EditorFindBar.h"
 #include "editor/ui/FileEditor.h"
 #include "editor/ui/FileEditorView.h"
-#include "files/FileBrowser.h"
 #include "files/WindowFiles.h"
 #include "kit/AppLanguage.h"
 #include "kit/ui/FindTarget.h"

@@ -1,7 +1,6 @@
 #include "RemoteChangesFixture.h"
 #include "SignalProcess.h"
 #include "editor/SingleFiles.h"
-#include "files/FileBrowser.h"
 #include "files/FileEditing.h"
 #include "platform/Cancellation.h"
 #include "remote/LocalPaths.h"

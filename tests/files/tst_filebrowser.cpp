@@ -3,7 +3,6 @@
 #include "SignalProcess.h"
 #include "SshdFixture.h"
 #include "TestShards.h"
-#include "files/FileBrowser.h"
 #include "files/FilesSettings.h"
 #include "model/Host.h"
 #include "platform/Cancellation.h"

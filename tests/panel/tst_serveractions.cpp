@@ -5,7 +5,6 @@
 #include "TempSettings.h"
 #include "editor/ExternalEdit.h"
 #include "editor/ExternalEdits.h"
-#include "files/FileBrowser.h"
 #include "files/FileListModel.h"
 #include "files/FileTransfers.h"
 #include "files/FilesSettings.h"

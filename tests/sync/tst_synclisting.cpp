@@ -1,6 +1,5 @@
 #include "RemoteChangesFixture.h"
 #include "SyncTrees.h"
-#include "files/FileBrowser.h"
 #include "files/FilesSettings.h"
 #include "sync/SyncListing.h"
 #include "sync/SyncPlan.h"
