@@ -230,16 +230,9 @@ public:
     // of the application's temporary folder, through the transfer list but without a notice:
     // the delivered item's local path, or none when it was refused, failed or was stopped.
     QCoro::Task<std::optional<QString>> deliver(RemoteFile row, QString path);
-    // The drag folders this browser made; close() removes them.
+    // The drag folders this browser made; close() removes them (TemporaryFolders removes
+    // the one of a delivered item once dropped, and all at quit).
     const QStringList &dragFolders() const { return m_dragFolders; }
-    // Removes the one drag folder that holds a delivered item, given the item's local path;
-    // nothing unless that is a drag folder right inside our temporary folder.
-    static void removeDragFolder(const QString &deliveredPath);
-    // At quit: removes every item of this instance's temporary folder whose name begins with
-    // "Quillmere-" or "quillmere-relay-" (a link itself, never what it leads to; nothing when
-    // the folder can't be listed) and lets go of the folder; then removes the folders of
-    // instances no longer running, never another running instance's (InstanceFolders::sweep).
-    static void removeDragFolders();
 
     // Local copies of the server's files for the preview window; close() removes them.
     PreviewCopies &previews() const { return *m_previews; }
