@@ -1,7 +1,6 @@
 #include "PanelOnSshd.h"
 #include "ProcessRun.h"
 #include "TempSettings.h"
-#include "files/FileBrowser.h"
 #include "files/FileColumns.h"
 #include "files/FileListModel.h"
 #include "files/FilesSettings.h"

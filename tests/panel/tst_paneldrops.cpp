@@ -4,7 +4,6 @@
 #include "PanelOnSshd.h"
 #include "ProcessRun.h"
 #include "TempSettings.h"
-#include "files/FileBrowser.h"
 #include "files/FileTransfers.h"
 #include "files/LocalBrowser.h"
 #include "files/LocalName.h"

@@ -3,6 +3,7 @@
 #include "editor/ui/FileEditor.h"
 #include "panel/ui/SyncSheetOpener.h"
 #include "transfers/ui/TransfersDrawer.h"
+#include "window/WindowServices.h"
 
 PanelViews WindowViews::forPanels()
 {
@@ -14,6 +15,6 @@ PanelViews WindowViews::forPanels()
         })
         .withSyncSheet(&SyncSheetOpener::open)
         .withEditor([](FileBrowser &browser, const RemoteFile &file, const QString &folder) {
-            return FileEditor::open(file, folder, &browser).refusal;
+            return FileEditor::open(file, folder, WindowServices::editedServer(browser)).refusal;
         });
 }
