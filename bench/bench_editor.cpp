@@ -129,7 +129,8 @@ FileEditor *openEditor(Server &at, double *ms = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
-    FileEditor *editor = FileEditor::open(at.row(), at.folder(), at.browser.get()).editor;
+    FileEditor *editor =
+        FileEditor::open(at.row(), at.folder(), WindowServices::editedServer(*at.browser)).editor;
     if (!editor || !waitUntil([editor] { return editor->state() != FileEditor::State::Loading; }))
         return nullptr;
     QCoreApplication::processEvents();

@@ -257,8 +257,9 @@ struct Server {
         QElapsedTimer timer;
         timer.start();
         const QStringList none;
-        const SyncTree found =
-            awaitTask(qobject_cast<SyncListing *>(browser->sync())->found(remote(), none), 600000);
+        const SyncTree found = awaitTask(
+            qobject_cast<SyncListing *>(browser->services().sync(*browser))->found(remote(), none),
+            600000);
         std::printf("the find route alone, first run: %.1f ms, %lld entries\n", ms(timer),
                     qint64(found.size()));
         return true;
@@ -306,7 +307,7 @@ QCoro::Task<Planned> planning(Server &s)
     clock.start();
     const QStringList none;
     QCoro::Task<SyncTree> remote =
-        timed(s.browser->syncEntries(s.remote()), clock, &planned.remote);
+        timed(s.browser->services().sync(*s.browser)->entries(s.remote()), clock, &planned.remote);
     QCoro::Task<SyncTree> walk = timed(SyncPlan::scanLocal(s.local(), none), clock, &planned.local);
     SyncTree local = co_await std::move(walk);
     SyncTree server = co_await std::move(remote);
