@@ -49,7 +49,7 @@ std::optional<QString> PermissionsEdit::changed(const QString &text, const QStri
 }
 
 PermissionsEdit::PermissionsEdit(QList<RemoteFile> items, int value)
-    : m_items(std::move(items)), m_value(value & AllBits), m_number(QString::number(m_value, 8))
+    : m_items(std::move(items)), m_value(value & AllBits), m_octalText(QString::number(m_value, 8))
 {
     m_owner = common(&RemoteFile::owner).value_or(QString());
     m_group = common(&RemoteFile::group).value_or(QString());
@@ -66,7 +66,7 @@ void PermissionsEdit::setValue(int value)
     if (value == m_value)
         return;
     m_value = value;
-    m_number = QString::number(m_value, 8);
+    m_octalText = QString::number(m_value, 8);
 }
 
 void PermissionsEdit::setBit(int mask, bool on)
@@ -76,7 +76,7 @@ void PermissionsEdit::setBit(int mask, bool on)
 
 void PermissionsEdit::setNumber(const QString &text)
 {
-    m_number = text;
+    m_octalText = text;
     if (text.isEmpty())
         return;
     const std::optional<int> read = octal(text);

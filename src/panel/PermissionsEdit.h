@@ -54,7 +54,7 @@ public:
     void setBit(int mask, bool on);
 
     // The octal field's text.
-    QString number() const { return m_number; }
+    QString octalText() const { return m_octalText; }
     // The field as typed. Text that reads as an octal number of edited bits (one optional
     // leading sign, then digits 0 to 7) other than the value becomes the value, and the field
     // then shows the value as setValue writes it; any other text, an empty field too, stays as
@@ -83,7 +83,7 @@ private:
 
     QList<RemoteFile> m_items;
     int m_value = UnreadableMode;
-    QString m_number;
+    QString m_octalText;
     bool m_inside = false;
     QString m_owner;
     QString m_group;

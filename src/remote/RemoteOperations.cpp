@@ -250,7 +250,7 @@ QCoro::Task<std::optional<QString>> RemoteOperations::rename(QString path, QStri
 
 QCoro::Task<QSet<QString>> RemoteOperations::takenNames(QString folder)
 {
-    const std::optional<QList<RemoteFile>> listing = co_await listedOrNil(folder);
+    const std::optional<QList<RemoteFile>> listing = co_await folderRows(folder);
     if (!listing)
         throw Refused(tr("Couldn't read “%1”.").arg(lastComponent(folder)));
     QSet<QString> taken;

@@ -127,7 +127,7 @@ public:
     // holds a line break.
     QCoro::Task<std::optional<bool>> nameTaken(QString path);
     // The rows of a folder under their exact names, as a list shows them, or none.
-    QCoro::Task<std::optional<QList<RemoteFile>>> listedOrNil(QString folder);
+    QCoro::Task<std::optional<QList<RemoteFile>>> folderRows(QString folder);
     // What the folder's shell tells of its names (FolderNames), to run beside its sftp
     // listing; none without a shell. Never throws a failure.
     QCoro::Task<std::optional<FolderNames>> folderNames(QString folder);
@@ -151,7 +151,7 @@ public:
 
     // The row of the item at an absolute path, named by the path (a link as itself); none
     // when there is none, the path can't be asked for, or the server can't be asked.
-    QCoro::Task<std::optional<RemoteFile>> stamp(QString path);
+    QCoro::Task<std::optional<RemoteFile>> rowAt(QString path);
     // Puts the local file back in place of the file at path, which a list showed as like,
     // without ever writing into it: the new content goes to a hidden temporary name beside
     // it, takes the old file's owner, group and mode (Replacement), and only then takes its

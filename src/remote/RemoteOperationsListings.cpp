@@ -31,7 +31,7 @@ bool plain(const SFTP::Listing &listing)
 
 } // namespace
 
-QCoro::Task<std::optional<QList<RemoteFile>>> RemoteOperations::listedOrNil(QString folder)
+QCoro::Task<std::optional<QList<RemoteFile>>> RemoteOperations::folderRows(QString folder)
 {
     QM_ASSERT_MAIN_THREAD();
     if (!SFTPBatch::carries(folder))

@@ -9,7 +9,7 @@
 #include <QCoroTask>
 #include <QFileInfo>
 
-QCoro::Task<std::optional<RemoteFile>> RemoteOperations::stamp(QString path)
+QCoro::Task<std::optional<RemoteFile>> RemoteOperations::rowAt(QString path)
 {
     QM_ASSERT_MAIN_THREAD();
     // The line that lists the path itself (only ls expands braces, which it escapes).
@@ -38,7 +38,7 @@ QCoro::Task<std::optional<RemoteFile>> RemoteOperations::stamp(QString path)
 
 QCoro::Task<RemoteOperations::Target> RemoteOperations::target(QString path)
 {
-    // Not stamp(): it tells no folder from nothing at all.
+    // Not rowAt(): it tells no folder from nothing at all.
     const SFTPBatch check = existenceCheck(path);
     if (check.refused())
         co_return Target::Other;
@@ -118,7 +118,7 @@ QCoro::Task<void> RemoteOperations::putBack(QString local, QString path, RemoteF
     const qint64 size = info.exists() ? info.size() : -1;
     bool finishingFailed = false;
     if (failure->kind() != RemoteFailure::Kind::Closed) {
-        const std::optional<RemoteFile> arrived = co_await m_guard(stamp(temp));
+        const std::optional<RemoteFile> arrived = co_await m_guard(rowAt(temp));
         if (arrived && arrived->isRegularFile() && arrived->size == size) {
             try {
                 const QStringList finishing = replacement.resumed(size, size).runnable();

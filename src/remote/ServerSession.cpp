@@ -88,7 +88,7 @@ QCoro::Task<void> ServerSession::closed()
 
 QCoro::Task<std::optional<QList<RemoteFile>>> ServerSession::folderRows(QString folder)
 {
-    return m_operations->listedOrNil(std::move(folder));
+    return m_operations->folderRows(std::move(folder));
 }
 
 QCoro::Task<std::optional<RemoteFile>> ServerSession::rowAt(QString path)
@@ -102,7 +102,7 @@ QCoro::Task<std::optional<RemoteFile>> ServerSession::rowAt(QString path)
     } catch (const Failure &) {
         co_return std::nullopt;
     }
-    co_return co_await m_guard(m_operations->stamp(std::move(path)));
+    co_return co_await m_guard(m_operations->rowAt(std::move(path)));
 }
 
 QCoro::Task<qint64> ServerSession::accountNumber(QString name, bool group)

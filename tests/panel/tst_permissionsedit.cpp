@@ -101,7 +101,7 @@ private Q_SLOTS:
         QFETCH(QString, number);
         const PermissionsEdit edit(rows(items));
         QCOMPARE(ticked(edit), boxes);
-        QCOMPARE(edit.number(), number);
+        QCOMPARE(edit.octalText(), number);
         QCOMPARE(edit.value(), PermissionsEdit::modeOf(rows(items).first()));
         QVERIFY(!edit.inside());
     }
@@ -110,7 +110,7 @@ private Q_SLOTS:
     {
         const PermissionsEdit edit(rows({"-rw-r--r-- alice staff"}), 01777);
         QCOMPARE(edit.value(), 01777);
-        QCOMPARE(edit.number(), QStringLiteral("1777"));
+        QCOMPARE(edit.octalText(), QStringLiteral("1777"));
         QCOMPARE(ticked(edit), QStringLiteral("rwx rwx rwx"));
     }
 
@@ -154,7 +154,7 @@ private Q_SLOTS:
         PermissionsEdit edit(rows({"-rw-r--r-- alice staff"}), start);
         edit.setNumber(typed);
         QCOMPARE(edit.value(), value);
-        QCOMPARE(edit.number(), number);
+        QCOMPARE(edit.octalText(), number);
     }
 
     void typedSetuidTicksTheBoxes()
@@ -190,7 +190,7 @@ private Q_SLOTS:
         PermissionsEdit edit(rows({"-rw-r--r-- alice staff"}), start);
         edit.setBit(PermissionsEdit::mask(who, what), on);
         QCOMPARE(edit.bit(PermissionsEdit::mask(who, what)), on);
-        QCOMPARE(edit.number(), number);
+        QCOMPARE(edit.octalText(), number);
         QCOMPARE(edit.value(), number.toInt(nullptr, 8));
     }
 
@@ -199,9 +199,9 @@ private Q_SLOTS:
     {
         PermissionsEdit edit(rows({"-rw-r--r-- alice staff"}));
         edit.setNumber(QStringLiteral("10000"));
-        QCOMPARE(edit.number(), QStringLiteral("10000"));
+        QCOMPARE(edit.octalText(), QStringLiteral("10000"));
         edit.setBit(PermissionsEdit::mask(2, 1), true);
-        QCOMPARE(edit.number(), QStringLiteral("646"));
+        QCOMPARE(edit.octalText(), QStringLiteral("646"));
     }
 
     void changed_data()

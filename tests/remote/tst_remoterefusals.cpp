@@ -82,7 +82,7 @@ class TestRemoteRefusals : public QObject {
                 return QStringLiteral("walked");
             }
             if (operation == QLatin1String("list"))
-                return awaitTask(operations.listedOrNil(at(item))) ? QStringLiteral("listed")
+                return awaitTask(operations.folderRows(at(item))) ? QStringLiteral("listed")
                                                                    : QStringLiteral("nothing");
         } catch (const RemoteFailure &failure) {
             return failure.message();

@@ -243,6 +243,6 @@ void PermissionsSheet::showValue()
         }
     }
     // Rewritten only when it differs, so that the cursor stays where the user types.
-    if (m_number->text() != m_edit.number())
-        m_number->setText(m_edit.number());
+    if (m_number->text() != m_edit.octalText())
+        m_number->setText(m_edit.octalText());
 }
