@@ -31,6 +31,7 @@
 #include "platform/Shell.h"
 #include "remote/ReadingPool.h"
 #include "transfers/TransferQueue.h"
+#include "window/WindowServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -107,7 +108,9 @@ class TestLocalActions : public QObject, protected PanelOnSshd {
     Q_OBJECT
 public:
     // Its browsers transfer through their queues.
-    TestLocalActions() : PanelOnSshd(BrowserServices().withTransfers(TransferQueue::maker())) {}
+    TestLocalActions() : PanelOnSshd(BrowserServices().withTransfers(WindowServices::transfers()))
+    {
+    }
 
 private:
     QTemporaryDir m_data;
