@@ -4,7 +4,7 @@
 #include "editor/EditorEvents.h"
 #include "editor/SingleFiles.h"
 #include "files/BrowserHolds.h"
-#include "files/FileBrowser.h"
+#include "files/FileEditing.h"
 #include "platform/Failure.h"
 #include "platform/MainThread.h"
 #include "platform/Paths.h"
@@ -54,14 +54,15 @@ std::optional<QString> EditorSession::refusal(const RemoteFile &file)
     return SingleFiles::notRegular(file, file.name);
 }
 
-EditorSession::EditorSession(const RemoteFile &file, const QString &folder, FileBrowser *browser,
-                             ReplaceQuestion replace, QObject *parent)
-    : QObject(parent), m_browser(browser), m_host(browser->host().id),
+EditorSession::EditorSession(const RemoteFile &file, const QString &folder,
+                             const EditedServer &server, ReplaceQuestion replace, QObject *parent)
+    : QObject(parent), m_server(server.session), m_files(server.files),
+      m_editable(server.files != nullptr), m_host(server.session->host().id),
       m_path(Paths::joined(folder, file.name)), m_name(file.name), m_file(file),
       m_replace(std::move(replace))
 {
-    // The editor works over the browser after the window that showed it closed.
-    BrowserHolds::hold(browser);
+    // The editor works over the session after the window that showed it closed.
+    BrowserHolds::hold(server.session);
 }
 
 EditorSession::~EditorSession()
@@ -69,22 +70,28 @@ EditorSession::~EditorSession()
     end();
 }
 
-FileBrowser *EditorSession::browser() const
-{
-    return m_browser;
-}
-
 QString EditorSession::serverName() const
 {
-    if (!m_browser)
+    if (!m_server)
         return {};
-    const Host &host = m_browser->host();
+    const Host &host = m_server->host();
     return host.name.isEmpty() ? host.address : host.name;
 }
 
 QString EditorSession::closedMessage() const
 {
     return tr("The connection to %1 was closed.").arg(serverName());
+}
+
+FileEditing &EditorSession::files() const
+{
+    if (!m_server)
+        throw Failure(closedMessage());
+    if (!m_editable)
+        throw Failure(tr("Quillmere can't edit files here."));
+    if (!m_files)
+        throw Failure(closedMessage());
+    return *m_files;
 }
 
 QString EditorSession::title() const
@@ -154,7 +161,7 @@ void EditorSession::end()
         m_edited = false;
         Q_EMIT EditorEvents::instance().editedChanged(this, m_name, false);
     }
-    BrowserHolds::release(m_browser.data());
+    BrowserHolds::release(m_server.data());
 }
 
 void EditorSession::setState(State state, const QString &failure)
@@ -195,14 +202,12 @@ QCoro::Task<void> EditorSession::load()
         co_return;
     setState(State::Loading);
     QPointer<EditorSession> self(this);
-    QPointer<FileBrowser> browser = m_browser;
     try {
-        if (!browser)
+        if (!m_server)
             throw Failure(closedMessage());
         // A link is checked where it leads: the listing gave the link's own size.
         if (m_file.kind == RemoteFile::Kind::Link) {
-            const std::optional<RemoteFile> target =
-                co_await m_guard(browser->session().rowAt(m_path));
+            const std::optional<RemoteFile> target = co_await m_guard(m_server->rowAt(m_path));
             if (target && target->size > Limit)
                 throw Failure(tooBig(m_name));
             if (target) {
@@ -210,9 +215,7 @@ QCoro::Task<void> EditorSession::load()
                     throw Failure(*refused);
             }
         }
-        if (!browser)
-            throw Failure(closedMessage());
-        const QString read = co_await m_guard(browser->readText(m_path, Limit));
+        const QString read = co_await m_guard(files().readText(m_path, Limit));
         std::optional<EditorText> loaded = EditorText::fromFile(read);
         if (!loaded)
             throw Failure(tr("Quillmere can't show this file in the editor without changing it."));
@@ -224,7 +227,7 @@ QCoro::Task<void> EditorSession::load()
         setProblem(std::nullopt);
         setState(State::Ready);
     } catch (const AwaitGuard::Gone &) {
-        // The editor went, or the browser under it did.
+        // The editor went, or the server's session under it did.
         if (!self)
             throw;
         setState(State::Failed, closedMessage());
@@ -235,23 +238,22 @@ QCoro::Task<void> EditorSession::load()
 
 QCoro::Task<bool> EditorSession::changedOnServer()
 {
-    QPointer<FileBrowser> browser = m_browser;
-    if (!browser)
+    if (!m_server)
         co_return false;
     // Byte for byte: a change of line ends (dos2unix) or of the byte order mark alone is a
     // change, which a save would undo. Bytes that are no longer text differ too.
     std::optional<QByteArray> now;
     try {
-        now = CopyDigest::ofBytes(co_await m_guard(browser->contents(m_path, Limit)));
+        now = CopyDigest::ofBytes(co_await m_guard(files().contents(m_path, Limit)));
     } catch (const Failure &) {
     }
     if (now)
         co_return *now != m_onServer;
     // Too big or unreadable: changed while the server still lists it; gone (or not listed),
     // it is written again without a question.
-    if (!browser)
+    if (!m_server)
         co_return false;
-    const std::optional<RemoteFile> listed = co_await m_guard(browser->session().rowAt(m_path));
+    const std::optional<RemoteFile> listed = co_await m_guard(m_server->rowAt(m_path));
     co_return listed.has_value();
 }
 
@@ -276,15 +278,14 @@ QCoro::Task<void> EditorSession::save()
                 co_return;
             }
         }
-        QPointer<FileBrowser> browser = m_browser;
-        if (!browser)
+        if (!m_server)
             throw Failure(closedMessage());
         setState(State::Saving);
         // The text as the write begins: typing meanwhile stays edited.
         EditorText written = m_saved;
         written.body = m_text;
         const QString file = written.toFile();
-        co_await m_guard(browser->writeText(file, m_path, m_file));
+        co_await m_guard(files().writeText(file, m_path, m_file));
         m_saved = written;
         m_onServer = CopyDigest::ofBytes(file.toUtf8());
         setProblem(std::nullopt);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditedServer.h"
 #include "editor/EditorText.h"
 #include "platform/AwaitGuard.h"
 #include "remote/RemoteFile.h"
@@ -12,19 +13,21 @@
 #include <functional>
 #include <optional>
 
-class FileBrowser;
+class FileEditing;
+class ServerSession;
 
 namespace QCoro {
 template <typename T> class Task;
 }
 
 // One remote text file open in the editor, as the file stands between the server and the
-// user: it is read whole through a server browser (loading, then ready or failed), compared
-// with the text the user has (edited or not), and written back (saving, then ready again, with
-// the problem of a save that failed), after a check whether someone changed it on the server
+// user: it is read whole through the server's single files (loading, then ready or failed),
+// compared with the text the user has (edited or not), and written back (saving, then ready again,
+// with the problem of a save that failed), after a check whether someone changed it on the server
 // meanwhile, which the user is asked about. It also says what the window shows of that (its
 // title, heading and status, whether Save may run) and whether closing must ask first. It
-// keeps the browser (BrowserHolds) until it ends. Main thread only.
+// holds the server's session, and so the browser that owns it (BrowserHolds), until it ends.
+// Main thread only.
 class EditorSession : public QObject {
     Q_OBJECT
 public:
@@ -44,15 +47,14 @@ public:
     // regular file (a link is checked where it leads, while loading). None when it can.
     static std::optional<QString> refusal(const RemoteFile &file);
 
-    // The file of the listing row file in folder on browser's server; loading, until load()
-    // has read it. replace is asked when a save finds the server's copy changed; without one,
-    // the server's copy is kept.
-    EditorSession(const RemoteFile &file, const QString &folder, FileBrowser *browser,
+    // The file of the listing row file in folder on the server; loading, until load() has read
+    // it. replace is asked when a save finds the server's copy changed; without one, the
+    // server's copy is kept.
+    EditorSession(const RemoteFile &file, const QString &folder, const EditedServer &server,
                   ReplaceQuestion replace, QObject *parent = nullptr);
     ~EditorSession() override;
 
-    FileBrowser *browser() const;
-    // The identifier of the browser's server.
+    // The identifier of the server.
     QUuid host() const { return m_host; }
     QString path() const { return m_path; }
     QString name() const { return m_name; }
@@ -93,8 +95,8 @@ public:
     QCoro::Task<void> save();
     // The editor is about to close its own window.
     void setClosing();
-    // The window closed: the text counts as edited no more, for anyone, and the browser is
-    // let go. Nothing is written or asked from here on.
+    // The window closed: the text counts as edited no more, for anyone, and the server's
+    // session is let go. Nothing is written or asked from here on.
     void end();
 
 Q_SIGNALS:
@@ -108,13 +110,19 @@ private:
     // The server's name, its address when it has none.
     QString serverName() const;
     QString closedMessage() const;
+    // The server's single files; throws the refusal when there are none, or the closed
+    // connection's message once the session has gone.
+    FileEditing &files() const;
     void setState(State state, const QString &failure = {});
     void setProblem(const std::optional<QString> &problem);
     void updateEdited();
     // Whether the server's bytes differ from those last read or written there.
     QCoro::Task<bool> changedOnServer();
 
-    QPointer<FileBrowser> m_browser;
+    QPointer<ServerSession> m_server;
+    QPointer<FileEditing> m_files;
+    // The server was handed over with single files.
+    bool m_editable;
     QUuid m_host;
     QString m_path;
     QString m_name;

@@ -11,17 +11,17 @@ BrowserHolds &BrowserHolds::instance()
     return *holds;
 }
 
-void BrowserHolds::hold(const FileBrowser *browser)
+void BrowserHolds::hold(const ServerSession *session)
 {
     QM_ASSERT_MAIN_THREAD();
-    ++instance().m_holds[browser];
+    ++instance().m_holds[session];
 }
 
-void BrowserHolds::release(const FileBrowser *browser)
+void BrowserHolds::release(const ServerSession *session)
 {
     QM_ASSERT_MAIN_THREAD();
     BrowserHolds &holds = instance();
-    const auto found = holds.m_holds.find(browser);
+    const auto found = holds.m_holds.find(session);
     if (found == holds.m_holds.end())
         return;
     if (--found.value() > 0)
@@ -30,13 +30,13 @@ void BrowserHolds::release(const FileBrowser *browser)
     Q_EMIT holds.released();
 }
 
-bool BrowserHolds::held(const FileBrowser *browser)
+bool BrowserHolds::held(const ServerSession *session)
 {
-    return instance().m_holds.contains(browser);
+    return instance().m_holds.contains(session);
 }
 
-QCoro::Task<void> BrowserHolds::unheld(const FileBrowser *browser)
+QCoro::Task<void> BrowserHolds::unheld(const ServerSession *session)
 {
-    while (held(browser))
+    while (held(session))
         co_await qCoro(&instance(), &BrowserHolds::released);
 }

@@ -8,12 +8,14 @@ class FileEdits;
 class FileSync;
 class FileTransfers;
 
-// What a server browser hands to the libraries above this one: its uploads and downloads, its
-// tree for a sync, its single files for the editors and its editing in other applications.
-// The layer that composes a window, which lies above those libraries, says once how each is
-// made and hands this to the window's file side, which hands it to every browser it makes.
-// Each maker makes a browser's service on first use (a child of the browser) and finds it
-// again after. A browser made without a maker has no such service and refuses what needs it.
+// The services of a server browser's server that the libraries above this one carry out: its
+// uploads and downloads, its sync listing, its single files for the editors and its editing in
+// other applications. The layer that composes a window, which lies above those libraries,
+// says once how each is made and hands this to the window's file side, which hands it to
+// every browser it makes; what works over a browser (the panel, the synchronize sheet, the
+// editor) gets the service here and calls it. Each maker makes a browser's service on first
+// use (a child of the browser) and finds it again after. Without a maker there is no such
+// service, and what needs it refuses.
 class BrowserServices {
 public:
     using TransfersMaker = std::function<FileTransfers &(FileBrowser &)>;

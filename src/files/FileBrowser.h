@@ -3,7 +3,6 @@
 #include "files/BrowserServices.h"
 #include "files/FileSource.h"
 #include "files/FolderHistory.h"
-#include "files/SyncEntry.h"
 #include "model/Host.h"
 #include "platform/AwaitGuard.h"
 #include "remote/FolderNames.h"
@@ -28,17 +27,14 @@
 
 class Cancellation;
 class Defaults;
-class ExternalEdit;
 class Failure;
 class FileEdits;
-class FileEditing;
 class FileTransfers;
 class FileSync;
 class PreviewCopies;
 class ServerSession;
 class ServerDragData;
 class SocketRelease;
-struct SyncPlan;
 
 namespace QCoro {
 template <typename T> class Task;
@@ -132,6 +128,10 @@ public:
     // The server's session, which every service of this server is handed too.
     ServerSession &session() const { return *m_session; }
     const Defaults &settings() const { return m_settings; }
+    // How this server's services are made and found again: what works over the browser asks
+    // them for the browser's sync listing, single files or editing elsewhere (each none when
+    // the browser was made without it) and calls them.
+    const BrowserServices &services() const { return m_services; }
     int downloaded() const { return m_downloaded; }
     const QStringList &highlighted() const { return m_highlighted; }
     // Row identifiers of the current folder to highlight (what arrived or was made).
@@ -186,8 +186,8 @@ public:
     // Uploads local items into a server folder, none: the current one (transfers()->upload).
     void upload(const QStringList &localPaths, const std::optional<QString> &into = std::nullopt);
     // Copies items of another browser's server (absolute paths there) into a folder of this
-    // one (transfers()->bring); returns at once. These three, and runSync(), refuse on the
-    // problem line when the browser has no transfers.
+    // one (transfers()->bring); returns at once. These three refuse on the problem line when
+    // the browser has no transfers.
     void bring(const QStringList &paths, FileBrowser *source, const QString &folder);
 
     // The browser's uploads and downloads, made on first use; none when its services have
@@ -198,53 +198,22 @@ public:
     // listed again. Called once, by what makes the browser's transfers.
     void showReports(FileTransfers &transfers);
 
-    // The tree below an absolute server folder for a sync (sync()->entries): throws
-    // RemoteFailure.
-    QCoro::Task<SyncTree> syncEntries(QString below, const Cancellation *cancellation = nullptr);
-    // The browser's sync listing, made on first use; none when its services have none.
-    FileSync *sync();
     // Shows what sync runs report on the problem line (a failure as fail() does), and lists
     // the folder again after each.
     // Called once, by what makes the browser's sync.
     void showReports(FileSync &sync);
-    // Carries out a sync plan between a local folder and an absolute server folder
-    // (sync()->run); returns at once.
-    void runSync(const SyncPlan &plan, const QString &local, const QString &server);
-
-    // The browser's single-file work for the editors, made on first use; none when its
-    // services have none.
-    FileEditing *editing();
-    // Through editing(): the bytes of the file at an absolute path, at most limit of them
-    // (FileEditing::TooBig past it; sftp is stopped there). Throws RemoteFailure.
-    QCoro::Task<QByteArray> contents(QString path, qint64 limit,
-                                     const Cancellation *cancellation = nullptr);
-    // The file as UTF-8 text, at most limit bytes; throws when it isn't such text.
-    QCoro::Task<QString> readText(QString path, qint64 limit);
-    // Writes a local file over the remote file whose row the caller holds, keeping its mode,
-    // owner and group; the old file stays whole until the new one is complete. The caller
-    // has connected (ServerSession::ensureConnected()).
-    QCoro::Task<void> put(QString local, QString path, RemoteFile like);
-    // Connects, then writes text as UTF-8 the way put() does.
-    QCoro::Task<void> writeText(QString text, QString path, RemoteFile like);
 
     // Its services can edit server files in other applications.
     bool canEdit() const { return m_services.canEdit(); }
-    // The browser's editing in other applications, made on first use; none when its services
-    // have none.
-    FileEdits *edits();
     // Shows what the editing in other applications reports on the problem line (a failure as
-    // fail() does), and lists the folder again after a copy went back. Called once, by what
-    // makes the browser's editing.
+    // fail() does), and lists the folder again after a copy went back; close() stops its
+    // watchers and sends what they kept. Called once, by what makes the browser's editing.
     void showReports(FileEdits &edits);
     // Opens the row's file in another application, app a desktop entry's file (none: the
     // default application): a path already being edited opens its copy again, else the file
-    // is downloaded into a private copy first (edits()->edit). Returns at once; refuses on the
-    // problem line when the browser can't edit in other applications.
+    // is downloaded into a private copy first (FileEdits::edit). Returns at once; refuses on
+    // the problem line when the browser can't edit in other applications.
     void edit(const RemoteFile &file, const std::optional<QString> &app = std::nullopt);
-    // Sends an edited copy back (edits()->saveEdit): true when it counts as sent.
-    QCoro::Task<bool> saveEdit(ExternalEdit &watcher);
-    // The watchers of the files being edited, by full remote path.
-    QHash<QString, ExternalEdit *> externalEdits();
 
     // A download arrived at localPath: counts it and, when announced, says so in the notice.
     void addDownloaded(const QString &localPath, bool announce = true);
@@ -261,16 +230,9 @@ public:
     // of the application's temporary folder, through the transfer list but without a notice:
     // the delivered item's local path, or none when it was refused, failed or was stopped.
     QCoro::Task<std::optional<QString>> deliver(RemoteFile row, QString path);
-    // The drag folders this browser made; close() removes them.
+    // The drag folders this browser made; close() removes them (TemporaryFolders removes
+    // the one of a delivered item once dropped, and all at quit).
     const QStringList &dragFolders() const { return m_dragFolders; }
-    // Removes the one drag folder that holds a delivered item, given the item's local path;
-    // nothing unless that is a drag folder right inside our temporary folder.
-    static void removeDragFolder(const QString &deliveredPath);
-    // At quit: removes every item of this instance's temporary folder whose name begins with
-    // "Quillmere-" or "quillmere-relay-" (a link itself, never what it leads to; nothing when
-    // the folder can't be listed) and lets go of the folder; then removes the folders of
-    // instances no longer running, never another running instance's (InstanceFolders::sweep).
-    static void removeDragFolders();
 
     // Local copies of the server's files for the preview window; close() removes them.
     PreviewCopies &previews() const { return *m_previews; }
@@ -399,7 +361,7 @@ private:
     bool m_restored = false;
     bool m_reconnecting = false;
     QStringList m_dragFolders;
-    // Made by edits() on first use; a child of the browser.
+    // The editing in other applications once made (showReports()); a child of the browser.
     FileEdits *m_edits = nullptr;
     std::unique_ptr<PreviewCopies> m_previews;
     // Last: goes first, so that nothing of the browser is resumed into once it goes.

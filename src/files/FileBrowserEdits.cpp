@@ -6,17 +6,10 @@
 
 // Editing server files in other applications: the editor library does the work.
 
-FileEdits *FileBrowser::edits()
-{
-    QM_ASSERT_MAIN_THREAD();
-    if (!m_edits)
-        m_edits = m_services.edits(*this);
-    return m_edits;
-}
-
 void FileBrowser::showReports(FileEdits &edits)
 {
     QM_ASSERT_MAIN_THREAD();
+    m_edits = &edits;
     connect(
         &edits, &FileEdits::problem, this, [this](const QString &message) { setProblem(message); },
         Qt::DirectConnection);
@@ -29,7 +22,7 @@ void FileBrowser::showReports(FileEdits &edits)
 void FileBrowser::edit(const RemoteFile &file, const std::optional<QString> &app)
 {
     QM_ASSERT_MAIN_THREAD();
-    if (FileEdits *service = edits())
+    if (FileEdits *service = m_services.edits(*this))
         whileLoading(service->edit(file, remotePath(file), app));
     else
         setProblem(tr("Quillmere can't edit files here."));
@@ -44,19 +37,4 @@ QCoro::Task<void> FileBrowser::whileLoading(QCoro::Task<void> task)
         co_return;
     }
     setLoading(false);
-}
-
-QCoro::Task<bool> FileBrowser::saveEdit(ExternalEdit &watcher)
-{
-    QM_ASSERT_MAIN_THREAD();
-    FileEdits *service = edits();
-    if (!service)
-        co_return false;
-    co_return co_await m_guard(service->saveEdit(watcher));
-}
-
-QHash<QString, ExternalEdit *> FileBrowser::externalEdits()
-{
-    FileEdits *service = edits();
-    return service ? service->externalEdits() : QHash<QString, ExternalEdit *>{};
 }

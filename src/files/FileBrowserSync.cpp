@@ -4,21 +4,6 @@
 
 #include <QCoroTask>
 
-FileSync *FileBrowser::sync()
-{
-    QM_ASSERT_MAIN_THREAD();
-    return m_services.sync(*this);
-}
-
-QCoro::Task<SyncTree> FileBrowser::syncEntries(QString below, const Cancellation *cancellation)
-{
-    QM_ASSERT_MAIN_THREAD();
-    FileSync *listing = sync();
-    if (!listing)
-        throw RemoteFailure(tr("Quillmere can't list this folder for a sync."));
-    co_return co_await listing->entries(std::move(below), cancellation);
-}
-
 void FileBrowser::showReports(FileSync &sync)
 {
     QM_ASSERT_MAIN_THREAD();
@@ -54,13 +39,4 @@ QCoro::Task<void> FileBrowser::relistKeepingProblem()
     disconnect(saying);
     if (*said && !m_problem)
         setProblem(*said);
-}
-
-void FileBrowser::runSync(const SyncPlan &plan, const QString &local, const QString &server)
-{
-    QM_ASSERT_MAIN_THREAD();
-    if (FileSync *syncing = sync())
-        syncing->run(plan, local, server);
-    else
-        refuseTransfers();
 }

@@ -13,9 +13,10 @@ namespace QCoro {
 template <typename T> class Task;
 }
 
-// What a server browser offers the editors: one remote file at a time, fetched whole and
-// written back without losing it. The editor library, above this one, does the work
-// (FileBrowser::contents, readText, put, writeText). Main thread only.
+// A server's single files as the window's composition hands them out (BrowserServices): one
+// remote file at a time, fetched whole and written back without losing it. The editor
+// library, above this one, does the work; the editors and the editing in other applications
+// call it. Main thread only.
 class FileEditing : public QObject {
     Q_OBJECT
 public:

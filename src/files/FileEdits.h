@@ -13,9 +13,9 @@ namespace QCoro {
 template <typename T> class Task;
 }
 
-// What a server browser offers for editing its files in other applications: the editor
-// library, above this one, does the work (FileBrowser::edit, saveEdit, externalEdits). Main
-// thread only.
+// A server's editing of its files in other applications, as the window's composition hands it
+// out (BrowserServices): the editor library, above this one, does the work; the browser's
+// edit() and close() call it. Main thread only.
 class FileEdits : public QObject {
     Q_OBJECT
 public:

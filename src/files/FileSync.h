@@ -12,9 +12,9 @@ namespace QCoro {
 template <typename T> class Task;
 }
 
-// What a server browser offers a sync: the tree below a server folder, and carrying out a
-// plan. The sync library, above this one, does the work (FileBrowser::syncEntries and
-// runSync). Main thread only.
+// A server's sync listing as the window's composition hands it out (BrowserServices): the tree
+// below a server folder, and carrying out a plan. The sync library, above this one, does the
+// work; the synchronize sheet calls it. Main thread only.
 class FileSync : public QObject {
     Q_OBJECT
 public:

@@ -6,7 +6,8 @@
 #include <optional>
 
 // One item of a folder tree read for a sync, from this computer or from a server. Here rather
-// than with the sync itself because a server browser hands these trees out (syncEntries).
+// than with the sync itself because the sync listing's interface (FileSync::entries), which
+// this library declares, hands these trees out.
 struct SyncEntry {
     bool folder = false;
     // As listed, folders too.

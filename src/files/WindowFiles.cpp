@@ -154,7 +154,7 @@ QCoro::Task<void> WindowFiles::closed(QPointer<FileBrowser> browser)
         co_return;
     // An editor that reads and writes through the browser keeps it, and its master, until
     // the editor's last window goes.
-    co_await BrowserHolds::unheld(browser.data());
+    co_await BrowserHolds::unheld(&browser->session());
     if (!browser)
         co_return;
     co_await browser->close();

@@ -6,6 +6,7 @@
 #include "files/LocalName.h"
 #include "files/ServerDragData.h"
 #include "files/ServerItems.h"
+#include "files/TemporaryFolders.h"
 #include "panel/OtherPanel.h"
 #include "platform/AwaitGuard.h"
 #include "platform/Logging.h"
@@ -120,7 +121,7 @@ QCoro::Task<void> takeDelivered(QCoro::Task<QStringList> delivery, QString folde
             failure = failed;
         } else {
             // By the delivered item's own path: another drag's file of that name stays.
-            FileBrowser::removeDragFolder(item);
+            TemporaryFolders::removeDragFolder(item);
         }
     }
     if (local) {

@@ -119,6 +119,11 @@ FileEditing &WindowServices::editing(FileBrowser &browser)
     return singleFiles(browser);
 }
 
+EditedServer WindowServices::editedServer(FileBrowser &browser)
+{
+    return {&browser.session(), browser.services().editing(browser), &browser.settings()};
+}
+
 BrowserServices::EditsMaker WindowServices::edits(ExternalEdits::ReplaceQuestion askReplace)
 {
     return [askReplace = std::move(askReplace)](FileBrowser &browser) -> FileEdits & {

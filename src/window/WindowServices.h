@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditedServer.h"
 #include "editor/ExternalEdits.h"
 #include "files/BrowserServices.h"
 #include "transfers/ClashQuestion.h"
@@ -24,5 +25,9 @@ BrowserServices::TransfersMaker transfers(ClashQuestion::Handler askClash = {});
 FileSync &sync(FileBrowser &browser);
 FileEditing &editing(FileBrowser &browser);
 BrowserServices::EditsMaker edits(ExternalEdits::ReplaceQuestion askReplace = {});
+
+// What an editor of a file on the browser's server works with: the server's session, its single
+// files (none when the browser's services have none) and the browser's settings.
+EditedServer editedServer(FileBrowser &browser);
 
 } // namespace WindowServices

@@ -31,6 +31,7 @@
 #include "terminal/ui/TerminalFindBar.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
+#include "window/WindowServices.h"
 #include "window/ui/TerminalWindow.h"
 
 #include <QAction>
@@ -194,7 +195,9 @@ private Q_SLOTS:
         RemoteFile file;
         file.name = QStringLiteral("notes.txt");
         file.mode = QStringLiteral("-rw-r--r--");
-        FileEditor *editor = FileEditor::open(file, QStringLiteral("/srv"), &browser).editor;
+        FileEditor *editor =
+            FileEditor::open(file, QStringLiteral("/srv"), WindowServices::editedServer(browser))
+                .editor;
         QVERIFY(editor);
         QMainWindow *window = editor->window();
         QVERIFY(commands().bar(window));

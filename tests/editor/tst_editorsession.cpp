@@ -3,7 +3,6 @@
 #include "editor/EditorSession.h"
 #include "editor/SingleFiles.h"
 #include "files/BrowserHolds.h"
-#include "files/FileBrowser.h"
 #include "window/WindowServices.h"
 
 #include <QCoroTask>
@@ -79,10 +78,9 @@ private:
             m_browser = browser(m_sshd);
             startAtWork(*m_browser, m_work);
         }
-        m_session =
-            std::make_unique<EditorSession>(file, m_work, m_browser.get(), [this](QString name) {
-                return answer(std::move(name));
-            });
+        m_session = std::make_unique<EditorSession>(
+            file, m_work, WindowServices::editedServer(*m_browser),
+            [this](QString name) { return answer(std::move(name)); });
         connect(m_session.get(), &EditorSession::stateChanged, this,
                 [this] { m_states.append(m_session->state()); });
         return *m_session;
@@ -184,7 +182,8 @@ private Q_SLOTS:
         host.address = QStringLiteral("web.example");
         const std::unique_ptr<FileBrowser> browser =
             m_sockets.browser(host, m_settings->defaults());
-        const EditorSession session(fileRow(name), folder, browser.get(), {});
+        const EditorSession session(fileRow(name), folder, WindowServices::editedServer(*browser),
+                                    {});
         QCOMPARE(session.title(), title);
     }
 
@@ -281,6 +280,35 @@ private Q_SLOTS:
         QVERIFY(!opened.edited());
         QVERIFY(!opened.canSave());
         QVERIFY(!opened.asksBeforeClose());
+    }
+
+    // A server handed over without single files can't be read: the editor says so, whether
+    // the file is read at once or a link is first looked up where it leads, and nothing
+    // changed on the server.
+    void withoutSingleFilesRefuses_data()
+    {
+        QTest::addColumn<RemoteFile>("file");
+        QTest::newRow("file") << fileRow(QStringLiteral("a.txt"));
+        QTest::newRow("link") << fileRow(QStringLiteral("link"), RemoteFile::Kind::Link);
+    }
+    void withoutSingleFilesRefuses()
+    {
+        QFETCH(RemoteFile, file);
+        remote(QStringLiteral("ln -s a.txt link"));
+        BrowserSockets bare;
+        std::unique_ptr<FileBrowser> browser = bare.browser(m_sshd, m_settings->defaults());
+        startAtWork(*browser, m_work);
+        const EditedServer server = WindowServices::editedServer(*browser);
+        QVERIFY(!server.files);
+        {
+            EditorSession opened(file, m_work, server, {});
+            awaitTask(opened.load());
+            QCOMPARE(opened.state(), State::Failed);
+            QCOMPARE(opened.failure(), QStringLiteral("Quillmere can't edit files here."));
+            QVERIFY(!opened.canSave());
+        }
+        QCOMPARE(onServer(QStringLiteral("a.txt")), QByteArray("hello\n"));
+        awaitTask(browser->close());
     }
 
     // Try Again reads the file again, and a link to a text file within the limit reads what
@@ -414,7 +442,7 @@ private Q_SLOTS:
     void closingAndEnding()
     {
         EditorSession &opened = loaded(QStringLiteral("a.txt"));
-        QVERIFY(BrowserHolds::held(m_browser.get()));
+        QVERIFY(BrowserHolds::held(&m_browser->session()));
         QVERIFY(!opened.asksBeforeClose());
         opened.setText(QStringLiteral("x"));
         QVERIFY(opened.asksBeforeClose());
@@ -432,7 +460,7 @@ private Q_SLOTS:
         QCOMPARE(m_told.size(), 1);
         QCOMPARE(m_told.at(0).editor, static_cast<const void *>(&opened));
         QVERIFY(!m_told.at(0).edited);
-        QVERIFY(!BrowserHolds::held(m_browser.get()));
+        QVERIFY(!BrowserHolds::held(&m_browser->session()));
         opened.setText(QStringLiteral("z"));
         QVERIFY(!opened.edited());
         QCOMPARE(m_told.size(), 1);
@@ -442,9 +470,9 @@ private Q_SLOTS:
     void goingLetsTheBrowserGo()
     {
         session(fileRow(QStringLiteral("a.txt")));
-        QVERIFY(BrowserHolds::held(m_browser.get()));
+        QVERIFY(BrowserHolds::held(&m_browser->session()));
         m_session.reset();
-        QVERIFY(!BrowserHolds::held(m_browser.get()));
+        QVERIFY(!BrowserHolds::held(&m_browser->session()));
     }
 };
 

@@ -135,7 +135,8 @@ private:
     {
         m_browser = browser(m_sshd);
         startAtWork(*m_browser, m_work);
-        qobject_cast<ExternalEdits *>(m_browser->edits())->setInterval(Interval);
+        qobject_cast<ExternalEdits *>(m_browser->services().edits(*m_browser))
+            ->setInterval(Interval);
     }
 
     // Puts a file on the server and lists the folder again.
@@ -160,9 +161,11 @@ private:
         m_browser->edit(row(*m_browser, name), app);
         const QString path = remotePath(name);
         [&] {
-            QTRY_VERIFY_WITH_TIMEOUT(m_browser->externalEdits().contains(path), QuillmereTryMs);
+            QTRY_VERIFY_WITH_TIMEOUT(
+                m_browser->services().edits(*m_browser)->externalEdits().contains(path),
+                QuillmereTryMs);
         }();
-        return m_browser->externalEdits().value(path);
+        return m_browser->services().edits(*m_browser)->externalEdits().value(path);
     }
 
 private Q_SLOTS:
@@ -222,7 +225,7 @@ private Q_SLOTS:
         startBrowser();
         ExternalEdit *watcher = edit(QStringLiteral("notes.txt"));
         QVERIFY(watcher);
-        QSignalSpy sent(m_browser->edits(), &FileEdits::sent);
+        QSignalSpy sent(m_browser->services().edits(*m_browser), &FileEdits::sent);
         const QString copy = watcher->local();
         QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("notes.txt"));
         QVERIFY(QFileInfo(copy).path().startsWith(RuntimeDir::temporaryFolder().path +
@@ -361,7 +364,7 @@ private Q_SLOTS:
         m_browser->edit(row(*m_browser, QStringLiteral("f.txt")), StandIn);
         QTRY_COMPARE(launched().size(), 3);
         QCOMPARE(launched(), QStringList(3, watcher->local()));
-        QCOMPARE(m_browser->externalEdits().size(), 1);
+        QCOMPARE(m_browser->services().edits(*m_browser)->externalEdits().size(), 1);
         QCOMPARE(gets(remotePath(QStringLiteral("f.txt"))), 1);
         // The default application: the desktop's handler for the copy's type.
         m_browser->edit(row(*m_browser, QStringLiteral("f.txt")));
@@ -455,15 +458,19 @@ private Q_SLOTS:
         serverFile(QStringLiteral("run.desktop"), "[Desktop Entry]\nType=Application\n");
         serverFile(QStringLiteral("secret.txt"), "secret\n", QStringLiteral("000"));
         startBrowser();
-        QSignalSpy told(m_browser->edits(), failure ? &FileEdits::failed : &FileEdits::problem);
-        QSignalSpy other(m_browser->edits(), failure ? &FileEdits::problem : &FileEdits::failed);
+        QSignalSpy told(m_browser->services().edits(*m_browser),
+                        failure ? &FileEdits::failed : &FileEdits::problem);
+        QSignalSpy other(m_browser->services().edits(*m_browser),
+                         failure ? &FileEdits::problem : &FileEdits::failed);
         m_browser->edit(row(*m_browser, name), std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(told.count(), 1, QuillmereTryMs);
         QCOMPARE(other.count(), 0);
         const QString said = told.at(0).at(0).toString();
         QVERIFY2(said.startsWith(message), qPrintable(said));
         QCOMPARE(m_browser->problem(), std::optional<QString>(said));
-        QCOMPARE(m_browser->externalEdits().contains(remotePath(name)), copied);
+        QCOMPARE(
+            m_browser->services().edits(*m_browser)->externalEdits().contains(remotePath(name)),
+            copied);
         QVERIFY(m_opened.isEmpty());
     }
 

@@ -10,7 +10,6 @@
 #include "editor/ui/EditorFindBar.h"
 #include "editor/ui/FileEditor.h"
 #include "editor/ui/FileEditorView.h"
-#include "files/FileBrowser.h"
 #include "files/WindowFiles.h"
 #include "kit/AppLanguage.h"
 #include "kit/ui/FindTarget.h"
@@ -105,7 +104,9 @@ class TestFileEditor : public QObject {
     FileEditor *opened(const QString &name, FileBrowser *browser = nullptr)
     {
         FileEditor *editor =
-            FileEditor::open(fileRow(name), m_work, browser ? browser : m_browser.get()).editor;
+            FileEditor::open(fileRow(name), m_work,
+                             WindowServices::editedServer(browser ? *browser : *m_browser))
+                .editor;
         if (!editor)
             return nullptr;
         if (!QTest::qWaitFor([editor] { return editor->state() != FileEditor::State::Loading; },
@@ -484,7 +485,8 @@ private Q_SLOTS:
                  0);
         m_browser->setProblem(std::nullopt);
         const FileEditor::Opened opened =
-            FileEditor::open(fileRow(QStringLiteral("big.txt"), size), m_work, m_browser.get());
+            FileEditor::open(fileRow(QStringLiteral("big.txt"), size), m_work,
+                             WindowServices::editedServer(*m_browser));
         FileEditor *editor = opened.editor;
         QCOMPARE(editor != nullptr, opens);
         if (opens) {
@@ -505,8 +507,8 @@ private Q_SLOTS:
     {
         RemoteFile device = fileRow(QStringLiteral("zero"));
         device.mode = QStringLiteral("crw-rw-rw-");
-        const FileEditor::Opened opened =
-            FileEditor::open(device, QStringLiteral("/dev"), m_browser.get());
+        const FileEditor::Opened opened = FileEditor::open(
+            device, QStringLiteral("/dev"), WindowServices::editedServer(*m_browser));
         QVERIFY(!opened.editor);
         QCOMPARE(opened.refusal.value_or(QString()),
                  QStringLiteral("\u201Czero\u201D isn't a regular file."));
@@ -521,7 +523,7 @@ private Q_SLOTS:
         typeAtStart(editor, QStringLiteral("unsaved "));
         auto other = m_sockets.started(m_browser->host(), settings(), m_work);
         QCOMPARE(FileEditor::open(fileRow(QStringLiteral("a.txt")), m_work + QStringLiteral("/"),
-                                  other.get())
+                                  WindowServices::editedServer(*other))
                      .editor,
                  editor);
         QCOMPARE(FileEditor::editors().size(), 1);

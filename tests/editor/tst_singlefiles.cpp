@@ -1,7 +1,6 @@
 #include "RemoteChangesFixture.h"
 #include "SignalProcess.h"
 #include "editor/SingleFiles.h"
-#include "files/FileBrowser.h"
 #include "files/FileEditing.h"
 #include "platform/Cancellation.h"
 #include "remote/LocalPaths.h"
@@ -48,6 +47,9 @@ public:
 private:
     QTemporaryDir m_cache;
     std::unique_ptr<FileBrowser> m_browser;
+
+    // The browser's single files, which the editors read and write through.
+    static FileEditing &files(FileBrowser &browser) { return *browser.services().editing(browser); }
 
     // A browser showing the test's folder, with what is there now as its rows.
     FileBrowser &started()
@@ -215,9 +217,9 @@ private Q_SLOTS:
         const QString path = at(RemoteText::decode(name));
         writeThere(path, content);
         FileBrowser &b = started();
-        QCOMPARE(awaitTask(b.contents(path, 1000)), content);
+        QCOMPARE(awaitTask(files(b).contents(path, 1000)), content);
         try {
-            const QString text = awaitTask(b.readText(path, EditorLimit));
+            const QString text = awaitTask(files(b).readText(path, EditorLimit));
             QVERIFY(failure.isEmpty());
             QCOMPARE(text.toUtf8(), content);
         } catch (const RemoteFailure &error) {
@@ -246,7 +248,7 @@ private Q_SLOTS:
         remote(QStringLiteral("printf 12345 > five && truncate -s 1T huge"));
         FileBrowser &b = started();
         try {
-            QCOMPARE(awaitTask(b.contents(at(name), limit)), QByteArray("12345"));
+            QCOMPARE(awaitTask(files(b).contents(at(name), limit)), QByteArray("12345"));
             QVERIFY(!tooBig);
         } catch (const FileEditing::TooBig &error) {
             QVERIFY(tooBig);
@@ -265,7 +267,7 @@ private Q_SLOTS:
         const QString huge = at(QStringLiteral("huge"));
         auto fetch = [&]() -> QCoro::Task<> {
             try {
-                co_await b.contents(huge, qint64(256) << 20, &cancellation);
+                co_await files(b).contents(huge, qint64(256) << 20, &cancellation);
             } catch (const Cancelled &) {
                 wasCancelled = true;
             } catch (const Failure &) {
@@ -357,7 +359,7 @@ private Q_SLOTS:
         const struct stat before = statusOf(at(file));
         QVERIFY(before.st_mode != 0);
 
-        awaitTask(b.writeText(text, at(decoded), like));
+        awaitTask(files(b).writeText(text, at(decoded), like));
 
         QCOMPARE(bytesOf(at(file)), text.toUtf8());
         const struct stat after = statusOf(at(file));
@@ -398,9 +400,11 @@ private Q_SLOTS:
         FileBrowser &b = started();
         for (const QByteArray &name : HostileNames) {
             const QString path = at(RemoteText::decode(name));
-            QCOMPARE(awaitTask(b.readText(path, EditorLimit)).toUtf8(), "old " + name.toHex());
+            QCOMPARE(awaitTask(files(b).readText(path, EditorLimit)).toUtf8(),
+                     "old " + name.toHex());
             m_sshd.clearBatches();
-            awaitTask(b.writeText(QStringLiteral("new"), path, row(b, RemoteText::decode(name))));
+            awaitTask(
+                files(b).writeText(QStringLiteral("new"), path, row(b, RemoteText::decode(name))));
             QCOMPARE(bytesOf(path), QByteArray("new"));
             const QList<QStringList> batches = writes(path);
             QCOMPARE(batches.size(), 1);
@@ -420,7 +424,7 @@ private Q_SLOTS:
         const QString path = at(QStringLiteral("ro/f"));
         const std::optional<RemoteFile> like = awaitTask(b.session().rowAt(path));
         QVERIFY(like);
-        awaitTask(b.writeText(QStringLiteral("new"), path, *like));
+        awaitTask(files(b).writeText(QStringLiteral("new"), path, *like));
         QCOMPARE(bytesOf(path), QByteArray("new"));
         QCOMPARE(modeOf(path), QStringLiteral("644"));
         QCOMPARE(names(QStringLiteral("ro")), QStringList{QStringLiteral("f")});
@@ -442,7 +446,7 @@ private Q_SLOTS:
         const RemoteFile like = row(b, QStringLiteral("a.txt"));
         remote(QStringLiteral("rm a.txt && mkdir a.txt && printf kept > a.txt/inside"));
         const QString path = at(QStringLiteral("a.txt"));
-        QVERIFY(failureOf(b.writeText(QStringLiteral("new"), path, like)) !=
+        QVERIFY(failureOf(files(b).writeText(QStringLiteral("new"), path, like)) !=
                 QLatin1String("(none)"));
         QCOMPARE(bytesOf(path + QStringLiteral("/inside")), QByteArray("kept"));
         QCOMPARE(names(), QStringList{QStringLiteral("a.txt")});
@@ -463,8 +467,8 @@ private Q_SLOTS:
     {
         remote(QStringLiteral("mkdir folder && ln -s folder l"));
         FileBrowser &b = started();
-        QCOMPARE(failureOf(b.writeText(QStringLiteral("new"), at(QStringLiteral("l")),
-                                       row(b, QStringLiteral("l")))),
+        QCOMPARE(failureOf(files(b).writeText(QStringLiteral("new"), at(QStringLiteral("l")),
+                                              row(b, QStringLiteral("l")))),
                  QStringLiteral("“l” isn't a regular file."));
         QCOMPARE(names(QStringLiteral("folder")), QStringList());
     }
@@ -484,16 +488,18 @@ private Q_SLOTS:
         RemoteFile like;
         like.name = name;
         like.mode = QStringLiteral("-rw-r--r--");
-        QCOMPARE(failureOf([&]() -> QCoro::Task<void> { co_await b.contents(path, 10); }()),
+        QCOMPARE(failureOf([&]() -> QCoro::Task<void> { co_await files(b).contents(path, 10); }()),
                  lineBreakMessage());
-        QCOMPARE(
-            failureOf([&]() -> QCoro::Task<void> { co_await b.readText(path, EditorLimit); }()),
-            lineBreakMessage());
-        QCOMPARE(failureOf(b.writeText(QStringLiteral("x"), path, like)), lineBreakMessage());
+        QCOMPARE(failureOf([&]() -> QCoro::Task<void> {
+                     co_await files(b).readText(path, EditorLimit);
+                 }()),
+                 lineBreakMessage());
+        QCOMPARE(failureOf(files(b).writeText(QStringLiteral("x"), path, like)),
+                 lineBreakMessage());
         QTemporaryDir local;
         const QString file = local.filePath(QStringLiteral("f"));
         QFile(file).open(QIODevice::WriteOnly);
-        QCOMPARE(failureOf(b.put(file, path, like)), lineBreakMessage());
+        QCOMPARE(failureOf(files(b).put(file, path, like)), lineBreakMessage());
         QCOMPARE(writes(at(QStringLiteral("x"))), QList<QStringList>());
     }
 
@@ -517,7 +523,7 @@ private Q_SLOTS:
         const QString path = at(QStringLiteral("a.txt"));
         auto write = [&]() -> QCoro::Task<> {
             try {
-                co_await b.put(big, path, like);
+                co_await files(b).put(big, path, like);
             } catch (const Failure &error) {
                 failure = error.message();
             }
@@ -566,7 +572,7 @@ private Q_SLOTS:
         startAtWork(*b, work);
         old.clearBatches();
         const RemoteFile like = row(*b, QStringLiteral("a {1}.txt"));
-        awaitTask(b->writeText(QStringLiteral("new\n"), path, like));
+        awaitTask(files(*b).writeText(QStringLiteral("new\n"), path, like));
         QCOMPARE(bytesOf(path), QByteArray("new\n"));
         QCOMPARE(modeHere(path), 0640);
         QCOMPARE(QDir(work).entryList(QDir::Files | QDir::Hidden),

@@ -3,7 +3,6 @@
 #include "SignalProcess.h"
 #include "SshdFixture.h"
 #include "TestShards.h"
-#include "files/FileBrowser.h"
 #include "files/FilesSettings.h"
 #include "model/Host.h"
 #include "platform/Cancellation.h"
@@ -601,7 +600,8 @@ private Q_SLOTS:
     }
 
     // A browser made without services from above has no transfers, sync listing, single files
-    // or editing elsewhere, and says so when asked for one instead of doing nothing.
+    // or editing elsewhere; it says so when asked to transfer or edit elsewhere instead of doing
+    // nothing (what the sync sheet and the editor say is theirs to test).
     void withoutServicesRefuses_data()
     {
         QTest::addColumn<QString>("asked");
@@ -613,10 +613,6 @@ private Q_SLOTS:
         QTest::newRow("upload") << "upload" << transfer;
         QTest::newRow("bring") << "bring" << transfer;
         QTest::newRow("edit elsewhere") << "edit" << edit;
-        QTest::newRow("sync tree")
-            << "syncEntries" << QStringLiteral("Quillmere can't list this folder for a sync.");
-        QTest::newRow("contents") << "contents" << edit;
-        QTest::newRow("write text") << "writeText" << edit;
     }
     void withoutServicesRefuses()
     {
@@ -632,13 +628,13 @@ private Q_SLOTS:
         const std::unique_ptr<FileBrowser> b = browser();
         startAtWork(*b);
         const std::unique_ptr<FileBrowser> other = browser();
-        QVERIFY(!b->transfers() && !b->sync() && !b->editing() && !b->edits());
+        QVERIFY(!b->transfers() && !b->services().sync(*b) && !b->services().editing(*b) &&
+                !b->services().edits(*b));
         QVERIFY(!b->canEdit());
         const std::optional<RemoteFile> file = row(b->files(), QStringLiteral("a.txt"));
         QVERIFY(file);
         const QString path = b->remotePath(*file);
 
-        QString said;
         if (asked == QLatin1String("download")) {
             b->download({*file}, local.path(), false);
         } else if (asked == QLatin1String("upload")) {
@@ -648,19 +644,9 @@ private Q_SLOTS:
         } else if (asked == QLatin1String("edit")) {
             b->edit(*file);
         } else {
-            try {
-                if (asked == QLatin1String("syncEntries"))
-                    awaitTask(b->syncEntries(m_work));
-                else if (asked == QLatin1String("contents"))
-                    awaitTask(b->contents(path, 100));
-                else
-                    awaitTask(b->writeText(QStringLiteral("b"), path, *file));
-                QFAIL("a browser without services did the work");
-            } catch (const RemoteFailure &failure) {
-                said = failure.message();
-            }
+            QFAIL("no such request");
         }
-        QCOMPARE(said.isEmpty() ? b->problem().value_or(QString()) : said, message);
+        QCOMPARE(b->problem().value_or(QString()), message);
         // Nothing moved either way.
         QCOMPARE(m_sshd
                      .asTestUser(QStringLiteral("cd ") + Shell::quoted(m_work) +

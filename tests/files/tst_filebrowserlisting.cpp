@@ -1,7 +1,6 @@
 #include "AwaitTask.h"
 #include "BrowserFixture.h"
 #include "SshdFixture.h"
-#include "files/FileBrowser.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
 #include "platform/Shell.h"

@@ -2,7 +2,6 @@
 #include "BrowserFixture.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
-#include "files/FileBrowser.h"
 #include "files/FilesSettings.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"

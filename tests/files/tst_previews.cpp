@@ -1,7 +1,6 @@
 #include "AwaitTask.h"
 #include "BrowserFixture.h"
 #include "BrowserSockets.h"
-#include "files/FileBrowser.h"
 #include "files/LocalName.h"
 #include "files/PreviewCopies.h"
 #include "platform/RuntimeDir.h"

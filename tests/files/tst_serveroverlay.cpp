@@ -2,7 +2,6 @@
 #include "BrowserSockets.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
-#include "files/FileBrowser.h"
 #include "files/ui/ServerOverlay.h"
 #include "files/ui/SlowLoginHint.h"
 #include "model/HostStore.h"

@@ -2,7 +2,6 @@
 #include "ProcessRun.h"
 #include "QueueOf.h"
 #include "TempSettings.h"
-#include "files/FileBrowser.h"
 #include "files/FileColumns.h"
 #include "files/FileListModel.h"
 #include "files/FilesSettings.h"

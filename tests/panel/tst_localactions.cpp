@@ -4,7 +4,6 @@
 #include "PanelOnSshd.h"
 #include "QueuedEvents.h"
 #include "TempSettings.h"
-#include "files/FileBrowser.h"
 #include "files/FileListModel.h"
 #include "files/FileTransfers.h"
 #include "files/FilesSettings.h"

@@ -2,7 +2,6 @@
 #include "BrowserSockets.h"
 #include "BusyPool.h"
 #include "PanelStatesOnSshd.h"
-#include "files/FileBrowser.h"
 #include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"
 #include "panel/FilePanelState.h"

@@ -2,7 +2,6 @@
 #include "PanelOnSshd.h"
 #include "ProcessRun.h"
 #include "TempSettings.h"
-#include "files/FileBrowser.h"
 #include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"
 #include "kit/AppLanguage.h"

@@ -5,7 +5,6 @@
 #include "ProcessRun.h"
 #include "QueueOf.h"
 #include "TempSettings.h"
-#include "files/FileBrowser.h"
 #include "files/FileTransfers.h"
 #include "files/LocalBrowser.h"
 #include "files/LocalName.h"

@@ -1,7 +1,6 @@
 #include "AwaitTask.h"
 #include "BusyPool.h"
 #include "PanelStatesOnSshd.h"
-#include "files/FileBrowser.h"
 #include "files/FileListModel.h"
 #include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"

@@ -5,7 +5,6 @@
 #include "TempSettings.h"
 #include "editor/ExternalEdit.h"
 #include "editor/ExternalEdits.h"
-#include "files/FileBrowser.h"
 #include "files/FileListModel.h"
 #include "files/FileTransfers.h"
 #include "files/FilesSettings.h"
@@ -607,7 +606,7 @@ private Q_SLOTS:
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), QByteArray("a"));
         QCOMPARE(asked, 0);
-        QVERIFY(m_browser->externalEdits().isEmpty());
+        QVERIFY(m_browser->services().edits(*m_browser)->externalEdits().isEmpty());
         QCOMPARE(opened, QList<QUrl>());
 
         // The server names the folder reached by its own path.
@@ -800,14 +799,17 @@ private Q_SLOTS:
         QCOMPARE(titles.last(), QStringLiteral("Other…"));
         editWith->actions().first()->trigger();
         const QString a = m_work + QStringLiteral("/a.txt");
-        QTRY_VERIFY_WITH_TIMEOUT(m_browser->externalEdits().contains(a), QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_browser->services().edits(*m_browser)->externalEdits().contains(a), QuillmereTryMs);
 
         settings().set(QStringLiteral("filesDoubleClick"), QStringLiteral("app"));
         m_actions->primary({QStringLiteral("b.txt")});
         const QString b = m_work + QStringLiteral("/b.txt");
-        QTRY_VERIFY_WITH_TIMEOUT(m_browser->externalEdits().contains(b), QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            m_browser->services().edits(*m_browser)->externalEdits().contains(b), QuillmereTryMs);
         QCOMPARE(opened,
-                 QList<QUrl>{QUrl::fromLocalFile(m_browser->externalEdits().value(b)->local())});
+                 QList<QUrl>{QUrl::fromLocalFile(
+                     m_browser->services().edits(*m_browser)->externalEdits().value(b)->local())});
     }
 };
 

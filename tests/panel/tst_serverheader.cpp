@@ -1,6 +1,5 @@
 #include "PanelOnSshd.h"
 #include "QueuedEvents.h"
-#include "files/FileBrowser.h"
 #include "files/FileListModel.h"
 #include "files/FilesSettings.h"
 #include "files/ListPair.h"

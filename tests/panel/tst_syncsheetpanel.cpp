@@ -61,7 +61,7 @@ QCoro::Task<SyncTree> slowTree(QPointer<FileBrowser> browser, QString below,
 {
     const QString script = QStringLiteral("sleep 300");
     co_await browser->session().shell(script, cancellation);
-    SyncTree tree = co_await browser->syncEntries(below, cancellation);
+    SyncTree tree = co_await browser->services().sync(*browser)->entries(below, cancellation);
     co_return tree;
 }
 
@@ -135,7 +135,7 @@ private Q_SLOTS:
         sheet.reset();
         // The browser goes on working.
         remote(QStringLiteral("printf x > a"));
-        const SyncTree tree = awaitTask(browser->syncEntries(m_work));
+        const SyncTree tree = awaitTask(browser->services().sync(*browser)->entries(m_work));
         QCOMPARE(tree.keys(), QStringList{"a"});
         awaitTask(browser->close());
     }
@@ -202,6 +202,47 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(contentOfLocal(QStringLiteral("gone.txt")), QByteArray("old"),
                                   QuillmereTryMs);
         delete hidden;
+        delete panel;
+        awaitTask(browser->close());
+    }
+
+    // A browser made without a sync listing can't scan its server: the sheet says so instead
+    // of comparing, and nothing moved.
+    void withoutSyncListingRefuses()
+    {
+        remote(QStringLiteral("printf a > a.txt"));
+        Defaults &settings = m_settings->defaults();
+        BrowserSockets bare;
+        auto browser = bare.started(m_sshd, settings, m_work);
+        QCOMPARE(browser->path(), m_work);
+        QVERIFY(!browser->services().sync(*browser));
+        LocalBrowser local(m_local->path(), settings);
+        QWidget window;
+        window.resize(900, 600);
+        PanelInputs inputs;
+        inputs.browser = browser.get();
+        inputs.local = &local;
+        inputs.showLocal = true;
+        inputs.startFolder = m_work;
+        inputs.window = &window;
+        auto *panel = new FilePanel(inputs, settings,
+                                    PanelViews().withSyncSheet(&SyncSheetOpener::open), &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY_WITH_TIMEOUT(browser->status() == FileBrowser::Status::ready() &&
+                                     browser->path() == m_work && !browser->loading(),
+                                 QuillmereTryMs);
+        NotificationHub::instance().postSyncFiles(&window);
+        auto *sheet = qobject_cast<SyncSheet *>(panel->dialogs().syncSheet());
+        QVERIFY(sheet);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->comparison().state(), SyncComparison::State::Failed,
+                                  QuillmereTryMs);
+        QCOMPARE(sheet->comparison().failure(),
+                 QStringLiteral("Quillmere can't list this folder for a sync."));
+        QVERIFY(!sheet->comparison().plan());
+        QCOMPARE(names(), QStringList{"a.txt"});
+        QCOMPARE(QDir(m_local->path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
         delete panel;
         awaitTask(browser->close());
     }

@@ -1,6 +1,5 @@
 #include "BrowserSockets.h"
 #include "PanelOnSshd.h"
-#include "files/FileBrowser.h"
 #include "files/FileListModel.h"
 #include "files/ListPair.h"
 #include "files/LocalBrowser.h"

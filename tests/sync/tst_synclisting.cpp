@@ -1,6 +1,5 @@
 #include "RemoteChangesFixture.h"
 #include "SyncTrees.h"
-#include "files/FileBrowser.h"
 #include "files/FilesSettings.h"
 #include "sync/SyncListing.h"
 #include "sync/SyncPlan.h"
@@ -23,7 +22,7 @@ private:
     {
         m_browser = browser(m_sshd);
         startAtWork(*m_browser, m_work);
-        return *qobject_cast<SyncListing *>(m_browser->sync());
+        return *qobject_cast<SyncListing *>(m_browser->services().sync(*m_browser));
     }
 
     // Every kind of item, a name with a space, one that is not UTF-8, and folders that
@@ -121,7 +120,7 @@ private Q_SLOTS:
         makeTree();
         m_settings->defaults().set(Settings::FilesFilters, QStringLiteral("node_modules"));
         SyncListing &sync = listing();
-        const SyncTree entries = awaitTask(m_browser->syncEntries(m_work));
+        const SyncTree entries = awaitTask(m_browser->services().sync(*m_browser)->entries(m_work));
         QCOMPARE(entries, awaitTask(sync.found(m_work, {QStringLiteral("node_modules")})));
         QVERIFY(!entries.contains(QStringLiteral("node_modules/x")));
         QCOMPARE(entries.value(QStringLiteral("a.txt")).precision, 1.0);
@@ -134,7 +133,7 @@ private Q_SLOTS:
         m_settings->defaults().set(Settings::FilesFilters,
                                    QStringLiteral("-delete, -exec, ', -o, )"));
         listing();
-        const SyncTree entries = awaitTask(m_browser->syncEntries(m_work));
+        const SyncTree entries = awaitTask(m_browser->services().sync(*m_browser)->entries(m_work));
         QCOMPARE(entries.value(QStringLiteral("a.txt")).precision, 1.0);
         QVERIFY(entries.contains(QStringLiteral("sub/deep/c")));
         QCOMPARE(contentOf(QStringLiteral("sub/deep/c")), QStringLiteral("ccc"));
@@ -169,7 +168,7 @@ private Q_SLOTS:
         sftpOnly.usePrograms();
         auto walking = m_sockets.browser(sftpOnly, m_settings->defaults());
         startAtWork(*walking, m_work);
-        const SyncTree walked = awaitTask(walking->syncEntries(m_work));
+        const SyncTree walked = awaitTask(walking->services().sync(*walking)->entries(m_work));
         walking.reset();
         m_sshd.usePrograms();
         QCOMPARE(keys(walked), keys(found));
@@ -189,7 +188,8 @@ private Q_SLOTS:
     {
         remote(QStringLiteral("mkdir -p shut/in && touch a && chmod 0 shut"));
         listing();
-        QVERIFY_THROWS_EXCEPTION(RemoteFailure, awaitTask(m_browser->syncEntries(m_work)));
+        QVERIFY_THROWS_EXCEPTION(
+            RemoteFailure, awaitTask(m_browser->services().sync(*m_browser)->entries(m_work)));
     }
 };
 

@@ -142,12 +142,12 @@ private:
     SyncPlan planned(SyncDirection direction, bool deleting)
     {
         const SyncTree local = SyncPlan::scanLocalNow(m_local, {});
-        const SyncTree server = awaitTask(m_browser->syncEntries(m_work));
+        const SyncTree server = awaitTask(m_browser->services().sync(*m_browser)->entries(m_work));
         return SyncPlan::make(local, server, direction, deleting, {});
     }
     void run(const SyncPlan &plan)
     {
-        awaitTask(qobject_cast<SyncListing *>(m_browser->sync())
+        awaitTask(qobject_cast<SyncListing *>(m_browser->services().sync(*m_browser))
                       ->runner()
                       .carriedOut(plan, m_local, m_work),
                   120000);
@@ -500,7 +500,7 @@ private Q_SLOTS:
         else
             plan.serverRemovals = {{QStringLiteral("missing"), false}};
         const bool failure = kind == QLatin1String("removal");
-        FileSync &sync = *m_browser->sync();
+        FileSync &sync = *m_browser->services().sync(*m_browser);
         QSignalSpy started(&sync, &FileSync::runStarted);
         QSignalSpy told(&sync, failure ? &FileSync::failed : &FileSync::problem);
         QSignalSpy other(&sync, failure ? &FileSync::problem : &FileSync::failed);
@@ -535,7 +535,7 @@ private Q_SLOTS:
         connect();
         // The download holds midway until stopped.
         m_sshd.gate().close(TransferGate::Way::FromServer);
-        qobject_cast<SyncListing *>(m_browser->sync())
+        qobject_cast<SyncListing *>(m_browser->services().sync(*m_browser))
             ->runner()
             .start(planned(SyncDirection::ToLocal, false), m_local, m_work);
         QTRY_COMPARE(list().count(), 1);
@@ -577,7 +577,7 @@ private Q_SLOTS:
             known.insert(item.section(QLatin1Char('='), 1));
         connect();
         m_sshd.gate().close(TransferGate::Way::Each);
-        const SyncTree server = awaitTask(m_browser->syncEntries(m_work));
+        const SyncTree server = awaitTask(m_browser->services().sync(*m_browser)->entries(m_work));
         SyncPlan plan;
         plan.upload = QStringList{"up-old", "up-new"};
         plan.replacing.insert(QStringLiteral("up-old"), server.value(QStringLiteral("up-old")));
@@ -585,7 +585,9 @@ private Q_SLOTS:
         for (const QString &path : std::as_const(plan.download))
             plan.sizes.insert(path, server.value(path).size);
         plan.serverRemovals = {{QStringLiteral("gone"), false}};
-        qobject_cast<SyncListing *>(m_browser->sync())->runner().start(plan, m_local, m_work);
+        qobject_cast<SyncListing *>(m_browser->services().sync(*m_browser))
+            ->runner()
+            .start(plan, m_local, m_work);
 
         QTRY_COMPARE(list().count(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(list().at(0).progress != SFTP::Progress() &&

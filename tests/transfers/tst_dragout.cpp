@@ -3,6 +3,7 @@
 #include "RemoteChangesFixture.h"
 #include "files/ServerDragData.h"
 #include "files/ServerItems.h"
+#include "files/TemporaryFolders.h"
 #include "platform/InstanceFolders.h"
 #include "platform/RemotePaths.h"
 #include "platform/RuntimeDir.h"
@@ -458,7 +459,7 @@ private Q_SLOTS:
                          QStringLiteral("/report.txt"));
         QVERIFY(QDir::setCurrent(m_cache.path()));
 
-        FileBrowser::removeDragFolder(given);
+        TemporaryFolders::removeDragFolder(given);
         QCOMPARE(QFileInfo::exists(firstFolder), !firstGoes);
         QCOMPARE(content(second), QByteArray("server"));
         QCOMPARE(dragFolders().size(), firstGoes ? 1 : 2);
@@ -494,7 +495,7 @@ private Q_SLOTS:
         else
             QVERIFY(QDir().mkpath(folder) && write(folder + QStringLiteral("/report.txt"), "mine"));
 
-        FileBrowser::removeDragFolder(folder + QStringLiteral("/report.txt"));
+        TemporaryFolders::removeDragFolder(folder + QStringLiteral("/report.txt"));
         QVERIFY(QFileInfo(folder).exists());
         QCOMPARE(content(folder + QStringLiteral("/report.txt")), QByteArray("mine"));
         QCOMPARE(content(outside + QStringLiteral("/report.txt")), QByteArray("mine"));
@@ -525,7 +526,7 @@ private Q_SLOTS:
         QVERIFY(write(tmp + QStringLiteral("/.Quillmere-hidden"), "x"));
         QVERIFY(write(tmp + QStringLiteral("/xQuillmere-"), "x"));
 
-        FileBrowser::removeDragFolders();
+        TemporaryFolders::removeDragFolders();
         QCOMPARE(namesIn(tmp),
                  (QStringList{QStringLiteral(".Quillmere-hidden"), QStringLiteral("keep.txt"),
                               QStringLiteral("quillmere-drag-lower"),
@@ -555,7 +556,7 @@ private Q_SLOTS:
             QVERIFY(write(crashed + QStringLiteral("/Quillmere-preview-C/f"), "x"));
         }
 
-        FileBrowser::removeDragFolders();
+        TemporaryFolders::removeDragFolders();
         QVERIFY(!QFileInfo::exists(mine));
         QCOMPARE(content(theirs), QByteArray("theirs"));
         QVERIFY(!QFileInfo::exists(crashed));
@@ -571,8 +572,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(m_cache.filePath(QStringLiteral("Quillmere"))));
         QVERIFY(QFile::link(elsewhere, temporary()));
 
-        FileBrowser::removeDragFolders();
-        FileBrowser::removeDragFolder(temporary() + QStringLiteral("/Quillmere-drag-A/x"));
+        TemporaryFolders::removeDragFolders();
+        TemporaryFolders::removeDragFolder(temporary() + QStringLiteral("/Quillmere-drag-A/x"));
         QCOMPARE(namesIn(elsewhere), QStringList{QStringLiteral("Quillmere-drag-A")});
         LocalPaths::removeAll(elsewhere);
     }

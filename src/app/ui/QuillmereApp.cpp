@@ -8,7 +8,7 @@
 #include "app/ui/WindowRequests.h"
 #include "editor/ExternalEdits.h"
 #include "editor/ui/FileEditor.h"
-#include "files/FileBrowser.h"
+#include "files/TemporaryFolders.h"
 #include "files/WindowFiles.h"
 #include "kit/AppSettings.h"
 #include "kit/SettingsRequest.h"
@@ -353,6 +353,6 @@ void QuillmereApp::runTermination()
     // a batch file. The staging folders that saved downloads go on from left the set when the
     // transfers were saved.
     SFTPConnection::removeBatchFiles();
-    FileBrowser::removeDragFolders();
+    TemporaryFolders::removeDragFolders();
     Downloads::removeStaging();
 }

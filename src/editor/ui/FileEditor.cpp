@@ -4,11 +4,11 @@
 #include "editor/ui/BoxAnswer.h"
 #include "editor/ui/CodeTextView.h"
 #include "editor/ui/FileEditorView.h"
-#include "files/FileBrowser.h"
 #include "platform/MainThread.h"
 #include "platform/Paths.h"
 #include "platform/Shortcuts.h"
 #include "platform/ui/OutsideText.h"
+#include "remote/ServerSession.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -31,22 +31,22 @@ QList<FileEditor *> &openEditors()
 } // namespace
 
 FileEditor::Opened FileEditor::open(const RemoteFile &file, const QString &folder,
-                                    FileBrowser *browser)
+                                    const EditedServer &server)
 {
     QM_ASSERT_MAIN_THREAD();
-    if (!browser)
+    if (!server.session || !server.settings)
         return {};
     const QString path = Paths::joined(folder, file.name);
     // One editor per server and path, whichever window asks.
     for (FileEditor *editor : std::as_const(openEditors())) {
-        if (editor->m_session->host() == browser->host().id && editor->path() == path) {
+        if (editor->m_session->host() == server.session->host().id && editor->path() == path) {
             editor->raise();
             return {editor, std::nullopt};
         }
     }
     if (std::optional<QString> refused = EditorSession::refusal(file))
         return {nullptr, std::move(refused)};
-    auto *editor = new FileEditor(file, folder, browser);
+    auto *editor = new FileEditor(file, folder, server);
     openEditors().append(editor);
     editor->show();
     editor->load();
@@ -87,15 +87,16 @@ void FileEditor::closeAll()
         editor->closeNow();
 }
 
-FileEditor::FileEditor(const RemoteFile &file, const QString &folder, FileBrowser *browser)
+FileEditor::FileEditor(const RemoteFile &file, const QString &folder, const EditedServer &server)
     : m_session(new EditorSession(
-          file, folder, browser,
+          file, folder, server,
           // Asked with the editor's window in front.
           [this](QString name) {
               raise();
               return replaceChanged(std::move(name), m_window);
           },
-          this))
+          this)),
+      m_settings(*server.settings)
 {
     connect(m_session, &EditorSession::stateChanged, this, &FileEditor::stateChanged);
     connect(m_session, &EditorSession::problemChanged, this, &FileEditor::problemChanged);
@@ -124,7 +125,7 @@ void FileEditor::show()
     auto *window = new QMainWindow();
     window->setObjectName(QStringLiteral("fileEditor"));
     window->setAttribute(Qt::WA_DeleteOnClose, false);
-    m_view = new FileEditorView(*this, browser()->settings(), window);
+    m_view = new FileEditorView(*this, m_settings, window);
     window->setCentralWidget(m_view);
     window->setMinimumSize(420, 260);
     window->setWindowTitle(title());

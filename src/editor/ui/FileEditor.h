@@ -10,7 +10,6 @@
 #include <QString>
 #include <optional>
 
-class FileBrowser;
 class FileEditorView;
 class QAction;
 class QMainWindow;
@@ -21,10 +20,10 @@ template <typename T> class Task;
 }
 
 // The built-in editor's window for one remote text file: it shows an EditorSession, which
-// reads the file through a server browser and writes it back, and hands it the user's text
+// reads the file through the server's single files and writes it back, and hands it the user's text
 // and answers. One editor per server and path: opening it again brings its window forward.
-// Editors stay open without the file panel they came from, their session keeping its browser
-// until their window closes. Main thread only.
+// Editors stay open without the file panel they came from, their session holding the server's
+// session until their window closes. Main thread only.
 class FileEditor : public QObject {
     Q_OBJECT
 public:
@@ -38,10 +37,10 @@ public:
         std::optional<QString> refusal;
     };
 
-    // Opens the editor of file, a row of the remote folder on browser's server, or brings the
-    // one open for that server and path forward. A file over the limit, or one that is not a
-    // regular file, gets no editor but the refusal.
-    static Opened open(const RemoteFile &file, const QString &folder, FileBrowser *browser);
+    // Opens the editor of file, a row of the remote folder on the server, or brings the one
+    // open for that server and path forward. A file over the limit, or one that is not a
+    // regular file, gets no editor but the refusal. Nothing without the server's session.
+    static Opened open(const RemoteFile &file, const QString &folder, const EditedServer &server);
     // The open editors, in opening order.
     static QList<FileEditor *> editors();
     // The open editors whose text is edited, in opening order.
@@ -54,7 +53,6 @@ public:
     ~FileEditor() override;
 
     EditorSession &session() const { return *m_session; }
-    FileBrowser *browser() const { return m_session->browser(); }
     QString path() const { return m_session->path(); }
     QString name() const { return m_session->name(); }
     const RemoteFile &file() const { return m_session->file(); }
@@ -92,7 +90,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    FileEditor(const RemoteFile &file, const QString &folder, FileBrowser *browser);
+    FileEditor(const RemoteFile &file, const QString &folder, const EditedServer &server);
 
     void show();
     void raise();
@@ -108,6 +106,7 @@ private:
     void windowClosed();
 
     EditorSession *m_session;
+    const Defaults &m_settings;
     bool m_sendPending = false;
     // The close sheet is open.
     bool m_asking = false;

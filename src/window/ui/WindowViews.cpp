@@ -5,6 +5,7 @@
 #include "panel/ui/SyncSheetOpener.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/ui/TransfersDrawer.h"
+#include "window/WindowServices.h"
 
 PanelViews WindowViews::forPanels()
 {
@@ -20,6 +21,6 @@ PanelViews WindowViews::forPanels()
         })
         .withSyncSheet(&SyncSheetOpener::open)
         .withEditor([](FileBrowser &browser, const RemoteFile &file, const QString &folder) {
-            return FileEditor::open(file, folder, &browser).refusal;
+            return FileEditor::open(file, folder, WindowServices::editedServer(browser)).refusal;
         });
 }
