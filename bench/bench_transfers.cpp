@@ -5,6 +5,7 @@
 #include "MainThreadTicks.h"
 #include "PlannedTransfer.h"
 #include "ProcessRun.h"
+#include "QueueOf.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
@@ -27,6 +28,7 @@
 #include "transfers/TransfersDrawerState.h"
 #include "transfers/ui/TransferRow.h"
 #include "transfers/ui/TransfersDrawer.h"
+#include "window/WindowServices.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -144,7 +146,7 @@ constexpr int SmallFolders = 100;
 // What the benchmarks' browsers are made with: their transfer queues.
 BrowserServices transferring()
 {
-    return BrowserServices().withTransfers(TransferQueue::maker());
+    return BrowserServices().withTransfers(WindowServices::transfers());
 }
 constexpr int ListEntries = 10000;
 constexpr int RunTimeoutMs = 30 * 60 * 1000;
@@ -362,7 +364,7 @@ struct Server {
         return QStringLiteral("piece-%1-%2").arg(count).arg(index);
     }
 
-    TransferQueue &queue() const { return TransferQueue::of(*browser); }
+    TransferQueue &queue() const { return queueOf(*browser); }
 
     bool prepare()
     {
@@ -1736,8 +1738,8 @@ struct RelayPhases {
 double relayed(FileBrowser &source, FileBrowser &target, const QString &name,
                const QElapsedTimer &timer, RelayPhases &phases)
 {
-    const TransferList &fetches = TransferQueue::of(source).transfers();
-    const TransferList &sends = TransferQueue::of(target).transfers();
+    const TransferList &fetches = queueOf(source).transfers();
+    const TransferList &sends = queueOf(target).transfers();
     QEventLoop loop;
     double at = -1;
     std::optional<QString> failure;
@@ -1845,8 +1847,8 @@ void relay(benchmark::State &state)
                 while (!relayFolders().isEmpty() && removing.elapsed() < 60000)
                     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
                 for (FileBrowser *browser : {&source, target}) {
-                    TransferQueue::of(*browser).clearDone();
-                    TransferQueue::of(*browser).clearFailed();
+                    queueOf(*browser).clearDone();
+                    queueOf(*browser).clearFailed();
                 }
             } else {
                 // The same ticks beside the bare runs, as with the other cases.

@@ -1,6 +1,5 @@
 #include "transfers/Downloads.h"
 
-#include "files/FileBrowser.h"
 #include "files/LocalName.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
@@ -14,20 +13,21 @@
 #include "transfers/DragDelivery.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/JobQueue.h"
+#include "transfers/ShownServer.h"
 #include "transfers/TransferSettings.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QHash>
 
-Downloads::Downloads(FileBrowser &browser, JobQueue &queue, QObject *parent)
-    : QObject(parent), m_browser(browser), m_queue(queue),
+Downloads::Downloads(JobQueue &queue, const ShownServer &shown, QObject *parent)
+    : QObject(parent), m_queue(queue), m_shown(shown),
       m_steps(new DownloadSteps(
           queue.session(), queue.settings(),
-          [&browser](const QString &folder) -> std::optional<QList<RemoteFile>> {
-              if (folder != browser.path())
+          [&shown](const QString &folder) -> std::optional<QList<RemoteFile>> {
+              if (folder != shown.folder())
                   return std::nullopt;
-              return browser.files();
+              return shown.rows();
           },
           this))
 {
@@ -42,13 +42,14 @@ QHash<QString, RemoteFile> Downloads::shown() const
     QHash<QString, RemoteFile> rows;
     const auto add = [this, &rows](const QList<RemoteFile> &list) {
         for (const RemoteFile &row : list) {
-            const QString path = m_browser.remotePath(row);
+            const QString path = m_shown.pathOf(row);
             if (!rows.contains(path))
                 rows.insert(path, row);
         }
     };
-    add(m_browser.files());
-    for (const QList<RemoteFile> &children : m_browser.children())
+    add(m_shown.rows());
+    const QHash<QString, QList<RemoteFile>> expanded = m_shown.expanded();
+    for (const QList<RemoteFile> &children : expanded)
         add(children);
     return rows;
 }

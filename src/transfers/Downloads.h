@@ -13,8 +13,8 @@
 #include <optional>
 
 class DownloadSteps;
-class FileBrowser;
 class JobQueue;
+class ShownServer;
 
 namespace QCoro {
 template <typename T> class Task;
@@ -40,7 +40,7 @@ public:
     static void removeStaging() { DownloadStaging::removeAll(); }
     static void unstage(const QString &folder) { DownloadStaging::unstage(folder); }
 
-    Downloads(FileBrowser &browser, JobQueue &queue, QObject *parent);
+    Downloads(JobQueue &queue, const ShownServer &shown, QObject *parent);
 
     // Queues one download per server path into folder; with a restored record, the one path
     // of the record, added stopped with its staging folder.
@@ -65,8 +65,8 @@ Q_SIGNALS:
     void downloaded(const QString &localPath, bool announce);
 
 private:
-    FileBrowser &m_browser;
     JobQueue &m_queue;
+    const ShownServer &m_shown;
     // A child: it goes with this.
     DownloadSteps *m_steps = nullptr;
     // Last: goes first.

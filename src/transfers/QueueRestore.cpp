@@ -1,6 +1,5 @@
 #include "transfers/QueueRestore.h"
 
-#include "files/FileBrowser.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/Paths.h"
@@ -16,6 +15,7 @@
 #include "transfers/ExistingFile.h"
 #include "transfers/JobQueue.h"
 #include "transfers/SavedTransfers.h"
+#include "transfers/ShownServer.h"
 #include "transfers/UploadSteps.h"
 #include "transfers/Uploads.h"
 
@@ -27,8 +27,8 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-QueueRestore::QueueRestore(FileBrowser &browser, JobQueue &queue, QObject *parent)
-    : QObject(parent), m_browser(browser), m_queue(queue)
+QueueRestore::QueueRestore(JobQueue &queue, ShownServer &shown, QObject *parent)
+    : QObject(parent), m_queue(queue), m_shown(shown)
 {
 }
 
@@ -87,8 +87,8 @@ QCoro::Task<void> QueueRestore::tell(QString refusal)
     turn.setSingleShot(true);
     turn.start(0);
     co_await m_guard.awaited<void>(qCoro(turn).waitForTimeout());
-    while (m_browser.loading())
-        co_await m_guard.awaited<void>(qCoro(&m_browser, &FileBrowser::loadingChanged));
+    while (m_shown.isLoading())
+        co_await m_guard.awaited<void>(qCoro(&m_shown, &ShownServer::loadingChanged));
     if (!closed())
         Q_EMIT problem(refusal);
 }
@@ -182,7 +182,7 @@ bool QueueRestore::closed() const
 {
     // A closed browser's queue clears what is added to it: a record put back then would lose
     // its partial data and leave the store.
-    return FileBrowser::panel(m_browser.id()) != &m_browser;
+    return !m_shown.isShown();
 }
 
 QCoro::Task<void> QueueRestore::removeRemote(QString path)

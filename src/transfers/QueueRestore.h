@@ -6,8 +6,8 @@
 #include <QObject>
 #include <optional>
 
-class FileBrowser;
 class JobQueue;
+class ShownServer;
 
 namespace QCoro {
 template <typename T> class Task;
@@ -21,7 +21,7 @@ template <typename T> class Task;
 class QueueRestore : public QObject {
     Q_OBJECT
 public:
-    QueueRestore(FileBrowser &browser, JobQueue &queue, QObject *parent);
+    QueueRestore(JobQueue &queue, ShownServer &shown, QObject *parent);
 
     // Takes the server's saved records and puts them back one after the other, in stored
     // order. Records not back in the list yet stay in the store meanwhile.
@@ -44,8 +44,8 @@ private:
     // ignored.
     QCoro::Task<void> removeRemote(QString path);
 
-    FileBrowser &m_browser;
     JobQueue &m_queue;
+    ShownServer &m_shown;
     // Last: goes first.
     AwaitGuard m_guard;
 };

@@ -1,6 +1,5 @@
 #include "transfers/Relays.h"
 
-#include "files/FileBrowser.h"
 #include "files/LocalName.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
@@ -22,6 +21,7 @@
 #include "transfers/QueuedTransfer.h"
 #include "transfers/RelayFetch.h"
 #include "transfers/ReplaceUpload.h"
+#include "transfers/ShownServer.h"
 #include "transfers/TransferSettings.h"
 #include "transfers/Uploads.h"
 
@@ -39,22 +39,21 @@ QString newStagingName()
 }
 
 } // namespace
-Relays::Relays(FileBrowser &browser, JobQueue &queue, SourceQueue sourceQueue, QObject *parent)
-    : QObject(parent), m_browser(browser), m_queue(queue), m_sourceQueue(std::move(sourceQueue))
+Relays::Relays(JobQueue &queue, ShownServer &shown, QObject *parent)
+    : QObject(parent), m_queue(queue), m_shown(shown)
 {
 }
 
-QCoro::Task<void> Relays::bring(QStringList paths, FileBrowser *from, QString folder)
+QCoro::Task<void> Relays::bring(QStringList paths, Source source, QString folder)
 {
     QM_ASSERT_MAIN_THREAD();
-    const QPointer<FileBrowser> source(from);
-    if (!source)
+    if (!source.live())
         co_return;
     const Host &here = m_queue.session().host();
-    const Host &there = source->host();
+    const Host &there = source.live()->session().host();
     if (here.destination() == there.destination() && here.port == there.port) {
         try {
-            co_await m_guard(m_browser.copy(std::move(paths), std::move(folder)));
+            co_await m_guard(m_shown.copy(std::move(paths), std::move(folder)));
         } catch (const AwaitGuard::Gone &) {
         }
         co_return;
@@ -69,7 +68,7 @@ QCoro::Task<void> Relays::bring(QStringList paths, FileBrowser *from, QString fo
     if (!listed)
         co_return;
     // Gone meanwhile: nothing is left to copy from.
-    if (!source)
+    if (!source.live())
         co_return;
     const QHash<QString, RemoteFile> existing = *listed;
     QStringList clashes;
@@ -84,30 +83,30 @@ QCoro::Task<void> Relays::bring(QStringList paths, FileBrowser *from, QString fo
     // "newer" and "size" have nothing here to compare a server's item with: they ask too.
     const ExistingFile policy = m_queue.settings().get(Settings::FilesExisting);
     if (clashes.isEmpty() || policy == ExistingFile::Replace) {
-        relay(paths, *source, folder, existing);
+        relay(paths, *source.live(), folder, existing);
         co_return;
     }
     if (policy == ExistingFile::Skip) {
-        relay(absent, *source, folder, existing);
+        relay(absent, *source.live(), folder, existing);
         co_return;
     }
     const QPointer<Relays> self(this);
     m_queue.askClash(ClashQuestion::of(clashes, 0),
                      [self, source, paths, absent, folder, existing](ClashQuestion::Answer answer) {
-                         if (!self || !source)
+                         JobQueue *from = source.live();
+                         if (!self || !from)
                              return;
                          if (answer == ClashQuestion::Answer::Replace)
-                             self->relay(paths, *source, folder, existing);
+                             self->relay(paths, *from, folder, existing);
                          else if (answer == ClashQuestion::Answer::Skip)
-                             self->relay(absent, *source, folder, {});
+                             self->relay(absent, *from, folder, {});
                      });
 }
 
-void Relays::relay(const QStringList &paths, FileBrowser &source, const QString &folder,
+void Relays::relay(const QStringList &paths, JobQueue &from, const QString &folder,
                    const QHash<QString, RemoteFile> &replacing)
 {
     QM_ASSERT_MAIN_THREAD();
-    JobQueue &from = m_sourceQueue(source);
     const Host &host = m_queue.session().host();
     const QString server = host.name.isEmpty() ? host.address : host.name;
     // The stamps of the rows the source shows: what a stopped download goes on from, with no

@@ -12,8 +12,8 @@
 #include <functional>
 #include <optional>
 
-class FileBrowser;
 class JobQueue;
+class ShownServer;
 
 namespace QCoro {
 template <typename T> class Task;
@@ -36,18 +36,26 @@ public:
     // The prefix of a staging folder's name.
     static constexpr QLatin1StringView StagingPrefix{"quillmere-relay-"};
 
-    // The queue of another server's browser, which fetches what is copied from it.
-    using SourceQueue = std::function<JobQueue &(FileBrowser &source)>;
+    // The queue of another server's browser, which fetches what is copied from it, for as
+    // long as object, the queue itself, lives.
+    struct Source {
+        JobQueue *queue = nullptr;
+        QPointer<QObject> object;
 
-    Relays(FileBrowser &browser, JobQueue &queue, SourceQueue sourceQueue, QObject *parent);
+        // The queue while it lives, else none.
+        JobQueue *live() const { return object ? queue : nullptr; }
+    };
+
+    // shown: the browser of this queue's server.
+    Relays(JobQueue &queue, ShownServer &shown, QObject *parent);
 
     // Copies the source's items (absolute paths there) into folder on this browser's server:
     // lists the folder and lets the existing-file policy decide, or asks, about the names
     // already there. Ends once the server-side copy ended or the items are queued.
-    QCoro::Task<void> bring(QStringList paths, FileBrowser *source, QString folder);
+    QCoro::Task<void> bring(QStringList paths, Source source, QString folder);
     // Queues one download in the source's queue per item, each handing over to an upload in
     // this queue that replaces what replacing holds under the item's name.
-    void relay(const QStringList &paths, FileBrowser &source, const QString &folder,
+    void relay(const QStringList &paths, JobQueue &source, const QString &folder,
                const QHash<QString, RemoteFile> &replacing);
     // After the download of staged into staging: the upload of the staged copy into folder
     // over existing, or the staging folder's removal when it can't go.
@@ -59,9 +67,8 @@ Q_SIGNALS:
     void problem(const QString &message);
 
 private:
-    FileBrowser &m_browser;
     JobQueue &m_queue;
-    const SourceQueue m_sourceQueue;
+    ShownServer &m_shown;
     // Last: goes first.
     AwaitGuard m_guard;
 };

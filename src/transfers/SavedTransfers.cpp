@@ -1,10 +1,9 @@
 #include "transfers/SavedTransfers.h"
 
-#include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/MainThread.h"
 #include "transfers/DownloadStaging.h"
-#include "transfers/TransferQueue.h"
+#include "transfers/KeptRecords.h"
 
 #include <QTimer>
 
@@ -26,8 +25,8 @@ SavedTransfers::SavedTransfers(Defaults &settings, int spacingMs, QObject *paren
     current() = this;
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &SavedTransfers::write);
-    for (TransferQueue *queue : TransferQueue::all())
-        watch(queue);
+    for (KeptRecords *kept : KeptRecords::all())
+        watch(kept);
 }
 
 SavedTransfers::~SavedTransfers()
@@ -42,9 +41,9 @@ SavedTransfers *SavedTransfers::instance()
     return current();
 }
 
-void SavedTransfers::watch(TransferQueue *queue)
+void SavedTransfers::watch(KeptRecords *kept)
 {
-    connect(queue, &TransferQueue::savedChanged, this, &SavedTransfers::schedule);
+    connect(kept, &KeptRecords::changed, this, &SavedTransfers::schedule);
 }
 
 QList<QueuedTransfer> &SavedTransfers::stored()
@@ -153,11 +152,8 @@ QList<QueuedTransfer> SavedTransfers::records()
     QList<QueuedTransfer> records = stored();
     for (const auto &[host, taken] : std::as_const(m_restoring))
         records.append(taken);
-    for (const TransferQueue *queue : TransferQueue::all()) {
-        // A closed browser cleared its unfinished transfers' partial files.
-        if (FileBrowser::panel(queue->browser().id()) == &queue->browser())
-            records.append(queue->saved());
-    }
+    for (const KeptRecords *kept : KeptRecords::all())
+        records.append(kept->records());
     return records;
 }
 

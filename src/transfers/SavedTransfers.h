@@ -11,7 +11,7 @@
 
 class Defaults;
 class QTimer;
-class TransferQueue;
+class KeptRecords;
 
 // Keeps "filesQueue" in step with the unfinished transfers, so that a crash loses none: the
 // store is rewritten whenever a transfer that keeps a record is added, starts its batch or
@@ -62,9 +62,9 @@ public:
     void saveForQuit();
     bool isFinal() const { return m_final; }
 
-    // Rewrites the store as queue's unfinished transfers change; each queue is handed here as
-    // it is made.
-    void watch(TransferQueue *queue);
+    // Rewrites the store as the unfinished transfers of kept's list change; each list's
+    // records are handed here as they are made.
+    void watch(KeptRecords *kept);
 
 private:
     // Asks for a rewrite at the end of this turn, or once the spacing has passed.

@@ -1,17 +1,19 @@
 #include "transfers/TransferQueue.h"
 
-#include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
 #include "platform/MainThread.h"
+#include "remote/RemoteFailure.h"
 #include "remote/SFTPBatch.h"
 #include "remote/ServerSession.h"
 #include "transfers/Downloads.h"
+#include "transfers/KeptRecords.h"
 #include "transfers/QueueRestore.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/Relays.h"
 #include "transfers/RunRate.h"
 #include "transfers/SavedTransfers.h"
+#include "transfers/ShownServer.h"
 #include "transfers/TemporaryRemovals.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferLog.h"
@@ -27,19 +29,6 @@
 #include <QSet>
 
 namespace {
-
-// The live queues by their browser's panel identifier, and their order.
-QHash<QUuid, TransferQueue *> &registry()
-{
-    static QHash<QUuid, TransferQueue *> queues;
-    return queues;
-}
-
-QList<TransferQueue *> &order()
-{
-    static QList<TransferQueue *> queues;
-    return queues;
-}
 
 // The value of a step of a run; when something it awaited went first (another server's
 // browser, the entry's job), the transfer was cut off.
@@ -85,61 +74,33 @@ QCoro::Task<std::optional<QString>> placing(QCoro::Task<void> place)
 
 } // namespace
 
-TransferQueue &TransferQueue::of(FileBrowser &browser)
-{
-    QM_ASSERT_MAIN_THREAD();
-    if (TransferQueue *queue = registry().value(browser.id()))
-        return *queue;
-    // Made as the browser's services make it, with their question.
-    if (auto *serviced = qobject_cast<TransferQueue *>(browser.transfers()))
-        return *serviced;
-    return made(browser, {});
-}
-
-BrowserServices::TransfersMaker TransferQueue::maker(ClashQuestion::Handler askClash)
-{
-    return [askClash = std::move(askClash)](FileBrowser &browser) -> FileTransfers & {
-        return made(browser, askClash);
-    };
-}
-
-TransferQueue &TransferQueue::made(FileBrowser &browser, ClashQuestion::Handler askClash)
-{
-    QM_ASSERT_MAIN_THREAD();
-    if (TransferQueue *queue = registry().value(browser.id()))
-        return *queue;
-    auto *queue = new TransferQueue(browser, std::move(askClash));
-    browser.showReports(*queue);
-    return *queue;
-}
-
-QList<TransferQueue *> TransferQueue::all()
-{
-    QM_ASSERT_MAIN_THREAD();
-    return order();
-}
-
-TransferQueue::TransferQueue(FileBrowser &browser, ClashQuestion::Handler askClash)
-    : FileTransfers(&browser), m_browser(browser), m_session(browser.session()),
-      m_settings(browser.settings()), m_askClash(std::move(askClash)),
+TransferQueue::TransferQueue(ServerSession &session, const Defaults &settings, ShownServer *shown,
+                             ClashQuestion::Handler askClash, SourceQueue sourceQueue,
+                             QObject *parent)
+    : FileTransfers(parent), m_session(session), m_settings(settings), m_shown(shown),
+      m_askClash(std::move(askClash)), m_sourceQueue(std::move(sourceQueue)),
       m_list(std::make_unique<TransferList>()),
       m_slots(std::make_unique<TransferSlots>(
-          [&settings = m_settings] { return settings.get(Settings::FilesSimultaneous); }))
+          [&settings = m_settings] { return settings.get(Settings::FilesSimultaneous); })),
+      m_kept(std::make_unique<KeptRecords>([this] {
+          // A closed browser cleared its unfinished transfers' partial files.
+          return m_shown->isShown() ? saved() : QList<QueuedTransfer>();
+      }))
 {
-    registry().insert(browser.id(), this);
-    order().append(this);
-    connect(&browser, &FileBrowser::closing, this, &TransferQueue::closing);
+    Q_ASSERT(shown);
+    shown->setParent(this);
+    connect(this, &TransferQueue::savedChanged, m_kept.get(), &KeptRecords::changed);
+    connect(shown, &ShownServer::closing, this, &TransferQueue::closing);
     // What cleared uploads left on the server while a connection was down goes at each
     // connection; the first may have come before this queue.
-    connect(&browser, &FileBrowser::statusChanged, this, &TransferQueue::connected);
-    if (browser.status() == FileBrowser::Status::ready())
+    connect(shown, &ShownServer::statusChanged, this, &TransferQueue::connected);
+    if (shown->isReady())
         QMetaObject::invokeMethod(this, &TransferQueue::connected, Qt::QueuedConnection);
-    m_uploads = new Uploads(browser, *this, this);
-    m_downloads = new Downloads(browser, *this, this);
-    m_restore = new QueueRestore(browser, *this, this);
+    m_uploads = new Uploads(*this, *shown, this);
+    m_downloads = new Downloads(*this, *shown, this);
+    m_restore = new QueueRestore(*this, *shown, this);
     // A copy from another server's browser is fetched by that browser's queue.
-    m_relays = new Relays(
-        browser, *this, [](FileBrowser &source) -> JobQueue & { return of(source); }, this);
+    m_relays = new Relays(*this, *shown, this);
     connect(m_uploads, &Uploads::problem, this, &FileTransfers::problem);
     connect(m_uploads, &Uploads::arrived, this, &FileTransfers::arrived);
     connect(m_downloads, &Downloads::problem, this, &FileTransfers::problem);
@@ -164,18 +125,12 @@ TransferQueue::TransferQueue(FileBrowser &browser, ClashQuestion::Handler askCla
     connect(m_list.get(), &QAbstractItemModel::rowsRemoved, this, changed);
     connect(m_list.get(), &QAbstractItemModel::modelReset, this, changed);
     if (SavedTransfers *keeper = SavedTransfers::instance())
-        keeper->watch(this);
+        keeper->watch(m_kept.get());
 }
 
 TransferQueue::~TransferQueue()
 {
-    order().removeOne(this);
-    for (auto found = registry().begin(); found != registry().end(); ++found) {
-        if (*found == this) {
-            registry().erase(found);
-            break;
-        }
-    }
+    m_kept.reset();
 }
 
 void TransferQueue::askClash(const ClashQuestion &question,
@@ -469,7 +424,8 @@ QCoro::Task<void> TransferQueue::restore()
 
 QCoro::Task<void> TransferQueue::bring(QStringList paths, FileBrowser *source, QString folder)
 {
-    return m_relays->bring(std::move(paths), source, std::move(folder));
+    TransferQueue *from = m_sourceQueue ? m_sourceQueue(source) : nullptr;
+    return m_relays->bring(std::move(paths), Relays::Source{from, from}, std::move(folder));
 }
 
 FileTransfers::Status TransferQueue::status() const
@@ -553,9 +509,9 @@ void TransferQueue::resume(const QUuid &id)
 
 QCoro::Task<void> TransferQueue::resuming(QUuid id, quint64 generation)
 {
-    if (!m_session.isConnected() || m_browser.status() != FileBrowser::Status::ready()) {
+    if (!m_session.isConnected() || !m_shown->isReady()) {
         try {
-            co_await m_guard(m_browser.reconnect());
+            co_await m_guard(m_shown->reconnect());
         } catch (const AwaitGuard::Gone &) {
             co_return;
         }
@@ -661,7 +617,7 @@ void TransferQueue::record(const QUuid &id, const QString &result)
     const Transfer *entry = m_list->find(id);
     if (!entry)
         return;
-    const Host &host = m_browser.host();
+    const Host &host = m_session.host();
     TransferLog::Record line;
     line.serverName = host.name;
     line.serverAddress = host.address;
@@ -697,7 +653,7 @@ void TransferQueue::savedChangedFor(const Transfer *entry)
 
 void TransferQueue::connected()
 {
-    if (!m_closed && m_browser.status() == FileBrowser::Status::ready())
+    if (!m_closed && m_shown->isReady())
         TemporaryRemovals::sweep(m_session);
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "files/BrowserServices.h"
 #include "files/FileTransfers.h"
 #include "platform/AwaitGuard.h"
 #include "transfers/ClashQuestion.h"
@@ -14,15 +13,18 @@
 #include <QString>
 #include <QStringList>
 #include <QUuid>
+#include <functional>
 #include <memory>
 #include <optional>
 
 class Defaults;
 class Downloads;
-class QueueRestore;
 class FileBrowser;
+class KeptRecords;
+class QueueRestore;
 class Relays;
 class ServerSession;
+class ShownServer;
 class TransferList;
 class TransferSlots;
 class Uploads;
@@ -30,10 +32,11 @@ class Uploads;
 // The transfer list of one server browser and the runner of its entries: every upload,
 // download, copy between servers, drag-out, sync batch and save-back of the browser is one
 // entry, carried out by one task that waits for a slot, asks for its sftp lines, runs them
-// over the browser's connection with its share of the speed limit, takes progress reports
-// onto the main thread and ends as done or failed with a line in the transfers log.
+// over the server's session with its share of the speed limit, takes progress reports onto
+// the main thread and ends as done or failed with a line in the transfers log.
 //
-// One queue per browser, made on first use by of() and gone with the browser. When the
+// One queue per browser, made by the composer of the window over the server's session and
+// the browser as the queue sees it (ShownServer), and gone with the browser. When the
 // browser closes, every entry's task is cancelled and the unfinished entries are cleared;
 // the list itself stays as it was. Main thread only.
 class TransferQueue : public FileTransfers, public JobQueue {
@@ -42,19 +45,19 @@ public:
     // At most this many done entries stay in the list.
     static constexpr int KeptDone = 200;
 
-    // The browser's queue, made on first use, when the browser starts showing what it reports:
-    // by the browser's own transfers when it has them, else here without a clash question
-    // (every clash is then cancelled).
-    static TransferQueue &of(FileBrowser &browser);
-    // Makes a browser's transfers its queue, asking askClash about names already taken at the
-    // destination: what the composer of a window hands its browsers.
-    static BrowserServices::TransfersMaker maker(ClashQuestion::Handler askClash = {});
-    // Every live queue, oldest first.
-    static QList<TransferQueue *> all();
+    // The queue of the browser that items copied here come from, made on first use; none
+    // when that browser has none.
+    using SourceQueue = std::function<TransferQueue *(FileBrowser *source)>;
 
+    // The queue of the browser that shown stands for, which it takes as a child: its entries
+    // run over session, under settings, asking askClash about names already taken at the
+    // destination (every clash is cancelled without one). sourceQueue finds the queue that
+    // fetches what is copied here from another server.
+    TransferQueue(ServerSession &session, const Defaults &settings, ShownServer *shown,
+                  ClashQuestion::Handler askClash, SourceQueue sourceQueue,
+                  QObject *parent = nullptr);
     ~TransferQueue() override;
 
-    FileBrowser &browser() const { return m_browser; }
     // The server's session, which every entry runs over.
     ServerSession &session() const override { return m_session; }
     const Defaults &settings() const override { return m_settings; }
@@ -134,10 +137,6 @@ private:
         QUuid m_id;
     };
 
-    TransferQueue(FileBrowser &browser, ClashQuestion::Handler askClash);
-    // The browser's queue, made on first use with askClash.
-    static TransferQueue &made(FileBrowser &browser, ClashQuestion::Handler askClash);
-
     // Starts one run of the entry with id, its first or a resumed one: its task is stored in
     // the entry.
     QCoro::Task<bool> run(QUuid id, bool resumed);
@@ -166,12 +165,12 @@ private:
     // The browser closes: every task ends and the unfinished entries are cleared.
     void closing();
 
-    // The browser outlives its queue, a child of it; but its members go first, so the
-    // destructor touches nothing of it.
-    FileBrowser &m_browser;
     ServerSession &m_session;
     const Defaults &m_settings;
+    // A child: it goes with the queue, whose destructor touches nothing of it.
+    ShownServer *m_shown = nullptr;
     const ClashQuestion::Handler m_askClash;
+    const SourceQueue m_sourceQueue;
     std::unique_ptr<TransferList> m_list;
     std::unique_ptr<TransferSlots> m_slots;
     // Children: they go with the queue.
@@ -181,6 +180,9 @@ private:
     Relays *m_relays = nullptr;
     bool m_statusPending = false;
     bool m_closed = false;
+    // What the unfinished entries keep, for the store of saved transfers; goes first, so
+    // that the store never reads a queue on its way out.
+    std::unique_ptr<KeptRecords> m_kept;
     // The runs under way of each entry.
     QHash<QUuid, int> m_runs;
     // Last: goes first.

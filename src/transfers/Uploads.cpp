@@ -1,6 +1,5 @@
 #include "transfers/Uploads.h"
 
-#include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/Failure.h"
 #include "platform/MainThread.h"
@@ -14,6 +13,7 @@
 #include "transfers/MergeUpload.h"
 #include "transfers/PlainUpload.h"
 #include "transfers/ReplaceUpload.h"
+#include "transfers/ShownServer.h"
 #include "transfers/TransferSettings.h"
 #include "transfers/UploadArrivals.h"
 #include "transfers/UploadSteps.h"
@@ -22,8 +22,8 @@
 #include <QFileInfo>
 #include <QPointer>
 
-Uploads::Uploads(FileBrowser &browser, JobQueue &queue, QObject *parent)
-    : QObject(parent), m_browser(browser), m_queue(queue),
+Uploads::Uploads(JobQueue &queue, const ShownServer &shown, QObject *parent)
+    : QObject(parent), m_queue(queue), m_shown(shown),
       m_steps(std::make_unique<UploadSteps>(queue.session(), queue.settings())),
       m_arrivals(new UploadArrivals(queue.transfers(), this))
 {
@@ -39,7 +39,7 @@ void Uploads::upload(QStringList localPaths, std::optional<QString> into)
     QM_ASSERT_MAIN_THREAD();
     if (localPaths.isEmpty())
         return;
-    uploading(std::move(localPaths), into.value_or(m_browser.path()));
+    uploading(std::move(localPaths), into.value_or(m_shown.folder()));
 }
 
 QCoro::Task<std::optional<QHash<QString, RemoteFile>>> Uploads::target(QString folder)

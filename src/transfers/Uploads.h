@@ -13,8 +13,8 @@
 #include <memory>
 #include <optional>
 
-class FileBrowser;
 class JobQueue;
+class ShownServer;
 class ReplaceUpload;
 class UploadArrivals;
 class UploadSteps;
@@ -39,7 +39,7 @@ public:
     // What an upload of a name (or into a folder) with a line break is refused with.
     static QString lineBreakRefusal();
 
-    Uploads(FileBrowser &browser, JobQueue &queue, QObject *parent);
+    Uploads(JobQueue &queue, const ShownServer &shown, QObject *parent);
     ~Uploads() override;
 
     // The file side's upload: lists the folder (none: the current one) and lets the policy
@@ -90,8 +90,8 @@ private:
     void plainUpload(const QString &localPath, const QString &folder,
                      const std::optional<QueuedTransfer> &restoring);
 
-    FileBrowser &m_browser;
     JobQueue &m_queue;
+    const ShownServer &m_shown;
     std::unique_ptr<UploadSteps> m_steps;
     // A child: it goes with this.
     UploadArrivals *m_arrivals = nullptr;

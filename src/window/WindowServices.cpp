@@ -4,7 +4,10 @@
 #include "files/FileBrowser.h"
 #include "platform/MainThread.h"
 #include "sync/SyncListing.h"
+#include "transfers/ShownServer.h"
 #include "transfers/TransferQueue.h"
+
+#include <QCoroTask>
 
 namespace {
 
@@ -12,6 +15,65 @@ namespace {
 template <typename Service> Service *madeFor(FileBrowser &browser)
 {
     return browser.findChild<Service *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// A server's browser as its transfers see it.
+class BrowserShown final : public ShownServer {
+public:
+    explicit BrowserShown(FileBrowser &browser) : m_browser(browser), m_id(browser.id())
+    {
+        connect(&browser, &FileBrowser::statusChanged, this, &ShownServer::statusChanged);
+        connect(&browser, &FileBrowser::loadingChanged, this, &ShownServer::loadingChanged);
+        connect(&browser, &FileBrowser::closing, this, &ShownServer::closing);
+    }
+
+    bool isReady() const override { return m_browser.status() == FileBrowser::Status::ready(); }
+    QCoro::Task<void> reconnect() override { return m_browser.reconnect(); }
+    bool isLoading() const override { return m_browser.loading(); }
+    bool isShown() const override { return FileBrowser::panel(m_id) == &m_browser; }
+    QString folder() const override { return m_browser.path(); }
+    QList<RemoteFile> rows() const override { return m_browser.files(); }
+    QHash<QString, QList<RemoteFile>> expanded() const override { return m_browser.children(); }
+    QString pathOf(const RemoteFile &row) const override { return m_browser.remotePath(row); }
+    QCoro::Task<void> copy(QStringList paths, QString folder) override
+    {
+        return m_browser.copy(std::move(paths), std::move(folder));
+    }
+
+private:
+    FileBrowser &m_browser;
+    const QUuid m_id;
+};
+
+TransferQueue &queueOf(FileBrowser &browser);
+
+// The queue of the browser items are copied from, made on first use.
+TransferQueue *sourceQueue(FileBrowser *source)
+{
+    return source ? &queueOf(*source) : nullptr;
+}
+
+// The browser's queue, made on first use with askClash, when the browser starts showing what
+// it reports.
+TransferQueue &madeQueue(FileBrowser &browser, ClashQuestion::Handler askClash)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (TransferQueue *made = madeFor<TransferQueue>(browser))
+        return *made;
+    auto *queue =
+        new TransferQueue(browser.session(), browser.settings(), new BrowserShown(browser),
+                          std::move(askClash), &sourceQueue, &browser);
+    browser.showReports(*queue);
+    return *queue;
+}
+
+// The browser's queue: its own transfers when it has them, else one made here without a clash
+// question (every clash is then cancelled).
+TransferQueue &queueOf(FileBrowser &browser)
+{
+    if (auto *serviced = qobject_cast<TransferQueue *>(browser.transfers()))
+        return *serviced;
+    return madeQueue(browser, {});
 }
 
 SingleFiles &singleFiles(FileBrowser &browser)
@@ -28,10 +90,17 @@ BrowserServices WindowServices::forBrowsers(ClashQuestion::Handler askClash,
                                             ExternalEdits::ReplaceQuestion askReplace)
 {
     return BrowserServices()
-        .withTransfers(TransferQueue::maker(std::move(askClash)))
+        .withTransfers(transfers(std::move(askClash)))
         .withSync(&sync)
         .withEditing(&editing)
         .withEdits(edits(std::move(askReplace)));
+}
+
+BrowserServices::TransfersMaker WindowServices::transfers(ClashQuestion::Handler askClash)
+{
+    return [askClash = std::move(askClash)](FileBrowser &browser) -> FileTransfers & {
+        return madeQueue(browser, askClash);
+    };
 }
 
 FileSync &WindowServices::sync(FileBrowser &browser)
@@ -39,8 +108,8 @@ FileSync &WindowServices::sync(FileBrowser &browser)
     QM_ASSERT_MAIN_THREAD();
     if (SyncListing *made = madeFor<SyncListing>(browser))
         return *made;
-    auto *listing = new SyncListing(browser.session(), browser.settings(),
-                                    TransferQueue::of(browser), &browser);
+    auto *listing =
+        new SyncListing(browser.session(), browser.settings(), queueOf(browser), &browser);
     browser.showReports(*listing);
     return *listing;
 }
@@ -61,8 +130,8 @@ BrowserServices::EditsMaker WindowServices::edits(ExternalEdits::ReplaceQuestion
         QM_ASSERT_MAIN_THREAD();
         if (ExternalEdits *made = madeFor<ExternalEdits>(browser))
             return *made;
-        auto *edits = new ExternalEdits(browser.session(), singleFiles(browser),
-                                        TransferQueue::of(browser), askReplace, &browser);
+        auto *edits = new ExternalEdits(browser.session(), singleFiles(browser), queueOf(browser),
+                                        askReplace, &browser);
         browser.showReports(*edits);
         return *edits;
     };

@@ -19,7 +19,9 @@ namespace WindowServices {
 BrowserServices forBrowsers(ClashQuestion::Handler askClash,
                             ExternalEdits::ReplaceQuestion askReplace);
 
-// The makers forBrowsers() composes, one by one.
+// The makers forBrowsers() composes, one by one. transfers() makes a browser's transfers its
+// queue, asking askClash about names already taken at the destination.
+BrowserServices::TransfersMaker transfers(ClashQuestion::Handler askClash = {});
 FileSync &sync(FileBrowser &browser);
 FileEditing &editing(FileBrowser &browser);
 BrowserServices::EditsMaker edits(ExternalEdits::ReplaceQuestion askReplace = {});

@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "QueueOf.h"
 #include "SshdOnBusFixture.h"
 #include "TempSettings.h"
 #include "TerminalWindowsClosing.h"
@@ -120,7 +121,7 @@ private Q_SLOTS:
         m_app = std::make_unique<QuillmereApp>(settings());
         FileBrowser *browser = openWindow(m_host);
         QVERIFY(browser);
-        TransferQueue &queue = TransferQueue::of(*browser);
+        TransferQueue &queue = queueOf(*browser);
         const TransferList &list = queue.transfers();
         browser->transfers()->download({m_work + QStringLiteral("/down.bin")}, m_local.path(),
                                        false);
@@ -191,7 +192,7 @@ private Q_SLOTS:
         m_app = std::make_unique<QuillmereApp>(settings());
         browser = openWindow(m_host);
         QVERIFY(browser);
-        const TransferList &again = TransferQueue::of(*browser).transfers();
+        const TransferList &again = queueOf(*browser).transfers();
         QTRY_COMPARE_WITH_TIMEOUT(again.count(), 2, QuillmereTryMs);
         QVERIFY(again.at(0).isStopped() && !again.at(0).upload);
         QVERIFY(again.at(1).isStopped() && again.at(1).upload);

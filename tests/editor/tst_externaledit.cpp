@@ -1,3 +1,4 @@
+#include "QueueOf.h"
 #include "RemoteChangesFixture.h"
 #include "editor/ExternalEdit.h"
 #include "editor/ExternalEdits.h"
@@ -71,7 +72,7 @@ public:
     TestExternalEdit()
         : RemoteChangesFixture(
               BrowserServices()
-                  .withTransfers(TransferQueue::maker())
+                  .withTransfers(WindowServices::transfers())
                   .withEditing(&WindowServices::editing)
                   .withEdits(WindowServices::edits([this](QString) -> QCoro::Task<bool> {
                       ++m_asked;
@@ -105,7 +106,7 @@ private:
         return QFileInfo::exists(record()) ? lines : QStringList();
     }
 
-    const TransferList &list() { return TransferQueue::of(*m_browser).transfers(); }
+    const TransferList &list() { return queueOf(*m_browser).transfers(); }
     int doneEntries()
     {
         int done = 0;

@@ -1,5 +1,6 @@
 #include "PanelOnSshd.h"
 #include "ProcessRun.h"
+#include "QueueOf.h"
 #include "TempSettings.h"
 #include "files/FileColumns.h"
 #include "files/FileListModel.h"
@@ -24,6 +25,7 @@
 #include "remote/ServerSession.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
+#include "window/WindowServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -56,7 +58,7 @@ class TestFilePanel : public QObject, protected PanelOnSshd {
     Q_OBJECT
 public:
     // Its browsers transfer through their queues.
-    TestFilePanel() : PanelOnSshd(BrowserServices().withTransfers(TransferQueue::maker())) {}
+    TestFilePanel() : PanelOnSshd(BrowserServices().withTransfers(WindowServices::transfers())) {}
 
 private:
     QTemporaryDir m_cache;
@@ -662,7 +664,7 @@ private Q_SLOTS:
         QVERIFY(dragAndDrop(*p, *taken, pointOver(*p, QString())).dropped);
         QTRY_COMPARE_WITH_TIMEOUT(selectedIds(*p), QStringList{QStringLiteral("taken.txt")},
                                   QuillmereTryMs);
-        const TransferList &list = TransferQueue::of(*m_browser).transfers();
+        const TransferList &list = queueOf(*m_browser).transfers();
         QCOMPARE(list.count(), 1);
         QCOMPARE(list.at(0).name, QStringLiteral("taken.txt"));
         QVERIFY(!p->model()->indexOf(QStringLiteral("refused.txt")).isValid());
@@ -697,7 +699,7 @@ private Q_SLOTS:
         QVERIFY2(failure->contains(QStringLiteral("Permission denied")), qPrintable(*failure));
         QCOMPARE(p->transfersLabel()->text(), QStringLiteral("Failed: ") + *failure);
 
-        TransferQueue::of(*m_browser).clearFailed();
+        queueOf(*m_browser).clearFailed();
         QTRY_VERIFY(!p->transfersLabel()->isVisible());
         QCOMPARE(p->transfersLabel()->text(), QString());
     }
@@ -754,7 +756,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(names(m_work), top, QuillmereTryMs);
         QCOMPARE(names(m_work + QStringLiteral("/docs")), inDocs);
         QTRY_COMPARE(shownNames(*p).contains(QStringLiteral("notes.txt")), onto.isEmpty());
-        QCOMPARE(TransferQueue::of(*m_browser).transfers().count(), 0);
+        QCOMPARE(queueOf(*m_browser).transfers().count(), 0);
         QCOMPARE(m_browser->dragFolders(), QStringList());
         QCOMPARE(m_browser->problem(), std::nullopt);
     }
@@ -847,7 +849,7 @@ private Q_SLOTS:
                                              m_work + QStringLiteral("/notes.txt")}));
         QCOMPARE(drag->supportedActions(), Qt::CopyAction | Qt::MoveAction);
         QCOMPARE(drag->defaultAction(), Qt::CopyAction);
-        QCOMPARE(TransferQueue::of(*m_browser).transfers().count(), 0);
+        QCOMPARE(queueOf(*m_browser).transfers().count(), 0);
     }
 
     // With the local list beside it, the panel shows the local folder, the start one first,

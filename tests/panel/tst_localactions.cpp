@@ -30,6 +30,7 @@
 #include "platform/Shell.h"
 #include "remote/ReadingPool.h"
 #include "transfers/TransferQueue.h"
+#include "window/WindowServices.h"
 
 #include <QAction>
 #include <QApplication>
@@ -106,7 +107,9 @@ class TestLocalActions : public QObject, protected PanelOnSshd {
     Q_OBJECT
 public:
     // Its browsers transfer through their queues.
-    TestLocalActions() : PanelOnSshd(BrowserServices().withTransfers(TransferQueue::maker())) {}
+    TestLocalActions() : PanelOnSshd(BrowserServices().withTransfers(WindowServices::transfers()))
+    {
+    }
 
 private:
     QTemporaryDir m_data;

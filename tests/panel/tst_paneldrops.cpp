@@ -3,6 +3,7 @@
 #include "LocalFileBytes.h"
 #include "PanelOnSshd.h"
 #include "ProcessRun.h"
+#include "QueueOf.h"
 #include "TempSettings.h"
 #include "files/FileTransfers.h"
 #include "files/LocalBrowser.h"
@@ -20,6 +21,7 @@
 #include "remote/RemoteText.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
+#include "window/WindowServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,7 +61,7 @@ class TestPanelDrops : public QObject, protected PanelOnSshd {
     Q_OBJECT
 public:
     // Its browsers transfer through their queues.
-    TestPanelDrops() : PanelOnSshd(BrowserServices().withTransfers(TransferQueue::maker())) {}
+    TestPanelDrops() : PanelOnSshd(BrowserServices().withTransfers(WindowServices::transfers())) {}
 
 private:
     QTemporaryDir m_cache;
@@ -315,7 +317,7 @@ private Q_SLOTS:
                                   QuillmereTryMs);
         QTRY_COMPARE_WITH_TIMEOUT(serverNames(m_work), work, QuillmereTryMs);
         QVERIFY(transfersEnded(*m_browser));
-        const int transfers = int(TransferQueue::of(*m_browser).transfers().count());
+        const int transfers = int(queueOf(*m_browser).transfers().count());
         QCOMPARE(transfers,
                  ran == QLatin1String("upload") || ran == QLatin1String("bring") ? 1 : 0);
         if (ran == QLatin1String("move"))
@@ -382,7 +384,7 @@ private Q_SLOTS:
         QCOMPARE(drop.operation(data.get(), std::nullopt), Qt::CopyAction);
         QVERIFY(!drop.perform(data.get(), std::nullopt));
         QCOMPARE(waiting->transfers()->status().pending, 0);
-        QCOMPARE(TransferQueue::of(*waiting).transfers().count(), 0);
+        QCOMPARE(queueOf(*waiting).transfers().count(), 0);
         awaitTask(waiting->close());
     }
 
@@ -593,7 +595,7 @@ private Q_SLOTS:
                      QByteArray("data of " + format->toUtf8()));
         }
         // Nothing was fetched from the server for it.
-        QCOMPARE(TransferQueue::of(*m_browser).transfers().count(), 0);
+        QCOMPARE(queueOf(*m_browser).transfers().count(), 0);
         QCOMPARE(m_local->problem(), std::nullopt);
     }
 };

@@ -68,11 +68,14 @@ class TestServerActions : public QObject, protected PanelOnSshd {
 public:
     // The browsers transfer through their queues; those of the cases about editing in other
     // applications edit there through watched copies too.
-    TestServerActions() : PanelOnSshd(BrowserServices().withTransfers(TransferQueue::maker())) {}
+    TestServerActions() : PanelOnSshd(BrowserServices().withTransfers(WindowServices::transfers()))
+    {
+    }
 
 private:
-    BrowserSockets m_editing{
-        BrowserServices().withTransfers(TransferQueue::maker()).withEdits(WindowServices::edits())};
+    BrowserSockets m_editing{BrowserServices()
+                                 .withTransfers(WindowServices::transfers())
+                                 .withEdits(WindowServices::edits())};
     QTemporaryDir m_cache;
     QTemporaryDir m_data;
     std::unique_ptr<QTemporaryDir> m_localDir;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "QueueOf.h"
 #include "RemoteChangesFixture.h"
 #include "files/FileBrowser.h"
 #include "platform/Defaults.h"
@@ -26,7 +27,7 @@ protected:
     std::unique_ptr<FileBrowser> m_browser;
 
     Defaults &settings() { return m_settings->defaults(); }
-    TransferQueue &queue() { return TransferQueue::of(*m_browser); }
+    TransferQueue &queue() { return queueOf(*m_browser); }
     const TransferList &list() { return queue().transfers(); }
 
     // For initTestCase(): the transfers' state kept in the test's own folder, and the server

@@ -1,3 +1,4 @@
+#include "QueueOf.h"
 #include "RemoteChangesFixture.h"
 #include "TempSettings.h"
 #include "kit/AppLanguage.h"
@@ -26,7 +27,7 @@ public:
     // Its browsers transfer through their queues and sync through their listings.
     TestSyncRun()
         : RemoteChangesFixture(BrowserServices()
-                                   .withTransfers(TransferQueue::maker())
+                                   .withTransfers(WindowServices::transfers())
                                    .withSync(&WindowServices::sync))
     {
     }
@@ -127,7 +128,7 @@ private:
         m_browser = browser(m_sshd);
         startAtWork(*m_browser, m_work);
     }
-    const TransferList &list() const { return TransferQueue::of(*m_browser).transfers(); }
+    const TransferList &list() const { return queueOf(*m_browser).transfers(); }
     QStringList entryNames() const
     {
         QStringList names;
@@ -329,7 +330,7 @@ private Q_SLOTS:
 
         QVERIFY(QFile::remove(m_data.filePath(QStringLiteral("Trash"))));
         const qsizetype gets = getLines().size();
-        TransferQueue::of(*m_browser).resume(entry.id);
+        queueOf(*m_browser).resume(entry.id);
         QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone(), QuillmereTryMs);
         QCOMPARE(getLines().size(), gets);
         QTRY_COMPARE(localTree(),
@@ -540,7 +541,7 @@ private Q_SLOTS:
         QTRY_COMPARE(list().count(), 1);
         const QUuid id = list().at(0).id;
         QTRY_VERIFY_WITH_TIMEOUT(list().find(id)->progress.fraction > 0.01, QuillmereTryMs);
-        TransferQueue &queue = TransferQueue::of(*m_browser);
+        TransferQueue &queue = queueOf(*m_browser);
         queue.stop(id);
         QVERIFY(list().find(id)->isStopped());
         if (changed)
@@ -611,7 +612,7 @@ private Q_SLOTS:
         // The partial file's server copy changes: it is fetched whole.
         flushServer(QStringLiteral("printf changed >> down-over"));
         m_sshd.gate().open();
-        TransferQueue::of(*m_browser).resumeAll();
+        queueOf(*m_browser).resumeAll();
         QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone() && list().at(1).isDone(), 60000);
         // A download's row says done once its file is in place; its hidden staging folder
         // goes right after.

@@ -26,6 +26,7 @@
 #include "transfers/SavedTransfers.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
+#include "window/WindowServices.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -74,8 +75,8 @@ int main(int argc, char **argv)
 
     SavedTransfers keeper(settings, 0);
     FileBrowser browser(std::make_unique<ServerSession>(host, args.at(2), settings), settings,
-                        BrowserServices().withTransfers(TransferQueue::maker()));
-    TransferQueue &queue = TransferQueue::of(browser);
+                        BrowserServices().withTransfers(WindowServices::transfers()));
+    TransferQueue &queue = *qobject_cast<TransferQueue *>(browser.transfers());
     const TransferList &list = queue.transfers();
 
     if (mode == QLatin1String("start") || mode == QLatin1String("run")) {

@@ -1,8 +1,10 @@
+#include "QueueOf.h"
 #include "RawNames.h"
 #include "RemoteChangesFixture.h"
 #include "remote/LocalPaths.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
+#include "window/WindowServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +37,7 @@ class TestDownloadNames : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
 public:
     TestDownloadNames()
-        : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker()))
+        : RemoteChangesFixture(BrowserServices().withTransfers(WindowServices::transfers()))
     {
     }
 
@@ -44,7 +46,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_local;
     std::unique_ptr<FileBrowser> m_browser;
 
-    TransferQueue &queue() { return TransferQueue::of(*m_browser); }
+    TransferQueue &queue() { return queueOf(*m_browser); }
     const TransferList &list() { return queue().transfers(); }
     QString local(const QString &name = {}) const
     {

@@ -1,5 +1,6 @@
 #include "LocalFileBytes.h"
 #include "MemoryVolume.h"
+#include "QueueOf.h"
 #include "RawNames.h"
 #include "RemoteChangesFixture.h"
 #include "TestShards.h"
@@ -13,6 +14,7 @@
 #include "transfers/TransferQueue.h"
 #include "transfers/TransferSettings.h"
 #include "transfers/TransferSlots.h"
+#include "window/WindowServices.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -112,7 +114,8 @@ class TestDownloads : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
 public:
     // Its browsers' uploads and downloads go through their transfer queues.
-    TestDownloads() : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker()))
+    TestDownloads()
+        : RemoteChangesFixture(BrowserServices().withTransfers(WindowServices::transfers()))
     {
     }
 
@@ -122,7 +125,7 @@ private:
     std::unique_ptr<FileBrowser> m_browser;
 
     Defaults &settings() { return m_settings->defaults(); }
-    TransferQueue &queue() { return TransferQueue::of(*m_browser); }
+    TransferQueue &queue() { return queueOf(*m_browser); }
     const TransferList &list() { return queue().transfers(); }
     const Transfer &entry(const QUuid &id) { return *list().find(id); }
     QString local(const QString &name = {}) const

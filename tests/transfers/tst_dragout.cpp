@@ -1,4 +1,5 @@
 #include "LocalFileBytes.h"
+#include "QueueOf.h"
 #include "RemoteChangesFixture.h"
 #include "files/ServerDragData.h"
 #include "files/ServerItems.h"
@@ -9,6 +10,7 @@
 #include "remote/LocalPaths.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
+#include "window/WindowServices.h"
 
 #include <QCoroTask>
 #include <QDirIterator>
@@ -54,13 +56,16 @@ class TestDragOut : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
 public:
     // Its browsers' uploads and downloads go through their transfer queues.
-    TestDragOut() : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker())) {}
+    TestDragOut()
+        : RemoteChangesFixture(BrowserServices().withTransfers(WindowServices::transfers()))
+    {
+    }
 
 private:
     QTemporaryDir m_cache;
     std::unique_ptr<FileBrowser> m_browser;
 
-    TransferQueue &queue() { return TransferQueue::of(*m_browser); }
+    TransferQueue &queue() { return queueOf(*m_browser); }
     const TransferList &list() { return queue().transfers(); }
     // The temporary folder every instance shares, and this instance's folder inside it.
     QString temporary() const { return m_cache.filePath(QStringLiteral("Quillmere/tmp")); }

@@ -1,4 +1,5 @@
 #include "LocalFileBytes.h"
+#include "QueueOf.h"
 #include "RemoteChangesFixture.h"
 #include "TestShards.h"
 #include "files/LocalName.h"
@@ -8,6 +9,7 @@
 #include "transfers/SavedTransfers.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
+#include "window/WindowServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +33,7 @@ class TestQueueRestore : public QObject, protected RemoteChangesFixture {
 public:
     // Its browsers' uploads and downloads go through their transfer queues.
     TestQueueRestore()
-        : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker()))
+        : RemoteChangesFixture(BrowserServices().withTransfers(WindowServices::transfers()))
     {
     }
 
@@ -42,7 +44,7 @@ private:
     Host m_host;
 
     Defaults &settings() { return m_settings->defaults(); }
-    TransferQueue &queue() { return TransferQueue::of(*m_browser); }
+    TransferQueue &queue() { return queueOf(*m_browser); }
     const TransferList &list() { return queue().transfers(); }
     QString local(const QString &name) const { return m_local->filePath(name); }
 
@@ -529,7 +531,7 @@ private Q_SLOTS:
         auto second = m_sockets.browser(m_host, settings());
         startAtWork(*second, m_work);
         QCoreApplication::processEvents();
-        QCOMPARE(TransferQueue::of(*second).transfers().count(), 0);
+        QCOMPARE(queueOf(*second).transfers().count(), 0);
         awaitTask(second->close());
         QCOMPARE(list().count(), 1);
     }

@@ -1,4 +1,5 @@
 #include "LocalFileBytes.h"
+#include "QueueOf.h"
 #include "RemoteChangesFixture.h"
 #include "TestShards.h"
 #include "kit/AppLanguage.h"
@@ -12,6 +13,7 @@
 #include "transfers/TransferQueue.h"
 #include "transfers/TransferSettings.h"
 #include "transfers/TransferSlots.h"
+#include "window/WindowServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +57,7 @@ public:
     // Its browsers' uploads and downloads go through their transfer queues, which ask the test
     // about names already taken.
     TestRelays()
-        : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker(
+        : RemoteChangesFixture(BrowserServices().withTransfers(WindowServices::transfers(
               [this](const ClashQuestion &question, std::function<void(Answer)> answered) {
                   m_asked.append(question);
                   answered(m_answer);
@@ -72,8 +74,8 @@ private:
     Answer m_answer = Answer::Cancel;
 
     Defaults &settings() { return m_settings->defaults(); }
-    TransferQueue &from() { return TransferQueue::of(*m_source); }
-    TransferQueue &to() { return TransferQueue::of(*m_target); }
+    TransferQueue &from() { return queueOf(*m_source); }
+    TransferQueue &to() { return queueOf(*m_target); }
     QString source(const QString &name) const { return m_work + QStringLiteral("/from/") + name; }
     QString into() const { return m_work + QStringLiteral("/into"); }
     // This instance's temporary folder.

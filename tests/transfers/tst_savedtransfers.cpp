@@ -1,5 +1,6 @@
 #include "AwaitTask.h"
 #include "PlannedTransfer.h"
+#include "QueueOf.h"
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
 #include "model/Host.h"
@@ -11,6 +12,7 @@
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/TransferSettings.h"
+#include "window/WindowServices.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -64,7 +66,7 @@ class TestSavedTransfers : public QObject {
         return std::make_unique<FileBrowser>(
             std::make_unique<ServerSession>(host, m_sockets.filePath(QString::number(++made)),
                                             settings),
-            settings, BrowserServices());
+            settings, BrowserServices().withTransfers(WindowServices::transfers()));
     }
 
 private Q_SLOTS:
@@ -81,7 +83,7 @@ private Q_SLOTS:
 
         SavedTransfers keeper(settings, 0);
         auto web = browser(server, settings);
-        TransferQueue &queue = TransferQueue::of(*web);
+        TransferQueue &queue = queueOf(*web);
         const QueuedTransfer added = record(server.id, QStringLiteral("/added"));
         const QUuid id = keep(queue, added);
         // Once per turn of the loop, not at once.
@@ -139,7 +141,7 @@ private Q_SLOTS:
         download.upload = false;
         download.remote = QStringLiteral("/srv/big");
         download.temp = kept;
-        keep(TransferQueue::of(*web), download);
+        keep(queueOf(*web), download);
         keeper.saveForQuit();
         QCOMPARE(stored(settings), QList<QueuedTransfer>{download});
         awaitTask(web->close());
@@ -184,7 +186,7 @@ private Q_SLOTS:
         auto web = browser(server, settings);
         const QueuedTransfer added = record(server.id, QStringLiteral("/added"));
         int cleared = 0;
-        keep(TransferQueue::of(*web), added, &cleared);
+        keep(queueOf(*web), added, &cleared);
         keeper.write();
         QCOMPARE(stored(settings), QList<QueuedTransfer>{added});
         awaitTask(web->close());

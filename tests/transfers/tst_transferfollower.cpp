@@ -7,6 +7,7 @@
 #include "kit/AppLanguage.h"
 #include "platform/Paths.h"
 #include "transfers/TransferQueue.h"
+#include "window/WindowServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,7 @@ class TestTransferFollower : public QObject, protected TransferQueueFixture {
 public:
     // Its browsers' uploads and downloads go through their transfer queues.
     TestTransferFollower()
-        : TransferQueueFixture(BrowserServices().withTransfers(TransferQueue::maker()))
+        : TransferQueueFixture(BrowserServices().withTransfers(WindowServices::transfers()))
     {
     }
 
@@ -157,7 +158,7 @@ private Q_SLOTS:
     void windowFollows()
     {
         settings().set(Settings::FilesDownloadFolder, m_local.path());
-        WindowFiles files(settings(), BrowserServices().withTransfers(TransferQueue::maker()));
+        WindowFiles files(settings(), BrowserServices().withTransfers(WindowServices::transfers()));
         FileBrowser *browser = files.browser(m_sshd.server(QStringLiteral("Fixture")));
         QVERIFY(browser);
         startAtWork(*browser, m_work);

@@ -1,3 +1,4 @@
+#include "QueueOf.h"
 #include "RemoteChangesFixture.h"
 #include "SignalProcess.h"
 #include "TestShards.h"
@@ -6,6 +7,7 @@
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/TransferSettings.h"
+#include "window/WindowServices.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -24,7 +26,7 @@ class TestTransferKill : public QObject, protected RemoteChangesFixture {
 public:
     // Its browsers' uploads and downloads go through their transfer queues.
     TestTransferKill()
-        : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker()))
+        : RemoteChangesFixture(BrowserServices().withTransfers(WindowServices::transfers()))
     {
     }
 
@@ -230,7 +232,7 @@ private:
         if (client.isEmpty()) {
             m_browser = browser(m_sshd);
             startAtWork(*m_browser, m_work);
-            TransferQueue &queue = TransferQueue::of(*m_browser);
+            TransferQueue &queue = queueOf(*m_browser);
             const TransferList &list = queue.transfers();
             if (setup.upload)
                 m_browser->upload({setup.localItem}, m_work);

@@ -1,4 +1,5 @@
 #include "PlannedTransfer.h"
+#include "QueueOf.h"
 #include "TransferQueueFixture.h"
 #include "platform/Cancellation.h"
 #include "remote/SFTPText.h"
@@ -10,6 +11,7 @@
 #include "transfers/TransferQueue.h"
 #include "transfers/TransferSettings.h"
 #include "transfers/TransferSlots.h"
+#include "window/WindowServices.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoroFuture>
@@ -24,8 +26,11 @@
 class TestTransferQueue : public QObject, protected TransferQueueFixture {
     Q_OBJECT
 public:
-    // Its browsers are made with no services: each queue is the one TransferQueue::of makes.
-    TestTransferQueue() : TransferQueueFixture({}) {}
+    // Its browsers' transfers are queues made without a question about names already taken.
+    TestTransferQueue()
+        : TransferQueueFixture(BrowserServices().withTransfers(WindowServices::transfers()))
+    {
+    }
 
 private:
     // A browser at the test's folder on the server.
@@ -515,31 +520,31 @@ private Q_SLOTS:
     }
 
     // A browser's queue asks about names already taken through the question its maker was
-    // given, even when the queue was first reached through of(); the queue of a browser made
-    // without transfers has no question, and every clash there is cancelled.
+    // given, whenever the queue is reached; a queue made without a question has none, and
+    // every clash there is cancelled.
     void asksThroughItsMakersQuestion_data()
     {
         QTest::addColumn<bool>("withTransfers");
-        QTest::newRow("made by the browser's transfers") << true;
-        QTest::newRow("browser without transfers") << false;
+        QTest::newRow("made with a question") << true;
+        QTest::newRow("made without a question") << false;
     }
     void asksThroughItsMakersQuestion()
     {
         QFETCH(bool, withTransfers);
         using Answer = ClashQuestion::Answer;
         QList<ClashQuestion> asked;
-        BrowserServices services;
+        ClashQuestion::Handler ask;
         if (withTransfers) {
-            services = services.withTransfers(TransferQueue::maker(
-                [&asked](const ClashQuestion &question, std::function<void(Answer)> answered) {
-                    asked.append(question);
-                    answered(Answer::Skip);
-                }));
+            ask = [&asked](const ClashQuestion &question, std::function<void(Answer)> answered) {
+                asked.append(question);
+                answered(Answer::Skip);
+            };
         }
-        BrowserSockets sockets(services);
+        BrowserSockets sockets(BrowserServices().withTransfers(WindowServices::transfers(ask)));
         const std::unique_ptr<FileBrowser> b = sockets.browser(m_sshd, settings());
-        TransferQueue &found = TransferQueue::of(*b);
-        QCOMPARE(b->transfers(), withTransfers ? static_cast<FileTransfers *>(&found) : nullptr);
+        TransferQueue &found = queueOf(*b);
+        QCOMPARE(b->transfers(), static_cast<FileTransfers *>(&found));
+        QCOMPARE(&queueOf(*b), &found);
         const ClashQuestion question = ClashQuestion::of({QStringLiteral("a.txt")}, 0);
         if (!withTransfers)
             QTest::ignoreMessage(QtWarningMsg,

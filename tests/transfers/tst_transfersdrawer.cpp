@@ -1,4 +1,5 @@
 #include "PlannedTransfer.h"
+#include "QueueOf.h"
 #include "TransferQueueFixture.h"
 #include "kit/ui/ClampedLabel.h"
 #include "transfers/TransferClassList.h"
@@ -9,6 +10,7 @@
 #include "transfers/ui/TransferRow.h"
 #include "transfers/ui/TransfersButton.h"
 #include "transfers/ui/TransfersDrawer.h"
+#include "window/WindowServices.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -30,7 +32,7 @@ class TestTransfersDrawer : public QObject, protected TransferQueueFixture {
 public:
     // Its browsers' uploads and downloads go through their transfer queues.
     TestTransfersDrawer()
-        : TransferQueueFixture(BrowserServices().withTransfers(TransferQueue::maker()))
+        : TransferQueueFixture(BrowserServices().withTransfers(WindowServices::transfers()))
     {
     }
 
@@ -151,7 +153,7 @@ private Q_SLOTS:
         column.resize(500, 600);
         // As a file panel makes them.
         const TransfersDrawer::Views views =
-            TransfersDrawer::views(*m_browser, settings(), &column);
+            TransfersDrawer::views(queueOf(*m_browser), settings(), &column);
         auto *drawer = qobject_cast<TransfersDrawer *>(views.drawer);
         auto *button = qobject_cast<TransfersButton *>(views.button);
         QVERIFY(drawer && button);
@@ -291,9 +293,9 @@ private Q_SLOTS:
         QWidget window;
         QWidget other;
         const TransfersDrawer::Views views =
-            TransfersDrawer::views(*m_browser, settings(), &window);
+            TransfersDrawer::views(queueOf(*m_browser), settings(), &window);
         const TransfersDrawer::Views others =
-            TransfersDrawer::views(*m_browser, settings(), &other);
+            TransfersDrawer::views(queueOf(*m_browser), settings(), &other);
         auto *drawer = qobject_cast<TransfersDrawer *>(views.drawer);
         auto *button = qobject_cast<TransfersButton *>(views.button);
         auto *otherDrawer = qobject_cast<TransfersDrawer *>(others.drawer);
@@ -408,7 +410,7 @@ private Q_SLOTS:
         QWidget column;
         column.resize(420, 600);
         const TransfersDrawer::Views views =
-            TransfersDrawer::views(*m_browser, settings(), &column);
+            TransfersDrawer::views(queueOf(*m_browser), settings(), &column);
         auto *drawer = qobject_cast<TransfersDrawer *>(views.drawer);
         QVERIFY(drawer);
         drawer->resize(420, 400);

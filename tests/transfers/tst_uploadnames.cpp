@@ -1,3 +1,4 @@
+#include "QueueOf.h"
 #include "TestShards.h"
 #include "TransferQueueFixture.h"
 #include "remote/LocalPaths.h"
@@ -5,6 +6,7 @@
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/TransferSettings.h"
+#include "window/WindowServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,7 +36,7 @@ class TestUploadNames : public QObject, protected TransferQueueFixture {
     Q_OBJECT
 public:
     TestUploadNames()
-        : TransferQueueFixture(BrowserServices().withTransfers(TransferQueue::maker()))
+        : TransferQueueFixture(BrowserServices().withTransfers(WindowServices::transfers()))
     {
     }
 
@@ -166,7 +168,7 @@ private Q_SLOTS:
         if (own)
             startAtWork(browser, work);
         browser.upload({local(QStringLiteral("H"))}, work);
-        const TransferList &entries = TransferQueue::of(browser).transfers();
+        const TransferList &entries = queueOf(browser).transfers();
         QTRY_COMPARE_WITH_TIMEOUT(entries.count(), qsizetype(1), QuillmereTryMs);
         QTRY_VERIFY_WITH_TIMEOUT(!entries.at(0).isPending(), QuillmereTryMs);
         QVERIFY2(entries.at(0).isDone(), qPrintable(entries.at(0).error.value_or(QString())));

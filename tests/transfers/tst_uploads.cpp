@@ -1,3 +1,4 @@
+#include "QueueOf.h"
 #include "RemoteChangesFixture.h"
 #include "TestShards.h"
 #include "kit/AppLanguage.h"
@@ -11,6 +12,7 @@
 #include "transfers/TransferQueue.h"
 #include "transfers/TransferSettings.h"
 #include "transfers/TransferSlots.h"
+#include "window/WindowServices.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -34,7 +36,7 @@ public:
     // Its browsers' uploads and downloads go through their transfer queues, which ask the test
     // about names already taken.
     TestUploads()
-        : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker(
+        : RemoteChangesFixture(BrowserServices().withTransfers(WindowServices::transfers(
               [this](const ClashQuestion &question, std::function<void(Answer)> answered) {
                   m_asked.append(question);
                   answered(m_answer);
@@ -51,7 +53,7 @@ private:
     Answer m_answer = Answer::Cancel;
 
     Defaults &settings() { return m_settings->defaults(); }
-    TransferQueue &queue() { return TransferQueue::of(*m_browser); }
+    TransferQueue &queue() { return queueOf(*m_browser); }
     const TransferList &list() { return queue().transfers(); }
 
     QString local(const QString &relative) const { return m_local.filePath(relative); }

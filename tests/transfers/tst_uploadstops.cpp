@@ -1,3 +1,4 @@
+#include "QueueOf.h"
 #include "RemoteChangesFixture.h"
 #include "TestShards.h"
 #include "transfers/ExistingFile.h"
@@ -7,6 +8,7 @@
 #include "transfers/TransferQueue.h"
 #include "transfers/TransferSettings.h"
 #include "transfers/TransferSlots.h"
+#include "window/WindowServices.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -21,7 +23,7 @@ class TestUploadStops : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
 public:
     TestUploadStops()
-        : RemoteChangesFixture(BrowserServices().withTransfers(TransferQueue::maker()))
+        : RemoteChangesFixture(BrowserServices().withTransfers(WindowServices::transfers()))
     {
     }
 
@@ -33,7 +35,7 @@ private:
     std::unique_ptr<FileBrowser> m_browser;
 
     Defaults &settings() { return m_settings->defaults(); }
-    TransferQueue &queue() { return TransferQueue::of(*m_browser); }
+    TransferQueue &queue() { return queueOf(*m_browser); }
     const TransferList &list() { return queue().transfers(); }
 
     QString local(const QString &relative) const { return m_local.filePath(relative); }

@@ -193,10 +193,9 @@ TransfersDrawer::TransfersDrawer(const TransferList &list, TransferQueue &queue,
 
 TransfersDrawer::~TransfersDrawer() = default;
 
-TransfersDrawer::Views TransfersDrawer::views(FileBrowser &browser, Defaults &settings,
+TransfersDrawer::Views TransfersDrawer::views(TransferQueue &queue, Defaults &settings,
                                               QWidget *column)
 {
-    TransferQueue &queue = TransferQueue::of(browser);
     auto *drawer = new TransfersDrawer(queue, settings, column);
     drawer->setColumn(column);
     auto *button = new TransfersButton(drawer->state(), column);

@@ -10,7 +10,6 @@
 #include <optional>
 
 class Defaults;
-class FileBrowser;
 class QAbstractButton;
 class QLabel;
 class QListView;
@@ -34,13 +33,13 @@ public:
                     QWidget *parent = nullptr);
     ~TransfersDrawer() override;
 
-    // A file panel's transfers views: the drawer of browser's queue for the server column
+    // A file panel's transfers views: the drawer of its browser's queue for the server column
     // column, with the button that opens it.
     struct Views {
         QWidget *drawer = nullptr;
         QAbstractButton *button = nullptr;
     };
-    static Views views(FileBrowser &browser, Defaults &settings, QWidget *column);
+    static Views views(TransferQueue &queue, Defaults &settings, QWidget *column);
 
     TransfersDrawerState &state() const { return *m_state; }
     // The widget whose height bounds a drag of the handle; the parent unless set.

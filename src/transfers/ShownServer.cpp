@@ -1,0 +1,3 @@
+#include "transfers/ShownServer.h"
+
+ShownServer::~ShownServer() = default;
