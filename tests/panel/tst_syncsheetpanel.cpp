@@ -87,6 +87,18 @@ private:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
     }
 
+    // A panel over the server's browser in the work folder, with the local side shown.
+    PanelInputs panelInputs(FileBrowser &browser, LocalBrowser &local, QWidget &window) const
+    {
+        PanelInputs inputs;
+        inputs.browser = &browser;
+        inputs.local = &local;
+        inputs.showLocal = true;
+        inputs.startFolder = m_work;
+        inputs.window = &window;
+        return inputs;
+    }
+
     static QStringList rows(const SyncSummaryModel &model)
     {
         QStringList shown;
@@ -156,12 +168,7 @@ private Q_SLOTS:
         LocalBrowser local(m_local->path(), settings);
         QWidget window;
         window.resize(900, 600);
-        PanelInputs inputs;
-        inputs.browser = browser.get();
-        inputs.local = &local;
-        inputs.showLocal = true;
-        inputs.startFolder = m_work;
-        inputs.window = &window;
+        const PanelInputs inputs = panelInputs(*browser, local, window);
         {
             FilePanel without(inputs, settings, PanelViews(), &window);
             QVERIFY(!NotificationHub::instance().syncAnswered());
@@ -219,12 +226,7 @@ private Q_SLOTS:
         LocalBrowser local(m_local->path(), settings);
         QWidget window;
         window.resize(900, 600);
-        PanelInputs inputs;
-        inputs.browser = browser.get();
-        inputs.local = &local;
-        inputs.showLocal = true;
-        inputs.startFolder = m_work;
-        inputs.window = &window;
+        const PanelInputs inputs = panelInputs(*browser, local, window);
         auto *panel = new FilePanel(inputs, settings,
                                     PanelViews().withSyncSheet(&SyncSheetOpener::open), &window);
         window.show();
