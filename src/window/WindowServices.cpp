@@ -45,12 +45,10 @@ private:
     const QUuid m_id;
 };
 
-TransferQueue &queueOf(FileBrowser &browser);
-
 // The queue of the browser items are copied from, made on first use.
 TransferQueue *sourceQueue(FileBrowser *source)
 {
-    return source ? &queueOf(*source) : nullptr;
+    return source ? &WindowServices::queue(*source) : nullptr;
 }
 
 // The browser's queue, made on first use with askClash, when the browser starts showing what
@@ -65,15 +63,6 @@ TransferQueue &madeQueue(FileBrowser &browser, ClashQuestion::Handler askClash)
                           std::move(askClash), &sourceQueue, &browser);
     browser.showReports(*queue);
     return *queue;
-}
-
-// The browser's queue: its own transfers when it has them, else one made here without a clash
-// question (every clash is then cancelled).
-TransferQueue &queueOf(FileBrowser &browser)
-{
-    if (auto *serviced = qobject_cast<TransferQueue *>(browser.transfers()))
-        return *serviced;
-    return madeQueue(browser, {});
 }
 
 SingleFiles &singleFiles(FileBrowser &browser)
@@ -103,13 +92,20 @@ BrowserServices::TransfersMaker WindowServices::transfers(ClashQuestion::Handler
     };
 }
 
+TransferQueue &WindowServices::queue(FileBrowser &browser)
+{
+    if (auto *serviced = qobject_cast<TransferQueue *>(browser.transfers()))
+        return *serviced;
+    return madeQueue(browser, {});
+}
+
 FileSync &WindowServices::sync(FileBrowser &browser)
 {
     QM_ASSERT_MAIN_THREAD();
     if (SyncListing *made = madeFor<SyncListing>(browser))
         return *made;
     auto *listing =
-        new SyncListing(browser.session(), browser.settings(), queueOf(browser), &browser);
+        new SyncListing(browser.session(), browser.settings(), queue(browser), &browser);
     browser.showReports(*listing);
     return *listing;
 }
@@ -130,7 +126,7 @@ BrowserServices::EditsMaker WindowServices::edits(ExternalEdits::ReplaceQuestion
         QM_ASSERT_MAIN_THREAD();
         if (ExternalEdits *made = madeFor<ExternalEdits>(browser))
             return *made;
-        auto *edits = new ExternalEdits(browser.session(), singleFiles(browser), queueOf(browser),
+        auto *edits = new ExternalEdits(browser.session(), singleFiles(browser), queue(browser),
                                         askReplace, &browser);
         browser.showReports(*edits);
         return *edits;

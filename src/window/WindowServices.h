@@ -6,6 +6,7 @@
 #include "transfers/ClashQuestion.h"
 
 class FileBrowser;
+class TransferQueue;
 
 // The file services a terminal window makes for each of its servers: the transfer queue for
 // uploads and downloads, the sync listing, the single files for the editors and the editing
@@ -22,6 +23,9 @@ BrowserServices forBrowsers(ClashQuestion::Handler askClash,
 // The makers forBrowsers() composes, one by one. transfers() makes a browser's transfers its
 // queue, asking askClash about names already taken at the destination.
 BrowserServices::TransfersMaker transfers(ClashQuestion::Handler askClash = {});
+// The browser's queue: its own transfers when it has them, else one made on first use without
+// a clash question (every clash is then cancelled).
+TransferQueue &queue(FileBrowser &browser);
 FileSync &sync(FileBrowser &browser);
 FileEditing &editing(FileBrowser &browser);
 BrowserServices::EditsMaker edits(ExternalEdits::ReplaceQuestion askReplace = {});

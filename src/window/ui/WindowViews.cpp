@@ -3,7 +3,6 @@
 #include "editor/ui/FileEditor.h"
 #include "files/FileBrowser.h"
 #include "panel/ui/SyncSheetOpener.h"
-#include "transfers/TransferQueue.h"
 #include "transfers/ui/TransfersDrawer.h"
 #include "window/WindowServices.h"
 
@@ -11,12 +10,9 @@ PanelViews WindowViews::forPanels()
 {
     return PanelViews()
         .withTransfers([](FileBrowser &browser, Defaults &settings, QWidget *column) {
-            // The transfers library can't name the panel's views: its pair is handed over. A
-            // browser made without a queue shows none.
-            auto *queue = qobject_cast<TransferQueue *>(browser.transfers());
-            if (!queue)
-                return PanelViews::Transfers{};
-            const TransfersDrawer::Views made = TransfersDrawer::views(*queue, settings, column);
+            // The transfers library can't name the panel's views: its pair is handed over.
+            const TransfersDrawer::Views made =
+                TransfersDrawer::views(WindowServices::queue(browser), settings, column);
             return PanelViews::Transfers{made.drawer, made.button};
         })
         .withSyncSheet(&SyncSheetOpener::open)
