@@ -9,7 +9,8 @@
 // after 40 s: a state that comes passes as soon as it does, and one that never comes still fails
 // the test. (A QTRY_ wait that fails waits twice as long again to say whether more time would
 // have helped, so a longer bound would bring a failing test near its function's watchdog.) Every
-// test source gets this header through the precompiled header.
+// test source gets this header through the precompiled header, or forced in when the build
+// has none (tests/CMakeLists.txt).
 constexpr int QuillmereTryMs = 40000;
 
 #undef QTRY_VERIFY
