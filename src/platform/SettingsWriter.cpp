@@ -4,6 +4,7 @@
 #include "platform/SerialQueue.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QFile>
@@ -42,6 +43,10 @@ struct SettingsWriter::File {
                 settings->remove(change.key);
         }
         batch.applied = true;
+        // QSettings would also write at the next turn of this thread's event loop, on its own:
+        // before the file is made private, and again after a write that failed. Only the
+        // write below is made.
+        QCoreApplication::removePostedEvents(settings.get(), QEvent::UpdateRequest);
         changed = changed || !batch.changes.isEmpty();
         if (changed)
             preparePrivateFile();
