@@ -1,19 +1,13 @@
 #include "platform/Defaults.h"
 
 #include "platform/Logging.h"
+#include "platform/SettingsWriter.h"
 
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTimer>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -95,6 +89,27 @@ bool quotesDropped(const QString &line)
     return false;
 }
 
+// The key as QSettings stores it: without leading, trailing or doubled slashes.
+QString normalizedKey(const QString &key)
+{
+    if (!key.contains(QLatin1Char('/')))
+        return key;
+    return key.split(QLatin1Char('/'), Qt::SkipEmptyParts).join(QLatin1Char('/'));
+}
+
+// Removes key and the keys under it ("key/..."), or every key for the empty one.
+void removeWithChildren(QHash<QString, QVariant> &values, const QString &key)
+{
+    if (key.isEmpty()) {
+        values.clear();
+        return;
+    }
+    const QString prefix = key + QLatin1Char('/');
+    values.removeIf([&](const QHash<QString, QVariant>::iterator &it) {
+        return it.key() == key || it.key().startsWith(prefix);
+    });
+}
+
 } // namespace
 
 Defaults &Defaults::shared()
@@ -112,8 +127,8 @@ Defaults *Defaults::setShared(Defaults *settings)
 
 Defaults::Defaults(const QString &filePath, QObject *parent) : QObject(parent)
 {
-    m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
-    if (m_settings->status() == QSettings::FormatError) {
+    auto settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    if (settings->status() == QSettings::FormatError) {
         // QSettings would rewrite the file from what it understood: keep the original.
         const QString backup =
             filePath + QStringLiteral(".corrupt-") +
@@ -121,6 +136,14 @@ Defaults::Defaults(const QString &filePath, QObject *parent) : QObject(parent)
         QFile::copy(filePath, backup);
         qCWarning(lcApp) << "Settings file" << filePath << "could not be read; kept as" << backup;
     }
+    m_filePath = settings->fileName();
+    const QStringList keys = settings->allKeys();
+    m_values.reserve(keys.size());
+    for (const QString &key : keys)
+        m_values.insert(key, settings->value(key));
+    m_writer = std::make_unique<SettingsWriter>(std::move(settings));
+    connect(m_writer.get(), &SettingsWriter::written, this, &Defaults::wrote);
+    connect(m_writer.get(), &SettingsWriter::flushed, this, &Defaults::flushed);
 }
 
 Defaults::~Defaults()
@@ -131,7 +154,7 @@ Defaults::~Defaults()
 
 QString Defaults::filePath() const
 {
-    return m_settings->fileName();
+    return m_filePath;
 }
 
 void Defaults::registerDefaults(const QVariantHash &defaults)
@@ -142,17 +165,17 @@ void Defaults::registerDefaults(const QVariantHash &defaults)
 
 QVariant Defaults::object(const QString &key) const
 {
-    return m_settings->value(key);
+    return m_values.value(normalizedKey(key));
 }
 
 bool Defaults::contains(const QString &key) const
 {
-    return m_settings->contains(key);
+    return m_values.contains(normalizedKey(key));
 }
 
 QVariant Defaults::value(const QString &key) const
 {
-    const QVariant stored = m_settings->value(key);
+    const QVariant stored = object(key);
     return stored.isValid() ? stored : m_registered.value(key);
 }
 
@@ -163,7 +186,7 @@ QString Defaults::string(const QString &key) const
 
 bool Defaults::boolean(const QString &key) const
 {
-    if (auto stored = asBool(m_settings->value(key)))
+    if (auto stored = asBool(object(key)))
         return *stored;
     return asBool(m_registered.value(key)).value_or(false);
 }
@@ -171,10 +194,10 @@ bool Defaults::boolean(const QString &key) const
 qint64 Defaults::integer(const QString &key) const
 {
     bool ok = false;
-    const qint64 stored = m_settings->value(key).toLongLong(&ok);
+    const qint64 stored = object(key).toLongLong(&ok);
     if (ok)
         return stored;
-    const double fractional = m_settings->value(key).toDouble(&ok);
+    const double fractional = object(key).toDouble(&ok);
     // One past the integers (or not a number) is not of the type: converting it is undefined.
     constexpr double Limit = 9223372036854775808.0; // 2^63
     if (ok && fractional >= -Limit && fractional < Limit)
@@ -185,13 +208,13 @@ qint64 Defaults::integer(const QString &key) const
 double Defaults::number(const QString &key) const
 {
     bool ok = false;
-    const double stored = m_settings->value(key).toDouble(&ok);
+    const double stored = object(key).toDouble(&ok);
     return ok ? stored : m_registered.value(key).toDouble();
 }
 
 QByteArray Defaults::data(const QString &key) const
 {
-    const QVariant stored = m_settings->value(key);
+    const QVariant stored = object(key);
     if (!isText(stored))
         return {};
     if (stored.typeId() == QMetaType::QByteArray)
@@ -201,18 +224,18 @@ QByteArray Defaults::data(const QString &key) const
 
 bool Defaults::holdsText(const QString &key) const
 {
-    const QVariant stored = m_settings->value(key);
+    const QVariant stored = object(key);
     return !stored.isValid() || isText(stored);
 }
 
 QString Defaults::originalText(const QString &key) const
 {
-    const QVariant stored = m_settings->value(key);
+    const QVariant stored = object(key);
     if (!stored.isValid())
         return {};
     // The file's line is the original when QSettings read it into something else; a value
     // set in this process and not written yet has no line.
-    const std::optional<QString> line = lineValue(m_settings->fileName(), key);
+    const std::optional<QString> line = lineValue(m_filePath, key);
     if (isText(stored)) {
         const QString text = QString::fromUtf8(data(key));
         return line && quotesDropped(*line) ? *line : text;
@@ -237,83 +260,40 @@ QString Defaults::keepBackup(const QString &key)
     }
 }
 
-void Defaults::preparePrivateFile()
-{
-    // Until the file is there: the next change tries again, so that a file made once the way
-    // is free is private too.
-    if (m_filePrepared)
-        return;
-    const QString path = QFileInfo(m_settings->fileName()).absoluteFilePath();
-    // Only the folders made here get the mode; one that exists (~/.config) is left as it is.
-    QStringList missing;
-    for (QString folder = QFileInfo(path).path(); !QFileInfo::exists(folder);) {
-        missing.prepend(folder);
-        const QString parent = QFileInfo(folder).path();
-        if (parent == folder)
-            break;
-        folder = parent;
-    }
-    for (const QString &folder : std::as_const(missing)) {
-        const QByteArray native = QFile::encodeName(folder);
-        if (::mkdir(native.constData(), 0700) == 0) {
-            ::chmod(native.constData(), 0700); // whatever the umask took away
-        } else if (errno != EEXIST) {
-            qCWarning(lcApp) << "Could not make the settings folder" << folder << ::strerror(errno);
-            return;
-        }
-    }
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        ::fchmod(fd, 0600);
-        ::close(fd);
-    } else if (errno != EEXIST) {
-        return;
-    }
-    m_filePrepared = true;
-}
-
 void Defaults::set(const QString &key, const QVariant &value)
 {
-    preparePrivateFile();
-    m_settings->setValue(key, value);
-    changedNow(key);
+    const QString normalized = normalizedKey(key);
+    m_values.insert(normalized, value);
+    m_writer->set(normalized, value);
+    Q_EMIT changed(key);
 }
 
 void Defaults::setData(const QString &key, const QByteArray &json)
 {
     // Text, not a byte array: QSettings would write bytes in its own @ByteArray form.
-    preparePrivateFile();
-    m_settings->setValue(key, QString::fromUtf8(json));
-    changedNow(key);
+    set(key, QString::fromUtf8(json));
 }
 
 void Defaults::remove(const QString &key)
 {
-    preparePrivateFile();
-    m_settings->remove(key);
-    changedNow(key);
-}
-
-void Defaults::changedNow(const QString &key)
-{
-    // QSettings would write at the next turn of the loop too, but it tells no one when that
-    // fails; writing here is what lets the user hear of it.
-    if (!std::exchange(m_syncQueued, true)) {
-        QTimer::singleShot(0, this, [this] {
-            m_syncQueued = false;
-            sync();
-        });
-    }
+    const QString normalized = normalizedKey(key);
+    // As QSettings removes it: with the keys under it.
+    removeWithChildren(m_values, normalized);
+    m_writer->remove(normalized);
     Q_EMIT changed(key);
 }
 
 void Defaults::sync()
 {
-    m_settings->sync();
-    // QSettings keeps the error once it had one, and keeps the changes it could not write to
-    // try them again with the next write: one warning says that the file may be behind.
-    if (m_settings->status() == QSettings::AccessError && !std::exchange(m_writeFailed, true)) {
+    wrote(m_writer->writeNow());
+}
+
+void Defaults::wrote(bool ok)
+{
+    // QSettings would write on its own too, but it tells no one when that fails; writing
+    // through the writer is what lets the user hear of it. One warning says that the file
+    // may be behind.
+    if (!ok && !std::exchange(m_writeFailed, true)) {
         qCWarning(lcApp) << "Could not write the settings file" << filePath();
         Q_EMIT writeFailed(filePath());
     }

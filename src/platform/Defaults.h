@@ -11,7 +11,7 @@
 #include <memory>
 #include <utility>
 
-class QSettings;
+class SettingsWriter;
 
 // The user's settings: an INI file in the XDG config folder, read through a table of
 // registered defaults. A key absent from the file reads as its registered value; the
@@ -88,8 +88,9 @@ public:
     void set(const QString &key, const QVariant &value);
     void setData(const QString &key, const QByteArray &json);
     void remove(const QString &key);
-    // Writes pending changes to the file now. Changes are also written at the next turn of
-    // the event loop after they are made.
+    // Writes pending changes to the file now and waits for it. Changes are otherwise written
+    // off the main thread right after the turn of the event loop they are made in (see
+    // flushed()), and all of them when the object goes.
     void sync();
 
 Q_SIGNALS:
@@ -100,18 +101,20 @@ Q_SIGNALS:
     void writeFailed(const QString &filePath);
     // keepBackup() made a new copy: the value of key could not be read.
     void backupKept(const QString &key, const QString &backupKey);
+    // Every change made through this object so far went through a write of the file (which
+    // writeFailed() tells of when it failed). Follows the writes made after the event loop's
+    // turns, not sync().
+    void flushed();
 
 private:
-    // The file holds servers, startup commands and password references: before the first
-    // write, makes the missing folders 0700 and the file 0600. QSettings then rewrites the
-    // file through a temporary file that takes the existing file's mode.
-    void preparePrivateFile();
-    // A change was made: writes it at the next turn of the event loop.
-    void changedNow(const QString &key);
+    void wrote(bool ok);
 
-    std::unique_ptr<QSettings> m_settings;
-    bool m_filePrepared = false;
-    bool m_syncQueued = false;
+    QString m_filePath;
+    // What the file holds with the changes made through this object: the values as
+    // QSettings read them at start-up, and as they were set since. Read from here, never
+    // through the writer's QSettings, which may be in the middle of a write.
+    QHash<QString, QVariant> m_values;
+    std::unique_ptr<SettingsWriter> m_writer;
     bool m_writeFailed = false;
     QList<std::pair<QString, QString>> m_keptBackups;
     QVariantHash m_registered;

@@ -1,5 +1,6 @@
 #include "LocalFileBytes.h"
 #include "StrayDescriptor.h"
+#include "TestWaits.h"
 #include "platform/Applications.h"
 
 #include <QCoreApplication>

@@ -1,11 +1,31 @@
+#include "SignalProcess.h"
+#include "TestWaits.h"
 #include "TempSettings.h"
 #include "platform/Defaults.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+#include <csignal>
 #include <sys/stat.h>
+
+namespace {
+
+// The file's lines as a new process finds them on the disk.
+QStringList fileLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
 
 class TestDefaults : public QObject {
     Q_OBJECT
@@ -219,6 +239,136 @@ private Q_SLOTS:
         Defaults &again = settings.reopen();
         QCOMPARE(again.string(QStringLiteral("value-backup")), original);
         QVERIFY(!again.contains(QStringLiteral("value-backup-2")));
+    }
+
+    // Changes come faster than the disk takes them: each key's last value is in the file once
+    // the object has gone, however many writes were still to come or under way.
+    void lastChangesAreWritten_data()
+    {
+        QTest::addColumn<int>("keys");
+        QTest::addColumn<int>("rounds");
+        QTest::addColumn<bool>("loopTurns"); // between rounds, so that writes run meanwhile
+        QTest::newRow("one key, 1000 values in one turn") << 1 << 1000 << false;
+        QTest::newRow("one key, 300 values") << 1 << 300 << true;
+        QTest::newRow("300 keys, 5 values each") << 300 << 5 << true;
+    }
+    void lastChangesAreWritten()
+    {
+        QFETCH(int, keys);
+        QFETCH(int, rounds);
+        QFETCH(bool, loopTurns);
+        TempSettings settings;
+        const QString file = settings.path(QStringLiteral("rapid.ini"));
+        // In the last round every third key is removed instead.
+        const auto removed = [rounds](int key, int round) {
+            return round == rounds - 1 && key % 3 == 2;
+        };
+        {
+            Defaults defaults(file);
+            for (int round = 0; round < rounds; ++round) {
+                for (int key = 0; key < keys; ++key) {
+                    const QString name = QStringLiteral("key%1").arg(key);
+                    if (removed(key, round))
+                        defaults.remove(name);
+                    else
+                        defaults.set(name, QStringLiteral("value%1-%2").arg(key).arg(round));
+                }
+                if (loopTurns)
+                    QCoreApplication::processEvents();
+            }
+        }
+        const QStringList lines = fileLines(file);
+        Defaults reread(file);
+        for (int key = 0; key < keys; ++key) {
+            const QString name = QStringLiteral("key%1").arg(key);
+            if (removed(key, rounds - 1)) {
+                QVERIFY(!reread.contains(name));
+                QVERIFY(lines.filter(QRegularExpression(QLatin1Char('^') + name + u'=')).isEmpty());
+                continue;
+            }
+            const QString last = QStringLiteral("value%1-%2").arg(key).arg(rounds - 1);
+            QCOMPARE(reread.string(name), last);
+            QVERIFY2(lines.contains(name + u'=' + last), qPrintable(name));
+        }
+    }
+
+    // A write that fails while the event loop writes the changes: one warning and one signal,
+    // on the main thread, however many writes fail; the changes stay and go into the file with
+    // the first write that can be made.
+    void failedWritesWarnOnceAndKeepTheChanges()
+    {
+        TempSettings settings;
+        const QString path = settings.unwritablePath();
+        QVERIFY(!path.isEmpty());
+        Defaults defaults(path);
+        QSignalSpy flushed(&defaults, &Defaults::flushed);
+        QList<QThread *> reported;
+        connect(
+            &defaults, &Defaults::writeFailed, this,
+            [&reported] { reported.append(QThread::currentThread()); }, Qt::DirectConnection);
+        const QRegularExpression warning(QStringLiteral("^Could not write the settings file"));
+        QTest::ignoreMessage(QtWarningMsg, warning);
+        QTest::failOnWarning(warning);
+        for (int i = 0; i < 3; ++i) {
+            defaults.set(QStringLiteral("theme"), QStringLiteral("Theme%1").arg(i));
+            defaults.set(QStringLiteral("count%1").arg(i), i);
+            QTRY_COMPARE(flushed.size(), i + 1);
+            QCOMPARE(defaults.string(QStringLiteral("theme")), QStringLiteral("Theme%1").arg(i));
+        }
+        QCOMPARE(reported, QList<QThread *>{QCoreApplication::instance()->thread()});
+        QVERIFY(fileLines(path).isEmpty());
+
+        QVERIFY(QFile::remove(QFileInfo(path).path()));
+        defaults.set(QStringLiteral("font"), QStringLiteral("Mono"));
+        QTRY_COMPARE(flushed.size(), 4);
+        const QStringList lines = fileLines(path);
+        for (const QString &line :
+             {QStringLiteral("theme=Theme2"), QStringLiteral("count0=0"),
+              QStringLiteral("count1=1"), QStringLiteral("count2=2"), QStringLiteral("font=Mono")})
+            QVERIFY2(lines.contains(line), qPrintable(line));
+        QCOMPARE(reported.size(), 1);
+    }
+
+    // A program killed once its settings were written leaves them in the file, and the file
+    // whole: also when it is killed while it goes on writing.
+    void killedProgramLeavesItsWrittenChanges_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("idle") << QStringLiteral("idle");
+        QTest::newRow("writing on") << QStringLiteral("busy");
+    }
+    void killedProgramLeavesItsWrittenChanges()
+    {
+        QFETCH(QString, mode);
+        constexpr int Count = 200;
+        TempSettings settings;
+        const QString file = settings.path(QStringLiteral("killed/Quillmere.ini"));
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(SETTINGS_WRITING), {file, QString::number(Count), mode});
+        QVERIFY(child.waitForStarted());
+        QByteArray out;
+        while (!out.contains("written\n")) {
+            QVERIFY2(child.waitForReadyRead(QuillmereTryMs), out.constData());
+            out += child.readAllStandardOutput();
+        }
+        QVERIFY(signalProcess(child.processId(), SIGKILL));
+        QVERIFY(child.waitForFinished(QuillmereTryMs));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        // This process has not read the file before: QSettings reads it from the disk.
+        QSettings stored(file, QSettings::IniFormat);
+        QCOMPARE(stored.status(), QSettings::NoError);
+        QStringList keys = stored.allKeys();
+        if (mode == QLatin1String("busy") && keys.removeOne(QStringLiteral("extra"))) {
+            bool number = false;
+            QVERIFY(stored.value(QStringLiteral("extra")).toLongLong(&number) > 0 && number);
+        }
+        QCOMPARE(keys.size(), Count);
+        for (int i = 0; i < Count; ++i) {
+            QCOMPARE(stored.value(QStringLiteral("key%1").arg(i)).toString(),
+                     QStringLiteral("value%1").arg(i));
+        }
     }
 
     // The process's settings can be swapped for others and put back; an object that goes

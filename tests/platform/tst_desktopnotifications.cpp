@@ -1,5 +1,6 @@
 #include "NotificationServer.h"
 #include "PrivateBus.h"
+#include "TestWaits.h"
 #include "platform/DesktopNotifications.h"
 
 #include <QDBusConnection>

@@ -1,4 +1,5 @@
 #include "AwaitTask.h"
+#include "TestWaits.h"
 #include "platform/FirstOf.h"
 
 #include <QCoroTask>

@@ -1,6 +1,7 @@
 #include "AwaitTask.h"
 #include "SignalProcess.h"
 #include "StrayDescriptor.h"
+#include "TestWaits.h"
 #include "platform/Cancellation.h"
 #include "platform/OutputFile.h"
 #include "platform/ProgramRunner.h"

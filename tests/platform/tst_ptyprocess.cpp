@@ -1,3 +1,4 @@
+#include "TestWaits.h"
 #include "platform/PtyProcess.h"
 #include "platform/PtyReader.h"
 

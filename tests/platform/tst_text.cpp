@@ -1,3 +1,4 @@
+#include "TestWaits.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
