@@ -1,6 +1,5 @@
 #include "LocalFileBytes.h"
 #include "StrayDescriptor.h"
-#include "TestWaits.h"
 #include "platform/Applications.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,4 @@
 #include "AwaitTask.h"
-#include "TestWaits.h"
 #include "platform/AwaitGuard.h"
 #include "platform/Cancellation.h"
 #include "platform/Failure.h"

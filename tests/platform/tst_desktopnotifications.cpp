@@ -1,6 +1,5 @@
 #include "NotificationServer.h"
 #include "PrivateBus.h"
-#include "TestWaits.h"
 #include "platform/DesktopNotifications.h"
 
 #include <QDBusConnection>

@@ -1,5 +1,4 @@
 #include "AwaitTask.h"
-#include "TestWaits.h"
 #include "platform/FirstOf.h"
 
 #include <QCoroTask>

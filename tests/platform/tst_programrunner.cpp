@@ -1,7 +1,6 @@
 #include "AwaitTask.h"
 #include "SignalProcess.h"
 #include "StrayDescriptor.h"
-#include "TestWaits.h"
 #include "platform/Cancellation.h"
 #include "platform/OutputFile.h"
 #include "platform/ProgramRunner.h"

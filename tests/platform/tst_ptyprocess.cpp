@@ -1,4 +1,3 @@
-#include "TestWaits.h"
 #include "platform/PtyProcess.h"
 #include "platform/PtyReader.h"
 

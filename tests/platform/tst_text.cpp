@@ -1,4 +1,3 @@
-#include "TestWaits.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "platform/Text.h"
