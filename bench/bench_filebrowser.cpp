@@ -5,6 +5,7 @@
 #include "ModelSignals.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
+#include "ThreadClocks.h"
 #include "TreeCpu.h"
 #include "app/ProductDefaults.h"
 #include "files/FileBrowser.h"
@@ -53,7 +54,8 @@
 // Printed beside them, not paired: the same batch bare on a pseudo terminal, and the bare
 // shell that the opening runs beside sftp. Meanwhile a 16 ms timer ticks on the main thread;
 // a tick late by more than 16 ms means the main thread was busy that long. The processor
-// time each took, everywhere (client, master and server), is printed beside. The same for
+// time each took, everywhere (client, master and server), is printed beside, and of the opening's
+// the share of this process alone (all its threads: reading, parsing, checking). The same for
 // 100,000 entries (1,000 links).
 //
 // Searching: FileBrowser::search of a name that 1,000 items below the folder hold (in ten
@@ -411,15 +413,17 @@ double bareShell(const Server &s, const QString &folder, int folderLinks)
 }
 
 double browserOpen(Server &s, const QString &folder, MainThreadTicks::Gap *gap, qsizetype *rows,
-                   double *cpu)
+                   double *cpu, double *own)
 {
     const double cpuBefore = treeCpuMs();
+    const ProcessCpu ownBefore = processCpu();
     QElapsedTimer timer;
     const MainThreadTicks ticks(TickMs);
     timer.start();
     const std::optional<bool> opened = awaitTask(s.browser->open(folder, false, true), 120000);
     const double taken = ms(timer);
     *cpu = treeCpuMs() - cpuBefore;
+    *own = processCpu().since(ownBefore).own * 1e3;
     *gap = ticks.longestGap();
     *rows = s.browser->files().size();
     return opened == true ? taken : -1;
@@ -443,14 +447,15 @@ void opening(benchmark::State &state)
         MainThreadTicks::Gap gap;
         double bareCpu = 0;
         double openCpu = 0;
+        double openOwn = 0;
         qsizetype bytes = 0;
         qsizetype rows = 0;
         // Alternating, so that a busy moment of the machine does not always hit one of them.
         if (run++ % 2 == 0) {
             bare = bareBatch(*s, folder, count, &bytes, &bareCpu);
-            open = browserOpen(*s, folder, &gap, &rows, &openCpu);
+            open = browserOpen(*s, folder, &gap, &rows, &openCpu, &openOwn);
         } else {
-            open = browserOpen(*s, folder, &gap, &rows, &openCpu);
+            open = browserOpen(*s, folder, &gap, &rows, &openCpu, &openOwn);
             bare = bareBatch(*s, folder, count, &bytes, &bareCpu);
         }
         // Not paired: what the opening used to run on, and what it runs beside sftp.
@@ -471,6 +476,7 @@ void opening(benchmark::State &state)
         state.counters["open_cpu_ms"] = openCpu;
         state.counters["bare_cpu_ms"] = bareCpu;
         state.counters["cpu_ratio"] = bareCpu > 0 ? openCpu / bareCpu : 0;
+        state.counters["open_own_cpu_ms"] = openOwn;
         MainThreadTicks::count(state, gap);
         state.counters["rows"] = double(rows);
         state.counters["sftp_bytes"] = double(bytes);
@@ -752,19 +758,22 @@ int main(int argc, char **argv)
             const auto [openCpu, openCpuMedian] = figure(name, "open_cpu_ms");
             const auto [bareCpu, bareCpuMedian] = figure(name, "bare_cpu_ms");
             const auto [cpuRatio, cpuRatioMedian] = figure(name, "cpu_ratio");
+            const auto [own, ownMedian] = figure(name, "open_own_cpu_ms");
             std::printf(
                 "%s, %d entries with %d links: FileBrowser::open %.1f / %.1f ms; bare sftp "
                 "batch into a file %.1f / %.1f ms; open / bare, paired, %.2f / %.2f, highest "
                 "%.2f (goal: at most 1.10 at the median); processor time of client and server, "
                 "open %.0f / %.0f ms, bare %.0f / %.0f ms, open / bare %.2f / %.2f, highest "
-                "%.2f; not paired: the bare batch on a pty %.1f / %.1f ms, the bare names shell "
-                "%.1f / %.1f ms; longest gap between 16 ms ticks %.1f / %.1f ms, worst %.1f ms "
+                "%.2f, of which this process's own (all its threads) %.0f / %.0f ms; not paired: "
+                "the "
+                "bare batch on a pty %.1f / %.1f ms, the bare names shell %.1f / %.1f ms; longest "
+                "gap between 16 ms ticks %.1f / %.1f ms, worst %.1f ms "
                 "(%s; goal: the main thread busy at most 16 ms, a gap of at most 32 ms)\n",
                 tz ? "TZ=:/etc/localtime" : "TZ unset", entries, Links, open, openMedian, bare,
                 bareMedian, ratio, ratioMedian, summary.best(name, "ratio"), openCpu, openCpuMedian,
                 bareCpu, bareCpuMedian, cpuRatio, cpuRatioMedian, summary.best(name, "cpu_ratio"),
-                pty, ptyMedian, shell, shellMedian, gap, gapMedian, summary.best(name, "gap_ms"),
-                summary.gapParts(name).c_str());
+                own, ownMedian, pty, ptyMedian, shell, shellMedian, gap, gapMedian,
+                summary.best(name, "gap_ms"), summary.gapParts(name).c_str());
         }
     }
     // A benchmark without arguments is known by its name and "/".

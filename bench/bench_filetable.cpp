@@ -5,6 +5,7 @@
 #include "MainThreadTicks.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
+#include "ThreadClocks.h"
 #include "TreeCpu.h"
 #include "app/ProductDefaults.h"
 #include "files/FileBrowser.h"
@@ -50,7 +51,8 @@
 // bare over the same master with its output going into a file, pair by pair in the same run
 // (their order alternates). Goal: the opening at most 1.15 times the bare batch at the median.
 // Printed beside them: the processor time each took, everywhere (client, master and server),
-// and, not paired, the same batch bare on a pseudo terminal.
+// and of the opening's the share of this process alone (all its threads), and, not paired, the same
+// batch bare on a pseudo terminal.
 //
 // Re-sorting: a click on the Size header until the table shows the new order. Printed.
 //
@@ -228,7 +230,7 @@ double bareBatchOnPty(const Server &s, const QString &folder)
 }
 
 // FileBrowser::open of the large folder until the table shows its rows, from the small one.
-double tableOpen(Server &s, MainThreadTicks::Gap *gap, double *busy, double *cpu)
+double tableOpen(Server &s, MainThreadTicks::Gap *gap, double *busy, double *cpu, double *own)
 {
     s.table->plain();
     const std::optional<bool> back = awaitTask(s.browser->open(s.small(), false, true), TimeoutMs);
@@ -240,6 +242,7 @@ double tableOpen(Server &s, MainThreadTicks::Gap *gap, double *busy, double *cpu
         return -1;
     }
     const double cpuBefore = treeCpuMs();
+    const ProcessCpu ownBefore = processCpu();
     QElapsedTimer timer;
     const MainThreadTicks ticks;
     timer.start();
@@ -257,6 +260,7 @@ double tableOpen(Server &s, MainThreadTicks::Gap *gap, double *busy, double *cpu
     }
     const double taken = ms(timer);
     *cpu = treeCpuMs() - cpuBefore;
+    *own = processCpu().since(ownBefore).own * 1e3;
     *gap = ticks.longestGap();
     *busy = ticks.busiest();
     if (s.table->model.rowCount() < Entries / 2)
@@ -279,12 +283,13 @@ void opening(benchmark::State &state)
         double busy = 0;
         double bareCpu = 0;
         double openCpu = 0;
+        double openOwn = 0;
         // Alternating, so that a busy moment of the machine does not always hit one of them.
         if (run++ % 2 == 0) {
             bare = bareBatch(*s, s->large(), &bareCpu);
-            open = tableOpen(*s, &gap, &busy, &openCpu);
+            open = tableOpen(*s, &gap, &busy, &openCpu, &openOwn);
         } else {
-            open = tableOpen(*s, &gap, &busy, &openCpu);
+            open = tableOpen(*s, &gap, &busy, &openCpu, &openOwn);
             bare = bareBatch(*s, s->large(), &bareCpu);
         }
         // Not paired: the batch on a terminal, as the opening ran it before.
@@ -305,6 +310,7 @@ void opening(benchmark::State &state)
         state.counters["open_cpu_ms"] = openCpu;
         state.counters["bare_cpu_ms"] = bareCpu;
         state.counters["cpu_ratio"] = bareCpu > 0 ? openCpu / bareCpu : 0;
+        state.counters["open_own_cpu_ms"] = openOwn;
         MainThreadTicks::count(state, gap);
         state.counters["busy_ms"] = busy;
         state.counters["rows"] = double(s->table->model.rowCount());
@@ -572,17 +578,20 @@ int main(int argc, char **argv)
         const auto [openCpu, openCpuMedian] = figure("Open/", "open_cpu_ms");
         const auto [bareCpu, bareCpuMedian] = figure("Open/", "bare_cpu_ms");
         const auto [cpuRatio, cpuRatioMedian] = figure("Open/", "cpu_ratio");
-        std::printf("%d entries on the server: FileBrowser::open to the rows in the laid-out "
-                    "table %.1f / %.1f ms; bare sftp batch into a file %.1f / %.1f ms; open / "
-                    "bare, paired, %.2f / %.2f, highest %.2f (goal: at most 1.15 at the median); "
-                    "processor time of client and server, open %.0f / %.0f ms, bare %.0f / %.0f "
-                    "ms, open / bare %.2f / %.2f, highest %.2f; not paired: the bare batch on a "
-                    "pty %.1f / %.1f ms, open / that %.2f / %.2f; longest gap between 1 ms ticks "
-                    "%.1f / %.1f ms, worst %.1f ms (goal: at most 16 ms)\n",
-                    Entries, open, openMedian, bare, bareMedian, ratio, ratioMedian,
-                    summary.best("Open/", "ratio"), openCpu, openCpuMedian, bareCpu, bareCpuMedian,
-                    cpuRatio, cpuRatioMedian, summary.best("Open/", "cpu_ratio"), pty, ptyMedian,
-                    ptyRatio, ptyRatioMedian, gap, gapMedian, summary.best("Open/", "gap_ms"));
+        const auto [own, ownMedian] = figure("Open/", "open_own_cpu_ms");
+        std::printf(
+            "%d entries on the server: FileBrowser::open to the rows in the laid-out "
+            "table %.1f / %.1f ms; bare sftp batch into a file %.1f / %.1f ms; open / "
+            "bare, paired, %.2f / %.2f, highest %.2f (goal: at most 1.15 at the median); "
+            "processor time of client and server, open %.0f / %.0f ms, bare %.0f / %.0f "
+            "ms, open / bare %.2f / %.2f, highest %.2f, of which this process's own (all its "
+            "threads) %.0f / %.0f ms; not paired: the bare batch on a "
+            "pty %.1f / %.1f ms, open / that %.2f / %.2f; longest gap between 1 ms ticks "
+            "%.1f / %.1f ms, worst %.1f ms (goal: at most 16 ms)\n",
+            Entries, open, openMedian, bare, bareMedian, ratio, ratioMedian,
+            summary.best("Open/", "ratio"), openCpu, openCpuMedian, bareCpu, bareCpuMedian,
+            cpuRatio, cpuRatioMedian, summary.best("Open/", "cpu_ratio"), own, ownMedian, pty,
+            ptyMedian, ptyRatio, ptyRatioMedian, gap, gapMedian, summary.best("Open/", "gap_ms"));
         busy("Open/");
     }
     const char *actions[] = {"", "a click on the Size header (re-sort)",

@@ -37,16 +37,21 @@ QCoro::Task<std::optional<bool>> FileBrowser::open(QString folder, bool quiet, b
     m_openedLast = folder;
 
     // The shell tells what sftp can't of the folder's names at the same time as sftp lists
-    // its rows, which are read while sftp writes them.
-    QCoro::Task<std::optional<FolderNames>> names = m_session->operations().folderNames(folder);
+    // its rows, which are read while sftp writes them. sftp, whose end the rows wait for, is
+    // started first.
+    std::optional<QCoro::Task<std::optional<FolderNames>>> names;
     QList<SFTP::Listing> listings;
     std::exception_ptr failed;
     try {
-        listings = co_await m_guard(m_session->listings(batch));
+        QCoro::Task<QList<SFTP::Listing>> running = m_session->listings(batch);
+        names.emplace(m_session->operations().folderNames(folder));
+        listings = co_await m_guard(std::move(running));
     } catch (const Failure &) {
         failed = std::current_exception();
     }
-    std::optional<FolderNames> known = co_await m_guard(std::move(names));
+    std::optional<FolderNames> known;
+    if (names)
+        known = co_await m_guard(std::move(*names));
     if (failed) {
         setLoading(false);
         if (ticket != m_opening)

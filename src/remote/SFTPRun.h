@@ -50,10 +50,12 @@ public:
     static constexpr qint64 ProgressIntervalMs = 250;
     static constexpr qsizetype ProgressTailBytes = 400;
     // The output file is looked at this often while sftp writes it, and ever less often, up to
-    // the longest wait, while nothing comes; the rest is read as soon as sftp ends. Each look
-    // wakes the run's thread, which is not free where the machine is busy.
-    static constexpr int ShortestReadWaitMs = 4;
-    static constexpr int LongestReadWaitMs = 32;
+    // the longest wait, while nothing comes; the rest is read as soon as sftp ends, so a longer
+    // wait leaves no more to read at the end than sftp writes in it (a few hundred lines). Each
+    // look wakes the run's thread, which costs processor time that sftp, its ssh and the server
+    // want while they list.
+    static constexpr int ShortestReadWaitMs = 16;
+    static constexpr int LongestReadWaitMs = 64;
     // The most handed to the reader at once.
     static constexpr qsizetype ReadBytes = 256 * 1024;
 

@@ -284,6 +284,22 @@ private Q_SLOTS:
         QCOMPARE(described(b->files()), QStringList{QStringLiteral("inside|file|0")});
     }
 
+    // A folder whose path makes the batch's line longer than sftp reads is refused before any
+    // program starts: the browser stays where it was, with its rows, and says why.
+    void folderPathTooLongForABatch()
+    {
+        QVERIFY(remote(QStringLiteral("touch kept")));
+        auto b = startedAt(m_sshd, m_work);
+        QCOMPARE(described(b->files()), QStringList{QStringLiteral("kept|file|0")});
+        const QString deep = m_work + QLatin1Char('/') + QString(2100, QLatin1Char('d'));
+        QCOMPARE(awaitTask(b->open(deep, false, true)), std::optional<bool>(false));
+        QCOMPARE(b->path(), m_work);
+        QCOMPARE(described(b->files()), QStringList{QStringLiteral("kept|file|0")});
+        QCOMPARE(b->problem(), std::optional<QString>(
+                                   QStringLiteral("Quillmere can't handle a path this long.")));
+        QVERIFY(!b->loading());
+    }
+
     // A name that starts with a line feed prints a row without a name, which reads as more
     // lines of the row before it; a name may also print a whole row of a name listed later,
     // before that name's own row. Each entry is listed with its own columns, here and in an
