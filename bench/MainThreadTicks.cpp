@@ -12,6 +12,7 @@ MainThreadTicks::MainThreadTicks(int intervalMs)
         if (gap.ms > m_longest.ms)
             m_longest = gap;
         m_busiest = std::max(m_busiest, gap.workMs);
+        m_held = std::max(m_held, gap.ms - gap.waitingMs);
         m_late += gap.ms > LateMs ? 1 : 0;
         m_since.start();
         m_atTick = ownCoreWaits();
@@ -52,6 +53,12 @@ double MainThreadTicks::longestWaiting() const
 double MainThreadTicks::busiest() const
 {
     return std::max(m_busiest, open().workMs);
+}
+
+double MainThreadTicks::held() const
+{
+    const Gap now = open();
+    return std::max(m_held, now.ms - now.waitingMs);
 }
 
 int MainThreadTicks::late() const

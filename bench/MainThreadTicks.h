@@ -16,7 +16,9 @@ class State;
 // gap it tells the thread's own work (its processor time) apart from its wait for a core; a gap
 // that is mostly waiting was caused by the machine's load, not by the thread's work. busiest()
 // is the most processor time the thread used between any two ticks, which other work does not
-// lengthen.
+// lengthen; held() is the longest gap less its wait for a core: what the thread's own work and
+// the calls it blocked in (a wait of its own) held it, which other work does not lengthen
+// either.
 class MainThreadTicks {
 public:
     // A tick later than this after the one before is late.
@@ -39,6 +41,9 @@ public:
     double longestWaiting() const;
     // The most processor time the main thread used between two ticks, in milliseconds.
     double busiest() const;
+    // The longest gap less the time it waited for a core, in milliseconds: its own work, the
+    // calls it blocked in, and the interval.
+    double held() const;
     // The ticks that came late.
     int late() const;
 
@@ -59,5 +64,6 @@ private:
     CoreWaits m_atTick;
     Gap m_longest;
     double m_busiest = 0;
+    double m_held = 0;
     int m_late = 0;
 };

@@ -1,5 +1,6 @@
 #include "AwaitTask.h"
 #include "BenchSummary.h"
+#include "MainThreadTicks.h"
 #include "SshdFixture.h"
 #include "app/ProductDefaults.h"
 #include "editor/SingleFiles.h"
@@ -29,7 +30,10 @@
 // browser's master included). Type: 100 characters typed one by one in the middle of the
 // text; each keystroke is timed from the key press until the editor has compared its text
 // with the saved one (the check that the window's state and the quit question follow).
-// Goals: opening under 1 s, every keystroke under 16 ms.
+// Goals: opening under 1 s, every keystroke under 16 ms. While the editor opens a 1 ms timer
+// ticks on the main thread: the longest gap between two ticks, with the thread's own work and
+// its wait for a core in it, is the longest the window would not have answered. Goal: no gap
+// over 16 ms of the thread's own work or of a wait of its own.
 namespace {
 
 constexpr qint64 FileSize = 5'000'000;
@@ -155,13 +159,21 @@ void opening(benchmark::State &state)
     }
     for (auto _ : state) {
         double ms = 0;
+        auto ticks = std::make_unique<MainThreadTicks>();
         FileEditor *editor = openEditor(*at, &ms);
+        const MainThreadTicks::Gap gap = ticks->longestGap();
+        const double busiest = ticks->busiest();
+        const double held = ticks->held();
+        ticks.reset();
         if (!editor) {
             state.SkipWithError("the editor did not open the file");
             return;
         }
         state.SetIterationTime(ms / 1000);
         state.counters["open_ms"] = ms;
+        MainThreadTicks::count(state, gap);
+        state.counters["busy_ms"] = busiest;
+        state.counters["held_ms"] = held;
         closeEditors();
     }
 }
@@ -234,6 +246,14 @@ int main(int argc, char **argv)
         std::printf("Opening a %lld-byte file: %.1f ms, worst %.1f ms (goal: under 1000 ms)\n",
                     FileSize, median(summary.values("Open/", "open_ms")),
                     summary.best("Open/", "open_ms"));
+        const double busiest = summary.best("Open/", "busy_ms");
+        const double held = summary.best("Open/", "held_ms");
+        std::printf("The main thread while it opened: longest gap between 1 ms ticks %.1f ms "
+                    "(%s); its own work between two ticks at most %.1f ms, a gap less its wait "
+                    "for a core at most %.1f ms (goal: each at most %.0f ms)%s\n",
+                    summary.best("Open/", "gap_ms"), summary.gapParts("Open/").c_str(), busiest,
+                    held, MainThreadTicks::LateMs,
+                    std::max(busiest, held) <= MainThreadTicks::LateMs ? "" : "  above target");
     }
     if (!summary.values("Type/", "keystroke_ms").empty()) {
         std::printf("Typing %d characters into it: %.2f ms a keystroke with the check, longest "

@@ -2,6 +2,7 @@
 #include "BareSftp.h"
 #include "BenchSummary.h"
 #include "InstalledProgram.h"
+#include "MainThreadTicks.h"
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "app/ProductDefaults.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <memory>
@@ -38,7 +40,11 @@
 // `rsync -an --delete` of the same two folders over the same master (ssh -S its socket). Five
 // pairs, their order alternating. Goal: the planning at most rsync's time. When rsync is
 // missing the program installs it (`apt-get install -y rsync`, as root, like the fixture); the
-// pairs need root, as the fixture does, and say why when they can't run.
+// pairs need root, as the fixture does, and say why when they can't run. While both scans run
+// a 1 ms timer ticks on the main thread: the longest gap between two ticks, with the thread's
+// own work and its wait for a core in it, is the longest the sheet would not have answered
+// (the sheet makes the sides and the plan on the reading pool; here they run in line). Goal:
+// no gap over 16 ms of the thread's own work or of a wait of its own.
 //
 // Every figure is printed.
 namespace {
@@ -290,6 +296,11 @@ struct Planned {
     double make = 0;
     qsizetype uploads = 0;
     qsizetype deletions = 0;
+    // The main thread while both scans ran: its longest gap between 1 ms ticks, the most
+    // processor time it used between two, and the longest gap less its wait for a core.
+    MainThreadTicks::Gap scanGap;
+    double scanBusiest = 0;
+    double scanHeld = 0;
 };
 
 QCoro::Task<SyncTree> timed(QCoro::Task<SyncTree> task, const QElapsedTimer &clock, double *at)
@@ -304,6 +315,7 @@ QCoro::Task<Planned> planning(Server &s)
 {
     Planned planned;
     QElapsedTimer clock;
+    auto ticks = std::make_unique<MainThreadTicks>();
     clock.start();
     const QStringList none;
     QCoro::Task<SyncTree> remote =
@@ -311,6 +323,10 @@ QCoro::Task<Planned> planning(Server &s)
     QCoro::Task<SyncTree> walk = timed(SyncPlan::scanLocal(s.local(), none), clock, &planned.local);
     SyncTree local = co_await std::move(walk);
     SyncTree server = co_await std::move(remote);
+    planned.scanGap = ticks->longestGap();
+    planned.scanBusiest = ticks->busiest();
+    planned.scanHeld = ticks->held();
+    ticks.reset();
     const SyncPlan::Sides sides = SyncPlan::sides(std::move(local), std::move(server), none);
     planned.sides = ms(clock);
     const SyncPlan plan = SyncPlan::make(sides, SyncDirection::ToServer, true);
@@ -380,6 +396,9 @@ void againstRsync(benchmark::State &state)
         state.counters["sides_ms"] = planned.sides - std::max(planned.local, planned.remote);
         state.counters["make_ms"] = planned.make - planned.sides;
         state.counters["first"] = planningFirst ? 0 : 1;
+        MainThreadTicks::count(state, planned.scanGap);
+        state.counters["busy_ms"] = planned.scanBusiest;
+        state.counters["held_ms"] = planned.scanHeld;
     }
 }
 
@@ -422,21 +441,32 @@ int main(int argc, char **argv)
         const std::vector<double> sides = summary.values("againstRsync/", "sides_ms");
         const std::vector<double> plans = summary.values("againstRsync/", "make_ms");
         const std::vector<double> first = summary.values("againstRsync/", "first");
+        const std::vector<double> gaps = summary.values("againstRsync/", "gap_ms");
         std::printf("\nOn the fixture: planning (scanLocal and syncEntries at once, then sides and "
                     "make to the server with deleting) against rsync -an --delete over the same "
                     "master:\n");
         for (size_t i = 0; i < planned.size(); ++i)
             std::printf(
                 "pair %zu (%s first): planning %.1f ms (scanLocal done at %.1f, syncEntries "
-                "at %.1f, then sides %.1f, make %.1f), rsync %.1f ms\n",
+                "at %.1f, then sides %.1f, make %.1f), rsync %.1f ms; longest gap between 1 ms "
+                "ticks %.1f ms\n",
                 i + 1, first.at(i) > 0 ? "rsync" : "planning", planned.at(i), local.at(i),
-                remote.at(i), sides.at(i), plans.at(i), bare.at(i));
+                remote.at(i), sides.at(i), plans.at(i), bare.at(i), gaps.at(i));
         const double plannedMedian = median(planned);
         const double bareMedian = median(bare);
         std::printf("planning, median of %zu: %.1f ms; rsync: %.1f ms; ratio %.2f (goal at most "
                     "1)%s\n",
                     planned.size(), plannedMedian, bareMedian, plannedMedian / bareMedian,
                     plannedMedian <= bareMedian ? "" : "  above target");
+        const double busiest = summary.best("againstRsync/", "busy_ms");
+        const double held = summary.best("againstRsync/", "held_ms");
+        std::printf("the main thread during the scans: longest gap between 1 ms ticks %.1f ms "
+                    "(%s); its own work between two ticks at most %.1f ms, a gap less its wait "
+                    "for a core at most %.1f ms (goal: each at most %.0f ms)%s\n",
+                    summary.best("againstRsync/", "gap_ms"),
+                    summary.gapParts("againstRsync/").c_str(), busiest, held,
+                    MainThreadTicks::LateMs,
+                    std::max(busiest, held) <= MainThreadTicks::LateMs ? "" : "  above target");
     }
     return 0;
 }

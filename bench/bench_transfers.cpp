@@ -5,6 +5,7 @@
 #include "MainThreadTicks.h"
 #include "PlannedTransfer.h"
 #include "ProcessRun.h"
+#include "ProcessTree.h"
 #include "QueueOf.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
@@ -98,8 +99,12 @@
 // FileBrowser::download() (one entry gets it into a staging folder, which is renamed into
 // place). Each is timed from the call until the browser shows the result: the reload that
 // highlights what an upload brought, or the download counted. Against bare `sftp -b` of the
-// put, of the put to a temporary name and the rename, and of the get; five pairs each, paired
-// and warmed up as above. Goal: each at least 0.95 of bare sftp's rate.
+// put, of the put to a temporary name and the rename, and of the get; five pairs each (twenty
+// in a row of the safe replace), paired and warmed up as above. Goal: each at least 0.95 of
+// bare sftp's rate. Each pair also shows the time after the entry's run (until the reload,
+// and the reload) and the processes the pairs before left alive below this program and below
+// the server; the safe replace's time after its run stays flat from its first pairs to its
+// last.
 //
 // A merge: the 10,000 small files uploaded by FileBrowser::upload() into a server folder that
 // already holds their folder (10 of the 100 subfolders, 10 files in each), with "filesExisting"
@@ -168,17 +173,18 @@ double megabytesPerSecond(qint64 bytes, double milliseconds)
 
 // The main thread while something ran: the longest gap between two ticks of a 1 ms timer (with
 // the thread's own work and its wait for a core in it), the most processor time it used between
-// two (its own work, which waiting for a core beside other work does not lengthen), and the
-// ticks that came late.
+// two (its own work, which waiting for a core beside other work does not lengthen), the longest
+// gap less its wait for a core (its own work and its own waits), and the ticks that came late.
 struct MainThreadLoad {
     MainThreadTicks::Gap gap;
     double busy = 0;
     int late = 0;
+    double held = 0;
 };
 
 MainThreadLoad loadOf(const MainThreadTicks &ticks)
 {
-    return {ticks.longestGap(), ticks.busiest(), ticks.late()};
+    return {ticks.longestGap(), ticks.busiest(), ticks.late(), ticks.held()};
 }
 
 // The counters of a gigabyte moved through the queue (queued ms, the timed side) and by bare
@@ -191,6 +197,7 @@ void reportPair(benchmark::State &state, double queued, double bare, const MainT
     state.counters["ratio"] = bare / queued;
     MainThreadTicks::count(state, load.gap);
     state.counters["busy_ms"] = load.busy;
+    state.counters["held_ms"] = load.held;
     state.counters["late_ticks"] = load.late;
 }
 
@@ -490,6 +497,14 @@ struct Server {
 
 std::unique_ptr<Server> made;
 
+// The settings a benchmark changed, written now: the settings file is otherwise written at the
+// next turn of the event loop, which is inside the runs timed next, and a change of the user's
+// is no part of a transfer.
+void written(const Server &s)
+{
+    s.settings->sync();
+}
+
 Server *server()
 {
     static bool tried = false;
@@ -605,7 +620,7 @@ QueueRun queueRuns(const Server &s, const QList<Entry> &entries, bool upload)
     MainThreadTicks afterEnqueue;
     const bool ended = tally.wait(RunTimeoutMs);
     const double taken = ms(timer);
-    result.load = {ticks.longestGap(), ticks.busiest(), afterEnqueue.late()};
+    result.load = {ticks.longestGap(), ticks.busiest(), afterEnqueue.late(), ticks.held()};
     result.gapAfterEnqueue = afterEnqueue.longest();
     if (!ended || tally.failed() > 0) {
         const TransferList &list = queue.transfers();
@@ -647,6 +662,7 @@ void oneFile(benchmark::State &state)
     }
     const bool download = state.range(0) != 0;
     s->settings->set(Settings::FilesSimultaneous, qint64(2));
+    written(*s);
     const QString source = download ? s->remoteBig() : s->bigFile();
     const QString warm = download ? s->localPath(QStringLiteral("down-warm"))
                                   : s->remotePath(QStringLiteral("up-warm"));
@@ -706,6 +722,7 @@ void atOnce(benchmark::State &state)
         return;
     }
     s->settings->set(Settings::FilesSimultaneous, qint64(count));
+    written(*s);
     QList<QStringList> warmBatches;
     QStringList warmTargets;
     for (int index = 0; index < count; ++index) {
@@ -795,6 +812,7 @@ void controls(benchmark::State &state)
         if (control == Control::StopAll) {
             // One entry holds the only slot while it prepares; the others queue behind it.
             s->settings->set(Settings::FilesSimultaneous, qint64(1));
+            written(*s);
             const QFuture<void> opened = gate.future();
             tally.add(PlannedTransfer::enqueue(queue, QStringLiteral("held"), true, {},
                                                [opened] { return heldLines(opened); }, {}));
@@ -812,6 +830,7 @@ void controls(benchmark::State &state)
         } else {
             // Cheap batches that succeed, spread among stopped entries.
             s->settings->set(Settings::FilesSimultaneous, qint64(TransferSlots::MostAtOnce));
+            written(*s);
             const int every = ListEntries / TransferQueue::KeptDone;
             for (int index = 0; index < ListEntries; ++index) {
                 if (index % every == every - 1)
@@ -873,6 +892,7 @@ void controls(benchmark::State &state)
         state.counters["settle_ms"] = settled;
         MainThreadTicks::count(state, gap);
         state.counters["busy_ms"] = ticks.busiest();
+        state.counters["held_ms"] = ticks.held();
         state.counters["late_ticks"] = ticks.late();
     }
 }
@@ -934,6 +954,7 @@ void drawer(benchmark::State &state)
             list.append(std::move(entry));
         }
         s->settings->set(Settings::TransfersOpen, false);
+        written(*s);
         QWidget window;
         window.resize(520, 640);
         auto *layout = new QVBoxLayout(&window);
@@ -1017,6 +1038,7 @@ void drawer(benchmark::State &state)
         state.counters["round_ms"] = longestRound;
         MainThreadTicks::count(state, gap);
         state.counters["busy_ms"] = std::max(ticks.busiest(), roundTicks.busiest());
+        state.counters["held_ms"] = std::max(ticks.held(), roundTicks.held());
         state.counters["late_ticks"] = roundTicks.late();
     }
 }
@@ -1149,6 +1171,8 @@ double filesPerSecond(int files, double milliseconds)
 // call until the browser shows the result (the reload that highlights an upload, the count
 // of downloads moved into place), against the bare batch of the same transfer.
 enum class Through { Upload, Replace, Download };
+// The safe replace's pairs, in a row.
+constexpr int ReplacePairs = 20;
 
 const char *throughName(int kind)
 {
@@ -1179,11 +1203,13 @@ double awaitEnd(QEventLoop &loop, const std::function<void()> &check, const doub
     return failure ? -1 : at;
 }
 
-// When the first entry's run began and when every entry was done, in milliseconds of the
-// run's timer: what the browser does before, the runs, and what it does after.
+// When the first entry's run began, when every entry was done, and when the browser's first
+// listing after that began, in milliseconds of the run's timer: what the browser does before,
+// the runs, and what it does after (up to its listing, and the listing with what follows).
 struct Phases {
     double started = -1;
     double done = -1;
+    double relisted = -1;
 };
 
 // The event loop runs until finished() holds, asked whenever the browser or the transfer list
@@ -1225,7 +1251,12 @@ double waitUntil(const Server &s, const QElapsedTimer &timer, const std::functio
         if (at >= 0 || failure)
             loop.quit();
     };
-    const std::array<QMetaObject::Connection, 5> connections = {
+    const auto loading = [&] {
+        if (phases.done >= 0 && phases.relisted < 0 && browser.loading())
+            phases.relisted = ms(timer);
+    };
+    const std::array<QMetaObject::Connection, 6> connections = {
+        QObject::connect(&browser, &FileBrowser::loadingChanged, loading),
         QObject::connect(&browser, &FileBrowser::highlightedChanged, check),
         QObject::connect(&browser, &FileBrowser::downloadedChanged, check),
         QObject::connect(&browser, &FileBrowser::problemChanged, check),
@@ -1328,6 +1359,7 @@ void throughBrowser(benchmark::State &state)
     s->settings->set(Settings::FilesSimultaneous, qint64(2));
     s->settings->set(Settings::FilesExisting,
                      kind == Through::Replace ? ExistingFile::Replace : ExistingFile::Ask);
+    written(*s);
     const QString name = QFileInfo(s->bigFile()).fileName();
     // Each side its own folder: the queue's is the one the browser shows, so that the reload
     // after an upload highlights what arrived.
@@ -1379,6 +1411,10 @@ void throughBrowser(benchmark::State &state)
     }
     static int run = 0;
     for (auto _ : state) {
+        // What the runs before left alive: below this process (masters, sftp, shells) and
+        // below the server (a connection's processes and its sessions).
+        const ProcessTree::Count here = ProcessTree::below(::getpid());
+        const ProcessTree::Count there = ProcessTree::below(s->sshd.sshdPid());
         const bool queueFirst = run++ % 2 == 0;
         double queued = -1;
         double bare = -1;
@@ -1433,6 +1469,13 @@ void throughBrowser(benchmark::State &state)
         state.counters["before_ms"] = phases.started;
         state.counters["run_ratio"] = bare / (phases.done - phases.started);
         state.counters["after_ms"] = queued - phases.done;
+        state.counters["after_unlisted_ms"] =
+            phases.relisted >= 0 ? phases.relisted - phases.done : queued - phases.done;
+        state.counters["after_listing_ms"] = phases.relisted >= 0 ? queued - phases.relisted : 0;
+        state.counters["processes"] = here.live;
+        state.counters["unreaped"] = here.unreaped;
+        state.counters["server_processes"] = there.live;
+        state.counters["entries"] = double(queue.transfers().count());
     }
     s->settings->set(Settings::FilesExisting, Settings::FilesExisting.fallback);
     QDir(queueFolder).removeRecursively();
@@ -1455,6 +1498,7 @@ void smallFiles(benchmark::State &state)
     const std::optional<QString> lftpProgram = installedProgram(QStringLiteral("lftp"));
     s->settings->set(Settings::FilesSimultaneous, Settings::FilesSimultaneous.fallback);
     s->settings->set(Settings::FilesExisting, ExistingFile::Ask);
+    written(*s);
     FileBrowser &browser = *s->browser;
     TransferQueue &queue = s->queue();
     const QString tree = QStringLiteral("small");
@@ -1527,6 +1571,7 @@ void smallFiles(benchmark::State &state)
         state.counters["lftp_fps"] = lftpProgram ? filesPerSecond(SmallFiles, mirrored) : 0;
         MainThreadTicks::count(state, timed.load.gap);
         state.counters["busy_ms"] = timed.load.busy;
+        state.counters["held_ms"] = timed.load.held;
         state.counters["late_ticks"] = timed.load.late;
         state.counters["before_ms"] = phases.started;
         state.counters["sessions"] = sessions;
@@ -1628,6 +1673,7 @@ void merge(benchmark::State &state)
     s->settings->set(Settings::FilesSimultaneous, Settings::FilesSimultaneous.fallback);
     s->settings->set(Settings::FilesExisting,
                      state.range(0) != 0 ? ExistingFile::Size : ExistingFile::Skip);
+    written(*s);
     const QString folder = s->remotePath(QStringLiteral("merge"));
     const QString local = s->localPath(QStringLiteral("small"));
     const QString name = QFileInfo(local).fileName();
@@ -1706,6 +1752,7 @@ void merge(benchmark::State &state)
         state.counters["other_runs"] = runs.others;
         MainThreadTicks::count(state, load.gap);
         state.counters["busy_ms"] = load.busy;
+        state.counters["held_ms"] = load.held;
         state.counters["late_ticks"] = load.late;
     }
     s->settings->set(Settings::FilesExisting, Settings::FilesExisting.fallback);
@@ -1796,6 +1843,7 @@ void relay(benchmark::State &state)
     FileBrowser &source = *s->browser;
     s->settings->set(Settings::FilesSimultaneous, qint64(2));
     s->settings->set(Settings::FilesExisting, ExistingFile::Ask);
+    written(*s);
     const QString name = QFileInfo(s->remoteBig()).fileName();
     const QString queueFolder = s->remotePath(QStringLiteral("relay-queue"));
     const QString bareFolder = s->remotePath(QStringLiteral("relay-bare"));
@@ -1906,23 +1954,27 @@ struct Summary {
         return runs.values(name, counter);
     }
     double mostBusy = 0;
+    double mostHeld = 0;
 
     // The main thread during the runs of name: the longest gap between ticks, the ticks later
-    // than the goal, and the most processor time the thread used between two ticks, which the
-    // goal is about (beside other work a gap can be the thread waiting for a core).
+    // than the goal, the most processor time the thread used between two ticks, and the longest
+    // gap less its wait for a core (its own work and its own waits), which the goal is about
+    // (beside other work a gap can be the thread waiting for a core).
     std::string loadText(const std::string &name)
     {
         const double gap = runs.best(name, "gap_ms");
         const double busy = runs.best(name, "busy_ms");
+        const double held = runs.best(name, "held_ms");
         longestGap = std::max(longestGap, gap);
         mostBusy = std::max(mostBusy, busy);
-        char text[500];
+        mostHeld = std::max(mostHeld, held);
+        char text[600];
         std::snprintf(text, sizeof text,
                       "longest gap between 1 ms ticks %.1f ms (%s), %d tick(s) later than %.0f "
-                      "ms; its own work between two ticks at most %.1f ms (goal: at most %.0f "
-                      "ms)%s",
-                      gap, runs.gapParts(name).c_str(), lateOf(name), BusyGoalMs, busy, BusyGoalMs,
-                      belowTarget(busy <= BusyGoalMs));
+                      "ms; its own work between two ticks at most %.1f ms, a gap less its wait "
+                      "for a core at most %.1f ms (goal: each at most %.0f ms)%s",
+                      gap, runs.gapParts(name).c_str(), lateOf(name), BusyGoalMs, busy, held,
+                      BusyGoalMs, belowTarget(busy <= BusyGoalMs && held <= BusyGoalMs));
         return text;
     }
     int lateOf(const std::string &name) const
@@ -2072,12 +2124,30 @@ struct Summary {
         const std::vector<double> before = values(name, "before_ms");
         const std::vector<double> runs = values(name, "run_ratio");
         const std::vector<double> after = values(name, "after_ms");
+        const std::vector<double> unlisted = values(name, "after_unlisted_ms");
+        const std::vector<double> relisting = values(name, "after_listing_ms");
+        const std::vector<double> processes = values(name, "processes");
+        const std::vector<double> unreaped = values(name, "unreaped");
+        const std::vector<double> serverProcesses = values(name, "server_processes");
         for (size_t pair = 0; pair < queued.size(); ++pair)
             std::printf("  pair %zu: browser %6.1f MB/s, bare sftp %6.1f MB/s, browser / sftp "
                         "%.3f (before the entry's run %.0f ms, its run alone / sftp %.3f, after "
-                        "it %.0f ms); longest gap %.1f ms\n",
+                        "it %.0f ms: %.0f until the reload, %.0f the reload); longest gap %.1f "
+                        "ms; before the pair %.0f processes below this one (%.0f unreaped), "
+                        "%.0f below the server\n",
                         pair + 1, queued[pair], bare[pair], queued[pair] / bare[pair], before[pair],
-                        runs[pair], after[pair], gaps[pair]);
+                        runs[pair], after[pair], unlisted[pair], relisting[pair], gaps[pair],
+                        processes[pair], unreaped[pair], serverProcesses[pair]);
+        // Run after run, the time after the entry's run stays flat: the first runs' against
+        // the last runs'.
+        const size_t third = after.size() / 3;
+        if (third > 0) {
+            const std::vector<double> first(after.begin(), after.begin() + std::ptrdiff_t(third));
+            const std::vector<double> last(after.end() - std::ptrdiff_t(third), after.end());
+            std::printf("  after the entry's run: median of the first %zu pairs %.0f ms, of the "
+                        "last %zu %.0f ms\n",
+                        third, median(first), third, median(last));
+        }
         const double ratio = median(queued) / median(bare);
         std::printf("  median: browser %6.1f MB/s, bare sftp %6.1f MB/s, browser / sftp %.3f "
                     "(median of the pairs' ratios %.3f; goal at least %.2f)%s; before the run "
@@ -2205,10 +2275,28 @@ BENCHMARK(smallFiles)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+// The safe replace runs twenty pairs in a row: what the time after its run does from one to
+// the next shows whether something builds up.
 BENCHMARK(throughBrowser)
     ->Name("Browser")
     ->ArgName("case")
-    ->DenseRange(0, 2)
+    ->Arg(int(Through::Upload))
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(throughBrowser)
+    ->Name("Browser")
+    ->ArgName("case")
+    ->Arg(int(Through::Replace))
+    ->Iterations(1)
+    ->Repetitions(ReplacePairs)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(throughBrowser)
+    ->Name("Browser")
+    ->ArgName("case")
+    ->Arg(int(Through::Download))
     ->Iterations(1)
     ->Repetitions(5)
     ->UseManualTime()
@@ -2270,9 +2358,10 @@ int main(int argc, char **argv)
     summary.relay();
     summary.drawer();
     std::printf("The main thread in all the queue's runs: longest gap between 1 ms ticks %.1f ms; "
-                "its own work between two ticks at most %.1f ms (goal: at most %.0f ms)%s\n",
-                summary.longestGap, summary.mostBusy, BusyGoalMs,
-                belowTarget(summary.mostBusy <= BusyGoalMs));
+                "its own work between two ticks at most %.1f ms, a gap less its wait for a core "
+                "at most %.1f ms (goal: each at most %.0f ms)%s\n",
+                summary.longestGap, summary.mostBusy, summary.mostHeld, BusyGoalMs,
+                belowTarget(summary.mostBusy <= BusyGoalMs && summary.mostHeld <= BusyGoalMs));
     if (made) {
         if (made->other)
             awaitTask(made->other->close());

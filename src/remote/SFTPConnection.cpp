@@ -608,19 +608,25 @@ QCoro::Task<QString> SFTPConnection::batch(QStringList commands, std::optional<i
     arguments << QStringLiteral("--") << SFTP::destination(m_host);
 
     // A reader needs no terminal: sftp writes into a private file beside the batch file.
-    const auto sftpRun =
-        reader ? std::make_shared<SFTPRun>(std::move(reader), QFileInfo(m_socket).path())
-               : std::make_shared<SFTPRun>(std::move(progress));
+    auto sftpRun = reader ? std::make_shared<SFTPRun>(std::move(reader), QFileInfo(m_socket).path())
+                          : std::make_shared<SFTPRun>(std::move(progress));
     QMetaObject::Connection onCancel;
     if (cancel) {
+        // Not holding the run: the run goes where this batch lets go of it.
         onCancel = QObject::connect(cancel.data(), &Cancellation::cancelled, this,
-                                    [sftpRun] { sftpRun->cancel(); });
+                                    [run = std::weak_ptr<SFTPRun>(sftpRun)] {
+                                        if (const std::shared_ptr<SFTPRun> going = run.lock())
+                                            going->cancel();
+                                    });
         if (cancel->isCancelled())
             sftpRun->cancel();
     }
     const SFTPRun::Outcome outcome = co_await m_guard.awaited<SFTPRun::Outcome>(
         sftpRun->run(OpenSSH::sftp(), arguments, environment));
     QObject::disconnect(onCancel);
+    // Its end waits for its thread to stop, which on a busy machine waits for a core: not on
+    // the main thread.
+    freedOffThread(std::move(sftpRun));
 
     if (cancel && cancel->isCancelled())
         throw Cancelled();
