@@ -16,6 +16,7 @@
 #include "platform/RuntimeDir.h"
 #include "platform/Shell.h"
 #include "remote/RemoteText.h"
+#include "remote/SFTPBatch.h"
 #include "remote/SFTPConnection.h"
 #include "remote/SFTPRun.h"
 #include "remote/SFTPText.h"
@@ -255,16 +256,16 @@ private:
     std::shared_ptr<Count> m_count;
 };
 
-QCoro::Task<QStringList> noLines()
+QCoro::Task<SFTPBatch> noBatch()
 {
-    co_return QStringList();
+    co_return SFTPBatch();
 }
 
 // A plan that holds its slot until gate is finished.
-QCoro::Task<QStringList> heldLines(QFuture<void> gate)
+QCoro::Task<SFTPBatch> heldBatch(QFuture<void> gate)
 {
     co_await gate;
-    co_return QStringList();
+    co_return SFTPBatch();
 }
 
 QString quotedRemote(const QString &path)
@@ -272,24 +273,35 @@ QString quotedRemote(const QString &path)
     return SFTP::escape(path).value_or(path);
 }
 
+// With progress, the meter on and the times kept.
+SFTPBatch putBatch(const QString &local, const QString &remote, bool progress = true)
+{
+    SFTPBatch::Options options;
+    options.keepDates = progress;
+    SFTPBatch batch;
+    if (progress)
+        batch.progress();
+    return batch.put(local, remote, options);
+}
+
+SFTPBatch getBatch(const QString &remote, const QString &local, bool progress = true)
+{
+    SFTPBatch::Options options;
+    options.keepDates = progress;
+    SFTPBatch batch;
+    if (progress)
+        batch.progress();
+    return batch.get(remote, local, options);
+}
+
 QStringList putLines(const QString &local, const QString &remote, bool progress = true)
 {
-    QStringList lines;
-    if (progress)
-        lines << QStringLiteral("progress");
-    lines << (progress ? QStringLiteral("put -p ") : QStringLiteral("put ")) + quotedRemote(local) +
-                 QLatin1Char(' ') + quotedRemote(remote);
-    return lines;
+    return putBatch(local, remote, progress).lines();
 }
 
 QStringList getLines(const QString &remote, const QString &local, bool progress = true)
 {
-    QStringList lines;
-    if (progress)
-        lines << QStringLiteral("progress");
-    lines << (progress ? QStringLiteral("get -p ") : QStringLiteral("get ")) +
-                 quotedRemote(remote) + QLatin1Char(' ') + quotedRemote(local);
-    return lines;
+    return getBatch(remote, local, progress).lines();
 }
 
 qint64 freeBytes(const QString &path)
@@ -593,7 +605,7 @@ double bareBatches(const Server &s, const QList<QStringList> &batches, bool seco
 
 struct Entry {
     QString name;
-    QStringList lines;
+    SFTPBatch batch;
 };
 
 struct QueueRun {
@@ -615,7 +627,7 @@ QueueRun queueRuns(const Server &s, const QList<Entry> &entries, bool upload)
     QElapsedTimer timer;
     timer.start();
     for (const Entry &entry : entries)
-        tally.add(PlannedTransfer::enqueue(queue, entry.name, upload, s.remote, entry.lines));
+        tally.add(PlannedTransfer::enqueue(queue, entry.name, upload, s.remote, entry.batch));
     result.enqueueMs = ms(timer);
     MainThreadTicks afterEnqueue;
     const bool ended = tally.wait(RunTimeoutMs);
@@ -681,14 +693,13 @@ void oneFile(benchmark::State &state)
                                                                     : QStringLiteral("down-bare"))
                                             : s->remotePath(viaQueue ? QStringLiteral("up-queue")
                                                                      : QStringLiteral("up-bare"));
-            const QStringList lines =
-                download ? getLines(source, target) : putLines(source, target);
+            const SFTPBatch batch = download ? getBatch(source, target) : putBatch(source, target);
             if (viaQueue) {
-                const QueueRun result = queueRuns(*s, {{QStringLiteral("big"), lines}}, !download);
+                const QueueRun result = queueRuns(*s, {{QStringLiteral("big"), batch}}, !download);
                 queued = result.ms;
                 load = result.load;
             } else {
-                bare = bareBatches(*s, {lines});
+                bare = bareBatches(*s, {batch.lines()});
             }
             const bool whole = sizeOf(target) == BigBytes;
             QFile::remove(target);
@@ -751,10 +762,10 @@ void atOnce(benchmark::State &state)
                     viaQueue ? QStringLiteral("queue") : QStringLiteral("bare"), name);
                 if (download) {
                     targets << s->localPath(target);
-                    entries.append({name, getLines(s->remotePath(name), targets.last())});
+                    entries.append({name, getBatch(s->remotePath(name), targets.last())});
                 } else {
                     targets << s->remotePath(target);
-                    entries.append({name, putLines(s->localPath(name), targets.last())});
+                    entries.append({name, putBatch(s->localPath(name), targets.last())});
                 }
             }
             if (viaQueue) {
@@ -764,7 +775,7 @@ void atOnce(benchmark::State &state)
             } else {
                 QList<QStringList> batches;
                 for (const Entry &entry : entries)
-                    batches.append(entry.lines);
+                    batches.append(entry.batch.lines());
                 bare = bareBatches(*s, batches);
             }
             bool whole = true;
@@ -815,10 +826,10 @@ void controls(benchmark::State &state)
             written(*s);
             const QFuture<void> opened = gate.future();
             tally.add(PlannedTransfer::enqueue(queue, QStringLiteral("held"), true, {},
-                                               [opened] { return heldLines(opened); }, {}));
+                                               [opened] { return heldBatch(opened); }, {}));
             for (int index = 1; index < ListEntries; ++index)
                 tally.add(PlannedTransfer::enqueue(queue, QStringLiteral("waiting-%1").arg(index),
-                                                   true, {}, QStringList()));
+                                                   true, {}, SFTPBatch()));
             QElapsedTimer waited;
             waited.start();
             while (list.at(0).state == Transfer::State::Queued && waited.elapsed() < RunTimeoutMs)
@@ -826,7 +837,7 @@ void controls(benchmark::State &state)
         } else if (control == Control::ClearFailed) {
             for (int index = 0; index < ListEntries; ++index)
                 tally.add(PlannedTransfer::enqueue(queue, QStringLiteral("stopped-%1").arg(index),
-                                                   true, {}, noLines, stopped()));
+                                                   true, {}, noBatch, stopped()));
         } else {
             // Cheap batches that succeed, spread among stopped entries.
             s->settings->set(Settings::FilesSimultaneous, qint64(TransferSlots::MostAtOnce));
@@ -835,11 +846,11 @@ void controls(benchmark::State &state)
             for (int index = 0; index < ListEntries; ++index) {
                 if (index % every == every - 1)
                     tally.add(PlannedTransfer::enqueue(queue, QStringLiteral("done-%1").arg(index),
-                                                       true, {}, QStringList()));
+                                                       true, {}, SFTPBatch()));
                 else
                     tally.add(PlannedTransfer::enqueue(queue,
                                                        QStringLiteral("stopped-%1").arg(index),
-                                                       true, {}, noLines, stopped()));
+                                                       true, {}, noBatch, stopped()));
             }
             if (!tally.wait(RunTimeoutMs)) {
                 state.SkipWithError("the batches did not end");

@@ -106,18 +106,17 @@ SFTPBatch &SFTPBatch::gathered()
     return *this;
 }
 
-QStringList SFTPBatch::units(const QList<QStringList> &files, qsizetype least)
+SFTPBatch &SFTPBatch::appendUnits(const QList<SFTPBatch> &files, qsizetype least)
 {
     const bool spread = files.size() >= least;
-    QStringList lines;
-    for (const QStringList &file : files) {
+    for (const SFTPBatch &file : files) {
         if (spread)
-            lines.append(UnitMark);
-        lines.append(file);
+            unit();
+        append(file);
     }
     if (spread)
-        lines.append(GatheredMark);
-    return lines;
+        gathered();
+    return *this;
 }
 
 SFTPBatch &SFTPBatch::pwd()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -79,10 +80,12 @@ public:
     static const QString ProgressLine;
     // Fewer files than this gain nothing from more sessions.
     static constexpr qsizetype LeastUnits = 32;
-    // The lines of each file in turn: each file a unit when there are at least least of them,
-    // else one after another.
-    static QStringList units(const QList<QStringList> &files, qsizetype least = LeastUnits);
+    // The batch of each file in turn: each file (even one with no lines) a unit of its own
+    // when there are at least least of them, then gathered(); else one after another. A
+    // refused file refuses the batch.
+    SFTPBatch &appendUnits(const QList<SFTPBatch> &files, qsizetype least = LeastUnits);
 
+    // The batch as the text sftp reads, line by line.
     const QStringList &lines() const { return m_lines; }
     qsizetype size() const { return m_lines.size(); }
     bool isEmpty() const { return m_lines.isEmpty(); }

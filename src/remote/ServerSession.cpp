@@ -121,13 +121,6 @@ QCoro::Task<QString> ServerSession::run(const SFTPBatch &batch, std::optional<in
     return m_connection->run(batch.runnable(), limit, std::move(progress), cancellation);
 }
 
-QCoro::Task<QString> ServerSession::runSteps(QStringList steps, std::optional<int> limit,
-                                             ProgressCallback progress,
-                                             const Cancellation *cancellation)
-{
-    return m_connection->run(std::move(steps), limit, std::move(progress), cancellation);
-}
-
 QCoro::Task<QList<SFTP::Listing>> ServerSession::listings(const SFTPBatch &batch,
                                                           const Cancellation *cancellation)
 {

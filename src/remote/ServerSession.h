@@ -6,7 +6,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QStringList>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,9 +83,6 @@ public:
     QCoro::Task<QString> run(const SFTPBatch &batch, std::optional<int> limit = std::nullopt,
                              ProgressCallback progress = {},
                              const Cancellation *cancellation = nullptr);
-    // The same for the lines of a transfer's planned or resumed steps, which SFTPBatch wrote.
-    QCoro::Task<QString> runSteps(QStringList steps, std::optional<int> limit,
-                                  ProgressCallback progress, const Cancellation *cancellation);
     // One listing per line of a batch of listings (see SFTPConnection::listings).
     QCoro::Task<QList<SFTP::Listing>> listings(const SFTPBatch &batch,
                                                const Cancellation *cancellation = nullptr);

@@ -14,7 +14,7 @@ SyncDownloadBatch::SyncDownloadBatch(SyncRun &run, std::shared_ptr<SyncRun::Down
 
 SyncDownloadBatch::~SyncDownloadBatch() = default;
 
-QCoro::Task<QStringList> SyncDownloadBatch::planned()
+QCoro::Task<SFTPBatch> SyncDownloadBatch::planned()
 {
     if (!m_run)
         return given(SyncRun::wholeDownloads(m_batch->files));
@@ -26,7 +26,7 @@ bool SyncDownloadBatch::resumable() const
     return true;
 }
 
-QCoro::Task<QStringList> SyncDownloadBatch::resumed()
+QCoro::Task<SFTPBatch> SyncDownloadBatch::resumed()
 {
     if (!m_run)
         return given(SyncRun::wholeDownloads(m_batch->files));

@@ -3,6 +3,7 @@
 #include "platform/AwaitGuard.h"
 #include "remote/RemoteFile.h"
 #include "remote/Replacement.h"
+#include "remote/SFTPBatch.h"
 #include "sync/SyncPlan.h"
 #include "transfers/QueuedTransfer.h"
 
@@ -71,7 +72,8 @@ public:
     };
     struct UploadBatch {
         QList<Upload> files;
-        QStringList lines;
+        // Its first run: each file's lines a unit of their own.
+        SFTPBatch first;
     };
     // One file of a download batch.
     struct Download {
@@ -129,21 +131,21 @@ private:
     QCoro::Task<void> removeOnServer(QList<SyncPlan::Removal> removals, QString server);
 
     // An upload batch's actions.
-    QCoro::Task<QStringList> resumedUploads(std::shared_ptr<UploadBatch> batch);
+    QCoro::Task<SFTPBatch> resumedUploads(std::shared_ptr<UploadBatch> batch);
     QCoro::Task<void> uploadsArrived(std::shared_ptr<UploadBatch> batch);
     void clearUploads(const UploadBatch &batch);
-    // What lines the new file's restart needs, given what the server has; lines for it are
+    // What lines the new file's restart needs, given what the server has; a batch for it is
     // appended (one file's), and where it need not or may not be sent, none.
     void resumedFresh(Upload &file, const QHash<QString, RemoteFile> &there,
-                      QList<QStringList> *lines);
+                      QList<SFTPBatch> *files);
 
     // A download batch's actions.
-    QCoro::Task<QStringList> firstDownloads(std::shared_ptr<DownloadBatch> batch);
-    QCoro::Task<QStringList> resumedDownloads(std::shared_ptr<DownloadBatch> batch);
+    QCoro::Task<SFTPBatch> firstDownloads(std::shared_ptr<DownloadBatch> batch);
+    QCoro::Task<SFTPBatch> resumedDownloads(std::shared_ptr<DownloadBatch> batch);
     QCoro::Task<void> downloadsArrived(std::shared_ptr<DownloadBatch> batch);
     static void clearDownloads(const DownloadBatch &batch);
     // A batch's whole fetch: every file from the start.
-    static QStringList wholeDownloads(const QList<Download> &files);
+    static SFTPBatch wholeDownloads(const QList<Download> &files);
     static void release(Staging &staging);
 
     ServerSession &m_session;

@@ -28,18 +28,19 @@ SFTPBatch get(const SyncRun::Download &file, bool append)
 }
 
 // A batch's whole fetch: every file from the start.
-QStringList whole(const QList<SyncRun::Download> &files)
+SFTPBatch whole(const QList<SyncRun::Download> &files)
 {
-    QList<QStringList> lines;
-    lines.reserve(files.size());
+    QList<SFTPBatch> gets;
+    gets.reserve(files.size());
     for (const SyncRun::Download &file : files)
-        lines.append(get(file, false).lines());
-    return SFTPBatch().progress().lines() + SFTPBatch::units(lines);
+        gets.append(get(file, false));
+    SFTPBatch lines;
+    return lines.progress().appendUnits(gets);
 }
 
 } // namespace
 
-QStringList SyncRun::wholeDownloads(const QList<Download> &files)
+SFTPBatch SyncRun::wholeDownloads(const QList<Download> &files)
 {
     return whole(files);
 }
@@ -91,7 +92,7 @@ bool SyncRun::queueDownloads(const SyncPlan &plan, const QString &local, const Q
     return true;
 }
 
-QCoro::Task<QStringList> SyncRun::firstDownloads(std::shared_ptr<DownloadBatch> batch)
+QCoro::Task<SFTPBatch> SyncRun::firstDownloads(std::shared_ptr<DownloadBatch> batch)
 {
     QStringList remotes;
     for (const Download &file : std::as_const(batch->files))
@@ -100,13 +101,13 @@ QCoro::Task<QStringList> SyncRun::firstDownloads(std::shared_ptr<DownloadBatch> 
     co_return whole(batch->files);
 }
 
-QCoro::Task<QStringList> SyncRun::resumedDownloads(std::shared_ptr<DownloadBatch> batch)
+QCoro::Task<SFTPBatch> SyncRun::resumedDownloads(std::shared_ptr<DownloadBatch> batch)
 {
     QStringList remotes;
     for (const Download &file : std::as_const(batch->files))
         remotes.append(file.remote);
     const QHash<QString, RemoteFile> now = co_await m_guard(entries(remotes));
-    QList<QStringList> lines;
+    QList<SFTPBatch> gets;
     for (const Download &file : std::as_const(batch->files)) {
         const std::optional<QueuedTransfer::Stamp> part = QueuedTransfer::Stamp::of(file.part);
         const auto before = batch->before.constFind(file.remote);
@@ -119,15 +120,16 @@ QCoro::Task<QStringList> SyncRun::resumedDownloads(std::shared_ptr<DownloadBatch
                             before->dayOnly == current->dayOnly;
         if (proven && part && part->size > 0 && part->size <= current->size) {
             if (part->size < current->size)
-                lines.append(get(file, true).lines());
+                gets.append(get(file, true));
             continue;
         }
         if (current != now.constEnd())
             batch->before.insert(file.remote, *current);
         LocalPaths::removeAll(file.part);
-        lines.append(get(file, false).lines());
+        gets.append(get(file, false));
     }
-    co_return SFTPBatch().progress().lines() + SFTPBatch::units(lines);
+    SFTPBatch lines;
+    co_return lines.progress().appendUnits(gets);
 }
 
 QCoro::Task<void> SyncRun::downloadsArrived(std::shared_ptr<DownloadBatch> batch)

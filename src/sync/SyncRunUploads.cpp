@@ -46,7 +46,7 @@ QCoro::Task<void> SyncRun::queueUploads(SyncPlan plan, QString local, QString se
     TransferQueue &queue = m_queue;
     for (const QStringList &paths : SyncBatches::batches(plan.upload, BatchSize)) {
         auto batch = std::make_shared<UploadBatch>();
-        QList<QStringList> lines;
+        QList<SFTPBatch> files;
         QStringList going;
         for (const QString &path : paths) {
             Upload file;
@@ -75,20 +75,20 @@ QCoro::Task<void> SyncRun::queueUploads(SyncPlan plan, QString local, QString se
                 refuse(refusals, *refused);
                 continue;
             }
-            lines.append(replacement.commands().lines());
+            files.append(replacement.commands());
             file.source = QueuedTransfer::Stamp::of(file.local);
             batch->files.append(std::move(file));
             going.append(path);
         }
         if (batch->files.isEmpty())
             continue;
-        batch->lines = SFTPBatch().progress().lines() + SFTPBatch::units(lines);
+        batch->first.progress().appendUnits(files);
         tasks->push_back(queue.enqueue(std::make_unique<SyncUploadBatch>(
             *this, batch, SyncBatches::batchName(going), server)));
     }
 }
 
-QCoro::Task<QStringList> SyncRun::resumedUploads(std::shared_ptr<UploadBatch> batch)
+QCoro::Task<SFTPBatch> SyncRun::resumedUploads(std::shared_ptr<UploadBatch> batch)
 {
     QStringList asked;
     for (const Upload &file : std::as_const(batch->files)) {
@@ -97,10 +97,10 @@ QCoro::Task<QStringList> SyncRun::resumedUploads(std::shared_ptr<UploadBatch> ba
             asked.append(file.target);
     }
     const QHash<QString, RemoteFile> there = co_await m_guard(entries(asked));
-    QList<QStringList> lines;
+    QList<SFTPBatch> files;
     for (Upload &file : batch->files) {
         if (file.replacement.fresh && there.contains(file.target)) {
-            resumedFresh(file, there, &lines);
+            resumedFresh(file, there, &files);
             continue;
         }
         const std::optional<QueuedTransfer::Stamp> now = QueuedTransfer::Stamp::of(file.local);
@@ -108,20 +108,21 @@ QCoro::Task<QStringList> SyncRun::resumedUploads(std::shared_ptr<UploadBatch> ba
         // file it was sent from.
         if (file.source && file.source != now) {
             file.source = now;
-            lines.append(file.replacement.commands().lines());
+            files.append(file.replacement.commands());
             continue;
         }
         const auto temp = there.constFind(file.temp);
         const std::optional<qint64> have = temp != there.constEnd() && temp->isRegularFile()
                                                ? std::optional<qint64>(temp->size)
                                                : std::nullopt;
-        lines.append(file.replacement.resumed(have, now ? now->size : -1).lines());
+        files.append(file.replacement.resumed(have, now ? now->size : -1));
     }
-    co_return SFTPBatch().progress().lines() + SFTPBatch::units(lines);
+    SFTPBatch lines;
+    co_return lines.progress().appendUnits(files);
 }
 
 void SyncRun::resumedFresh(Upload &file, const QHash<QString, RemoteFile> &there,
-                           QList<QStringList> *lines)
+                           QList<SFTPBatch> *files)
 {
     // A new file's rename never goes over anything: what is at its name now is either what
     // an earlier run moved in, or an item that appeared meanwhile, which stays.
@@ -130,7 +131,7 @@ void SyncRun::resumedFresh(Upload &file, const QHash<QString, RemoteFile> &there
         Q_EMIT problem(tr("“%1” appeared on the server during the sync and was kept as it is.")
                            .arg(RemoteText::shown(RemoteOperations::lastComponent(file.target))));
     if (there.contains(file.temp))
-        lines->append(SFTPBatch().rm(file.replacement.temp, SFTPBatch::OnFailure::GoOn).lines());
+        files->append(SFTPBatch().rm(file.replacement.temp, SFTPBatch::OnFailure::GoOn));
 }
 
 QCoro::Task<void> SyncRun::uploadsArrived(std::shared_ptr<UploadBatch> batch)

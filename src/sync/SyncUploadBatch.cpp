@@ -10,9 +10,9 @@ SyncUploadBatch::SyncUploadBatch(SyncRun &run, std::shared_ptr<SyncRun::UploadBa
 
 SyncUploadBatch::~SyncUploadBatch() = default;
 
-QCoro::Task<QStringList> SyncUploadBatch::planned()
+QCoro::Task<SFTPBatch> SyncUploadBatch::planned()
 {
-    return given(m_batch->lines);
+    return given(m_batch->first);
 }
 
 bool SyncUploadBatch::resumable() const
@@ -20,10 +20,10 @@ bool SyncUploadBatch::resumable() const
     return true;
 }
 
-QCoro::Task<QStringList> SyncUploadBatch::resumed()
+QCoro::Task<SFTPBatch> SyncUploadBatch::resumed()
 {
     if (!m_run)
-        return given(m_batch->lines);
+        return given(m_batch->first);
     return m_run->resumedUploads(m_batch);
 }
 

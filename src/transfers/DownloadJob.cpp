@@ -5,8 +5,8 @@
 #include "remote/LocalPaths.h"
 #include "remote/RemoteOperations.h"
 #include "remote/ServerSession.h"
-#include "transfers/QueuedTransfer.h"
 #include "transfers/DownloadStaging.h"
+#include "transfers/QueuedTransfer.h"
 #include "transfers/TransferSettings.h"
 
 #include <QCoroTask>
@@ -31,7 +31,7 @@ SFTPBatch DownloadJob::batch(bool append, bool keepDates) const
     return DownloadSteps::stagedGet(m_item.path, m_item.staging, append, keepDates);
 }
 
-QCoro::Task<QStringList> DownloadJob::planned()
+QCoro::Task<SFTPBatch> DownloadJob::planned()
 {
     return m_steps.firstGet(m_item.path, m_box, m_whole, m_item.staging, m_keepDates);
 }
@@ -41,7 +41,7 @@ bool DownloadJob::resumable() const
     return true;
 }
 
-QCoro::Task<QStringList> DownloadJob::resumed()
+QCoro::Task<SFTPBatch> DownloadJob::resumed()
 {
     const SFTPBatch rest = batch(true, m_steps.settings().get(Settings::FilesKeepDates));
     return m_steps.resumedGet(m_item.path, m_item.staging, m_box, m_whole, rest);

@@ -25,9 +25,9 @@ public:
     DownloadJob(DownloadSteps &steps, Item item, DownloadSteps::StampBox box, bool keepDates);
     ~DownloadJob() override;
 
-    QCoro::Task<QStringList> planned() override;
+    QCoro::Task<SFTPBatch> planned() override;
     bool resumable() const override;
-    QCoro::Task<QStringList> resumed() override;
+    QCoro::Task<SFTPBatch> resumed() override;
     bool needsPlacing() const override;
     QCoro::Task<void> place() override;
     void clear() override;

@@ -32,8 +32,8 @@ DownloadSteps::DownloadSteps(ServerSession &session, const Defaults &settings, S
 {
 }
 
-QCoro::Task<QStringList> DownloadSteps::firstGet(QString path, StampBox box, SFTPBatch whole,
-                                                 QString staging, bool keepDates)
+QCoro::Task<SFTPBatch> DownloadSteps::firstGet(QString path, StampBox box, SFTPBatch whole,
+                                               QString staging, bool keepDates)
 {
     // The stamp the partial data will belong to, when the list did not show the file.
     if (!*box) {
@@ -48,10 +48,10 @@ QCoro::Task<QStringList> DownloadSteps::firstGet(QString path, StampBox box, SFT
             const std::optional<SFTPBatch> spread =
                 co_await m_guard(spreadGet(path, std::move(below), staging, keepDates));
             if (spread)
-                co_return spread->runnable();
+                co_return *spread;
         }
     }
-    co_return whole.runnable();
+    co_return whole;
 }
 
 QCoro::Task<QStringList> DownloadSteps::checkBelow(QString path)
@@ -137,16 +137,16 @@ QCoro::Task<std::optional<SFTPBatch>> DownloadSteps::spreadGet(QString path, QSt
     co_return lines;
 }
 
-QCoro::Task<QStringList> DownloadSteps::checkedGet(QString path, QStringList lines)
+QCoro::Task<SFTPBatch> DownloadSteps::checkedGet(QString path, SFTPBatch get)
 {
     const std::optional<RemoteFile> found = co_await m_guard(m_session.rowAt(path));
     if (!found || !found->isRegularFile())
         co_await m_guard(checkBelow(path));
-    co_return lines;
+    co_return get;
 }
 
-QCoro::Task<QStringList> DownloadSteps::resumedGet(QString path, QString staging, StampBox box,
-                                                   SFTPBatch whole, SFTPBatch rest)
+QCoro::Task<SFTPBatch> DownloadSteps::resumedGet(QString path, QString staging, StampBox box,
+                                                 SFTPBatch whole, SFTPBatch rest)
 {
     const QString partial = QDir(staging).filePath(RemoteOperations::lastComponent(path));
     bool file = false;
@@ -158,7 +158,7 @@ QCoro::Task<QStringList> DownloadSteps::resumedGet(QString path, QString staging
             if (now == **box) {
                 // Removed after a full disk: the append then writes a new file.
                 LocalPaths::makePrivateFolder(staging);
-                co_return rest.runnable();
+                co_return rest;
             }
             *box = now;
         }
@@ -169,7 +169,7 @@ QCoro::Task<QStringList> DownloadSteps::resumedGet(QString path, QString staging
     // Nothing proves the partial data belongs to the server's item as it is now.
     LocalPaths::removeAll(partial);
     LocalPaths::makePrivateFolder(staging);
-    co_return whole.runnable();
+    co_return whole;
 }
 
 QCoro::Task<void> DownloadSteps::arrivedChecked(QString item)

@@ -43,8 +43,8 @@ public:
     // stamp when it has none yet, which the partial data of a stopped run will belong to.
     // A batch that can't be run fails the entry with its refusal.
     // A folder of many items goes in units that run side by side (spreadGet) into staging.
-    QCoro::Task<QStringList> firstGet(QString path, StampBox box, SFTPBatch whole, QString staging,
-                                      bool keepDates);
+    QCoro::Task<SFTPBatch> firstGet(QString path, StampBox box, SFTPBatch whole, QString staging,
+                                    bool keepDates);
     // The batch that fetches the server item at path, whole or appending to what arrived,
     // into the local staging folder.
     static SFTPBatch stagedGet(const QString &path, const QString &staging, bool append,
@@ -52,11 +52,11 @@ public:
     // The batch that goes on with a download in staging: the continuing batch while the
     // server file still has the stamp in the box, else (the partial item deleted) the whole
     // one, with the box holding the new stamp.
-    QCoro::Task<QStringList> resumedGet(QString path, QString staging, StampBox box,
-                                        SFTPBatch whole, SFTPBatch rest);
-    // The lines of a single item's get, once what is below it, when it is no regular file,
-    // passed the local name check.
-    QCoro::Task<QStringList> checkedGet(QString path, QStringList lines);
+    QCoro::Task<SFTPBatch> resumedGet(QString path, QString staging, StampBox box, SFTPBatch whole,
+                                      SFTPBatch rest);
+    // A single item's get, once what is below it, when it is no regular file, passed the
+    // local name check.
+    QCoro::Task<SFTPBatch> checkedGet(QString path, SFTPBatch get);
     // Throws the refusal of a name below the local item that arrived (ArrivedNames), which
     // goes then with everything in it.
     QCoro::Task<void> arrivedChecked(QString item);

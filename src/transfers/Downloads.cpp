@@ -144,10 +144,9 @@ QCoro::Task<std::optional<QString>> Downloads::downloadOne(QString path, QString
         Q_EMIT problem(*refused);
         co_return std::nullopt;
     }
-    const QStringList lines = batch.lines();
     // The entry is listed at once, in the order asked for.
     const bool done = co_await m_guard(
-        m_queue.enqueue(std::make_unique<DragDelivery>(*m_steps, path, name, target, lines)));
+        m_queue.enqueue(std::make_unique<DragDelivery>(*m_steps, path, name, target, batch)));
     if (!done) {
         LocalPaths::removeAll(target);
         co_return std::nullopt;

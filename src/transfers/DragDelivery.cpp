@@ -5,17 +5,17 @@
 #include <QCoroTask>
 
 DragDelivery::DragDelivery(DownloadSteps &steps, QString path, QString name, QString target,
-                           QStringList lines)
+                           SFTPBatch get)
     : Transfer(std::move(name), false, QString()), m_steps(steps), m_path(std::move(path)),
-      m_target(std::move(target)), m_lines(std::move(lines))
+      m_target(std::move(target)), m_get(std::move(get))
 {
 }
 
 DragDelivery::~DragDelivery() = default;
 
-QCoro::Task<QStringList> DragDelivery::planned()
+QCoro::Task<SFTPBatch> DragDelivery::planned()
 {
-    return m_steps.checkedGet(m_path, m_lines);
+    return m_steps.checkedGet(m_path, m_get);
 }
 
 bool DragDelivery::needsPlacing() const

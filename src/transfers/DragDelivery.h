@@ -1,5 +1,6 @@
 #pragma once
 
+#include "remote/SFTPBatch.h"
 #include "transfers/Transfer.h"
 
 class DownloadSteps;
@@ -10,12 +11,11 @@ class DownloadSteps;
 // across a quit: whoever dragged it waits for its end.
 class DragDelivery : public Transfer {
 public:
-    // path: the server item; name: the local name; target: where it arrives; lines: its get.
-    DragDelivery(DownloadSteps &steps, QString path, QString name, QString target,
-                 QStringList lines);
+    // path: the server item; name: the local name; target: where it arrives; get: its batch.
+    DragDelivery(DownloadSteps &steps, QString path, QString name, QString target, SFTPBatch get);
     ~DragDelivery() override;
 
-    QCoro::Task<QStringList> planned() override;
+    QCoro::Task<SFTPBatch> planned() override;
     bool needsPlacing() const override;
     QCoro::Task<void> place() override;
 
@@ -24,5 +24,5 @@ private:
     DownloadSteps &m_steps;
     const QString m_path;
     const QString m_target;
-    const QStringList m_lines;
+    const SFTPBatch m_get;
 };

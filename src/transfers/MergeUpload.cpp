@@ -18,7 +18,7 @@ MergeUpload::MergeUpload(UploadSteps &steps, UploadArrivals &arrivals, QString l
 
 MergeUpload::~MergeUpload() = default;
 
-QCoro::Task<QStringList> MergeUpload::planned()
+QCoro::Task<SFTPBatch> MergeUpload::planned()
 {
     UploadSurvey surveyed = co_await m_guard(m_steps.survey(m_local, m_target));
     m_start->survey = surveyed;
@@ -31,7 +31,7 @@ bool MergeUpload::resumable() const
     return true;
 }
 
-QCoro::Task<QStringList> MergeUpload::resumed()
+QCoro::Task<SFTPBatch> MergeUpload::resumed()
 {
     if (!m_start->started)
         return planned();

@@ -13,9 +13,9 @@ public:
                 ExistingFile choice, std::shared_ptr<UploadStart> start);
     ~MergeUpload() override;
 
-    QCoro::Task<QStringList> planned() override;
+    QCoro::Task<SFTPBatch> planned() override;
     bool resumable() const override;
-    QCoro::Task<QStringList> resumed() override;
+    QCoro::Task<SFTPBatch> resumed() override;
 
 private:
     const ExistingFile m_choice;

@@ -30,7 +30,7 @@ PlainUpload::PlainUpload(UploadSteps &steps, UploadArrivals &arrivals, QString l
 
 PlainUpload::~PlainUpload() = default;
 
-QCoro::Task<QStringList> PlainUpload::planned()
+QCoro::Task<SFTPBatch> PlainUpload::planned()
 {
     SFTPBatch::Options options = m_steps.putOptions(*m_start);
     if (m_folderItem && m_start->fresh) {
@@ -92,7 +92,7 @@ QCoro::Task<QStringList> PlainUpload::planned()
     m_start->started = true;
     options.recursive = true;
     SFTPBatch lines;
-    co_return lines.progress().put(m_local, m_folder, options).runnable();
+    co_return lines.progress().put(m_local, m_folder, options);
 }
 
 bool PlainUpload::resumable() const
@@ -100,7 +100,7 @@ bool PlainUpload::resumable() const
     return true;
 }
 
-QCoro::Task<QStringList> PlainUpload::resumed()
+QCoro::Task<SFTPBatch> PlainUpload::resumed()
 {
     if (!m_start->started)
         return planned();

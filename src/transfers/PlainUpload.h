@@ -14,9 +14,9 @@ public:
                 std::shared_ptr<UploadStart> start);
     ~PlainUpload() override;
 
-    QCoro::Task<QStringList> planned() override;
+    QCoro::Task<SFTPBatch> planned() override;
     bool resumable() const override;
-    QCoro::Task<QStringList> resumed() override;
+    QCoro::Task<SFTPBatch> resumed() override;
 
 private:
     // The local item is a folder.

@@ -21,7 +21,7 @@ SFTPBatch RelayFetch::batch(bool append) const
     return DownloadSteps::stagedGet(m_item.path, m_item.staging, append, true);
 }
 
-QCoro::Task<QStringList> RelayFetch::planned()
+QCoro::Task<SFTPBatch> RelayFetch::planned()
 {
     return m_fetcher.firstGet(m_item.path, m_box, batch(false), m_item.staging, true);
 }
@@ -31,7 +31,7 @@ bool RelayFetch::resumable() const
     return true;
 }
 
-QCoro::Task<QStringList> RelayFetch::resumed()
+QCoro::Task<SFTPBatch> RelayFetch::resumed()
 {
     return m_fetcher.resumedGet(m_item.path, m_item.staging, m_box, batch(false), batch(true));
 }

@@ -33,9 +33,9 @@ public:
                QString server);
     ~RelayFetch() override;
 
-    QCoro::Task<QStringList> planned() override;
+    QCoro::Task<SFTPBatch> planned() override;
     bool resumable() const override;
-    QCoro::Task<QStringList> resumed() override;
+    QCoro::Task<SFTPBatch> resumed() override;
     QCoro::Task<void> finish() override;
     void clear() override;
 

@@ -27,14 +27,14 @@ bool ReplaceUpload::carried() const
            SFTPBatch::carries(m_target);
 }
 
-QCoro::Task<QStringList> ReplaceUpload::planned()
+QCoro::Task<SFTPBatch> ReplaceUpload::planned()
 {
     // The whole replace, with the old file's numbers as the server tells them now. A line too
     // long for sftp fails the entry.
     const Replacement made = co_await m_guard(
         m_steps.replacement(m_existing, m_local, m_options, m_temp, m_target, m_mode));
     SFTPBatch lines;
-    co_return lines.progress().append(made.commands()).runnable();
+    co_return lines.progress().append(made.commands());
 }
 
 bool ReplaceUpload::resumable() const
@@ -42,7 +42,7 @@ bool ReplaceUpload::resumable() const
     return true;
 }
 
-QCoro::Task<QStringList> ReplaceUpload::resumed()
+QCoro::Task<SFTPBatch> ReplaceUpload::resumed()
 {
     const std::optional<QueuedTransfer::Stamp> now = QueuedTransfer::Stamp::of(m_local);
     // Appended to only where the stamp proves the local file is the one sent before.
@@ -53,7 +53,7 @@ QCoro::Task<QStringList> ReplaceUpload::resumed()
     return appended(now);
 }
 
-QCoro::Task<QStringList> ReplaceUpload::appended(std::optional<QueuedTransfer::Stamp> now)
+QCoro::Task<SFTPBatch> ReplaceUpload::appended(std::optional<QueuedTransfer::Stamp> now)
 {
     const Replacement made = co_await m_guard(
         m_steps.replacement(m_existing, m_local, m_options, m_temp, m_target, m_mode));
@@ -61,7 +61,7 @@ QCoro::Task<QStringList> ReplaceUpload::appended(std::optional<QueuedTransfer::S
     const std::optional<qint64> have =
         partial && partial->isRegularFile() ? std::optional<qint64>(partial->size) : std::nullopt;
     SFTPBatch lines;
-    co_return lines.progress().append(made.resumed(have, now ? now->size : -1)).runnable();
+    co_return lines.progress().append(made.resumed(have, now ? now->size : -1));
 }
 
 void ReplaceUpload::removeLeft()

@@ -23,9 +23,9 @@ public:
     // All its paths can go into a batch line.
     bool carried() const;
 
-    QCoro::Task<QStringList> planned() override;
+    QCoro::Task<SFTPBatch> planned() override;
     bool resumable() const override;
-    QCoro::Task<QStringList> resumed() override;
+    QCoro::Task<SFTPBatch> resumed() override;
 
 protected:
     void removeLeft() override;
@@ -33,7 +33,7 @@ protected:
 private:
     // The lines that go on from what reached the temporary, of a local file whose stamp is
     // now.
-    QCoro::Task<QStringList> appended(std::optional<QueuedTransfer::Stamp> now);
+    QCoro::Task<SFTPBatch> appended(std::optional<QueuedTransfer::Stamp> now);
 
     const std::optional<RemoteFile> m_existing;
     const SFTPBatch::Options m_options;

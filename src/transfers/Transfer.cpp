@@ -12,9 +12,9 @@ Transfer::Transfer(QString name, bool upload, QString detail)
 
 Transfer::~Transfer() = default;
 
-QCoro::Task<QStringList> Transfer::planned()
+QCoro::Task<SFTPBatch> Transfer::planned()
 {
-    return given({});
+    return given(SFTPBatch());
 }
 
 bool Transfer::resumable() const
@@ -22,9 +22,9 @@ bool Transfer::resumable() const
     return false;
 }
 
-QCoro::Task<QStringList> Transfer::resumed()
+QCoro::Task<SFTPBatch> Transfer::resumed()
 {
-    return given({});
+    return given(SFTPBatch());
 }
 
 bool Transfer::needsPlacing() const
@@ -68,16 +68,16 @@ Transfer::Class Transfer::kind() const
     return Class::Pending;
 }
 
-QCoro::Task<QStringList> Transfer::resumedLines()
+QCoro::Task<SFTPBatch> Transfer::resumedBatch()
 {
     if (placeAgain)
-        return given(SFTPBatch().progress().lines());
+        return given(SFTPBatch().progress());
     return resumed();
 }
 
-QCoro::Task<QStringList> Transfer::given(QStringList lines)
+QCoro::Task<SFTPBatch> Transfer::given(SFTPBatch batch)
 {
-    co_return lines;
+    co_return batch;
 }
 
 QCoro::Task<void> Transfer::nothing()

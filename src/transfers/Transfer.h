@@ -4,12 +4,12 @@
 
 #include <QDateTime>
 #include <QString>
-#include <QStringList>
 #include <QUuid>
 #include <memory>
 #include <optional>
 
 class Cancellation;
+class SFTPBatch;
 struct QueuedTransfer;
 
 namespace QCoro {
@@ -47,12 +47,12 @@ public:
 
     // The steps of a job ---------------------------------------------------------------------
 
-    // The sftp lines of the first run; may throw a Failure. None here.
-    virtual QCoro::Task<QStringList> planned();
+    // The sftp batch of the first run; may throw a Failure. An empty one here.
+    virtual QCoro::Task<SFTPBatch> planned();
     // The job can run again once stopped or failed.
     virtual bool resumable() const;
-    // The sftp lines of a run after a stop or a failure; may throw a Failure.
-    virtual QCoro::Task<QStringList> resumed();
+    // The sftp batch of a run after a stop or a failure; may throw a Failure.
+    virtual QCoro::Task<SFTPBatch> resumed();
     // The job has a last step before it is done.
     virtual bool needsPlacing() const;
     // The last step of a run, after its data all arrived and before the entry is done: a
@@ -108,11 +108,11 @@ public:
     bool resumes() const { return placeAgain || resumable(); }
     bool canResume() const { return resumes() && isFailed(); }
     Class kind() const;
-    // The lines of a run after a stop or failure.
-    QCoro::Task<QStringList> resumedLines();
+    // The batch of a run after a stop or failure.
+    QCoro::Task<SFTPBatch> resumedBatch();
 
 protected:
-    // For steps that have their answer at once: lines known already, nothing to do.
-    static QCoro::Task<QStringList> given(QStringList lines);
+    // For steps that have their answer at once: a batch known already, nothing to do.
+    static QCoro::Task<SFTPBatch> given(SFTPBatch batch);
     static QCoro::Task<void> nothing();
 };

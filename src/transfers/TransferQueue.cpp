@@ -236,12 +236,12 @@ QCoro::Task<bool> TransferQueue::running(QUuid id, bool resumed, std::shared_ptr
         Transfer *job = m_list->job(id);
         if (!job)
             throw Cancelled();
-        const QStringList lines =
-            co_await m_guard(cutOff(resumed ? job->resumedLines() : job->planned()));
+        const SFTPBatch batch =
+            co_await m_guard(cutOff(resumed ? job->resumedBatch() : job->planned()));
         const std::optional<int> limit = speedLimit();
         for (;;) {
             try {
-                co_await m_guard(cutOff(m_session.runSteps(lines, limit, progress, task.get())));
+                co_await m_guard(cutOff(m_session.run(batch, limit, progress, task.get())));
                 break;
             } catch (const RemoteFailure &refused) {
                 // The master's sessions are shared by panes, listings and transfers: with

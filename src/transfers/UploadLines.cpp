@@ -96,14 +96,14 @@ UploadLines::Made UploadLines::batch(const UploadSurvey &survey, const QList<Sen
                                      bool leftoversFirst) const
 {
     Made made;
-    made.lines.append(SFTPBatch().progress().lines());
+    made.batch.progress();
     if (leftoversFirst) {
         for (const QString &leftover : survey.leftovers) {
             SFTPBatch removal;
             removal.rm(leftover, SFTPBatch::OnFailure::GoOn);
             // One that no line can carry stays where it is: nothing reads it.
             if (!removal.refused())
-                made.lines.append(removal.lines());
+                made.batch.append(removal);
         }
     }
     SFTPBatch::Options options;
@@ -131,9 +131,9 @@ UploadLines::Made UploadLines::batch(const UploadSurvey &survey, const QList<Sen
             made.leftOut.append({folder, unknownFolder()});
     }
 
-    QStringList folderLines;
-    QList<QStringList> units;
-    QStringList renames;
+    SFTPBatch folderLines;
+    QList<SFTPBatch> units;
+    SFTPBatch renames;
     // Each new folder by the outermost new folder it lies in (itself, for that one).
     QHash<QString, QString> topOf;
     if (newInPlace) {
@@ -147,7 +147,7 @@ UploadLines::Made UploadLines::batch(const UploadSurvey &survey, const QList<Sen
                 closed.append(folder.path);
                 continue;
             }
-            folderLines.append(line.lines());
+            folderLines.append(line);
         }
     } else {
         QStringList tops;
@@ -186,7 +186,7 @@ UploadLines::Made UploadLines::batch(const UploadSurvey &survey, const QList<Sen
             tree.mkdir(temp);
             for (const qsizetype index : treeFolders.value(top))
                 tree.mkdir(relocated(survey.folders.at(index).path));
-            QList<QStringList> files;
+            QList<SFTPBatch> files;
             bool carried = !tree.refused();
             for (const qsizetype index : treeFiles.value(top)) {
                 const UploadSurvey::File &file = survey.files.at(index);
@@ -195,14 +195,14 @@ UploadLines::Made UploadLines::batch(const UploadSurvey &survey, const QList<Sen
                 carried = carried && !put.refused();
                 if (!carried)
                     break;
-                files.append(put.lines());
+                files.append(put);
             }
             SFTPBatch rename;
             rename.rename(temp, top, SFTPBatch::Rename::Plain);
             if (carried && !rename.refused()) {
-                folderLines.append(tree.lines());
+                folderLines.append(tree);
                 units.append(files);
-                renames.append(rename.lines());
+                renames.append(rename);
                 made.temporaries.append({temp, local, true});
                 continue;
             }
@@ -214,12 +214,12 @@ UploadLines::Made UploadLines::batch(const UploadSurvey &survey, const QList<Sen
                 made.leftOut.append({top, *sent.refusal()});
                 continue;
             }
-            units.append(sent.lines());
+            units.append(sent);
             made.temporaries.append({temp, local, true});
         }
     }
 
-    QList<QStringList> sent;
+    QList<SFTPBatch> sent;
     for (qsizetype index = 0; index < survey.files.size(); ++index) {
         const UploadSurvey::File &file = survey.files.at(index);
         if (topOf.contains(parentOf(file.path)) || isClosed(file.path))
@@ -228,14 +228,13 @@ UploadLines::Made UploadLines::batch(const UploadSurvey &survey, const QList<Sen
         if (lines.refused())
             made.leftOut.append({file.path, *lines.refusal()});
         else if (!lines.isEmpty())
-            sent.append(lines.lines());
+            sent.append(lines);
     }
-    made.lines.append(folderLines);
+    made.batch.append(folderLines);
     // Many files go in several sessions at once, each file (or folder sent whole) a unit of
     // its own; the new folders take their names once every unit has ended.
     sent.append(units);
-    made.lines.append(SFTPBatch::units(sent));
-    made.lines.append(renames);
+    made.batch.appendUnits(sent).append(renames);
     return made;
 }
 

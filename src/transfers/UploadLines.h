@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QString>
-#include <QStringList>
 #include <optional>
 
 // The sftp lines of a folder upload made from its survey: plain work that a large tree does
@@ -41,9 +40,9 @@ public:
         friend bool operator==(const LeftOut &, const LeftOut &) = default;
     };
 
-    // The lines, the temporaries they rename into place, and what they leave out.
+    // The batch, the temporaries it renames into place, and what it leaves out.
     struct Made {
-        QStringList lines;
+        SFTPBatch batch;
         // The temporary names of files, and the hidden folders of new folders.
         QList<UploadTemporary> temporaries;
         // The items no batch line can carry, and the folders whose entries the survey could

@@ -110,8 +110,8 @@ QCoro::Task<std::optional<qint64>> UploadSteps::looked(QString name, bool group)
     }
 }
 
-QCoro::Task<QStringList> UploadSteps::merged(UploadSurvey survey, ExistingFile choice,
-                                             std::shared_ptr<UploadStart> start)
+QCoro::Task<SFTPBatch> UploadSteps::merged(UploadSurvey survey, ExistingFile choice,
+                                           std::shared_ptr<UploadStart> start)
 {
     // A restored merge's run may have been cut off before its record said it began.
     if (start->restored)
@@ -125,7 +125,7 @@ QCoro::Task<QStringList> UploadSteps::merged(UploadSurvey survey, ExistingFile c
     co_return co_await m_guard(built(std::move(make), start, start->newInPlace));
 }
 
-QCoro::Task<QStringList>
+QCoro::Task<SFTPBatch>
 UploadSteps::built(std::function<UploadLines::Made(const UploadLines &)> make,
                    std::shared_ptr<UploadStart> start, bool newInPlace)
 {
@@ -141,13 +141,13 @@ UploadSteps::built(std::function<UploadLines::Made(const UploadLines &)> make,
     UploadLines::Made made = co_await m_guard.awaited<UploadLines::Made>(std::move(making));
     start->temporaries = std::move(made.temporaries);
     start->leftOut = std::move(made.leftOut);
-    co_return made.lines;
+    co_return made.batch;
 }
 
-QCoro::Task<QStringList> UploadSteps::resumedUpload(QString localPath, QString target,
-                                                    std::optional<UploadSurvey> first,
-                                                    std::shared_ptr<UploadStart> start,
-                                                    ExistingFile choice, bool inOwnTemporary)
+QCoro::Task<SFTPBatch> UploadSteps::resumedUpload(QString localPath, QString target,
+                                                  std::optional<UploadSurvey> first,
+                                                  std::shared_ptr<UploadStart> start,
+                                                  ExistingFile choice, bool inOwnTemporary)
 {
     UploadSurvey fresh = co_await m_guard(survey(localPath, target));
     // What the cut-off run sent to hidden folders goes before it is sent again.
@@ -168,20 +168,19 @@ QCoro::Task<void> UploadSteps::removeLeftoverFolders(QStringList folders)
 
 // New folders ---------------------------------------------------------------------------
 
-QCoro::Task<QStringList> UploadSteps::intoTemporary(QString localPath, QString target,
-                                                    std::shared_ptr<UploadStart> start)
+QCoro::Task<SFTPBatch> UploadSteps::intoTemporary(QString localPath, QString target,
+                                                  std::shared_ptr<UploadStart> start)
 {
     const QString temp = *start->temp;
-    QStringList lines = co_await m_guard(
+    SFTPBatch lines = co_await m_guard(
         resumedUpload(localPath, temp, start->survey, start, ExistingFile::Replace, true));
     // Never over an item that took the name meanwhile: the entry fails with sftp's word for it,
     // and the temporary stays whole for a retry.
-    lines.append(SFTPBatch().rename(temp, target, SFTPBatch::Rename::Plain).runnable());
-    co_return lines;
+    co_return lines.rename(temp, target, SFTPBatch::Rename::Plain);
 }
 
-QCoro::Task<QStringList> UploadSteps::freshFolder(QString localPath, QString temp, QString target,
-                                                  UploadSurvey survey, SFTPBatch::Options options)
+QCoro::Task<SFTPBatch> UploadSteps::freshFolder(QString localPath, QString temp, QString target,
+                                                UploadSurvey survey, SFTPBatch::Options options)
 {
     // Made off the main thread, as a large tree's lines are.
     QFuture<SFTPBatch> making = QtConcurrent::run(&readingPool(), [localPath, temp, target,
@@ -196,8 +195,7 @@ QCoro::Task<QStringList> UploadSteps::freshFolder(QString localPath, QString tem
         }
         return lines.rename(temp, target, SFTPBatch::Rename::Plain);
     });
-    const SFTPBatch lines = co_await m_guard.awaited<SFTPBatch>(std::move(making));
-    co_return lines.runnable();
+    co_return co_await m_guard.awaited<SFTPBatch>(std::move(making));
 }
 
 QCoro::Task<bool> UploadSteps::nameFree(QString folder, QString name)

@@ -151,6 +151,47 @@ private Q_SLOTS:
         QCOMPARE(fine.refusal(), Refusal(SFTP::lineBreakRefusal()));
     }
 
+    // Each file's lines a unit of their own from the least count on (a file with no lines
+    // too, so that each file keeps its place), else one after another; a refused file
+    // refuses the batch.
+    void appendUnits_data()
+    {
+        QTest::addColumn<QList<SFTPBatch>>("files");
+        QTest::addColumn<int>("least");
+        QTest::addColumn<QStringList>("lines"); // after "progress"
+        QTest::addColumn<Refusal>("refusal");
+        SFTPBatch a;
+        a.put("/l/a", "/srv/.a").rename("/srv/.a", "/srv/a", Rename::Plain);
+        SFTPBatch b;
+        b.get("/srv/b", "/l/b");
+        const QString unit = SFTPBatch::UnitMark;
+        const QString gathered = SFTPBatch::GatheredMark;
+        const QStringList aLines{"put \"/l/a\" \"/srv/.a\"", "rename -l \"/srv/.a\" \"/srv/a\""};
+        const QString bLine = "get \"/srv/b\" \"/l/b\"";
+        QTest::newRow("fewer than the least")
+            << QList<SFTPBatch>{a, b} << 3 << aLines + QStringList{bLine} << Refusal();
+        QTest::newRow("as many as the least")
+            << QList<SFTPBatch>{a, SFTPBatch(), b} << 3
+            << QStringList{unit} + aLines + QStringList{unit, unit, bLine, gathered} << Refusal();
+        QTest::newRow("no files") << QList<SFTPBatch>() << 3 << QStringList() << Refusal();
+        SFTPBatch broken;
+        broken.get("/srv/c\nd", "/l/c");
+        QTest::newRow("a refused file")
+            << QList<SFTPBatch>{a, broken, b} << 2 << QStringList{unit} + aLines + QStringList{unit}
+            << Refusal(SFTP::lineBreakRefusal());
+    }
+    void appendUnits()
+    {
+        QFETCH(QList<SFTPBatch>, files);
+        QFETCH(int, least);
+        QFETCH(QStringList, lines);
+        QFETCH(Refusal, refusal);
+        SFTPBatch batch;
+        batch.progress().appendUnits(files, least);
+        QCOMPARE(batch.lines(), QStringList{SFTPBatch::ProgressLine} + lines);
+        QCOMPARE(batch.refusal(), refusal);
+    }
+
     // Units of work dealt out to sessions that run at once: the lines before them first, each
     // unit whole in one lane, in turn, the lines after them last, and the meter in each part.
     void spread_data()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "remote/SFTPText.h"
+#include "remote/SFTPBatch.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/Transfer.h"
 #include "transfers/TransferQueue.h"
@@ -10,14 +10,14 @@
 #include <memory>
 #include <optional>
 
-// A transfer whose steps a test hands in as they are: the sftp lines of its first run (its
+// A transfer whose steps a test hands in as they are: the sftp batch of its first run (its
 // plan) and, optionally, of a resumed run, what follows its success, what clearing it does
 // and the record it keeps across a quit. For tests of the queue itself, which need entries of
 // every shape without the file side behind them.
 class PlannedTransfer : public Transfer {
 public:
-    // Yields the sftp lines of a run; may throw a Failure.
-    using Lines = std::function<QCoro::Task<QStringList>()>;
+    // Yields the sftp batch of a run; may throw a Failure.
+    using Batch = std::function<QCoro::Task<SFTPBatch>()>;
     // Run after a success.
     using Finished = std::function<QCoro::Task<void>()>;
     // Run when the unfinished entry leaves the list or its browser closes.
@@ -28,7 +28,7 @@ public:
     // The optional parts of an entry.
     struct Options {
         // Absent: the entry can't be resumed.
-        Lines resume;
+        Batch resume;
         Finished finished;
         Cleared cleared;
         std::optional<qint64> size;
@@ -38,7 +38,7 @@ public:
         bool stopped = false;
     };
 
-    PlannedTransfer(QString name, bool upload, QString detail, Lines plan, Options options)
+    PlannedTransfer(QString name, bool upload, QString detail, Batch plan, Options options)
         : Transfer(std::move(name), upload, std::move(detail)), m_plan(std::move(plan)),
           m_options(std::move(options))
     {
@@ -47,44 +47,44 @@ public:
             state = State::Stopped;
     }
 
-    // A step that yields lines as they are.
-    static Lines linesOf(QStringList lines)
+    // A step that yields a batch as it is.
+    static Batch batchOf(SFTPBatch batch)
     {
-        return [lines = std::move(lines)] { return given(lines); };
+        return [batch = std::move(batch)] { return given(batch); };
     }
-    // The lines that download the server file at from to the local path to.
-    static QStringList downloadLines(const QString &from, const QString &to)
+    // The batch that downloads the server file at from to the local path to.
+    static SFTPBatch downloadBatch(const QString &from, const QString &to)
     {
-        return {QStringLiteral("progress"), QStringLiteral("get ") + *SFTP::escape(from) +
-                                                QLatin1Char(' ') + *SFTP::escape(to)};
+        SFTPBatch batch;
+        return batch.progress().get(from, to);
     }
 
-    // Adds an entry whose first run asks plan for its lines to the queue (as
+    // Adds an entry whose first run asks plan for its batch to the queue (as
     // TransferQueue::enqueue() does with a job).
     static QCoro::Task<bool> enqueue(TransferQueue &queue, QString name, bool upload,
-                                     QString detail, Lines plan, Options options)
+                                     QString detail, Batch plan, Options options)
     {
         return queue.enqueue(std::make_unique<PlannedTransfer>(
             std::move(name), upload, std::move(detail), std::move(plan), std::move(options)));
     }
-    // The same for an entry that runs lines.
+    // The same for an entry that runs a batch.
     static QCoro::Task<bool> enqueue(TransferQueue &queue, QString name, bool upload,
-                                     QString detail, QStringList lines, Lines resume = {},
+                                     QString detail, SFTPBatch batch, Batch resume = {},
                                      Finished finished = {}, Cleared cleared = {})
     {
         Options options;
         options.resume = std::move(resume);
         options.finished = std::move(finished);
         options.cleared = std::move(cleared);
-        return enqueue(queue, std::move(name), upload, std::move(detail), linesOf(std::move(lines)),
+        return enqueue(queue, std::move(name), upload, std::move(detail), batchOf(std::move(batch)),
                        std::move(options));
     }
 
-    QCoro::Task<QStringList> planned() override { return held(m_plan); }
+    QCoro::Task<SFTPBatch> planned() override { return held(m_plan); }
     bool resumable() const override { return bool(m_options.resume); }
-    QCoro::Task<QStringList> resumed() override
+    QCoro::Task<SFTPBatch> resumed() override
     {
-        return m_options.resume ? held(m_options.resume) : given({});
+        return m_options.resume ? held(m_options.resume) : given(SFTPBatch());
     }
     QCoro::Task<void> finish() override
     {
@@ -103,12 +103,12 @@ public:
     }
 
 private:
-    static QCoro::Task<QStringList> given(QStringList lines) { co_return lines; }
+    static QCoro::Task<SFTPBatch> given(SFTPBatch batch) { co_return batch; }
     // Each step runs on a copy of its function: a lambda's captures live in its closure, which
     // must outlive the step's task even when the entry leaves the list first.
-    static QCoro::Task<QStringList> held(Lines lines) { co_return co_await lines(); }
+    static QCoro::Task<SFTPBatch> held(Batch batch) { co_return co_await batch(); }
     static QCoro::Task<void> held(Finished finished) { co_await finished(); }
 
-    const Lines m_plan;
+    const Batch m_plan;
     const Options m_options;
 };

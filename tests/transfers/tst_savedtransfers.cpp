@@ -39,7 +39,7 @@ class TestSavedTransfers : public QObject {
         return saved;
     }
 
-    static QCoro::Task<QStringList> nothing() { co_return QStringList(); }
+    static QCoro::Task<SFTPBatch> nothing() { co_return SFTPBatch(); }
 
     // Adds a stopped entry that keeps saved across a quit.
     static QUuid keep(TransferQueue &queue, const QueuedTransfer &saved, int *cleared = nullptr)
@@ -51,7 +51,7 @@ class TestSavedTransfers : public QObject {
         options.resume = nothing;
         options.saved = [saved] { return std::optional<QueuedTransfer>(saved); };
         PlannedTransfer::enqueue(queue, saved.local, true, QString(),
-                                 PlannedTransfer::Lines(nothing), std::move(options));
+                                 PlannedTransfer::Batch(nothing), std::move(options));
         return queue.transfers().at(queue.transfers().count() - 1).id;
     }
 

@@ -43,12 +43,12 @@ private:
     }
 
     // The batch that downloads a server file of the test's folder to a local name.
-    QStringList download(const QString &name, const QString &local) const
+    SFTPBatch download(const QString &name, const QString &local) const
     {
-        return PlannedTransfer::downloadLines(m_work + QLatin1Char('/') + name,
+        return PlannedTransfer::downloadBatch(m_work + QLatin1Char('/') + name,
                                               m_local.filePath(local));
     }
-    static QCoro::Task<QStringList> refusing()
+    static QCoro::Task<SFTPBatch> refusing()
     {
         throw RemoteFailure(QStringLiteral("No plan for this one."));
         co_return {};
@@ -63,11 +63,11 @@ private:
     {
         holdBigDownloads();
         PlannedTransfer::Options options;
-        options.resume = PlannedTransfer::linesOf(download(QStringLiteral("big"), local));
+        options.resume = PlannedTransfer::batchOf(download(QStringLiteral("big"), local));
         if (cleared)
             options.cleared = [cleared] { ++*cleared; };
         PlannedTransfer::enqueue(queue(), local, false, QString(),
-                                 PlannedTransfer::linesOf(download(QStringLiteral("big"), local)),
+                                 PlannedTransfer::batchOf(download(QStringLiteral("big"), local)),
                                  std::move(options));
         return list().at(list().count() - 1).id;
     }
@@ -138,7 +138,7 @@ private Q_SLOTS:
         options.size = 5;
         const bool succeeded = awaitTask(PlannedTransfer::enqueue(
             queue(), QStringLiteral("small"), false, QStringLiteral("to here"),
-            PlannedTransfer::linesOf(download(QStringLiteral("small"), QStringLiteral("small"))),
+            PlannedTransfer::batchOf(download(QStringLiteral("small"), QStringLiteral("small"))),
             std::move(options)));
         QVERIFY(succeeded);
         const Transfer &only = list().at(0);
@@ -167,9 +167,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, planFails);
         QFETCH(QString, error);
-        PlannedTransfer::Lines plan =
-            planFails ? PlannedTransfer::Lines(refusing)
-                      : PlannedTransfer::linesOf(
+        PlannedTransfer::Batch plan =
+            planFails ? PlannedTransfer::Batch(refusing)
+                      : PlannedTransfer::batchOf(
                             download(QStringLiteral("missing"), QStringLiteral("missing")));
         QVERIFY(!awaitTask(PlannedTransfer::enqueue(queue(), QStringLiteral("missing"), false,
                                                     QString(), std::move(plan), {})));
@@ -264,9 +264,9 @@ private Q_SLOTS:
         QPromise<void> release;
         release.start();
         PlannedTransfer::enqueue(queue(), QStringLiteral("copy"), false, QString(),
-                                 [held, &release]() -> QCoro::Task<QStringList> {
+                                 [held, &release]() -> QCoro::Task<SFTPBatch> {
                                      co_await held->guard(released(release.future()));
-                                     co_return QStringList();
+                                     co_return SFTPBatch();
                                  },
                                  {});
         const QUuid copy = list().at(0).id;
@@ -300,11 +300,11 @@ private Q_SLOTS:
         PlannedTransfer::Options options;
         options.stopped = true;
         options.resume =
-            PlannedTransfer::linesOf(download(QStringLiteral("small"), QStringLiteral("later")));
+            PlannedTransfer::batchOf(download(QStringLiteral("small"), QStringLiteral("later")));
         options.cleared = [&cleared] { ++cleared; };
         QVERIFY(
             !awaitTask(PlannedTransfer::enqueue(queue(), QStringLiteral("later"), false, QString(),
-                                                PlannedTransfer::linesOf({}), options)));
+                                                PlannedTransfer::batchOf(SFTPBatch()), options)));
         const QUuid later = list().at(0).id;
         QVERIFY(entry(later).isStopped() && !entry(later).task);
         queue().resume(later);
@@ -316,7 +316,7 @@ private Q_SLOTS:
 
         QVERIFY(
             !awaitTask(PlannedTransfer::enqueue(queue(), QStringLiteral("again"), false, QString(),
-                                                PlannedTransfer::linesOf({}), options)));
+                                                PlannedTransfer::batchOf(SFTPBatch()), options)));
         queue().stop(list().at(1).id);
         QCOMPARE(cleared, 2);
         queue().stop(later);
@@ -332,10 +332,10 @@ private Q_SLOTS:
         PlannedTransfer::Options options;
         for (const QString &name :
              {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}) {
-            options.resume = PlannedTransfer::linesOf(download(QStringLiteral("small"), name));
+            options.resume = PlannedTransfer::batchOf(download(QStringLiteral("small"), name));
             QVERIFY(!awaitTask(PlannedTransfer::enqueue(
                 queue(), name, false, QString(),
-                PlannedTransfer::linesOf(download(QStringLiteral("small"), name)), options)));
+                PlannedTransfer::batchOf(download(QStringLiteral("small"), name)), options)));
         }
         for (qsizetype row = 0; row < 3; ++row)
             QVERIFY(list().at(row).error);
@@ -378,9 +378,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(entry(one).isDone() && entry(two).isDone(), QuillmereTryMs);
         QVERIFY(
             !awaitTask(PlannedTransfer::enqueue(queue(), QStringLiteral("bad"), false, QString(),
-                                                PlannedTransfer::Lines(refusing), {})));
+                                                PlannedTransfer::Batch(refusing), {})));
         QVERIFY(!awaitTask(PlannedTransfer::enqueue(
-            queue(), QStringLiteral("bad too"), false, QString(), PlannedTransfer::Lines(refusing),
+            queue(), QStringLiteral("bad too"), false, QString(), PlannedTransfer::Batch(refusing),
             PlannedTransfer::Options{{}, {}, [&cleared] { ++cleared; }, {}, {}, false})));
         queue().clearDone();
         QCOMPARE(list().count(), 2);
@@ -399,14 +399,14 @@ private Q_SLOTS:
         QStringList cleared;
         for (const QString &name : {QStringLiteral("one"), QStringLiteral("two")}) {
             PlannedTransfer::Options options;
-            options.resume = PlannedTransfer::linesOf(download(QStringLiteral("big"), name));
+            options.resume = PlannedTransfer::batchOf(download(QStringLiteral("big"), name));
             options.cleared = [this, &cleared, name] {
                 cleared.append(name);
                 m_browser->session().addCleanup(touch(name + QStringLiteral(".cleaned")));
             };
             PlannedTransfer::enqueue(
                 queue(), name, false, QString(),
-                PlannedTransfer::linesOf(download(QStringLiteral("big"), name)),
+                PlannedTransfer::batchOf(download(QStringLiteral("big"), name)),
                 std::move(options));
         }
         QTRY_VERIFY_WITH_TIMEOUT(reported(list().at(0).id), QuillmereTryMs);
@@ -465,12 +465,11 @@ private Q_SLOTS:
         settings().set(Settings::FilesSimultaneous, qint64(6));
         QVERIFY(
             !awaitTask(PlannedTransfer::enqueue(queue(), QStringLiteral("failed"), false, QString(),
-                                                PlannedTransfer::Lines(refusing), {})));
+                                                PlannedTransfer::Batch(refusing), {})));
         settings().set(Settings::FilesLogTransfers, false);
         QList<QUuid> done;
         for (int made = 0; made <= TransferQueue::KeptDone; ++made) {
-            PlannedTransfer::enqueue(queue(), QString::number(made), true, QString(),
-                                     QStringList{});
+            PlannedTransfer::enqueue(queue(), QString::number(made), true, QString(), SFTPBatch());
             done.append(list().at(list().count() - 1).id);
         }
         QTRY_VERIFY_WITH_TIMEOUT(list().find(done.last()) && list().find(done.last())->isDone(),
@@ -504,7 +503,7 @@ private Q_SLOTS:
             const QString local = m_local.filePath(QStringLiteral("mid%1").arg(made));
             PlannedTransfer::enqueue(
                 queue(), local, false, QString(),
-                PlannedTransfer::downloadLines(work + QStringLiteral("/mid"), local));
+                PlannedTransfer::downloadBatch(work + QStringLiteral("/mid"), local));
         }
         QTRY_VERIFY_WITH_TIMEOUT(queue().slots().waitingCount() > 0 &&
                                      narrow.gate().held() + queue().slots().waitingCount() == 4,

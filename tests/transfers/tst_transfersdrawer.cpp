@@ -40,9 +40,9 @@ private:
     using Bulk = TransfersDrawerState::Bulk;
     enum class Made { Going, Done, Failed, Stopped, StoppedForGood };
 
-    QStringList download(const QString &name, const QString &local) const
+    SFTPBatch download(const QString &name, const QString &local) const
     {
-        return PlannedTransfer::downloadLines(m_work + QLatin1Char('/') + name,
+        return PlannedTransfer::downloadBatch(m_work + QLatin1Char('/') + name,
                                               m_local.filePath(local));
     }
 
@@ -55,17 +55,17 @@ private:
             QString file = QStringLiteral("big");
             switch (made) {
             case Made::Going:
-                options.resume = PlannedTransfer::linesOf(download(file, name));
+                options.resume = PlannedTransfer::batchOf(download(file, name));
                 break;
             case Made::Done:
                 file = QStringLiteral("small");
                 break;
             case Made::Failed:
                 file = QStringLiteral("missing");
-                options.resume = PlannedTransfer::linesOf(download(file, name));
+                options.resume = PlannedTransfer::batchOf(download(file, name));
                 break;
             case Made::Stopped:
-                options.resume = PlannedTransfer::linesOf(download(file, name));
+                options.resume = PlannedTransfer::batchOf(download(file, name));
                 options.stopped = true;
                 break;
             case Made::StoppedForGood:
@@ -73,7 +73,7 @@ private:
                 break;
             }
             PlannedTransfer::enqueue(queue(), name, false, QStringLiteral("/to/here"),
-                                     PlannedTransfer::linesOf(download(file, name)),
+                                     PlannedTransfer::batchOf(download(file, name)),
                                      std::move(options));
         }
         switch (made) {
@@ -372,10 +372,10 @@ private Q_SLOTS:
 
         PlannedTransfer::Options options;
         options.resume =
-            PlannedTransfer::linesOf(download(QStringLiteral("big"), QStringLiteral("going")));
+            PlannedTransfer::batchOf(download(QStringLiteral("big"), QStringLiteral("going")));
         PlannedTransfer::enqueue(
             queue(), QStringLiteral("going"), false, QStringLiteral("/to/here"),
-            PlannedTransfer::linesOf(download(QStringLiteral("big"), QStringLiteral("going"))),
+            PlannedTransfer::batchOf(download(QStringLiteral("big"), QStringLiteral("going"))),
             std::move(options));
         QTRY_COMPARE(list().count(), 1);
         QCOMPARE(drawer.state().tab(), Transfer::Class::Pending);
@@ -402,7 +402,7 @@ private Q_SLOTS:
         const QString missing = QStringLiteral("missing-") + QString(180, QLatin1Char('m'));
         PlannedTransfer::enqueue(
             queue(), QStringLiteral("long"), false, QStringLiteral("/to/here"),
-            PlannedTransfer::linesOf(download(missing, QStringLiteral("long"))), {});
+            PlannedTransfer::batchOf(download(missing, QStringLiteral("long"))), {});
         QTRY_VERIFY_WITH_TIMEOUT(list().count() == 1 && list().at(0).error, QuillmereTryMs);
         const QString message = *list().at(0).error;
         QVERIFY2(message.contains(missing) && !message.endsWith(missing), qPrintable(message));

@@ -247,7 +247,7 @@ private Q_SLOTS:
         made.newInPlace = inPlace;
         const UploadLines::Made merged = made.merge(survey(local), choice);
         QCOMPARE(merged.leftOut, QList<UploadLines::LeftOut>());
-        compareLines(withoutNewFolder(merged.lines, inPlace), lines);
+        compareLines(withoutNewFolder(merged.batch.lines(), inPlace), lines);
         // What goes through a temporary name is named with its local item, for a resume or a
         // clearing to remove: the file's, and the new folder's hidden folder.
         const bool throughTemporary = lines.contains(QStringLiteral("rename T S")) ||
@@ -255,7 +255,9 @@ private Q_SLOTS:
                                       lines.contains(QStringLiteral("rename -l T S"));
         QCOMPARE(merged.temporaries.size(), (throughTemporary ? 1 : 0) + (inPlace ? 0 : 1));
         for (const UploadTemporary &temp : merged.temporaries) {
-            QVERIFY(merged.lines.join(QLatin1Char('\n')).contains(QLatin1Char('"') + temp.path));
+            QVERIFY(merged.batch.lines()
+                        .join(QLatin1Char('\n'))
+                        .contains(QLatin1Char('"') + temp.path));
             QCOMPARE(temp.local,
                      temp.path.contains(QLatin1String(".a.txt.")) ? local.local : QString());
         }
@@ -353,7 +355,7 @@ private Q_SLOTS:
             earlier = survey(*first);
         const UploadLines::Made resumed = made.resumed(survey(fresh), earlier, choice);
         QCOMPARE(resumed.leftOut, QList<UploadLines::LeftOut>());
-        compareLines(withoutNewFolder(resumed.lines, inPlace), lines);
+        compareLines(withoutNewFolder(resumed.batch.lines(), inPlace), lines);
     }
 
     // A merge restored after a quit knows only the stamps of the server files it met, never
@@ -375,14 +377,14 @@ private Q_SLOTS:
             made.newInPlace = inPlace;
             const UploadLines::Made untouched =
                 made.resumed(survey(file(1000, local, regular())), restored, ExistingFile::Replace);
-            compareLines(withoutNewFolder(untouched.lines, inPlace), Replaced);
+            compareLines(withoutNewFolder(untouched.batch.lines(), inPlace), Replaced);
 
             const UploadSurvey other =
                 UploadSurvey::fromBefore({{Target + QStringLiteral("/other.txt"), {5, Listed}}});
             const UploadLines::Made partial =
                 made.resumed(survey(file(1000, local, regular(400, Listed.addDays(3)))), other,
                              ExistingFile::Skip);
-            compareLines(withoutNewFolder(partial.lines, inPlace),
+            compareLines(withoutNewFolder(partial.batch.lines(), inPlace),
                          inPlace ? Replaced : QStringList());
         }
     }
@@ -412,7 +414,7 @@ private Q_SLOTS:
             QCOMPARE(made.leftOut,
                      (QList<UploadLines::LeftOut>{{Target + QStringLiteral("/a\nb"), lineBreak},
                                                   {longPath, SFTPConnection::tooLong()}}));
-            const QStringList lines = withoutNewFolder(made.lines, false);
+            const QStringList lines = withoutNewFolder(made.batch.lines(), false);
             QCOMPARE(lines.size(), New.size() * 2);
             compareLines(lines.mid(0, New.size()), New);
             QVERIFY2(
@@ -435,7 +437,7 @@ private Q_SLOTS:
             });
         QVERIFY(folderTemp != whole.temporaries.cend());
         const QString temp = QLatin1Char('"') + folderTemp->path + QLatin1Char('"');
-        QCOMPARE(whole.lines.mid(whole.lines.size() - 2),
+        QCOMPARE(whole.batch.lines().mid(whole.batch.lines().size() - 2),
                  (QStringList{"put -p -r \"/home/me/site/new\" " + temp,
                               "rename -l " + temp + " \"/srv/site/new\""}));
 
@@ -445,7 +447,7 @@ private Q_SLOTS:
         const UploadLines::Made refused = UploadLines().merge(newLine, ExistingFile::Skip);
         QCOMPARE(refused.leftOut,
                  (QList<UploadLines::LeftOut>{{Target + QStringLiteral("/new\nline"), lineBreak}}));
-        compareLines(refused.lines.mid(1), New);
+        compareLines(refused.batch.lines().mid(1), New);
         QCOMPARE(UploadLines::leftOutMessage(refused.leftOut, Target),
                  QStringLiteral("“new<U+000A>line” was left out: ") + lineBreak);
     }
@@ -464,7 +466,7 @@ private Q_SLOTS:
         const UploadLines::Made merged = UploadLines().merge(made, ExistingFile::Replace);
         QCOMPARE(merged.leftOut, (QList<UploadLines::LeftOut>{{Target + QStringLiteral("/old"),
                                                                UploadLines::unknownFolder()}}));
-        compareLines(withoutNewFolder(merged.lines, false), New);
+        compareLines(withoutNewFolder(merged.batch.lines(), false), New);
     }
 
     // The walk lists hidden items and follows no link: a link to a file or to a folder is left
@@ -648,16 +650,16 @@ private Q_SLOTS:
         const UploadLines::Made skipping = lines.merge(made, ExistingFile::Skip);
         const UploadLines::Made replacing = lines.merge(made, ExistingFile::Replace);
         QVERIFY(skipping.leftOut.isEmpty() && replacing.leftOut.isEmpty());
-        const int units = int(skipping.lines.count(SFTPBatch::UnitMark));
+        const int units = int(skipping.batch.lines().count(SFTPBatch::UnitMark));
         if (sent < FolderSpread::LeastFiles) {
             QCOMPARE(units, 0);
-            QCOMPARE(SpreadBatch::whole(skipping.lines), skipping.lines);
+            QCOMPARE(SpreadBatch::whole(skipping.batch.lines()), skipping.batch.lines());
             return;
         }
         QCOMPARE(units, sent);
-        QCOMPARE(skipping.lines.last(), SFTPBatch::GatheredMark);
+        QCOMPARE(skipping.batch.lines().last(), SFTPBatch::GatheredMark);
         // Each file's lines (to its temporary name, then into place) stay together in one unit.
-        const std::optional<SpreadBatch> spread = SpreadBatch::of(replacing.lines, 4);
+        const std::optional<SpreadBatch> spread = SpreadBatch::of(replacing.batch.lines(), 4);
         QVERIFY(spread);
         QCOMPARE(spread->lanes.size(), 4);
         const QRegularExpression put(
