@@ -1,7 +1,11 @@
 #include "ThreadClocks.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -61,4 +65,85 @@ ProcessCpu processCpu()
     getrusage(RUSAGE_SELF, &self);
     getrusage(RUSAGE_CHILDREN, &children);
     return {seconds(self), seconds(children)};
+}
+
+NamedThreadClocks::NamedThreadClocks(std::vector<std::string> names, int intervalMs)
+    : m_names(std::move(names))
+{
+    m_sampler = std::thread([this, intervalMs] {
+        std::unique_lock lock(m_mutex);
+        while (!m_stopping) {
+            lock.unlock();
+            sample();
+            lock.lock();
+            m_wake.wait_for(lock, std::chrono::milliseconds(intervalMs));
+        }
+        lock.unlock();
+        sample();
+        lock.lock();
+        m_samplerNs = ownCoreWaits().ran;
+    });
+}
+
+NamedThreadClocks::~NamedThreadClocks()
+{
+    stop();
+}
+
+void NamedThreadClocks::stop()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_sampler.joinable())
+        m_sampler.join();
+}
+
+CoreWaits NamedThreadClocks::of(const std::string &name) const
+{
+    const std::lock_guard lock(m_mutex);
+    CoreWaits sum;
+    for (const auto &[tid, thread] : m_threads) {
+        if (thread.first == name)
+            sum.add(thread.second);
+    }
+    return sum;
+}
+
+qint64 NamedThreadClocks::samplerNs() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_samplerNs;
+}
+
+void NamedThreadClocks::sample()
+{
+    DIR *tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return;
+    while (const dirent *entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string task = std::string("/proc/self/task/") + entry->d_name;
+        char name[64] = {};
+        if (FILE *comm = std::fopen((task + "/comm").c_str(), "r")) {
+            if (!std::fgets(name, sizeof name, comm))
+                name[0] = 0;
+            std::fclose(comm);
+        }
+        std::string thread(name);
+        if (!thread.empty() && thread.back() == '\n')
+            thread.pop_back();
+        if (std::find(m_names.begin(), m_names.end(), thread) == m_names.end())
+            continue;
+        const CoreWaits waits = readCoreWaits((task + "/schedstat").c_str());
+        // A thread that has just ended reads as nothing: its last account stays.
+        if (waits.ran == 0 && waits.queued == 0)
+            continue;
+        const std::lock_guard lock(m_mutex);
+        m_threads[std::atoi(entry->d_name)] = {thread, waits};
+    }
+    closedir(tasks);
 }

@@ -23,10 +23,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <dirent.h>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <pty.h>
@@ -184,6 +181,31 @@ protected:
 // that time the main thread (drawing, and parsing what the parser threads leave to it) was at
 // work, frames a second, the longest single paint and the longest gap between ticks of a
 // 16 ms timer on the main thread.
+// A view's processor time, in seconds, from its threads' own clocks: the main thread (copying
+// and drawing the screen), the reading thread and the parsing thread, the rest of this
+// process's threads (what the process's account has beyond those three) and the program's.
+struct ViewThreads {
+    double main = 0;
+    double reader = 0;
+    double parser = 0;
+    double rest = 0;
+    double program = 0;
+
+    // From the threads sampled while the view ran, the main thread's processor time and the
+    // whole process's in that time (the sampling thread's own taken off).
+    static ViewThreads of(const NamedThreadClocks &threads, double main, const ProcessCpu &process)
+    {
+        ViewThreads split;
+        split.main = main;
+        split.reader = double(threads.of("pty reader").ran) / 1e9;
+        split.parser = double(threads.of("pty consumer").ran) / 1e9;
+        split.rest = qMax(0.0, process.own - double(threads.samplerNs()) / 1e9 - split.main -
+                                   split.reader - split.parser);
+        split.program = process.programs;
+        return split;
+    }
+};
+
 struct ViewRun {
     double seconds = -1;
     double busy = 0;
@@ -195,6 +217,8 @@ struct ViewRun {
     // Processor time during the flood: this process's threads (reading, parsing, drawing) and
     // the program's.
     ProcessCpu cpu;
+    // The same from the threads' own clocks, in seconds.
+    ViewThreads threads;
 };
 
 // The first paints of a new window (and its exposure in a real one) are not the flood's: its
@@ -227,6 +251,8 @@ ViewRun terminalView(const TextFile &text, int rows, int columns, QString &error
     QElapsedTimer timer;
     timer.start();
     const ProcessCpu processBefore = processCpu();
+    const double mainBefore = threadCpuMs();
+    NamedThreadClocks threads({"pty reader", "pty consumer"});
     if (!session.start(QStringLiteral("/bin/cat"), {text.path}, environment)) {
         error = session.errorString();
         return {};
@@ -236,6 +262,8 @@ ViewRun terminalView(const TextFile &text, int rows, int columns, QString &error
     const MainThreadTicks gaps(16);
     loop.exec();
     const double cpu = (threadCpuMs() - cpuBefore) / 1e3;
+    threads.stop();
+    const double mainUsed = (threadCpuMs() - mainBefore) / 1e3;
     const ProcessCpu processUsed = processCpu().since(processBefore);
     if (view.emulator()->rows() != rows || view.emulator()->columns() != columns) {
         error = QStringLiteral("the view has %1x%2")
@@ -252,6 +280,7 @@ ViewRun terminalView(const TextFile &text, int rows, int columns, QString &error
     run.longestGapMs = gaps.longest();
     run.gapCpuMs = gaps.longestWork();
     run.cpu = processUsed;
+    run.threads = ViewThreads::of(threads, mainUsed, processUsed);
     return run;
 }
 
@@ -286,82 +315,6 @@ private:
     const double m_busyBefore;
 };
 
-// The scheduler's account of the terminals' reading and parsing threads of this process
-// during a flood, sampled every 50 ms on a thread of its own (the main thread's own figures
-// are what the flood measures, and the threads end with their terminals: the last account
-// read of each is kept).
-class TerminalThreadWaits {
-public:
-    TerminalThreadWaits()
-        : m_sampler([this] {
-              std::unique_lock lock(m_mutex);
-              while (!m_stopping) {
-                  lock.unlock();
-                  sample();
-                  lock.lock();
-                  m_wake.wait_for(lock, std::chrono::milliseconds(50));
-              }
-          })
-    {
-    }
-    ~TerminalThreadWaits() { stop(); }
-    void stop()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_all();
-        if (m_sampler.joinable())
-            m_sampler.join();
-    }
-    // Summed over the threads of that name.
-    CoreWaits of(const std::string &name) const
-    {
-        const std::lock_guard lock(m_mutex);
-        CoreWaits sum;
-        for (const auto &[tid, thread] : m_threads) {
-            if (thread.first == name)
-                sum.add(thread.second);
-        }
-        return sum;
-    }
-
-private:
-    void sample()
-    {
-        DIR *tasks = opendir("/proc/self/task");
-        if (!tasks)
-            return;
-        while (const dirent *entry = readdir(tasks)) {
-            if (entry->d_name[0] == '.')
-                continue;
-            const std::string task = std::string("/proc/self/task/") + entry->d_name;
-            char name[64] = {};
-            if (FILE *comm = std::fopen((task + "/comm").c_str(), "r")) {
-                if (!std::fgets(name, sizeof name, comm))
-                    name[0] = 0;
-                std::fclose(comm);
-            }
-            std::string thread(name);
-            if (!thread.empty() && thread.back() == '\n')
-                thread.pop_back();
-            if (thread != "pty reader" && thread != "pty consumer")
-                continue;
-            const CoreWaits waits = readCoreWaits((task + "/schedstat").c_str());
-            const std::lock_guard lock(m_mutex);
-            m_threads[std::atoi(entry->d_name)] = {thread, waits};
-        }
-        closedir(tasks);
-    }
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    bool m_stopping = false;
-    std::map<int, std::pair<std::string, CoreWaits>> m_threads;
-    std::thread m_sampler;
-};
-
 // What a flood of views measured: seconds until the last program ended (negative when
 // something failed), the frames a second each view drew (on average), the longest gap between
 // ticks of a 16 ms timer with the main thread's work and wait in it, the cores this process
@@ -374,7 +327,8 @@ struct Flood {
     double gapCpuMs = 0;
     double gapQueuedMs = 0;
     double mostWorkMs = 0;
-    ProcessCpu cpu; // this process's threads and the programs'
+    ProcessCpu cpu;      // this process's threads and the programs'
+    ViewThreads threads; // the same from the threads' own clocks
     double cores = 0;
     double machineCores = 0;
     double mainBusy = 0;
@@ -454,6 +408,7 @@ Flood panes(int count, int rows, int columns, QString &error)
     QElapsedTimer timer;
     timer.start();
     const ProcessCpu cpuBefore = processCpu();
+    const double mainAtStart = threadCpuMs();
     const MachineLoad machine;
     for (const auto &session : sessions) {
         if (!session->start(QStringLiteral("/bin/cat"), {mixedFile().path}, environment)) {
@@ -467,7 +422,7 @@ Flood panes(int count, int rows, int columns, QString &error)
     const MainThreadTicks gaps(16);
     KeyPresses keys(views);
     const CoreWaits mainBefore = ownCoreWaits();
-    TerminalThreadWaits helperWaits;
+    NamedThreadClocks helperWaits({"pty reader", "pty consumer"});
     loop.exec();
     helperWaits.stop();
     const CoreWaits main = ownCoreWaits().since(mainBefore);
@@ -475,6 +430,7 @@ Flood panes(int count, int rows, int columns, QString &error)
     flood.seconds = double(timer.nsecsElapsed()) / 1e9;
     flood.mainBusy = double(main.ran) / 1e9 / flood.seconds;
     flood.cpu = processCpu().since(cpuBefore);
+    flood.threads = ViewThreads::of(helperWaits, (threadCpuMs() - mainAtStart) / 1e3, flood.cpu);
     flood.cores = flood.cpu.total() / flood.seconds;
     flood.machineCores = machine.cores();
     int frames = 0;
@@ -503,6 +459,26 @@ void setCpuPerByte(benchmark::State &state, const std::string &prefix, const Pro
     state.counters[prefix + "program_ns"] = cpu.programs * 1e9 / bytes;
 }
 
+// Processor time per byte read from the threads' own clocks, in nanoseconds: the view's
+// threads ("main_ns", "reader_ns", "parser_ns", "rest_ns"), its program's ("prog_ns"), all of
+// it ("view_ns"), and the plain reader's thread and program ("floor_reader_ns",
+// "floor_prog_ns", "floor_ns").
+void setThreadsPerByte(benchmark::State &state, const ViewThreads &view, double floorReader,
+                       double floorProgram, double bytes)
+{
+    const auto perByte = [bytes](double seconds) { return seconds * 1e9 / bytes; };
+    state.counters["main_ns"] = perByte(view.main);
+    state.counters["reader_ns"] = perByte(view.reader);
+    state.counters["parser_ns"] = perByte(view.parser);
+    state.counters["rest_ns"] = perByte(view.rest);
+    state.counters["prog_ns"] = perByte(view.program);
+    state.counters["view_ns"] =
+        perByte(view.main + view.reader + view.parser + view.rest + view.program);
+    state.counters["floor_reader_ns"] = perByte(floorReader);
+    state.counters["floor_prog_ns"] = perByte(floorProgram);
+    state.counters["floor_ns"] = perByte(floorReader + floorProgram);
+}
+
 // One repetition: the floor, then the view, back to back, so that both meet the machine in
 // the same state (on a shared machine the floor alone varies by half between runs). The
 // time reported is the view's; the floor's rate and the pair's ratio are counters.
@@ -512,7 +488,8 @@ void catPair(benchmark::State &state, TextFile &(*file)())
     const int rows = int(state.range(0)), columns = int(state.range(1));
     for (auto _ : state) {
         const ProcessCpu floorBefore = processCpu();
-        const double floor = plainReader(text, rows, columns);
+        CoreWaits floorReader;
+        const double floor = plainReaders(text, 1, rows, columns, &floorReader);
         const ProcessCpu floorCpu = processCpu().since(floorBefore);
         QString error;
         const ViewRun view = terminalView(text, rows, columns, error);
@@ -533,6 +510,8 @@ void catPair(benchmark::State &state, TextFile &(*file)())
         state.counters["gap_cpu_ms"] = view.gapCpuMs;
         setCpuPerByte(state, "", view.cpu, double(text.bytes));
         setCpuPerByte(state, "floor_", floorCpu, double(text.bytes));
+        setThreadsPerByte(state, view.threads, double(floorReader.ran) / 1e9, floorCpu.programs,
+                          double(text.bytes));
     }
     state.SetBytesProcessed(state.iterations() * text.bytes);
 }
@@ -558,8 +537,11 @@ void eightPanes(benchmark::State &state)
         CoreWaits floorWaits;
         const ProcessCpu floorBefore = processCpu();
         const double floor = plainReaders(text, Count, rows, columns, &floorWaits);
-        setCpuPerByte(state, "floor_", processCpu().since(floorBefore), Count * bytes);
+        const ProcessCpu floorCpu = processCpu().since(floorBefore);
+        setCpuPerByte(state, "floor_", floorCpu, Count * bytes);
         setCpuPerByte(state, "", many.cpu, Count * bytes);
+        setThreadsPerByte(state, many.threads, double(floorWaits.ran) / 1e9, floorCpu.programs,
+                          Count * bytes);
         const double floorCores = floorLoad.cores();
         const double floorOne = plainReader(text, rows, columns);
         state.counters["floor_all_MBps"] = floor > 0 ? Count * bytes / floor / 1e6 : 0;
@@ -631,6 +613,26 @@ void printCpuPerByteHeading()
     std::printf("\nprocessor time per byte read (ns: this process's threads + the program's, "
                 "from the kernel's account of the threads; medians):\n%-14s %22s %22s %8s %8s\n",
                 "text/screen", "view", "plain reader", "ratio", "own only");
+}
+
+// A line of processor time per byte from the threads' own clocks: the view's threads and its
+// program's against the plain reader's thread and its program's (medians of the repetitions,
+// and of the ratios within each).
+void printThreadsPerByte(const BenchSummary &summary, const std::string &name, const char *label)
+{
+    const auto at = [&](const char *counter) { return median(summary.values(name, counter)); };
+    std::printf("%-14s %6.2f = %5.2f + %5.2f + %5.2f + %5.2f + %5.2f %6.2f = %5.2f + %5.2f %6.2f\n",
+                label, at("view_ns"), at("main_ns"), at("reader_ns"), at("parser_ns"),
+                at("rest_ns"), at("prog_ns"), at("floor_ns"), at("floor_reader_ns"),
+                at("floor_prog_ns"), medianOfRatios(summary, name, "view_ns", "floor_ns"));
+}
+
+void printThreadsPerByteHeading()
+{
+    std::printf("\nprocessor time per byte read from the threads' own clocks (ns; medians):\n"
+                "%-14s %46s %22s %6s\n%-14s %46s %22s\n",
+                "text/screen", "view", "plain reader", "ratio", "",
+                "all = main + reader + parser + rest + program", "all = reader + program");
 }
 
 // Both screen sizes, five timed pairs of one cat each.
@@ -709,6 +711,14 @@ int main(int argc, char **argv)
                 printCpuPerByte(summary, name, pair);
         }
         std::printf("(goal for the view: at most 1.3 times the plain reader's)\n");
+        printThreadsPerByteHeading();
+        for (const char *pair :
+             {"mixed/40/120", "mixed/100/300", "plain/40/120", "plain/100/300"}) {
+            const std::string name = std::string("CatPair/") + pair;
+            if (!summary.values(name, "view_ns").empty())
+                printThreadsPerByte(summary, name, pair);
+        }
+        std::printf("(goal for the view: at most 1.3 times the plain reader's)\n");
     }
     // Every repetition's longest paint and longest gap, in the order they ran.
     const auto list = [](const std::vector<double> &values) {
@@ -757,6 +767,8 @@ int main(int argc, char **argv)
                 ratioOfMedians(summary, eight, "floor_all_MBps", "floor_one_MBps"));
     printCpuPerByteHeading();
     printCpuPerByte(summary, eight, "eight 24x80");
+    printThreadsPerByteHeading();
+    printThreadsPerByte(summary, eight, "eight 24x80");
     std::printf("  eight views at %.2f of eight plain readers' rate (median of the runs' ratios)\n",
                 medianOfRatios(summary, eight, "all_MBps", "floor_all_MBps"));
     std::printf("  cores at work (views and programs): %.1f for one, %.1f for eight; the main "

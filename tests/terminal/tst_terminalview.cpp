@@ -886,6 +886,40 @@ private Q_SLOTS:
         }
     }
 
+    // A cell's look is worked out again only where its pen changes: pens that differ but
+    // give the same colours draw alike, and each change that gives other colours shows from
+    // its cell on.
+    void cellsTakeTheLookOfTheirOwnPen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<QColor>>("backgrounds");
+        const QColor red(Qt::red), blue(Qt::blue), black(Qt::black), white(Qt::white);
+        QTest::newRow("the same colour from other pens")
+            << QStringLiteral("\x1b[48;2;255;0;0m \x1b[48;5;196m \x1b[1m \x1b[22;48;2;0;0;255m ")
+            << QList<QColor>{red, red, red, blue};
+        QTest::newRow("reversed after the same colours")
+            << QStringLiteral("\x1b[48;2;0;0;255m \x1b[7m \x1b[27m ")
+            << QList<QColor>{blue, white, blue};
+        QTest::newRow("back to the default background")
+            << QStringLiteral("\x1b[48;2;255;0;0m  \x1b[49m \x1b[41m ")
+            << QList<QColor>{red, red, black, TerminalColors::xterm(1)};
+    }
+    void cellsTakeTheLookOfTheirOwnPen()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<QColor>, backgrounds);
+        DrawnView drawn(Qt::black);
+        QVERIFY(QTest::qWaitForWindowExposed(&drawn.view));
+        drawn.session.printText(QStringLiteral("\r\n") + text +
+                                QStringLiteral("\x1b[m\x1b[10;40H"));
+        const QImage image = drawn.view.grab().toImage();
+        const QSize cell = drawn.view.cellSize();
+        for (int column = 0; column < int(backgrounds.size()); ++column)
+            QCOMPARE(image.pixelColor(column * cell.width() + cell.width() / 2,
+                                      cell.height() + cell.height() / 2),
+                     backgrounds[column]);
+    }
+
     // The cursor the program asks for (DECSCUSR) wins over the user's; a reverse-video
     // screen (DECSCNM) swaps the default colours.
     void drawsTheProgramsCursorAndReverseVideo()

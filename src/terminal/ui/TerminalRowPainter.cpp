@@ -88,7 +88,10 @@ void TerminalRowPainter::paintRow(QPainter &painter, const ShapedRow &shaped, in
 {
     const QFont *fonts[] = {&m_font, &m_boldFont, &m_italicFont};
     const QRawFont *raws[] = {&m_rawFont, &m_rawBold, &m_rawItalic};
-    QPointF positions[MostRunGlyphs];
+    // Kept from row to row: an array of them made anew would be cleared for every row.
+    if (m_positions.empty())
+        m_positions.resize(MostRunGlyphs);
+    QPointF *const positions = m_positions.data();
     for (const ShapedRow::Step &step : shaped.steps) {
         switch (step.kind) {
         case ShapedRow::Kind::Fill:
@@ -174,30 +177,55 @@ ShapedRow TerminalRowPainter::shapeRow(const ScreenCopy &frame, int row,
             run.clear();
         }
     };
+    // The look of a cell follows from its pen and whether it is selected; the cells of a row
+    // mostly share theirs with the cell before, so it is worked out only where that changes
+    // (each look numbered, so that runs of one look need no colours compared).
+    QColor fg, bg;
+    int font = 0;
+    int kinds = 0;
+    bool filled = false; // bg differs from the background
+    int look = 0;
+    TerminalCell lookPen;
+    bool lookSelected = false;
+    int fillLook = -1;
+    int runLook = -1;
     for (int column = 0; column < size;) {
         const TerminalCell &cell = cells[size_t(column)];
         const int span = (cell.attrs & TerminalAttr::Wide) ? 2 : 1;
-        QColor fg = colors.resolve(cell.fg, true, frame.reverseVideo());
-        QColor bg = colors.resolve(cell.bg, false, frame.reverseVideo());
-        if (cell.attrs & TerminalAttr::Reverse)
-            std::swap(fg, bg);
-        if (cell.attrs & TerminalAttr::Faint)
-            fg = QColor::fromRgbF((fg.redF() + bg.redF()) / 2, (fg.greenF() + bg.greenF()) / 2,
-                                  (fg.blueF() + bg.blueF()) / 2);
-        if (column >= selectedFrom && column < selectedTo)
-            bg = selectionColor;
+        const bool selected = column >= selectedFrom && column < selectedTo;
+        if (look == 0 || cell.fg != lookPen.fg || cell.bg != lookPen.bg ||
+            cell.attrs != lookPen.attrs || (cell.link != 0) != (lookPen.link != 0) ||
+            selected != lookSelected) {
+            ++look;
+            lookPen = cell;
+            lookSelected = selected;
+            fg = colors.resolve(cell.fg, true, frame.reverseVideo());
+            bg = colors.resolve(cell.bg, false, frame.reverseVideo());
+            if (cell.attrs & TerminalAttr::Reverse)
+                std::swap(fg, bg);
+            if (cell.attrs & TerminalAttr::Faint)
+                fg = QColor::fromRgbF((fg.redF() + bg.redF()) / 2, (fg.greenF() + bg.greenF()) / 2,
+                                      (fg.blueF() + bg.blueF()) / 2);
+            if (selected)
+                bg = selectionColor;
+            filled = bg != background;
+            kinds = ((cell.attrs & TerminalAttr::AnyUnderline) || cell.link ? 1 : 0) |
+                    (cell.attrs & TerminalAttr::Strike ? 2 : 0);
+            font = (cell.attrs & TerminalAttr::Bold)     ? 1
+                   : (cell.attrs & TerminalAttr::Italic) ? 2
+                                                         : 0;
+        }
         // Concealed text takes its place but shows nothing.
         const char32_t ch = (cell.attrs & TerminalAttr::Conceal) ? U' ' : cell.ch;
-        if (bg != background) {
-            if (fillEnd != column || bg != fillColor) {
+        if (filled) {
+            if (fillEnd != column || (look != fillLook && bg != fillColor)) {
                 flushFill();
                 fillStart = column;
                 fillColor = bg;
             }
+            fillLook = look;
             fillEnd = column + span;
         }
-        const int kinds = ((cell.attrs & TerminalAttr::AnyUnderline) || cell.link ? 1 : 0) |
-                          (cell.attrs & TerminalAttr::Strike ? 2 : 0);
         if (kinds) {
             if (lineEnd != column || kinds != lineKinds || fg != lineColor) {
                 // The fill under the finished lines goes first, or it would cover them.
@@ -208,11 +236,8 @@ ShapedRow TerminalRowPainter::shapeRow(const ScreenCopy &frame, int row,
             }
             lineEnd = column + span;
         }
-        const int font = (cell.attrs & TerminalAttr::Bold)     ? 1
-                         : (cell.attrs & TerminalAttr::Italic) ? 2
-                                                               : 0;
         const bool simple = span == 1 && ch < 0x10000 && ch != 0;
-        if (simple && !run.isEmpty() && (fg != runFg || font != runFont))
+        if (simple && !run.isEmpty() && look != runLook && (fg != runFg || font != runFont))
             flushText();
         if (simple && ch != U' ') {
             if (run.isEmpty()) {
@@ -220,6 +245,7 @@ ShapedRow TerminalRowPainter::shapeRow(const ScreenCopy &frame, int row,
                 runFg = fg;
                 runFont = font;
             }
+            runLook = look;
             run += QChar(char16_t(ch));
         } else if (simple && !run.isEmpty()) {
             run += QLatin1Char(' ');

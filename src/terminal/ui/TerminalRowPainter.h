@@ -4,12 +4,13 @@
 #include "terminal/ui/ShapedText.h"
 
 #include <QFont>
+#include <QPointF>
 #include <QRawFont>
 #include <QSize>
+#include <vector>
 
 class QColor;
 class QPainter;
-class QPointF;
 class QString;
 class ScreenCopy;
 class TerminalColors;
@@ -64,6 +65,8 @@ private:
     ShapedText m_shaped;
     // The rows drawn lately, worked out once each.
     ShapedRows m_rows;
+    // Where paintRow places the glyphs of a run.
+    std::vector<QPointF> m_positions;
     double m_lineSpacing = 1.0;
     int m_cellWidth = 8;
     int m_cellHeight = 16;
