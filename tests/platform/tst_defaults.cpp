@@ -1,5 +1,4 @@
 #include "SignalProcess.h"
-#include "TestWaits.h"
 #include "TempSettings.h"
 #include "platform/Defaults.h"
 
