@@ -8,6 +8,7 @@
 #include "QueueOf.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
+#include "TransfersOf.h"
 #include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
@@ -1253,9 +1254,9 @@ TimedRun throughTheBrowser(const Server &s, const std::optional<RemoteFile> &row
     QElapsedTimer timer;
     timer.start();
     if (row)
-        browser.download({*row}, folder, false);
+        transfersOf(browser).download(remotePaths(browser, {*row}), folder, false);
     else
-        browser.upload({local}, folder);
+        transfersOf(browser).upload({local}, folder);
     TimedRun run;
     run.ms = waitUntil(
         s, timer,
@@ -1651,7 +1652,7 @@ void merge(benchmark::State &state)
         MainThreadTicks ticks;
         QElapsedTimer timer;
         timer.start();
-        browser.upload({local}, folder);
+        transfersOf(browser).upload({local}, folder);
         Phases phases;
         const double queued = waitUntil(
             *s, timer, [&] { return browser.highlighted() == QStringList{name}; }, phases);
@@ -1838,7 +1839,7 @@ void relay(benchmark::State &state)
                 MainThreadTicks ticks;
                 QElapsedTimer timer;
                 timer.start();
-                target->bring({s->remoteBig()}, &source, queueFolder);
+                transfersOf(*target).bring({s->remoteBig()}, &source, queueFolder);
                 queued = relayed(source, *target, name, timer, phases);
                 load = loadOf(ticks);
                 // The staging folder goes off the main thread while the list is shown again.

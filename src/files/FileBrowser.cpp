@@ -183,7 +183,7 @@ void FileBrowser::restoreQueue()
     // records and add them twice.
     if (m_restored)
         return;
-    FileTransfers *queue = transfers();
+    FileTransfers *queue = m_services.transfers(*this);
     // Saved transfers stay saved until a browser has a transfer list to put them in.
     if (!queue)
         return;

@@ -179,20 +179,9 @@ public:
     void toggle(const RemoteFile &file);
     // The primary action on a row: a folder opens; a link opens quietly when it leads to a
     // folder; a file (or a link that does not) downloads into the destination's answer
-    // (none cancels).
+    // (none cancels) through the browser's transfers, refused when it has none
+    // (transfersOrRefuse()).
     void open(const RemoteFile &file, std::function<std::optional<QString>()> destination);
-    // Downloads the rows of the current folder into a local folder (transfers()->download).
-    void download(const QList<RemoteFile> &rows, const QString &folder, bool reveal);
-    // Uploads local items into a server folder, none: the current one (transfers()->upload).
-    void upload(const QStringList &localPaths, const std::optional<QString> &into = std::nullopt);
-    // Copies items of another browser's server (absolute paths there) into a folder of this
-    // one (transfers()->bring); returns at once. These three refuse on the problem line when
-    // the browser has no transfers.
-    void bring(const QStringList &paths, FileBrowser *source, const QString &folder);
-
-    // The browser's uploads and downloads, made on first use; none when its services have
-    // none.
-    FileTransfers *transfers();
     // Shows what the transfers report: a problem on the problem line, a download in the count
     // and the notice, and what arrived by upload highlighted once the current folder was
     // listed again. Called once, by what makes the browser's transfers.
@@ -313,8 +302,6 @@ private:
     QCoro::Task<void> relistKeepingProblem();
     // Shows the loading state while the task runs.
     QCoro::Task<void> whileLoading(QCoro::Task<void> task);
-    // Says on the problem line that the browser, made without transfers, can't transfer.
-    void refuseTransfers();
     // Removes the drag folders this browser made (close()).
     void removeOwnDragFolders();
     // Announces each change of what listing() holds as listingChanged().

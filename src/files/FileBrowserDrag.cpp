@@ -19,7 +19,7 @@ std::unique_ptr<ServerDragData> FileBrowser::itemProvider(const QList<RemoteFile
 QCoro::Task<std::optional<QString>> FileBrowser::deliver(RemoteFile row, QString path)
 {
     QM_ASSERT_MAIN_THREAD();
-    FileTransfers *queue = transfers();
+    FileTransfers *queue = m_services.transfers(*this);
     if (!queue)
         co_return std::nullopt;
     const RuntimeDir::Result temporary = RuntimeDir::temporaryFolder();

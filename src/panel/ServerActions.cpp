@@ -1,6 +1,8 @@
 #include "panel/ServerActions.h"
 
+#include "files/BrowserTransfers.h"
 #include "files/FileBrowser.h"
+#include "files/FileTransfers.h"
 #include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"
 #include "files/LocalFiles.h"
@@ -328,7 +330,8 @@ void ServerActions::pasteOnServer(const QMimeData *data)
             copied(own);
         } else if (const std::optional<OtherPanel> other = otherPanel(data, browser->id());
                    other && other->source) {
-            browser->bring(other->paths, other->source, browser->path());
+            if (FileTransfers *transfers = transfersOrRefuse(*browser))
+                transfers->bring(other->paths, other->source, browser->path());
         }
         return;
     }
@@ -337,8 +340,10 @@ void ServerActions::pasteOnServer(const QMimeData *data)
         if (QFileInfo::exists(path))
             local.append(path);
     }
-    if (!local.isEmpty())
-        browser->upload(local);
+    if (local.isEmpty())
+        return;
+    if (FileTransfers *transfers = transfersOrRefuse(*browser))
+        transfers->upload(local, std::nullopt);
 }
 
 QCoro::Task<void> ServerActions::copied(QStringList paths)
@@ -400,8 +405,14 @@ void ServerActions::download(const QSet<QString> &ids)
         return;
     const std::optional<QString> folder = downloadDestination();
     // The question may run an event loop of its own, in which the browser may go.
-    if (folder && browser)
-        browser->download(rows, *folder, m_settings.get(Settings::FilesReveal));
+    if (!folder || !browser)
+        return;
+    if (FileTransfers *transfers = transfersOrRefuse(*browser)) {
+        QStringList paths;
+        for (const RemoteFile &row : rows)
+            paths.append(browser->remotePath(row));
+        transfers->download(paths, *folder, m_settings.get(Settings::FilesReveal));
+    }
 }
 
 QString ServerActions::baseFolder() const

@@ -94,7 +94,7 @@ BrowserServices::TransfersMaker WindowServices::transfers(ClashQuestion::Handler
 
 TransferQueue &WindowServices::queue(FileBrowser &browser)
 {
-    if (auto *serviced = qobject_cast<TransferQueue *>(browser.transfers()))
+    if (auto *serviced = qobject_cast<TransferQueue *>(browser.services().transfers(browser)))
         return *serviced;
     return madeQueue(browser, {});
 }

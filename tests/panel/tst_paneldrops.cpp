@@ -5,6 +5,7 @@
 #include "ProcessRun.h"
 #include "QueueOf.h"
 #include "TempSettings.h"
+#include "TransfersOf.h"
 #include "files/FileTransfers.h"
 #include "files/LocalBrowser.h"
 #include "files/LocalName.h"
@@ -383,7 +384,7 @@ private Q_SLOTS:
         const FileDrop drop = drops.serverDrop();
         QCOMPARE(drop.operation(data.get(), std::nullopt), Qt::CopyAction);
         QVERIFY(!drop.perform(data.get(), std::nullopt));
-        QCOMPARE(waiting->transfers()->status().pending, 0);
+        QCOMPARE(transfersOf(*waiting).status().pending, 0);
         QCOMPARE(queueOf(*waiting).transfers().count(), 0);
         awaitTask(waiting->close());
     }
