@@ -232,7 +232,7 @@ FileDrop PanelDrops::serverDrop()
             if (!ready(browser) || !other->source)
                 return false;
             if (FileTransfers *transfers = transfersOrRefuse(*browser))
-                transfers->bring(other->paths, other->source,
+                transfers->bring(other->paths, other->source->services().transfers(*other->source),
                                  into ? browser->remotePath(*into) : browser->path());
             return true;
         }

@@ -331,7 +331,8 @@ void ServerActions::pasteOnServer(const QMimeData *data)
         } else if (const std::optional<OtherPanel> other = otherPanel(data, browser->id());
                    other && other->source) {
             if (FileTransfers *transfers = transfersOrRefuse(*browser))
-                transfers->bring(other->paths, other->source, browser->path());
+                transfers->bring(other->paths, other->source->services().transfers(*other->source),
+                                 browser->path());
         }
         return;
     }

@@ -45,12 +45,6 @@ private:
     const QUuid m_id;
 };
 
-// The queue of the browser items are copied from, made on first use.
-TransferQueue *sourceQueue(FileBrowser *source)
-{
-    return source ? &WindowServices::queue(*source) : nullptr;
-}
-
 // The browser's queue, made on first use with askClash, when the browser starts showing what
 // it reports.
 TransferQueue &madeQueue(FileBrowser &browser, ClashQuestion::Handler askClash)
@@ -58,9 +52,8 @@ TransferQueue &madeQueue(FileBrowser &browser, ClashQuestion::Handler askClash)
     QM_ASSERT_MAIN_THREAD();
     if (TransferQueue *made = madeFor<TransferQueue>(browser))
         return *made;
-    auto *queue =
-        new TransferQueue(browser.session(), browser.settings(), new BrowserShown(browser),
-                          std::move(askClash), &sourceQueue, &browser);
+    auto *queue = new TransferQueue(browser.session(), browser.settings(),
+                                    new BrowserShown(browser), std::move(askClash), &browser);
     browser.showReports(*queue);
     return *queue;
 }

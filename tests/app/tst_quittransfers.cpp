@@ -147,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(target);
         const QStringList relayed{m_work + QStringLiteral("/relayed.bin")};
         const QString into = m_work + QStringLiteral("/into");
-        transfersOf(*target).bring(relayed, browser, into);
+        transfersOf(*target).bring(relayed, &transfersOf(*browser), into);
         QTRY_COMPARE_WITH_TIMEOUT(list.count(), 3, QuillmereTryMs);
         const QString ours = RuntimeDir::temporaryFolder().path;
         QVERIFY(!ours.isEmpty());
