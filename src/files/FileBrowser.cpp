@@ -231,7 +231,7 @@ QCoro::Task<void> FileBrowser::close()
     m_session->close();
     co_await m_guard(m_session->closed());
     // Only now: no sftp of this browser still writes into them.
-    removeOwnDragFolders();
+    m_dragFolders.removeAll();
     m_previews->removeAll();
 }
 

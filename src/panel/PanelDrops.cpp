@@ -6,6 +6,7 @@
 #include "files/LocalBrowser.h"
 #include "files/LocalFiles.h"
 #include "files/LocalName.h"
+#include "files/ServerChanges.h"
 #include "files/ServerDragData.h"
 #include "files/ServerItems.h"
 #include "files/TemporaryFolders.h"
@@ -263,7 +264,7 @@ bool PanelDrops::dropOnServer(const QStringList &files, const QStringList &movin
         if (moved.isEmpty())
             return false;
         // Rename on the server; a clash is refused in the problem line.
-        browser->move(moved, folder);
+        ServerChanges(*browser).move(moved, folder);
         return true;
     }
     QStringList existing;

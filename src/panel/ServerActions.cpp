@@ -6,6 +6,7 @@
 #include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"
 #include "files/LocalFiles.h"
+#include "files/ServerChanges.h"
 #include "files/ServerItems.h"
 #include "model/Favorite.h"
 #include "model/HostStore.h"
@@ -102,7 +103,7 @@ QList<ServerActions::Entry> ServerActions::rowEntries(const QSet<QString> &ids) 
     const FileBrowser *browser = m_panel.browser();
     context.favorites = store && browser;
     context.editor = bool(m_openEditor);
-    context.editWith = browser && browser->canEdit();
+    context.editWith = browser && browser->services().canEdit();
     if (context.favorites && rows.size() == 1)
         context.favorite = store->isFavorite(browser->remotePath(rows.first()), browser->host().id);
     return rowEntries(rows, context);
@@ -225,7 +226,7 @@ void ServerActions::primary(const QSet<QString> &ids)
         edit(*browser, row);
         return;
     }
-    if (file && browser->canEdit() &&
+    if (file && browser->services().canEdit() &&
         m_settings.get(Settings::FilesDoubleClick) == Settings::DoubleClick::App) {
         browser->edit(row);
         return;
@@ -354,7 +355,7 @@ QCoro::Task<void> ServerActions::copied(QStringList paths)
         co_return;
     try {
         // The folder shown as the copy starts.
-        co_await m_guard(browser->copy(std::move(paths), browser->path()));
+        co_await m_guard(ServerChanges(*browser).copy(std::move(paths), browser->path()));
     } catch (const AwaitGuard::Gone &) {
     }
 }
@@ -389,7 +390,7 @@ QCoro::Task<void> ServerActions::duplicated(QList<RemoteFile> rows)
         for (auto &[folder, paths] : groups) {
             if (!alive)
                 co_return;
-            co_await m_guard(alive->copy(std::move(paths), folder));
+            co_await m_guard(ServerChanges(*alive).copy(std::move(paths), folder));
         }
     } catch (const AwaitGuard::Gone &) {
     }

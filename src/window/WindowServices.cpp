@@ -2,6 +2,7 @@
 
 #include "editor/SingleFiles.h"
 #include "files/FileBrowser.h"
+#include "files/ServerChanges.h"
 #include "platform/MainThread.h"
 #include "sync/SyncListing.h"
 #include "transfers/ShownServer.h"
@@ -37,7 +38,7 @@ public:
     QString pathOf(const RemoteFile &row) const override { return m_browser.remotePath(row); }
     QCoro::Task<void> copy(QStringList paths, QString folder) override
     {
-        return m_browser.copy(std::move(paths), std::move(folder));
+        return ServerChanges(m_browser).copy(std::move(paths), std::move(folder));
     }
 
 private:

@@ -628,7 +628,7 @@ private Q_SLOTS:
         startAtWork(*b);
         QVERIFY(!b->services().transfers(*b) && !b->services().sync(*b) &&
                 !b->services().editing(*b) && !b->services().edits(*b));
-        QVERIFY(!b->canEdit());
+        QVERIFY(!b->services().canEdit());
         const std::optional<RemoteFile> file = row(b->files(), QStringLiteral("a.txt"));
         QVERIFY(file);
 

@@ -728,8 +728,8 @@ private Q_SLOTS:
         auto p = panelAtWork();
         QVERIFY(p);
         QTRY_VERIFY(p->model()->indexOf(QStringLiteral("notes.txt")).isValid());
-        const std::unique_ptr<ServerDragData> data =
-            m_browser->itemProvider(m_browser->items({QStringLiteral("notes.txt")}));
+        const std::unique_ptr<ServerDragData> data = std::make_unique<ServerDragData>(
+            *m_browser, m_browser->items({QStringLiteral("notes.txt")}));
         QCOMPARE(data->rows().size(), 1);
 
         // As our lists' drags offer it: a copy, or a move when the receiver asks.
@@ -760,7 +760,7 @@ private Q_SLOTS:
         QCOMPARE(names(m_work + QStringLiteral("/docs")), inDocs);
         QTRY_COMPARE(shownNames(*p).contains(QStringLiteral("notes.txt")), onto.isEmpty());
         QCOMPARE(queueOf(*m_browser).transfers().count(), 0);
-        QCOMPARE(m_browser->dragFolders(), QStringList());
+        QCOMPARE(m_browser->dragFolders().paths(), QStringList());
         QCOMPARE(m_browser->problem(), std::nullopt);
     }
 

@@ -183,7 +183,7 @@ QWidget *FilePanel::buildServerColumn(const PanelViews &views)
     m_list->setDragProvider([this](const QList<RemoteFile> &rows) -> std::unique_ptr<QMimeData> {
         if (!m_browser)
             return nullptr;
-        return m_browser->itemProvider(rows);
+        return std::make_unique<ServerDragData>(*m_browser, rows);
     });
     m_list->setColumns(settings.get(Settings::FilesColumnsServer));
     settings.onChange(Settings::FilesColumnsServer, this,
