@@ -43,6 +43,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoroTask>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QToolBar>
