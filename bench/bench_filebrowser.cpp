@@ -11,6 +11,8 @@
 #include "files/FileBrowser.h"
 #include "files/FileListModel.h"
 #include "files/FileTree.h"
+#include "files/ServerChanges.h"
+#include "files/ServerSearch.h"
 #include "files/SortOrder.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
@@ -541,7 +543,7 @@ double browserSearch(Server &s, qsizetype *rows)
     QElapsedTimer timer;
     timer.start();
     const std::optional<QList<RemoteFile>> found =
-        awaitTask(s.browser->search(QStringLiteral("MATCH")), 120000);
+        awaitTask(ServerSearch(*s.browser).search(QStringLiteral("MATCH")), 120000);
     const double taken = ms(timer);
     *rows = found ? found->size() : -1;
     return found && found->size() == SearchMatches ? taken : -1;
@@ -616,7 +618,7 @@ void modelUpdate(benchmark::State &state)
             const QString to = QStringLiteral("renamed-005000");
             const bool forth = model.indexOf(from).isValid();
             const RemoteFile file = model.file(model.indexOf(forth ? from : to));
-            awaitTask(browser.rename(file, forth ? to : from), 120000);
+            awaitTask(ServerChanges(browser).rename(file, forth ? to : from), 120000);
             changed = browser.items({forth ? to : from}).size() == 1;
         } else {
             changed = awaitTask(browser.open(folder, false, true), 120000) == true;

@@ -9,6 +9,7 @@
 #include "QueueOf.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
+#include "TransfersOf.h"
 #include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
@@ -116,7 +117,7 @@
 // no gap over 16 ms between the ticks from the call until the highlight. The same transfer
 // batches run bare are shown beside it: the folders' run, then the others at once.
 //
-// Between two servers: the gigabyte copied by FileBrowser::bring() from the fixture as
+// Between two servers: the gigabyte copied by FileTransfers::bring() from the fixture as
 // 127.0.0.1 into a folder of the fixture as "localhost" (another destination, a second browser
 // on a master of its own): a download entry in the source's queue gets it into a staging
 // folder, then an upload entry in the target's queue puts it. Timed from the call until the
@@ -1295,9 +1296,9 @@ TimedRun throughTheBrowser(const Server &s, const std::optional<RemoteFile> &row
     QElapsedTimer timer;
     timer.start();
     if (row)
-        browser.download({*row}, folder, false);
+        transfersOf(browser).download(remotePaths(browser, {*row}), folder, false);
     else
-        browser.upload({local}, folder);
+        transfersOf(browser).upload({local}, folder);
     TimedRun run;
     run.ms = waitUntil(
         s, timer,
@@ -1708,7 +1709,7 @@ void merge(benchmark::State &state)
         MainThreadTicks ticks;
         QElapsedTimer timer;
         timer.start();
-        browser.upload({local}, folder);
+        transfersOf(browser).upload({local}, folder);
         Phases phases;
         const double queued = waitUntil(
             *s, timer, [&] { return browser.highlighted() == QStringList{name}; }, phases);
@@ -1836,7 +1837,7 @@ double relayed(FileBrowser &source, FileBrowser &target, const QString &name,
     return awaitEnd(loop, check, at, failure, connections, "relay");
 }
 
-// The gigabyte brought by FileBrowser::bring() from the fixture as 127.0.0.1 (the browser
+// The gigabyte brought by FileTransfers::bring() from the fixture as 127.0.0.1 (the browser
 // above) into a folder of the fixture as "localhost" (a second browser, on a master of its
 // own): the source's queue gets it into a staging folder in the application's temporary
 // folder, and once it is there the target's queue puts it into the folder. Timed from the
@@ -1897,7 +1898,7 @@ void relay(benchmark::State &state)
                 MainThreadTicks ticks;
                 QElapsedTimer timer;
                 timer.start();
-                target->bring({s->remoteBig()}, &source, queueFolder);
+                transfersOf(*target).bring({s->remoteBig()}, &transfersOf(source), queueFolder);
                 queued = relayed(source, *target, name, timer, phases);
                 load = loadOf(ticks);
                 // The staging folder goes off the main thread while the list is shown again.

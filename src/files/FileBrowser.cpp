@@ -183,7 +183,7 @@ void FileBrowser::restoreQueue()
     // records and add them twice.
     if (m_restored)
         return;
-    FileTransfers *queue = transfers();
+    FileTransfers *queue = m_services.transfers(*this);
     // Saved transfers stay saved until a browser has a transfer list to put them in.
     if (!queue)
         return;
@@ -231,7 +231,7 @@ QCoro::Task<void> FileBrowser::close()
     m_session->close();
     co_await m_guard(m_session->closed());
     // Only now: no sftp of this browser still writes into them.
-    removeOwnDragFolders();
+    m_dragFolders.removeAll();
     m_previews->removeAll();
 }
 

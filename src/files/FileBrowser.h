@@ -1,6 +1,7 @@
 #pragma once
 
 #include "files/BrowserServices.h"
+#include "files/DragFolders.h"
 #include "files/FileSource.h"
 #include "files/FolderHistory.h"
 #include "model/Host.h"
@@ -33,7 +34,6 @@ class FileTransfers;
 class FileSync;
 class PreviewCopies;
 class ServerSession;
-class ServerDragData;
 class SocketRelease;
 
 namespace QCoro {
@@ -179,20 +179,9 @@ public:
     void toggle(const RemoteFile &file);
     // The primary action on a row: a folder opens; a link opens quietly when it leads to a
     // folder; a file (or a link that does not) downloads into the destination's answer
-    // (none cancels).
+    // (none cancels) through the browser's transfers, refused when it has none
+    // (transfersOrRefuse()).
     void open(const RemoteFile &file, std::function<std::optional<QString>()> destination);
-    // Downloads the rows of the current folder into a local folder (transfers()->download).
-    void download(const QList<RemoteFile> &rows, const QString &folder, bool reveal);
-    // Uploads local items into a server folder, none: the current one (transfers()->upload).
-    void upload(const QStringList &localPaths, const std::optional<QString> &into = std::nullopt);
-    // Copies items of another browser's server (absolute paths there) into a folder of this
-    // one (transfers()->bring); returns at once. These three refuse on the problem line when
-    // the browser has no transfers.
-    void bring(const QStringList &paths, FileBrowser *source, const QString &folder);
-
-    // The browser's uploads and downloads, made on first use; none when its services have
-    // none.
-    FileTransfers *transfers();
     // Shows what the transfers report: a problem on the problem line, a download in the count
     // and the notice, and what arrived by upload highlighted once the current folder was
     // listed again. Called once, by what makes the browser's transfers.
@@ -203,8 +192,6 @@ public:
     // Called once, by what makes the browser's sync.
     void showReports(FileSync &sync);
 
-    // Its services can edit server files in other applications.
-    bool canEdit() const { return m_services.canEdit(); }
     // Shows what the editing in other applications reports on the problem line (a failure as
     // fail() does), and lists the folder again after a copy went back; close() stops its
     // watchers and sends what they kept. Called once, by what makes the browser's editing.
@@ -223,46 +210,19 @@ public:
     // The remote folder that holds the row.
     QString folder(const RemoteFile &file) const;
 
-    // The data of a drag of these rows out of the list (the drag takes it): their paths and
-    // server items for our own panels, and their files, downloaded when a receiver asks.
-    std::unique_ptr<ServerDragData> itemProvider(const QList<RemoteFile> &rows);
-    // Downloads a dragged item at an absolute path, under the row's name, into a new drag folder
-    // of the application's temporary folder, through the transfer list but without a notice:
-    // the delivered item's local path, or none when it was refused, failed or was stopped.
-    QCoro::Task<std::optional<QString>> deliver(RemoteFile row, QString path);
-    // The drag folders this browser made; close() removes them (TemporaryFolders removes
-    // the one of a delivered item once dropped, and all at quit).
-    const QStringList &dragFolders() const { return m_dragFolders; }
+    // The folders the items dragged out of the list were delivered into; close() removes them.
+    DragFolders &dragFolders() { return m_dragFolders; }
 
     // Local copies of the server's files for the preview window; close() removes them.
     PreviewCopies &previews() const { return *m_previews; }
 
-    // The items below the current folder whose names contain text, ignoring case; none when
-    // the text is blank or the server can't search (the problem line then says so).
-    QCoro::Task<std::optional<QList<RemoteFile>>> search(QString text);
-
-    // Changes on the server, through the session's operations. None throws: a refusal ends on the
-    // problem line at once, any other failure there after the current folder was listed again.
-
-    // A new folder or empty file in the current folder, under the typed name (trimmed of
-    // spaces and tabs); highlighted once listed.
-    QCoro::Task<void> makeFolder(QString name);
-    QCoro::Task<void> makeFile(QString name);
-    // Gives the row a new name in its folder; an expanded folder is collapsed. Highlighted
-    // once listed.
-    QCoro::Task<void> rename(RemoteFile file, QString name);
-    // Moves absolute remote paths into an absolute folder in one batch.
-    QCoro::Task<void> move(QStringList paths, QString folder);
-    // Copies absolute remote paths into an absolute folder on the server. The copies under
-    // the current folder are highlighted.
-    QCoro::Task<void> copy(QStringList paths, QString folder);
-    // Applies permission bits, an owner and a group to the rows, and with inside to
-    // everything below the selected folders (see RemoteOperations::setPermissions).
-    QCoro::Task<void> setPermissions(QList<RemoteFile> rows, std::optional<int> mode,
-                                     std::optional<QString> owner, std::optional<QString> group,
-                                     bool inside);
-    // Deletes the rows on the server (no trash): a folder with everything inside it.
-    QCoro::Task<void> remove(QList<RemoteFile> rows);
+    // What works over the browser (its changes, its search, the delivery of dragged rows)
+    // awaits through this guard: it ends with AwaitGuard::Gone when the browser goes.
+    const AwaitGuard &guard() const { return m_guard; }
+    // Shows the loading state, or ends it.
+    void setLoading(bool loading);
+    // Collapses id and everything expanded inside it; children follow.
+    void collapse(const QString &id);
 
 Q_SIGNALS:
     void pathChanged();
@@ -282,18 +242,6 @@ Q_SIGNALS:
     void closing();
 
 private:
-    // A change on the server as it ends: the operation's answer, or none when it did nothing.
-    using Changing = QCoro::Task<std::optional<RemoteOperations::Change>>;
-    // Shows a change as it ends: a refusal goes to the problem line at once and nothing else
-    // happens; otherwise the current folder is listed again, then a failure is reported
-    // (fail()), or the items made under the current folder are highlighted and what was
-    // skipped goes to the problem line. busy shows the loading state while it runs.
-    QCoro::Task<void> applied(Changing change, bool busy);
-    // The operation's made path as a change.
-    static Changing madeOne(QCoro::Task<std::optional<QString>> made);
-    static Changing changed(QCoro::Task<RemoteOperations::Change> change);
-    static Changing done(QCoro::Task<void> change);
-    QCoro::Task<std::optional<RemoteOperations::Change>> renamed(RemoteFile file, QString name);
     // What the problem line says of a checked listing of the folder: none when it is whole.
     static std::optional<QString> listingProblem(const RemoteOperations::Checked &listed,
                                                  const QString &folder);
@@ -313,10 +261,6 @@ private:
     QCoro::Task<void> relistKeepingProblem();
     // Shows the loading state while the task runs.
     QCoro::Task<void> whileLoading(QCoro::Task<void> task);
-    // Says on the problem line that the browser, made without transfers, can't transfer.
-    void refuseTransfers();
-    // Removes the drag folders this browser made (close()).
-    void removeOwnDragFolders();
     // Announces each change of what listing() holds as listingChanged().
     void announceListing();
     void filtersChanged();
@@ -326,9 +270,6 @@ private:
     void setChildren(const QHash<QString, QList<RemoteFile>> &children);
     void setStatus(const Status &status);
     void setUser(const std::optional<QString> &user);
-    void setLoading(bool loading);
-    // Collapses id and everything expanded inside it; children follow.
-    void collapse(const QString &id);
 
     Host m_host;
     std::shared_ptr<SocketRelease> m_released;
@@ -360,7 +301,7 @@ private:
     QString m_asked;
     bool m_restored = false;
     bool m_reconnecting = false;
-    QStringList m_dragFolders;
+    DragFolders m_dragFolders;
     // The editing in other applications once made (showReports()); a child of the browser.
     FileEdits *m_edits = nullptr;
     std::unique_ptr<PreviewCopies> m_previews;

@@ -1,4 +1,6 @@
+#include "files/BrowserTransfers.h"
 #include "files/FileBrowser.h"
+#include "files/FileTransfers.h"
 #include "files/FileTree.h"
 #include "files/FilesSettings.h"
 #include "files/FolderMap.h"
@@ -276,8 +278,10 @@ QCoro::Task<void> FileBrowser::activate(RemoteFile file, QString remote,
     // The question may run an event loop of its own, in which the browser may go.
     const QPointer<FileBrowser> asking(this);
     const std::optional<QString> folder = destination();
-    if (asking && folder)
-        download({file}, *folder, m_settings.get(Settings::FilesReveal));
+    if (!asking || !folder)
+        co_return;
+    if (FileTransfers *queue = transfersOrRefuse(*this))
+        queue->download({remotePath(file)}, *folder, m_settings.get(Settings::FilesReveal));
 }
 
 QList<RemoteFile> FileBrowser::items(const QSet<QString> &ids) const

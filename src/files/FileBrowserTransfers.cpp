@@ -1,18 +1,11 @@
 #include "files/FileBrowser.h"
 #include "files/FileTransfers.h"
-#include "platform/Logging.h"
 #include "platform/MainThread.h"
 #include "platform/TildePath.h"
 #include "remote/RemoteText.h"
 
 #include <QCoroTask>
 #include <QFileInfo>
-
-FileTransfers *FileBrowser::transfers()
-{
-    QM_ASSERT_MAIN_THREAD();
-    return m_services.transfers(*this);
-}
 
 void FileBrowser::showReports(FileTransfers &transfers)
 {
@@ -54,55 +47,6 @@ QCoro::Task<void> FileBrowser::showArrived(QStringList paths)
         rows.insert(row.id());
     ids.removeIf([&rows](const QString &id) { return !rows.contains(id); });
     setHighlighted(ids);
-}
-
-void FileBrowser::download(const QList<RemoteFile> &rows, const QString &folder, bool reveal)
-{
-    QM_ASSERT_MAIN_THREAD();
-    if (rows.isEmpty())
-        return;
-    FileTransfers *queue = transfers();
-    if (!queue) {
-        refuseTransfers();
-        return;
-    }
-    QStringList paths;
-    for (const RemoteFile &row : rows)
-        paths.append(remotePath(row));
-    queue->download(paths, folder, reveal);
-}
-
-void FileBrowser::upload(const QStringList &localPaths, const std::optional<QString> &into)
-{
-    QM_ASSERT_MAIN_THREAD();
-    if (localPaths.isEmpty())
-        return;
-    FileTransfers *queue = transfers();
-    if (!queue) {
-        refuseTransfers();
-        return;
-    }
-    queue->upload(localPaths, into);
-}
-
-void FileBrowser::bring(const QStringList &paths, FileBrowser *source, const QString &folder)
-{
-    QM_ASSERT_MAIN_THREAD();
-    if (!source)
-        return;
-    FileTransfers *queue = transfers();
-    if (!queue) {
-        refuseTransfers();
-        return;
-    }
-    queue->bring(paths, source, folder);
-}
-
-void FileBrowser::refuseTransfers()
-{
-    // Made without transfers: saying so beats doing nothing.
-    qCWarning(lcFiles) << "A browser without transfers was asked to transfer";
-    setProblem(tr("Quillmere can't transfer files here."));
 }
 
 void FileBrowser::addDownloaded(const QString &localPath, bool announce)

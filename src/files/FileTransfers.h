@@ -7,8 +7,6 @@
 #include <QStringList>
 #include <optional>
 
-class FileBrowser;
-
 namespace QCoro {
 template <typename T> class Task;
 }
@@ -52,12 +50,12 @@ public:
     // Puts the transfers the browser's server had unfinished at the last quit back into the
     // list, stopped; the browser calls it once, when it has first connected.
     virtual QCoro::Task<void> restore() = 0;
-    // Copies items of another server's browser (absolute paths there) into a server folder of
-    // this one: on the server itself when both are the same server, else each item through a
-    // local staging folder, fetched by the source's queue and sent by this one, under the
-    // existing-file policy. The task ends once the copy on the server ended or the items are
-    // queued.
-    virtual QCoro::Task<void> bring(QStringList paths, FileBrowser *source, QString folder) = 0;
+    // Copies items of another server (absolute paths there) into a server folder of this one:
+    // on the server itself when both are the same server, else each item through a local
+    // staging folder, fetched by source (the transfers of the items' server) and sent by these,
+    // under the existing-file policy. Without a source nothing is copied. The task ends once
+    // the copy on the server ended or the items are queued.
+    virtual QCoro::Task<void> bring(QStringList paths, FileTransfers *source, QString folder) = 0;
 
     virtual Status status() const = 0;
 

@@ -1,11 +1,14 @@
 #include "files/ServerDragData.h"
 
 #include "files/FileBrowser.h"
+#include "files/FileTransfers.h"
 #include "files/ServerItems.h"
+#include "files/TemporaryFolders.h"
 #include "platform/AwaitGuard.h"
 #include "platform/Failure.h"
 #include "platform/MainThread.h"
 #include "platform/RemotePaths.h"
+#include "platform/RuntimeDir.h"
 #include "remote/LocalPaths.h"
 
 #include <QCoroSignal>
@@ -18,6 +21,32 @@
 
 namespace {
 
+// Downloads a dragged item at an absolute path, under the row's name, into a new drag folder of
+// the application's temporary folder, through the browser's transfer list but without a
+// notice: the delivered item's local path, or none when it was refused, failed or was stopped.
+// Awaits through the browser's guard: ends with AwaitGuard::Gone when the browser goes.
+QCoro::Task<std::optional<QString>> deliver(FileBrowser &browser, RemoteFile row, QString path)
+{
+    QM_ASSERT_MAIN_THREAD();
+    FileTransfers *queue = browser.services().transfers(browser);
+    if (!queue)
+        co_return std::nullopt;
+    const RuntimeDir::Result temporary = RuntimeDir::temporaryFolder();
+    if (temporary.path.isEmpty()) {
+        browser.setProblem(temporary.error);
+        co_return std::nullopt;
+    }
+    const QString folder = TemporaryFolders::named(temporary.path, TemporaryFolders::DragPrefix);
+    // A folder that can't be made is reported by the download, which makes it too.
+    LocalPaths::makePrivateFolder(folder);
+    browser.dragFolders().add(folder);
+    const std::optional<QString> local =
+        co_await browser.guard()(queue->downloadOne(std::move(path), row.name, folder, false));
+    if (!local)
+        browser.dragFolders().drop(folder);
+    co_return local;
+}
+
 // Downloads the rows, as many at a time as the transfer list lets run, and answers the local
 // paths of those that arrived, in the rows' order. Touches no drag data: the drag may end, and its
 // data go, before the files have arrived.
@@ -28,7 +57,7 @@ QCoro::Task<void> deliverAll(QPointer<FileBrowser> browser, QList<RemoteFile> ro
     std::vector<QCoro::Task<std::optional<QString>>> downloads;
     if (browser) {
         for (qsizetype i = 0; i < rows.size(); ++i)
-            downloads.push_back(browser->deliver(rows.at(i), paths.at(i)));
+            downloads.push_back(deliver(*browser, rows.at(i), paths.at(i)));
     }
     QStringList delivered;
     for (QCoro::Task<std::optional<QString>> &download : downloads) {

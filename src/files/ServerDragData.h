@@ -15,13 +15,13 @@ namespace QCoro {
 template <typename T> class Task;
 }
 
-// The data of a drag of server rows out of a file list, made by FileBrowser::itemProvider():
+// The data of a drag of server rows out of a file list, made by the list's drag provider:
 // the rows' remote paths (RemotePaths::MimeType) and server items (SFTP::kServerItemType) for
 // our own drop targets, and the rows' files as text/uri-list for any receiver. The paths are
 // taken when the data is made. The files are fetched only when first asked for: one delivery
 // for all rows, which later requests share, downloads each row through the browser's transfer
-// list into a drag folder of its own (FileBrowser::deliver()); a row that can't be delivered
-// is left out. The browser is held weakly. Main thread only.
+// list into a drag folder of its own, which the browser's DragFolders keep; a row that can't be
+// delivered is left out. The browser is held weakly. Main thread only.
 class ServerDragData : public OwnMimeData {
     Q_OBJECT
 public:

@@ -119,7 +119,7 @@ FileBrowser *WindowFiles::made(const Host &host)
     auto *browser = new FileBrowser(std::make_unique<ServerSession>(host, socket, m_settings),
                                     m_settings, m_services, this);
     // The window's lists list again what the browser's transfers wrote into them.
-    if (FileTransfers *transfers = browser->transfers())
+    if (FileTransfers *transfers = m_services.transfers(*browser))
         new TransferFollower(*browser, *transfers, &local());
     const auto release = m_releases.constFind(socket);
     if (release != m_releases.cend()) {

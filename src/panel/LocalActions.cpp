@@ -1,5 +1,6 @@
 #include "panel/LocalActions.h"
 
+#include "files/BrowserTransfers.h"
 #include "files/FileBrowser.h"
 #include "files/FileTransfers.h"
 #include "files/LocalBrowser.h"
@@ -353,7 +354,7 @@ void LocalActions::pasteLocally(const QMimeData *data)
         for (const auto &[panel, remotePaths] : groups) {
             // A list closed since the copy is skipped without a word.
             FileBrowser *browser = FileBrowser::panel(panel);
-            if (FileTransfers *queue = browser ? browser->transfers() : nullptr)
+            if (FileTransfers *queue = browser ? browser->services().transfers(*browser) : nullptr)
                 queue->download(remotePaths, folder, false);
         }
         return;
@@ -373,6 +374,8 @@ void LocalActions::upload(const QSet<QString> &ids)
     if (!ready())
         return;
     const QStringList found = paths(m_panel.localItems(ids, false));
-    if (!found.isEmpty())
-        m_panel.browser()->upload(found);
+    if (found.isEmpty())
+        return;
+    if (FileTransfers *transfers = transfersOrRefuse(*m_panel.browser()))
+        transfers->upload(found, std::nullopt);
 }

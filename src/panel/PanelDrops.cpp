@@ -1,9 +1,12 @@
 #include "panel/PanelDrops.h"
 
+#include "files/BrowserTransfers.h"
 #include "files/FileBrowser.h"
+#include "files/FileTransfers.h"
 #include "files/LocalBrowser.h"
 #include "files/LocalFiles.h"
 #include "files/LocalName.h"
+#include "files/ServerChanges.h"
 #include "files/ServerDragData.h"
 #include "files/ServerItems.h"
 #include "files/TemporaryFolders.h"
@@ -229,8 +232,9 @@ FileDrop PanelDrops::serverDrop()
         if (const std::optional<OtherPanel> other = otherPanel(data, browser->id())) {
             if (!ready(browser) || !other->source)
                 return false;
-            browser->bring(other->paths, other->source,
-                           into ? browser->remotePath(*into) : browser->path());
+            if (FileTransfers *transfers = transfersOrRefuse(*browser))
+                transfers->bring(other->paths, other->source->services().transfers(*other->source),
+                                 into ? browser->remotePath(*into) : browser->path());
             return true;
         }
         const QStringList files = fileURLs(data);
@@ -260,7 +264,7 @@ bool PanelDrops::dropOnServer(const QStringList &files, const QStringList &movin
         if (moved.isEmpty())
             return false;
         // Rename on the server; a clash is refused in the problem line.
-        browser->move(moved, folder);
+        ServerChanges(*browser).move(moved, folder);
         return true;
     }
     QStringList existing;
@@ -272,8 +276,9 @@ bool PanelDrops::dropOnServer(const QStringList &files, const QStringList &movin
            qlonglong(files.size()));
     if (existing.isEmpty())
         return false;
-    browser->upload(existing,
-                    into ? std::optional<QString>(browser->remotePath(*into)) : std::nullopt);
+    if (FileTransfers *transfers = transfersOrRefuse(*browser))
+        transfers->upload(existing,
+                          into ? std::optional<QString>(browser->remotePath(*into)) : std::nullopt);
     return true;
 }
 

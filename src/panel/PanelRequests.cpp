@@ -2,6 +2,7 @@
 
 #include "files/FileBrowser.h"
 #include "files/LocalBrowser.h"
+#include "files/ServerChanges.h"
 #include "model/Host.h"
 #include "model/HostStore.h"
 #include "panel/FilePanelState.h"
@@ -75,12 +76,12 @@ QCoro::Task<void> PanelRequests::named(Naming naming, QString name)
                 co_return;
             if (!naming.file) {
                 if (naming.folder)
-                    co_await m_guard(browser->makeFolder(name));
+                    co_await m_guard(ServerChanges(*browser).makeFolder(name));
                 else
-                    co_await m_guard(browser->makeFile(name));
+                    co_await m_guard(ServerChanges(*browser).makeFile(name));
                 co_return;
             }
-            co_await m_guard(browser->rename(*naming.file, name));
+            co_await m_guard(ServerChanges(*browser).rename(*naming.file, name));
         } else {
             // The local list is the window's even while this panel hides it.
             LocalBrowser *local = m_panel.inputs().local;
@@ -130,7 +131,7 @@ QCoro::Task<void> PanelRequests::deleted(QList<RemoteFile> rows)
     if (!browser)
         co_return;
     try {
-        co_await m_guard(browser->remove(std::move(rows)));
+        co_await m_guard(ServerChanges(*browser).remove(std::move(rows)));
     } catch (const AwaitGuard::Gone &) {
         co_return;
     }
@@ -177,7 +178,7 @@ QCoro::Task<void> PanelRequests::permissionsApplied(PermissionsRequest request,
     try {
         if (request.server) {
             if (FileBrowser *browser = m_panel.browser())
-                co_await m_guard(browser->setPermissions(
+                co_await m_guard(ServerChanges(*browser).setPermissions(
                     std::move(request.items), mode, std::move(owner), std::move(group), inside));
         } else if (LocalBrowser *local = m_panel.inputs().local) {
             co_await m_guard(local->setPermissions(std::move(request.items), mode, std::move(owner),

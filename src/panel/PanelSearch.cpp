@@ -4,6 +4,7 @@
 #include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"
 #include "files/NameFilter.h"
+#include "files/ServerSearch.h"
 #include "platform/Defaults.h"
 #include "platform/Failure.h"
 #include "platform/MainThread.h"
@@ -48,7 +49,7 @@ QCoro::Task<void> PanelSearch::run(PanelSide side, QString text, int generation)
     try {
         if (side == PanelSide::Server) {
             if (m_browser)
-                found = co_await m_guard(m_browser->search(text));
+                found = co_await m_guard(ServerSearch(*m_browser).search(text));
         } else if (m_local) {
             // The folder and the settings as they are when the search starts.
             const QString folder = m_local->folder();

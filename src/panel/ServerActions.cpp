@@ -1,9 +1,12 @@
 #include "panel/ServerActions.h"
 
+#include "files/BrowserTransfers.h"
 #include "files/FileBrowser.h"
+#include "files/FileTransfers.h"
 #include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"
 #include "files/LocalFiles.h"
+#include "files/ServerChanges.h"
 #include "files/ServerItems.h"
 #include "model/Favorite.h"
 #include "model/HostStore.h"
@@ -100,7 +103,7 @@ QList<ServerActions::Entry> ServerActions::rowEntries(const QSet<QString> &ids) 
     const FileBrowser *browser = m_panel.browser();
     context.favorites = store && browser;
     context.editor = bool(m_openEditor);
-    context.editWith = browser && browser->canEdit();
+    context.editWith = browser && browser->services().canEdit();
     if (context.favorites && rows.size() == 1)
         context.favorite = store->isFavorite(browser->remotePath(rows.first()), browser->host().id);
     return rowEntries(rows, context);
@@ -223,7 +226,7 @@ void ServerActions::primary(const QSet<QString> &ids)
         edit(*browser, row);
         return;
     }
-    if (file && browser->canEdit() &&
+    if (file && browser->services().canEdit() &&
         m_settings.get(Settings::FilesDoubleClick) == Settings::DoubleClick::App) {
         browser->edit(row);
         return;
@@ -328,7 +331,9 @@ void ServerActions::pasteOnServer(const QMimeData *data)
             copied(own);
         } else if (const std::optional<OtherPanel> other = otherPanel(data, browser->id());
                    other && other->source) {
-            browser->bring(other->paths, other->source, browser->path());
+            if (FileTransfers *transfers = transfersOrRefuse(*browser))
+                transfers->bring(other->paths, other->source->services().transfers(*other->source),
+                                 browser->path());
         }
         return;
     }
@@ -337,8 +342,10 @@ void ServerActions::pasteOnServer(const QMimeData *data)
         if (QFileInfo::exists(path))
             local.append(path);
     }
-    if (!local.isEmpty())
-        browser->upload(local);
+    if (local.isEmpty())
+        return;
+    if (FileTransfers *transfers = transfersOrRefuse(*browser))
+        transfers->upload(local, std::nullopt);
 }
 
 QCoro::Task<void> ServerActions::copied(QStringList paths)
@@ -348,7 +355,7 @@ QCoro::Task<void> ServerActions::copied(QStringList paths)
         co_return;
     try {
         // The folder shown as the copy starts.
-        co_await m_guard(browser->copy(std::move(paths), browser->path()));
+        co_await m_guard(ServerChanges(*browser).copy(std::move(paths), browser->path()));
     } catch (const AwaitGuard::Gone &) {
     }
 }
@@ -383,7 +390,7 @@ QCoro::Task<void> ServerActions::duplicated(QList<RemoteFile> rows)
         for (auto &[folder, paths] : groups) {
             if (!alive)
                 co_return;
-            co_await m_guard(alive->copy(std::move(paths), folder));
+            co_await m_guard(ServerChanges(*alive).copy(std::move(paths), folder));
         }
     } catch (const AwaitGuard::Gone &) {
     }
@@ -400,8 +407,14 @@ void ServerActions::download(const QSet<QString> &ids)
         return;
     const std::optional<QString> folder = downloadDestination();
     // The question may run an event loop of its own, in which the browser may go.
-    if (folder && browser)
-        browser->download(rows, *folder, m_settings.get(Settings::FilesReveal));
+    if (!folder || !browser)
+        return;
+    if (FileTransfers *transfers = transfersOrRefuse(*browser)) {
+        QStringList paths;
+        for (const RemoteFile &row : rows)
+            paths.append(browser->remotePath(row));
+        transfers->download(paths, *folder, m_settings.get(Settings::FilesReveal));
+    }
 }
 
 QString ServerActions::baseFolder() const

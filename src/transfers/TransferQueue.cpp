@@ -75,11 +75,9 @@ QCoro::Task<std::optional<QString>> placing(QCoro::Task<void> place)
 } // namespace
 
 TransferQueue::TransferQueue(ServerSession &session, const Defaults &settings, ShownServer *shown,
-                             ClashQuestion::Handler askClash, SourceQueue sourceQueue,
-                             QObject *parent)
+                             ClashQuestion::Handler askClash, QObject *parent)
     : FileTransfers(parent), m_session(session), m_settings(settings), m_shown(shown),
-      m_askClash(std::move(askClash)), m_sourceQueue(std::move(sourceQueue)),
-      m_list(std::make_unique<TransferList>()),
+      m_askClash(std::move(askClash)), m_list(std::make_unique<TransferList>()),
       m_slots(std::make_unique<TransferSlots>(
           [&settings = m_settings] { return settings.get(Settings::FilesSimultaneous); })),
       m_kept(std::make_unique<KeptRecords>([this] {
@@ -422,9 +420,9 @@ QCoro::Task<void> TransferQueue::restore()
     return m_restore->restore();
 }
 
-QCoro::Task<void> TransferQueue::bring(QStringList paths, FileBrowser *source, QString folder)
+QCoro::Task<void> TransferQueue::bring(QStringList paths, FileTransfers *source, QString folder)
 {
-    TransferQueue *from = m_sourceQueue ? m_sourceQueue(source) : nullptr;
+    auto *from = qobject_cast<TransferQueue *>(source);
     return m_relays->bring(std::move(paths), Relays::Source{from, from}, std::move(folder));
 }
 

@@ -19,7 +19,6 @@
 
 class Defaults;
 class Downloads;
-class FileBrowser;
 class KeptRecords;
 class QueueRestore;
 class Relays;
@@ -45,17 +44,11 @@ public:
     // At most this many done entries stay in the list.
     static constexpr int KeptDone = 200;
 
-    // The queue of the browser that items copied here come from, made on first use; none
-    // when that browser has none.
-    using SourceQueue = std::function<TransferQueue *(FileBrowser *source)>;
-
     // The queue of the browser that shown stands for, which it takes as a child: its entries
     // run over session, under settings, asking askClash about names already taken at the
-    // destination (every clash is cancelled without one). sourceQueue finds the queue that
-    // fetches what is copied here from another server.
+    // destination (every clash is cancelled without one).
     TransferQueue(ServerSession &session, const Defaults &settings, ShownServer *shown,
-                  ClashQuestion::Handler askClash, SourceQueue sourceQueue,
-                  QObject *parent = nullptr);
+                  ClashQuestion::Handler askClash, QObject *parent = nullptr);
     ~TransferQueue() override;
 
     // The server's session, which every entry runs over.
@@ -72,7 +65,8 @@ public:
     QCoro::Task<std::optional<QString>> downloadOne(QString path, QString name, QString folder,
                                                     bool announce) override;
     QCoro::Task<void> restore() override;
-    QCoro::Task<void> bring(QStringList paths, FileBrowser *source, QString folder) override;
+    // A source that is no transfer queue copies nothing.
+    QCoro::Task<void> bring(QStringList paths, FileTransfers *source, QString folder) override;
     Status status() const override;
 
     // Asks about names already taken at the destination (ClashQuestion::ask), through the
@@ -170,7 +164,6 @@ private:
     // A child: it goes with the queue, whose destructor touches nothing of it.
     ShownServer *m_shown = nullptr;
     const ClashQuestion::Handler m_askClash;
-    const SourceQueue m_sourceQueue;
     std::unique_ptr<TransferList> m_list;
     std::unique_ptr<TransferSlots> m_slots;
     // Children: they go with the queue.

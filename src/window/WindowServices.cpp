@@ -2,6 +2,7 @@
 
 #include "editor/SingleFiles.h"
 #include "files/FileBrowser.h"
+#include "files/ServerChanges.h"
 #include "platform/MainThread.h"
 #include "sync/SyncListing.h"
 #include "transfers/ShownServer.h"
@@ -37,19 +38,13 @@ public:
     QString pathOf(const RemoteFile &row) const override { return m_browser.remotePath(row); }
     QCoro::Task<void> copy(QStringList paths, QString folder) override
     {
-        return m_browser.copy(std::move(paths), std::move(folder));
+        return ServerChanges(m_browser).copy(std::move(paths), std::move(folder));
     }
 
 private:
     FileBrowser &m_browser;
     const QUuid m_id;
 };
-
-// The queue of the browser items are copied from, made on first use.
-TransferQueue *sourceQueue(FileBrowser *source)
-{
-    return source ? &WindowServices::queue(*source) : nullptr;
-}
 
 // The browser's queue, made on first use with askClash, when the browser starts showing what
 // it reports.
@@ -58,9 +53,8 @@ TransferQueue &madeQueue(FileBrowser &browser, ClashQuestion::Handler askClash)
     QM_ASSERT_MAIN_THREAD();
     if (TransferQueue *made = madeFor<TransferQueue>(browser))
         return *made;
-    auto *queue =
-        new TransferQueue(browser.session(), browser.settings(), new BrowserShown(browser),
-                          std::move(askClash), &sourceQueue, &browser);
+    auto *queue = new TransferQueue(browser.session(), browser.settings(),
+                                    new BrowserShown(browser), std::move(askClash), &browser);
     browser.showReports(*queue);
     return *queue;
 }
@@ -94,7 +88,7 @@ BrowserServices::TransfersMaker WindowServices::transfers(ClashQuestion::Handler
 
 TransferQueue &WindowServices::queue(FileBrowser &browser)
 {
-    if (auto *serviced = qobject_cast<TransferQueue *>(browser.transfers()))
+    if (auto *serviced = qobject_cast<TransferQueue *>(browser.services().transfers(browser)))
         return *serviced;
     return madeQueue(browser, {});
 }

@@ -3,6 +3,7 @@
 #include "SshdOnBusFixture.h"
 #include "TempSettings.h"
 #include "TerminalWindowsClosing.h"
+#include "TransfersOf.h"
 #include "app/ui/QuillmereApp.h"
 #include "files/FileBrowser.h"
 #include "files/FileTransfers.h"
@@ -123,9 +124,9 @@ private Q_SLOTS:
         QVERIFY(browser);
         TransferQueue &queue = queueOf(*browser);
         const TransferList &list = queue.transfers();
-        browser->transfers()->download({m_work + QStringLiteral("/down.bin")}, m_local.path(),
+        transfersOf(*browser).download({m_work + QStringLiteral("/down.bin")}, m_local.path(),
                                        false);
-        browser->upload({up.fileName()}, m_work);
+        transfersOf(*browser).upload({up.fileName()}, m_work);
         QTRY_COMPARE_WITH_TIMEOUT(list.count(), 2, QuillmereTryMs);
         // Both have sent or fetched something: there is partial data to keep.
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -146,7 +147,7 @@ private Q_SLOTS:
         QVERIFY(target);
         const QStringList relayed{m_work + QStringLiteral("/relayed.bin")};
         const QString into = m_work + QStringLiteral("/into");
-        target->bring(relayed, browser, into);
+        transfersOf(*target).bring(relayed, &transfersOf(*browser), into);
         QTRY_COMPARE_WITH_TIMEOUT(list.count(), 3, QuillmereTryMs);
         const QString ours = RuntimeDir::temporaryFolder().path;
         QVERIFY(!ours.isEmpty());
@@ -196,7 +197,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(again.count(), 2, QuillmereTryMs);
         QVERIFY(again.at(0).isStopped() && !again.at(0).upload);
         QVERIFY(again.at(1).isStopped() && again.at(1).upload);
-        QTRY_COMPARE(browser->transfers()->status().stopped, 2);
+        QTRY_COMPARE(transfersOf(*browser).status().stopped, 2);
         QCOMPARE(localNames().filter(StagingName), staging);
         QVERIFY(QString::fromUtf8(remote(QStringLiteral("ls -a")))
                     .split(QLatin1Char('\n'))

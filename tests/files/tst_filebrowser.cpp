@@ -600,8 +600,9 @@ private Q_SLOTS:
     }
 
     // A browser made without services from above has no transfers, sync listing, single files
-    // or editing elsewhere; it says so when asked to transfer or edit elsewhere instead of doing
-    // nothing (what the sync sheet and the editor say is theirs to test).
+    // or editing elsewhere; it says so when its primary action on a file would download it or
+    // when asked to edit elsewhere, instead of doing nothing (what the panel's actions, the sync
+    // sheet and the editor say is theirs to test).
     void withoutServicesRefuses_data()
     {
         QTest::addColumn<QString>("asked");
@@ -609,9 +610,7 @@ private Q_SLOTS:
 
         const QString transfer = QStringLiteral("Quillmere can't transfer files here.");
         const QString edit = QStringLiteral("Quillmere can't edit files here.");
-        QTest::newRow("download") << "download" << transfer;
-        QTest::newRow("upload") << "upload" << transfer;
-        QTest::newRow("bring") << "bring" << transfer;
+        QTest::newRow("open a file") << "open" << transfer;
         QTest::newRow("edit elsewhere") << "edit" << edit;
     }
     void withoutServicesRefuses()
@@ -627,26 +626,20 @@ private Q_SLOTS:
         written.close();
         const std::unique_ptr<FileBrowser> b = browser();
         startAtWork(*b);
-        const std::unique_ptr<FileBrowser> other = browser();
-        QVERIFY(!b->transfers() && !b->services().sync(*b) && !b->services().editing(*b) &&
-                !b->services().edits(*b));
-        QVERIFY(!b->canEdit());
+        QVERIFY(!b->services().transfers(*b) && !b->services().sync(*b) &&
+                !b->services().editing(*b) && !b->services().edits(*b));
+        QVERIFY(!b->services().canEdit());
         const std::optional<RemoteFile> file = row(b->files(), QStringLiteral("a.txt"));
         QVERIFY(file);
-        const QString path = b->remotePath(*file);
 
-        if (asked == QLatin1String("download")) {
-            b->download({*file}, local.path(), false);
-        } else if (asked == QLatin1String("upload")) {
-            b->upload({localFile});
-        } else if (asked == QLatin1String("bring")) {
-            b->bring({path}, other.get(), m_work);
+        if (asked == QLatin1String("open")) {
+            b->open(*file, [&local]() -> std::optional<QString> { return local.path(); });
         } else if (asked == QLatin1String("edit")) {
             b->edit(*file);
         } else {
             QFAIL("no such request");
         }
-        QCOMPARE(b->problem().value_or(QString()), message);
+        QTRY_COMPARE(b->problem().value_or(QString()), message);
         // Nothing moved either way.
         QCOMPARE(m_sshd
                      .asTestUser(QStringLiteral("cd ") + Shell::quoted(m_work) +

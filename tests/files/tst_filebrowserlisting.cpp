@@ -1,6 +1,7 @@
 #include "AwaitTask.h"
 #include "BrowserFixture.h"
 #include "SshdFixture.h"
+#include "files/ServerChanges.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
 #include "platform/Shell.h"
@@ -181,7 +182,7 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(b->open(link, false, true)), std::optional<bool>(true));
         QCOMPARE(b->path(), link);
         QCOMPARE(described(b->files()), QStringList{QStringLiteral("inside-characters|file|0")});
-        awaitTask(b->remove(b->files()));
+        awaitTask(ServerChanges(*b).remove(b->files()));
         QVERIFY(remote(QStringLiteral("! test -e 'lit\\377/inside-characters' && test -e "
                                       "\"$(printf 'lit\\377')/inside-byte\"")));
     }

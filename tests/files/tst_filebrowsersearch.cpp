@@ -3,6 +3,8 @@
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "files/FilesSettings.h"
+#include "files/ServerChanges.h"
+#include "files/ServerSearch.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
 #include "platform/Shell.h"
@@ -124,7 +126,7 @@ private Q_SLOTS:
 
         QVERIFY(remote(folder));
         auto b = startedIn(QStringLiteral("report"));
-        const auto rows = awaitTask(b->search(text));
+        const auto rows = awaitTask(ServerSearch(*b).search(text));
         QVERIFY(rows);
         QCOMPARE(ids(*rows), found);
         QVERIFY(!b->loading());
@@ -135,7 +137,7 @@ private Q_SLOTS:
     {
         auto b = startedIn(QString());
         b->setProblem(QStringLiteral("kept"));
-        QCOMPARE(awaitTask(b->search(QStringLiteral(" \t "))), std::nullopt);
+        QCOMPARE(awaitTask(ServerSearch(*b).search(QStringLiteral(" \t "))), std::nullopt);
         QCOMPARE(b->problem(), std::optional<QString>(QStringLiteral("kept")));
         QVERIFY(!b->loading());
     }
@@ -152,7 +154,7 @@ private Q_SLOTS:
         QVERIFY(remote(QStringLiteral("mkdir many && cd many && i=0; while [ $i -lt 1500 ]; do "
                                       ": > match$i; i=$((i+1)); done")));
         auto b = startedIn(QStringLiteral("many"), form);
-        const auto rows = awaitTask(b->search(QStringLiteral("match")), 60000);
+        const auto rows = awaitTask(ServerSearch(*b).search(QStringLiteral("match")), 60000);
         QVERIFY(rows);
         QCOMPARE(rows->size(), FileBrowser::SearchLimit);
     }
@@ -193,7 +195,7 @@ private Q_SLOTS:
         QCOMPARE(expected.size(), 10);
 
         auto b = startedIn(QStringLiteral("same"), form);
-        const auto rows = awaitTask(b->search(QStringLiteral("K")));
+        const auto rows = awaitTask(ServerSearch(*b).search(QStringLiteral("K")));
         QVERIFY(rows);
         QCOMPARE(rows->size(), expected.size());
         for (qsizetype i = 0; i < rows->size(); ++i) {
@@ -226,10 +228,10 @@ private Q_SLOTS:
         m_settings->defaults().set(Settings::FilesFilters, QStringLiteral("*.log,\nbuild/out/"));
         m_settings->defaults().set(Settings::FilesHideFiltered, hide);
         auto b = startedIn(QStringLiteral("top"));
-        const auto rows = awaitTask(b->search(QStringLiteral("x")));
+        const auto rows = awaitTask(ServerSearch(*b).search(QStringLiteral("x")));
         QVERIFY(rows);
         QStringList kept = ids(*rows);
-        const auto rowsLog = awaitTask(b->search(QStringLiteral(".log")));
+        const auto rowsLog = awaitTask(ServerSearch(*b).search(QStringLiteral(".log")));
         QVERIFY(rowsLog);
         kept += ids(*rowsLog);
         kept.sort();
@@ -244,7 +246,7 @@ private Q_SLOTS:
                        Shell::quoted(folder + QStringLiteral("/needle"))));
         auto b = startedIn(folder);
         QCOMPARE(b->path(), m_work + QLatin1Char('/') + folder);
-        const auto rows = awaitTask(b->search(QStringLiteral("needle")));
+        const auto rows = awaitTask(ServerSearch(*b).search(QStringLiteral("needle")));
         QVERIFY(rows);
         QCOMPARE(ids(*rows), QStringList{QStringLiteral("needle")});
     }
@@ -276,7 +278,7 @@ private Q_SLOTS:
         }
         QVERIFY(!script(made).startsWith("failed"));
         auto b = startedIn(QStringLiteral("breaks"), form);
-        const auto rows = awaitTask(b->search(QStringLiteral("cr")));
+        const auto rows = awaitTask(ServerSearch(*b).search(QStringLiteral("cr")));
         QVERIFY(rows);
         QMap<QString, qint64> sizes;
         for (const RemoteFile &row : *rows)
@@ -289,7 +291,7 @@ private Q_SLOTS:
             return row.name == QLatin1String("cr") || row.name == QLatin1String("cr-x");
         });
         QCOMPARE(broken.size(), lineBreaks.size());
-        awaitTask(b->remove(broken));
+        awaitTask(ServerChanges(*b).remove(broken));
         QCOMPARE(script(QStringLiteral("cat breaks/cr breaks/cr-x")), QByteArray("xxxx"));
     }
 
@@ -327,7 +329,7 @@ private Q_SLOTS:
         }
         QVERIFY(!script(made).startsWith("failed"));
         auto b = startedIn(QStringLiteral("odd"), form);
-        const auto rows = awaitTask(b->search(QStringLiteral("k")));
+        const auto rows = awaitTask(ServerSearch(*b).search(QStringLiteral("k")));
         QVERIFY(rows);
         QMap<QString, QString> found;
         for (const RemoteFile &row : *rows) {
@@ -351,7 +353,7 @@ private Q_SLOTS:
         awaitTask(b->start([work]() -> std::optional<QString> { return work; }));
         QCOMPARE(b->status(), FileBrowser::Status::ready());
         QCOMPARE(b->path(), work);
-        QCOMPARE(awaitTask(b->search(QStringLiteral("x"))), std::nullopt);
+        QCOMPARE(awaitTask(ServerSearch(*b).search(QStringLiteral("x"))), std::nullopt);
         QCOMPARE(b->problem(),
                  std::optional<QString>(QStringLiteral(
                      "Searching in subfolders needs a shell on the server for this login.")));

@@ -7,6 +7,7 @@
 #include "TempSettings.h"
 #include "files/FileBrowser.h"
 #include "files/FileListModel.h"
+#include "files/ServerChanges.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
@@ -290,7 +291,7 @@ private Q_SLOTS:
         const QStringList before = selected();
         const int rows = m_model->rows().size();
         const ModelSignals counted(*m_model);
-        awaitTask(m_browser->rename(m_model->file(m_model->indexOf(from)), to));
+        awaitTask(ServerChanges(*m_browser).rename(m_model->file(m_model->indexOf(from)), to));
         QTRY_VERIFY(m_model->indexOf(renamed).isValid());
         QVERIFY(!m_model->indexOf(from).isValid());
         QCOMPARE(m_model->rows().size(), rows);

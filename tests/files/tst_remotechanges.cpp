@@ -1,4 +1,5 @@
 #include "RemoteChangesFixture.h"
+#include "files/ServerChanges.h"
 
 // Deleting on the server through the remote browser, against a real sshd: each test builds a small
 // tree, runs one operation and checks what is on the server afterwards and the exact sftp batches.
@@ -102,7 +103,7 @@ private Q_SLOTS:
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
         m_sshd.clearBatches();
-        awaitTask(b->remove(rows(*b, selected)));
+        awaitTask(ServerChanges(*b).remove(rows(*b, selected)));
 
         QCOMPARE(b->problem(), std::nullopt);
         QVERIFY(!b->loading());
@@ -126,7 +127,7 @@ private Q_SLOTS:
         b->toggle(row(*b, QStringLiteral("a")));
         QTRY_VERIFY(b->children().contains(QStringLiteral("a")));
         m_sshd.clearBatches();
-        awaitTask(b->remove(rows(*b, {QStringLiteral("a/f"), QStringLiteral("a")})));
+        awaitTask(ServerChanges(*b).remove(rows(*b, {QStringLiteral("a/f"), QStringLiteral("a")})));
         QCOMPARE(
             batchesWith(QStringLiteral("rm")),
             (QList<QStringList>{QStringList{QStringLiteral("rm ") + q(QStringLiteral("a/f")),
@@ -141,7 +142,7 @@ private Q_SLOTS:
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
         m_sshd.clearBatches();
-        awaitTask(b->remove(rows(*b, {QStringLiteral("w")})));
+        awaitTask(ServerChanges(*b).remove(rows(*b, {QStringLiteral("w")})));
         QCOMPARE(b->problem(), std::nullopt);
         QCOMPARE(names(), QStringList());
         // Three levels walked, one batch of 241 lines, then the reload.
@@ -158,7 +159,7 @@ private Q_SLOTS:
         remote(QStringLiteral("mkdir -p d/locked && touch d/a d/locked/z && chmod 555 d/locked"));
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
-        awaitTask(b->remove(rows(*b, {QStringLiteral("d")})));
+        awaitTask(ServerChanges(*b).remove(rows(*b, {QStringLiteral("d")})));
 
         // The file before the refused one is gone; the refused one and the folders stay.
         QCOMPARE(names(QStringLiteral("d")), QStringList{QStringLiteral("locked")});
@@ -201,7 +202,7 @@ private Q_SLOTS:
         const RemoteFile target = row(*b, name);
         QCOMPARE(target.name, name);
         m_sshd.clearBatches();
-        awaitTask(b->remove({target}));
+        awaitTask(ServerChanges(*b).remove({target}));
 
         QStringList expected;
         for (const QByteArray &item : left)

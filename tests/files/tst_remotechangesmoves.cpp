@@ -1,5 +1,6 @@
 #include "RemoteChangesFixture.h"
 #include "TestShards.h"
+#include "files/ServerChanges.h"
 
 // New folders and files, renames, moves and copies on the server through the remote
 // browser, against a real sshd: each test builds a small tree, runs one operation and checks
@@ -19,7 +20,7 @@ private Q_SLOTS:
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
         m_sshd.clearBatches();
-        awaitTask(b->makeFolder(QStringLiteral(" \tnew folder  ")));
+        awaitTask(ServerChanges(*b).makeFolder(QStringLiteral(" \tnew folder  ")));
         QCOMPARE(names(), QStringList{QStringLiteral("new folder")});
         QCOMPARE(b->highlighted(), QStringList{QStringLiteral("new folder")});
         QCOMPARE(m_sshd.batches(RemoteText::decode).value(0),
@@ -31,7 +32,7 @@ private Q_SLOTS:
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
         m_sshd.clearBatches();
-        awaitTask(b->makeFile(QStringLiteral("  notes{1}.txt ")));
+        awaitTask(ServerChanges(*b).makeFile(QStringLiteral("  notes{1}.txt ")));
         QCOMPARE(b->problem(), std::nullopt);
         QCOMPARE(names(), QStringList{QStringLiteral("notes{1}.txt")});
         QCOMPARE(contentOf(QStringLiteral("notes{1}.txt")), QString());
@@ -74,11 +75,11 @@ private Q_SLOTS:
         m_sshd.clearBatches();
         const QString name = QStringLiteral(" taken ");
         if (operation == QLatin1String("folder"))
-            awaitTask(b->makeFolder(name));
+            awaitTask(ServerChanges(*b).makeFolder(name));
         else if (operation == QLatin1String("file"))
-            awaitTask(b->makeFile(name));
+            awaitTask(ServerChanges(*b).makeFile(name));
         else
-            awaitTask(b->rename(row(*b, QStringLiteral("other")), name));
+            awaitTask(ServerChanges(*b).rename(row(*b, QStringLiteral("other")), name));
         QCOMPARE(b->problem(), std::optional<QString>(QStringLiteral(
                                    "There's already an item named “taken” in this folder.")));
         QCOMPARE(names(), (QStringList{QStringLiteral("other"), QStringLiteral("taken")}));
@@ -110,13 +111,13 @@ private Q_SLOTS:
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
         m_sshd.clearBatches();
-        awaitTask(b->makeFolder(name));
+        awaitTask(ServerChanges(*b).makeFolder(name));
         QCOMPARE(b->problem(), std::optional<QString>(message));
         b->setProblem(std::nullopt);
-        awaitTask(b->makeFile(name));
+        awaitTask(ServerChanges(*b).makeFile(name));
         QCOMPARE(b->problem(), std::optional<QString>(message));
         b->setProblem(std::nullopt);
-        awaitTask(b->rename(row(*b, QStringLiteral("item")), name));
+        awaitTask(ServerChanges(*b).rename(row(*b, QStringLiteral("item")), name));
         QCOMPARE(b->problem(), std::optional<QString>(message));
         QCOMPARE(m_sshd.batches(RemoteText::decode), QList<QStringList>());
         QCOMPARE(names(), QStringList{QStringLiteral("item")});
@@ -148,7 +149,7 @@ private Q_SLOTS:
         startAtWork(*b, m_work);
         const RemoteFile item = row(*b, name);
         QCOMPARE(item.name, name);
-        awaitTask(b->rename(item, QStringLiteral(" plain ")));
+        awaitTask(ServerChanges(*b).rename(item, QStringLiteral(" plain ")));
         QCOMPARE(b->problem(), std::nullopt);
         QCOMPARE(names(), after);
         QCOMPARE(b->highlighted(), QStringList{QStringLiteral("plain")});
@@ -165,7 +166,7 @@ private Q_SLOTS:
         startAtWork(*b, m_work);
         const QStringList before = names();
         for (const QString &taken : {QStringLiteral("taken"), QStringLiteral("folder")}) {
-            awaitTask(b->rename(row(*b, QStringLiteral("nl\nx")), taken));
+            awaitTask(ServerChanges(*b).rename(row(*b, QStringLiteral("nl\nx")), taken));
             QCOMPARE(b->problem(),
                      std::optional<QString>(
                          QStringLiteral("There's already an item named “%1” in this folder.")
@@ -187,7 +188,7 @@ private Q_SLOTS:
         QTRY_VERIFY(b->children().contains(QStringLiteral("docs/a")));
 
         m_sshd.clearBatches();
-        awaitTask(b->rename(row(*b, QStringLiteral("docs/a")), QStringLiteral("b")));
+        awaitTask(ServerChanges(*b).rename(row(*b, QStringLiteral("docs/a")), QStringLiteral("b")));
         QCOMPARE(names(QStringLiteral("docs")), QStringList{QStringLiteral("b")});
         QVERIFY(!b->opened().contains(QStringLiteral("docs/a")));
         QVERIFY(b->opened().contains(QStringLiteral("docs")));
@@ -198,7 +199,8 @@ private Q_SLOTS:
 
         // The same name again does nothing.
         m_sshd.clearBatches();
-        awaitTask(b->rename(row(*b, QStringLiteral("docs/b")), QStringLiteral(" b ")));
+        awaitTask(
+            ServerChanges(*b).rename(row(*b, QStringLiteral("docs/b")), QStringLiteral(" b ")));
         QCOMPARE(m_sshd.batches(RemoteText::decode), QList<QStringList>());
     }
 
@@ -208,8 +210,9 @@ private Q_SLOTS:
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
         m_sshd.clearBatches();
-        awaitTask(b->move({m_work + QStringLiteral("/x/n"), m_work + QStringLiteral("/y/n")},
-                          m_work + QStringLiteral("/z")));
+        awaitTask(ServerChanges(*b).move(
+            {m_work + QStringLiteral("/x/n"), m_work + QStringLiteral("/y/n")},
+            m_work + QStringLiteral("/z")));
         QCOMPARE(contentOf(QStringLiteral("z/n")), QStringLiteral("x\n"));
         QCOMPARE(names(QStringLiteral("y")), QStringList{QStringLiteral("n")});
         QCOMPARE(b->problem(), std::optional<QString>(
@@ -248,8 +251,8 @@ private Q_SLOTS:
         const QString name = RemoteText::decode(moved);
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
-        awaitTask(
-            b->move({m_work + QStringLiteral("/src/") + name}, m_work + QStringLiteral("/dest")));
+        awaitTask(ServerChanges(*b).move({m_work + QStringLiteral("/src/") + name},
+                                         m_work + QStringLiteral("/dest")));
         if (taken) {
             QCOMPARE(
                 b->problem(),
@@ -287,7 +290,7 @@ private Q_SLOTS:
         QStringList absolute;
         for (const QString &path : paths)
             absolute.append(m_work + QLatin1Char('/') + path);
-        awaitTask(b->move(absolute, m_work + QLatin1Char('/') + into));
+        awaitTask(ServerChanges(*b).move(absolute, m_work + QLatin1Char('/') + into));
         QCOMPARE(b->problem(), std::nullopt);
         QCOMPARE(batchesWith(QStringLiteral("rename")), QList<QStringList>());
         QCOMPARE(names(QStringLiteral("a")),
@@ -300,8 +303,9 @@ private Q_SLOTS:
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
         m_sshd.clearBatches();
-        awaitTask(b->move({m_work + QStringLiteral("/a/f"), m_work + QStringLiteral("/a")},
-                          m_work + QStringLiteral("/z")));
+        awaitTask(
+            ServerChanges(*b).move({m_work + QStringLiteral("/a/f"), m_work + QStringLiteral("/a")},
+                                   m_work + QStringLiteral("/z")));
         QCOMPARE(batchesWith(QStringLiteral("rename")),
                  QList<QStringList>{{QStringLiteral("rename -l ") + q(QStringLiteral("a")) +
                                      QLatin1Char(' ') + q(QStringLiteral("z/a"))}});
@@ -316,9 +320,9 @@ private Q_SLOTS:
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
         m_sshd.clearBatches();
-        awaitTask(b->copy({m_work + QStringLiteral("/notes.txt")}, m_work));
+        awaitTask(ServerChanges(*b).copy({m_work + QStringLiteral("/notes.txt")}, m_work));
         QCOMPARE(b->highlighted(), QStringList{QStringLiteral("notes copy.txt")});
-        awaitTask(b->copy({m_work + QStringLiteral("/notes.txt")}, m_work));
+        awaitTask(ServerChanges(*b).copy({m_work + QStringLiteral("/notes.txt")}, m_work));
         QCOMPARE(b->highlighted(), QStringList{QStringLiteral("notes copy 2.txt")});
         QCOMPARE(b->problem(), std::nullopt);
         QCOMPARE(names(),
@@ -345,9 +349,9 @@ private Q_SLOTS:
         remote(QStringLiteral("mkdir -p x y z/sub && echo x > x/n.txt && echo y > y/n.txt"));
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
-        awaitTask(
-            b->copy({m_work + QStringLiteral("/x/n.txt"), m_work + QStringLiteral("/y/n.txt")},
-                    m_work + QStringLiteral("/z")));
+        awaitTask(ServerChanges(*b).copy(
+            {m_work + QStringLiteral("/x/n.txt"), m_work + QStringLiteral("/y/n.txt")},
+            m_work + QStringLiteral("/z")));
         QCOMPARE(contentOf(QStringLiteral("z/n.txt")), QStringLiteral("x\n"));
         QCOMPARE(contentOf(QStringLiteral("z/n copy.txt")), QStringLiteral("y\n"));
         QCOMPARE(names(QStringLiteral("z")),
@@ -364,8 +368,10 @@ private Q_SLOTS:
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
         m_sshd.clearBatches();
-        awaitTask(b->copy({m_work + QStringLiteral("/a")}, m_work + QStringLiteral("/a/b")));
-        awaitTask(b->copy({m_work + QStringLiteral("/a")}, m_work + QStringLiteral("/a")));
+        awaitTask(ServerChanges(*b).copy({m_work + QStringLiteral("/a")},
+                                         m_work + QStringLiteral("/a/b")));
+        awaitTask(
+            ServerChanges(*b).copy({m_work + QStringLiteral("/a")}, m_work + QStringLiteral("/a")));
         QCOMPARE(b->problem(), std::nullopt);
         QCOMPARE(names(QStringLiteral("a")), QStringList{QStringLiteral("b")});
         QCOMPARE(names(QStringLiteral("a/b")), QStringList());
@@ -381,7 +387,8 @@ private Q_SLOTS:
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
         m_sshd.clearBatches();
-        awaitTask(b->copy({m_work + QStringLiteral("/src")}, m_work + QStringLiteral("/dst")));
+        awaitTask(ServerChanges(*b).copy({m_work + QStringLiteral("/src")},
+                                         m_work + QStringLiteral("/dst")));
         QCOMPARE(b->problem(), std::nullopt);
         QCOMPARE(names(QStringLiteral("dst/src")),
                  (QStringList{QStringLiteral("g"), QStringLiteral("link"), QStringLiteral("sub")}));
@@ -409,7 +416,8 @@ private Q_SLOTS:
         auto b = browser(sftpOnly);
         startAtWork(*b, work);
         sftpOnly.clearBatches();
-        awaitTask(b->copy({work + QStringLiteral("/src")}, work + QStringLiteral("/dst")));
+        awaitTask(
+            ServerChanges(*b).copy({work + QStringLiteral("/src")}, work + QStringLiteral("/dst")));
         QCOMPARE(b->problem(), std::nullopt);
         const ProcessRun check = m_sshd.asTestUser(QStringLiteral("cd ") + Shell::quoted(work) +
                                                    QStringLiteral(" && ls -A dst && cat dst/src/g "
@@ -453,7 +461,8 @@ private Q_SLOTS:
         remote(QStringLiteral("mkdir dst && ") + setup);
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
-        awaitTask(b->copy({m_work + QLatin1Char('/') + item}, m_work + QStringLiteral("/dst")));
+        awaitTask(ServerChanges(*b).copy({m_work + QLatin1Char('/') + item},
+                                         m_work + QStringLiteral("/dst")));
         // The shell's message, after sftp's copy failed too.
         QVERIFY(b->problem().has_value());
         QVERIFY2(b->problem()->contains(QStringLiteral("Permission denied")),
@@ -494,7 +503,8 @@ private Q_SLOTS:
         remote(QStringLiteral("mkdir dst && ") + setup);
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
-        awaitTask(b->copy({m_work + QStringLiteral("/item")}, m_work + QStringLiteral("/dst")));
+        awaitTask(ServerChanges(*b).copy({m_work + QStringLiteral("/item")},
+                                         m_work + QStringLiteral("/dst")));
         QVERIFY(!b->loading());
         QCOMPARE(QString::fromUtf8(remote(QStringLiteral("find dst -mindepth 1 -printf '%y '"))),
                  made);
@@ -508,7 +518,8 @@ private Q_SLOTS:
         remote(QStringLiteral("touch f"));
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
-        awaitTask(b->copy({m_work + QStringLiteral("/f")}, m_work + QStringLiteral("/missing")));
+        awaitTask(ServerChanges(*b).copy({m_work + QStringLiteral("/f")},
+                                         m_work + QStringLiteral("/missing")));
         QCOMPARE(b->problem(), std::optional<QString>(QStringLiteral("Couldn't read “missing”.")));
         QVERIFY(!b->loading());
     }

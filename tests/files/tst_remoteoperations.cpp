@@ -1,4 +1,6 @@
 #include "RemoteChangesFixture.h"
+#include "files/ServerChanges.h"
+#include "files/ServerSearch.h"
 #include "platform/AwaitGuard.h"
 #include "remote/RemoteOperations.h"
 #include "remote/ServerSession.h"
@@ -221,13 +223,13 @@ private Q_SLOTS:
                     co_await b->open(std::move(folder), false, true);
                 }(b, at(QStringLiteral("d")));
             if (operation == QLatin1String("makeFolder"))
-                return b->makeFolder(QStringLiteral("new"));
+                return ServerChanges(*b).makeFolder(QStringLiteral("new"));
             if (operation == QLatin1String("copy"))
-                return b->copy({at(QStringLiteral("d"))}, work);
+                return ServerChanges(*b).copy({at(QStringLiteral("d"))}, work);
             if (operation == QLatin1String("remove"))
-                return b->remove(rows(*b, {QStringLiteral("d")}));
+                return ServerChanges(*b).remove(rows(*b, {QStringLiteral("d")}));
             return [](FileBrowser *b) -> QCoro::Task<void> {
-                co_await b->search(QStringLiteral("f"));
+                co_await ServerSearch(*b).search(QStringLiteral("f"));
             }(b);
         }();
         QVERIFY(!task.isReady());

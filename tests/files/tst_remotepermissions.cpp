@@ -1,4 +1,5 @@
 #include "RemoteChangesFixture.h"
+#include "files/ServerChanges.h"
 
 // Changing permissions and owners on the server through the remote browser, against a
 // real sshd: each test builds a small tree, runs one operation and checks what is
@@ -74,7 +75,7 @@ private Q_SLOTS:
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
         m_sshd.clearBatches();
-        awaitTask(b->setPermissions(
+        awaitTask(ServerChanges(*b).setPermissions(
             rows(*b, selected), mode < 0 ? std::nullopt : std::optional<int>(mode),
             owner.isEmpty() ? std::nullopt : std::optional<QString>(filled(owner)),
             group.isEmpty() ? std::nullopt : std::optional<QString>(filled(group)), inside));
@@ -98,8 +99,8 @@ private Q_SLOTS:
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
         m_sshd.clearBatches();
-        awaitTask(b->setPermissions(rows(*b, {QStringLiteral("r")}), 0700, std::nullopt,
-                                    std::nullopt, true));
+        awaitTask(ServerChanges(*b).setPermissions(rows(*b, {QStringLiteral("r")}), 0700,
+                                                   std::nullopt, std::nullopt, true));
         const QList<QStringList> walks = batchesWith(QStringLiteral("ls -lan "));
         QCOMPARE(walks,
                  (QList<QStringList>{{QStringLiteral("ls -lan ") + q(QStringLiteral("r"))},
@@ -117,8 +118,8 @@ private Q_SLOTS:
         auto b = browser(m_sshd);
         startAtWork(*b, m_work + QStringLiteral("/A"));
         QCoro::Task<void> changing =
-            b->setPermissions(rows(*b, {QStringLiteral("d1"), QStringLiteral("d2")}), 0600,
-                              std::nullopt, std::nullopt, true);
+            ServerChanges(*b).setPermissions(rows(*b, {QStringLiteral("d1"), QStringLiteral("d2")}),
+                                             0600, std::nullopt, std::nullopt, true);
         // d1's walk takes a run per level; opening B takes one.
         QCOMPARE(awaitTask(b->open(m_work + QStringLiteral("/B"), false, true)),
                  std::optional<bool>(true));
@@ -143,8 +144,8 @@ private Q_SLOTS:
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
         m_sshd.clearBatches();
-        awaitTask(
-            b->setPermissions(rows(*b, {QStringLiteral("f")}), 0644, owner, std::nullopt, false));
+        awaitTask(ServerChanges(*b).setPermissions(rows(*b, {QStringLiteral("f")}), 0644, owner,
+                                                   std::nullopt, false));
         QCOMPARE(b->problem(),
                  std::optional<QString>(
                      QStringLiteral("Quillmere couldn't look up “%1” on the server. Type its "
@@ -160,8 +161,9 @@ private Q_SLOTS:
         auto b = browser(m_sshd);
         startAtWork(*b, m_work);
         const QString broken = QStringLiteral("nl\nx");
-        awaitTask(b->setPermissions(rows(*b, {QStringLiteral("a"), broken, QStringLiteral("b")}),
-                                    0640, std::nullopt, std::nullopt, false));
+        awaitTask(ServerChanges(*b).setPermissions(
+            rows(*b, {QStringLiteral("a"), broken, QStringLiteral("b")}), 0640, std::nullopt,
+            std::nullopt, false));
         QCOMPARE(modeOf(QStringLiteral("a")), QStringLiteral("640"));
         QCOMPARE(modeOf(QStringLiteral("b")), QStringLiteral("640"));
         QCOMPARE(modeOf(broken), QStringLiteral("600"));

@@ -2,6 +2,7 @@
 #include "ProcessRun.h"
 #include "QueueOf.h"
 #include "TempSettings.h"
+#include "TransfersOf.h"
 #include "files/FileColumns.h"
 #include "files/FileListModel.h"
 #include "files/FilesSettings.h"
@@ -430,8 +431,10 @@ private Q_SLOTS:
         doubleClick(*p, QStringLiteral("secret"));
         QTRY_VERIFY_WITH_TIMEOUT(p->transfersLabel()->text().startsWith(QStringLiteral("Failed: ")),
                                  QuillmereTryMs);
-        QVERIFY(m_browser->transfers()->status().failure.value_or(QString()).contains(
-            QStringLiteral("Permission denied")));
+        QVERIFY(transfersOf(*m_browser)
+                    .status()
+                    .failure.value_or(QString())
+                    .contains(QStringLiteral("Permission denied")));
         QVERIFY(!p->problemBar()->isVisible());
 
         doubleClick(*p, QStringLiteral("notes.txt"));
@@ -594,7 +597,7 @@ private Q_SLOTS:
         QCOMPARE(p->list()->indexAt(at).data(FileListModel::IdRole).toString(), onto);
 
         QStringList lines;
-        connect(m_browser->transfers(), &FileTransfers::statusChanged, p.get(), [&] {
+        connect(&transfersOf(*m_browser), &FileTransfers::statusChanged, p.get(), [&] {
             lines << (p->transfersLabel()->isVisible() ? p->transfersLabel()->text() : QString());
         });
         std::unique_ptr<QMimeData> data(files(paths));
@@ -694,7 +697,7 @@ private Q_SLOTS:
                                  QuillmereTryMs);
         QVERIFY(p->transfersLabel()->isVisible());
         QCOMPARE(p->transfersLabel()->textFormat(), Qt::PlainText);
-        const std::optional<QString> failure = m_browser->transfers()->status().failure;
+        const std::optional<QString> failure = transfersOf(*m_browser).status().failure;
         QVERIFY(failure);
         QVERIFY2(failure->contains(QStringLiteral("Permission denied")), qPrintable(*failure));
         QCOMPARE(p->transfersLabel()->text(), QStringLiteral("Failed: ") + *failure);
@@ -725,8 +728,8 @@ private Q_SLOTS:
         auto p = panelAtWork();
         QVERIFY(p);
         QTRY_VERIFY(p->model()->indexOf(QStringLiteral("notes.txt")).isValid());
-        const std::unique_ptr<ServerDragData> data =
-            m_browser->itemProvider(m_browser->items({QStringLiteral("notes.txt")}));
+        const std::unique_ptr<ServerDragData> data = std::make_unique<ServerDragData>(
+            *m_browser, m_browser->items({QStringLiteral("notes.txt")}));
         QCOMPARE(data->rows().size(), 1);
 
         // As our lists' drags offer it: a copy, or a move when the receiver asks.
@@ -757,7 +760,7 @@ private Q_SLOTS:
         QCOMPARE(names(m_work + QStringLiteral("/docs")), inDocs);
         QTRY_COMPARE(shownNames(*p).contains(QStringLiteral("notes.txt")), onto.isEmpty());
         QCOMPARE(queueOf(*m_browser).transfers().count(), 0);
-        QCOMPARE(m_browser->dragFolders(), QStringList());
+        QCOMPARE(m_browser->dragFolders().paths(), QStringList());
         QCOMPARE(m_browser->problem(), std::nullopt);
     }
 

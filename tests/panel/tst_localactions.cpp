@@ -4,6 +4,7 @@
 #include "PanelOnSshd.h"
 #include "QueuedEvents.h"
 #include "TempSettings.h"
+#include "TransfersOf.h"
 #include "files/FileListModel.h"
 #include "files/FileTransfers.h"
 #include "files/FilesSettings.h"
@@ -568,7 +569,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path(QStringLiteral("b.txt"))), QuillmereTryMs);
         QVERIFY(transfersEnded(*browser));
         QCOMPARE(names(), (QStringList{"a.txt", "b.txt", "d", "e", "top.txt"}));
-        QCOMPARE(browser->transfers()->status().pending, 0);
+        QCOMPARE(transfersOf(*browser).status().pending, 0);
 
         // Only items of a closed list: nothing happens at all.
         OwnMimeData gone;
@@ -577,7 +578,7 @@ private Q_SLOTS:
         gone.setUrls({QUrl::fromLocalFile(elsewhere.filePath(QStringLiteral("url.txt")))});
         m_actions->pasteLocally(&gone);
         runQueuedEvents();
-        QCOMPARE(browser->transfers()->status().pending, 0);
+        QCOMPARE(transfersOf(*browser).status().pending, 0);
         QCOMPARE(names(), (QStringList{"a.txt", "b.txt", "d", "e", "top.txt"}));
         m_owner.reset();
         awaitTask(browser->close());

@@ -5,6 +5,7 @@
 #include "ProcessRun.h"
 #include "QueueOf.h"
 #include "TempSettings.h"
+#include "TransfersOf.h"
 #include "files/FileTransfers.h"
 #include "files/LocalBrowser.h"
 #include "files/LocalName.h"
@@ -283,11 +284,12 @@ private Q_SLOTS:
         QVERIFY(write(up, "up"));
         std::unique_ptr<QMimeData> data;
         if (kind == QLatin1String("own")) {
-            data = m_browser->itemProvider(m_browser->items({QStringLiteral("a.txt")}));
+            data = std::make_unique<ServerDragData>(*m_browser,
+                                                    m_browser->items({QStringLiteral("a.txt")}));
         } else if (kind == QLatin1String("other")) {
             startOther();
             QTRY_COMPARE(m_other->files().size(), 1);
-            data = m_other->itemProvider(m_other->files());
+            data = std::make_unique<ServerDragData>(*m_other, m_other->files());
         } else if (kind == QLatin1String("files")) {
             data = files({up});
         } else if (kind == QLatin1String("mixed")) {
@@ -348,8 +350,8 @@ private Q_SLOTS:
         m_browser->toggle(m_browser->items({QStringLiteral("deep")}).first());
         QTRY_VERIFY(m_browser->children().contains(QStringLiteral("deep")));
         m_sshd.clearBatches();
-        const std::unique_ptr<ServerDragData> data =
-            m_browser->itemProvider(m_browser->items({QStringLiteral("deep")}));
+        const std::unique_ptr<ServerDragData> data = std::make_unique<ServerDragData>(
+            *m_browser, m_browser->items({QStringLiteral("deep")}));
         const QList<RemoteFile> target = m_browser->items({onto});
         QCOMPARE(target.size(), 1);
 
@@ -378,12 +380,13 @@ private Q_SLOTS:
         QVERIFY(write(up, "up"));
         std::unique_ptr<QMimeData> data =
             kind == QLatin1String("other")
-                ? std::unique_ptr<QMimeData>(m_browser->itemProvider(m_browser->files()))
+                ? std::unique_ptr<QMimeData>(
+                      std::make_unique<ServerDragData>(*m_browser, m_browser->files()))
                 : files({up});
         const FileDrop drop = drops.serverDrop();
         QCOMPARE(drop.operation(data.get(), std::nullopt), Qt::CopyAction);
         QVERIFY(!drop.perform(data.get(), std::nullopt));
-        QCOMPARE(waiting->transfers()->status().pending, 0);
+        QCOMPARE(transfersOf(*waiting).status().pending, 0);
         QCOMPARE(queueOf(*waiting).transfers().count(), 0);
         awaitTask(waiting->close());
     }
@@ -409,8 +412,8 @@ private Q_SLOTS:
         if (taken)
             QVERIFY(write(folder + QStringLiteral("/a.txt"), "local"));
         const QStringList before = namesIn(folder);
-        const std::unique_ptr<ServerDragData> data =
-            m_browser->itemProvider(m_browser->items({QStringLiteral("a.txt")}));
+        const std::unique_ptr<ServerDragData> data = std::make_unique<ServerDragData>(
+            *m_browser, m_browser->items({QStringLiteral("a.txt")}));
 
         Qt::DropAction action = Qt::IgnoreAction;
         QVERIFY(dropOnLocal(*data, localRow(onto), &action));
@@ -458,7 +461,8 @@ private Q_SLOTS:
         row.name = name;
         row.kind = RemoteFile::Kind::File;
         const QStringList beside = namesIn(m_localDir->path());
-        const std::unique_ptr<ServerDragData> data = m_browser->itemProvider({row});
+        const std::unique_ptr<ServerDragData> data =
+            std::make_unique<ServerDragData>(*m_browser, QList<RemoteFile>{row});
 
         QVERIFY(dropOnLocal(*data, localRow(QStringLiteral("into"))));
         QCOMPARE(namesIn(localFolder() + QStringLiteral("/into")), QStringList());
@@ -473,8 +477,8 @@ private Q_SLOTS:
     // and its drag folder stays for the clean-up at quit.
     void failedPlacementShown()
     {
-        const std::unique_ptr<ServerDragData> data =
-            m_browser->itemProvider(m_browser->items({QStringLiteral("a.txt")}));
+        const std::unique_ptr<ServerDragData> data = std::make_unique<ServerDragData>(
+            *m_browser, m_browser->items({QStringLiteral("a.txt")}));
         // A folder row whose folder went meanwhile.
         QVERIFY(dropOnLocal(*data, folderRow(QStringLiteral("gone"))));
         QVERIFY(m_local->problem());

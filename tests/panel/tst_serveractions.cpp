@@ -3,6 +3,7 @@
 #include "PanelOnSshd.h"
 #include "ProcessRun.h"
 #include "TempSettings.h"
+#include "TransfersOf.h"
 #include "editor/ExternalEdit.h"
 #include "editor/ExternalEdits.h"
 #include "files/FileListModel.h"
@@ -76,6 +77,8 @@ private:
     BrowserSockets m_editing{BrowserServices()
                                  .withTransfers(WindowServices::transfers())
                                  .withEdits(WindowServices::edits())};
+    // Browsers made without any service from above.
+    BrowserSockets m_bare{BrowserServices()};
     QTemporaryDir m_cache;
     QTemporaryDir m_data;
     std::unique_ptr<QTemporaryDir> m_localDir;
@@ -431,7 +434,54 @@ private Q_SLOTS:
         expected.sort();
         QCOMPARE(serverNames(m_work), expected);
         QCOMPARE(m_browser->problem(), std::nullopt);
-        QCOMPARE(m_browser->transfers()->status(), FileTransfers::Status());
+        QCOMPARE(transfersOf(*m_browser).status(), FileTransfers::Status());
+    }
+
+    // A browser made without transfers says so when the list is asked to download, upload or
+    // bring items of another server, instead of doing nothing; nothing moves.
+    void withoutTransfersRefuses_data()
+    {
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("download") << "download";
+        QTest::newRow("upload") << "upload";
+        QTest::newRow("bring") << "bring";
+    }
+    void withoutTransfersRefuses()
+    {
+        QFETCH(QString, asked);
+        QFile written(localPath(QStringLiteral("up.txt")));
+        QVERIFY(written.open(QIODevice::WriteOnly) && written.write("up") == 2);
+        written.close();
+        const QStringList before = serverNames(m_work);
+        std::unique_ptr<FileBrowser> bare = m_bare.started(m_sshd, settings(), m_work);
+        QTRY_COMPARE_WITH_TIMEOUT(bare->path(), m_work, QuillmereTryMs);
+        QTRY_COMPARE(bare->files().size(), 5);
+        QVERIFY(!bare->services().transfers(*bare));
+        ServerActions *actions = actionsOf(bare.get());
+
+        if (asked == QLatin1String("download")) {
+            actions->download({QStringLiteral("a.txt")});
+        } else if (asked == QLatin1String("upload")) {
+            QMimeData data;
+            data.setUrls({QUrl::fromLocalFile(written.fileName())});
+            actions->pasteOnServer(&data);
+        } else if (asked == QLatin1String("bring")) {
+            const std::unique_ptr<QMimeData> data =
+                m_actions->copyServer({QStringLiteral("b.txt")});
+            QVERIFY(data);
+            actions->pasteOnServer(data.get());
+        } else {
+            QFAIL("no such request");
+        }
+        QCOMPARE(bare->problem().value_or(QString()),
+                 QStringLiteral("Quillmere can't transfer files here."));
+        QCOMPARE(m_browser->problem(), std::nullopt);
+        QCOMPARE(serverNames(m_work), before);
+        QCOMPARE(QDir(localPath(QStringLiteral("downloads")))
+                     .entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+                 QStringList());
+        m_owner.reset();
+        awaitTask(bare->close());
     }
 
     // Before the browser is ready a paste does nothing, not even queue an upload.
@@ -447,7 +497,7 @@ private Q_SLOTS:
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(file.fileName())});
         actions->pasteOnServer(&data);
-        QCOMPARE(waiting->transfers()->status().pending, 0);
+        QCOMPARE(transfersOf(*waiting).status().pending, 0);
         QCOMPARE(waiting->problem(), std::nullopt);
         m_owner.reset();
         awaitTask(waiting->close());

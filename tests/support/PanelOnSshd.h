@@ -4,6 +4,7 @@
 #include "BrowserSockets.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
+#include "TransfersOf.h"
 #include "files/FileBrowser.h"
 #include "files/FileTransfers.h"
 #include "platform/Defaults.h"
@@ -59,10 +60,10 @@ protected:
     // Waits until the browser's transfers have all ended; false when one failed.
     static bool transfersEnded(FileBrowser &browser)
     {
-        if (!QTest::qWaitFor([&] { return browser.transfers()->status().pending == 0; },
+        if (!QTest::qWaitFor([&] { return transfersOf(browser).status().pending == 0; },
                              QuillmereTryMs))
             return false;
-        return !browser.transfers()->status().failure;
+        return !transfersOf(browser).status().failure;
     }
 
     // For cleanup(), after what the test made over the browser: the browser closed, then the

@@ -9,7 +9,7 @@
 // them: see WindowServices::transfers()).
 inline TransferQueue &queueOf(FileBrowser &browser)
 {
-    auto *queue = qobject_cast<TransferQueue *>(browser.transfers());
+    auto *queue = qobject_cast<TransferQueue *>(browser.services().transfers(browser));
     if (!queue)
         qFatal("The browser was made without a transfer queue");
     return *queue;

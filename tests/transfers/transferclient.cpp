@@ -76,7 +76,7 @@ int main(int argc, char **argv)
     SavedTransfers keeper(settings, 0);
     FileBrowser browser(std::make_unique<ServerSession>(host, args.at(2), settings), settings,
                         BrowserServices().withTransfers(WindowServices::transfers()));
-    TransferQueue &queue = *qobject_cast<TransferQueue *>(browser.transfers());
+    TransferQueue &queue = *qobject_cast<TransferQueue *>(browser.services().transfers(browser));
     const TransferList &list = queue.transfers();
 
     if (mode == QLatin1String("start") || mode == QLatin1String("run")) {
@@ -104,9 +104,10 @@ int main(int argc, char **argv)
                     co_return;
                 }
                 if (args.value(8) == QLatin1String("upload"))
-                    browser.upload({args.value(9)}, folder);
+                    browser.services().transfers(browser)->upload({args.value(9)}, folder);
                 else
-                    browser.transfers()->download({args.value(9)}, args.value(10), false);
+                    browser.services().transfers(browser)->download({args.value(9)}, args.value(10),
+                                                                    false);
             }(browser, folder, args);
         });
         return app.exec();

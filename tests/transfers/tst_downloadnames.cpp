@@ -1,6 +1,7 @@
 #include "QueueOf.h"
 #include "RawNames.h"
 #include "RemoteChangesFixture.h"
+#include "TransfersOf.h"
 #include "remote/LocalPaths.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
@@ -94,7 +95,7 @@ private Q_SLOTS:
 
         m_sshd.gate().holdAfter(QStringLiteral("progress"));
         const QString into = local(QStringLiteral("into"));
-        m_browser->download({site}, into, false);
+        transfersOf(*m_browser).download(remotePaths(*m_browser, {site}), into, false);
         QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), QuillmereTryMs);
         QTRY_VERIFY_WITH_TIMEOUT(m_sshd.gate().held() || list().at(0).error, QuillmereTryMs);
         QVERIFY2(m_sshd.gate().held(), qPrintable(list().at(0).error.value_or(QString())));
@@ -142,7 +143,9 @@ private Q_SLOTS:
         remote(script);
         m_browser = browser(m_sshd);
         startAtWork(*m_browser, m_work);
-        m_browser->download({row(*m_browser, QStringLiteral("site"))}, local(), false);
+        transfersOf(*m_browser)
+            .download(remotePaths(*m_browser, {row(*m_browser, QStringLiteral("site"))}), local(),
+                      false);
         QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), QuillmereTryMs);
         QTRY_VERIFY_WITH_TIMEOUT(!list().at(0).isPending(), QuillmereTryMs);
         QVERIFY2(list().at(0).isDone(), qPrintable(list().at(0).error.value_or(QString())));

@@ -4,6 +4,7 @@
 #include "RawNames.h"
 #include "RemoteChangesFixture.h"
 #include "TestShards.h"
+#include "TransfersOf.h"
 #include "Unprivileged.h"
 #include "platform/TildePath.h"
 #include "remote/LocalPaths.h"
@@ -237,7 +238,9 @@ private Q_SLOTS:
         remote(MakeBig);
         startBrowser();
         m_sshd.gate().close(TransferGate::Way::FromServer);
-        m_browser->download({row(*m_browser, QStringLiteral("big"))}, local(), false);
+        transfersOf(*m_browser)
+            .download(remotePaths(*m_browser, {row(*m_browser, QStringLiteral("big"))}), local(),
+                      false);
         QCOMPARE(list().count(), 1);
         const QUuid id = list().at(0).id;
 
@@ -321,7 +324,9 @@ private Q_SLOTS:
                           : content(path) == old;
         };
 
-        m_browser->download({row(*m_browser, QStringLiteral("report.txt"))}, local(), false);
+        transfersOf(*m_browser)
+            .download(remotePaths(*m_browser, {row(*m_browser, QStringLiteral("report.txt"))}),
+                      local(), false);
         if (outcome == QLatin1String("none")) {
             QCOMPARE(list().count(), 0);
             QCOMPARE(m_browser->problem(), std::nullopt);
@@ -373,7 +378,8 @@ private Q_SLOTS:
         startBrowser();
         settings().set(Settings::FilesExisting, ExistingFile::Replace);
 
-        m_browser->download({row(*m_browser, decoded)}, local(), false);
+        transfersOf(*m_browser)
+            .download(remotePaths(*m_browser, {row(*m_browser, decoded)}), local(), false);
         QCOMPARE(list().count(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone(), QuillmereTryMs);
         QTRY_COMPARE(m_browser->downloaded(), 1);
@@ -406,7 +412,9 @@ private Q_SLOTS:
         startBrowser();
         settings().set(Settings::FilesExisting, ExistingFile::Replace);
 
-        m_browser->download({row(*m_browser, QStringLiteral("report.txt"))}, local(), false);
+        transfersOf(*m_browser)
+            .download(remotePaths(*m_browser, {row(*m_browser, QStringLiteral("report.txt"))}),
+                      local(), false);
         QCOMPARE(list().count(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(list().at(0).isDone(), QuillmereTryMs);
         QTRY_COMPARE(m_browser->downloaded(), 1);
@@ -480,7 +488,8 @@ private Q_SLOTS:
         startBrowser();
         m_sshd.gate().close(TransferGate::Way::FromServer);
         const QString item = file.section(QLatin1Char('/'), 0, 0);
-        m_browser->download({row(*m_browser, item)}, local(), false);
+        transfersOf(*m_browser)
+            .download(remotePaths(*m_browser, {row(*m_browser, item)}), local(), false);
         QCOMPARE(list().count(), 1);
         const QUuid id = list().at(0).id;
         const QString partial = QDir(stagingIn(local())).filePath(file);
@@ -521,7 +530,9 @@ private Q_SLOTS:
         remote(QStringLiteral("mkdir -p site/sub && printf a > site/a && printf b > site/sub/b && "
                               "printf h > site/.hidden"));
         startBrowser();
-        m_browser->download({row(*m_browser, QStringLiteral("site"))}, local(), false);
+        transfersOf(*m_browser)
+            .download(remotePaths(*m_browser, {row(*m_browser, QStringLiteral("site"))}), local(),
+                      false);
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->downloaded(), 1, QuillmereTryMs);
         QCOMPARE(rawNames(local()), QList<QByteArray>{"site"});
         QCOMPARE(rawNames(local(QStringLiteral("site"))),
@@ -539,7 +550,9 @@ private Q_SLOTS:
                               "mkdir private && printf p > private/p && chmod 700 private && "
                               "chmod 750 ."));
         startBrowser();
-        m_browser->download({row(*m_browser, QStringLiteral("site"))}, local(), false);
+        transfersOf(*m_browser)
+            .download(remotePaths(*m_browser, {row(*m_browser, QStringLiteral("site"))}), local(),
+                      false);
         QTRY_COMPARE_WITH_TIMEOUT(m_browser->downloaded(), 1, QuillmereTryMs);
         QCOMPARE(rawNames(local(QStringLiteral("site"))),
                  (QList<QByteArray>{"d0", "d1", "d2", "d3", "private"}));
@@ -568,7 +581,9 @@ private Q_SLOTS:
                QStringLiteral(" && chmod 555 ."));
         startBrowser();
         m_sshd.gate().close(TransferGate::Way::FromServer);
-        m_browser->download({row(*m_browser, QStringLiteral("site"))}, local(), false);
+        transfersOf(*m_browser)
+            .download(remotePaths(*m_browser, {row(*m_browser, QStringLiteral("site"))}), local(),
+                      false);
         QCOMPARE(list().count(), 1);
         const QUuid id = list().at(0).id;
         QVERIFY(arriving(QDir(stagingIn(local())).filePath(QStringLiteral("site/big"))));
@@ -597,7 +612,9 @@ private Q_SLOTS:
         startBrowser();
         m_sshd.gate().close(TransferGate::Way::FromServer);
         const QString folder = local(QStringLiteral("into"));
-        m_browser->download({row(*m_browser, QStringLiteral("big"))}, folder, false);
+        transfersOf(*m_browser)
+            .download(remotePaths(*m_browser, {row(*m_browser, QStringLiteral("big"))}), folder,
+                      false);
         QCOMPARE(list().count(), 1);
         const QUuid id = list().at(0).id;
         const QString staging = stagingIn(folder);
@@ -660,7 +677,8 @@ private Q_SLOTS:
 
         remote(script);
         startBrowser();
-        m_browser->download({row(*m_browser, item)}, local(), false);
+        transfersOf(*m_browser)
+            .download(remotePaths(*m_browser, {row(*m_browser, item)}), local(), false);
         QCOMPARE(list().count(), 1);
         const QUuid id = list().at(0).id;
         QTRY_VERIFY_WITH_TIMEOUT(entry(id).error, QuillmereTryMs);
@@ -691,7 +709,9 @@ private Q_SLOTS:
             qScopeGuard([&volume] { ::umount2(QFile::encodeName(volume).constData(), 0); });
         remote(QStringLiteral("head -c 1000000 /dev/zero > big"));
         startBrowser();
-        m_browser->download({row(*m_browser, QStringLiteral("big"))}, volume, false);
+        transfersOf(*m_browser)
+            .download(remotePaths(*m_browser, {row(*m_browser, QStringLiteral("big"))}), volume,
+                      false);
         QCOMPARE(list().count(), 1);
         const QUuid id = list().at(0).id;
         QTRY_VERIFY_WITH_TIMEOUT(entry(id).error, QuillmereTryMs);
@@ -793,7 +813,7 @@ private Q_SLOTS:
         QCOMPARE(file.name, RemoteText::decode(name));
         const QString folder = local(QStringLiteral("into"));
 
-        m_browser->download({file}, folder, false);
+        transfersOf(*m_browser).download(remotePaths(*m_browser, {file}), folder, false);
         QCOMPARE(m_browser->problem(), std::optional<QString>(message));
         QCOMPARE(list().count(), 0);
 
@@ -835,7 +855,8 @@ private Q_SLOTS:
                                                    false)),
                      std::optional<QString>(local(QStringLiteral("report.txt"))));
         } else {
-            m_browser->download({refused, file}, local(), false);
+            transfersOf(*m_browser)
+                .download(remotePaths(*m_browser, {refused, file}), local(), false);
         }
         QTRY_COMPARE_WITH_TIMEOUT(downloads.count(), 1, QuillmereTryMs);
         QCOMPARE(downloads.at(0).at(0).toString(), local(QStringLiteral("report.txt")));
@@ -880,7 +901,7 @@ private Q_SLOTS:
         const RemoteFile site = row(*m_browser, QStringLiteral("site"));
         const QString folder = local(QStringLiteral("into"));
 
-        m_browser->download({site}, folder, false);
+        transfersOf(*m_browser).download(remotePaths(*m_browser, {site}), folder, false);
         QCOMPARE(list().count(), 1);
         const QUuid id = list().at(0).id;
         QTRY_VERIFY_WITH_TIMEOUT(entry(id).error, QuillmereTryMs);
@@ -938,7 +959,9 @@ private Q_SLOTS:
             std::optional<Unprivileged> nobody;
             if (!file)
                 nobody.emplace();
-            m_browser->download({row(*m_browser, QStringLiteral("report.txt"))}, folder, false);
+            transfersOf(*m_browser)
+                .download(remotePaths(*m_browser, {row(*m_browser, QStringLiteral("report.txt"))}),
+                          folder, false);
         }
         QCOMPARE(m_browser->problem(), std::optional<QString>(systemMessage(error)));
         QCOMPARE(list().count(), 0);

@@ -101,7 +101,8 @@ private:
     // Delivers one row of a new drag and answers where it arrived.
     QString deliveredOnce(const QString &id)
     {
-        const std::unique_ptr<ServerDragData> data = m_browser->itemProvider({row(*m_browser, id)});
+        const std::unique_ptr<ServerDragData> data =
+            std::make_unique<ServerDragData>(*m_browser, QList<RemoteFile>{row(*m_browser, id)});
         return receivedFiles(*data).value(0);
     }
 
@@ -151,7 +152,8 @@ private Q_SLOTS:
         m_browser->toggle(row(*m_browser, QStringLiteral("docs")));
         QTRY_VERIFY(m_browser->children().contains(QStringLiteral("docs")));
 
-        const std::unique_ptr<ServerDragData> data = m_browser->itemProvider(rows(*m_browser, ids));
+        const std::unique_ptr<ServerDragData> data =
+            std::make_unique<ServerDragData>(*m_browser, rows(*m_browser, ids));
         QStringList paths;
         QByteArray remotePaths;
         QList<QByteArray> items;
@@ -173,7 +175,7 @@ private Q_SLOTS:
                                                QStringLiteral("text/uri-list")}));
 
         QCOMPARE(list().count(), 0);
-        QCOMPARE(m_browser->dragFolders(), QStringList());
+        QCOMPARE(m_browser->dragFolders().paths(), QStringList());
         QCOMPARE(dragFolders(), QStringList());
         QCOMPARE(getLines(), QStringList());
     }
@@ -184,8 +186,8 @@ private Q_SLOTS:
     {
         remote(QStringLiteral("mkdir sub && printf top > notes.txt && printf sub > sub/notes.txt"));
         startBrowser();
-        const std::unique_ptr<ServerDragData> data =
-            m_browser->itemProvider({row(*m_browser, QStringLiteral("notes.txt"))});
+        const std::unique_ptr<ServerDragData> data = std::make_unique<ServerDragData>(
+            *m_browser, QList<RemoteFile>{row(*m_browser, QStringLiteral("notes.txt"))});
         QCOMPARE(awaitTask(m_browser->open(m_work + QStringLiteral("/sub"), false, true)),
                  std::optional<bool>(true));
         const QStringList received = receivedFiles(*data);
@@ -231,15 +233,16 @@ private Q_SLOTS:
         m_browser->toggle(row(*m_browser, QStringLiteral("docs")));
         QTRY_VERIFY(m_browser->children().contains(QStringLiteral("docs")));
 
-        const std::unique_ptr<ServerDragData> data = m_browser->itemProvider(rows(*m_browser, ids));
+        const std::unique_ptr<ServerDragData> data =
+            std::make_unique<ServerDragData>(*m_browser, rows(*m_browser, ids));
         const QStringList received = receivedFiles(*data);
         QCOMPARE(received.size(), delivered.size());
-        QCOMPARE(m_browser->dragFolders().size(), ids.size());
+        QCOMPARE(m_browser->dragFolders().paths().size(), ids.size());
         QCOMPARE(dragFolders().size(), ids.size());
         for (qsizetype i = 0; i < received.size(); ++i) {
             const QFileInfo file(received.at(i));
             const QString folder = file.path();
-            QCOMPARE(folder, m_browser->dragFolders().at(i));
+            QCOMPARE(folder, m_browser->dragFolders().paths().at(i));
             QCOMPARE(QFileInfo(folder).path(), own());
             QVERIFY2(DragFolderName.match(QFileInfo(folder).fileName()).hasMatch(),
                      qPrintable(folder));
@@ -281,7 +284,8 @@ private Q_SLOTS:
     {
         remote(QStringLiteral("printf server > report.txt"));
         startBrowser();
-        auto data = m_browser->itemProvider({row(*m_browser, QStringLiteral("report.txt"))});
+        auto data = std::make_unique<ServerDragData>(
+            *m_browser, QList<RemoteFile>{row(*m_browser, QStringLiteral("report.txt"))});
         QCoro::Task<QStringList> delivery = data->delivered();
         data.reset();
         const QStringList received = awaitTask(std::move(delivery));
@@ -297,7 +301,7 @@ private Q_SLOTS:
         startBrowser();
         const QString name = RemoteText::decode("ff\xffx");
         const std::unique_ptr<ServerDragData> data =
-            m_browser->itemProvider({row(*m_browser, name)});
+            std::make_unique<ServerDragData>(*m_browser, QList<RemoteFile>{row(*m_browser, name)});
         const QStringList received = awaitTask(data->delivered());
         QCOMPARE(received.size(), 1);
         QCOMPARE(QFileInfo(received.first()).fileName(), name);
@@ -362,14 +366,14 @@ private Q_SLOTS:
             refused.name = name;
             refused.kind = RemoteFile::Kind::Folder;
         }
-        const std::unique_ptr<ServerDragData> data =
-            m_browser->itemProvider({refused, row(*m_browser, QStringLiteral("good.txt"))});
+        const std::unique_ptr<ServerDragData> data = std::make_unique<ServerDragData>(
+            *m_browser, QList<RemoteFile>{refused, row(*m_browser, QStringLiteral("good.txt"))});
         const QStringList received = receivedFiles(*data);
         QCOMPARE(received.size(), 1);
         QCOMPARE(QFileInfo(received.first()).fileName(), QStringLiteral("good.txt"));
         QCOMPARE(content(received.first()), QByteArray("good"));
         QCOMPARE(dragFolders().size(), 1);
-        QCOMPARE(m_browser->dragFolders(), QStringList{QFileInfo(received.first()).path()});
+        QCOMPARE(m_browser->dragFolders().paths(), QStringList{QFileInfo(received.first()).path()});
         QCOMPARE(list().count(), entries + 1);
         if (entries)
             QVERIFY(list().at(0).error);
@@ -378,7 +382,8 @@ private Q_SLOTS:
         QCOMPARE(getLines().size(), entries + 1);
 
         // Alone, it delivers nothing at all.
-        const std::unique_ptr<ServerDragData> alone = m_browser->itemProvider({refused});
+        const std::unique_ptr<ServerDragData> alone =
+            std::make_unique<ServerDragData>(*m_browser, QList<RemoteFile>{refused});
         QCOMPARE(receivedFiles(*alone), QStringList());
         QCOMPARE(alone->data(QStringLiteral("text/uri-list")), QByteArray());
         QCOMPARE(dragFolders().size(), 1);
@@ -389,8 +394,8 @@ private Q_SLOTS:
     {
         remote(QStringLiteral("printf server > report.txt"));
         startBrowser();
-        const std::unique_ptr<ServerDragData> data =
-            m_browser->itemProvider({row(*m_browser, QStringLiteral("report.txt"))});
+        const std::unique_ptr<ServerDragData> data = std::make_unique<ServerDragData>(
+            *m_browser, QList<RemoteFile>{row(*m_browser, QStringLiteral("report.txt"))});
         awaitTask(m_browser->close());
         m_browser.reset();
         QCOMPARE(receivedFiles(*data), QStringList());
@@ -404,8 +409,8 @@ private Q_SLOTS:
         startBrowser();
         std::unique_ptr<FileBrowser> other = browser(m_sshd);
         startAtWork(*other, m_work);
-        const std::unique_ptr<ServerDragData> kept =
-            other->itemProvider({row(*other, QStringLiteral("report.txt"))});
+        const std::unique_ptr<ServerDragData> kept = std::make_unique<ServerDragData>(
+            *other, QList<RemoteFile>{row(*other, QStringLiteral("report.txt"))});
         const QString keptFile = receivedFiles(*kept).value(0);
         QVERIFY(QFile::exists(keptFile));
 
@@ -413,7 +418,7 @@ private Q_SLOTS:
         const QString second = deliveredOnce(QStringLiteral("report.txt"));
         QCOMPARE(dragFolders().size(), 3);
         awaitTask(m_browser->close());
-        QCOMPARE(m_browser->dragFolders(), QStringList());
+        QCOMPARE(m_browser->dragFolders().paths(), QStringList());
         QVERIFY(!QFileInfo::exists(QFileInfo(first).path()));
         QVERIFY(!QFileInfo::exists(QFileInfo(second).path()));
         QCOMPARE(dragFolders(), QStringList{QFileInfo(QFileInfo(keptFile).path()).fileName()});

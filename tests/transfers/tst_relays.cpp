@@ -96,7 +96,7 @@ private:
         QStringList paths;
         for (const QString &name : names)
             paths.append(source(name));
-        awaitTask(to().bring(paths, m_source.get(), folder.value_or(into())));
+        awaitTask(to().bring(paths, &queueOf(*m_source), folder.value_or(into())));
     }
 
     // The relay folders in the application's temporary folder.

@@ -1,4 +1,5 @@
 #include "TransferQueueFixture.h"
+#include "TransfersOf.h"
 #include "files/FileTransfers.h"
 #include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"
@@ -93,7 +94,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, into);
         QFETCH(bool, follows);
-        FileTransfers *transfers = m_browser->transfers();
+        FileTransfers *transfers = &transfersOf(*m_browser);
         QVERIFY(transfers);
         new TransferFollower(*m_browser, *transfers, nullptr);
         const QList<RemoteFile> sub = m_browser->items({QStringLiteral("sub")});
@@ -115,7 +116,7 @@ private Q_SLOTS:
         QSignalSpy ended(transfers, &FileTransfers::transferEnded);
 
         const QString target = into.isEmpty() ? m_work : Paths::joined(m_work, into);
-        m_browser->upload({m_local.filePath(QStringLiteral("gone.txt"))}, target);
+        transfersOf(*m_browser).upload({m_local.filePath(QStringLiteral("gone.txt"))}, target);
         QTRY_VERIFY_WITH_TIMEOUT(transfers->status().failure, QuillmereTryMs);
         QCOMPARE(ended.count(), 1);
         QCOMPARE(ended.first().value(0).toBool(), true);
@@ -137,7 +138,7 @@ private Q_SLOTS:
     // into is no longer shown.
     void endDuringAnOpening()
     {
-        FileTransfers *transfers = m_browser->transfers();
+        FileTransfers *transfers = &transfersOf(*m_browser);
         QVERIFY(transfers);
         new TransferFollower(*m_browser, *transfers, nullptr);
         const QString other = Paths::joined(m_work, QStringLiteral("other"));
@@ -165,7 +166,7 @@ private Q_SLOTS:
         QCOMPARE(remote(QStringLiteral("touch fresh.txt && echo made")).trimmed(),
                  QByteArray("made"));
         QVERIFY(browser->items({QStringLiteral("fresh.txt")}).isEmpty());
-        browser->upload({m_local.filePath(QStringLiteral("gone.txt"))}, m_work);
+        transfersOf(*browser).upload({m_local.filePath(QStringLiteral("gone.txt"))}, m_work);
         QTRY_VERIFY_WITH_TIMEOUT(browser->items({QStringLiteral("fresh.txt")}).size() == 1,
                                  QuillmereTryMs);
         QSignalSpy ended(&files, &WindowFiles::ended);
@@ -180,7 +181,7 @@ private Q_SLOTS:
         QCOMPARE(remote(QStringLiteral("printf data > got.txt && echo made")).trimmed(),
                  QByteArray("made"));
         awaitTask(m_browser->open(m_work, false, true));
-        FileTransfers *transfers = m_browser->transfers();
+        FileTransfers *transfers = &transfersOf(*m_browser);
         QVERIFY(transfers);
         QStringList there;
         connect(transfers, &FileTransfers::transferEnded, this,
@@ -190,7 +191,7 @@ private Q_SLOTS:
                 });
         const QList<RemoteFile> got = m_browser->items({QStringLiteral("got.txt")});
         QCOMPARE(got.size(), 1);
-        m_browser->download(got, m_local.path(), false);
+        transfersOf(*m_browser).download(remotePaths(*m_browser, got), m_local.path(), false);
         QTRY_COMPARE_WITH_TIMEOUT(there, QStringList{QStringLiteral("got.txt")}, QuillmereTryMs);
     }
 };

@@ -2,6 +2,7 @@
 #include "RemoteChangesFixture.h"
 #include "SignalProcess.h"
 #include "TestShards.h"
+#include "TransfersOf.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/TransferList.h"
@@ -235,10 +236,11 @@ private:
             TransferQueue &queue = queueOf(*m_browser);
             const TransferList &list = queue.transfers();
             if (setup.upload)
-                m_browser->upload({setup.localItem}, m_work);
+                transfersOf(*m_browser).upload({setup.localItem}, m_work);
             else
-                m_browser->download({row(*m_browser, QStringLiteral("f"))}, setup.destination,
-                                    false);
+                transfersOf(*m_browser)
+                    .download(remotePaths(*m_browser, {row(*m_browser, QStringLiteral("f"))}),
+                              setup.destination, false);
             QTRY_COMPARE(list.count(), 1);
             const QUuid id = list.at(0).id;
             QTRY_VERIFY_WITH_TIMEOUT(list.find(id)->progress != SFTP::Progress(), QuillmereTryMs);

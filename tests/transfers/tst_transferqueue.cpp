@@ -542,7 +542,7 @@ private Q_SLOTS:
         BrowserSockets sockets(BrowserServices().withTransfers(WindowServices::transfers(ask)));
         const std::unique_ptr<FileBrowser> b = sockets.browser(m_sshd, settings());
         TransferQueue &found = queueOf(*b);
-        QCOMPARE(b->transfers(), static_cast<FileTransfers *>(&found));
+        QCOMPARE(b->services().transfers(*b), static_cast<FileTransfers *>(&found));
         QCOMPARE(&queueOf(*b), &found);
         const ClashQuestion question = ClashQuestion::of({QStringLiteral("a.txt")}, 0);
         if (!withTransfers)

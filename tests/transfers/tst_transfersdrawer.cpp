@@ -1,6 +1,7 @@
 #include "PlannedTransfer.h"
 #include "QueueOf.h"
 #include "TransferQueueFixture.h"
+#include "TransfersOf.h"
 #include "kit/ui/ClampedLabel.h"
 #include "transfers/TransferClassList.h"
 #include "transfers/TransferList.h"
@@ -314,7 +315,7 @@ private Q_SLOTS:
                 [&changed](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
                     changed.append({topLeft.row(), bottomRight.row()});
                 });
-        m_browser->upload(paths);
+        transfersOf(*m_browser).upload(paths, std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(list().count() == 3 && list().at(0).isRunning(), QuillmereTryMs);
         QCOMPARE(button->badge()->text(), QStringLiteral("3"));
         // Newest first: the going one is the last row. Rows are placed again as the list

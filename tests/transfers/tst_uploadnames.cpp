@@ -1,6 +1,7 @@
 #include "QueueOf.h"
 #include "TestShards.h"
 #include "TransferQueueFixture.h"
+#include "TransfersOf.h"
 #include "remote/LocalPaths.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/TransferList.h"
@@ -167,7 +168,7 @@ private Q_SLOTS:
         FileBrowser &browser = own ? *own : *m_browser;
         if (own)
             startAtWork(browser, work);
-        browser.upload({local(QStringLiteral("H"))}, work);
+        transfersOf(browser).upload({local(QStringLiteral("H"))}, work);
         const TransferList &entries = queueOf(browser).transfers();
         QTRY_COMPARE_WITH_TIMEOUT(entries.count(), qsizetype(1), QuillmereTryMs);
         QTRY_VERIFY_WITH_TIMEOUT(!entries.at(0).isPending(), QuillmereTryMs);
@@ -229,7 +230,7 @@ private Q_SLOTS:
             expected.append(QStringLiteral("f%1").arg(n));
         for (const QString &name : std::as_const(expected))
             makeLocal(local(QStringLiteral("N/") + name), name.toUtf8());
-        m_browser->upload({local(QStringLiteral("N"))}, m_work);
+        transfersOf(*m_browser).upload({local(QStringLiteral("N"))}, m_work);
         settle(1);
         expected.sort();
         QCOMPARE(serverNames(QStringLiteral("N")), expected);
@@ -251,7 +252,7 @@ private Q_SLOTS:
              {QStringLiteral("kept"), QStringLiteral("a\nb"), QStringLiteral("x"), longName,
               QStringLiteral("d\nx/inside"), QStringLiteral("new/f")})
             makeLocal(local(QStringLiteral("H/") + name), name.toUtf8());
-        m_browser->upload({local(QStringLiteral("H"))}, m_work);
+        transfersOf(*m_browser).upload({local(QStringLiteral("H"))}, m_work);
         ended(1);
         QCOMPARE(list().at(0).error.value_or(QString()),
                  QStringLiteral("“H/d<U+000A>x” was left out: Quillmere couldn't tell for sure "
@@ -273,7 +274,7 @@ private Q_SLOTS:
     {
         const QString name(255, u'*');
         makeLocal(local(name), "long");
-        m_browser->upload({local(name)}, m_work);
+        transfersOf(*m_browser).upload({local(name)}, m_work);
         settle(1);
         QCOMPARE(serverNames(QStringLiteral(".")), QStringList{name});
         QCOMPARE(contentOf(name), QStringLiteral("long"));

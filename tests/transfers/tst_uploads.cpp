@@ -1,6 +1,7 @@
 #include "QueueOf.h"
 #include "RemoteChangesFixture.h"
 #include "TestShards.h"
+#include "TransfersOf.h"
 #include "kit/AppLanguage.h"
 #include "platform/Paths.h"
 #include "remote/SFTPConnection.h"
@@ -160,7 +161,7 @@ private:
         QStringList paths;
         for (const QString &relative : relatives)
             paths.append(local(relative));
-        m_browser->upload(paths, into);
+        transfersOf(*m_browser).upload(paths, into);
     }
 
     // The size of the server file that a shell pattern names in the test's folder; -1 when
@@ -817,7 +818,7 @@ private Q_SLOTS:
         QCOMPARE(m_browser->path(), work);
         QVERIFY(!awaitTask(m_browser->session().hasPosixRename()));
         plain.clearBatches();
-        m_browser->upload({local(item)});
+        transfersOf(*m_browser).upload({local(item)}, std::nullopt);
         settle(1);
 
         QStringList moved;

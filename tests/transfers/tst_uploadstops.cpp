@@ -1,6 +1,7 @@
 #include "QueueOf.h"
 #include "RemoteChangesFixture.h"
 #include "TestShards.h"
+#include "TransfersOf.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/SavedTransfers.h"
@@ -78,7 +79,7 @@ private:
     // gate (or the entry ended); its id.
     void heldUpload(const QString &item, QUuid &id)
     {
-        m_browser->upload({local(item)}, m_work);
+        transfersOf(*m_browser).upload({local(item)}, m_work);
         QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), QuillmereTryMs);
         id = list().at(0).id;
         QTRY_VERIFY_WITH_TIMEOUT(m_sshd.gate().held() || !list().find(id)->isPending(),

@@ -1,5 +1,6 @@
 #include "panel/ui/FilePanel.h"
 
+#include "files/BrowserTransfers.h"
 #include "files/FileBrowser.h"
 #include "files/FileColumns.h"
 #include "files/FileListModel.h"
@@ -182,7 +183,7 @@ QWidget *FilePanel::buildServerColumn(const PanelViews &views)
     m_list->setDragProvider([this](const QList<RemoteFile> &rows) -> std::unique_ptr<QMimeData> {
         if (!m_browser)
             return nullptr;
-        return m_browser->itemProvider(rows);
+        return std::make_unique<ServerDragData>(*m_browser, rows);
     });
     m_list->setColumns(settings.get(Settings::FilesColumnsServer));
     settings.onChange(Settings::FilesColumnsServer, this,
@@ -253,7 +254,7 @@ QWidget *FilePanel::buildServerColumn(const PanelViews &views)
         connect(m_browser, &FileBrowser::noticeChanged, this, &FilePanel::showProblem);
         connect(m_browser, &FileBrowser::loadingChanged, this, &FilePanel::showLoading);
         connect(m_browser, &QObject::destroyed, this, &FilePanel::showTransfers);
-        if (FileTransfers *transfers = m_browser->transfers())
+        if (FileTransfers *transfers = m_browser->services().transfers(*m_browser))
             connect(transfers, &FileTransfers::statusChanged, this, &FilePanel::showTransfers);
     }
     showLoading();
@@ -362,8 +363,10 @@ void FilePanel::chooseUploads()
     dialog->setWindowModality(Qt::WindowModal);
     connect(dialog, &QDialog::accepted, this, [this, dialog] {
         // Into the folder shown when the choice is made.
-        if (m_browser && !dialog->chosen().isEmpty())
-            m_browser->upload(dialog->chosen());
+        if (m_browser && !dialog->chosen().isEmpty()) {
+            if (FileTransfers *transfers = transfersOrRefuse(*m_browser))
+                transfers->upload(dialog->chosen(), std::nullopt);
+        }
     });
     dialog->open();
 }
@@ -409,7 +412,7 @@ QString FilePanel::transfersLine(const FileTransfers::Status &status)
 
 void FilePanel::showTransfers()
 {
-    FileTransfers *transfers = m_browser ? m_browser->transfers() : nullptr;
+    FileTransfers *transfers = m_browser ? m_browser->services().transfers(*m_browser) : nullptr;
     m_transfersLine = transfers && !m_drawer ? transfersLine(transfers->status()) : QString();
     m_transfers->setToolTip(Text::literalToolTip(m_transfersLine));
     const bool appears = !m_transfersLine.isEmpty() && m_transfers->isHidden();

@@ -45,7 +45,7 @@ class QToolButton;
 // transfers. Local files dropped on the server list upload into the folder row they were
 // dropped on, else into the current folder; what arrived is selected once the folder is
 // listed again. The selected rows can be dragged out: a receiver gets them downloaded
-// (FileBrowser::itemProvider). Shown for the first time, it starts its browser in the start
+// (ServerDragData). Shown for the first time, it starts its browser in the start
 // folder, else (with "filesStart" "terminal") in the terminal's folder. What it holds and how
 // it reacts is its FilePanelState; the panel shows it. Main thread only.
 class FilePanel : public QWidget {
