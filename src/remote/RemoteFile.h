@@ -45,5 +45,8 @@ struct RemoteFile {
 
     friend bool operator==(const RemoteFile &, const RemoteFile &) = default;
 };
+// Every field moves with its bytes, so a list of 100,000 rows grows by moving memory rather
+// than row by row.
+Q_DECLARE_TYPEINFO(RemoteFile, Q_RELOCATABLE_TYPE);
 
 size_t qHash(const RemoteFile &file, size_t seed = 0);

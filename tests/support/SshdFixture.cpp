@@ -1,5 +1,6 @@
 #include "SshdFixture.h"
 
+#include "ProcessTree.h"
 #include "SignalProcess.h"
 #include "platform/OpenSSH.h"
 
@@ -484,27 +485,9 @@ void SshdFixture::killWithConnections()
     const qint64 root = sshdPid();
     if (root <= 0)
         return;
-    // Every descendant of the listener, found by the parent ids in /proc: the forks that
-    // serve connections, and what they run (internal-sftp, shells).
-    QHash<qint64, QList<qint64>> children;
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-    for (const QString &entry : entries) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number)
-            continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray text = stat.readAll();
-        // The command name may hold spaces and parentheses: the fields follow its last ")".
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1)
-            children[fields.at(1).toLongLong()].append(pid);
-    }
-    QList<qint64> doomed{root};
-    for (qsizetype i = 0; i < doomed.size(); ++i)
-        doomed.append(children.value(doomed.at(i)));
+    // Every descendant of the listener: the forks that serve connections, and what they run
+    // (internal-sftp, shells).
+    const QList<qint64> doomed = QList<qint64>{root} + ProcessTree::descendants(root);
     for (const qint64 pid : std::as_const(doomed))
         signalProcess(pid, SIGKILL);
     if (m_sshd)

@@ -38,21 +38,31 @@ QHash<qint64, Entry> processes()
     return all;
 }
 
+QList<qint64> descendantsIn(const QHash<qint64, Entry> &all, qint64 pid)
+{
+    QHash<qint64, QList<qint64>> children;
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
+        children[it->parent].append(it.key());
+    QList<qint64> found = children.value(pid);
+    for (qsizetype i = 0; i < found.size(); ++i)
+        found.append(children.value(found.at(i)));
+    return found;
+}
+
 } // namespace
 
 ProcessTree::Count ProcessTree::below(qint64 pid)
 {
     const QHash<qint64, Entry> all = processes();
-    QHash<qint64, QList<qint64>> children;
-    for (auto it = all.cbegin(); it != all.cend(); ++it)
-        children[it->parent].append(it.key());
     Count count;
-    QList<qint64> left = children.value(pid);
-    while (!left.isEmpty()) {
-        const qint64 next = left.takeLast();
+    for (const qint64 next : descendantsIn(all, pid)) {
         ++count.live;
         count.unreaped += all.value(next).state == 'Z' ? 1 : 0;
-        left.append(children.value(next));
     }
     return count;
+}
+
+QList<qint64> ProcessTree::descendants(qint64 pid)
+{
+    return descendantsIn(processes(), pid);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QtGlobal>
 
 // The processes below one process, as /proc shows them now: what a run left alive (a master,
@@ -15,5 +16,7 @@ struct Count {
 };
 
 Count below(qint64 pid);
+// Its children, theirs and so on, parents before their children.
+QList<qint64> descendants(qint64 pid);
 
 } // namespace ProcessTree
