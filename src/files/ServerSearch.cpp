@@ -8,7 +8,6 @@
 #include "remote/ServerSession.h"
 
 #include <QCoroTask>
-#include <algorithm>
 
 QCoro::Task<std::optional<QList<RemoteFile>>> ServerSearch::search(QString text)
 {
@@ -36,12 +35,8 @@ QCoro::Task<std::optional<QList<RemoteFile>>> ServerSearch::found(FileBrowser &b
     }
     const QStringList patterns = NameFilter::activePatterns(browser.settings());
     if (!patterns.isEmpty()) {
-        rows.removeIf([&patterns](const RemoteFile &row) {
-            const QString id = row.id();
-            return std::any_of(patterns.cbegin(), patterns.cend(), [&id](const QString &pattern) {
-                return NameFilter::matches(pattern, id);
-            });
-        });
+        rows.removeIf(
+            [&patterns](const RemoteFile &row) { return NameFilter::matches(row.id(), patterns); });
     }
     browser.setLoading(false);
     co_return rows;
