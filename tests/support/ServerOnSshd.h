@@ -2,7 +2,6 @@
 
 #include "AwaitTask.h"
 #include "editor/EditedServer.h"
-#include "editor/ExternalEdits.h"
 #include "editor/SingleFiles.h"
 #include "model/Host.h"
 #include "platform/AwaitGuard.h"
@@ -136,10 +135,9 @@ private:
 
 // A server's file services with no browser, over the sshd fixture (or another host): the
 // server's session, the folder shown (ShownFolder), and the services made over that session as
-// a terminal window makes them: the transfer queue at once, the sync listing, the single files
-// and the edits in other applications on first use. Closing goes as a browser's close does:
-// the watchers stop, the shown folder closes, the session's clean-ups and the unsent edits go,
-// then the master.
+// a terminal window makes them: the transfer queue at once, the sync listing and the single
+// files on first use. Closing goes as a browser's close does: the shown folder closes, the
+// session's clean-ups go, then the master.
 class ServerOnSshd {
 public:
     // A server on socket; askClash answers the queue's questions about names already taken.
@@ -187,17 +185,6 @@ public:
     }
     // What an editor of a file on this server works with, as the window hands it over.
     EditedServer edited() { return {m_session.get(), &singleFiles(), &m_settings}; }
-    // The edits in other applications, asking askReplace (when they are made by this call)
-    // about server files changed meanwhile; a send lists the folder again.
-    ExternalEdits &edits(ExternalEdits::ReplaceQuestion askReplace = {})
-    {
-        if (!m_edits) {
-            m_edits = new ExternalEdits(*m_session, singleFiles(), *m_queue, std::move(askReplace),
-                                        m_owner.get());
-            QObject::connect(m_edits, &FileEdits::sent, m_shown, [this] { m_shown->list(); });
-        }
-        return *m_edits;
-    }
 
     // Logs in and lists the folder, then takes up what the last quit left unfinished on this
     // server, once, as a browser does once it is ready; false when the login failed.
@@ -213,12 +200,8 @@ public:
 
     QCoro::Task<void> close()
     {
-        if (m_edits)
-            m_edits->stopWatchers();
         m_shown->close();
         co_await m_session->cleanedUp();
-        if (m_edits)
-            co_await m_edits->sendUnsent();
         m_session->close();
         co_await m_session->closed();
     }
@@ -232,7 +215,6 @@ private:
     TransferQueue *m_queue = nullptr;
     SyncListing *m_sync = nullptr;
     SingleFiles *m_singleFiles = nullptr;
-    ExternalEdits *m_edits = nullptr;
     bool m_restored = false;
 };
 
