@@ -4,11 +4,13 @@
 #include "platform/MainThread.h"
 #include "platform/RuntimeDir.h"
 #include "remote/LocalPaths.h"
+#include "remote/ReadingPool.h"
 #include "remote/RemoteOperations.h"
 #include "remote/SFTPBatch.h"
 #include "remote/SFTPText.h"
 #include "remote/ServerSession.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +18,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -171,7 +174,12 @@ QCoro::Task<QString> SingleFiles::readText(QString path, qint64 limit)
 {
     QM_ASSERT_MAIN_THREAD();
     const QByteArray data = co_await contents(std::move(path), limit);
-    std::optional<QString> text = editableText(data);
+    // Checking and decoding a file of a few megabytes would hold the window: on the reading
+    // pool.
+    QFuture<std::optional<QString>> decoding =
+        QtConcurrent::run(&readingPool(), [data] { return editableText(data); });
+    std::optional<QString> text =
+        co_await m_guard.awaited<std::optional<QString>>(std::move(decoding));
     if (!text)
         throw RemoteFailure(tr("This isn't a text file Quillmere can edit (UTF-8)."));
     co_return std::move(*text);
