@@ -667,8 +667,7 @@ private Q_SLOTS:
         QVERIFY(expected.startsWith(viewBeforeTyping));
         QCOMPARE(viewAfterTyping, viewBeforeTyping);
 
-        QVERIFY(loaded.wait(QuillmereTryMs));
-        QCOMPARE(loaded.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, QuillmereTryMs);
         QVERIFY(!view->isLoading());
         QVERIFY(!view->isReadOnly());
         QCOMPARE(view->rawText(), expected);
