@@ -5,6 +5,7 @@
 #include "platform/RuntimeDir.h"
 #include "remote/LocalPaths.h"
 #include "remote/ReadingPool.h"
+#include "remote/RemoteFailure.h"
 #include "remote/RemoteOperations.h"
 #include "remote/SFTPBatch.h"
 #include "remote/SFTPText.h"
@@ -76,6 +77,12 @@ QByteArray readLocal(const QString &path)
         throw RemoteFailure(file.errorString());
     return data;
 }
+
+// A local file's bytes, or why they could not be read.
+struct ReadLocal {
+    QByteArray data;
+    std::optional<QString> failure;
+};
 
 void writeLocal(const QString &path, const QByteArray &data)
 {
@@ -167,7 +174,21 @@ QCoro::Task<QByteArray> SingleFiles::contents(QString path, qint64 limit,
     watch.stop();
     if (QFileInfo(local).size() > limit)
         throw tooBig();
-    co_return readLocal(local);
+    // Reading a few megabytes into new memory would hold the window: on the reading pool,
+    // its failure handed back as a message.
+    QFuture<ReadLocal> reading = QtConcurrent::run(&readingPool(), [local] {
+        ReadLocal read;
+        try {
+            read.data = readLocal(local);
+        } catch (const RemoteFailure &failure) {
+            read.failure = failure.message();
+        }
+        return read;
+    });
+    ReadLocal read = co_await m_guard.awaited<ReadLocal>(std::move(reading));
+    if (read.failure)
+        throw RemoteFailure(*read.failure);
+    co_return std::move(read.data);
 }
 
 QCoro::Task<QString> SingleFiles::readText(QString path, qint64 limit)
