@@ -609,12 +609,13 @@ private Q_SLOTS:
         QCOMPARE(serverBytes(QStringLiteral("kept.txt")), edited.insert(afterMark, '?'));
     }
 
-    // A file larger than one piece of the view fills it over several turns of the event loop:
-    // meanwhile the view is read-only (typing changes nothing) and the editor's text is the file
-    // as read; then the view holds the whole text, undo has nothing to take back, and an edit
-    // saves every other byte as it was. Lines with non-ASCII characters, a CR that is not the
-    // file's break, and a line of surrogate pairs longer than a piece.
-    void largeFileFillsTheViewByPieces()
+    // A file larger than what the view takes at once shows its first lines when the editor is
+    // ready and the rest a little later: meanwhile the view is read-only (typing changes
+    // nothing) and the editor's text is the file as read; then the view holds the whole text,
+    // undo has nothing to take back, and an edit saves every other byte as it was. Lines with
+    // non-ASCII characters, a CR that is not the file's break, and a line of surrogate pairs
+    // longer than what the view takes at once.
+    void largeFileFillsTheViewLater()
     {
         QByteArray original("\xEF\xBB\xBF");
         QString expected;
