@@ -20,6 +20,7 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QtConcurrent>
+#include <memory>
 
 namespace {
 
@@ -84,9 +85,14 @@ QCoro::Task<SyncTree> SyncListing::found(QString below, QStringList patterns,
     const QString output = co_await m_guard(m_session.shell(command, cancellation));
     if (output.size() < ParsedOffThreadSize)
         co_return SyncPlan::serverEntries(output);
-    QFuture<SyncTree> parsing =
-        QtConcurrent::run(&readingPool(), [output] { return SyncPlan::serverEntries(output); });
-    co_return co_await m_guard.awaited<SyncTree>(std::move(parsing));
+    // The tree is moved out of the finished computation, which the main thread lets go of
+    // later: holding the last share of a large tree there would free it on the main thread.
+    QFuture<std::shared_ptr<SyncTree>> parsing = QtConcurrent::run(&readingPool(), [output] {
+        return std::make_shared<SyncTree>(SyncPlan::serverEntries(output));
+    });
+    const std::shared_ptr<SyncTree> parsed =
+        co_await m_guard.awaited<std::shared_ptr<SyncTree>>(std::move(parsing));
+    co_return std::move(*parsed);
 }
 
 QCoro::Task<SyncTree> SyncListing::walked(QString below, QStringList patterns,
