@@ -98,15 +98,9 @@ QCoro::Task<SyncTree> SyncListing::walked(QString below, QStringList patterns,
         SFTPBatch listing;
         for (const QString &relative : std::as_const(level))
             listing.ls(QStringLiteral("-lan"), fullPath(below, relative));
-        const QStringList commands = listing.runnable();
-        const std::optional<int> unlimited;
-        const ServerSession::ProgressCallback unreported;
-        const QString output =
-            co_await m_guard(m_session.run(listing, unlimited, unreported, cancellation));
-        QFuture<QList<SFTP::Listing>> reading = QtConcurrent::run(
-            &readingPool(), [output, commands] { return SFTP::listings(output, commands); });
+        // Read while sftp writes them.
         const QList<SFTP::Listing> listings =
-            co_await m_guard.awaited<QList<SFTP::Listing>>(std::move(reading));
+            co_await m_guard(m_session.listings(listing, cancellation));
         QStringList next;
         for (qsizetype i = 0; i < level.size() && i < listings.size(); ++i) {
             // A name's own line breaks broke the listing: its rows can't be trusted.
