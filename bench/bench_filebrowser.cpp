@@ -16,6 +16,7 @@
 #include "files/SortOrder.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
+#include "platform/ProgramRunner.h"
 #include "platform/PtyProcess.h"
 #include "platform/Shell.h"
 #include "remote/FolderNames.h"
@@ -28,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -65,6 +67,11 @@
 // run bare over the same master, in the same runs (their order alternates); the search's own
 // script as it runs on a server whose find has no -printf (one ls after find) is shown beside
 // them. Goal: the search at most 1.5 times the bare find.
+//
+// Starting a program: one run of /bin/true through the program runner (its child set-up, its
+// waits), against the same run through a bare QProcess, in pairs (their order alternates), while
+// the browser holds the 100,000 entries' rows (a process grown large makes a fork costly): the
+// time each took and the processor time of the thread that started it.
 //
 // The list's model: what a folder of 10,000 entries opened, and one entry of it renamed (which
 // moves it elsewhere in the order), cost the file list's model once the browser has the new
@@ -424,9 +431,11 @@ double browserOpen(Server &s, const QString &folder, MainThreadTicks::Gap *gap, 
     timer.start();
     const std::optional<bool> opened = awaitTask(s.browser->open(folder, false, true), 120000);
     const double taken = ms(timer);
+    // The gaps up to the opening's end, before this benchmark's own walk through every process
+    // below (which would count as the main thread's work in the last gap).
+    *gap = ticks.longestGap();
     *cpu = treeCpuMs() - cpuBefore;
     *own = processCpu().since(ownBefore).own * 1e3;
-    *gap = ticks.longestGap();
     *rows = s.browser->files().size();
     return opened == true ? taken : -1;
 }
@@ -643,6 +652,84 @@ void modelUpdate(benchmark::State &state)
     }
 }
 
+// Starting a program ---------------------------------------------------------------------
+
+const QString TrueProgram = QStringLiteral("/bin/true");
+
+// One run through the program runner: its milliseconds, or a negative number when it failed;
+// the calling thread's processor time in *cpu.
+double runnerRun(double *cpu)
+{
+    const double cpuBefore = threadCpuMs();
+    QElapsedTimer timer;
+    timer.start();
+    const ProgramRunner::Result result = awaitTask(ProgramRunner::run(TrueProgram, {}), 30000);
+    const double taken = ms(timer);
+    *cpu = threadCpuMs() - cpuBefore;
+    return result.succeeded() ? taken : -1;
+}
+
+// The same through a QProcess as it comes.
+double bareRun(double *cpu)
+{
+    const double cpuBefore = threadCpuMs();
+    QElapsedTimer timer;
+    timer.start();
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop,
+                     [&loop](QProcess::ProcessError) { loop.quit(); });
+    process.start(TrueProgram, {});
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
+    const double taken = ms(timer);
+    *cpu = threadCpuMs() - cpuBefore;
+    const bool ran = process.state() == QProcess::NotRunning &&
+                     process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return ran ? taken : -1;
+}
+
+void childStart(benchmark::State &state)
+{
+    Server *s = server();
+    if (!s) {
+        state.SkipWithError("no fixture server");
+        return;
+    }
+    const QString large = s->folder(LargeEntries);
+    if (s->browser->path() != large &&
+        awaitTask(s->browser->open(large, false, true), 120000) != true) {
+        state.SkipWithError("the large folder did not open");
+        return;
+    }
+    static int run = 0;
+    for (auto _ : state) {
+        double runner = 0;
+        double bare = 0;
+        double runnerCpu = 0;
+        double bareCpu = 0;
+        if (run++ % 2 == 0) {
+            runner = runnerRun(&runnerCpu);
+            bare = bareRun(&bareCpu);
+        } else {
+            bare = bareRun(&bareCpu);
+            runner = runnerRun(&runnerCpu);
+        }
+        if (runner < 0 || bare < 0) {
+            state.SkipWithError("a run failed");
+            return;
+        }
+        state.SetIterationTime(runner / 1e3);
+        state.counters["runner_ms"] = runner;
+        state.counters["bare_ms"] = bare;
+        state.counters["ratio"] = runner / bare;
+        state.counters["runner_cpu_ms"] = runnerCpu;
+        state.counters["bare_cpu_ms"] = bareCpu;
+    }
+}
+
 double lowest(const std::vector<double> &values)
 {
     return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
@@ -694,6 +781,12 @@ BENCHMARK(opening)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+BENCHMARK(childStart)
+    ->Name("ChildStart")
+    ->Iterations(1)
+    ->Repetitions(15)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(searching)->Name("Search")->Iterations(1)->Repetitions(8)->UseManualTime()->Unit(
     benchmark::kMillisecond);
 BENCHMARK(modelUpdate)
@@ -779,6 +872,18 @@ int main(int argc, char **argv)
         }
     }
     // A benchmark without arguments is known by its name and "/".
+    if (const std::string name = "ChildStart/"; !summary.values(name, "runner_ms").empty()) {
+        const auto [runner, runnerMedian] = figure(name, "runner_ms");
+        const auto [bare, bareMedian] = figure(name, "bare_ms");
+        const auto [ratio, ratioMedian] = figure(name, "ratio");
+        const auto [runnerCpu, runnerCpuMedian] = figure(name, "runner_cpu_ms");
+        const auto [bareCpu, bareCpuMedian] = figure(name, "bare_cpu_ms");
+        std::printf("Starting /bin/true with %d rows held: ProgramRunner::run %.2f / %.2f ms; bare "
+                    "QProcess %.2f / %.2f ms; runner / bare, paired, %.2f / %.2f; processor time "
+                    "of the starting thread, runner %.2f / %.2f ms, bare %.2f / %.2f ms\n",
+                    LargeEntries, runner, runnerMedian, bare, bareMedian, ratio, ratioMedian,
+                    runnerCpu, runnerCpuMedian, bareCpu, bareCpuMedian);
+    }
     if (const std::string name = "Search/"; !summary.values(name, "search_ms").empty()) {
         const auto [search, searchMedian] = figure(name, "search_ms");
         const auto [bare, bareMedian] = figure(name, "bare_ms");

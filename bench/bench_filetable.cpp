@@ -259,10 +259,12 @@ double tableOpen(Server &s, MainThreadTicks::Gap *gap, double *busy, double *cpu
         return -1;
     }
     const double taken = ms(timer);
-    *cpu = treeCpuMs() - cpuBefore;
-    *own = processCpu().since(ownBefore).own * 1e3;
+    // The gaps up to the rows shown, before this benchmark's own walk through every process
+    // below (which would count as the main thread's work in the last gap).
     *gap = ticks.longestGap();
     *busy = ticks.busiest();
+    *cpu = treeCpuMs() - cpuBefore;
+    *own = processCpu().since(ownBefore).own * 1e3;
     if (s.table->model.rowCount() < Entries / 2)
         std::fprintf(stderr, "The table shows only %d rows\n", s.table->model.rowCount());
     return s.table->model.rowCount() >= Entries / 2 ? taken : -1;

@@ -197,6 +197,47 @@ private Q_SLOTS:
         QCOMPARE(result.output, QByteArray("0\n1\n2\n"));
     }
 
+    // Signals this process ignores, or the starting thread blocks, do not carry over into the
+    // program: it starts with every signal at its default and none blocked.
+    void childSignalsAtDefaults_data()
+    {
+        QTest::addColumn<int>("ignored");
+        QTest::addColumn<int>("blocked");
+        QTest::newRow("as they are") << 0 << 0;
+        QTest::newRow("SIGPIPE ignored") << int(SIGPIPE) << 0;
+        QTest::newRow("SIGUSR1 ignored") << int(SIGUSR1) << 0;
+        QTest::newRow("SIGUSR2 blocked") << 0 << int(SIGUSR2);
+        QTest::newRow("SIGTERM blocked, SIGHUP ignored") << int(SIGHUP) << int(SIGTERM);
+    }
+
+    void childSignalsAtDefaults()
+    {
+        QFETCH(int, ignored);
+        QFETCH(int, blocked);
+        struct sigaction previousAction {};
+        if (ignored != 0) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            sigemptyset(&ignore.sa_mask);
+            QCOMPARE(::sigaction(ignored, &ignore, &previousAction), 0);
+        }
+        sigset_t previousMask;
+        sigset_t blocking;
+        sigemptyset(&blocking);
+        if (blocked != 0)
+            sigaddset(&blocking, blocked);
+        QCOMPARE(::pthread_sigmask(SIG_BLOCK, &blocking, &previousMask), 0);
+        const auto restore = qScopeGuard([&] {
+            ::pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
+            if (ignored != 0)
+                ::sigaction(ignored, &previousAction, nullptr);
+        });
+        const Result result = runShell(QStringLiteral("grep -E '^Sig(Blk|Ign)' /proc/$$/status"));
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.output,
+                 QByteArray("SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n"));
+    }
+
     // Into an output file: standard output and error both go there, in the order written, as
     // descriptors 1 and 2 of a file of mode 0600 without a name; the child has nothing else of
     // ours, and the result holds no output.
