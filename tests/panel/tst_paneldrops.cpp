@@ -97,17 +97,7 @@ private:
     }
 
     // The sftp lines that fetched something.
-    QStringList getLines() const
-    {
-        QStringList found;
-        for (const QStringList &batch : m_sshd.batches(RemoteText::decode)) {
-            for (const QString &line : batch) {
-                if (line.startsWith(QStringLiteral("get ")))
-                    found.append(line);
-            }
-        }
-        return found;
-    }
+    QStringList getLines() const { return m_sshd.getLines(RemoteText::decode); }
 
     // The sftp batches that renamed something on the server.
     int renames() const

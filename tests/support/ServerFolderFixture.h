@@ -86,17 +86,7 @@ protected:
     }
 
     // The sftp lines that fetched something.
-    QStringList getLines() const
-    {
-        QStringList found;
-        for (const QStringList &batch : m_sshd.batches(RemoteText::decode)) {
-            for (const QString &line : batch) {
-                if (line.startsWith(QStringLiteral("get ")))
-                    found.append(line);
-            }
-        }
-        return found;
-    }
+    QStringList getLines() const { return m_sshd.getLines(RemoteText::decode); }
 
     // The batches that hold a line starting with the word.
     QList<QStringList> batchesWith(const QString &word) const

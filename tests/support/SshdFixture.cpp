@@ -116,6 +116,18 @@ QString SshdFixture::batchDir() const
     return dir() + QStringLiteral("/batches");
 }
 
+QStringList SshdFixture::getLines(QString (*decode)(QByteArrayView)) const
+{
+    QStringList found;
+    for (const QStringList &batch : batches(decode)) {
+        for (const QString &line : batch) {
+            if (line.startsWith(QStringLiteral("get ")))
+                found.append(line);
+        }
+    }
+    return found;
+}
+
 QList<QStringList> SshdFixture::batches(QString (*decode)(QByteArrayView)) const
 {
     QList<QStringList> result;

@@ -73,6 +73,8 @@ public:
     // lines decoded by decode (the file side's RemoteText::decode, so that they compare with
     // the names it writes).
     QList<QStringList> batches(QString (*decode)(QByteArrayView)) const;
+    // The lines of every batch that fetched something ("get ..."), oldest first, decoded so.
+    QStringList getLines(QString (*decode)(QByteArrayView)) const;
     // The arguments of each call of the sftp wrapper, oldest first, as the caller passed them
     // (without the -F that the wrapper adds).
     QList<QStringList> sftpArguments() const;
