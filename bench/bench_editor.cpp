@@ -26,7 +26,7 @@
 #include <memory>
 
 // The editor on a file of 5,000,000 bytes (80-character lines) on the fixture's server,
-// offscreen. Open: FileEditor::open to the text shown and ready (the fetch through the
+// offscreen. Open: FileEditor::open to the text shown whole and ready (the fetch through the
 // browser's master included). Type: 100 characters typed one by one in the middle of the
 // text; each keystroke is timed from the key press until the editor has compared its text
 // with the saved one (the check that the window's state and the quit question follow).
@@ -136,6 +136,10 @@ FileEditor *openEditor(Server &at, double *ms = nullptr)
     FileEditor *editor =
         FileEditor::open(at.row(), at.folder(), WindowServices::editedServer(*at.browser)).editor;
     if (!editor || !waitUntil([editor] { return editor->state() != FileEditor::State::Loading; }))
+        return nullptr;
+    // The text goes into the view over a few turns of the event loop: open once it is in whole.
+    const CodeTextView *view = editor->window()->findChild<CodeTextView *>();
+    if (!view || !waitUntil([view] { return !view->isLoading(); }))
         return nullptr;
     QCoreApplication::processEvents();
     if (ms)

@@ -9,10 +9,13 @@
 #include "platform/MainThread.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "remote/ReadingPool.h"
 #include "remote/RemoteText.h"
 #include "remote/ServerSession.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -38,6 +41,12 @@ QString folderOf(const QString &path)
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
+
+// A file as read, in the view's form, and the digest of its bytes.
+struct Prepared {
+    std::optional<EditorText> text;
+    QByteArray digest;
+};
 
 } // namespace
 
@@ -216,12 +225,17 @@ QCoro::Task<void> EditorSession::load()
             }
         }
         const QString read = co_await m_guard(files().readText(m_path, Limit));
-        std::optional<EditorText> loaded = EditorText::fromFile(read);
-        if (!loaded)
+        // A passage over every character, twice for a few megabytes: on the reading pool.
+        QFuture<Prepared> preparing = QtConcurrent::run(&readingPool(), [read] {
+            // The text was decoded from strict UTF-8, so it encodes back to exactly the bytes
+            // read.
+            return Prepared{EditorText::fromFile(read), CopyDigest::ofBytes(read.toUtf8())};
+        });
+        Prepared prepared = co_await m_guard.awaited<Prepared>(std::move(preparing));
+        if (!prepared.text)
             throw Failure(tr("Quillmere can't show this file in the editor without changing it."));
-        m_saved = std::move(*loaded);
-        // The text was decoded from strict UTF-8, so it encodes back to exactly the bytes read.
-        m_onServer = CopyDigest::ofBytes(read.toUtf8());
+        m_saved = std::move(*prepared.text);
+        m_onServer = std::move(prepared.digest);
         m_text = m_saved.body;
         Q_EMIT textLoaded(m_text);
         setProblem(std::nullopt);

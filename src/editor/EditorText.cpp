@@ -74,16 +74,13 @@ std::optional<QChar> freeStandIn(const QBitArray &taken, QChar kept)
 std::optional<EditorText> EditorText::fromFile(const QString &file)
 {
     EditorText text;
-    QStringView body = file;
-    if (body.startsWith(QChar(ByteOrderMark))) {
-        text.bom = true;
-        body = body.mid(1);
-    }
-    const QString content = body.toString();
+    const bool bom = file.startsWith(QChar(ByteOrderMark));
+    // Shares the file's characters when it has no mark.
+    const QString content = bom ? file.mid(1) : file;
+    text.bom = bom;
     text.lineEnd = lineEndOf(content);
 
-    // Which characters need a stand-in, and which characters the file holds.
-    QBitArray taken(0x10000);
+    // Which characters need a stand-in, in the order first met.
     QString needed;
     for (qsizetype i = 0; i < content.size();) {
         if (const qsizetype length = breakAt(content, i, text.lineEnd)) {
@@ -91,22 +88,37 @@ std::optional<EditorText> EditorText::fromFile(const QString &file)
             continue;
         }
         const QChar ch = content.at(i++);
-        taken.setBit(ch.unicode());
         if (breaksTheView(ch) && !needed.contains(ch))
             needed.append(ch);
     }
-    for (const QChar kept : std::as_const(needed)) {
-        const std::optional<QChar> shown = freeStandIn(taken, kept);
-        if (!shown)
-            return std::nullopt;
-        taken.setBit(shown->unicode());
-        text.standIns.append({kept, *shown});
+    if (needed.isEmpty() && text.lineEnd == QLatin1String("\n")) {
+        // Each line break is an LF already and nothing needs a stand-in: the view's form is
+        // the file's.
+        text.body = content;
+        return text;
+    }
+    if (!needed.isEmpty()) {
+        // The characters the file holds, which no stand-in may be (only characters that are
+        // no line break can be one).
+        QBitArray taken(0x10000);
+        for (const QChar ch : content)
+            taken.setBit(ch.unicode());
+        for (const QChar kept : std::as_const(needed)) {
+            const std::optional<QChar> shown = freeStandIn(taken, kept);
+            if (!shown)
+                return std::nullopt;
+            taken.setBit(shown->unicode());
+            text.standIns.append({kept, *shown});
+        }
     }
 
-    text.body.reserve(content.size());
+    // Never longer than the file: written in place, then cut to its length.
+    text.body.resize(content.size());
+    QChar *out = text.body.data();
+    qsizetype written = 0;
     for (qsizetype i = 0; i < content.size();) {
         if (const qsizetype length = breakAt(content, i, text.lineEnd)) {
-            text.body.append(u'\n');
+            out[written++] = u'\n';
             i += length;
             continue;
         }
@@ -117,8 +129,9 @@ std::optional<EditorText> EditorText::fromFile(const QString &file)
                 break;
             }
         }
-        text.body.append(ch);
+        out[written++] = ch;
     }
+    text.body.resize(written);
     return text;
 }
 

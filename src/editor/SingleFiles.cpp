@@ -4,11 +4,14 @@
 #include "platform/MainThread.h"
 #include "platform/RuntimeDir.h"
 #include "remote/LocalPaths.h"
+#include "remote/ReadingPool.h"
+#include "remote/RemoteFailure.h"
 #include "remote/RemoteOperations.h"
 #include "remote/SFTPBatch.h"
 #include "remote/SFTPText.h"
 #include "remote/ServerSession.h"
 
+#include <QCoroFuture>
 #include <QCoroTask>
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +19,7 @@
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -73,6 +77,12 @@ QByteArray readLocal(const QString &path)
         throw RemoteFailure(file.errorString());
     return data;
 }
+
+// A local file's bytes, or why they could not be read.
+struct ReadLocal {
+    QByteArray data;
+    std::optional<QString> failure;
+};
 
 void writeLocal(const QString &path, const QByteArray &data)
 {
@@ -164,14 +174,33 @@ QCoro::Task<QByteArray> SingleFiles::contents(QString path, qint64 limit,
     watch.stop();
     if (QFileInfo(local).size() > limit)
         throw tooBig();
-    co_return readLocal(local);
+    // Reading a few megabytes into new memory would hold the window: on the reading pool,
+    // its failure handed back as a message.
+    QFuture<ReadLocal> reading = QtConcurrent::run(&readingPool(), [local] {
+        ReadLocal read;
+        try {
+            read.data = readLocal(local);
+        } catch (const RemoteFailure &failure) {
+            read.failure = failure.message();
+        }
+        return read;
+    });
+    ReadLocal read = co_await m_guard.awaited<ReadLocal>(std::move(reading));
+    if (read.failure)
+        throw RemoteFailure(*read.failure);
+    co_return std::move(read.data);
 }
 
 QCoro::Task<QString> SingleFiles::readText(QString path, qint64 limit)
 {
     QM_ASSERT_MAIN_THREAD();
     const QByteArray data = co_await contents(std::move(path), limit);
-    std::optional<QString> text = editableText(data);
+    // Checking and decoding a file of a few megabytes would hold the window: on the reading
+    // pool.
+    QFuture<std::optional<QString>> decoding =
+        QtConcurrent::run(&readingPool(), [data] { return editableText(data); });
+    std::optional<QString> text =
+        co_await m_guard.awaited<std::optional<QString>>(std::move(decoding));
     if (!text)
         throw RemoteFailure(tr("This isn't a text file Quillmere can edit (UTF-8)."));
     co_return std::move(*text);

@@ -146,9 +146,19 @@ void FileListModel::schedule()
     QMetaObject::invokeMethod(this, &FileListModel::compute, Qt::QueuedConnection);
 }
 
+struct FileListModel::Wanted {
+    // Every wanted row, made off the main thread in outline order: a row that is new to the
+    // tree is taken from here as it is (its place is left empty), the others are compared
+    // with theirs.
+    std::vector<std::unique_ptr<Node>> rows;
+    // The places in rows of each level's rows, by the identifier of its folder row ("" for
+    // the top).
+    QHash<QString, QList<qsizetype>> levels;
+};
+
 struct FileListModel::Prepared {
     quint64 generation = 0;
-    // The listing that levels point into, the expanded folders to show, and the rows shown.
+    // The listing that the rows shown point into, and the expanded folders to show.
     std::shared_ptr<Shown> shown;
     bool reset = false;
     // The rows are search results.
@@ -157,7 +167,7 @@ struct FileListModel::Prepared {
     std::unique_ptr<Node> root;
     ById byId;
     // For the same folder: the wanted rows of each level.
-    Levels levels;
+    Wanted wanted;
 };
 
 FileListing FileListModel::shownListing() const
@@ -282,15 +292,21 @@ FileListModel::prepared(FileListing listing, const QString &filter, bool showHid
         }
         return result;
     }
-    QList<const RemoteFile *> *level = nullptr;
+    Wanted &wanted = result->wanted;
+    wanted.rows.reserve(size_t(outline.size()));
+    QList<qsizetype> *level = nullptr;
     QString levelId;
     for (const RemoteFile *row : outline) {
         // A folder's rows come in runs, between the rows of its expanded subfolders.
         if (!level || row->parent != levelId) {
             levelId = row->parent;
-            level = &result->levels[levelId];
+            level = &wanted.levels[levelId];
         }
-        level->append(row);
+        level->append(qsizetype(wanted.rows.size()));
+        auto node = std::make_unique<Node>();
+        node->id = row->id();
+        node->file = *row;
+        wanted.rows.push_back(std::move(node));
     }
     return result;
 }
@@ -313,15 +329,15 @@ void FileListModel::apply(std::shared_ptr<Prepared> prepared)
         if (kept)
             reselect(selected);
     } else {
-        sync(m_root.get(), prepared->levels);
+        sync(m_root.get(), prepared->wanted);
     }
 
     // The view follows the source's expanded folders, parents first.
     const QSet<QString> was = std::exchange(m_expanded, prepared->shown->listing.expanded);
     // The rows shown before may be the last hold on a large listing.
     freedOffThread(std::exchange(m_shown, std::move(prepared->shown)));
-    // After a reset the result holds the old tree.
-    const qsizetype old = prepared->byId.size();
+    // After a reset the result holds the old tree, else the wanted rows that were not new.
+    const qsizetype old = std::max(prepared->byId.size(), qsizetype(prepared->wanted.rows.size()));
     letGo(std::move(prepared), old);
     QStringList opened;
     for (const QString &id : std::as_const(m_expanded)) {
@@ -354,33 +370,37 @@ std::unique_ptr<FileListModel::Node> FileListModel::made(Node *parent, RemoteFil
     return made;
 }
 
-std::unique_ptr<FileListModel::Node> FileListModel::made(Node *parent, RemoteFile row,
-                                                         Levels &levels)
+std::unique_ptr<FileListModel::Node> FileListModel::taken(Node *parent, Wanted &wanted,
+                                                          qsizetype place)
 {
-    std::unique_ptr<Node> made = this->made(parent, std::move(row), m_byId);
-    if (levels.isEmpty())
-        return made;
-    const auto below = levels.find(made->id);
-    if (below != levels.end()) {
-        const QList<const RemoteFile *> rows = std::move(*below);
-        levels.erase(below);
-        made->children.reserve(size_t(rows.size()));
-        for (const RemoteFile *child : rows)
-            made->children.push_back(this->made(made.get(), *child, levels));
+    std::unique_ptr<Node> node = std::move(wanted.rows[size_t(place)]);
+    node->parent = parent;
+    node->row = int(parent->children.size());
+    m_byId.insert(node->id, node.get());
+    if (wanted.levels.isEmpty())
+        return node;
+    const auto below = wanted.levels.find(node->id);
+    if (below != wanted.levels.end()) {
+        const QList<qsizetype> places = std::move(*below);
+        wanted.levels.erase(below);
+        m_byId.reserve(m_byId.size() + places.size());
+        node->children.reserve(size_t(places.size()));
+        for (const qsizetype child : places)
+            node->children.push_back(taken(node.get(), wanted, child));
     }
-    return made;
+    return node;
 }
 
-void FileListModel::sync(Node *parent, Levels &levels)
+void FileListModel::sync(Node *parent, Wanted &all)
 {
     const QModelIndex at = indexOf(parent);
-    const QList<const RemoteFile *> wanted = levels.take(parent->id);
+    const QList<qsizetype> wanted = all.levels.take(parent->id);
     std::vector<std::unique_ptr<Node>> &children = parent->children;
 
     // The rows that stay, each claimed once.
     std::vector<Node *> found(size_t(wanted.size()), nullptr);
     for (qsizetype i = 0; i < wanted.size(); ++i) {
-        const auto known = m_byId.constFind(wanted.at(i)->id());
+        const auto known = m_byId.constFind(all.rows[size_t(wanted.at(i))]->id);
         if (known != m_byId.cend() && (*known)->parent == parent && !(*known)->kept) {
             found[size_t(i)] = *known;
             (*known)->kept = true;
@@ -400,12 +420,12 @@ void FileListModel::sync(Node *parent, Levels &levels)
             ++runs;
     }
     if (runs > ManyRuns) {
-        relaid(parent, at, wanted, found, levels);
-        changed(wanted, found);
+        relaid(parent, at, wanted, found, all);
+        changed(wanted, found, all);
         for (Node *node : found) {
-            if (node &&
-                (!node->children.empty() || (!levels.isEmpty() && levels.contains(node->id))))
-                sync(node, levels);
+            if (node && (!node->children.empty() ||
+                         (!all.levels.isEmpty() && all.levels.contains(node->id))))
+                sync(node, all);
         }
         return;
     }
@@ -439,7 +459,7 @@ void FileListModel::sync(Node *parent, Levels &levels)
         child->kept = false;
 
     // Changed in place.
-    changed(wanted, found);
+    changed(wanted, found, all);
 
     // A new order of the rows that stay (a re-sort, or a sort key of a row changed).
     bool ordered = true;
@@ -488,8 +508,9 @@ void FileListModel::sync(Node *parent, Levels &levels)
         beginInsertRows(at, int(row), int(row + size_t(end - i) - 1));
         std::vector<std::unique_ptr<Node>> added;
         added.reserve(size_t(end - i));
+        m_byId.reserve(m_byId.size() + (end - i));
         for (qsizetype k = i; k < end; ++k)
-            added.push_back(made(parent, *wanted.at(k), levels));
+            added.push_back(taken(parent, all, wanted.at(k)));
         children.insert(children.begin() + qsizetype(row), std::make_move_iterator(added.begin()),
                         std::make_move_iterator(added.end()));
         renumber(*parent, row);
@@ -500,14 +521,14 @@ void FileListModel::sync(Node *parent, Levels &levels)
 
     // One level down, where there is something to change.
     for (Node *node : found) {
-        if (node && (!node->children.empty() || (!levels.isEmpty() && levels.contains(node->id))))
-            sync(node, levels);
+        if (node &&
+            (!node->children.empty() || (!all.levels.isEmpty() && all.levels.contains(node->id))))
+            sync(node, all);
     }
 }
 
-void FileListModel::relaid(Node *parent, const QModelIndex &at,
-                           const QList<const RemoteFile *> &wanted,
-                           const std::vector<Node *> &found, Levels &levels)
+void FileListModel::relaid(Node *parent, const QModelIndex &at, const QList<qsizetype> &wanted,
+                           const std::vector<Node *> &found, Wanted &all)
 {
     std::vector<std::unique_ptr<Node>> &children = parent->children;
     QList<QPersistentModelIndex> parents;
@@ -518,13 +539,14 @@ void FileListModel::relaid(Node *parent, const QModelIndex &at,
 
     std::vector<std::unique_ptr<Node>> next;
     next.reserve(size_t(wanted.size()));
+    m_byId.reserve(m_byId.size() + wanted.size());
     for (qsizetype i = 0; i < wanted.size(); ++i) {
         Node *node = found[size_t(i)];
         if (node) {
             node->kept = false;
             next.push_back(std::move(children[size_t(node->row)]));
         } else {
-            next.push_back(made(parent, *wanted.at(i), levels));
+            next.push_back(taken(parent, all, wanted.at(i)));
         }
     }
     // What is left of the old rows has gone.
@@ -611,16 +633,20 @@ void FileListModel::reselect(const Selected &selected)
         m_selection->setCurrentIndex(indexOf(n, selected.column), QItemSelectionModel::NoUpdate);
 }
 
-void FileListModel::changed(const QList<const RemoteFile *> &wanted,
-                            const std::vector<Node *> &found)
+void FileListModel::changed(const QList<qsizetype> &wanted, const std::vector<Node *> &found,
+                            Wanted &all)
 {
     // Told in runs of neighbouring rows: a refresh may change every row's date.
     std::vector<Node *> changed;
     for (qsizetype i = 0; i < wanted.size(); ++i) {
         Node *node = found[size_t(i)];
-        if (!node || node->file == *wanted.at(i))
+        if (!node)
             continue;
-        node->file = *wanted.at(i);
+        // The wanted row of a row that stays is not taken into the tree.
+        RemoteFile &file = all.rows[size_t(wanted.at(i))]->file;
+        if (node->file == file)
+            continue;
+        node->file = std::move(file);
         changed.push_back(node);
     }
     std::sort(changed.begin(), changed.end(),

@@ -160,10 +160,8 @@ Q_SIGNALS:
 
 private:
     struct Node;
+    struct Wanted;
     struct Prepared;
-    // The shown rows of each level by the identifier of their folder row ("" for the top),
-    // pointing into the source's listing.
-    using Levels = QHash<QString, QList<const RemoteFile *>>;
     using ById = QHash<QString, Node *>;
 
     void schedule();
@@ -199,17 +197,18 @@ private:
     QModelIndex indexOf(const Node *node, int column = 0) const;
     // Makes the row as parent's next one, and finds it by its identifier.
     static std::unique_ptr<Node> made(Node *parent, RemoteFile row, ById &byId);
-    // Makes the row, with the rows listed inside it taken from levels.
-    std::unique_ptr<Node> made(Node *parent, RemoteFile row, Levels &levels);
+    // Takes the wanted row at place as parent's next one, with the rows listed inside it, and
+    // finds it by its identifier.
+    std::unique_ptr<Node> taken(Node *parent, Wanted &wanted, qsizetype place);
     // Brings the rows under parent in line with the wanted ones: removes, changes, orders and
     // inserts, then does the same one level down.
-    void sync(Node *parent, Levels &levels);
-    // The level's rows made the wanted ones as one new layout.
-    void relaid(Node *parent, const QModelIndex &at, const QList<const RemoteFile *> &wanted,
-                const std::vector<Node *> &found, Levels &levels);
+    void sync(Node *parent, Wanted &all);
+    // The level's rows (places in all) made the wanted ones as one new layout.
+    void relaid(Node *parent, const QModelIndex &at, const QList<qsizetype> &wanted,
+                const std::vector<Node *> &found, Wanted &all);
     // The rows that stay take the wanted rows' values; the views are told of those that
     // differ.
-    void changed(const QList<const RemoteFile *> &wanted, const std::vector<Node *> &found);
+    void changed(const QList<qsizetype> &wanted, const std::vector<Node *> &found, Wanted &all);
     // Takes the row and those inside it out of the lookup; returns how many they are.
     qsizetype forget(const Node &node);
     // Lets go of what holds this many rows: many are freed on the reading pool.

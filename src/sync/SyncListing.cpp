@@ -20,6 +20,7 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QtConcurrent>
+#include <memory>
 
 namespace {
 
@@ -84,9 +85,14 @@ QCoro::Task<SyncTree> SyncListing::found(QString below, QStringList patterns,
     const QString output = co_await m_guard(m_session.shell(command, cancellation));
     if (output.size() < ParsedOffThreadSize)
         co_return SyncPlan::serverEntries(output);
-    QFuture<SyncTree> parsing =
-        QtConcurrent::run(&readingPool(), [output] { return SyncPlan::serverEntries(output); });
-    co_return co_await m_guard.awaited<SyncTree>(std::move(parsing));
+    // The tree is moved out of the finished computation, which the main thread lets go of
+    // later: holding the last share of a large tree there would free it on the main thread.
+    QFuture<std::shared_ptr<SyncTree>> parsing = QtConcurrent::run(&readingPool(), [output] {
+        return std::make_shared<SyncTree>(SyncPlan::serverEntries(output));
+    });
+    const std::shared_ptr<SyncTree> parsed =
+        co_await m_guard.awaited<std::shared_ptr<SyncTree>>(std::move(parsing));
+    co_return std::move(*parsed);
 }
 
 QCoro::Task<SyncTree> SyncListing::walked(QString below, QStringList patterns,
@@ -98,15 +104,9 @@ QCoro::Task<SyncTree> SyncListing::walked(QString below, QStringList patterns,
         SFTPBatch listing;
         for (const QString &relative : std::as_const(level))
             listing.ls(QStringLiteral("-lan"), fullPath(below, relative));
-        const QStringList commands = listing.runnable();
-        const std::optional<int> unlimited;
-        const ServerSession::ProgressCallback unreported;
-        const QString output =
-            co_await m_guard(m_session.run(listing, unlimited, unreported, cancellation));
-        QFuture<QList<SFTP::Listing>> reading = QtConcurrent::run(
-            &readingPool(), [output, commands] { return SFTP::listings(output, commands); });
+        // Read while sftp writes them.
         const QList<SFTP::Listing> listings =
-            co_await m_guard.awaited<QList<SFTP::Listing>>(std::move(reading));
+            co_await m_guard(m_session.listings(listing, cancellation));
         QStringList next;
         for (qsizetype i = 0; i < level.size() && i < listings.size(); ++i) {
             // A name's own line breaks broke the listing: its rows can't be trusted.

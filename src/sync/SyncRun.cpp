@@ -159,13 +159,12 @@ QCoro::Task<QHash<QString, RemoteFile>> SyncRun::entries(QStringList paths)
     QHash<QString, RemoteFile> found;
     if (checks.isEmpty())
         co_return found;
-    QString output;
+    QList<SFTP::Listing> listings;
     try {
-        output = co_await m_guard(m_session.run(checks));
+        listings = co_await m_guard(m_session.listings(checks));
     } catch (const Failure &) {
         co_return found;
     }
-    const QList<SFTP::Listing> listings = SFTP::listings(output, checks.lines());
     for (qsizetype i = 0; i < listings.size() && i < asked.size(); ++i) {
         if (listings.at(i).broken)
             continue;

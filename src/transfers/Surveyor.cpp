@@ -13,7 +13,7 @@
 
 namespace {
 
-// The listings of the folders a survey lists, read from one batch's output.
+// The listings of the folders a survey lists, from one batch.
 struct Listed {
     // The folders the batch named, and their listings, in order.
     QStringList folders;
@@ -23,6 +23,35 @@ struct Listed {
     // Why the listings can't be used: a folder the server has can't be read.
     std::optional<QString> failure;
 };
+
+// The listings of the folders asked, in order, with what sftp said of those it did not list.
+Listed classified(QList<SFTP::Listing> listings, const QStringList &asked)
+{
+    Listed listed;
+    listed.folders = asked;
+    listed.listings = std::move(listings);
+    for (qsizetype i = 0; i < listed.listings.size(); ++i) {
+        SFTP::Listing &listing = listed.listings[i];
+        if (!listing.files.isEmpty() || listing.others.isEmpty())
+            continue;
+        // sftp says so of a folder the server doesn't have (yet): nothing is there.
+        if (std::all_of(listing.others.cbegin(), listing.others.cend(), SFTP::notFound)) {
+            listing = SFTP::Listing();
+            continue;
+        }
+        // Whether it does is not told.
+        if (std::all_of(listing.others.cbegin(), listing.others.cend(), SFTP::notFoundCutShort)) {
+            listing = SFTP::Listing();
+            listed.unsure.insert(asked.value(i));
+            continue;
+        }
+        // A folder that can't be read: what is in it is unknown. sftp's line may end in a
+        // carriage return, which is no part of the reason.
+        listed.failure = listing.others.constLast().trimmed();
+        return listed;
+    }
+    return listed;
+}
 
 } // namespace
 
@@ -53,43 +82,12 @@ QCoro::Task<UploadSurvey> Surveyor::survey(QString localPath, QString target)
         listing.append(line);
         asked.append(folder);
     }
-    const QStringList commands = listing.runnable();
     QCoro::Task<QList<std::optional<FolderNames>>> naming =
         m_session.operations().folderNames(asked);
-    const QString output = co_await m_guard(m_session.run(listing));
+    // Read while sftp writes them.
+    const QList<SFTP::Listing> listings = co_await m_guard(m_session.listings(listing));
     const QList<std::optional<FolderNames>> names = co_await m_guard(std::move(naming));
-
-    // Each future in a variable of its own, as above.
-    QFuture<Listed> reading =
-        QtConcurrent::run(&readingPool(), [output, commands, asked]() -> Listed {
-            Listed listed;
-            listed.folders = asked;
-            listed.listings = SFTP::listings(output, commands);
-            for (qsizetype i = 0; i < listed.listings.size(); ++i) {
-                SFTP::Listing &listing = listed.listings[i];
-                if (listing.files.isEmpty() && !listing.others.isEmpty()) {
-                    // sftp says so of a folder the server doesn't have (yet): nothing is there.
-                    if (std::all_of(listing.others.cbegin(), listing.others.cend(),
-                                    SFTP::notFound)) {
-                        listing = SFTP::Listing();
-                        continue;
-                    }
-                    // Whether it does is not told.
-                    if (std::all_of(listing.others.cbegin(), listing.others.cend(),
-                                    SFTP::notFoundCutShort)) {
-                        listing = SFTP::Listing();
-                        listed.unsure.insert(asked.value(i));
-                        continue;
-                    }
-                    // A folder that can't be read: what is in it is unknown. sftp's line may
-                    // end in a carriage return, which is no part of the reason.
-                    listed.failure = listing.others.constLast().trimmed();
-                    return listed;
-                }
-            }
-            return listed;
-        });
-    Listed listed = co_await m_guard.awaited<Listed>(std::move(reading));
+    const Listed listed = classified(listings, asked);
     if (listed.failure)
         throw RemoteFailure(*listed.failure);
     const QList<std::optional<QList<RemoteFile>>> exact =

@@ -1,9 +1,8 @@
-#include "RemoteChangesFixture.h"
+#include "ServerServicesFixture.h"
 #include "editor/EditorEvents.h"
 #include "editor/EditorSession.h"
 #include "editor/SingleFiles.h"
 #include "files/BrowserHolds.h"
-#include "window/WindowServices.h"
 
 #include <QCoroTask>
 #include <QSignalSpy>
@@ -32,21 +31,15 @@ RemoteFile fileRow(const QString &name, RemoteFile::Kind kind = RemoteFile::Kind
 
 } // namespace
 
-// One file open in the editor, without a window: read through a browser on the real sshd,
-// edited by handing it text, and written back after the check for changes on the server,
-// with its states, failures and questions as the window would show them.
-class TestEditorSession : public QObject, protected RemoteChangesFixture {
+// One file open in the editor, without a window: read through the server's single files on the
+// real sshd, edited by handing it text, and written back after the check for changes on the
+// server, with its states, failures and questions as the window would show them.
+class TestEditorSession : public QObject, protected ServerServicesFixture {
     Q_OBJECT
-public:
-    // Its browsers read and write single files through their single-file work.
-    TestEditorSession()
-        : RemoteChangesFixture(BrowserServices().withEditing(&WindowServices::editing))
-    {
-    }
 
 private:
     QTemporaryDir m_cache;
-    std::unique_ptr<FileBrowser> m_browser;
+    std::unique_ptr<ServerOnSshd> m_server;
     std::unique_ptr<EditorSession> m_session;
     // Every state the session went to, in order.
     States m_states;
@@ -74,13 +67,14 @@ private:
     // A session of a file of the test's folder, not read yet.
     EditorSession &session(const RemoteFile &file)
     {
-        if (!m_browser) {
-            m_browser = browser(m_sshd);
-            startAtWork(*m_browser, m_work);
+        if (!m_server) {
+            m_server = server();
+            startAtWork(*m_server);
         }
-        m_session = std::make_unique<EditorSession>(
-            file, m_work, WindowServices::editedServer(*m_browser),
-            [this](QString name) { return answer(std::move(name)); });
+        m_session =
+            std::make_unique<EditorSession>(file, m_work, m_server->edited(), [this](QString name) {
+                return answer(std::move(name));
+            });
         connect(m_session.get(), &EditorSession::stateChanged, this,
                 [this] { m_states.append(m_session->state()); });
         return *m_session;
@@ -122,7 +116,7 @@ private Q_SLOTS:
     void cleanup()
     {
         m_session.reset();
-        m_browser.reset();
+        m_server.reset();
         m_settings.reset();
     }
 
@@ -180,10 +174,9 @@ private Q_SLOTS:
         Host host = m_sshd.server(QStringLiteral("Fixture"));
         host.name = serverName;
         host.address = QStringLiteral("web.example");
-        const std::unique_ptr<FileBrowser> browser =
-            m_sockets.browser(host, m_settings->defaults());
-        const EditorSession session(fileRow(name), folder, WindowServices::editedServer(*browser),
-                                    {});
+        const std::unique_ptr<ServerOnSshd> server =
+            m_servers.server(host, m_settings->defaults(), folder);
+        const EditorSession session(fileRow(name), folder, server->edited(), {});
         QCOMPARE(session.title(), title);
     }
 
@@ -295,11 +288,10 @@ private Q_SLOTS:
     {
         QFETCH(RemoteFile, file);
         remote(QStringLiteral("ln -s a.txt link"));
-        BrowserSockets bare;
-        std::unique_ptr<FileBrowser> browser = bare.browser(m_sshd, m_settings->defaults());
-        startAtWork(*browser, m_work);
-        const EditedServer server = WindowServices::editedServer(*browser);
-        QVERIFY(!server.files);
+        std::unique_ptr<ServerOnSshd> bare = this->server();
+        startAtWork(*bare);
+        // The server as a window composed without single files hands it over.
+        const EditedServer server{&bare->session(), nullptr, &m_settings->defaults()};
         {
             EditorSession opened(file, m_work, server, {});
             awaitTask(opened.load());
@@ -308,7 +300,7 @@ private Q_SLOTS:
             QVERIFY(!opened.canSave());
         }
         QCOMPARE(onServer(QStringLiteral("a.txt")), QByteArray("hello\n"));
-        awaitTask(browser->close());
+        awaitTask(bare->close());
     }
 
     // Try Again reads the file again, and a link to a text file within the limit reads what
@@ -442,7 +434,7 @@ private Q_SLOTS:
     void closingAndEnding()
     {
         EditorSession &opened = loaded(QStringLiteral("a.txt"));
-        QVERIFY(BrowserHolds::held(&m_browser->session()));
+        QVERIFY(BrowserHolds::held(&m_server->session()));
         QVERIFY(!opened.asksBeforeClose());
         opened.setText(QStringLiteral("x"));
         QVERIFY(opened.asksBeforeClose());
@@ -460,7 +452,7 @@ private Q_SLOTS:
         QCOMPARE(m_told.size(), 1);
         QCOMPARE(m_told.at(0).editor, static_cast<const void *>(&opened));
         QVERIFY(!m_told.at(0).edited);
-        QVERIFY(!BrowserHolds::held(&m_browser->session()));
+        QVERIFY(!BrowserHolds::held(&m_server->session()));
         opened.setText(QStringLiteral("z"));
         QVERIFY(!opened.edited());
         QCOMPARE(m_told.size(), 1);
@@ -470,9 +462,9 @@ private Q_SLOTS:
     void goingLetsTheBrowserGo()
     {
         session(fileRow(QStringLiteral("a.txt")));
-        QVERIFY(BrowserHolds::held(&m_browser->session()));
+        QVERIFY(BrowserHolds::held(&m_server->session()));
         m_session.reset();
-        QVERIFY(!BrowserHolds::held(&m_browser->session()));
+        QVERIFY(!BrowserHolds::held(&m_server->session()));
     }
 };
 

@@ -609,6 +609,84 @@ private Q_SLOTS:
         QCOMPARE(serverBytes(QStringLiteral("kept.txt")), edited.insert(afterMark, '?'));
     }
 
+    // A file larger than what the view takes at once shows its first lines when the editor is
+    // ready and the rest a little later: meanwhile the view is read-only (typing changes
+    // nothing) and the editor's text is the file as read; then the view holds the whole text,
+    // undo has nothing to take back, and an edit saves every other byte as it was. Lines with
+    // non-ASCII characters, a CR that is not the file's break, and a line of surrogate pairs
+    // longer than what the view takes at once.
+    void largeFileFillsTheViewLater()
+    {
+        QByteArray original("\xEF\xBB\xBF");
+        QString expected;
+        for (int i = 0; i < 3000; ++i) {
+            const QString line =
+                QStringLiteral("line %1 \u00E9 \U0001F600 ").arg(i) + QString(40, QLatin1Char('x'));
+            original += line.toUtf8() + "\r\n";
+            expected += line + QLatin1Char('\n');
+        }
+        original += "10%\r100%\r\n";
+        expected += QStringLiteral("10%\u240D100%\n");
+        const QString longLine = QString(QStringLiteral("\U0001F600")).repeated(5000);
+        original += longLine.toUtf8() + "\r\nend";
+        expected += longLine + QStringLiteral("\nend");
+        QVERIFY(expected.size() > 4 * CodeTextView::PieceChars);
+        putOnServer(QStringLiteral("large.txt"), original);
+
+        FileEditor *editor = FileEditor::open(fileRow(QStringLiteral("large.txt"), original.size()),
+                                              m_work, WindowServices::editedServer(*m_browser))
+                                 .editor;
+        QVERIFY(editor);
+        CodeTextView *view = textOf(editor);
+        QSignalSpy loaded(view, &CodeTextView::loaded);
+        // What the view was when the editor became ready, and what typing then did.
+        bool checked = false;
+        bool loading = false;
+        bool readOnly = false;
+        QString textWhileLoading;
+        QString viewBeforeTyping;
+        QString viewAfterTyping;
+        const QMetaObject::Connection watching =
+            connect(editor, &FileEditor::stateChanged, view, [&] {
+                if (checked || editor->state() != FileEditor::State::Ready)
+                    return;
+                checked = true;
+                loading = view->isLoading();
+                readOnly = view->isReadOnly();
+                textWhileLoading = editor->text();
+                viewBeforeTyping = view->rawText();
+                view->setFocus();
+                QTest::keyClicks(view, QStringLiteral("typed"));
+                viewAfterTyping = view->rawText();
+            });
+        QTRY_VERIFY_WITH_TIMEOUT(checked, QuillmereTryMs);
+        disconnect(watching);
+        QVERIFY(loading);
+        QVERIFY(readOnly);
+        QCOMPARE(textWhileLoading, expected);
+        QVERIFY(viewBeforeTyping.size() < expected.size());
+        QVERIFY(expected.startsWith(viewBeforeTyping));
+        QCOMPARE(viewAfterTyping, viewBeforeTyping);
+
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, QuillmereTryMs);
+        QVERIFY(!view->isLoading());
+        QVERIFY(!view->isReadOnly());
+        QCOMPARE(view->rawText(), expected);
+        QCOMPARE(editor->text(), expected);
+        QVERIFY(!editor->edited());
+        QVERIFY(!view->document()->isUndoAvailable());
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(view->rawText(), expected);
+        QVERIFY(!editor->edited());
+
+        typeAtStart(editor, QStringLiteral("!"));
+        QTRY_VERIFY(editor->edited());
+        const QByteArray unsaved = notSavedByKey(editor);
+        QVERIFY2(unsaved.isEmpty(), unsaved.constData());
+        QCOMPARE(serverBytes(QStringLiteral("large.txt")), QByteArray(original).insert(3, '!'));
+    }
+
     // A change on the server of the line ends or the byte order mark alone is a change too:
     // the alert, and "Don't Save" leaves the server's bytes as they are.
     void lineEndOrMarkChangedOnTheServerAsks_data()

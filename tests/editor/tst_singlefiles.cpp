@@ -1,4 +1,4 @@
-#include "RemoteChangesFixture.h"
+#include "ServerServicesFixture.h"
 #include "SignalProcess.h"
 #include "editor/SingleFiles.h"
 #include "files/FileEditing.h"
@@ -6,7 +6,6 @@
 #include "remote/LocalPaths.h"
 #include "remote/SFTPText.h"
 #include "remote/ServerSession.h"
-#include "window/WindowServices.h"
 
 #include <QCoroTask>
 #include <csignal>
@@ -35,29 +34,23 @@ const QStringList LineBreakNames{QStringLiteral("nl\nx"), QStringLiteral("cr\rx"
 
 // One remote file at a time, against the real sshd as the plain test user: fetched whole
 // (within a limit), read as text, and written back over the old file without losing it.
-class TestSingleFiles : public QObject, protected RemoteChangesFixture {
+class TestSingleFiles : public QObject, protected ServerServicesFixture {
     Q_OBJECT
-public:
-    // Its browsers read and write single files through their single-file work.
-    TestSingleFiles()
-        : RemoteChangesFixture(BrowserServices().withEditing(&WindowServices::editing))
-    {
-    }
 
 private:
     QTemporaryDir m_cache;
-    std::unique_ptr<FileBrowser> m_browser;
+    std::unique_ptr<ServerOnSshd> m_server;
 
-    // The browser's single files, which the editors read and write through.
-    static FileEditing &files(FileBrowser &browser) { return *browser.services().editing(browser); }
+    // The server's single files, which the editors read and write through.
+    static FileEditing &files(ServerOnSshd &server) { return server.singleFiles(); }
 
-    // A browser showing the test's folder, with what is there now as its rows.
-    FileBrowser &started()
+    // The server showing the test's folder, with what is there now as its rows.
+    ServerOnSshd &started()
     {
-        m_browser = browser(m_sshd);
-        startAtWork(*m_browser, m_work);
+        m_server = server();
+        startAtWork(*m_server);
         m_sshd.clearBatches();
-        return *m_browser;
+        return *m_server;
     }
 
     QString at(const QString &name) const { return m_work + QLatin1Char('/') + name; }
@@ -164,7 +157,7 @@ private Q_SLOTS:
     void init() { resetWork(); }
     void cleanup()
     {
-        m_browser.reset();
+        m_server.reset();
         m_settings.reset();
         QCOMPARE(leftFolders(), QStringList());
     }
@@ -216,7 +209,7 @@ private Q_SLOTS:
         QFETCH(QString, failure);
         const QString path = at(RemoteText::decode(name));
         writeThere(path, content);
-        FileBrowser &b = started();
+        ServerOnSshd &b = started();
         QCOMPARE(awaitTask(files(b).contents(path, 1000)), content);
         try {
             const QString text = awaitTask(files(b).readText(path, EditorLimit));
@@ -246,7 +239,7 @@ private Q_SLOTS:
         QFETCH(qint64, limit);
         QFETCH(bool, tooBig);
         remote(QStringLiteral("printf 12345 > five && truncate -s 1T huge"));
-        FileBrowser &b = started();
+        ServerOnSshd &b = started();
         try {
             QCOMPARE(awaitTask(files(b).contents(at(name), limit)), QByteArray("12345"));
             QVERIFY(!tooBig);
@@ -260,7 +253,7 @@ private Q_SLOTS:
     void cancelled()
     {
         remote(QStringLiteral("truncate -s 1T huge"));
-        FileBrowser &b = started();
+        ServerOnSshd &b = started();
         Cancellation cancellation;
         bool ended = false;
         bool wasCancelled = false;
@@ -307,7 +300,7 @@ private Q_SLOTS:
         QFETCH(qint64, size);
         remote(QStringLiteral("printf 0123456789 > ten && ln -s ten link && ln -s /dev/zero zero "
                               "&& mkfifo fifo"));
-        FileBrowser &b = started();
+        ServerOnSshd &b = started();
         const std::optional<RemoteFile> stamped = awaitTask(b.session().rowAt(at(name)));
         QVERIFY(stamped);
         QCOMPARE(stamped->size, size);
@@ -349,7 +342,7 @@ private Q_SLOTS:
         const QString file = link ? QStringLiteral("linked") : decoded;
         remote(QStringLiteral("printf 'old text\\n' > ./%1 && chmod 640 ./%1 && ln -s linked link")
                    .arg(Shell::quoted(file)));
-        FileBrowser &b = started();
+        ServerOnSshd &b = started();
         RemoteFile like = row(b, decoded);
         QCOMPARE(like.kind, link ? RemoteFile::Kind::Link : RemoteFile::Kind::File);
         if (mode == QLatin1String("-"))
@@ -397,7 +390,7 @@ private Q_SLOTS:
         writeThere(at(QStringLiteral("star")), "look-alike");
         writeThere(at(QStringLiteral("cba")), "look-alike");
         all.sort();
-        FileBrowser &b = started();
+        ServerOnSshd &b = started();
         for (const QByteArray &name : HostileNames) {
             const QString path = at(RemoteText::decode(name));
             QCOMPARE(awaitTask(files(b).readText(path, EditorLimit)).toUtf8(),
@@ -420,7 +413,7 @@ private Q_SLOTS:
     void readOnlyFolder()
     {
         remote(QStringLiteral("mkdir ro && printf old > ro/f && chmod 644 ro/f && chmod 555 ro"));
-        FileBrowser &b = started();
+        ServerOnSshd &b = started();
         const QString path = at(QStringLiteral("ro/f"));
         const std::optional<RemoteFile> like = awaitTask(b.session().rowAt(path));
         QVERIFY(like);
@@ -442,7 +435,7 @@ private Q_SLOTS:
     void renameRefused()
     {
         remote(QStringLiteral("printf old > a.txt && chmod 644 a.txt"));
-        FileBrowser &b = started();
+        ServerOnSshd &b = started();
         const RemoteFile like = row(b, QStringLiteral("a.txt"));
         remote(QStringLiteral("rm a.txt && mkdir a.txt && printf kept > a.txt/inside"));
         const QString path = at(QStringLiteral("a.txt"));
@@ -466,7 +459,7 @@ private Q_SLOTS:
     void linkToFolder()
     {
         remote(QStringLiteral("mkdir folder && ln -s folder l"));
-        FileBrowser &b = started();
+        ServerOnSshd &b = started();
         QCOMPARE(failureOf(files(b).writeText(QStringLiteral("new"), at(QStringLiteral("l")),
                                               row(b, QStringLiteral("l")))),
                  QStringLiteral("“l” isn't a regular file."));
@@ -483,7 +476,7 @@ private Q_SLOTS:
     void lineBreaks()
     {
         QFETCH(QString, name);
-        FileBrowser &b = started();
+        ServerOnSshd &b = started();
         const QString path = at(name);
         RemoteFile like;
         like.name = name;
@@ -508,7 +501,7 @@ private Q_SLOTS:
     void connectionLost()
     {
         remote(QStringLiteral("printf 'old text\\n' > a.txt && chmod 640 a.txt"));
-        FileBrowser &b = started();
+        ServerOnSshd &b = started();
         const RemoteFile like = row(b, QStringLiteral("a.txt"));
         QTemporaryDir local;
         const QString big = local.filePath(QStringLiteral("big"));
@@ -568,8 +561,8 @@ private Q_SLOTS:
             QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
         }
         old.giveToTestUser(work);
-        auto b = m_sockets.browser(old, m_settings->defaults());
-        startAtWork(*b, work);
+        auto b = m_servers.server(old, m_settings->defaults(), work);
+        startAtWork(*b);
         old.clearBatches();
         const RemoteFile like = row(*b, QStringLiteral("a {1}.txt"));
         awaitTask(files(*b).writeText(QStringLiteral("new\n"), path, like));

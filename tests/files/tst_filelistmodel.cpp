@@ -436,6 +436,8 @@ private Q_SLOTS:
         const QStringList all{"n00010", "n00011-b", "Zed", "sub/inner.txt"};
         QTest::newRow("every other row gone")
             << "remove" << 0 << QStringList{"n00010", "Zed", "sub/inner.txt"};
+        QTest::newRow("every other row gone and back")
+            << "back" << 0 << QStringList{"n00010", "Zed", "sub/inner.txt"};
         QTest::newRow("another order") << "sort" << 1 << all;
         QTest::newRow("filtered") << "filter" << 1 << QStringList{"n00010", "n00011-b"};
     }
@@ -461,14 +463,27 @@ private Q_SLOTS:
         m_model->selectionModel()->setCurrentIndex(m_model->indexOf(QStringLiteral("n00010")),
                                                    QItemSelectionModel::NoUpdate);
 
+        const QStringList before = names();
         const ModelSignals counted(*m_model);
         QSignalSpy expansion(m_model.get(), &FileListModel::expansionChanged);
-        if (change == QLatin1String("remove")) {
+        if (change == QLatin1String("remove") || change == QLatin1String("back")) {
             const QString remove = QStringLiteral("cd %1 && rm -f n*-b").arg(Shell::quoted(m_work));
             QCOMPARE(m_sshd.asTestUser(remove).exitCode, 0);
             m_browser->refresh();
             QTRY_COMPARE(m_model->rowCount(), 6 + pairs);
-        } else {
+        }
+        if (change == QLatin1String("back")) {
+            // Inserted again in place, each between the rows it was between.
+            QTRY_VERIFY(!m_model->isUpdating());
+            const QString back =
+                QStringLiteral("cd %1 && ls | grep '^n' | sed 's/$/-b/' | xargs touch")
+                    .arg(Shell::quoted(m_work));
+            QCOMPARE(m_sshd.asTestUser(back).exitCode, 0);
+            m_browser->refresh();
+            QTRY_COMPARE(m_model->rowCount(), 6 + 2 * pairs);
+            QTRY_VERIFY(!m_model->isUpdating());
+            QCOMPARE(names(), before);
+        } else if (change != QLatin1String("remove")) {
             // The pool held, the computation can't have ended before the model is asked.
             BusyPool held(readingPool());
             if (change == QLatin1String("sort"))

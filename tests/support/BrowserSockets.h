@@ -1,11 +1,11 @@
 #pragma once
 
 #include "AwaitTask.h"
+#include "SocketFolder.h"
 #include "SshdFixture.h"
 #include "files/FileBrowser.h"
 #include "remote/ServerSession.h"
 
-#include <QTemporaryDir>
 #include <memory>
 #include <utility>
 
@@ -15,17 +15,16 @@ class Defaults;
 // own master, so that a test case waits for no login; a browser that tests its own master
 // (killing it, restarting sshd under it, counting its sessions) takes one of its own with
 // ownBrowser(). Other servers' browsers get a control socket of their own each, all in one
-// short temporary folder: a socket's path has little room. Every browser gets the services
-// the test composed for it (none by default: such a browser refuses to transfer, sync or
-// edit).
+// SocketFolder. Every browser gets the services the test composed for it (none by default:
+// such a browser refuses to transfer, sync or edit).
 class BrowserSockets {
 public:
     explicit BrowserSockets(BrowserServices services = {}) : m_services(std::move(services)) {}
 
-    bool isValid() const { return m_dir.isValid(); }
+    bool isValid() const { return m_sockets.isValid(); }
 
     // A socket path not used before.
-    QString next() { return m_dir.filePath(QStringLiteral("s%1").arg(++m_count)); }
+    QString next() { return m_sockets.next(); }
 
     // A new browser of host on a socket of its own.
     std::unique_ptr<FileBrowser> browser(const Host &host, const Defaults &settings)
@@ -70,8 +69,7 @@ public:
 
 private:
     BrowserServices m_services;
-    QTemporaryDir m_dir{QStringLiteral("/tmp/qm-fb-XXXXXX")};
-    int m_count = 0;
+    SocketFolder m_sockets;
 };
 
 // Closes a test's browser, when it has one, and lets it go.

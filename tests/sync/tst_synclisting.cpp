@@ -1,28 +1,30 @@
-#include "RemoteChangesFixture.h"
+#include "ServerServicesFixture.h"
 #include "SyncTrees.h"
 #include "files/FilesSettings.h"
 #include "sync/SyncListing.h"
 #include "sync/SyncPlan.h"
-#include "window/WindowServices.h"
 
 #include <QCoroTask>
 
 // The server's tree for a sync, against the real sshd: the find command and the sftp walk
-// give the same tree, filters prune both, and the browser hands it out.
-class TestSyncListing : public QObject, protected RemoteChangesFixture {
+// give the same tree, filters prune both, and the server's sync listing hands it out.
+class TestSyncListing : public QObject, protected ServerServicesFixture {
     Q_OBJECT
-public:
-    // Its browsers list their trees for a sync through their sync listings.
-    TestSyncListing() : RemoteChangesFixture(BrowserServices().withSync(&WindowServices::sync)) {}
 
 private:
-    std::unique_ptr<FileBrowser> m_browser;
+    std::unique_ptr<ServerOnSshd> m_server;
 
+    // The server's sync listing, once it is logged in.
     SyncListing &listing()
     {
-        m_browser = browser(m_sshd);
-        startAtWork(*m_browser, m_work);
-        return *qobject_cast<SyncListing *>(m_browser->services().sync(*m_browser));
+        m_server = server();
+        startAtWork(*m_server);
+        return m_server->sync();
+    }
+    // The tree as the views ask for it, through the listing's side of the file services.
+    static QCoro::Task<SyncTree> treeOf(FileSync &sync, QString below)
+    {
+        return sync.entries(std::move(below));
     }
 
     // Every kind of item, a name with a space, one that is not UTF-8, and folders that
@@ -52,7 +54,7 @@ private Q_SLOTS:
     void init() { resetWork(); }
     void cleanup()
     {
-        m_browser.reset();
+        closeServer(m_server);
         m_settings.reset();
     }
 
@@ -114,13 +116,13 @@ private Q_SLOTS:
                  QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
     }
 
-    // The browser's own call: the find way when the server has a shell.
+    // The views' own call: the find way when the server has a shell.
     void browserCall()
     {
         makeTree();
         m_settings->defaults().set(Settings::FilesFilters, QStringLiteral("node_modules"));
         SyncListing &sync = listing();
-        const SyncTree entries = awaitTask(m_browser->services().sync(*m_browser)->entries(m_work));
+        const SyncTree entries = awaitTask(treeOf(m_server->sync(), m_work));
         QCOMPARE(entries, awaitTask(sync.found(m_work, {QStringLiteral("node_modules")})));
         QVERIFY(!entries.contains(QStringLiteral("node_modules/x")));
         QCOMPARE(entries.value(QStringLiteral("a.txt")).precision, 1.0);
@@ -133,7 +135,7 @@ private Q_SLOTS:
         m_settings->defaults().set(Settings::FilesFilters,
                                    QStringLiteral("-delete, -exec, ', -o, )"));
         listing();
-        const SyncTree entries = awaitTask(m_browser->services().sync(*m_browser)->entries(m_work));
+        const SyncTree entries = awaitTask(treeOf(m_server->sync(), m_work));
         QCOMPARE(entries.value(QStringLiteral("a.txt")).precision, 1.0);
         QVERIFY(entries.contains(QStringLiteral("sub/deep/c")));
         QCOMPARE(contentOf(QStringLiteral("sub/deep/c")), QStringLiteral("ccc"));
@@ -166,9 +168,9 @@ private Q_SLOTS:
         sftpOnly.setExtraConfig(QStringLiteral("ForceCommand internal-sftp\n"));
         QVERIFY2(sftpOnly.start(), qPrintable(sftpOnly.error()));
         sftpOnly.usePrograms();
-        auto walking = m_sockets.browser(sftpOnly, m_settings->defaults());
-        startAtWork(*walking, m_work);
-        const SyncTree walked = awaitTask(walking->services().sync(*walking)->entries(m_work));
+        auto walking = m_servers.server(sftpOnly, m_settings->defaults(), m_work);
+        startAtWork(*walking);
+        const SyncTree walked = awaitTask(treeOf(walking->sync(), m_work));
         walking.reset();
         m_sshd.usePrograms();
         QCOMPARE(keys(walked), keys(found));
@@ -188,8 +190,7 @@ private Q_SLOTS:
     {
         remote(QStringLiteral("mkdir -p shut/in && touch a && chmod 0 shut"));
         listing();
-        QVERIFY_THROWS_EXCEPTION(
-            RemoteFailure, awaitTask(m_browser->services().sync(*m_browser)->entries(m_work)));
+        QVERIFY_THROWS_EXCEPTION(RemoteFailure, awaitTask(treeOf(m_server->sync(), m_work)));
     }
 };
 

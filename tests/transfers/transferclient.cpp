@@ -1,4 +1,4 @@
-// A small program with one server browser and its transfer queue, for the tests that kill a
+// A small program with one server's services and their transfer queue, for the tests that kill a
 // program in the middle of a transfer. It reads what to do from its arguments:
 //
 //   transferclient start <settings> <socket> <host id> <port> <ssh> <sftp> <folder>
@@ -7,7 +7,7 @@
 //       download <remote> <local folder>
 //   transferclient resume <settings> <socket> <host id> <port> <ssh> <sftp> <folder>
 //
-// "start" queues the transfer at the browser's folder and, at its first progress report,
+// "start" queues the transfer at the server folder shown and, at its first progress report,
 // writes the saved transfers and prints "READY" with its process id; then it waits to be
 // killed. "run" does the same but leaves the saved transfers as the queue itself last wrote
 // them, as a crash in the middle of a batch finds them. Either flushes the settings file
@@ -16,8 +16,8 @@
 // are all listed, stopped, it resumes them and exits 0 when all are done (1 with the failure
 // on standard error otherwise), and followed up: an upload listed again.
 
+#include "ServerOnSshd.h"
 #include "app/ProductDefaults.h"
-#include "files/FileBrowser.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
@@ -26,7 +26,6 @@
 #include "transfers/SavedTransfers.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
-#include "window/WindowServices.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -36,14 +35,6 @@
 #include <unistd.h>
 
 namespace {
-
-// By reference: the caller's folder outlives the wait, and g++ 12 may destroy a copy made in
-// a co_await expression twice.
-QCoro::Task<void> started(FileBrowser &browser, const QString &folder)
-{
-    FileBrowser::FolderFunction asked = [folder]() -> std::optional<QString> { return folder; };
-    co_await browser.start(std::move(asked));
-}
 
 void fail(const QString &message)
 {
@@ -73,13 +64,15 @@ int main(int argc, char **argv)
     host.address = QStringLiteral("127.0.0.1");
     host.port = args.at(4).toInt();
 
+    const bool starts = mode == QLatin1String("start") || mode == QLatin1String("run");
     SavedTransfers keeper(settings, 0);
-    FileBrowser browser(std::make_unique<ServerSession>(host, args.at(2), settings), settings,
-                        BrowserServices().withTransfers(WindowServices::transfers()));
-    TransferQueue &queue = *qobject_cast<TransferQueue *>(browser.services().transfers(browser));
+    // A resume shows the root folder, not the saved transfer's: the restore must find that
+    // by its record.
+    ServerOnSshd server(host, args.at(2), settings, starts ? folder : QStringLiteral("/"));
+    TransferQueue &queue = server.queue();
     const TransferList &list = queue.transfers();
 
-    if (mode == QLatin1String("start") || mode == QLatin1String("run")) {
+    if (starts) {
         bool announced = false;
         const bool writes = mode == QLatin1String("start");
         QObject::connect(&list, &QAbstractItemModel::dataChanged, &app, [&] {
@@ -97,18 +90,16 @@ int main(int argc, char **argv)
             }
         });
         QTimer::singleShot(0, &app, [&] {
-            [](FileBrowser &browser, QString folder, QStringList args) -> QCoro::Task<void> {
-                co_await started(browser, folder);
-                if (browser.status() != FileBrowser::Status::ready()) {
-                    fail(browser.status().message());
+            [](ServerOnSshd &server, QString folder, QStringList args) -> QCoro::Task<void> {
+                if (!co_await server.start()) {
+                    fail(server.shown().problem().value_or(QString()));
                     co_return;
                 }
                 if (args.value(8) == QLatin1String("upload"))
-                    browser.services().transfers(browser)->upload({args.value(9)}, folder);
+                    server.queue().upload({args.value(9)}, folder);
                 else
-                    browser.services().transfers(browser)->download({args.value(9)}, args.value(10),
-                                                                    false);
-            }(browser, folder, args);
+                    server.queue().download({args.value(9)}, args.value(10), false);
+            }(server, folder, args);
         });
         return app.exec();
     }
@@ -119,7 +110,7 @@ int main(int argc, char **argv)
         return 1;
     }
     // The restore puts each record back stopped, waiting for the user's Resume, which comes
-    // once the browser has also shown its first folder, as a user's would.
+    // once the server's folder has also been listed, as a user's browser would show it.
     bool shown = false;
     bool resumed = false;
     const auto resume = [&] {
@@ -135,17 +126,14 @@ int main(int argc, char **argv)
         queue.resumeAll();
     };
     QTimer::singleShot(0, &app, [&] {
-        [](FileBrowser &browser, bool &shown, std::function<void()> resume) -> QCoro::Task<void> {
-            // Not the saved transfer's folder: the restore must find it by its record.
-            const QString root = QStringLiteral("/");
-            co_await started(browser, root);
-            if (browser.status() != FileBrowser::Status::ready()) {
-                fail(browser.status().message());
+        [](ServerOnSshd &server, bool &shown, std::function<void()> resume) -> QCoro::Task<void> {
+            if (!co_await server.start()) {
+                fail(server.shown().problem().value_or(QString()));
                 co_return;
             }
             shown = true;
             resume();
-        }(browser, shown, resume);
+        }(server, shown, resume);
     });
     QObject::connect(&list, &QAbstractItemModel::rowsInserted, &app, resume);
     // Once done, an upload is listed again by its follow-up, whose end the queue tells by

@@ -1,15 +1,13 @@
-#include "QueueOf.h"
 #include "RawNames.h"
-#include "RemoteChangesFixture.h"
-#include "TransfersOf.h"
+#include "ServerServicesFixture.h"
 #include "remote/LocalPaths.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
-#include "window/WindowServices.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSignalSpy>
 
 namespace {
 
@@ -34,20 +32,15 @@ const QString HostileRefusal =
 // local one is refused even when the server took it on only after the names were checked
 // (the batch held by a gate meanwhile), and nothing of it reaches the user's folder; a name
 // that no batch line can carry does not keep a folder of many items from arriving.
-class TestDownloadNames : public QObject, protected RemoteChangesFixture {
+class TestDownloadNames : public QObject, protected ServerServicesFixture {
     Q_OBJECT
-public:
-    TestDownloadNames()
-        : RemoteChangesFixture(BrowserServices().withTransfers(WindowServices::transfers()))
-    {
-    }
 
 private:
     QTemporaryDir m_data;
     std::unique_ptr<QTemporaryDir> m_local;
-    std::unique_ptr<FileBrowser> m_browser;
+    std::unique_ptr<ServerOnSshd> m_server;
 
-    TransferQueue &queue() { return queueOf(*m_browser); }
+    TransferQueue &queue() { return m_server->queue(); }
     const TransferList &list() { return queue().transfers(); }
     QString local(const QString &name = {}) const
     {
@@ -73,7 +66,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        closeBrowser(m_browser);
+        closeServer(m_server);
         m_sshd.gate().open();
         // Names that are not UTF-8 are beyond QTemporaryDir.
         LocalPaths::removeAll(local());
@@ -87,15 +80,17 @@ private Q_SLOTS:
     void renamedMeanwhile()
     {
         remote(QStringLiteral("mkdir site && printf a > site/a && printf b > site/b"));
-        m_browser = browser(m_sshd);
-        startAtWork(*m_browser, m_work);
-        const RemoteFile site = row(*m_browser, QStringLiteral("site"));
+        m_server = server();
+        startAtWork(*m_server);
+        // The downloads the queue reported as arrived.
+        QSignalSpy downloaded(&queue(), &FileTransfers::downloaded);
+        const RemoteFile site = row(*m_server, QStringLiteral("site"));
         const QString rename =
             QStringLiteral("mv site/b ") + shellName(QByteArray("site/") + Hostile);
 
         m_sshd.gate().holdAfter(QStringLiteral("progress"));
         const QString into = local(QStringLiteral("into"));
-        transfersOf(*m_browser).download(remotePaths(*m_browser, {site}), into, false);
+        m_server->queue().download(m_server->pathsOf({site}), into, false);
         QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), QuillmereTryMs);
         QTRY_VERIFY_WITH_TIMEOUT(m_sshd.gate().held() || list().at(0).error, QuillmereTryMs);
         QVERIFY2(m_sshd.gate().held(), qPrintable(list().at(0).error.value_or(QString())));
@@ -103,7 +98,7 @@ private Q_SLOTS:
         m_sshd.gate().open();
         QTRY_VERIFY_WITH_TIMEOUT(!list().at(0).isPending(), QuillmereTryMs);
         QCOMPARE(list().at(0).error, std::optional<QString>(HostileRefusal));
-        QCOMPARE(m_browser->downloaded(), 0);
+        QCOMPARE(downloaded.size(), 0);
         const QList<QByteArray> there = namesIn(into);
         QCOMPARE(there.size(), 1);
         QVERIFY2(QRegularExpression(QStringLiteral("^\\.quillmere-[0-9A-F]{8}$"))
@@ -119,7 +114,7 @@ private Q_SLOTS:
         m_sshd.gate().holdAfter(QStringLiteral("progress"));
         const QString drag = local(QStringLiteral("drag"));
         QCoro::Task<std::optional<QString>> delivered =
-            queue().downloadOne(m_browser->remotePath(site), site.name, drag, true);
+            queue().downloadOne(m_server->shown().pathOf(site), site.name, drag, true);
         QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(2), QuillmereTryMs);
         QTRY_VERIFY_WITH_TIMEOUT(m_sshd.gate().held() || list().at(1).error, QuillmereTryMs);
         QVERIFY2(m_sshd.gate().held(), qPrintable(list().at(1).error.value_or(QString())));
@@ -128,7 +123,7 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(std::move(delivered)), std::nullopt);
         QCOMPARE(list().at(1).error, std::optional<QString>(HostileRefusal));
         QCOMPARE(namesIn(drag), QList<QByteArray>());
-        QCOMPARE(m_browser->downloaded(), 0);
+        QCOMPARE(downloaded.size(), 0);
     }
 
     // A folder of many items goes in several sessions at once, one line each; an item whose
@@ -141,11 +136,10 @@ private Q_SLOTS:
         const QString longName(255, u'*');
         script += QStringLiteral(" && printf long > ") + Shell::quoted(longName);
         remote(script);
-        m_browser = browser(m_sshd);
-        startAtWork(*m_browser, m_work);
-        transfersOf(*m_browser)
-            .download(remotePaths(*m_browser, {row(*m_browser, QStringLiteral("site"))}), local(),
-                      false);
+        m_server = server();
+        startAtWork(*m_server);
+        m_server->queue().download(m_server->pathsOf({row(*m_server, QStringLiteral("site"))}),
+                                   local(), false);
         QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), QuillmereTryMs);
         QTRY_VERIFY_WITH_TIMEOUT(!list().at(0).isPending(), QuillmereTryMs);
         QVERIFY2(list().at(0).isDone(), qPrintable(list().at(0).error.value_or(QString())));

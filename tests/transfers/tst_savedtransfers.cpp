@@ -1,8 +1,7 @@
 #include "AwaitTask.h"
 #include "PlannedTransfer.h"
-#include "QueueOf.h"
+#include "ServerSockets.h"
 #include "TempSettings.h"
-#include "files/FileBrowser.h"
 #include "model/Host.h"
 #include "platform/Defaults.h"
 #include "remote/ServerSession.h"
@@ -12,7 +11,6 @@
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/TransferSettings.h"
-#include "window/WindowServices.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -22,12 +20,12 @@
 #include <QTest>
 
 // The store of unfinished transfers follows the transfer lists as they change, so that a crash
-// loses none, and keeps what no browser has taken back yet. The browsers here never connect:
-// their entries are added stopped, which runs nothing.
+// loses none, and keeps what no server's queue has taken back yet. The servers here never
+// connect: their entries are added stopped, which runs nothing.
 class TestSavedTransfers : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_sockets{QStringLiteral("/tmp/qm-st-XXXXXX")};
+    ServerSockets m_servers;
 
     static QueuedTransfer record(const QUuid &host, const QString &local)
     {
@@ -60,13 +58,10 @@ class TestSavedTransfers : public QObject {
         return QueuedTransfer::load(settings);
     }
 
-    std::unique_ptr<FileBrowser> browser(const Host &host, const Defaults &settings)
+    // The services of host, showing a folder they never list.
+    std::unique_ptr<ServerOnSshd> server(const Host &host, const Defaults &settings)
     {
-        static int made = 0;
-        return std::make_unique<FileBrowser>(
-            std::make_unique<ServerSession>(host, m_sockets.filePath(QString::number(++made)),
-                                            settings),
-            settings, BrowserServices().withTransfers(WindowServices::transfers()));
+        return m_servers.server(host, settings, QStringLiteral("/srv"));
     }
 
 private Q_SLOTS:
@@ -82,8 +77,8 @@ private Q_SLOTS:
         QueuedTransfer::save({earlier, elsewhere}, settings);
 
         SavedTransfers keeper(settings, 0);
-        auto web = browser(server, settings);
-        TransferQueue &queue = queueOf(*web);
+        auto web = this->server(server, settings);
+        TransferQueue &queue = web->queue();
         const QueuedTransfer added = record(server.id, QStringLiteral("/added"));
         const QUuid id = keep(queue, added);
         // Once per turn of the loop, not at once.
@@ -136,12 +131,12 @@ private Q_SLOTS:
         }
         SavedTransfers keeper(settings, 0);
         Host server;
-        auto web = browser(server, settings);
+        auto web = this->server(server, settings);
         QueuedTransfer download = record(server.id, local.path());
         download.upload = false;
         download.remote = QStringLiteral("/srv/big");
         download.temp = kept;
-        keep(queueOf(*web), download);
+        keep(web->queue(), download);
         keeper.saveForQuit();
         QCOMPARE(stored(settings), QList<QueuedTransfer>{download});
         awaitTask(web->close());
@@ -176,17 +171,18 @@ private Q_SLOTS:
         QCOMPARE(stored(settings), (QList<QueuedTransfer>{elsewhere, later}));
     }
 
-    // A browser that closed cleared its unfinished transfers: they are no longer stored.
+    // A server whose folder's view closed cleared its unfinished transfers: they are no longer
+    // stored.
     void closedBrowser()
     {
         TempSettings temp(TempSettings::ProductDefaults);
         Defaults &settings = temp.defaults();
         SavedTransfers keeper(settings, 0);
         Host server;
-        auto web = browser(server, settings);
+        auto web = this->server(server, settings);
         const QueuedTransfer added = record(server.id, QStringLiteral("/added"));
         int cleared = 0;
-        keep(queueOf(*web), added, &cleared);
+        keep(web->queue(), added, &cleared);
         keeper.write();
         QCOMPARE(stored(settings), QList<QueuedTransfer>{added});
         awaitTask(web->close());

@@ -1,14 +1,11 @@
-#include "QueueOf.h"
-#include "RemoteChangesFixture.h"
+#include "ServerServicesFixture.h"
 #include "SignalProcess.h"
 #include "TestShards.h"
-#include "TransfersOf.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/TransferSettings.h"
-#include "window/WindowServices.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -22,21 +19,15 @@
 // runs the transfer is killed. Neither may touch the file being replaced, on either side, and
 // either must be resumable to the exact bytes of the source: by the same queue once the server
 // is back, or by a new program from the saved record.
-class TestTransferKill : public QObject, protected RemoteChangesFixture {
+class TestTransferKill : public QObject, protected ServerServicesFixture {
     Q_OBJECT
-public:
-    // Its browsers' uploads and downloads go through their transfer queues.
-    TestTransferKill()
-        : RemoteChangesFixture(BrowserServices().withTransfers(WindowServices::transfers()))
-    {
-    }
 
 private:
     QTemporaryDir m_local;
     QTemporaryDir m_data;
     QTemporaryDir m_state;
     quint16 m_port = 0;
-    std::unique_ptr<FileBrowser> m_browser;
+    std::unique_ptr<ServerOnSshd> m_server;
     const QUuid m_host = QUuid::createUuid();
 
     static constexpr qint64 SourceBytes = 3000000;
@@ -202,9 +193,7 @@ private Q_SLOTS:
     }
     void cleanup()
     {
-        if (m_browser)
-            awaitTask(m_browser->close());
-        m_browser.reset();
+        closeServer(m_server);
         m_settings.reset();
     }
 
@@ -231,16 +220,15 @@ private:
                                          : TransferGate::Way::FromServer);
 
         if (client.isEmpty()) {
-            m_browser = browser(m_sshd);
-            startAtWork(*m_browser, m_work);
-            TransferQueue &queue = queueOf(*m_browser);
+            m_server = server();
+            startAtWork(*m_server);
+            TransferQueue &queue = m_server->queue();
             const TransferList &list = queue.transfers();
             if (setup.upload)
-                transfersOf(*m_browser).upload({setup.localItem}, m_work);
+                m_server->queue().upload({setup.localItem}, m_work);
             else
-                transfersOf(*m_browser)
-                    .download(remotePaths(*m_browser, {row(*m_browser, QStringLiteral("f"))}),
-                              setup.destination, false);
+                m_server->queue().download(m_server->pathsOf({row(*m_server, QStringLiteral("f"))}),
+                                           setup.destination, false);
             QTRY_COMPARE(list.count(), 1);
             const QUuid id = list.at(0).id;
             QTRY_VERIFY_WITH_TIMEOUT(list.find(id)->progress != SFTP::Progress(), QuillmereTryMs);
@@ -257,7 +245,7 @@ private:
             queue.resume(id);
             QTRY_VERIFY_WITH_TIMEOUT(list.find(id)->isDone(), 60000);
         } else {
-            const QString socket = m_sockets.next();
+            const QString socket = m_servers.next();
             QStringList arguments = clientArguments(client, socket);
             if (setup.upload)
                 arguments << QStringLiteral("upload") << setup.localItem;
@@ -296,7 +284,7 @@ private:
             m_sshd.gate().open();
             m_settings->reopen();
             resumed.start(QStringLiteral(TRANSFER_CLIENT),
-                          clientArguments(QStringLiteral("resume"), m_sockets.next()));
+                          clientArguments(QStringLiteral("resume"), m_servers.next()));
             QVERIFY(resumed.waitForFinished(60000));
             QVERIFY2(resumed.exitStatus() == QProcess::NormalExit && resumed.exitCode() == 0,
                      qPrintable(QStringLiteral("%1 with %2: %3")

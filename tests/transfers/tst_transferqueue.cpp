@@ -1,6 +1,5 @@
 #include "PlannedTransfer.h"
-#include "QueueOf.h"
-#include "TransferQueueFixture.h"
+#include "ServerQueueFixture.h"
 #include "platform/Cancellation.h"
 #include "remote/SFTPText.h"
 #include "remote/ServerSession.h"
@@ -11,7 +10,6 @@
 #include "transfers/TransferQueue.h"
 #include "transfers/TransferSettings.h"
 #include "transfers/TransferSlots.h"
-#include "window/WindowServices.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoroFuture>
@@ -23,23 +21,18 @@
 // The transfer list and its runner on a real sshd: entries run real sftp batches. Slow
 // transfers are downloads of a large file that the transfer gate holds midway until a test
 // opens it; the tests wait on the list's signals, never on the clock.
-class TestTransferQueue : public QObject, protected TransferQueueFixture {
+class TestTransferQueue : public QObject, protected ServerQueueFixture {
     Q_OBJECT
-public:
-    // Its browsers' transfers are queues made without a question about names already taken.
-    TestTransferQueue()
-        : TransferQueueFixture(BrowserServices().withTransfers(WindowServices::transfers()))
-    {
-    }
 
 private:
-    // A browser at the test's folder on the server.
-    void connectBrowser()
+    // The server's queue, made without a question about names already taken, at the test's
+    // folder on the server.
+    void connectServer()
     {
-        startBrowser();
+        startQueue();
         new QAbstractItemModelTester(const_cast<TransferList *>(&list()),
                                      QAbstractItemModelTester::FailureReportingMode::QtTest,
-                                     m_browser.get());
+                                     &queue());
     }
 
     // The batch that downloads a server file of the test's folder to a local name.
@@ -78,8 +71,8 @@ private:
     // A clean-up on the server that a cleared entry leaves for close() to wait for.
     QCoro::Task<void> touch(QString name)
     {
-        co_await m_browser->session().shell(QStringLiteral("sleep 0.2; touch ") +
-                                            Shell::quoted(m_work + QLatin1Char('/') + name));
+        co_await m_server->session().shell(QStringLiteral("sleep 0.2; touch ") +
+                                           Shell::quoted(m_work + QLatin1Char('/') + name));
     }
 
     // sftp's meter has shown the run: the batch is under way.
@@ -105,12 +98,12 @@ private:
 
     void endMaster()
     {
-        const Host host = m_browser->host();
+        const Host host = m_server->host();
         ProcessRun::run(m_sshd.sshWrapper(),
                         QStringList{QStringLiteral("-O"), QStringLiteral("exit")} +
-                            Host::shared(m_browser->session().socket()) +
+                            Host::shared(m_server->session().socket()) +
                             QStringList{host.destination()});
-        QTRY_VERIFY_WITH_TIMEOUT(!m_browser->session().isConnected(), QuillmereTryMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_server->session().isConnected(), QuillmereTryMs);
     }
 
 private Q_SLOTS:
@@ -121,10 +114,10 @@ private Q_SLOTS:
         QFile::remove(TransferLog::filePath());
         settings().set(Settings::FilesLogTransfers, true);
         remote(QStringLiteral("head -c 4000000 /dev/urandom > big && printf small > small"));
-        connectBrowser();
+        connectServer();
         m_sshd.clearBatches();
     }
-    void cleanup() { closeBrowser(m_browser); }
+    void cleanup() { closeServer(m_server); }
 
     // A batch that ends well: done with its moment, logged, followed up, its slot freed.
     void done()
@@ -339,7 +332,7 @@ private Q_SLOTS:
         }
         for (qsizetype row = 0; row < 3; ++row)
             QVERIFY(list().at(row).error);
-        QSignalSpy reconnected(m_browser.get(), &FileBrowser::reconnected);
+        QSignalSpy reconnected(&m_server->session(), &ServerSession::connectAttemptEnded);
         const QUuid a = list().at(0).id;
         const QUuid b = list().at(1).id;
         const QUuid c = list().at(2).id;
@@ -402,7 +395,7 @@ private Q_SLOTS:
             options.resume = PlannedTransfer::batchOf(download(QStringLiteral("big"), name));
             options.cleared = [this, &cleared, name] {
                 cleared.append(name);
-                m_browser->session().addCleanup(touch(name + QStringLiteral(".cleaned")));
+                m_server->session().addCleanup(touch(name + QStringLiteral(".cleaned")));
             };
             PlannedTransfer::enqueue(
                 queue(), name, false, QString(),
@@ -411,16 +404,16 @@ private Q_SLOTS:
         }
         QTRY_VERIFY_WITH_TIMEOUT(reported(list().at(0).id), QuillmereTryMs);
         const QUuid running = list().at(0).id;
-        awaitTask(m_browser->close());
+        awaitTask(m_server->close());
         QCOMPARE(cleared, (QStringList{QStringLiteral("one"), QStringLiteral("two")}));
-        QVERIFY(!m_browser->session().isConnected());
+        QVERIFY(!m_server->session().isConnected());
         QCOMPARE(names(), (QStringList{QStringLiteral("big"), QStringLiteral("one.cleaned"),
                                        QStringLiteral("small"), QStringLiteral("two.cleaned")}));
         QCOMPARE(list().count(), 2);
         QVERIFY(list().find(running)->isRunning());
         QTRY_VERIFY(queue().slots().going().isEmpty());
         QVERIFY(!list().find(running)->error);
-        m_browser.reset();
+        m_server.reset();
     }
 
     // The run's share of the speed limit reaches sftp as "-l"; a setting that is text,
@@ -490,10 +483,9 @@ private Q_SLOTS:
         QVERIFY2(narrow.start(), qPrintable(narrow.error()));
         narrow.usePrograms();
         settings().set(Settings::FilesSimultaneous, qint64(4));
-        m_browser = m_sockets.ownBrowser(narrow, settings());
         const QString work = narrow.workDir();
-        awaitTask(m_browser->start([work]() -> std::optional<QString> { return work; }));
-        QCOMPARE(m_browser->status(), FileBrowser::Status::ready());
+        m_server = m_servers.ownServer(narrow, settings(), work);
+        startAtWork(*m_server);
         narrow.asTestUser(QStringLiteral("cd ") + Shell::quoted(work) +
                           QStringLiteral(" && head -c 1500000 /dev/urandom > mid"));
         // Held midway, runs take all the server's sessions; the others are refused one and
@@ -514,47 +506,8 @@ private Q_SLOTS:
                                       qPrintable(QString::number(row)), 60000);
             QVERIFY2(list().at(row).isDone(), qPrintable(list().at(row).error.value_or(QString())));
         }
-        awaitTask(m_browser->close());
-        m_browser.reset();
-    }
-
-    // A browser's queue asks about names already taken through the question its maker was
-    // given, whenever the queue is reached; a queue made without a question has none, and
-    // every clash there is cancelled.
-    void asksThroughItsMakersQuestion_data()
-    {
-        QTest::addColumn<bool>("withTransfers");
-        QTest::newRow("made with a question") << true;
-        QTest::newRow("made without a question") << false;
-    }
-    void asksThroughItsMakersQuestion()
-    {
-        QFETCH(bool, withTransfers);
-        using Answer = ClashQuestion::Answer;
-        QList<ClashQuestion> asked;
-        ClashQuestion::Handler ask;
-        if (withTransfers) {
-            ask = [&asked](const ClashQuestion &question, std::function<void(Answer)> answered) {
-                asked.append(question);
-                answered(Answer::Skip);
-            };
-        }
-        BrowserSockets sockets(BrowserServices().withTransfers(WindowServices::transfers(ask)));
-        const std::unique_ptr<FileBrowser> b = sockets.browser(m_sshd, settings());
-        TransferQueue &found = queueOf(*b);
-        QCOMPARE(b->services().transfers(*b), static_cast<FileTransfers *>(&found));
-        QCOMPARE(&queueOf(*b), &found);
-        const ClashQuestion question = ClashQuestion::of({QStringLiteral("a.txt")}, 0);
-        if (!withTransfers)
-            QTest::ignoreMessage(QtWarningMsg,
-                                 "A name clash was not asked: nothing shows questions");
-        std::optional<Answer> answer;
-        found.askClash(question, [&answer](Answer given) { answer = given; });
-        // Asked from a later turn of the event loop.
-        QVERIFY(!answer);
-        QTRY_VERIFY(answer);
-        QCOMPARE(*answer, withTransfers ? Answer::Skip : Answer::Cancel);
-        QCOMPARE(asked, withTransfers ? QList<ClashQuestion>{question} : QList<ClashQuestion>{});
+        awaitTask(m_server->close());
+        m_server.reset();
     }
 };
 

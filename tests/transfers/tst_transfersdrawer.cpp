@@ -1,7 +1,5 @@
 #include "PlannedTransfer.h"
-#include "QueueOf.h"
-#include "TransferQueueFixture.h"
-#include "TransfersOf.h"
+#include "ServerQueueFixture.h"
 #include "kit/ui/ClampedLabel.h"
 #include "transfers/TransferClassList.h"
 #include "transfers/TransferList.h"
@@ -11,7 +9,6 @@
 #include "transfers/ui/TransferRow.h"
 #include "transfers/ui/TransfersButton.h"
 #include "transfers/ui/TransfersDrawer.h"
-#include "window/WindowServices.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -28,14 +25,8 @@
 // The transfers drawer and the header's badge over a real transfer queue on a real sshd:
 // slow entries are downloads of a large file that the transfer gate holds midway for as long as
 // a test needs them; the tests wait on the list's signals, never on the clock.
-class TestTransfersDrawer : public QObject, protected TransferQueueFixture {
+class TestTransfersDrawer : public QObject, protected ServerQueueFixture {
     Q_OBJECT
-public:
-    // Its browsers' uploads and downloads go through their transfer queues.
-    TestTransfersDrawer()
-        : TransferQueueFixture(BrowserServices().withTransfers(WindowServices::transfers()))
-    {
-    }
 
 private:
     using Bulk = TransfersDrawerState::Bulk;
@@ -119,11 +110,11 @@ private Q_SLOTS:
         settings().set(Settings::TransfersOpen, false);
         settings().remove(Settings::TransfersHeight);
         remote(QStringLiteral("head -c 4000000 /dev/urandom > big && printf small > small"));
-        startBrowser();
+        startQueue();
         // A download of the big file holds midway for as long as the test runs.
         m_sshd.gate().close(TransferGate::Way::FromServer);
     }
-    void cleanup() { closeBrowser(m_browser); }
+    void cleanup() { closeServer(m_server); }
 
     // Each kind of entry lands in its own list, newest first, counted on its tab; only waiting
     // and going ones are counted on the badge, and the closed drawer sums up the waiting,
@@ -154,7 +145,7 @@ private Q_SLOTS:
         column.resize(500, 600);
         // As a file panel makes them.
         const TransfersDrawer::Views views =
-            TransfersDrawer::views(queueOf(*m_browser), settings(), &column);
+            TransfersDrawer::views(m_server->queue(), settings(), &column);
         auto *drawer = qobject_cast<TransfersDrawer *>(views.drawer);
         auto *button = qobject_cast<TransfersButton *>(views.button);
         QVERIFY(drawer && button);
@@ -209,9 +200,9 @@ private Q_SLOTS:
             QTRY_VERIFY(drawer->listView()->viewport()->findChildren<TransferRow *>().isEmpty());
         }
 
-        // They read the queue's list, so they go with its browser.
-        awaitTask(m_browser->close());
-        m_browser.reset();
+        // They read the queue's list, so they go with its server.
+        awaitTask(m_server->close());
+        m_server.reset();
         QVERIFY(!madeDrawer && !madeButton);
     }
 
@@ -294,9 +285,9 @@ private Q_SLOTS:
         QWidget window;
         QWidget other;
         const TransfersDrawer::Views views =
-            TransfersDrawer::views(queueOf(*m_browser), settings(), &window);
+            TransfersDrawer::views(m_server->queue(), settings(), &window);
         const TransfersDrawer::Views others =
-            TransfersDrawer::views(queueOf(*m_browser), settings(), &other);
+            TransfersDrawer::views(m_server->queue(), settings(), &other);
         auto *drawer = qobject_cast<TransfersDrawer *>(views.drawer);
         auto *button = qobject_cast<TransfersButton *>(views.button);
         auto *otherDrawer = qobject_cast<TransfersDrawer *>(others.drawer);
@@ -315,7 +306,7 @@ private Q_SLOTS:
                 [&changed](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
                     changed.append({topLeft.row(), bottomRight.row()});
                 });
-        transfersOf(*m_browser).upload(paths, std::nullopt);
+        m_server->queue().upload(paths, std::nullopt);
         QTRY_VERIFY_WITH_TIMEOUT(list().count() == 3 && list().at(0).isRunning(), QuillmereTryMs);
         QCOMPARE(button->badge()->text(), QStringLiteral("3"));
         // Newest first: the going one is the last row. Rows are placed again as the list
@@ -411,7 +402,7 @@ private Q_SLOTS:
         QWidget column;
         column.resize(420, 600);
         const TransfersDrawer::Views views =
-            TransfersDrawer::views(queueOf(*m_browser), settings(), &column);
+            TransfersDrawer::views(m_server->queue(), settings(), &column);
         auto *drawer = qobject_cast<TransfersDrawer *>(views.drawer);
         QVERIFY(drawer);
         drawer->resize(420, 400);

@@ -1,13 +1,10 @@
-#include "QueueOf.h"
+#include "ServerQueueFixture.h"
 #include "TestShards.h"
-#include "TransferQueueFixture.h"
-#include "TransfersOf.h"
 #include "remote/LocalPaths.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/TransferSettings.h"
-#include "window/WindowServices.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,13 +30,8 @@ const QString EscapeLike = QStringLiteral("esc\\033[31mred");
 // sshd: a folder merge takes every server name as it is, never one for another; an item that
 // no line can carry is left out, named, while the rest goes; a new folder that holds one goes
 // whole; a long name goes through a short temporary name.
-class TestUploadNames : public QObject, protected TransferQueueFixture {
+class TestUploadNames : public QObject, protected ServerQueueFixture {
     Q_OBJECT
-public:
-    TestUploadNames()
-        : TransferQueueFixture(BrowserServices().withTransfers(WindowServices::transfers()))
-    {
-    }
 
 private:
     QString local(const QString &relative) const { return m_local.filePath(relative); }
@@ -84,9 +76,9 @@ private Q_SLOTS:
         // By the names' exact bytes: some are not UTF-8.
         LocalPaths::removeAll(m_local.path());
         QVERIFY(QDir().mkpath(m_local.path()));
-        startBrowser();
+        startQueue();
     }
-    void cleanup() { closeBrowser(m_browser); }
+    void cleanup() { closeServer(m_server); }
 
     // A folder merged into the server's: each local file meets the server file of its very
     // name, however sftp prints the names. A server "caf\351" (a backslash and three digits)
@@ -163,13 +155,13 @@ private Q_SLOTS:
         makeLocal(local(QStringLiteral("H/") + name), "new", hourAgo - 86400);
         makeLocal(local(QStringLiteral("H/other")), "other");
 
-        std::unique_ptr<FileBrowser> own =
-            withShell ? nullptr : m_sockets.browser(sshd, settings());
-        FileBrowser &browser = own ? *own : *m_browser;
+        std::unique_ptr<ServerOnSshd> own =
+            withShell ? nullptr : m_servers.server(sshd, settings(), work);
+        ServerOnSshd &uploading = own ? *own : *m_server;
         if (own)
-            startAtWork(browser, work);
-        transfersOf(browser).upload({local(QStringLiteral("H"))}, work);
-        const TransferList &entries = queueOf(browser).transfers();
+            startAtWork(uploading);
+        uploading.queue().upload({local(QStringLiteral("H"))}, work);
+        const TransferList &entries = uploading.queue().transfers();
         QTRY_COMPARE_WITH_TIMEOUT(entries.count(), qsizetype(1), QuillmereTryMs);
         QTRY_VERIFY_WITH_TIMEOUT(!entries.at(0).isPending(), QuillmereTryMs);
         QVERIFY2(entries.at(0).isDone(), qPrintable(entries.at(0).error.value_or(QString())));
@@ -230,7 +222,7 @@ private Q_SLOTS:
             expected.append(QStringLiteral("f%1").arg(n));
         for (const QString &name : std::as_const(expected))
             makeLocal(local(QStringLiteral("N/") + name), name.toUtf8());
-        transfersOf(*m_browser).upload({local(QStringLiteral("N"))}, m_work);
+        queue().upload({local(QStringLiteral("N"))}, m_work);
         settle(1);
         expected.sort();
         QCOMPARE(serverNames(QStringLiteral("N")), expected);
@@ -252,7 +244,7 @@ private Q_SLOTS:
              {QStringLiteral("kept"), QStringLiteral("a\nb"), QStringLiteral("x"), longName,
               QStringLiteral("d\nx/inside"), QStringLiteral("new/f")})
             makeLocal(local(QStringLiteral("H/") + name), name.toUtf8());
-        transfersOf(*m_browser).upload({local(QStringLiteral("H"))}, m_work);
+        queue().upload({local(QStringLiteral("H"))}, m_work);
         ended(1);
         QCOMPARE(list().at(0).error.value_or(QString()),
                  QStringLiteral("“H/d<U+000A>x” was left out: Quillmere couldn't tell for sure "
@@ -274,7 +266,7 @@ private Q_SLOTS:
     {
         const QString name(255, u'*');
         makeLocal(local(name), "long");
-        transfersOf(*m_browser).upload({local(name)}, m_work);
+        queue().upload({local(name)}, m_work);
         settle(1);
         QCOMPARE(serverNames(QStringLiteral(".")), QStringList{name});
         QCOMPARE(contentOf(name), QStringLiteral("long"));

@@ -1,7 +1,5 @@
-#include "QueueOf.h"
-#include "RemoteChangesFixture.h"
+#include "ServerServicesFixture.h"
 #include "TestShards.h"
-#include "TransfersOf.h"
 #include "transfers/ExistingFile.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/SavedTransfers.h"
@@ -9,7 +7,6 @@
 #include "transfers/TransferQueue.h"
 #include "transfers/TransferSettings.h"
 #include "transfers/TransferSlots.h"
-#include "window/WindowServices.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -20,23 +17,18 @@
 // cleared, resumed or cut off by the server's end, on a real sshd: nothing stands under an
 // item's own name before it is whole, and what a cleared upload left on the server goes, at
 // once or, when the connection was down, once it is back.
-class TestUploadStops : public QObject, protected RemoteChangesFixture {
+class TestUploadStops : public QObject, protected ServerServicesFixture {
     Q_OBJECT
-public:
-    TestUploadStops()
-        : RemoteChangesFixture(BrowserServices().withTransfers(WindowServices::transfers()))
-    {
-    }
 
 private:
     QTemporaryDir m_local;
     QTemporaryDir m_state;
     quint16 m_port = 0;
     std::unique_ptr<SavedTransfers> m_keeper;
-    std::unique_ptr<FileBrowser> m_browser;
+    std::unique_ptr<ServerOnSshd> m_server;
 
     Defaults &settings() { return m_settings->defaults(); }
-    TransferQueue &queue() { return queueOf(*m_browser); }
+    TransferQueue &queue() { return m_server->queue(); }
     const TransferList &list() { return queue().transfers(); }
 
     QString local(const QString &relative) const { return m_local.filePath(relative); }
@@ -79,7 +71,7 @@ private:
     // gate (or the entry ended); its id.
     void heldUpload(const QString &item, QUuid &id)
     {
-        transfersOf(*m_browser).upload({local(item)}, m_work);
+        m_server->queue().upload({local(item)}, m_work);
         QTRY_COMPARE_WITH_TIMEOUT(list().count(), qsizetype(1), QuillmereTryMs);
         id = list().at(0).id;
         QTRY_VERIFY_WITH_TIMEOUT(m_sshd.gate().held() || !list().find(id)->isPending(),
@@ -103,14 +95,12 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(m_local.path()));
         // The saved transfers are written as soon as they change.
         m_keeper = std::make_unique<SavedTransfers>(settings(), 0);
-        m_browser = browser(m_sshd);
-        startAtWork(*m_browser, m_work);
+        m_server = server();
+        startAtWork(*m_server);
     }
     void cleanup()
     {
-        if (m_browser)
-            awaitTask(m_browser->close());
-        m_browser.reset();
+        closeServer(m_server);
         m_keeper.reset();
         m_sshd.gate().open();
     }
@@ -186,7 +176,7 @@ private Q_SLOTS:
 
     // An upload cut off by the server's end while its content lay at its hidden name, then
     // cleared while the connection is down: the hidden item is removed once the server is
-    // back, at the browser's next connection or, after a quit, at the next start's.
+    // back, at the server's next connection or, after a quit, at the next start's.
     void clearedWhileDown_data()
     {
         QTest::addColumn<QString>("item");
@@ -233,17 +223,17 @@ private Q_SLOTS:
 
         if (quit) {
             // The same server at the next start.
-            const Host server = m_browser->host();
+            const Host server = m_server->host();
             m_keeper->saveForQuit();
-            awaitTask(m_browser->close());
-            m_browser.reset();
+            awaitTask(m_server->close());
+            m_server.reset();
             m_keeper.reset();
             m_keeper = std::make_unique<SavedTransfers>(settings(), 0);
-            m_browser = m_sockets.browser(server, settings());
-            startAtWork(*m_browser, m_work);
+            m_server = m_servers.server(server, settings(), m_work);
+            startAtWork(*m_server);
         } else {
-            awaitTask(m_browser->reconnect());
-            QCOMPARE(m_browser->status(), FileBrowser::Status::ready());
+            awaitTask(m_server->shown().reconnect());
+            QVERIFY(m_server->shown().isReady());
         }
         QTRY_COMPARE_WITH_TIMEOUT(names(), QStringList(), QuillmereTryMs);
         QTRY_VERIFY_WITH_TIMEOUT(QueuedTransfer::load(settings()).isEmpty(), QuillmereTryMs);

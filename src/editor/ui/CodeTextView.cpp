@@ -1,9 +1,49 @@
 #include "editor/ui/CodeTextView.h"
 
 #include "editor/EditorText.h"
+#include "remote/ReadingPool.h"
 
-#include <QSignalBlocker>
+#include <QCoreApplication>
+#include <QCoroFuture>
+#include <QCoroTask>
+#include <QPlainTextDocumentLayout>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+#include <memory>
+
+namespace {
+
+// A document made off the main thread, on its way to the view: one that no view takes is
+// deleted on the main thread, which it belongs to.
+struct MadeDocument {
+    QTextDocument *document = nullptr;
+    MadeDocument() = default;
+    MadeDocument(const MadeDocument &) = delete;
+    MadeDocument &operator=(const MadeDocument &) = delete;
+    ~MadeDocument()
+    {
+        if (document)
+            document->deleteLater();
+    }
+};
+
+// The number of characters of text to show first: a piece of whole lines where it has them,
+// never ending inside a surrogate pair.
+qsizetype firstPiece(const QString &text)
+{
+    if (text.size() <= CodeTextView::PieceChars)
+        return text.size();
+    const qsizetype lineBreak = text.lastIndexOf(u'\n', CodeTextView::PieceChars);
+    if (lineBreak > 0)
+        return lineBreak;
+    return text.at(CodeTextView::PieceChars - 1).isHighSurrogate() ? CodeTextView::PieceChars - 1
+                                                                   : CodeTextView::PieceChars;
+}
+
+} // namespace
 
 CodeTextView::CodeTextView(QWidget *parent) : QPlainTextEdit(parent)
 {
@@ -11,23 +51,99 @@ CodeTextView::CodeTextView(QWidget *parent) : QPlainTextEdit(parent)
     setUndoRedoEnabled(true);
     setTabChangesFocus(false);
     // Room around the text: 6 pixels beside it, 8 above and below.
-    document()->setDocumentMargin(0);
     setViewportMargins(6, 8, 6, 8);
-    connect(document(), &QTextDocument::contentsChanged, this, [this] {
-        if (!m_loading)
-            Q_EMIT edited();
-    });
+    adopt(document());
 }
+
+CodeTextView::~CodeTextView() = default;
 
 QString CodeTextView::rawText() const
 {
     return EditorText::fromView(document()->toRawText());
 }
 
+void CodeTextView::adopt(QTextDocument *text)
+{
+    text->setDocumentMargin(0);
+    connect(text, &QTextDocument::contentsChanged, this, [this] {
+        if (!m_loading)
+            Q_EMIT edited();
+    });
+    if (text == document())
+        return;
+    // The view deletes a document its text control owns as it takes another; one it took
+    // before is this one's own.
+    QTextDocument *old = document();
+    const bool own = old->parent() == this;
+    text->setParent(this);
+    // The font may have changed while the document was made.
+    if (text->defaultFont() != font())
+        text->setDefaultFont(font());
+    setDocument(text);
+    if (own)
+        delete old;
+}
+
 void CodeTextView::load(const QString &text)
 {
+    const quint64 load = ++m_load;
     m_loading = true;
-    // setPlainText() clears the undo stack: undo can't go back past the file as read.
-    setPlainText(text);
+    // Clearing empties the undo stack: undo can't go back past the file as read. The first
+    // lines leave no undo step, and nobody types until the whole text is in.
+    setPlainText(QString());
+    setUndoRedoEnabled(false);
+    setReadOnly(true);
+    const qsizetype first = firstPiece(text);
+    QTextCursor(document()).insertText(text.left(first));
+    if (first == text.size()) {
+        finishLoad();
+        return;
+    }
+    made(text, load);
+}
+
+QCoro::Task<void> CodeTextView::made(QString text, quint64 load)
+{
+    // Splitting a text of megabytes into its blocks grows the document's tables many times;
+    // made off the main thread, it reaches the view whole. A document is plain data until a
+    // view lays it out: it is made, given its layout and handed to the main thread there.
+    const QFont font = this->font();
+    QThread *main = QCoreApplication::instance()->thread();
+    QFuture<std::shared_ptr<MadeDocument>> making =
+        QtConcurrent::run(&readingPool(), [text, font, main] {
+            auto made = std::make_shared<MadeDocument>();
+            auto *document = new QTextDocument();
+            document->setUndoRedoEnabled(false);
+            document->setDefaultFont(font);
+            document->setDocumentMargin(0);
+            QTextCursor(document).insertText(text);
+            auto *layout = new QPlainTextDocumentLayout(document);
+            document->setDocumentLayout(layout);
+            // Each block's layout object is made here: the view would make them all at once
+            // when it takes the document.
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+                block.layout();
+            document->moveToThread(main);
+            made->document = document;
+            return made;
+        });
+    std::shared_ptr<MadeDocument> result;
+    try {
+        result = co_await m_guard.awaited<std::shared_ptr<MadeDocument>>(std::move(making));
+    } catch (const AwaitGuard::Gone &) {
+        co_return;
+    }
+    if (load != m_load)
+        co_return;
+    adopt(std::exchange(result->document, nullptr));
+    finishLoad();
+}
+
+void CodeTextView::finishLoad()
+{
+    setReadOnly(false);
+    setUndoRedoEnabled(true);
+    document()->setModified(false);
     m_loading = false;
+    Q_EMIT loaded();
 }

@@ -112,7 +112,13 @@ FileEditor::~FileEditor()
 
 QString FileEditor::text() const
 {
-    return m_view ? m_view->text()->rawText() : QString();
+    if (!m_view)
+        return {};
+    // A large file fills the view over a few turns, read-only meanwhile: until it is in
+    // whole, the user's text is the text as read.
+    if (m_view->text()->isLoading())
+        return m_session->text();
+    return m_view->text()->rawText();
 }
 
 QMainWindow *FileEditor::window() const

@@ -56,7 +56,8 @@ public:
     QString path() const { return m_session->path(); }
     QString name() const { return m_session->name(); }
     const RemoteFile &file() const { return m_session->file(); }
-    // The text in the editor's view, in the view's form (EditorText).
+    // The text in the editor's view, in the view's form (EditorText); while a loaded text is
+    // still going into the view, that text.
     QString text() const;
     QString saved() const { return m_session->saved(); }
     State state() const { return m_session->state(); }

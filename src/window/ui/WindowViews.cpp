@@ -1,7 +1,6 @@
 #include "window/ui/WindowViews.h"
 
 #include "editor/ui/FileEditor.h"
-#include "files/FileBrowser.h"
 #include "panel/ui/SyncSheetOpener.h"
 #include "transfers/ui/TransfersDrawer.h"
 #include "window/WindowServices.h"
