@@ -299,10 +299,6 @@ void TerminalView::pasteText(const QString &text)
 
 bool TerminalView::event(QEvent *event)
 {
-    // Its pixels in the window are no longer (or not yet) what it drew there.
-    if (event->type() == QEvent::Show || event->type() == QEvent::Move ||
-        event->type() == QEvent::ParentChange || event->type() == QEvent::Resize)
-        m_shown.pixelsLost();
     if (event->type() == QEvent::ToolTip) {
         m_mouse.rest(*static_cast<QHelpEvent *>(event));
         return true;
