@@ -13,11 +13,9 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
-#include <QImage>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
-#include <QVarLengthArray>
 #include <QWidget>
 #include <limits>
 
@@ -224,10 +222,6 @@ void FramePresenter::present()
 void FramePresenter::updateRows(const QList<bool> &rows)
 {
     m_unpainted.clear();
-    if (m_asked.size() != rows.size())
-        m_asked = QList<bool>(rows.size(), false);
-    for (qsizetype row = 0; row < rows.size(); ++row)
-        m_asked[row] = m_asked[row] || rows[row];
     const int cellHeight = m_cells.cellHeight();
     // Neighbouring rows go as one rectangle.
     for (int i = 0; i < int(rows.size());) {
@@ -275,10 +269,6 @@ void FramePresenter::moveRows(QList<bool> &dirty)
         const QList<TerminalRowPainter::Drawn> before = m_drawn;
         for (int row = move.first; row <= move.last; ++row)
             m_drawn[row] = before[row + move.shift];
-        for (int row = top; row < bottom; ++row) {
-            if (row < move.first || row > move.last)
-                m_drawn[row] = {};
-        }
     }
     // The moved rows keep their pixels, but for the outermost two: what the rows beside them
     // show may reach into them. The rows the move uncovers are drawn anew.
@@ -352,7 +342,6 @@ void FramePresenter::paint(const QRegion &region, const Cursor &cursor)
     // leaves the window as it was).
     if (paced && whole)
         m_unpainted.clear();
-    m_fillsLimited = paced && mayLimitFills(painter, background());
     QElapsedTimer drawing;
     drawing.start();
     const qint64 budget = paced ? clock.drawingLeftNs() : 0;
@@ -373,10 +362,8 @@ void FramePresenter::paint(const QRegion &region, const Cursor &cursor)
         painter.setClipRect(area);
         finished = draw(painter, area, cursor, enough, paced);
     }
-    if (paced) {
+    if (paced)
         drawReachedRows(region);
-        m_asked.fill(false);
-    }
     if (paced)
         clock.drew(drawing.nsecsElapsed());
     if (!m_unpainted.isEmpty())
@@ -396,37 +383,6 @@ void FramePresenter::drawReachedRows(const QRegion &region)
         if (!region.intersects(pixels))
             m_view.update(pixels);
     }
-}
-
-void FramePresenter::pixelsLost()
-{
-    m_drawn.clear();
-}
-
-bool FramePresenter::mayLimitFills(QPainter &painter, const QColor &background)
-{
-    // Only the window's own image keeps what was drawn into it; a new one (the window was
-    // resized, or the view moved to another) holds nothing of it.
-    const QPaintDevice *device = painter.paintEngine()->paintDevice();
-    const qint64 image = device && device->devType() == QInternal::Image
-                             ? static_cast<const QImage *>(device)->cacheKey() >> 32
-                             : 0;
-    // Rows drawn over another background (the bell's flash, reverse video) show that one:
-    // what they drew before no longer tells how far the background shows.
-    if (image == 0 || image != m_drawnInto || background != m_drawnBackground)
-        m_drawn.clear();
-    m_drawnInto = image;
-    m_drawnBackground = background;
-    // A translucent background is cleared by the window before each paint.
-    return background.alpha() == 255 && m_drawn.size() == m_frame.rows() &&
-           m_asked.size() == m_frame.rows();
-}
-
-int FramePresenter::fillWidth(int row) const
-{
-    // A row drawn for another reason than a change seen here (an expose) holds what else
-    // was there.
-    return m_asked[row] ? m_drawn[row].right : std::numeric_limits<int>::max();
 }
 
 // Rows from first to last (of the shown copy) were left for the next frame.
@@ -474,34 +430,18 @@ bool FramePresenter::draw(QPainter &painter, const QRect &area, const Cursor &cu
         painter.setClipRect(band);
         // Replaces what the last frame left, also with a translucent background.
         painter.setCompositionMode(QPainter::CompositionMode_Source);
-        if (!m_fillsLimited) {
-            painter.fillRect(band, background);
-        } else {
-            // Row by row, as far as each was drawn before; the last one down to the bottom.
-            for (int row = qMax(from, top); row <= qMin(next - 1, bottom); ++row) {
-                const int rowTop = qMax(band.top(), row * cellHeight);
-                const int rowBottom =
-                    row == qMin(next - 1, bottom) ? band.bottom() + 1 : (row + 1) * cellHeight;
-                const int width = qMin(band.right() + 1, fillWidth(row)) - band.left();
-                if (width > 0 && rowBottom > rowTop)
-                    painter.fillRect(QRect(band.left(), rowTop, width, rowBottom - rowTop),
-                                     background);
-            }
-        }
+        painter.fillRect(band, background);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
         // The rows beside the band too, in the order a whole screen is drawn in: a glyph
         // taller than its cell (a tight line spacing, a fallback font) reaches into them, and
         // the painter keeps to the band.
         const int last = qMin(m_frame.rows() - 1, qMin(next, bottom + 1));
         const int lastInBand = qMin(next - 1, bottom);
-        // Where the rows drawn reach out of theirs, from the row before the band on.
-        QVarLengthArray<quint8, 64> reaches;
         for (int row = qMax(0, from - 1); row <= last; ++row) {
             const auto [selectedFrom, selectedTo] = selectedColumns(row);
             const TerminalRowPainter::Drawn drawn =
                 m_cells.drawRow(painter, m_frame, row, row * cellHeight, m_colors, background,
                                 selectionColor, selectedFrom, selectedTo);
-            reaches.append(drawn.reach);
             if (!paced || row < from || row > lastInBand)
                 continue;
             // Drawn as it was: the rows beside it show what it reaches into already.
@@ -517,20 +457,6 @@ bool FramePresenter::draw(QPainter &painter, const QRect &area, const Cursor &cu
         const int cursorRow = m_frame.cursorRow();
         if (cursorRow >= from - 1 && cursorRow <= last)
             drawCursor(painter, cursor);
-        if (paced && cursorRow >= from && cursorRow <= lastInBand) {
-            int &right = m_drawn[cursorRow].right;
-            right = qMax(right, (m_frame.cursor().column + 2) * m_cells.cellWidth());
-        }
-        // A row whose pixels a glyph of the row beside it reaches into (or the strip below
-        // the last row) is filled whole the next time.
-        for (int row = from; paced && row <= lastInBand; ++row) {
-            const auto reach = [&](int at) {
-                return at >= qMax(0, from - 1) && at <= last ? reaches[at - qMax(0, from - 1)] : 0;
-            };
-            if ((reach(row - 1) & ShapedRow::Below) || (reach(row + 1) & ShapedRow::Above) ||
-                (row + 1 == m_frame.rows() && (reach(row) & ShapedRow::Below)))
-                m_drawn[row].right = std::numeric_limits<int>::max();
-        }
         if (next > bottom)
             return true;
         if (enough()) {

@@ -87,9 +87,6 @@ public:
     void redrawAll();
     // Paints region of the view (its paintEvent).
     void paint(const QRegion &region, const Cursor &cursor);
-    // The window's pixels of the view may no longer be what it drew (it was shown, resized or
-    // moved to another window): the next paints fill every row they draw.
-    void pixelsLost();
 
 private:
     std::pair<qint64, qint64> scrollRange() const;
@@ -106,11 +103,6 @@ private:
     void moveRows(QList<bool> &dirty);
     bool draw(QPainter &painter, const QRect &area, const Cursor &cursor,
               const std::function<bool()> &enough, bool paced);
-    // Whether a paint into the window may leave pixels of the rows it draws that show the
-    // background already.
-    bool mayLimitFills(QPainter &painter, const QColor &background);
-    // How far from the left a row of the paint under way is filled with the background.
-    int fillWidth(int row) const;
     // After a paint of region in the window: the rows beside those drawn that their glyphs
     // reach into, now or as they were drawn before, are drawn too.
     void drawReachedRows(const QRegion &region);
@@ -134,14 +126,6 @@ private:
     // reach into.
     QList<TerminalRowPainter::Drawn> m_drawn;
     QList<bool> m_reached;
-    // A paint of rows that changed fills only as much of each as its drawing before covered
-    // (the rest shows the background already): the rows this presenter asked to be drawn,
-    // the window's pixels they were drawn into (its image), and the background they were
-    // drawn over.
-    QList<bool> m_asked;
-    qint64 m_drawnInto = 0;
-    QColor m_drawnBackground;
-    bool m_fillsLimited = false;
     // A frame is asked for (FrameClock): the screen is copied and drawn at its tick.
     bool m_frameWanted = false;
     // What is drawn: the screen as it was copied last, and whether that copy is still to be

@@ -31,8 +31,6 @@ struct ShapedRow {
     // (Reach bits): a descender or a taller fallback font.
     enum Reach : quint8 { Above = 1, Below = 2 };
     quint8 reach = 0;
-    // Pixels from the row's left edge on that its drawing leaves as they were.
-    int right = 0;
 
     qsizetype bytes() const;
 };

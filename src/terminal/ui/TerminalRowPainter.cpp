@@ -73,33 +73,15 @@ TerminalRowPainter::Drawn TerminalRowPainter::drawRow(QPainter &painter, const S
         ShapedRow made =
             shapeRow(frame, row, colors, background, selectionColor, selectedFrom, selectedTo);
         const QFont *fonts[] = {&m_font, &m_boldFont, &m_italicFont};
-        int right = 0;
         for (const ShapedRow::Step &step : made.steps) {
-            switch (step.kind) {
-            case ShapedRow::Kind::Fill:
-            case ShapedRow::Kind::Line:
-                right = qMax(right, step.area.right() + 1);
-                break;
-            case ShapedRow::Kind::Glyphs:
-                right = qMax(right, step.area.left() +
-                                        (made.columns[size_t(step.first + step.count - 1)] + 1) *
-                                            m_cellWidth);
-                break;
-            case ShapedRow::Kind::Text: {
-                const QRectF box =
-                    m_shaped.bounds(made.texts[size_t(step.first)], *fonts[step.font]);
-                made.reach |= reachOf(box);
-                right = qMax(right, step.area.left() + int(std::ceil(box.right())));
-                break;
-            }
-            }
+            if (step.kind == ShapedRow::Kind::Text)
+                made.reach |=
+                    reachOf(m_shaped.bounds(made.texts[size_t(step.first)], *fonts[step.font]));
         }
-        // A slanted or antialiased glyph may reach a little past its cells.
-        made.right = right > 0 ? right + 2 * m_cellWidth : 0;
         shaped = &m_rows.insert(key, std::move(made));
     }
     paintRow(painter, *shaped, y);
-    return {key, shaped->reach, shaped->right};
+    return {key, shaped->reach};
 }
 
 quint8 TerminalRowPainter::reachOf(const QRectF &box) const

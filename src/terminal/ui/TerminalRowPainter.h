@@ -7,7 +7,6 @@
 #include <QPointF>
 #include <QRawFont>
 #include <QSize>
-#include <limits>
 #include <vector>
 
 class QColor;
@@ -41,9 +40,6 @@ public:
     struct Drawn {
         size_t look = 0;
         quint8 reach = 0;
-        // Pixels from the row's left edge on that the row's drawing left as they were (the
-        // background): all of them when not known.
-        int right = std::numeric_limits<int>::max();
     };
     // Draws row of frame with its top at y over background, the columns from selectedFrom
     // (inclusive) to selectedTo (exclusive) in selectionColor.
