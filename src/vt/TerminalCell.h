@@ -103,8 +103,19 @@ struct TerminalCell {
 
 struct TerminalLine {
     std::vector<TerminalCell> cells;
+    // Cells from this column on are all zero bytes (nothing was written there since the line
+    // was cleared); Unknown when that is not known.
+    static constexpr int Unknown = INT32_MAX;
+    int zeroFrom = Unknown;
     // The program's text ran past the last column and continues on the next line.
     bool wrapped = false;
+
+    // Cells before end may now hold other bytes.
+    void written(int end)
+    {
+        if (zeroFrom < end)
+            zeroFrom = end;
+    }
 };
 
 // A line as readers see it, wherever it is stored (a screen row or the scrollback). Valid

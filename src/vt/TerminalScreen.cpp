@@ -2,6 +2,7 @@
 
 #include "vt/TerminalReflow.h"
 
+#include <QtGlobal>
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -10,13 +11,6 @@
 #endif
 
 namespace {
-
-TerminalLine blankLine(int columns, const TerminalCell &blank = {})
-{
-    TerminalLine line;
-    line.cells.assign(size_t(columns), blank);
-    return line;
-}
 
 // Whether the cell is all zero bytes (never written).
 bool zeroBytes(const TerminalCell &cell)
@@ -38,6 +32,15 @@ bool fourZeroBytes(const TerminalCell *cells)
 #else
     return zeroBytes(cells[0]) && zeroBytes(cells[1]) && zeroBytes(cells[2]) && zeroBytes(cells[3]);
 #endif
+}
+
+TerminalLine blankLine(int columns, const TerminalCell &blank = {})
+{
+    TerminalLine line;
+    line.cells.assign(size_t(columns), blank);
+    if (zeroBytes(blank))
+        line.zeroFrom = 0;
+    return line;
 }
 
 } // namespace
@@ -82,6 +85,7 @@ void TerminalScreen::putGlyph(int row, int column, const uint32_t *chars, int wi
         clearHalfOfWide(line, column);
     clearTailAfter(line, column + width);
 
+    line.written(column + width);
     TerminalCell &cell = cells[column];
     cell = pen;
     cell.ch = chars[0] != 0 && chars[1] != 0 ? internCluster(chars) : char32_t(chars[0]);
@@ -117,6 +121,7 @@ void TerminalScreen::endText(int row, int column, int count)
 {
     TerminalLine &line = mutableLine(row);
     const int after = column + count;
+    line.written(after);
     clearTailAfter(line, after);
     const bool wideLast =
         count > 1 && (line.cells[size_t(after - 1)].attrs & TerminalAttr::WideTail);
@@ -189,7 +194,9 @@ void TerminalScreen::scrollRect(TerminalRect rect, int downward, int rightward,
     for (int i = 0; i < rowCount; ++i) {
         const int destRow = firstRow + i * rowStep;
         const int srcRow = destRow + downward;
-        TerminalCell *dest = mutableLine(destRow).cells.data() + destStartColumn;
+        TerminalLine &destLine = mutableLine(destRow);
+        destLine.zeroFrom = TerminalLine::Unknown;
+        TerminalCell *dest = destLine.cells.data() + destStartColumn;
         const TerminalCell *src = mutableLine(srcRow).cells.data() + srcStartColumn;
         // Within one row the two ranges overlap.
         if (dest > src)
@@ -199,7 +206,9 @@ void TerminalScreen::scrollRect(TerminalRect rect, int downward, int rightward,
     }
     const auto fill = [&](int startRow, int endRow, int startColumn, int endColumn) {
         for (int row = startRow; row < endRow; ++row) {
-            TerminalCell *cells = mutableLine(row).cells.data();
+            TerminalLine &line = mutableLine(row);
+            line.written(zeroBytes(blank) ? 0 : endColumn);
+            TerminalCell *cells = line.cells.data();
             std::fill(cells + startColumn, cells + endColumn, blank);
         }
     };
@@ -269,12 +278,15 @@ void TerminalScreen::scrollLines(int top, int bottom, int count, const TerminalC
 
 void TerminalScreen::clearLine(TerminalLine &line, const TerminalCell &blank, int extent)
 {
-    if (blank == TerminalCell{})
+    if (blank == TerminalCell{}) {
         std::memset(static_cast<void *>(line.cells.data()), 0,
                     (extent < 0 ? line.cells.size() : std::min(line.cells.size(), size_t(extent))) *
                         sizeof(TerminalCell));
-    else
+        line.zeroFrom = 0;
+    } else {
         std::fill(line.cells.begin(), line.cells.end(), blank);
+        line.zeroFrom = TerminalLine::Unknown;
+    }
     line.wrapped = false;
 }
 
@@ -285,6 +297,8 @@ void TerminalScreen::erase(TerminalRect rect, bool selective, const TerminalCell
     const bool wholeRows = rect.startColumn == 0 && rect.endColumn == m_columns;
     for (int row = rect.startRow; row < rect.endRow; ++row) {
         TerminalLine &line = mutableLine(row);
+        if (!zeroBytes(blank))
+            line.written(rect.endColumn);
         TerminalCell *cells = line.cells.data();
         if (rect.startColumn > 0 && (cells[rect.startColumn].attrs & TerminalAttr::WideTail))
             clearHalfOfWide(line, rect.startColumn);
@@ -313,9 +327,12 @@ int TerminalScreen::pushScrollback(const TerminalLine &line)
     int used = int(line.cells.size());
     int extent = used;
     if (!line.wrapped) {
-        // Cells never written are all zero bytes: skip those first, four cells at a time (on
-        // a wide screen most of a line is such cells), then one at a time.
+        // Cells never written are all zero bytes: those the line knows of are left out at
+        // once, the others four cells at a time (on a wide screen most of a line is such
+        // cells), then one at a time.
         const TerminalCell *cells = line.cells.data();
+        Q_ASSERT(std::all_of(cells + std::min(used, line.zeroFrom), cells + used, zeroBytes));
+        used = std::min(used, line.zeroFrom);
         while (used >= 4 && fourZeroBytes(&cells[used - 4]))
             used -= 4;
         while (used > 0 && zeroBytes(cells[used - 1]))

@@ -1,6 +1,7 @@
 #include "ParserHold.h"
 #include "QueuedEvents.h"
 #include "ScreenText.h"
+#include "ViewPixels.h"
 #include "terminal/SessionLogs.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/FrameClock.h"
@@ -74,44 +75,6 @@ void clickRole(QMessageBox *box, QMessageBox::ButtonRole role)
     }
 }
 
-// The areas of the paint events a widget gets: their bounding rectangles, and all they hold.
-class PaintedAreas : public QObject {
-public:
-    explicit PaintedAreas(QWidget *widget) { widget->installEventFilter(this); }
-    QList<QRect> areas;
-    QRegion region;
-
-    // Waits, for at most limitMs, until a frame of the views' clock passes without a paint of
-    // the widget: a view draws what it has to at each frame (a large screen drawn anew takes
-    // several, spread over frames), so all it had to draw is drawn then.
-    bool settle(int limitMs = 30000)
-    {
-        const QDeadlineTimer limit(limitMs);
-        while (!limit.hasExpired()) {
-            areas.clear();
-            QSignalSpy ticked(&FrameClock::instance(), &FrameClock::tick);
-            FrameClock::instance().request(60);
-            if (!ticked.wait(int(std::max<qint64>(1, limit.remainingTime()))))
-                return false;
-            // The paints the views asked for in the frame.
-            runQueuedEvents();
-            if (areas.isEmpty())
-                return true;
-        }
-        return false;
-    }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            areas << static_cast<QPaintEvent *>(event)->rect();
-            region += static_cast<QPaintEvent *>(event)->region();
-        }
-        return false;
-    }
-};
-
 // A shown view of a session of its own, white on black, with a steady bar cursor in caret: for
 // reading the pixels it draws.
 struct DrawnView {
@@ -125,33 +88,6 @@ struct DrawnView {
     TerminalSession session;
     TerminalView view{&session};
 };
-
-// What the window shows of a view, not a paint of its own as QWidget::grab makes.
-QImage shownPixels(QWidget &view)
-{
-    return view.screen()->grabWindow(view.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-// The whole view drawn at once, as it is now: as much of it as the window shows (the screen may
-// be smaller than the window).
-QImage wholePaint(QWidget &view)
-{
-    const QImage shown = shownPixels(view);
-    return view.grab()
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32)
-        .copy(QRect(QPoint(), shown.size()));
-}
-
-// A shown view of rows x columns cells, with a steady cursor (which a blink would change).
-void showSized(TerminalView &view, int rows, int columns)
-{
-    view.setCursorStyle(TerminalPrefs::CursorShape::Block, false);
-    const QSize cell = view.cellSize();
-    view.resize(cell.width() * columns + view.findChild<QScrollBar *>()->sizeHint().width(),
-                cell.height() * rows);
-    view.show();
-}
 
 QStringList shellEnvironment()
 {

@@ -3,6 +3,7 @@
 #include "terminal/ScreenMove.h"
 #include "terminal/TerminalSession.h"
 #include "terminal/ui/FrameClock.h"
+#include "terminal/ui/ShapedRows.h"
 #include "terminal/ui/TerminalColors.h"
 #include "terminal/ui/TerminalRowPainter.h"
 #include "terminal/ui/TerminalScrollBar.h"
@@ -263,6 +264,12 @@ void FramePresenter::moveRows(QList<bool> &dirty)
     m_view.scroll(
         0, -move.shift * cellHeight,
         QRect(0, top * cellHeight, m_scrollBar.drawnWidth(), (bottom - top) * cellHeight));
+    // What they look like, and where their glyphs reach, moves with them.
+    if (m_drawn.size() == m_frame.rows()) {
+        const QList<TerminalRowPainter::Drawn> before = m_drawn;
+        for (int row = move.first; row <= move.last; ++row)
+            m_drawn[row] = before[row + move.shift];
+    }
     // The moved rows keep their pixels, but for the outermost two: what the rows beside them
     // show may reach into them. The rows the move uncovers are drawn anew.
     for (int row = move.first + 1; row < move.last; ++row)
@@ -353,12 +360,29 @@ void FramePresenter::paint(const QRegion &region, const Cursor &cursor)
         }
         first = false;
         painter.setClipRect(area);
-        finished = draw(painter, area, cursor, enough);
+        finished = draw(painter, area, cursor, enough, paced);
     }
+    if (paced)
+        drawReachedRows(region);
     if (paced)
         clock.drew(drawing.nsecsElapsed());
     if (!m_unpainted.isEmpty())
         scheduleRepaint();
+}
+
+void FramePresenter::drawReachedRows(const QRegion &region)
+{
+    const int cellHeight = m_cells.cellHeight();
+    for (int row = 0; row < int(m_reached.size()); ++row) {
+        if (!std::exchange(m_reached[row], false))
+            continue;
+        // A row of the paint was drawn with the rows beside it, or is left for the next frame.
+        const QRect pixels(0, row * cellHeight, m_view.width(),
+                           row + 1 == m_frame.rows() ? m_view.height() - row * cellHeight
+                                                     : cellHeight);
+        if (!region.intersects(pixels))
+            m_view.update(pixels);
+    }
 }
 
 // Rows from first to last (of the shown copy) were left for the next frame.
@@ -382,8 +406,12 @@ QColor FramePresenter::background() const
 // is drawn for now (enough()): the rows left keep their pixels until the next frame, which draws
 // them (they are marked unpainted), and false is returned.
 bool FramePresenter::draw(QPainter &painter, const QRect &area, const Cursor &cursor,
-                          const std::function<bool()> &enough)
+                          const std::function<bool()> &enough, bool paced)
 {
+    if (paced && m_drawn.size() != m_frame.rows()) {
+        m_drawn = QList<TerminalRowPainter::Drawn>(m_frame.rows());
+        m_reached = QList<bool>(m_frame.rows(), false);
+    }
     const QColor background = this->background();
     const QColor selectionColor = m_view.palette().color(QPalette::Highlight);
     const int cellHeight = m_cells.cellHeight();
@@ -408,10 +436,23 @@ bool FramePresenter::draw(QPainter &painter, const QRect &area, const Cursor &cu
         // taller than its cell (a tight line spacing, a fallback font) reaches into them, and
         // the painter keeps to the band.
         const int last = qMin(m_frame.rows() - 1, qMin(next, bottom + 1));
+        const int lastInBand = qMin(next - 1, bottom);
         for (int row = qMax(0, from - 1); row <= last; ++row) {
             const auto [selectedFrom, selectedTo] = selectedColumns(row);
-            m_cells.drawRow(painter, m_frame, row, row * cellHeight, m_colors, background,
-                            selectionColor, selectedFrom, selectedTo);
+            const TerminalRowPainter::Drawn drawn =
+                m_cells.drawRow(painter, m_frame, row, row * cellHeight, m_colors, background,
+                                selectionColor, selectedFrom, selectedTo);
+            if (!paced || row < from || row > lastInBand)
+                continue;
+            // Drawn as it was: the rows beside it show what it reaches into already.
+            const TerminalRowPainter::Drawn before = std::exchange(m_drawn[row], drawn);
+            if (before.look == drawn.look)
+                continue;
+            const quint8 reached = before.reach | drawn.reach;
+            if ((reached & ShapedRow::Above) && row > 0)
+                m_reached[row - 1] = true;
+            if ((reached & ShapedRow::Below) && row + 1 < m_frame.rows())
+                m_reached[row + 1] = true;
         }
         const int cursorRow = m_frame.cursorRow();
         if (cursorRow >= from - 1 && cursorRow <= last)

@@ -2,6 +2,7 @@
 
 #include "terminal/ScreenCopy.h"
 #include "terminal/TerminalPrefs.h"
+#include "terminal/ui/TerminalRowPainter.h"
 #include "vt/TerminalSelection.h"
 
 #include <QList>
@@ -18,7 +19,6 @@ class QRegion;
 class QWidget;
 class TerminalColors;
 class TerminalEmulator;
-class TerminalRowPainter;
 class TerminalScrollBar;
 class TerminalSession;
 
@@ -102,7 +102,10 @@ private:
     // scrolled): the rows that need drawing after it are marked in dirty.
     void moveRows(QList<bool> &dirty);
     bool draw(QPainter &painter, const QRect &area, const Cursor &cursor,
-              const std::function<bool()> &enough);
+              const std::function<bool()> &enough, bool paced);
+    // After a paint of region in the window: the rows beside those drawn that their glyphs
+    // reach into, now or as they were drawn before, are drawn too.
+    void drawReachedRows(const QRegion &region);
     QColor background() const;
     std::pair<int, int> selectedColumns(int row) const;
     void drawCursor(QPainter &painter, const Cursor &cursor);
@@ -118,6 +121,11 @@ private:
     qint64 m_flashUntil = 0;
     // Rows of the shown copy still to be drawn, when more changed than one paint draws.
     QList<bool> m_unpainted;
+    // The window's rows as drawn in it (their look, and where their glyphs reach out of
+    // them), and the rows beside the ones the last paint drew anew whose pixels those glyphs
+    // reach into.
+    QList<TerminalRowPainter::Drawn> m_drawn;
+    QList<bool> m_reached;
     // A frame is asked for (FrameClock): the screen is copied and drawn at its tick.
     bool m_frameWanted = false;
     // What is drawn: the screen as it was copied last, and whether that copy is still to be

@@ -27,6 +27,10 @@ struct ShapedRow {
     std::vector<quint32> glyphs;
     std::vector<quint16> columns; // each glyph's cell from the start of its run
     std::vector<QString> texts;   // laid out by ShapedText when drawn
+    // Whether a glyph reaches out of the row, into the pixels of the row above or below
+    // (Reach bits): a descender or a taller fallback font.
+    enum Reach : quint8 { Above = 1, Below = 2 };
+    quint8 reach = 0;
 
     qsizetype bytes() const;
 };

@@ -1,5 +1,6 @@
 #include "terminal/ui/ShapedText.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
@@ -24,6 +25,16 @@ void ShapedText::draw(QPainter &painter, const QString &text, const QFont &font,
     }
     for (const QGlyphRun &run : runs(text, font))
         painter.drawGlyphRun(baseline, run);
+}
+
+QRectF ShapedText::bounds(const QString &text, const QFont &font)
+{
+    if (text.size() > MostKeptLength)
+        return QFontMetricsF(font).boundingRect(text);
+    QRectF box;
+    for (const QGlyphRun &run : runs(text, font))
+        box |= run.boundingRect();
+    return box;
 }
 
 void ShapedText::clear()

@@ -4,6 +4,7 @@
 #include <QGlyphRun>
 #include <QHash>
 #include <QList>
+#include <QRectF>
 #include <QString>
 
 class QPainter;
@@ -16,6 +17,8 @@ class ShapedText {
 public:
     // Draws text in font with its baseline starting at baseline, in the painter's pen.
     void draw(QPainter &painter, const QString &text, const QFont &font, QPointF baseline);
+    // The box the glyphs of text in font cover, with the baseline at 0 (as draw places them).
+    QRectF bounds(const QString &text, const QFont &font);
     // Forgets everything laid out: for a change of font.
     void clear();
 

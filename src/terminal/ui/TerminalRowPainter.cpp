@@ -39,6 +39,8 @@ void TerminalRowPainter::setFont(const QFont &font, double lineSpacing)
     m_rawItalic = QRawFont::fromFont(m_italicFont);
     m_shaped.clear();
     m_rows.clear();
+    for (std::vector<quint8> &known : m_glyphReach)
+        known.clear();
 }
 
 void TerminalRowPainter::forgetRows()
@@ -52,9 +54,11 @@ void TerminalRowPainter::setScreenSize(int rows, int columns)
     m_rows.setBudget(RowCacheBytesPerCell * rows * columns);
 }
 
-void TerminalRowPainter::drawRow(QPainter &painter, const ScreenCopy &frame, int row, int y,
-                                 const TerminalColors &colors, const QColor &background,
-                                 const QColor &selectionColor, int selectedFrom, int selectedTo)
+TerminalRowPainter::Drawn TerminalRowPainter::drawRow(QPainter &painter, const ScreenCopy &frame,
+                                                      int row, int y, const TerminalColors &colors,
+                                                      const QColor &background,
+                                                      const QColor &selectionColor,
+                                                      int selectedFrom, int selectedTo)
 {
     // Everything the row's look depends on that the cache is not cleared for.
     const ScreenCopy::Line &line = frame.line(row);
@@ -65,10 +69,41 @@ void TerminalRowPainter::drawRow(QPainter &painter, const ScreenCopy &frame, int
     const size_t key = qHashMulti(content, selectedFrom, selectedTo, quint64(background.rgba64()),
                                   quint64(selectionColor.rgba64()), frame.reverseVideo());
     const ShapedRow *shaped = m_rows.find(key);
-    if (!shaped)
-        shaped = &m_rows.insert(key, shapeRow(frame, row, colors, background, selectionColor,
-                                              selectedFrom, selectedTo));
+    if (!shaped) {
+        ShapedRow made =
+            shapeRow(frame, row, colors, background, selectionColor, selectedFrom, selectedTo);
+        const QFont *fonts[] = {&m_font, &m_boldFont, &m_italicFont};
+        for (const ShapedRow::Step &step : made.steps) {
+            if (step.kind == ShapedRow::Kind::Text)
+                made.reach |=
+                    reachOf(m_shaped.bounds(made.texts[size_t(step.first)], *fonts[step.font]));
+        }
+        shaped = &m_rows.insert(key, std::move(made));
+    }
     paintRow(painter, *shaped, y);
+    return {key, shaped->reach};
+}
+
+quint8 TerminalRowPainter::reachOf(const QRectF &box) const
+{
+    if (box.isEmpty())
+        return 0;
+    // Antialiasing may touch the pixel beyond the box's edge.
+    return (m_ascent + box.top() < 1 ? ShapedRow::Above : 0) |
+           (m_ascent + box.bottom() > m_cellHeight - 1 ? ShapedRow::Below : 0);
+}
+
+quint8 TerminalRowPainter::glyphReach(int font, quint32 glyph) const
+{
+    constexpr quint8 Known = 0x80;
+    std::vector<quint8> &known = m_glyphReach[font];
+    if (glyph >= known.size())
+        known.resize(size_t(glyph) + 1, 0);
+    if (!(known[glyph] & Known)) {
+        const QRawFont &raw = font == 1 ? m_rawBold : font == 2 ? m_rawItalic : m_rawFont;
+        known[glyph] = Known | reachOf(raw.boundingRect(glyph));
+    }
+    return known[glyph] & ~Known;
 }
 
 void TerminalRowPainter::drawCell(QPainter &painter, const QString &text, const QColor &color,
@@ -294,6 +329,7 @@ void TerminalRowPainter::shapeRun(ShapedRow &row, const QString &text, int font,
         }
         row.glyphs.push_back(glyphs[i]);
         row.columns.push_back(quint16(i));
+        row.reach |= glyphReach(font, glyphs[i]);
     }
     const int placed = int(row.glyphs.size()) - first;
     if (placed > 0)

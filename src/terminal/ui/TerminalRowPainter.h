@@ -35,11 +35,17 @@ public:
     // A screen of rows x columns cells: the rows kept are forgotten, and the budget follows.
     void setScreenSize(int rows, int columns);
 
+    // What a row drawn looks like, as one number, and where its glyphs reach out of it
+    // (ShapedRow::Reach).
+    struct Drawn {
+        size_t look = 0;
+        quint8 reach = 0;
+    };
     // Draws row of frame with its top at y over background, the columns from selectedFrom
     // (inclusive) to selectedTo (exclusive) in selectionColor.
-    void drawRow(QPainter &painter, const ScreenCopy &frame, int row, int y,
-                 const TerminalColors &colors, const QColor &background,
-                 const QColor &selectionColor, int selectedFrom, int selectedTo);
+    Drawn drawRow(QPainter &painter, const ScreenCopy &frame, int row, int y,
+                  const TerminalColors &colors, const QColor &background,
+                  const QColor &selectionColor, int selectedFrom, int selectedTo);
     // One cell's text in the regular style, in color, in the cell whose top left is at.
     void drawCell(QPainter &painter, const QString &text, const QColor &color, QPointF at);
 
@@ -49,6 +55,10 @@ private:
                        int selectedTo) const;
     // A run of single-cell characters of one look, glyph by glyph at the cells' positions.
     void shapeRun(ShapedRow &row, const QString &text, int font, const QColor &color, int x) const;
+    // Where a glyph of one of the three fonts, or a text laid out, reaches out of its cell's
+    // row (ShapedRow::Reach).
+    quint8 glyphReach(int font, quint32 glyph) const;
+    quint8 reachOf(const QRectF &box) const;
     void paintRow(QPainter &painter, const ShapedRow &shaped, int y);
     void drawText(QPainter &painter, const QString &text, const QFont &font, const QColor &color,
                   QPointF baseline);
@@ -65,6 +75,8 @@ private:
     ShapedText m_shaped;
     // The rows drawn lately, worked out once each.
     ShapedRows m_rows;
+    // glyphReach's answers by font and glyph, once worked out (with Known set).
+    mutable std::vector<quint8> m_glyphReach[3];
     // Where paintRow places the glyphs of a run.
     std::vector<QPointF> m_positions;
     double m_lineSpacing = 1.0;
