@@ -153,7 +153,21 @@ bool EditorSession::asksBeforeClose() const
 void EditorSession::setText(const QString &text)
 {
     m_text = text;
+    m_textBehind = false;
     updateEdited();
+}
+
+void EditorSession::textChanged(qsizetype length, const std::function<QString()> &text)
+{
+    // A text of another length than the saved one differs from it. The saved text changes only
+    // in a load, which replaces the text, and in a save, which reads the text as handed over:
+    // while one runs (or nothing is read) the text is taken.
+    if (m_state == State::Ready && !m_saving && length != m_saved.body.size()) {
+        m_textBehind = true;
+        updateEdited();
+        return;
+    }
+    setText(text());
 }
 
 void EditorSession::setClosing()
@@ -196,7 +210,7 @@ void EditorSession::updateEdited()
     if (m_ended)
         return;
     const bool edited = m_state != State::Loading && m_state != State::Failed &&
-                        EditorText::differ(m_text, m_saved.body);
+                        (m_textBehind || EditorText::differ(m_text, m_saved.body));
     if (edited == m_edited)
         return;
     m_edited = edited;
@@ -237,6 +251,7 @@ QCoro::Task<void> EditorSession::load()
         m_saved = std::move(*prepared.text);
         m_onServer = std::move(prepared.digest);
         m_text = m_saved.body;
+        m_textBehind = false;
         Q_EMIT textLoaded(m_text);
         setProblem(std::nullopt);
         setState(State::Ready);
@@ -297,6 +312,8 @@ QCoro::Task<void> EditorSession::save()
         setState(State::Saving);
         // The text as the write begins: typing meanwhile stays edited.
         EditorText written = m_saved;
+        // The editor hands its text over before it saves.
+        Q_ASSERT(!m_textBehind);
         written.body = m_text;
         const QString file = written.toFile();
         co_await m_guard(files().writeText(file, m_path, m_file));

@@ -88,6 +88,12 @@ public:
 
     // The user's text changed.
     void setText(const QString &text);
+    // The user's text changed to one of length characters, which text() gives. Where that
+    // length alone tells the text from the saved one (it differs, and no save reads the text
+    // now), text() is not called: a copy of a file of megabytes for each keystroke would hold
+    // the window. Until the next setText(), this object's own text() is then the one last
+    // handed over (and the text counts as edited), so a save must be preceded by setText().
+    void textChanged(qsizetype length, const std::function<QString()> &text);
     // Reads the file (again: Try Again); not while a write runs.
     QCoro::Task<void> load();
     // Writes the text back when it is edited and ready, after the change check; one save at a
@@ -129,6 +135,8 @@ private:
     RemoteFile m_file;
     ReplaceQuestion m_replace;
     QString m_text;
+    // The user's text has changed since it was last handed over (textChanged()).
+    bool m_textBehind = false;
     EditorText m_saved;
     // The digest of the file's bytes as last read from or written to the server.
     QByteArray m_onServer;

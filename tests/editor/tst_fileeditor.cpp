@@ -244,6 +244,44 @@ private Q_SLOTS:
         QVERIFY(!editor->problem());
     }
 
+    // Each keystroke handled in a turn of its own: the text is edited exactly while it differs
+    // from the saved one, whether its length differs (more typing once edited) or not (back to
+    // the saved text, or another character in place of one); a save writes every keystroke.
+    void editedFollowsEachKeystroke()
+    {
+        FileEditor *editor = opened(QStringLiteral("a.txt"));
+        QVERIFY(editor);
+        CodeTextView *view = textOf(editor);
+        const auto press = [view](int key) {
+            QTest::keyClick(view, Qt::Key(key));
+            // The change is handed over in the next turn of the event loop.
+            QCoreApplication::processEvents();
+        };
+        typeAtStart(editor, QStringLiteral("H"));
+        QCoreApplication::processEvents();
+        QVERIFY(editor->edited());
+        press(Qt::Key_I);
+        QVERIFY(editor->edited());
+        press(Qt::Key_Backspace);
+        QVERIFY(editor->edited());
+        press(Qt::Key_Backspace);
+        QCOMPARE(view->rawText(), QStringLiteral("hello\n"));
+        QVERIFY(!editor->edited());
+        QCOMPARE(viewOf(editor)->status(), QStringLiteral("Saved on the server"));
+        press(Qt::Key_Delete);
+        QVERIFY(editor->edited());
+        press(Qt::Key_J);
+        QCOMPARE(view->rawText(), QStringLiteral("jello\n"));
+        QVERIFY(editor->edited());
+        press(Qt::Key_X);
+        press(Qt::Key_Y);
+        QVERIFY(editor->edited());
+        const QByteArray unsaved = notSavedByKey(editor);
+        QVERIFY2(unsaved.isEmpty(), unsaved.constData());
+        QCOMPARE(serverBytes(QStringLiteral("a.txt")), QByteArray("jxyello\n"));
+        QCOMPARE(editor->text(), QStringLiteral("jxyello\n"));
+    }
+
     // Someone changed the file on the server after it was read: the alert; "Don't Save"
     // writes nothing and the editor stays edited, "Replace" writes.
     void changedOnTheServerAsks_data()

@@ -172,13 +172,25 @@ void FileEditor::scheduleSend()
     if (m_sendPending)
         return;
     m_sendPending = true;
-    QTimer::singleShot(0, this, &FileEditor::sendText);
+    QTimer::singleShot(0, this, &FileEditor::sendChange);
 }
 
 void FileEditor::sendText()
 {
     m_sendPending = false;
     m_session->setText(text());
+}
+
+void FileEditor::sendChange()
+{
+    m_sendPending = false;
+    if (!m_view || m_view->text()->isLoading()) {
+        sendText();
+        return;
+    }
+    // The document counts the last block's break, which its text has not.
+    const qsizetype length = m_view->text()->document()->characterCount() - 1;
+    m_session->textChanged(length, [this] { return text(); });
 }
 
 QCoro::Task<void> FileEditor::load()

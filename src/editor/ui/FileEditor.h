@@ -98,7 +98,10 @@ private:
     // Hands the view's text to the session once the current event has been handled: typing
     // fast hands it over once per turn of the event loop.
     void scheduleSend();
+    // Hands the view's text to the session.
     void sendText();
+    // Tells the session of a change of the view's text, which it takes where it needs it.
+    void sendChange();
     // The window asks to close: true when it may.
     bool mayClose();
     QCoro::Task<void> askToClose();
