@@ -16,6 +16,7 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 #include <QtConcurrent/QtConcurrentRun>
+#include <utility>
 
 namespace {
 
@@ -315,10 +316,19 @@ QCoro::Task<void> EditorSession::save()
         // The editor hands its text over before it saves.
         Q_ASSERT(!m_textBehind);
         written.body = m_text;
-        const QString file = written.toFile();
-        co_await m_guard(files().writeText(file, m_path, m_file));
+        // A passage over every character, and the digest of a few megabytes: on the reading
+        // pool.
+        QFuture<std::pair<QString, QByteArray>> converting =
+            QtConcurrent::run(&readingPool(), [written] {
+                QString file = written.toFile();
+                QByteArray digest = CopyDigest::ofBytes(file.toUtf8());
+                return std::make_pair(std::move(file), std::move(digest));
+            });
+        const std::pair<QString, QByteArray> converted =
+            co_await m_guard.awaited<std::pair<QString, QByteArray>>(std::move(converting));
+        co_await m_guard(files().writeText(converted.first, m_path, m_file));
         m_saved = written;
-        m_onServer = CopyDigest::ofBytes(file.toUtf8());
+        m_onServer = converted.second;
         setProblem(std::nullopt);
     } catch (const AwaitGuard::Gone &) {
         if (!self)

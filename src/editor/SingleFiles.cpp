@@ -226,6 +226,20 @@ QCoro::Task<void> SingleFiles::writeText(QString text, QString path, RemoteFile 
         throw RemoteFailure(SFTP::lineBreakRefusal());
     const LocalFolder folder;
     const QString local = folder.file();
-    writeLocal(local, text.toUtf8());
+    // Encoding and writing a few megabytes would hold the window: on the reading pool, its
+    // failure handed back as a message.
+    QFuture<std::optional<QString>> writing =
+        QtConcurrent::run(&readingPool(), [local, text]() -> std::optional<QString> {
+            try {
+                writeLocal(local, text.toUtf8());
+            } catch (const RemoteFailure &failure) {
+                return failure.message();
+            }
+            return std::nullopt;
+        });
+    const std::optional<QString> failed =
+        co_await m_guard.awaited<std::optional<QString>>(std::move(writing));
+    if (failed)
+        throw RemoteFailure(*failed);
     co_await put(local, std::move(path), std::move(like));
 }
