@@ -59,6 +59,12 @@ public:
             put(i + 8, _mm_unpacklo_epi16(high, zero));
             put(i + 12, _mm_unpackhi_epi16(high, zero));
         }
+        // Then four at a time (a word between colour changes).
+        for (; count - i >= 4; i += 4) {
+            int four;
+            std::memcpy(&four, bytes + i, sizeof four);
+            put(i, _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero), zero));
+        }
         for (; i < count; ++i) {
             const __m128i ch = _mm_cvtsi32_si128(static_cast<unsigned char>(bytes[i]));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(cells + i), _mm_or_si128(m_penBits, ch));
@@ -295,7 +301,7 @@ void TerminalEmulator::Sink::text(const char *bytes, size_t length)
         while (q < end) {
             // ASCII in bulk: one cell a byte.
             const char *const stop = q + std::min<ptrdiff_t>(room - count, end - q);
-            if (const char *const asciiEnd = TerminalPlainText::printableEnd(q, stop);
+            if (const char *const asciiEnd = TerminalPlainText::printableEnd(q, stop, end);
                 asciiEnd > q) {
                 ascii.write(cells + count, q, int(asciiEnd - q));
                 count += int(asciiEnd - q);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -39,22 +40,27 @@ inline bool eightPrintable(const char *bytes)
     return ((x | below | del) & Highs) == 0;
 }
 
-// The end of the printable ASCII that starts at bytes (bytes itself when there is none).
-inline const char *printableEnd(const char *bytes, const char *end)
+// The end of the printable ASCII that starts at bytes and ends before end (bytes itself when
+// there is none). The bytes up to readable (end or later) may be read but never count: where
+// sixteen of them can be read, a short stretch of text is scanned in one step rather than
+// byte by byte (text between colour changes and other characters seldom runs for sixteen).
+inline const char *printableEnd(const char *bytes, const char *end, const char *readable)
 {
 #ifdef __SSE2__
     // Sixteen at a time. Compared as signed bytes, those from 0x80 are below 0x20 too.
     const __m128i belowPrintable = _mm_set1_epi8(0x1f);
     const __m128i del = _mm_set1_epi8(0x7f);
-    while (end - bytes >= 16) {
+    while (bytes < end && readable - bytes >= 16) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
         const __m128i printable =
             _mm_and_si128(_mm_cmpgt_epi8(chunk, belowPrintable), _mm_cmplt_epi8(chunk, del));
         const unsigned mask = unsigned(_mm_movemask_epi8(printable));
         if (mask != 0xffff)
-            return bytes + std::countr_one(mask);
+            return std::min(bytes + std::countr_one(mask), end);
         bytes += 16;
     }
+    if (bytes >= end)
+        return end;
 #endif
     while (end - bytes >= 8 && eightPrintable(bytes))
         bytes += 8;
@@ -62,6 +68,11 @@ inline const char *printableEnd(const char *bytes, const char *end)
            static_cast<unsigned char>(*bytes) < 0x7f)
         ++bytes;
     return bytes;
+}
+
+inline const char *printableEnd(const char *bytes, const char *end)
+{
+    return printableEnd(bytes, end, end);
 }
 
 // The end of the ASCII (bytes below 0x80) that starts at bytes.
@@ -89,13 +100,17 @@ inline int length(const char *bytes)
 
 inline char32_t decode(const char *bytes, int length)
 {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    if (length == 1)
-        return lead;
-    char32_t ch = lead & (length == 2 ? 0x1f : length == 3 ? 0x0f : 0x07);
-    for (int i = 1; i < length; ++i)
-        ch = (ch << 6) | (static_cast<unsigned char>(bytes[i]) & 0x3f);
-    return ch;
+    const auto at = [bytes](int i) { return char32_t(static_cast<unsigned char>(bytes[i])); };
+    switch (length) {
+    case 1:
+        return at(0);
+    case 2:
+        return (at(0) & 0x1f) << 6 | (at(1) & 0x3f);
+    case 3:
+        return (at(0) & 0x0f) << 12 | (at(1) & 0x3f) << 6 | (at(2) & 0x3f);
+    default:
+        return (at(0) & 0x07) << 18 | (at(1) & 0x3f) << 12 | (at(2) & 0x3f) << 6 | (at(3) & 0x3f);
+    }
 }
 
 // The length of the plain UTF-8 character at bytes (2 to 4), or 0 when it is not one or

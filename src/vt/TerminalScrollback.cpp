@@ -45,10 +45,10 @@ void TerminalScrollback::dropFront(int count)
 {
     count = std::min(count, m_count);
     for (int i = 0; i < count; ++i) {
-        const Entry &entry = m_entries[size_t((m_first + i) % int(m_entries.size()))];
+        const Entry &entry = m_entries[slot(i)];
         --m_blocks[size_t(entry.block - m_firstBlock)].lines;
     }
-    m_first = m_entries.empty() ? 0 : (m_first + count) % int(m_entries.size());
+    m_first = m_entries.empty() ? 0 : int(slot(count));
     m_count -= count;
     m_dropped += count;
     // Blocks left without lines are let go, the newest of them kept as the spare; the last
@@ -67,7 +67,7 @@ void TerminalScrollback::resizeEntries(size_t capacity)
 {
     std::vector<Entry> entries(std::max(capacity, size_t(m_count)));
     for (int i = 0; i < m_count; ++i)
-        entries[size_t(i)] = m_entries[size_t((m_first + i) % int(m_entries.size()))];
+        entries[size_t(i)] = m_entries[slot(i)];
     m_entries = std::move(entries);
     m_first = 0;
 }
@@ -104,8 +104,8 @@ void TerminalScrollback::push(const TerminalCell *cells, int length, bool wrappe
         newBlock(needed);
     Block &block = m_blocks.back();
     std::copy(cells, cells + needed, block.cells.get() + block.used);
-    m_entries[size_t((m_first + m_count) % int(m_entries.size()))] = {
-        m_firstBlock + m_blocks.size() - 1, uint32_t(block.used), uint32_t(needed), wrapped};
+    m_entries[slot(m_count)] = {m_firstBlock + m_blocks.size() - 1, uint32_t(block.used),
+                                uint32_t(needed), wrapped};
     block.used += needed;
     ++block.lines;
     ++m_count;

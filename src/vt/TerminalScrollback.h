@@ -29,7 +29,7 @@ public:
     void push(const TerminalCell *cells, int length, bool wrapped);
     TerminalLineRef line(int index) const
     {
-        const Entry &entry = m_entries[size_t((m_first + index) % int(m_entries.size()))];
+        const Entry &entry = m_entries[slot(index)];
         return {m_blocks[size_t(entry.block - m_firstBlock)].cells.get() + entry.offset,
                 int(entry.length), entry.wrapped};
     }
@@ -55,6 +55,14 @@ private:
         size_t used = 0;
         int lines = 0;
     };
+    // The ring's slot of the line index lines after the first (index at most its size: no
+    // division for every line pushed or read).
+    size_t slot(int index) const
+    {
+        const int at = m_first + index;
+        const int size = int(m_entries.size());
+        return size_t(at >= size ? at - size : at);
+    }
     void dropFront(int count);
     void resizeEntries(size_t capacity);
     void newBlock(size_t needed);

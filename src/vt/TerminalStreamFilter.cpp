@@ -166,7 +166,8 @@ void TerminalStreamFilter::groundText(Input &input, const char *spanEnd)
     const char *q = input.p;
     while (q < spanEnd) {
         if (!m_modes.singleShift()) {
-            if (const char *const printable = TerminalPlainText::printableEnd(q, spanEnd);
+            if (const char *const printable =
+                    TerminalPlainText::printableEnd(q, spanEnd, input.end);
                 printable != q) {
                 run = run ? run : q;
                 q = printable;

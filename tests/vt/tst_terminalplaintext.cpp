@@ -3,7 +3,8 @@
 #include <QTest>
 
 // The scans that find where plain text ends look at many bytes at once: a byte that ends the
-// text must be found wherever it lies in a block, and no byte past the end may count.
+// text must be found wherever it lies in a block, and no byte past the end may count, also
+// where the scan may read past the end (bytes that follow in the same read).
 class TestTerminalPlainText : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -41,6 +42,18 @@ private Q_SLOTS:
                 const int stopsAt = at < length ? at : length;
                 QCOMPARE(int(TerminalPlainText::printableEnd(begin, end) - begin),
                          printable ? length : stopsAt);
+                // Readable past the end: up to the end of the text, and a block beyond it.
+                for (const char *readable : {begin + Size, end + 16, end + 15}) {
+                    if (readable > begin + Size)
+                        continue;
+                    QCOMPARE(int(TerminalPlainText::printableEnd(begin, end, readable) - begin),
+                             printable ? length : stopsAt);
+                    // Started anywhere before the byte.
+                    for (int from = 1; from <= at && from < length; from += 3)
+                        QCOMPARE(int(TerminalPlainText::printableEnd(begin + from, end, readable) -
+                                     begin),
+                                 printable ? length : stopsAt);
+                }
                 QCOMPARE(int(TerminalPlainText::asciiEnd(begin, end) - begin),
                          ascii ? length : stopsAt);
             }
