@@ -163,6 +163,15 @@ QCoro::Task<bool> endedWithin(QProcess &process, int timeoutMs)
     co_return co_await firstOf(timeoutMs, {SignalOf(&process, &QProcess::finished)}) == 0;
 }
 
+// Appends what the program wrote to the channel and was not taken yet to `into`.
+void taken(QProcess &process, QProcess::ProcessChannel channel, QByteArray &into)
+{
+    const QByteArray more = channel == QProcess::StandardOutput ? process.readAllStandardOutput()
+                                                                : process.readAllStandardError();
+    if (!more.isEmpty())
+        into.append(more);
+}
+
 } // namespace
 
 QCoro::Task<ProgramRunner::Result> ProgramRunner::run(QString program, QStringList arguments,
@@ -173,8 +182,18 @@ QCoro::Task<ProgramRunner::Result> ProgramRunner::run(QString program, QStringLi
     if (cancellation)
         cancellation->throwIfCancelled();
 
+    // What the program writes, taken as it comes (declared before the process, which may
+    // still hand over output while it goes). Read at the end instead, a large output (a find
+    // over a large tree writes megabytes) was copied whole on the caller's thread in one
+    // step; taken as it comes, it grows in place a pipe's worth at a time.
+    QByteArray output;
+    QByteArray errors;
     QProcess process;
     prepare(process, options);
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
+                     [&process, &output] { taken(process, QProcess::StandardOutput, output); });
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+                     [&process, &errors] { taken(process, QProcess::StandardError, errors); });
     if (!options.input)
         process.setStandardInputFile(QProcess::nullDevice());
     // QCoro's waitForStarted() waits out its whole limit when the start fails; the failure
@@ -223,8 +242,10 @@ QCoro::Task<ProgramRunner::Result> ProgramRunner::run(QString program, QStringLi
     if (cancellation && cancellation->isCancelled())
         throw Cancelled();
 
-    result.output = process.readAllStandardOutput();
-    result.errors = process.readAllStandardError();
+    taken(process, QProcess::StandardOutput, output);
+    taken(process, QProcess::StandardError, errors);
+    result.output = std::move(output);
+    result.errors = std::move(errors);
     result.crashed = !result.timedOut && process.exitStatus() == QProcess::CrashExit;
     if (!result.timedOut && !result.crashed)
         result.exitCode = process.exitCode();
