@@ -2,8 +2,12 @@
 
 #include "files/ListCompare.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHash>
-#include <QIcon>
+#include <QPalette>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 #include <QStyledItemDelegate>
@@ -55,13 +59,53 @@ protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 
 private:
+    // A symbol drawn in a colour at a size and scale.
+    struct IconKey {
+        QString symbol;
+        QRgb tint = 0;
+        int width = 0;
+        int height = 0;
+        qreal scale = 1;
+
+        bool operator==(const IconKey &) const = default;
+        friend size_t qHash(const IconKey &key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.symbol, key.tint, key.width, key.height, key.scale);
+        }
+    };
+    // A font with its measures, made once for the font the cells are drawn in: making them for
+    // every cell drawn looks the font up again each time.
+    struct Measured {
+        QFont font;
+        QFontMetricsF metrics{QFont()};
+        QFontMetrics whole{QFont()};
+        bool made = false;
+    };
+
     std::optional<ListCompare::Mark> mark(const QModelIndex &index) const;
     void paintName(QPainter *painter, const QStyleOptionViewItem &option,
                    const QModelIndex &index) const;
-    // The symbol in that colour, made once: every row drawn asks for one, and making it reads
-    // the symbol's picture again.
-    const QIcon &icon(const QString &symbol, const QColor &tint) const;
+    // A cell of another column: the style draws its background, selection and focus, and the
+    // text is drawn here on one line, cut by the view's elide mode where it does not fit: the
+    // style would lay the text out twice for every cell.
+    void paintOther(QPainter *painter, const QStyleOptionViewItem &option,
+                    const QModelIndex &index) const;
+    // Draws the symbol in that colour centred in rect. What it draws is made once for each
+    // colour, size and scale: every row drawn asks for one, and drawing the icon itself reads
+    // the symbol's picture again and tints it each time.
+    void paintSymbol(QPainter *painter, const QRect &rect, const QString &symbol,
+                     const QColor &tint) const;
+    const Measured &measured(const QFont &font) const;
+    // The palette of the other columns' cells for the view's palette.
+    const QPalette &secondaryPalette(const QPalette &palette) const;
 
     const FileTable *m_table;
-    mutable QHash<QString, QIcon> m_icons;
+    mutable QHash<IconKey, QPixmap> m_symbols;
+    mutable Measured m_measured;
+    // The permission characters' font and measures for the base font m_permissionsBase.
+    mutable Measured m_permissions;
+    mutable QFont m_permissionsBase;
+    // The other columns' palette for the palette of key m_paletteKey.
+    mutable QPalette m_secondaryPalette;
+    mutable qint64 m_paletteKey = -1;
 };
