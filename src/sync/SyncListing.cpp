@@ -73,14 +73,17 @@ QCoro::Task<SyncTree> SyncListing::found(QString below, QStringList patterns,
                                          const Cancellation *cancellation)
 {
     const QString command = SFTP::syncFindCommand(below, patterns);
-    const QString output = co_await m_guard(m_session.shell(command, cancellation));
+    QString output = co_await m_guard(m_session.shell(command, cancellation));
     if (output.size() < ParsedOffThreadSize)
         co_return SyncPlan::serverEntries(output);
     // The tree is moved out of the finished computation, which the main thread lets go of
     // later: holding the last share of a large tree there would free it on the main thread.
-    QFuture<std::shared_ptr<SyncTree>> parsing = QtConcurrent::run(&readingPool(), [output] {
-        return std::make_shared<SyncTree>(SyncPlan::serverEntries(output));
-    });
+    // The output goes with the parsing, so that the pool frees its megabytes too.
+    QFuture<std::shared_ptr<SyncTree>> parsing =
+        QtConcurrent::run(&readingPool(), [output = std::move(output)]() mutable {
+            const QString text = std::move(output);
+            return std::make_shared<SyncTree>(SyncPlan::serverEntries(text));
+        });
     const std::shared_ptr<SyncTree> parsed =
         co_await m_guard.awaited<std::shared_ptr<SyncTree>>(std::move(parsing));
     co_return std::move(*parsed);
