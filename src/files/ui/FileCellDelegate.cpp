@@ -100,6 +100,7 @@ void FileCellDelegate::initStyleOption(QStyleOptionViewItem *option, const QMode
             m_permissions.font = permissionsFont(option->font);
             m_permissions.metrics = QFontMetricsF(m_permissions.font);
             m_permissions.whole = QFontMetrics(m_permissions.font);
+            m_permissions.texts.clear();
             m_permissions.made = true;
         }
         option->font = m_permissions.font;
@@ -119,12 +120,13 @@ const QPalette &FileCellDelegate::secondaryPalette(const QPalette &palette) cons
     return m_secondaryPalette;
 }
 
-const FileCellDelegate::Measured &FileCellDelegate::measured(const QFont &font) const
+FileCellDelegate::Measured &FileCellDelegate::measured(const QFont &font) const
 {
     if (!m_measured.made || m_measured.font != font) {
         m_measured.font = font;
         m_measured.metrics = QFontMetricsF(font);
         m_measured.whole = QFontMetrics(font);
+        m_measured.texts.clear();
         m_measured.made = true;
     }
     return m_measured;
@@ -184,22 +186,46 @@ void FileCellDelegate::paintOther(QPainter *painter, const QStyleOptionViewItem 
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget)
                            .adjusted(margin, 0, -margin, 0);
-    const QFontMetrics &metrics = item.font == m_permissions.font && m_permissions.made
-                                      ? m_permissions.whole
-                                      : measured(item.font).whole;
-    const QString shown = metrics.horizontalAdvance(text) > room.width()
-                              ? metrics.elidedText(text, item.textElideMode, room.width())
-                              : text;
+    Measured &font =
+        item.font == m_permissions.font && m_permissions.made ? m_permissions : measured(item.font);
+    const LaidOut *line = &font.laidOut(text);
+    if (line->width > room.width())
+        line = &font.laidOut(font.whole.elidedText(text, item.textElideMode, room.width()));
+    // Placed in the room as the style places a line of text: by the alignment across,
+    // centred down.
+    const QSizeF size = line->text.size();
+    const Qt::Alignment alignment = QStyle::visualAlignment(item.direction, item.displayAlignment);
+    qreal x = 0;
+    if (alignment & Qt::AlignRight)
+        x = room.width() - size.width();
+    else if (alignment & Qt::AlignHCenter)
+        x = (room.width() - size.width()) / 2;
     const bool selected = item.state & QStyle::State_Selected;
     painter->save();
+    painter->setClipRect(room, Qt::IntersectClip);
     painter->setFont(item.font);
     painter->setPen(item.palette.color(colorGroup(item),
                                        selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawText(room,
-                      int(QStyle::visualAlignment(item.direction, item.displayAlignment)) |
-                          Qt::TextSingleLine,
-                      shown);
+    painter->drawStaticText(QPointF(room.x() + x, room.y() + (room.height() - size.height()) / 2),
+                            line->text);
     painter->restore();
+}
+
+const FileCellDelegate::LaidOut &FileCellDelegate::Measured::laidOut(const QString &text)
+{
+    // Bounded: a long list of distinct texts starts over.
+    constexpr qsizetype MostTexts = 4096;
+    auto found = texts.find(text);
+    if (found != texts.end())
+        return *found;
+    if (texts.size() >= MostTexts)
+        texts.clear();
+    LaidOut laid;
+    laid.width = metrics.horizontalAdvance(text);
+    laid.text.setText(text);
+    laid.text.setTextFormat(Qt::PlainText);
+    laid.text.prepare(QTransform(), font);
+    return *texts.insert(text, std::move(laid));
 }
 
 void FileCellDelegate::paintName(QPainter *painter, const QStyleOptionViewItem &option,

@@ -9,6 +9,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QRect>
+#include <QStaticText>
 #include <QString>
 #include <QStyledItemDelegate>
 #include <optional>
@@ -73,13 +74,25 @@ private:
             return qHashMulti(seed, key.symbol, key.tint, key.width, key.height, key.scale);
         }
     };
+    // A text of the other columns laid out once in its font: its width and its glyphs. The
+    // same sizes, dates, owners and modes come again row after row, and laying a text out
+    // takes longer than drawing it.
+    struct LaidOut {
+        qreal width = 0;
+        QStaticText text;
+    };
     // A font with its measures, made once for the font the cells are drawn in: making them for
-    // every cell drawn looks the font up again each time.
+    // every cell drawn looks the font up again each time. And the other columns' texts laid
+    // out in it.
     struct Measured {
         QFont font;
         QFontMetricsF metrics{QFont()};
         QFontMetrics whole{QFont()};
         bool made = false;
+        QHash<QString, LaidOut> texts;
+
+        // The text laid out in the font.
+        const LaidOut &laidOut(const QString &text);
     };
 
     std::optional<ListCompare::Mark> mark(const QModelIndex &index) const;
@@ -95,7 +108,7 @@ private:
     // the symbol's picture again and tints it each time.
     void paintSymbol(QPainter *painter, const QRect &rect, const QString &symbol,
                      const QColor &tint) const;
-    const Measured &measured(const QFont &font) const;
+    Measured &measured(const QFont &font) const;
     // The palette of the other columns' cells for the view's palette.
     const QPalette &secondaryPalette(const QPalette &palette) const;
 
