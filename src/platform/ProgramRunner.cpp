@@ -163,12 +163,13 @@ QCoro::Task<bool> endedWithin(QProcess &process, int timeoutMs)
     co_return co_await firstOf(timeoutMs, {SignalOf(&process, &QProcess::finished)}) == 0;
 }
 
-// An output past this size is large: see taken().
-constexpr qsizetype LargeOutput = 1024 * 1024;
+// An output past this size is large (more than a pipe holds): see taken().
+constexpr qsizetype LargeOutput = 64 * 1024;
 // Room for a large output: an allocation this large is always mapped apart by the C library,
 // and a mapped one grows in place (the pages are moved, never copied) and has only the pages
-// written touched. Grown a piece at a time in the common heap instead, the output was copied
-// to a new place again and again, megabytes at a time, into pages touched for the first time.
+// written touched, a pipe's worth at a time. Grown a piece at a time in the common heap
+// instead, the output was copied to a new place again and again, megabytes at a time, into
+// pages touched for the first time.
 constexpr qsizetype LargeOutputRoom = 32 * 1024 * 1024;
 
 // Appends what the program wrote to the channel and was not taken yet to `into`.
