@@ -1,5 +1,6 @@
 #include "panel/LocalActions.h"
 
+#include "files/BrowserPanels.h"
 #include "files/BrowserTransfers.h"
 #include "files/FileBrowser.h"
 #include "files/FileTransfers.h"
@@ -353,7 +354,7 @@ void LocalActions::pasteLocally(const QMimeData *data)
         }
         for (const auto &[panel, remotePaths] : groups) {
             // A list closed since the copy is skipped without a word.
-            FileBrowser *browser = FileBrowser::panel(panel);
+            FileBrowser *browser = BrowserPanels::of(panel);
             if (FileTransfers *queue = browser ? browser->services().transfers(*browser) : nullptr)
                 queue->download(remotePaths, folder, false);
         }
