@@ -139,6 +139,11 @@ const Host *FilePanelState::serverHost() const
     return m_browser ? &m_browser->host() : nullptr;
 }
 
+bool FilePanelState::serverReady() const
+{
+    return m_browser && m_browser->status().kind() == FileBrowser::Status::Kind::Ready;
+}
+
 LocalBrowser *FilePanelState::local() const
 {
     return m_inputs.showLocal ? m_inputs.local : nullptr;

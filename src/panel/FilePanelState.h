@@ -51,6 +51,8 @@ public:
     FileBrowser *browser() const;
     // The server that browser shows; none once it has gone.
     const Host *serverHost() const;
+    // That browser is connected and ready.
+    bool serverReady() const;
     // The window's local list; none for a panel that may not show it.
     LocalBrowser *local() const;
     FileListModel *serverModel() const { return m_serverModel; }
