@@ -175,39 +175,68 @@ void FileCellDelegate::paintOther(QPainter *painter, const QStyleOptionViewItem 
 {
     QStyleOptionViewItem item = option;
     initStyleOption(&item, index);
-    const QString text = item.text;
-    item.text.clear();
     const QWidget *widget = option.widget;
     const QStyle *style = widget ? widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
-    if (text.isEmpty())
+    // A selection drawn behind the text alone needs the text's place as the style lays it out
+    // while drawing: the table selects whole rows, so this is only for other views.
+    if (item.state & QStyle::State_Selected && !item.showDecorationSelected) {
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
         return;
-    // Where the style draws an item's text: its text rectangle less the focus frame's margin.
+    }
+    // The text's and the focus frame's places, as the style lays them out around the text.
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect room = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget)
                            .adjusted(margin, 0, -margin, 0);
+    const bool focused = item.state & QStyle::State_HasFocus;
+    const QRect focusFrame =
+        focused ? style->subElementRect(QStyle::SE_ItemViewItemFocusRect, &item, widget) : QRect();
+    // The style draws the background without the text, which is drawn here, then the focus
+    // frame over both as the style does.
+    const QString text = item.text;
+    item.text.clear();
+    item.state &= ~QStyle::State_HasFocus;
+    style->drawControl(QStyle::CE_ItemViewItem, &item, painter, widget);
+    if (!text.isEmpty())
+        paintText(painter, item, text, room);
+    if (focused) {
+        QStyleOptionFocusRect frame;
+        frame.QStyleOption::operator=(item);
+        frame.rect = focusFrame;
+        frame.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+        const QPalette::ColorGroup group =
+            item.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+        frame.backgroundColor = item.palette.color(
+            group, item.state & QStyle::State_Selected ? QPalette::Highlight : QPalette::Window);
+        style->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, painter, widget);
+    }
+}
+
+void FileCellDelegate::paintText(QPainter *painter, const QStyleOptionViewItem &item,
+                                 const QString &text, const QRect &room) const
+{
     Measured &font =
         item.font == m_permissions.font && m_permissions.made ? m_permissions : measured(item.font);
     const LaidOut *line = &font.laidOut(text);
     if (line->width > room.width())
         line = &font.laidOut(font.whole.elidedText(text, item.textElideMode, room.width()));
-    // Placed in the room as the style places a line of text: by the alignment across,
-    // centred down.
-    const QSizeF size = line->text.size();
+    // Placed in the room as the style places a line of text: by the alignment across, and down
+    // a line's whole height (ascent and descent, rounded up as a laid-out line's) in whole pixels.
     const Qt::Alignment alignment = QStyle::visualAlignment(item.direction, item.displayAlignment);
     qreal x = 0;
     if (alignment & Qt::AlignRight)
-        x = room.width() - size.width();
+        x = room.width() - line->width;
     else if (alignment & Qt::AlignHCenter)
-        x = (room.width() - size.width()) / 2;
+        x = (room.width() - line->width) / 2;
+    const QRect band =
+        QStyle::alignedRect(item.direction, alignment & Qt::AlignVertical_Mask,
+                            QSize(room.width(), int(std::ceil(font.metrics.height()))), room);
     const bool selected = item.state & QStyle::State_Selected;
     painter->save();
     painter->setClipRect(room, Qt::IntersectClip);
     painter->setFont(item.font);
     painter->setPen(item.palette.color(colorGroup(item),
                                        selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->drawStaticText(QPointF(room.x() + x, room.y() + (room.height() - size.height()) / 2),
-                            line->text);
+    painter->drawStaticText(QPointF(room.x() + x, band.y()), line->text);
     painter->restore();
 }
 

@@ -103,6 +103,9 @@ private:
     // style would lay the text out twice for every cell.
     void paintOther(QPainter *painter, const QStyleOptionViewItem &option,
                     const QModelIndex &index) const;
+    // The text of such a cell in its room, as the style draws an item's text.
+    void paintText(QPainter *painter, const QStyleOptionViewItem &item, const QString &text,
+                   const QRect &room) const;
     // Draws the symbol in that colour centred in rect. What it draws is made once for each
     // colour, size and scale: every row drawn asks for one, and drawing the icon itself reads
     // the symbol's picture again and tints it each time.
