@@ -1,17 +1,15 @@
 #include "AwaitTask.h"
 #include "BenchSummary.h"
 #include "MainThreadTicks.h"
+#include "ServerOnSshd.h"
 #include "SshdFixture.h"
 #include "app/ProductDefaults.h"
 #include "editor/SingleFiles.h"
 #include "editor/ui/CodeTextView.h"
 #include "editor/ui/FileEditor.h"
-#include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
-#include "remote/ServerSession.h"
-#include "window/WindowServices.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,7 +25,7 @@
 
 // The editor on a file of 5,000,000 bytes (80-character lines) on the fixture's server,
 // offscreen. Open: FileEditor::open to the text shown whole and ready (the fetch through the
-// browser's master included). Type: 100 characters typed one by one in the middle of the
+// session's master included). Type: 100 characters typed one by one in the middle of the
 // text; each keystroke is timed from the key press until the editor has compared its text
 // with the saved one (the check that the window's state and the quit question follow).
 // Goals: opening under 1 s, every keystroke under 16 ms. While the editor opens a 1 ms timer
@@ -58,7 +56,7 @@ struct Server {
     QTemporaryDir sockets{QStringLiteral("/tmp/qm-bench-XXXXXX")};
     QTemporaryDir settingsFolder;
     std::unique_ptr<Defaults> defaults;
-    std::unique_ptr<FileBrowser> browser;
+    std::unique_ptr<ServerOnSshd> files;
     QString error;
 
     QString folder() const { return sshd.workDir() + QStringLiteral("/editor"); }
@@ -88,14 +86,12 @@ struct Server {
         defaults =
             std::make_unique<Defaults>(settingsFolder.filePath(QStringLiteral("settings.ini")));
         Settings::registerDefaults(*defaults);
-        browser = std::make_unique<FileBrowser>(
-            std::make_unique<ServerSession>(sshd.server(QStringLiteral("Bench")),
-                                            sockets.filePath(QStringLiteral("s")), *defaults),
-            *defaults, BrowserServices().withEditing(&WindowServices::editing));
-        const QString start = folder();
-        awaitTask(browser->start([start]() -> std::optional<QString> { return start; }), TimeoutMs);
-        if (browser->status() != FileBrowser::Status::ready()) {
-            error = QStringLiteral("the browser did not start: ") + browser->status().message();
+        files = std::make_unique<ServerOnSshd>(sshd.server(QStringLiteral("Bench")),
+                                               sockets.filePath(QStringLiteral("s")), *defaults,
+                                               folder());
+        if (!awaitTask(files->shown().start(), TimeoutMs)) {
+            error = QStringLiteral("the server did not start: ") +
+                    files->shown().problem().value_or(QString());
             return false;
         }
         return true;
@@ -133,8 +129,7 @@ FileEditor *openEditor(Server &at, double *ms = nullptr)
 {
     QElapsedTimer timer;
     timer.start();
-    FileEditor *editor =
-        FileEditor::open(at.row(), at.folder(), WindowServices::editedServer(*at.browser)).editor;
+    FileEditor *editor = FileEditor::open(at.row(), at.folder(), at.files->edited()).editor;
     if (!editor || !waitUntil([editor] { return editor->state() != FileEditor::State::Loading; }))
         return nullptr;
     // The text goes into the view over a few turns of the event loop: open once it is in whole.
@@ -268,7 +263,7 @@ int main(int argc, char **argv)
     }
     closeEditors();
     if (made) {
-        awaitTask(made->browser->close());
+        awaitTask(made->files->close());
         made.reset();
     }
     benchmark::Shutdown();

@@ -4,16 +4,14 @@
 #include "InstalledProgram.h"
 #include "MainThreadTicks.h"
 #include "ProcessRun.h"
+#include "ServerOnSshd.h"
 #include "SshdFixture.h"
 #include "app/ProductDefaults.h"
-#include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "remote/SFTPText.h"
-#include "remote/ServerSession.h"
 #include "sync/SyncListing.h"
 #include "sync/SyncPlan.h"
-#include "window/WindowServices.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -35,7 +33,7 @@
 //
 // Then the whole planning on the fixture's sshd, with the same tree on disk on both sides (files
 // of their sizes, sparse, all of one date): SyncPlan::scanLocal of the local folder and
-// FileBrowser::syncEntries of the server's over the browser's open master, at once as the
+// the sync listing's entries of the server's over the session's open master, at once as the
 // sheet runs them, then SyncPlan::sides and SyncPlan::make to the server with deleting; against
 // `rsync -an --delete` of the same two folders over the same master (ssh -S its socket). Five
 // pairs, their order alternating. Goal: the planning at most rsync's time. When rsync is
@@ -199,7 +197,7 @@ struct Server {
     QTemporaryDir settingsFolder;
     QTemporaryDir localFolder;
     std::unique_ptr<Defaults> defaults;
-    std::unique_ptr<FileBrowser> browser;
+    std::unique_ptr<ServerOnSshd> files;
     QString socket;
     QString rsyncProgram;
     QString error;
@@ -235,15 +233,11 @@ struct Server {
             std::make_unique<Defaults>(settingsFolder.filePath(QStringLiteral("settings.ini")));
         Settings::registerDefaults(*defaults);
         socket = sockets.filePath(QStringLiteral("files"));
-        browser = std::make_unique<FileBrowser>(
-            std::make_unique<ServerSession>(sshd.server(QStringLiteral("Bench")), socket,
-                                            *defaults),
-            *defaults, BrowserServices().withSync(&WindowServices::sync));
-        const QString start = sshd.workDir();
-        awaitTask(browser->start([start]() -> std::optional<QString> { return start; }), 120000);
-        if (browser->status() != FileBrowser::Status::ready()) {
-            error = QStringLiteral("the browser did not open its folder: %1 %2")
-                        .arg(browser->status().message(), browser->problem().value_or(QString()));
+        files = std::make_unique<ServerOnSshd>(sshd.server(QStringLiteral("Bench")), socket,
+                                               *defaults, sshd.workDir());
+        if (!awaitTask(files->shown().start(), 120000)) {
+            error = QStringLiteral("the server's folder did not open: %1")
+                        .arg(files->shown().problem().value_or(QString()));
             return false;
         }
         // What rsync sees: the same differences as the plan.
@@ -263,9 +257,7 @@ struct Server {
         QElapsedTimer timer;
         timer.start();
         const QStringList none;
-        const SyncTree found = awaitTask(
-            qobject_cast<SyncListing *>(browser->services().sync(*browser))->found(remote(), none),
-            600000);
+        const SyncTree found = awaitTask(files->sync().found(remote(), none), 600000);
         std::printf("the find route alone, first run: %.1f ms, %lld entries\n", ms(timer),
                     qint64(found.size()));
         return true;
@@ -319,7 +311,7 @@ QCoro::Task<Planned> planning(Server &s)
     clock.start();
     const QStringList none;
     QCoro::Task<SyncTree> remote =
-        timed(s.browser->services().sync(*s.browser)->entries(s.remote()), clock, &planned.remote);
+        timed(s.files->sync().entries(s.remote()), clock, &planned.remote);
     QCoro::Task<SyncTree> walk = timed(SyncPlan::scanLocal(s.local(), none), clock, &planned.local);
     SyncTree local = co_await std::move(walk);
     SyncTree server = co_await std::move(remote);
@@ -336,7 +328,7 @@ QCoro::Task<Planned> planning(Server &s)
     co_return planned;
 }
 
-// rsync's dry run of the same sync over the browser's master: the milliseconds it took, or a
+// rsync's dry run of the same sync over the session's master: the milliseconds it took, or a
 // negative number when it failed. With itemize, the lines it printed.
 double rsynced(const Server &s, bool itemize, QByteArray *output)
 {
@@ -421,7 +413,7 @@ int main(int argc, char **argv)
     BenchSummary summary;
     benchmark::RunSpecifiedBenchmarks(&summary);
     benchmark::Shutdown();
-    // The browser and the server go while the application is still there.
+    // The server's services and the server go while the application is still there.
     made.reset();
     const double prepare = median(summary.values("preparing/", "sides_ms"));
     const double make = median(summary.values("planning/", "make_ms"));

@@ -6,10 +6,15 @@
 
 #include <QCoreApplication>
 
-FileTransfers *transfersOrRefuse(FileBrowser &browser)
+FileTransfers *transfersOf(const QPointer<FileBrowser> &browser)
 {
     QM_ASSERT_MAIN_THREAD();
-    if (FileTransfers *transfers = browser.services().transfers(browser))
+    return browser ? browser->services().transfers(*browser) : nullptr;
+}
+
+FileTransfers *transfersOrRefuse(FileBrowser &browser)
+{
+    if (FileTransfers *transfers = transfersOf(QPointer<FileBrowser>(&browser)))
         return transfers;
     qCWarning(lcFiles) << "A browser without transfers was asked to transfer";
     browser.setProblem(

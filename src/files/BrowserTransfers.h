@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QPointer>
+
 class FileBrowser;
 class FileTransfers;
 
@@ -8,3 +10,5 @@ class FileTransfers;
 // call. When it made none, the browser's problem line says that files can't be transferred
 // here (saying so beats doing nothing), and there are none. Main thread only.
 FileTransfers *transfersOrRefuse(FileBrowser &browser);
+// The same without a word: none where the composition made none, or the browser has gone.
+FileTransfers *transfersOf(const QPointer<FileBrowser> &browser);

@@ -1,5 +1,6 @@
 #include "files/FileBrowser.h"
 
+#include "files/BrowserPanels.h"
 #include "files/FileEdits.h"
 #include "files/FileTransfers.h"
 #include "files/NameFilter.h"
@@ -70,16 +71,16 @@ void FileBrowser::setHost(const Host &host)
     m_session->setHost(host);
 }
 
-const QHash<QUuid, QPointer<FileBrowser>> &FileBrowser::panels()
+const QHash<QUuid, QPointer<FileBrowser>> &BrowserPanels::all()
 {
     QM_ASSERT_MAIN_THREAD();
     return registry();
 }
 
-FileBrowser *FileBrowser::panel(const QUuid &id)
+QPointer<FileBrowser> BrowserPanels::of(const QUuid &id)
 {
     QM_ASSERT_MAIN_THREAD();
-    return registry().value(id).data();
+    return registry().value(id);
 }
 
 void FileBrowser::filtersChanged()

@@ -80,7 +80,7 @@ public:
     // At most this many paths of a search are listed.
     static constexpr int SearchLimit = RemoteOperations::SearchLimit;
 
-    // Starts nothing; enters the browser in panels(). session is the server's, made by the
+    // Starts nothing; enters the browser in BrowserPanels. session is the server's, made by the
     // window's file composition; the browser lists and changes the server through it.
     // services makes what the libraries above this one do for the browser (its transfers,
     // sync listing, single files and editing in other applications); without them the
@@ -88,11 +88,6 @@ public:
     FileBrowser(std::unique_ptr<ServerSession> session, const Defaults &settings,
                 BrowserServices services, QObject *parent = nullptr);
     ~FileBrowser() override;
-
-    // The live browsers by panel identifier, held weakly.
-    static const QHash<QUuid, QPointer<FileBrowser>> &panels();
-    // The live browser registered under id, or none.
-    static FileBrowser *panel(const QUuid &id);
 
     const Host &host() const { return m_host; }
     // An edited record of the same server, over the same connection, from now on.
@@ -154,7 +149,7 @@ public:
     QCoro::Task<void> start(FolderFunction folder, const Cancellation *cancellation = nullptr);
     // When the ssh master has gone: starts again at the current folder. One at a time.
     QCoro::Task<void> reconnect();
-    // Leaves panels(), stops the watchers of files edited in other applications, announces
+    // Leaves BrowserPanels, stops the watchers of files edited in other applications, announces
     // closing() (what works over the browser ends its tasks and may add clean-ups to the
     // session), waits for the session's clean-ups, sends the edited copies that hold unsent
     // changes one after another, closes the connection and waits for its master to end.
@@ -238,7 +233,7 @@ Q_SIGNALS:
     void highlightedChanged();
     // A reconnection ended.
     void reconnected();
-    // close() began: the browser is out of panels() and its connection is about to close.
+    // close() began: the browser is out of BrowserPanels and its connection is about to close.
     void closing();
 
 private:

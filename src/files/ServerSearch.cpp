@@ -15,6 +15,15 @@ QCoro::Task<std::optional<QList<RemoteFile>>> ServerSearch::search(QString text)
     return found(m_browser, std::move(text));
 }
 
+QCoro::Task<std::optional<QList<RemoteFile>>>
+ServerSearch::searchIfThere(QPointer<FileBrowser> browser, QString text)
+{
+    QM_ASSERT_MAIN_THREAD();
+    if (!browser)
+        co_return std::nullopt;
+    co_return co_await found(*browser, std::move(text));
+}
+
 // Static and given the browser: it goes on after the object that started it has gone, and
 // awaits through the browser's guard, so that it ends when the browser goes.
 QCoro::Task<std::optional<QList<RemoteFile>>> ServerSearch::found(FileBrowser &browser,

@@ -3,6 +3,7 @@
 #include "remote/RemoteFile.h"
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <optional>
 
@@ -24,6 +25,9 @@ public:
     // those the user's name filters hide; none when the text is blank or the server can't
     // search (the problem line then says so). At most FileBrowser::SearchLimit paths.
     QCoro::Task<std::optional<QList<RemoteFile>>> search(QString text);
+    // The same search of a browser that may have gone meanwhile: none then.
+    static QCoro::Task<std::optional<QList<RemoteFile>>>
+    searchIfThere(QPointer<FileBrowser> browser, QString text);
 
 private:
     static QCoro::Task<std::optional<QList<RemoteFile>>> found(FileBrowser &browser, QString text);

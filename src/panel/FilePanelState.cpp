@@ -99,8 +99,8 @@ FilePanelState::FilePanelState(PanelInputs inputs, Defaults &settings, QObject *
     m_marks = new PanelMarks(m_inputs.browser, m_inputs.showLocal ? m_inputs.local : nullptr,
                              m_inputs.beside, m_inputs.pair, *m_coupling, settings, this);
     m_search = new PanelSearch(
-        m_inputs.browser, m_inputs.local, settings, [this](Side side) { return filter(side); },
-        this);
+        QPointer<FileBrowser>(m_inputs.browser), m_inputs.local, settings,
+        [this](Side side) { return filter(side); }, this);
     m_focusTimer->setSingleShot(true);
     m_focusTimer->setInterval(FocusDelayMs);
     connect(m_focusTimer, &QTimer::timeout, this, [this] {
@@ -132,6 +132,16 @@ FilePanelState::~FilePanelState()
 FileBrowser *FilePanelState::browser() const
 {
     return m_browser;
+}
+
+const Host *FilePanelState::serverHost() const
+{
+    return m_browser ? &m_browser->host() : nullptr;
+}
+
+bool FilePanelState::serverReady() const
+{
+    return m_browser && m_browser->status().kind() == FileBrowser::Status::Kind::Ready;
 }
 
 LocalBrowser *FilePanelState::local() const

@@ -19,6 +19,7 @@ class Cancellation;
 class Defaults;
 class FileBrowser;
 class FileListModel;
+struct Host;
 class LocalBrowser;
 class PanelCoupling;
 class PanelMarks;
@@ -48,6 +49,10 @@ public:
     const PanelInputs &inputs() const { return m_inputs; }
     // The server list's browser; none once it has gone.
     FileBrowser *browser() const;
+    // The server that browser shows; none once it has gone.
+    const Host *serverHost() const;
+    // That browser is connected and ready.
+    bool serverReady() const;
     // The window's local list; none for a panel that may not show it.
     LocalBrowser *local() const;
     FileListModel *serverModel() const { return m_serverModel; }

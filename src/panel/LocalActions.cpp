@@ -1,7 +1,7 @@
 #include "panel/LocalActions.h"
 
+#include "files/BrowserPanels.h"
 #include "files/BrowserTransfers.h"
-#include "files/FileBrowser.h"
 #include "files/FileTransfers.h"
 #include "files/LocalBrowser.h"
 #include "files/LocalFiles.h"
@@ -120,8 +120,7 @@ bool LocalActions::canShowServer() const
 
 bool LocalActions::ready() const
 {
-    const FileBrowser *browser = m_panel.browser();
-    return browser && browser->status().kind() == FileBrowser::Status::Kind::Ready;
+    return m_panel.serverReady();
 }
 
 QList<RemoteFile> LocalActions::rowsFor(Command command, const QSet<QString> &ids) const
@@ -353,8 +352,7 @@ void LocalActions::pasteLocally(const QMimeData *data)
         }
         for (const auto &[panel, remotePaths] : groups) {
             // A list closed since the copy is skipped without a word.
-            FileBrowser *browser = FileBrowser::panel(panel);
-            if (FileTransfers *queue = browser ? browser->services().transfers(*browser) : nullptr)
+            if (FileTransfers *queue = transfersOf(BrowserPanels::of(panel)))
                 queue->download(remotePaths, folder, false);
         }
         return;

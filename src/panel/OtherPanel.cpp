@@ -1,6 +1,6 @@
 #include "panel/OtherPanel.h"
 
-#include "files/FileBrowser.h"
+#include "files/BrowserPanels.h"
 #include "files/ServerItems.h"
 #include "platform/MainThread.h"
 
@@ -26,8 +26,8 @@ std::optional<OtherPanel> otherPanel(const QMimeData *data, const QUuid &ownPane
     if (!first)
         return std::nullopt;
     // The window of the first foreign item decides, also when it has been closed.
-    FileBrowser *source = FileBrowser::panel(*first);
-    if (!source)
+    const QPointer<FileBrowser> source = BrowserPanels::of(*first);
+    if (source.isNull())
         return std::nullopt;
     return OtherPanel{source, paths};
 }

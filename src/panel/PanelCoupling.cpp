@@ -80,12 +80,15 @@ bool PanelCoupling::together() const
     return beside && m_browser && m_pair && m_pair->together(m_browser.data(), beside);
 }
 
+bool PanelCoupling::bothShowFolders() const
+{
+    return m_browser && !m_browser->path().isEmpty() && !besidePath().isEmpty();
+}
+
 void PanelCoupling::toggleTogether()
 {
     const void *beside = besideList();
-    if (!beside || !m_browser || !m_pair)
-        return;
-    if (m_browser->path().isEmpty() || besidePath().isEmpty())
+    if (!beside || !m_pair || !bothShowFolders())
         return;
     if (together()) {
         m_pair->setBases({});

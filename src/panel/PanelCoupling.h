@@ -41,6 +41,8 @@ public:
     QString besidePath() const;
     // The server list and the list beside browse together.
     bool together() const;
+    // The server list and the list beside both show a folder: only then can they be coupled.
+    bool bothShowFolders() const;
     // Couples the two lists at their folders, or ends the coupling. Does nothing without a
     // list beside, or while either list shows no folder yet.
     void toggleTogether();

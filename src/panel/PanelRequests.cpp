@@ -1,6 +1,5 @@
 #include "panel/PanelRequests.h"
 
-#include "files/FileBrowser.h"
 #include "files/LocalBrowser.h"
 #include "files/ServerChanges.h"
 #include "model/Host.h"
@@ -150,13 +149,13 @@ void PanelRequests::addFavorite(bool withLocal)
     QM_ASSERT_MAIN_THREAD();
     const std::optional<QString> folder = m_newFavorite;
     setNewFavorite(std::nullopt);
-    const FileBrowser *browser = m_panel.browser();
-    if (!folder || !m_store || !browser)
+    const Host *host = m_panel.serverHost();
+    if (!folder || !m_store || !host)
         return;
     std::optional<QString> local;
     if (withLocal && m_panel.inputs().local)
         local = localFolder();
-    m_store->addFavorite(*folder, m_favoriteName, local, browser->host().id);
+    m_store->addFavorite(*folder, m_favoriteName, local, host->id);
 }
 
 void PanelRequests::applyPermissions(const PermissionsRequest &request, std::optional<int> mode,
@@ -210,9 +209,12 @@ QString PanelRequests::namingTitle(const Naming &naming)
     return naming.folder ? tr("New Folder") : tr("New File");
 }
 
-QString PanelRequests::namingMessage(const Naming &naming, const Host &host)
+QString PanelRequests::namingMessage(const Naming &naming) const
 {
-    return naming.server ? serverTitle(host) : tr("Local");
+    if (!naming.server)
+        return tr("Local");
+    const Host *host = m_panel.serverHost();
+    return serverTitle(host ? *host : Host());
 }
 
 QString PanelRequests::namingAction(const Naming &naming)

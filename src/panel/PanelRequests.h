@@ -100,8 +100,9 @@ public:
 
     // The texts of the dialogs.
     static QString namingTitle(const Naming &naming);
-    // Whom the naming concerns: the server (by name, else address) or the local computer.
-    static QString namingMessage(const Naming &naming, const Host &host);
+    // Whom the naming concerns: the panel's server (by name, else address) or the local
+    // computer.
+    QString namingMessage(const Naming &naming) const;
     // The title of the button that carries the naming out.
     static QString namingAction(const Naming &naming);
     // How many characters at the start of name the naming field selects when it opens: for a

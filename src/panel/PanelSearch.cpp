@@ -1,6 +1,5 @@
 #include "panel/PanelSearch.h"
 
-#include "files/FileBrowser.h"
 #include "files/FilesSettings.h"
 #include "files/LocalBrowser.h"
 #include "files/NameFilter.h"
@@ -11,9 +10,9 @@
 
 #include <QCoroTask>
 
-PanelSearch::PanelSearch(FileBrowser *browser, LocalBrowser *local, const Defaults &settings,
-                         Filter filter, QObject *parent)
-    : QObject(parent), m_browser(browser), m_local(local), m_settings(settings),
+PanelSearch::PanelSearch(QPointer<FileBrowser> browser, LocalBrowser *local,
+                         const Defaults &settings, Filter filter, QObject *parent)
+    : QObject(parent), m_browser(std::move(browser)), m_local(local), m_settings(settings),
       m_filter(std::move(filter))
 {
 }
@@ -48,8 +47,7 @@ QCoro::Task<void> PanelSearch::run(PanelSide side, QString text, int generation)
     std::optional<QList<RemoteFile>> found;
     try {
         if (side == PanelSide::Server) {
-            if (m_browser)
-                found = co_await m_guard(ServerSearch(*m_browser).search(text));
+            found = co_await m_guard(ServerSearch::searchIfThere(m_browser, text));
         } else if (m_local) {
             // The folder and the settings as they are when the search starts.
             const QString folder = m_local->folder();

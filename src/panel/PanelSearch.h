@@ -27,8 +27,8 @@ public:
     // The side's filter text now; none while its filter line is closed.
     using Filter = std::function<std::optional<QString>(PanelSide)>;
 
-    PanelSearch(FileBrowser *browser, LocalBrowser *local, const Defaults &settings, Filter filter,
-                QObject *parent = nullptr);
+    PanelSearch(QPointer<FileBrowser> browser, LocalBrowser *local, const Defaults &settings,
+                Filter filter, QObject *parent = nullptr);
     ~PanelSearch() override;
 
     // Searches the side again with its filter's text; an empty or closed filter clears its

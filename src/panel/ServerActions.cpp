@@ -316,7 +316,7 @@ void ServerActions::pasteOnServer(const QMimeData *data)
 {
     QM_ASSERT_MAIN_THREAD();
     FileBrowser *browser = m_panel.browser();
-    if (!data || !browser || browser->status().kind() != FileBrowser::Status::Kind::Ready)
+    if (!data || !m_panel.serverReady())
         return;
     const QList<SFTP::ServerItem> items = SFTP::serverItems(data);
     if (!items.isEmpty()) {

@@ -163,6 +163,27 @@ QCoro::Task<bool> endedWithin(QProcess &process, int timeoutMs)
     co_return co_await firstOf(timeoutMs, {SignalOf(&process, &QProcess::finished)}) == 0;
 }
 
+// An output past this size is large (more than a pipe holds): see taken().
+constexpr qsizetype LargeOutput = 64 * 1024;
+// Room for a large output: an allocation this large is always mapped apart by the C library,
+// and a mapped one grows in place (the pages are moved, never copied) and has only the pages
+// written touched, a pipe's worth at a time. Grown a piece at a time in the common heap
+// instead, the output was copied to a new place again and again, megabytes at a time, into
+// pages touched for the first time.
+constexpr qsizetype LargeOutputRoom = 32 * 1024 * 1024;
+
+// Appends what the program wrote to the channel and was not taken yet to `into`.
+void taken(QProcess &process, QProcess::ProcessChannel channel, QByteArray &into)
+{
+    const QByteArray more = channel == QProcess::StandardOutput ? process.readAllStandardOutput()
+                                                                : process.readAllStandardError();
+    if (more.isEmpty())
+        return;
+    if (into.size() + more.size() > LargeOutput && into.capacity() < LargeOutputRoom)
+        into.reserve(LargeOutputRoom);
+    into.append(more);
+}
+
 } // namespace
 
 QCoro::Task<ProgramRunner::Result> ProgramRunner::run(QString program, QStringList arguments,
@@ -173,8 +194,18 @@ QCoro::Task<ProgramRunner::Result> ProgramRunner::run(QString program, QStringLi
     if (cancellation)
         cancellation->throwIfCancelled();
 
+    // What the program writes, taken as it comes (declared before the process, which may
+    // still hand over output while it goes). Read at the end instead, a large output (a find
+    // over a large tree writes megabytes) was copied whole on the caller's thread in one
+    // step; taken as it comes, it grows in place a pipe's worth at a time.
+    QByteArray output;
+    QByteArray errors;
     QProcess process;
     prepare(process, options);
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &process,
+                     [&process, &output] { taken(process, QProcess::StandardOutput, output); });
+    QObject::connect(&process, &QProcess::readyReadStandardError, &process,
+                     [&process, &errors] { taken(process, QProcess::StandardError, errors); });
     if (!options.input)
         process.setStandardInputFile(QProcess::nullDevice());
     // QCoro's waitForStarted() waits out its whole limit when the start fails; the failure
@@ -223,8 +254,10 @@ QCoro::Task<ProgramRunner::Result> ProgramRunner::run(QString program, QStringLi
     if (cancellation && cancellation->isCancelled())
         throw Cancelled();
 
-    result.output = process.readAllStandardOutput();
-    result.errors = process.readAllStandardError();
+    taken(process, QProcess::StandardOutput, output);
+    taken(process, QProcess::StandardError, errors);
+    result.output = std::move(output);
+    result.errors = std::move(errors);
     result.crashed = !result.timedOut && process.exitStatus() == QProcess::CrashExit;
     if (!result.timedOut && !result.crashed)
         result.exitCode = process.exitCode();

@@ -19,9 +19,11 @@ namespace {
 //
 // Of one folder, the links are told from the "@" that ls puts after a link (GNU's --file-type
 // needs no look at each file, where -F checks every file for an execute bit) and then tested:
-// in a large folder that costs far less than the shell's look at each name. Of several, which
-// are mostly small, each name is looked at: starting two programs for each folder would cost
-// more.
+// in a large folder that costs far less than the shell's look at each name. The shell picks
+// those lines out itself: a filter program beside ls would cost a start and a pipe, and a
+// pipe's every write wakes its reader, which costs more than the shell's match of each line.
+// Of several folders, which are mostly small, each name is looked at: starting a program for
+// each folder would cost more.
 const QString NamesScript = QStringLiteral(
     "LC_ALL=C; export LC_ALL; unset QUOTING_STYLE CLICOLOR_FORCE; n='\n'\n"
     "for d; do if cd -- \"$d\" 2>/dev/null; then lf=\n"
@@ -34,8 +36,9 @@ const QString NamesScript = QStringLiteral(
     "elif [ $# -gt 1 ]; then for f in * .[!.]* ..?*; do "
     "if [ -L \"$f\" ] && [ -d \"$f\" ]; then printf \"d%s\\0\" \"$f\"; fi; done\n"
     "else set -f; IFS=$n; "
-    "for f in $({ ls -f --file-type 2>/dev/null || ls -fF; } | sed -n 's/@$//p'); do "
-    "if [ -L \"$f\" ] && [ -d \"$f\" ]; then printf \"d%s\\0\" \"$f\"; fi; done; set +f; fi\n"
+    "for f in $(ls -f --file-type 2>/dev/null || ls -fF); do case $f in *@) f=${f%@}; "
+    "if [ -L \"$f\" ] && [ -d \"$f\" ]; then printf \"d%s\\0\" \"$f\"; fi;; esac; done; "
+    "set +f; fi\n"
     "printf /; else printf !; fi; done");
 
 // The record that says every name follows.

@@ -8,7 +8,6 @@
 #include "platform/Paths.h"
 #include "remote/ReadingPool.h"
 #include "remote/RemoteFailure.h"
-#include "remote/RemoteFile.h"
 #include "remote/SFTPBatch.h"
 #include "remote/SFTPListing.h"
 #include "remote/SFTPText.h"
@@ -16,6 +15,7 @@
 #include "remote/SyncCommand.h"
 #include "sync/SyncPlan.h"
 #include "sync/SyncRun.h"
+#include "sync/WalkedLevel.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
@@ -30,15 +30,6 @@ constexpr qsizetype ParsedOffThreadSize = 64 * 1024;
 QString fullPath(const QString &folder, const QString &relative)
 {
     return relative.isEmpty() ? folder : Paths::joined(folder, relative);
-}
-
-// A listed owner or group that is its own number needs no question to the server.
-std::optional<qint64> plainNumber(const QString &text)
-{
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    return ok && value >= 0 && !text.startsWith(QLatin1Char('+')) ? std::optional(value)
-                                                                  : std::nullopt;
 }
 
 } // namespace
@@ -82,14 +73,17 @@ QCoro::Task<SyncTree> SyncListing::found(QString below, QStringList patterns,
                                          const Cancellation *cancellation)
 {
     const QString command = SFTP::syncFindCommand(below, patterns);
-    const QString output = co_await m_guard(m_session.shell(command, cancellation));
+    QString output = co_await m_guard(m_session.shell(command, cancellation));
     if (output.size() < ParsedOffThreadSize)
         co_return SyncPlan::serverEntries(output);
     // The tree is moved out of the finished computation, which the main thread lets go of
     // later: holding the last share of a large tree there would free it on the main thread.
-    QFuture<std::shared_ptr<SyncTree>> parsing = QtConcurrent::run(&readingPool(), [output] {
-        return std::make_shared<SyncTree>(SyncPlan::serverEntries(output));
-    });
+    // The output goes with the parsing, so that the pool frees its megabytes too.
+    QFuture<std::shared_ptr<SyncTree>> parsing =
+        QtConcurrent::run(&readingPool(), [output = std::move(output)]() mutable {
+            const QString text = std::move(output);
+            return std::make_shared<SyncTree>(SyncPlan::serverEntries(text));
+        });
     const std::shared_ptr<SyncTree> parsed =
         co_await m_guard.awaited<std::shared_ptr<SyncTree>>(std::move(parsing));
     co_return std::move(*parsed);
@@ -98,56 +92,51 @@ QCoro::Task<SyncTree> SyncListing::found(QString below, QStringList patterns,
 QCoro::Task<SyncTree> SyncListing::walked(QString below, QStringList patterns,
                                           const Cancellation *cancellation)
 {
-    SyncTree tree;
+    // Built on the reading pool a level at a time: a tree of 100,000 rows takes long enough
+    // to make that the window would stop answering. The main thread only asks the server for
+    // the numbers of the names the listings gave.
+    const auto tree = std::make_shared<SyncTree>();
     QStringList level{QString()};
     while (!level.isEmpty()) {
         SFTPBatch listing;
         for (const QString &relative : std::as_const(level))
             listing.ls(QStringLiteral("-lan"), fullPath(below, relative));
         // Read while sftp writes them.
-        const QList<SFTP::Listing> listings =
-            co_await m_guard(m_session.listings(listing, cancellation));
-        QStringList next;
-        for (qsizetype i = 0; i < level.size() && i < listings.size(); ++i) {
-            // A name's own line breaks broke the listing: its rows can't be trusted.
-            if (listings.at(i).broken)
-                throw RemoteFailure(SFTP::lineBreakRefusal());
-            const QString &parent = level.at(i);
-            for (const RemoteFile &row : listings.at(i).files) {
-                if (row.name == QLatin1String(".") || row.name == QLatin1String(".."))
-                    continue;
-                const QString path =
-                    parent.isEmpty() ? row.name : parent + QLatin1Char('/') + row.name;
-                // A name that is no single component would lead out of the folder.
-                if (!SyncPlan::isInside(path))
-                    continue;
-                SyncEntry entry;
-                entry.folder = row.kind == RemoteFile::Kind::Folder;
-                entry.link = row.kind == RemoteFile::Kind::Link;
-                entry.size = row.size;
-                entry.modified = row.modified;
-                entry.precision = row.dayOnly ? 86400.0 : 60.0;
-                entry.mode = SFTP::permissions(row.mode);
-                entry.owner = plainNumber(row.owner);
-                if (!entry.owner) {
-                    try {
-                        entry.owner = co_await m_guard(m_session.accountNumber(row.owner, false));
-                    } catch (const RemoteFailure &) {
-                    }
-                }
-                entry.group = plainNumber(row.group);
-                if (!entry.group) {
-                    try {
-                        entry.group = co_await m_guard(m_session.accountNumber(row.group, true));
-                    } catch (const RemoteFailure &) {
-                    }
-                }
-                tree.insert(path, entry);
-                if (entry.folder && !NameFilter::matches(path, patterns))
-                    next.append(path);
-            }
-        }
-        level = next;
+        QList<SFTP::Listing> listings = co_await m_guard(m_session.listings(listing, cancellation));
+        // The listings go with the reading, so that they are freed on the pool too.
+        QFuture<std::shared_ptr<WalkedLevel>> reading = QtConcurrent::run(
+            &readingPool(), [level, listings = std::move(listings), patterns]() mutable {
+                const QList<SFTP::Listing> read = std::move(listings);
+                return std::make_shared<WalkedLevel>(WalkedLevel::of(level, read, patterns));
+            });
+        const std::shared_ptr<WalkedLevel> read =
+            co_await m_guard.awaited<std::shared_ptr<WalkedLevel>>(std::move(reading));
+        // A name's own line breaks broke the listing: its rows can't be trusted.
+        if (read->broken)
+            throw RemoteFailure(SFTP::lineBreakRefusal());
+        WalkedLevel::Numbers owners;
+        for (const QString &name : std::as_const(read->ownerNames))
+            owners.insert(name, co_await numberOf(name, false));
+        WalkedLevel::Numbers groups;
+        for (const QString &name : std::as_const(read->groupNames))
+            groups.insert(name, co_await numberOf(name, true));
+        // The rows move to the pool, which frees them once they are in the tree.
+        QFuture<void> adding = QtConcurrent::run(
+            &readingPool(), [tree, rows = std::move(read->rows), owners, groups]() mutable {
+                WalkedLevel::addTo(*tree, std::move(rows), owners, groups);
+            });
+        co_await m_guard.awaited<void>(std::move(adding));
+        level = std::move(read->next);
     }
-    co_return tree;
+    co_return std::move(*tree);
+}
+
+QCoro::Task<std::optional<qint64>> SyncListing::numberOf(QString name, bool group)
+{
+    try {
+        co_return co_await m_guard(m_session.accountNumber(std::move(name), group));
+    } catch (const RemoteFailure &) {
+        // Unknown there: the item keeps no owner or group of its own.
+        co_return std::nullopt;
+    }
 }

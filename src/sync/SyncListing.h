@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <optional>
 
 class Defaults;
 class ServerSession;
@@ -40,6 +41,9 @@ public:
                                  const Cancellation *cancellation = nullptr);
 
 private:
+    // The number of an owner's or a group's name on the server; none when it does not know it.
+    QCoro::Task<std::optional<qint64>> numberOf(QString name, bool group);
+
     ServerSession &m_session;
     const Defaults &m_settings;
     // A child.

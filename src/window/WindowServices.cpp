@@ -1,6 +1,7 @@
 #include "window/WindowServices.h"
 
 #include "editor/SingleFiles.h"
+#include "files/BrowserPanels.h"
 #include "files/FileBrowser.h"
 #include "files/ServerChanges.h"
 #include "platform/MainThread.h"
@@ -31,7 +32,7 @@ public:
     bool isReady() const override { return m_browser.status() == FileBrowser::Status::ready(); }
     QCoro::Task<void> reconnect() override { return m_browser.reconnect(); }
     bool isLoading() const override { return m_browser.loading(); }
-    bool isShown() const override { return FileBrowser::panel(m_id) == &m_browser; }
+    bool isShown() const override { return BrowserPanels::of(m_id) == &m_browser; }
     QString folder() const override { return m_browser.path(); }
     QList<RemoteFile> rows() const override { return m_browser.files(); }
     QHash<QString, QList<RemoteFile>> expanded() const override { return m_browser.children(); }

@@ -1,7 +1,9 @@
 #include "AppCommandsFixture.h"
 #include "SshdOnBusFixture.h"
-#include "files/FileBrowser.h"
+#include "files/FileListModel.h"
+#include "files/FileSource.h"
 #include "files/FilesSettings.h"
+#include "files/ui/FileTable.h"
 #include "kit/updates/ui/Updates.h"
 #include "model/HostStore.h"
 #include "model/Session.h"
@@ -34,13 +36,14 @@ class TestMenuSync : public QObject, SshdOnBusFixture, AppCommandsFixture {
     QString m_work;
     QTemporaryDir m_localDir;
 
-    // The panel's server list is logged in and shows the folder (none: any folder).
+    // The panel's server list is logged in and shows the folder (none: any folder): the list
+    // holds the folder's listing, which it has only once logged in, and no listing is under way.
     static bool inFolder(FilePanel *panel, const std::optional<QString> &folder)
     {
-        FileBrowser *browser = panel ? panel->state().browser() : nullptr;
-        return browser && browser->status() == FileBrowser::Status::ready() &&
-               !browser->path().isEmpty() && (!folder || browser->path() == *folder) &&
-               !browser->loading();
+        if (!panel || !panel->model() || !panel->model()->source())
+            return false;
+        const QString shown = panel->model()->source()->listing().folder;
+        return !shown.isEmpty() && (!folder || shown == *folder) && !panel->list()->isLoading();
     }
 
     static bool moreOffersSync(FilePanel *panel)

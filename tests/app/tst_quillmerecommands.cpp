@@ -8,8 +8,8 @@
 #include "app/ui/QuillmereApp.h"
 #include "app/ui/QuillmereCommands.h"
 #include "app/ui/ServerListView.h"
+#include "editor/EditedServer.h"
 #include "editor/ui/FileEditor.h"
-#include "files/FileBrowser.h"
 #include "files/FilesSettings.h"
 #include "files/ui/FileTable.h"
 #include "kit/SettingsRequest.h"
@@ -31,7 +31,6 @@
 #include "terminal/ui/TerminalFindBar.h"
 #include "terminal/ui/TerminalFrame.h"
 #include "terminal/ui/TerminalFrames.h"
-#include "window/WindowServices.h"
 #include "window/ui/TerminalWindow.h"
 
 #include <QAction>
@@ -189,15 +188,14 @@ private Q_SLOTS:
     // Ctrl+S beside the menu's key, and Find shows the editor's find bar.
     void editorWindowGetsItsBar()
     {
-        FileBrowser browser(
-            std::make_unique<ServerSession>(server(QStringLiteral("web")), QString(), settings()),
-            settings(), BrowserServices());
+        // A server composed without single files: the editor opens and then refuses to read.
+        ServerSession session(server(QStringLiteral("web")), QString(), settings());
         RemoteFile file;
         file.name = QStringLiteral("notes.txt");
         file.mode = QStringLiteral("-rw-r--r--");
-        FileEditor *editor =
-            FileEditor::open(file, QStringLiteral("/srv"), WindowServices::editedServer(browser))
-                .editor;
+        FileEditor *editor = FileEditor::open(file, QStringLiteral("/srv"),
+                                              EditedServer{&session, nullptr, &settings()})
+                                 .editor;
         QVERIFY(editor);
         QMainWindow *window = editor->window();
         QVERIFY(commands().bar(window));

@@ -1,12 +1,12 @@
 #include "AwaitTask.h"
-#include "QueueOf.h"
 #include "SshdOnBusFixture.h"
 #include "TempSettings.h"
 #include "TerminalWindowsClosing.h"
-#include "TransfersOf.h"
 #include "app/ui/QuillmereApp.h"
-#include "files/FileBrowser.h"
+#include "files/FileListModel.h"
+#include "files/FileSource.h"
 #include "files/FileTransfers.h"
+#include "files/WindowFiles.h"
 #include "kit/AppSettings.h"
 #include "model/ServerSettings.h"
 #include "model/Session.h"
@@ -14,11 +14,11 @@
 #include "platform/Defaults.h"
 #include "platform/RuntimeDir.h"
 #include "platform/Shell.h"
-#include "remote/ServerSession.h"
 #include "transfers/QueuedTransfer.h"
 #include "transfers/TransferList.h"
 #include "transfers/TransferQueue.h"
 #include "transfers/TransferSettings.h"
+#include "window/WindowServices.h"
 #include "window/ui/TerminalWindow.h"
 
 #include <QDir>
@@ -60,8 +60,9 @@ class TestQuitTransfers : public QObject, SshdOnBusFixture {
             .out;
     }
 
-    // A window on the server with its list beside the terminal, connected.
-    FileBrowser *openWindow(const Host &host)
+    // A window on the server with its list beside the terminal, connected: the list shows the
+    // test's folder.
+    TerminalWindow *openWindow(const Host &host)
     {
         Session s;
         s.host = host;
@@ -71,11 +72,19 @@ class TestQuitTransfers : public QObject, SshdOnBusFixture {
         if (!window || !window->besidePanel())
             return nullptr;
         const QPointer<FilePanel> panel = window->besidePanel();
-        if (!QTest::qWaitFor(
-                [&] { return panel && panel->browser() && panel->browser()->path() == m_work; },
-                QuillmereTryMs))
+        const auto shown = [&panel] {
+            const FileListModel *model = panel ? panel->model() : nullptr;
+            return model && model->source() ? model->source()->listing().folder : QString();
+        };
+        if (!QTest::qWaitFor([&] { return shown() == m_work; }, QuillmereTryMs))
             return nullptr;
-        return panel->browser();
+        return window;
+    }
+
+    // The transfer queue of the window's server list, found as its transfers drawer finds it.
+    static TransferQueue &queueOf(const TerminalWindow &window)
+    {
+        return WindowServices::queue(*window.besidePanel()->browser());
     }
 
     QStringList localNames() const
@@ -120,13 +129,12 @@ private Q_SLOTS:
         up.close();
 
         m_app = std::make_unique<QuillmereApp>(settings());
-        FileBrowser *browser = openWindow(m_host);
-        QVERIFY(browser);
-        TransferQueue &queue = queueOf(*browser);
+        TerminalWindow *window = openWindow(m_host);
+        QVERIFY(window);
+        TransferQueue &queue = queueOf(*window);
         const TransferList &list = queue.transfers();
-        transfersOf(*browser).download({m_work + QStringLiteral("/down.bin")}, m_local.path(),
-                                       false);
-        transfersOf(*browser).upload({up.fileName()}, m_work);
+        queue.download({m_work + QStringLiteral("/down.bin")}, m_local.path(), false);
+        queue.upload({up.fileName()}, m_work);
         QTRY_COMPARE_WITH_TIMEOUT(list.count(), 2, QuillmereTryMs);
         // Both have sent or fetched something: there is partial data to keep.
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -143,11 +151,11 @@ private Q_SLOTS:
         other.id = QUuid::createUuid();
         other.name = QStringLiteral("Other");
         other.address = QStringLiteral("localhost");
-        FileBrowser *target = openWindow(other);
+        TerminalWindow *target = openWindow(other);
         QVERIFY(target);
         const QStringList relayed{m_work + QStringLiteral("/relayed.bin")};
         const QString into = m_work + QStringLiteral("/into");
-        transfersOf(*target).bring(relayed, &transfersOf(*browser), into);
+        queueOf(*target).bring(relayed, &queue, into);
         QTRY_COMPARE_WITH_TIMEOUT(list.count(), 3, QuillmereTryMs);
         const QString ours = RuntimeDir::temporaryFolder().path;
         QVERIFY(!ours.isEmpty());
@@ -161,8 +169,11 @@ private Q_SLOTS:
                                 QUuid::createUuid().toString(QUuid::WithoutBraces);
         QVERIFY(QDir().mkpath(dragged + QStringLiteral("/inside")));
 
-        // The batch file of the download still running at the quit: beside the socket.
-        const QFileInfo socket(browser->session().socket());
+        // The batch file of the download still running at the quit: beside the socket of the
+        // window's connection to the server.
+        const std::optional<QString> path = m_host.controlPath(window->windowFiles().id());
+        QVERIFY(path);
+        const QFileInfo socket(*path);
         const auto batchFiles = [&socket] {
             return QDir(socket.path())
                 .entryList({socket.fileName() + QStringLiteral("-*")},
@@ -191,13 +202,13 @@ private Q_SLOTS:
         closeTerminalWindows();
         m_app.reset();
         m_app = std::make_unique<QuillmereApp>(settings());
-        browser = openWindow(m_host);
-        QVERIFY(browser);
-        const TransferList &again = queueOf(*browser).transfers();
+        window = openWindow(m_host);
+        QVERIFY(window);
+        const TransferList &again = queueOf(*window).transfers();
         QTRY_COMPARE_WITH_TIMEOUT(again.count(), 2, QuillmereTryMs);
         QVERIFY(again.at(0).isStopped() && !again.at(0).upload);
         QVERIFY(again.at(1).isStopped() && again.at(1).upload);
-        QTRY_COMPARE(transfersOf(*browser).status().stopped, 2);
+        QTRY_COMPARE(queueOf(*window).status().stopped, 2);
         QCOMPARE(localNames().filter(StagingName), staging);
         QVERIFY(QString::fromUtf8(remote(QStringLiteral("ls -a")))
                     .split(QLatin1Char('\n'))

@@ -3,6 +3,7 @@
 #include "SignalProcess.h"
 #include "SshdFixture.h"
 #include "TestShards.h"
+#include "files/BrowserPanels.h"
 #include "files/FilesSettings.h"
 #include "model/Host.h"
 #include "platform/Cancellation.h"
@@ -193,13 +194,13 @@ private Q_SLOTS:
     {
         auto b = browser();
         const QUuid id = b->id();
-        QCOMPARE(FileBrowser::panel(id), b.get());
+        QCOMPARE(BrowserPanels::of(id).data(), b.get());
         awaitTask(b->close());
-        QCOMPARE(FileBrowser::panel(id), nullptr);
+        QCOMPARE(BrowserPanels::of(id).data(), nullptr);
         auto c = browser();
         const QUuid other = c->id();
         c.reset();
-        QVERIFY(!FileBrowser::panels().contains(other));
+        QVERIFY(!BrowserPanels::all().contains(other));
     }
 
     void onlyTheLatestOpeningCounts()

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -241,6 +243,69 @@ private Q_SLOTS:
         QVERIFY(nameColumnWide(wanted + m_table->indentation()));
         layout = delegate()->nameLayout(option(index), index);
         QCOMPARE(layout.text, shown);
+    }
+
+    // The cells of the other columns draw exactly as the style draws an item's text, whole and
+    // cut short, selected or not: the delegate draws their text itself, from laid-out texts it
+    // keeps.
+    void otherColumnsDrawAsTheStyle_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("selected");
+        for (const int column :
+             {int(FileListModel::SizeColumn), int(FileListModel::ModifiedColumn),
+              int(FileListModel::PermissionsColumn), int(FileListModel::OwnerColumn),
+              int(FileListModel::GroupColumn)}) {
+            for (const int width : {220, 24}) {
+                for (const bool selected : {false, true}) {
+                    const QByteArray name = QByteArray::number(column) + " at " +
+                                            QByteArray::number(width) +
+                                            (selected ? " selected" : "");
+                    QTest::newRow(name.constData()) << column << width << selected;
+                }
+            }
+        }
+    }
+    void otherColumnsDrawAsTheStyle()
+    {
+        QFETCH(int, column);
+        QFETCH(int, width);
+        QFETCH(bool, selected);
+        {
+            QFile file(m_dir->filePath(QStringLiteral("notes.txt")));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(QByteArray(123456, 'x')) == 123456);
+        }
+        showTable();
+        const QModelIndex name = m_model->indexOf(QStringLiteral("notes.txt"));
+        const QModelIndex index = name.siblingAtColumn(column);
+        QVERIFY(index.isValid());
+        QVERIFY(!index.data(Qt::DisplayRole).toString().isEmpty());
+        QStyleOptionViewItem cell = option(index);
+        // A row's height, whether or not the column is shown.
+        cell.rect = QRect(0, 0, width, m_table->visualRect(name).height());
+        QVERIFY(!cell.rect.isEmpty());
+        cell.state |= QStyle::State_Enabled | QStyle::State_Active;
+        // As the table draws its cells: it selects whole rows.
+        cell.showDecorationSelected = true;
+        if (selected)
+            cell.state |= QStyle::State_Selected;
+        const auto drawn = [&](bool asStyle) {
+            QImage image(cell.rect.size(), QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            {
+                QPainter painter(&image);
+                if (asStyle)
+                    delegate()->QStyledItemDelegate::paint(&painter, cell, index);
+                else
+                    delegate()->paint(&painter, cell, index);
+            }
+            return image;
+        };
+        // Twice: the second draws from what the first kept.
+        QCOMPARE(drawn(false), drawn(true));
+        QCOMPARE(drawn(false), drawn(true));
     }
 
     // Folders tell assistive tools what their disclosure button does.

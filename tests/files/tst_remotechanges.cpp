@@ -1,8 +1,17 @@
 #include "RemoteChangesFixture.h"
+#include "files/FileBrowser.h"
 #include "files/ServerChanges.h"
+#include "files/ServerSearch.h"
+#include "platform/AwaitGuard.h"
+#include "remote/ServerSession.h"
+
+#include <QCoroTask>
+#include <cstring>
+#include <new>
 
 // Deleting on the server through the remote browser, against a real sshd: each test builds a small
-// tree, runs one operation and checks what is on the server afterwards and the exact sftp batches.
+// tree, runs one operation and checks what is on the server afterwards and the exact sftp batches;
+// and a browser that goes while one of its operations waits.
 class TestRemoteChanges : public QObject, protected RemoteChangesFixture {
     Q_OBJECT
 
@@ -215,6 +224,57 @@ private Q_SLOTS:
         } else {
             QCOMPARE(b->problem(), std::nullopt);
         }
+    }
+
+    // The browser going ---------------------------------------------------------------------
+
+    // The browser goes while one of its operations waits for the server: the operation ends
+    // with AwaitGuard::Gone and touches nothing of it. The browser's memory is overwritten
+    // once it has gone, so that any later use of it would crash.
+    void browserGoesWhileAnOperationWaits_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("start") << "start";
+        QTest::newRow("open a folder") << "open";
+        QTest::newRow("new folder") << "makeFolder";
+        QTest::newRow("copy") << "copy";
+        QTest::newRow("delete") << "remove";
+        QTest::newRow("search") << "search";
+    }
+
+    void browserGoesWhileAnOperationWaits()
+    {
+        QFETCH(QString, operation);
+        remote(QStringLiteral("mkdir -p d/e && echo 1 > d/e/f"));
+        const auto storage = std::make_unique<unsigned char[]>(sizeof(FileBrowser));
+        auto *b = new (storage.get())
+            FileBrowser(std::make_unique<ServerSession>(m_sshd.server(QStringLiteral("Fixture")),
+                                                        m_sockets.next(), m_settings->defaults()),
+                        m_settings->defaults(), BrowserServices());
+        const QString work = m_work;
+        if (operation != QLatin1String("start"))
+            startAtWork(*b, work);
+        QCoro::Task<void> task = [&]() -> QCoro::Task<void> {
+            if (operation == QLatin1String("start"))
+                return b->start([work]() -> std::optional<QString> { return work; });
+            if (operation == QLatin1String("open"))
+                return [](FileBrowser *b, QString folder) -> QCoro::Task<void> {
+                    co_await b->open(std::move(folder), false, true);
+                }(b, m_work + QStringLiteral("/d"));
+            if (operation == QLatin1String("makeFolder"))
+                return ServerChanges(*b).makeFolder(QStringLiteral("new"));
+            if (operation == QLatin1String("copy"))
+                return ServerChanges(*b).copy({m_work + QStringLiteral("/d")}, work);
+            if (operation == QLatin1String("remove"))
+                return ServerChanges(*b).remove(rows(*b, {QStringLiteral("d")}));
+            return [](FileBrowser *b) -> QCoro::Task<void> {
+                co_await ServerSearch(*b).search(QStringLiteral("f"));
+            }(b);
+        }();
+        QVERIFY(!task.isReady());
+        b->~FileBrowser();
+        std::memset(storage.get(), 0xa5, sizeof(FileBrowser));
+        QVERIFY_THROWS_EXCEPTION(AwaitGuard::Gone, awaitTask(std::move(task)));
     }
 };
 

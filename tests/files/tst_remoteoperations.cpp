@@ -1,20 +1,19 @@
-#include "RemoteChangesFixture.h"
-#include "files/ServerChanges.h"
-#include "files/ServerSearch.h"
+#include "AwaitTask.h"
+#include "ServerFolderFixture.h"
+#include "SocketFolder.h"
 #include "platform/AwaitGuard.h"
 #include "remote/RemoteOperations.h"
-#include "remote/ServerSession.h"
+#include "remote/SFTPConnection.h"
 
 #include <QCoroTask>
-#include <cstring>
-#include <new>
 
 // The remote operations service on its own, over a connection of its own and without a
-// browser (as the transfer queue, sync and the editor use it), against a real sshd; and
-// objects that go while one of their operations waits.
-class TestRemoteOperations : public QObject, protected RemoteChangesFixture {
+// browser (as the transfer queue, sync and the editor use it), against a real sshd; and the
+// service going while one of its walks waits.
+class TestRemoteOperations : public QObject, protected ServerFolderFixture {
     Q_OBJECT
 
+    SocketFolder m_sockets;
     std::unique_ptr<SFTPConnection> m_connection;
     std::unique_ptr<RemoteOperations> m_operations;
 
@@ -75,7 +74,11 @@ class TestRemoteOperations : public QObject, protected RemoteChangesFixture {
     }
 
 private Q_SLOTS:
-    void initTestCase() { startServer(); }
+    void initTestCase()
+    {
+        QVERIFY(m_sockets.isValid());
+        startServer();
+    }
     void init() { resetWork(); }
     void cleanup()
     {
@@ -189,56 +192,8 @@ private Q_SLOTS:
         QCOMPARE(names(QStringLiteral("taken")), QStringList());
     }
 
-    // The browser goes while one of its operations waits for the server: the operation ends
-    // with AwaitGuard::Gone and touches nothing of it. The browser's memory is overwritten
-    // once it has gone, so that any later use of it would crash.
-    void browserGoesWhileAnOperationWaits_data()
-    {
-        QTest::addColumn<QString>("operation");
-        QTest::newRow("start") << "start";
-        QTest::newRow("open a folder") << "open";
-        QTest::newRow("new folder") << "makeFolder";
-        QTest::newRow("copy") << "copy";
-        QTest::newRow("delete") << "remove";
-        QTest::newRow("search") << "search";
-    }
-
-    void browserGoesWhileAnOperationWaits()
-    {
-        QFETCH(QString, operation);
-        remote(QStringLiteral("mkdir -p d/e && echo 1 > d/e/f"));
-        const auto storage = std::make_unique<unsigned char[]>(sizeof(FileBrowser));
-        auto *b = new (storage.get())
-            FileBrowser(std::make_unique<ServerSession>(m_sshd.server(QStringLiteral("Fixture")),
-                                                        m_sockets.next(), m_settings->defaults()),
-                        m_settings->defaults(), BrowserServices());
-        const QString work = m_work;
-        if (operation != QLatin1String("start"))
-            startAtWork(*b, work);
-        QCoro::Task<void> task = [&]() -> QCoro::Task<void> {
-            if (operation == QLatin1String("start"))
-                return b->start([work]() -> std::optional<QString> { return work; });
-            if (operation == QLatin1String("open"))
-                return [](FileBrowser *b, QString folder) -> QCoro::Task<void> {
-                    co_await b->open(std::move(folder), false, true);
-                }(b, at(QStringLiteral("d")));
-            if (operation == QLatin1String("makeFolder"))
-                return ServerChanges(*b).makeFolder(QStringLiteral("new"));
-            if (operation == QLatin1String("copy"))
-                return ServerChanges(*b).copy({at(QStringLiteral("d"))}, work);
-            if (operation == QLatin1String("remove"))
-                return ServerChanges(*b).remove(rows(*b, {QStringLiteral("d")}));
-            return [](FileBrowser *b) -> QCoro::Task<void> {
-                co_await ServerSearch(*b).search(QStringLiteral("f"));
-            }(b);
-        }();
-        QVERIFY(!task.isReady());
-        b->~FileBrowser();
-        std::memset(storage.get(), 0xa5, sizeof(FileBrowser));
-        QVERIFY_THROWS_EXCEPTION(AwaitGuard::Gone, awaitTask(std::move(task)));
-    }
-
-    // The same for the service on its own: a walk that waits when the service goes.
+    // The service goes while one of its walks waits for the server: the walk ends with
+    // AwaitGuard::Gone.
     void serviceGoesWhileAWalkWaits()
     {
         remote(QStringLiteral("mkdir -p d/e/f"));

@@ -2,6 +2,7 @@
 #include "ProcessRun.h"
 #include "SshdFixture.h"
 #include "TempSettings.h"
+#include "files/BrowserPanels.h"
 #include "files/FileBrowser.h"
 #include "files/FilesSettings.h"
 #include "files/ListPair.h"
@@ -138,7 +139,7 @@ private Q_SLOTS:
         QCOMPARE(browser->host(), host);
         QCOMPARE(files.mine(), QSet<QString>{browser->session().socket()});
         QCOMPARE(WindowFiles::logins().value(browser->session().socket()), host.destination());
-        QCOMPARE(FileBrowser::panel(browser->id()), browser);
+        QCOMPARE(BrowserPanels::of(browser->id()).data(), browser);
 
         // Another server is another browser.
         Host other = fixtureServer();
@@ -184,7 +185,7 @@ private Q_SLOTS:
         QCOMPARE(browser->host(), edited);
         QCOMPARE(browser->session().host(), edited);
         QCOMPARE(files.browsers(), QList<FileBrowser *>{browser});
-        QCOMPARE(FileBrowser::panel(browser->id()), browser);
+        QCOMPARE(BrowserPanels::of(browser->id()).data(), browser);
         // The old record now finds the same browser again, taking its values back.
         QCOMPARE(files.browser(host), browser);
         QCOMPARE(browser->host(), host);
@@ -235,7 +236,7 @@ private Q_SLOTS:
         QCOMPARE(files.browsers(), QList<FileBrowser *>{replacement});
         QCOMPARE(replacement->session().socket() == socket, sameSocket);
         // The old one is closed (it left the registry of live browsers) and then goes.
-        QVERIFY(!FileBrowser::panels().contains(old->id()));
+        QVERIFY(!BrowserPanels::all().contains(old->id()));
         QTRY_VERIFY(!old);
         // Its socket stays the window's, to be ended with it.
         QVERIFY(files.mine().contains(socket));
@@ -270,7 +271,7 @@ private Q_SLOTS:
         FileBrowser *second = files.besideBrowser(other);
         QVERIFY(second != beside);
         QCOMPARE(files.beside(), second);
-        QVERIFY(!FileBrowser::panels().contains(first->id()));
+        QVERIFY(!BrowserPanels::all().contains(first->id()));
         QTRY_VERIFY(!first);
         QCOMPARE(files.browsers(), QList<FileBrowser *>{main});
 
@@ -278,9 +279,9 @@ private Q_SLOTS:
         const QPointer<FileBrowser> gone(second);
         files.closeBeside();
         QVERIFY(!files.beside());
-        QVERIFY(!FileBrowser::panels().contains(gone->id()));
+        QVERIFY(!BrowserPanels::all().contains(gone->id()));
         QTRY_VERIFY(!gone);
-        QCOMPARE(FileBrowser::panel(main->id()), main);
+        QCOMPARE(BrowserPanels::of(main->id()).data(), main);
     }
 
     // The local side and the list pair ------------------------------------------------------
@@ -488,8 +489,8 @@ private Q_SLOTS:
         const QUuid secondId = second->id();
         bool closedFirst = false;
         connect(&files, &WindowFiles::ended, this, [&] {
-            closedFirst = !FileBrowser::panels().contains(firstId) &&
-                          !FileBrowser::panels().contains(secondId) &&
+            closedFirst = !BrowserPanels::all().contains(firstId) &&
+                          !BrowserPanels::all().contains(secondId) &&
                           (!firstBrowser || !firstBrowser->session().isConnected()) &&
                           (!secondBrowser || !secondBrowser->session().isConnected());
         });

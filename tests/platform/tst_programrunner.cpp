@@ -62,6 +62,17 @@ Result runShell(const QString &script, const Options &options = {})
                      QuillmereTryMs);
 }
 
+// What `seq from to` prints.
+QByteArray numbers(int from, int to)
+{
+    QByteArray text;
+    for (int n = from; n <= to; ++n) {
+        text.append(QByteArray::number(n));
+        text.append('\n');
+    }
+    return text;
+}
+
 // Whether a process of that id still exists (our children are reaped, so a dead one is gone).
 bool exists(pid_t pid)
 {
@@ -116,6 +127,17 @@ private Q_SLOTS:
             << 0 << false;
         QTest::newRow("killed by a signal") << "printf before; kill -KILL $$" << none
                                             << QByteArray("before") << QByteArray() << -1 << true;
+        // Megabytes in many writes, taken as they come: every byte, in the order written.
+        QTest::newRow("large output whole and in order")
+            << "seq 1 1000000" << none << numbers(1, 1000000) << QByteArray() << 0 << false;
+        // A program that fails halfway through a large output: what it wrote up to then, the
+        // errors it wrote between, and its exit code.
+        QTest::newRow("failing halfway through a large output")
+            << "seq 1 400000; echo halfway >&2; seq 400001 500000; exit 5" << none
+            << numbers(1, 500000) << QByteArray("halfway\n") << 5 << false;
+        QTest::newRow("killed halfway through a large output")
+            << "seq 1 400000; kill -KILL $$; seq 400001 500000" << none << numbers(1, 400000)
+            << QByteArray() << -1 << true;
     }
 
     void runsToTheEnd()

@@ -2,7 +2,6 @@
 #include "AwaitTask.h"
 #include "LiveServerFixture.h"
 #include "PaneNotation.h"
-#include "files/FileBrowser.h"
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "remote/ServerSession.h"
@@ -172,7 +171,10 @@ private Q_SLOTS:
     {
         const Host host = fixtureHost();
         auto window = restored(host, QStringLiteral("row(A,B)"));
-        ServerSession &session = window->files.browser(host)->session();
+        // The file side's session, on the socket the window enters for the server, as the
+        // window's files make it for the server's browser.
+        ServerSession session(host, window->files.enter(host).value_or(QString()),
+                              m_settings->defaults());
         bool connected = false;
         std::optional<QString> failure;
         connectInBackground(&session, &connected, &failure);

@@ -1,6 +1,7 @@
 #include "NotificationServer.h"
 #include "OffscreenScreen.h"
 #include "TerminalWindowsFixture.h"
+#include "files/BrowserPanels.h"
 #include "files/FileBrowser.h"
 #include "files/FilesSettings.h"
 #include "files/ListPair.h"
@@ -363,7 +364,7 @@ private Q_SLOTS:
         w->windowFiles().pair().setBases({{left, QStringLiteral("/srv")}});
         w->windowFiles().pair().setSent({right});
         const QUuid secondId = left->browser()->id();
-        QVERIFY(FileBrowser::panels().contains(secondId));
+        QVERIFY(BrowserPanels::all().contains(secondId));
         // The More menu of the second server's list.
         QMenu menu;
         left->header()->fillMore(&menu);
@@ -378,7 +379,7 @@ private Q_SLOTS:
         QVERIFY(w->windowFiles().pair().bases().isEmpty());
         QVERIFY(w->windowFiles().pair().sent().isEmpty());
         QVERIFY(!w->windowFiles().beside());
-        QTRY_VERIFY(!FileBrowser::panels().contains(secondId));
+        QTRY_VERIFY(!BrowserPanels::all().contains(secondId));
         QVERIFY(!w->fileLayer()->split());
         QVERIFY(w->fileLayer()->panel()->inputs().showLocal);
     }

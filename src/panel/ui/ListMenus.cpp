@@ -1,6 +1,5 @@
 #include "panel/ui/ListMenus.h"
 
-#include "files/FileBrowser.h"
 #include "files/FileColumns.h"
 #include "files/FilesSettings.h"
 #include "kit/AppSettings.h"
@@ -97,9 +96,7 @@ void addViewToggles(QMenu *menu, FilePanelState &state, Defaults &settings, View
         QAction *together = SymbolMenu::toggle(
             Messages::tr("Browse Together"), coupling.together(),
             [&coupling](bool) { coupling.toggleTogether(); }, menu);
-        const FileBrowser *browser = state.browser();
-        together->setEnabled(browser && !browser->path().isEmpty() &&
-                             !coupling.besidePath().isEmpty());
+        together->setEnabled(coupling.bothShowFolders());
         menu->addAction(together);
     }
     menu->addSeparator();

@@ -1,6 +1,5 @@
 #include "panel/ui/PanelDialogs.h"
 
-#include "files/FileBrowser.h"
 #include "kit/ui/PromptHeading.h"
 #include "panel/FilePanelState.h"
 #include "panel/PanelRequests.h"
@@ -138,10 +137,7 @@ void PanelDialogs::showNaming()
     const std::optional<PanelRequests::Naming> naming = m_requests.naming();
     if (!naming)
         return;
-    const FileBrowser *browser = m_requests.panel().browser();
-    const QString message = naming->server && browser
-                                ? PanelRequests::namingMessage(*naming, browser->host())
-                                : PanelRequests::namingMessage(*naming, Host());
+    const QString message = m_requests.namingMessage(*naming);
     QDialog *dialog = namePrompt(
         PanelRequests::namingTitle(*naming), message, m_requests.name(),
         PanelRequests::namingSelection(*naming, m_requests.name()),
