@@ -10,10 +10,12 @@
 #include "platform/Defaults.h"
 #include "platform/OpenSSH.h"
 #include "platform/Shell.h"
+#include "remote/ReadingPool.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -28,10 +30,13 @@
 // session's master included). Type: 100 characters typed one by one in the middle of the
 // text; each keystroke is timed from the key press until the editor has compared its text
 // with the saved one (the check that the window's state and the quit question follow).
-// Goals: opening under 1 s, every keystroke under 16 ms. While the editor opens a 1 ms timer
-// ticks on the main thread: the longest gap between two ticks, with the thread's own work and
-// its wait for a core in it, is the longest the window would not have answered. Goal: no gap
-// over 16 ms of the thread's own work or of a wait of its own.
+// Close: the window of the editor showing the whole text is closed until the editor is gone;
+// unedited, as the user closes it (nothing to ask), and edited (one character typed) as at quit,
+// which asks nothing (FileEditor::closeAll). Goals: opening under 1 s, every keystroke under
+// 16 ms. While the editor opens or closes a 1 ms timer ticks on the main thread: the longest gap
+// between two ticks, with the thread's own work and its wait for a core in it, is the longest
+// the window would not have answered. Goal: no gap over 16 ms of the thread's own work or of a
+// wait of its own.
 namespace {
 
 constexpr qint64 FileSize = 5'000'000;
@@ -190,9 +195,12 @@ void typing(benchmark::State &state)
         return;
     }
     auto *view = editor->window()->findChild<CodeTextView *>();
-    QTextCursor cursor = view->textCursor();
-    cursor.setPosition(int(FileSize / 2));
-    view->setTextCursor(cursor);
+    {
+        // No cursor on the document outlives the editor.
+        QTextCursor cursor = view->textCursor();
+        cursor.setPosition(int(FileSize / 2));
+        view->setTextCursor(cursor);
+    }
     view->ensureCursorVisible();
     view->setFocus();
     QCoreApplication::processEvents();
@@ -224,12 +232,82 @@ void typing(benchmark::State &state)
     closeEditors();
 }
 
+void closing(benchmark::State &state)
+{
+    const bool edited = state.range(0) != 0;
+    Server *at = server();
+    if (!at) {
+        state.SkipWithError("no server");
+        return;
+    }
+    for (auto _ : state) {
+        FileEditor *editor = openEditor(*at);
+        if (!editor) {
+            state.SkipWithError("the editor did not open the file");
+            return;
+        }
+        if (edited) {
+            auto *view = editor->window()->findChild<CodeTextView *>();
+            {
+                QTextCursor cursor = view->textCursor();
+                cursor.setPosition(int(FileSize / 2));
+                view->setTextCursor(cursor);
+            }
+            view->setFocus();
+            QTest::keyClick(view, 'a');
+            if (!waitUntil([editor] { return editor->edited(); })) {
+                state.SkipWithError("the typed text did not arrive");
+                return;
+            }
+        }
+        // What the opening left on the reading pool is done before the close begins.
+        readingPool().waitForDone();
+        QCoreApplication::processEvents();
+        const QPointer<FileEditor> alive(editor);
+        QElapsedTimer timer;
+        timer.start();
+        auto ticks = std::make_unique<MainThreadTicks>();
+        if (edited)
+            FileEditor::closeAll();
+        else
+            editor->window()->close();
+        const bool gone = waitUntil([&alive] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return alive.isNull();
+        });
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        const MainThreadTicks::Gap gap = ticks->longestGap();
+        const double busiest = ticks->busiest();
+        const double held = ticks->held();
+        ticks.reset();
+        if (!gone) {
+            state.SkipWithError("the editor did not close");
+            return;
+        }
+        // Whatever the close left to the reading pool ends before the next opening.
+        readingPool().waitForDone();
+        state.SetIterationTime(ms / 1000);
+        state.counters["close_ms"] = ms;
+        MainThreadTicks::count(state, gap);
+        state.counters["busy_ms"] = busiest;
+        state.counters["held_ms"] = held;
+    }
+}
+
 } // namespace
 
 BENCHMARK(opening)->Name("Open")->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(
     benchmark::kMillisecond);
 BENCHMARK(typing)->Name("Type")->Iterations(1)->Repetitions(5)->UseManualTime()->Unit(
     benchmark::kMillisecond);
+BENCHMARK(closing)
+    ->Name("Close")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
@@ -260,6 +338,25 @@ int main(int argc, char **argv)
                     Keystrokes, median(summary.values("Type/", "keystroke_ms")),
                     median(summary.values("Type/", "longest_ms")),
                     summary.best("Type/", "longest_ms"));
+    }
+    for (const auto &[name, what] : {std::pair{"Close/0", "unedited, as the user closes it"},
+                                     std::pair{"Close/1", "edited, at quit"}}) {
+        if (summary.values(name, "close_ms").empty())
+            continue;
+        const double busiest = median(summary.values(name, "busy_ms"));
+        const double held = median(summary.values(name, "held_ms"));
+        std::printf("Closing it (%s): %.1f ms to the editor gone, worst %.1f ms; the main "
+                    "thread: longest gap between 1 ms ticks %.1f ms, worst %.1f ms (%s); its own "
+                    "work between two ticks %.1f ms, worst %.1f ms; a gap less its wait for a core "
+                    "%.1f ms, worst %.1f ms (goal: each at most %.0f ms)%s\n",
+                    what, median(summary.values(name, "close_ms")), summary.best(name, "close_ms"),
+                    median(summary.values(name, "gap_ms")), summary.best(name, "gap_ms"),
+                    summary.gapParts(name).c_str(), busiest, summary.best(name, "busy_ms"), held,
+                    summary.best(name, "held_ms"), MainThreadTicks::LateMs,
+                    std::max(summary.best(name, "busy_ms"), summary.best(name, "held_ms")) <=
+                            MainThreadTicks::LateMs
+                        ? ""
+                        : "  above target");
     }
     closeEditors();
     if (made) {
