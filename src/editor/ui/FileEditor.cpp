@@ -183,6 +183,9 @@ void FileEditor::sendText()
 
 void FileEditor::sendChange()
 {
+    // Nothing waits: no change since the text or its length was last handed over.
+    if (!m_sendPending)
+        return;
     m_sendPending = false;
     if (!m_view || m_view->text()->isLoading()) {
         sendText();
@@ -244,7 +247,10 @@ bool FileEditor::eventFilter(QObject *watched, QEvent *event)
 
 bool FileEditor::mayClose()
 {
-    sendText();
+    // The session knows whether the text is edited once a change still waiting is handed over:
+    // the text itself, a copy of megabytes, is taken only where its length can't tell (or a save
+    // needs it).
+    sendChange();
     if (!m_session->asksBeforeClose())
         return true;
     if (!m_asking)
@@ -275,7 +281,7 @@ QCoro::Task<void> FileEditor::askToClose()
     } else if (answer == 0) {
         co_await m_guard(save());
         // A refused change alert or a failed write keeps the window and its text.
-        sendText();
+        sendChange();
         if (!m_session->asksBeforeClose())
             closeNow();
     }

@@ -100,7 +100,8 @@ private:
     void scheduleSend();
     // Hands the view's text to the session.
     void sendText();
-    // Tells the session of a change of the view's text, which it takes where it needs it.
+    // Tells the session of a change of the view's text not handed over yet, which it takes
+    // where it needs it; nothing when none waits.
     void sendChange();
     // The window asks to close: true when it may.
     bool mayClose();
