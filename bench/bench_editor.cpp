@@ -275,6 +275,8 @@ void closing(benchmark::State &state)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             return alive.isNull();
         });
+        // What the close queued for the next turn, counted with it.
+        QCoreApplication::processEvents();
         const double ms = double(timer.nsecsElapsed()) / 1e6;
         const MainThreadTicks::Gap gap = ticks->longestGap();
         const double busiest = ticks->busiest();

@@ -30,6 +30,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QThread>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -723,6 +725,120 @@ private Q_SLOTS:
         const QByteArray unsaved = notSavedByKey(editor);
         QVERIFY2(unsaved.isEmpty(), unsaved.constData());
         QCOMPARE(serverBytes(QStringLiteral("large.txt")), QByteArray(original).insert(3, '!'));
+    }
+
+    // A file that fills the view later, as the server holds it, and as the view shows it.
+    static std::pair<QByteArray, QString> largeText()
+    {
+        QByteArray file;
+        for (int i = 0; i < 2000; ++i)
+            file += QStringLiteral("line %1 ").arg(i).toUtf8() + QByteArray(40, 'x') + '\n';
+        return {file, QString::fromUtf8(file)};
+    }
+
+    // Closing a large file whose whole text is in the view, right after typing: whether it
+    // asks is told from the text as typed (also where the length stays), Save writes what was
+    // typed, and the view's document is freed, off the window's thread.
+    void closingLargeFile_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("selectFirst");
+        QTest::addColumn<bool>("asks");
+        // What the server then holds: this, then the file from this many bytes on.
+        QTest::addColumn<QByteArray>("inserted");
+        QTest::addColumn<int>("from");
+        QTest::newRow("unedited") << QString() << false << false << QByteArray() << 0;
+        QTest::newRow("typed") << QStringLiteral("Z") << false << true << QByteArray("Z") << 0;
+        QTest::newRow("typed and erased")
+            << QStringLiteral("Z\b") << false << false << QByteArray() << 0;
+        QTest::newRow("one character replaced")
+            << QStringLiteral("Q") << true << true << QByteArray("Q") << 1;
+    }
+    void closingLargeFile()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, selectFirst);
+        QFETCH(bool, asks);
+        QFETCH(QByteArray, inserted);
+        QFETCH(int, from);
+        const auto [original, shown] = largeText();
+        QVERIFY(shown.size() > 4 * CodeTextView::PieceChars);
+        putOnServer(QStringLiteral("large.txt"), original);
+        FileEditor *editor = FileEditor::open(fileRow(QStringLiteral("large.txt"), original.size()),
+                                              m_work, WindowServices::editedServer(*m_browser))
+                                 .editor;
+        QVERIFY(editor);
+        QPointer<FileEditor> alive(editor);
+        CodeTextView *view = textOf(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->state() == FileEditor::State::Ready && !view->isLoading(),
+                                 QuillmereTryMs);
+        QCOMPARE(view->rawText(), shown);
+        // Shared with whichever thread frees the document, however long after this test.
+        struct Freed {
+            std::atomic<bool> done{false};
+            std::atomic<QThread *> on{nullptr};
+        };
+        auto freed = std::make_shared<Freed>();
+        connect(view->document(), &QObject::destroyed, [freed] {
+            freed->on = QThread::currentThread();
+            freed->done = true;
+        });
+
+        {
+            QTextCursor cursor = view->textCursor();
+            cursor.movePosition(QTextCursor::Start);
+            if (selectFirst)
+                cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+            view->setTextCursor(cursor);
+        }
+        view->setFocus();
+        for (const QChar ch : std::as_const(typed)) {
+            if (ch == u'\b')
+                QTest::keyClick(view, Qt::Key_Backspace);
+            else
+                QTest::keyClicks(view, QString(ch));
+        }
+        // At once: the change may still wait to be handed over.
+        QCOMPARE(editor->window()->close(), !asks);
+        if (asks) {
+            QMessageBox *sheet = openBox(QStringLiteral("closeQuestion"));
+            QVERIFY(sheet);
+            QTest::mouseClick(buttonOf(sheet, QStringLiteral("Save")), Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!alive, QuillmereTryMs);
+        QCOMPARE(serverBytes(QStringLiteral("large.txt")), inserted + original.mid(from));
+        QTRY_VERIFY_WITH_TIMEOUT(freed->done, QuillmereTryMs);
+        QVERIFY(freed->on.load() != QCoreApplication::instance()->thread());
+    }
+
+    // Closing a large file as soon as the editor is ready, which is mostly while its whole text
+    // is still made off the window's thread (unless that was quicker): the editor goes, and the
+    // file opens again whole.
+    void closingAsSoonAsReady()
+    {
+        const auto [original, shown] = largeText();
+        putOnServer(QStringLiteral("large.txt"), original);
+        const RemoteFile row = fileRow(QStringLiteral("large.txt"), original.size());
+        FileEditor *editor =
+            FileEditor::open(row, m_work, WindowServices::editedServer(*m_browser)).editor;
+        QVERIFY(editor);
+        QPointer<FileEditor> alive(editor);
+        bool closed = false;
+        connect(editor, &FileEditor::stateChanged, editor, [&] {
+            if (!closed && editor->state() == FileEditor::State::Ready)
+                closed = editor->window()->close();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!alive, QuillmereTryMs);
+        QVERIFY(closed);
+
+        editor = FileEditor::open(row, m_work, WindowServices::editedServer(*m_browser)).editor;
+        QVERIFY(editor);
+        const CodeTextView *view = textOf(editor);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->state() == FileEditor::State::Ready && !view->isLoading(),
+                                 QuillmereTryMs);
+        QCOMPARE(view->rawText(), shown);
+        QCOMPARE(editor->text(), shown);
+        QVERIFY(!editor->edited());
     }
 
     // A change on the server of the line ends or the byte order mark alone is a change too:

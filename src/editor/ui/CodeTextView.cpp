@@ -55,7 +55,28 @@ CodeTextView::CodeTextView(QWidget *parent) : QPlainTextEdit(parent)
     adopt(document());
 }
 
-CodeTextView::~CodeTextView() = default;
+CodeTextView::~CodeTextView()
+{
+    // A document made for a large text holds a block and a layout per line: freeing tens of
+    // thousands of them would hold the window as it closes. The text control, which goes with
+    // this view, may keep cursors on it until then, so it is let go of (no parent, no
+    // connection to this view) and handed over in the next turn of the event loop: with no
+    // thread of its own, it is then the reading pool's alone, which frees it. A document the
+    // text control made is small: the control frees it.
+    QTextDocument *text = document();
+    if (text->parent() != this)
+        return;
+    text->disconnect(this);
+    text->setParent(nullptr);
+    // Not queued to the document itself: delivering an event to it touches it after the call.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [text] {
+            text->moveToThread(nullptr);
+            readingPool().start([text] { delete text; });
+        },
+        Qt::QueuedConnection);
+}
 
 QString CodeTextView::rawText() const
 {

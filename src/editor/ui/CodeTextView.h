@@ -14,7 +14,8 @@ template <typename T> class Task;
 //
 // A large loaded text would hold the window while the view splits it into its blocks: its
 // first lines show at once, and the whole document is made on the reading pool and swapped
-// in when it is ready. Meanwhile the view is read-only.
+// in when it is ready. Meanwhile the view is read-only. Freeing it would hold the window as
+// much: when the view goes, the reading pool frees it.
 class CodeTextView : public QPlainTextEdit {
     Q_OBJECT
 public:
