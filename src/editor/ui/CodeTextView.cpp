@@ -120,7 +120,15 @@ void CodeTextView::load(const QString &text)
         finishLoad();
         return;
     }
-    made(text, load);
+    // The whole document is made from the next turn on: until the turn that loaded the view
+    // ends, it reads as loading, however quick the pool is.
+    QMetaObject::invokeMethod(
+        this,
+        [this, text, load] {
+            if (load == m_load)
+                made(text, load);
+        },
+        Qt::QueuedConnection);
 }
 
 QCoro::Task<void> CodeTextView::made(QString text, quint64 load)
