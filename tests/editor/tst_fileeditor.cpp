@@ -811,9 +811,8 @@ private Q_SLOTS:
         QVERIFY(freed->on.load() != QCoreApplication::instance()->thread());
     }
 
-    // Closing a large file as soon as the editor is ready, which is mostly while its whole text
-    // is still made off the window's thread (unless that was quicker): the editor goes, and the
-    // file opens again whole.
+    // Closing a large file as soon as the editor is ready, while its whole text is still to be
+    // made off the window's thread: the editor goes, and the file opens again whole.
     void closingAsSoonAsReady()
     {
         const auto [original, shown] = largeText();
