@@ -166,45 +166,40 @@ void TerminalScrollback::push(const TerminalCell *cells, int length, bool wrappe
             std::min<size_t>(std::max<size_t>(2 * m_entries.size(), 256), size_t(m_limit)));
     length = std::max(length, 0);
 
-    // One pass over the cells: their runs, and their characters with the halves of wide ones
-    // marked, into scratch space; then the form that takes the fewest bytes.
+    // The runs of the cells and their characters with the halves of wide ones marked, into
+    // scratch space; then the form that takes the fewest bytes.
     if (m_chars.size() < size_t(length)) {
         m_chars.resize(size_t(length));
         m_runs.resize(size_t(length));
     }
-    uint32_t *chars = m_chars.data();
     TerminalCell *runs = m_runs.data();
     uint32_t runCount = 0;
+    constexpr uint32_t RunAttrs = ~uint32_t(HalfAttrs);
+    for (int start = 0; start < length;) {
+        const uint64_t colours = coloursOf(cells[start]);
+        const uint32_t attrs = attrsAndLinkOf(cells[start]) & RunAttrs;
+        int end = start + 1;
+        while (end < length && coloursOf(cells[end]) == colours &&
+               (attrsAndLinkOf(cells[end]) & RunAttrs) == attrs)
+            ++end;
+        TerminalCell &head = runs[runCount++];
+        head = cells[start];
+        head.ch = char32_t(end - start);
+        head.attrs = uint16_t(head.attrs & ~HalfAttrs);
+        start = end;
+    }
+    uint32_t *chars = m_chars.data();
     uint32_t anyChar = 0;
     uint32_t anyHalf = 0;
-    uint64_t runColours = 0;
-    uint32_t runAttrs = 0;
-    int runStart = 0;
     for (int i = 0; i < length; ++i) {
-        const TerminalCell &cell = cells[i];
-        const uint64_t colours = coloursOf(cell);
-        uint32_t attrs = attrsAndLinkOf(cell);
-        const uint32_t half = attrs & HalfAttrs;
-        attrs ^= half;
-        if (runCount == 0 || colours != runColours || attrs != runAttrs) {
-            if (runCount > 0)
-                runs[runCount - 1].ch = char32_t(i - runStart);
-            TerminalCell head = cell;
-            head.attrs = uint16_t(head.attrs & ~HalfAttrs);
-            runs[runCount++] = head;
-            runStart = i;
-            runColours = colours;
-            runAttrs = attrs;
-        }
-        anyChar |= uint32_t(cell.ch);
+        const uint32_t half = cells[i].attrs & HalfAttrs;
+        anyChar |= uint32_t(cells[i].ch);
         anyHalf |= half;
         // Wide and WideTail (bits 8 and 9) become the marks (bits 30 and 31).
         static_assert(uint32_t(TerminalAttr::Wide) << 22 == WideMark &&
                       uint32_t(TerminalAttr::WideTail) << 22 == TailMark);
-        chars[i] = uint32_t(cell.ch) | (half << 22);
+        chars[i] = uint32_t(cells[i].ch) | (half << 22);
     }
-    if (runCount > 0)
-        runs[runCount - 1].ch = char32_t(length - runStart);
 
     const size_t cellBytes = size_t(length) * sizeof(TerminalCell);
     const size_t runBytes = size_t(runCount) * sizeof(TerminalCell);
