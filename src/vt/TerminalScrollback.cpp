@@ -20,7 +20,7 @@ constexpr size_t BlockBytes = 256 * 1024;
 // without the halves of wide characters (the characters carry those).
 constexpr uint16_t HalfAttrs = TerminalAttr::Wide | TerminalAttr::WideTail;
 // In four-byte characters: the first half of a wide character, and its second half
-// (characters and cluster ids stay below 2^22).
+// (characters and cluster ids stay below 2^22; a line with a larger one keeps its cells).
 constexpr uint32_t WideMark = 1u << 30;
 constexpr uint32_t TailMark = 1u << 31;
 

@@ -10,13 +10,14 @@
 #include <vector>
 
 // The lines that scrolled off the top of the normal screen, oldest first, at most limit()
-// of them, each without its blank end. A line is kept compact: its characters in one byte a
-// cell when they all fit (four otherwise), after the runs of cells with equal colours,
-// attributes and link that cover it; a line that would take more so than as cells (a colour
-// change every few cells) keeps its cells. Lines lie one after another in blocks of bytes; a
-// block whose lines have all been dropped is kept for the next lines. So pushing a line
-// neither allocates nor moves older lines once the scrollback is full, and writes a fraction
-// of its cells' bytes. Reading a compact line decodes it into cells the reference holds.
+// of them, each without its blank end. A line is kept compact: the runs of cells with equal
+// colours, attributes and link that cover it, then its characters in one byte a cell when
+// they all fit (four otherwise); a line that would take as many bytes as its cells or more
+// (a colour change every cell or two) keeps its cells. Lines lie one after another in blocks
+// of bytes; a block whose lines have all been dropped is kept for the next lines. So pushing
+// a line neither allocates nor moves older lines once the scrollback is full, and writes a
+// fraction of its cells' bytes. Reading a compact line decodes it into cells the reference
+// holds.
 class TerminalScrollback {
 public:
     explicit TerminalScrollback(int limit) : m_limit(limit < 0 ? 0 : limit) {}
