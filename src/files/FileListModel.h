@@ -182,13 +182,32 @@ private:
         return true;
     }
     // The rows of the listing as this model's inputs order them: a new tree when the listing
-    // is of another folder, else the wanted rows of each level. Touches no member: it runs on
-    // any thread. Gives up (returns nothing) once `latest` has moved past `generation`.
-    static std::shared_ptr<Prepared> prepared(FileListing listing, const QString &filter,
-                                              bool showHidden, bool foldersFirst,
-                                              const SortOrder &sortOrder, bool flat, bool reset,
-                                              quint64 generation,
-                                              const std::atomic<quint64> &latest);
+    // is of another folder, else the wanted rows of each level; of the same folder, also a new
+    // tree when the rows shown before (`before`, which the tree holds when the result lands)
+    // were none or differ from these in many runs (swapped in without a reset). Touches no
+    // member: it runs on any thread. Gives up (returns nothing) once `latest` has moved past
+    // `generation`.
+    static std::shared_ptr<Prepared>
+    prepared(FileListing listing, const QString &filter, bool showHidden, bool foldersFirst,
+             const SortOrder &sortOrder, bool flat, bool reset, std::shared_ptr<const Shown> before,
+             quint64 generation, const std::atomic<quint64> &latest);
+    // Of a new tree for the same folder: how it is swapped in and what the views are told.
+    enum class Swap {
+        // Not at all: the wanted rows change the tree in place.
+        None,
+        // The tree shown is empty: the new rows are inserted.
+        Inserted,
+        // Many runs of rows removed or inserted: one new layout, the views' indexes following
+        // their rows.
+        Relaid,
+    };
+    static Swap swapFor(const QList<const RemoteFile *> &before,
+                        const QList<const RemoteFile *> &after);
+    // Swaps the prepared tree in as its swap says; false when it can't be (the tree shown is
+    // not the one it was prepared against).
+    bool swapped(Prepared &prepared);
+    // Tells the views of the rows whose values changed, in runs of neighbouring rows.
+    void changedRows(std::vector<Node *> rows);
     // Shows the rows of the computation once it ends, unless a later one was asked for.
     QCoro::Task<void> land(QFuture<std::shared_ptr<Prepared>> computing);
     // Shows the computed rows: swaps the tree in, or changes the rows that differ.
