@@ -212,7 +212,10 @@ void FileListModel::compute()
     qsizetype rows = listing.rows.size();
     for (const QList<RemoteFile> &inside : std::as_const(listing.children))
         rows += inside.size();
-    if (rows < m_backgroundRows) {
+    // A large list that becomes a small one (a name filter that hides most rows) is changed
+    // off the main thread too: taking its rows out one by one would cost the main thread a
+    // lookup for each.
+    if (std::max(rows, m_byId.size()) < m_backgroundRows) {
         update();
         return;
     }

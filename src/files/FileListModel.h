@@ -113,7 +113,8 @@ public:
     // its rows are being computed off the main thread.
     bool isUpdating() const { return m_scheduled || m_computing; }
     // Listings of at least this many rows, those of expanded folders counted, are computed off
-    // the main thread; smaller ones at once, so that small lists change without delay.
+    // the main thread, and so are those of a list that shows that many; smaller ones at once,
+    // so that small lists change without delay.
     static constexpr qsizetype BackgroundRows = 3000;
     // More runs of rows removed and inserted at one level than this change it as one new
     // layout instead.

@@ -380,18 +380,26 @@ private Q_SLOTS:
     void nameFiltersTyped_data()
     {
         QTest::addColumn<QStringList>("typed");
-        QTest::newRow("a few hidden") << QStringList{QStringLiteral("f000*")};
-        QTest::newRow("every other hidden") << QStringList{QStringLiteral("*.log")};
+        // Lists of at least this many rows change off the main thread.
+        QTest::addColumn<int>("background");
+        QTest::newRow("a few hidden") << QStringList{QStringLiteral("f000*")} << 0;
+        QTest::newRow("every other hidden") << QStringList{QStringLiteral("*.log")} << 0;
         QTest::newRow("every other, then a few")
-            << QStringList{QStringLiteral("*.log"), QStringLiteral("f000*")};
+            << QStringList{QStringLiteral("*.log"), QStringLiteral("f000*")} << 0;
         QTest::newRow("all hidden, then none")
-            << QStringList{QStringLiteral("*"), QStringLiteral("*.l")};
+            << QStringList{QStringLiteral("*"), QStringLiteral("*.l")} << 0;
         QTest::newRow("all hidden, then every other")
-            << QStringList{QStringLiteral("*"), QStringLiteral("*.log")};
+            << QStringList{QStringLiteral("*"), QStringLiteral("*.log")} << 0;
+        // The list left is a small one.
+        QTest::newRow("large to small: every other hidden")
+            << QStringList{QStringLiteral("*.txt")} << 300;
+        QTest::newRow("large to small: all hidden, then none")
+            << QStringList{QStringLiteral("*"), QStringLiteral("*.l")} << 300;
     }
     void nameFiltersTyped()
     {
         QFETCH(QStringList, typed);
+        QFETCH(int, background);
         constexpr int Files = 400;
         QStringList names;
         for (int i = 0; i < Files; ++i) {
@@ -406,8 +414,8 @@ private Q_SLOTS:
             QFile file(m_dir->filePath(QStringLiteral("docs/") + inner));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
-        // Every change is computed off the main thread, as a large folder's.
-        m_model->setBackgroundRows(0);
+        // Changes computed off the main thread, as those of a large folder.
+        m_model->setBackgroundRows(background);
         m_browser->reload();
         QTRY_COMPARE(m_model->rowCount(), Files + 2);
         m_model->setExpanded(m_model->indexOf(QStringLiteral("docs")), true);
@@ -454,10 +462,14 @@ private Q_SLOTS:
                     stillSelected.remove(id);
             }
             stillCurrent = stillCurrent && wanted.contains(current);
-            const int top = int(std::count_if(wanted.begin(), wanted.end(), [](const QString &id) {
-                return !id.contains(QLatin1Char('/'));
-            }));
-            QTRY_VERIFY(!m_model->isUpdating() && m_model->rowCount() == top);
+            // The list first (a folder's rows may come a turn after the folder's).
+            const auto listed = [this] {
+                QStringList ids;
+                for (const RemoteFile &row : m_model->rows())
+                    ids.append(row.id());
+                return ids;
+            };
+            QTRY_VERIFY(!m_model->isUpdating() && listed() == wanted);
 
             // The rows the table lays out, walked as the keyboard walks them.
             QStringList shown;
