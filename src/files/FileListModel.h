@@ -28,8 +28,10 @@ template <typename T> class QFuture;
 // and the expanded folders stay with their rows. A large listing is ordered, filtered and, for a
 // new folder or another filter or order, built into rows off the main thread; only the latest
 // of those computations lands, and the main thread then only swaps the rows in (keeping the
-// selected rows and the expanded folders of the same folder) or changes those that differ.
-// Main thread only.
+// selected rows and the expanded folders of the same folder) or changes those that differ;
+// rows of the same folder that differ from those shown in many runs (a name filter typed), or
+// that come into an empty list, are built off the main thread too and swapped in as inserted
+// rows or one new layout, never as a new list. Main thread only.
 //
 // Columns: name, size, modified, permissions, owner, group; their ids in the saved layout are
 // FileColumns::ids(), in this order.
