@@ -1226,14 +1226,24 @@ double filesPerSecond(int files, double milliseconds)
 // whatever else ran on the machine meanwhile. In milliseconds.
 struct CpuSplit {
     double own = 0;
+    // Of own, the main thread's (the window's, where the queue and the browser live).
+    double main = 0;
     double client = 0;
     double server = 0;
 
     CpuSplit operator-(const CpuSplit &before) const
     {
-        return {own - before.own, client - before.client, server - before.server};
+        return {own - before.own, main - before.main, client - before.client,
+                server - before.server};
     }
 };
+
+double clockMs(clockid_t clock)
+{
+    timespec now{};
+    ::clock_gettime(clock, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
 
 CpuSplit cpuSplit(qint64 sshdPid)
 {
@@ -1246,10 +1256,9 @@ CpuSplit cpuSplit(qint64 sshdPid)
     qint64 server = all.value(sshdPid).ticks;
     for (const qint64 pid : ProcessTree::descendants(all, sshdPid))
         server += all.value(pid).ticks;
-    timespec now{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     CpuSplit split;
-    split.own = double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+    split.own = clockMs(CLOCK_PROCESS_CPUTIME_ID);
+    split.main = clockMs(CLOCK_THREAD_CPUTIME_ID);
     split.server = double(server) * tick;
     split.client = double(total) * tick - split.own - split.server;
     return split;
@@ -1261,6 +1270,7 @@ void countCpu(benchmark::State &state, const std::string &prefix, const CpuSplit
 {
     const double perFile = 1e3 / double(files);
     state.counters[prefix + "_own_us"] = spent.own * perFile;
+    state.counters[prefix + "_main_us"] = spent.main * perFile;
     state.counters[prefix + "_client_us"] = spent.client * perFile;
     state.counters[prefix + "_server_us"] = spent.server * perFile;
 }
@@ -2225,13 +2235,14 @@ struct Summary {
                                          median(values(name, prefix + "_server_us"))};
         };
         const std::array<double, 3> ours = cpu("queue");
+        const double oursMain = median(values(name, "queue_main_us"));
         const std::array<double, 3> bare = cpu("sftp");
         const std::array<double, 3> lftp = cpu("lftp");
         std::printf("  processor time per file (us, medians; this program's threads + the ssh "
                     "master, sftp and ssh clients | the server's sshd and sessions): the browser "
-                    "%.0f + %.0f | %.0f; sftp -b %.0f | %.0f; lftp and its ssh %.0f | %.0f; "
-                    "client side browser / lftp %s%s\n",
-                    ours[0], ours[1], ours[2], bare[1], bare[2], lftp[1], lftp[2],
+                    "%.0f (its main thread %.0f) + %.0f | %.0f; sftp -b %.0f | %.0f; lftp and its "
+                    "ssh %.0f | %.0f; client side browser / lftp %s%s\n",
+                    ours[0], oursMain, ours[1], ours[2], bare[1], bare[2], lftp[1], lftp[2],
                     lftp[1] > 0 ? qPrintable(QString::number((ours[0] + ours[1]) / lftp[1], 'f', 3))
                                 : "-",
                     lftp[1] > 0 ? belowTarget(ours[0] + ours[1] <= lftp[1]) : "");
