@@ -65,6 +65,7 @@
 #include <pwd.h>
 #include <string>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -1230,11 +1231,14 @@ struct CpuSplit {
     double main = 0;
     double client = 0;
     double server = 0;
+    // This program's threads' switches away from their core, waits and pre-emptions: how
+    // often they woke, which a loaded machine changes less than the time each wake-up takes.
+    double switches = 0;
 
     CpuSplit operator-(const CpuSplit &before) const
     {
         return {own - before.own, main - before.main, client - before.client,
-                server - before.server};
+                server - before.server, switches - before.switches};
     }
 };
 
@@ -1259,6 +1263,9 @@ CpuSplit cpuSplit(qint64 sshdPid)
     CpuSplit split;
     split.own = clockMs(CLOCK_PROCESS_CPUTIME_ID);
     split.main = clockMs(CLOCK_THREAD_CPUTIME_ID);
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    split.switches = double(usage.ru_nvcsw) + double(usage.ru_nivcsw);
     split.server = double(server) * tick;
     split.client = double(total) * tick - split.own - split.server;
     return split;
@@ -1271,6 +1278,7 @@ void countCpu(benchmark::State &state, const std::string &prefix, const CpuSplit
     const double perFile = 1e3 / double(files);
     state.counters[prefix + "_own_us"] = spent.own * perFile;
     state.counters[prefix + "_main_us"] = spent.main * perFile;
+    state.counters[prefix + "_switches"] = spent.switches / double(files);
     state.counters[prefix + "_client_us"] = spent.client * perFile;
     state.counters[prefix + "_server_us"] = spent.server * perFile;
 }
@@ -2236,16 +2244,18 @@ struct Summary {
         };
         const std::array<double, 3> ours = cpu("queue");
         const double oursMain = median(values(name, "queue_main_us"));
+        const double oursSwitches = median(values(name, "queue_switches"));
         const std::array<double, 3> bare = cpu("sftp");
         const std::array<double, 3> lftp = cpu("lftp");
-        std::printf("  processor time per file (us, medians; this program's threads + the ssh "
-                    "master, sftp and ssh clients | the server's sshd and sessions): the browser "
-                    "%.0f (its main thread %.0f) + %.0f | %.0f; sftp -b %.0f | %.0f; lftp and its "
-                    "ssh %.0f | %.0f; client side browser / lftp %s%s\n",
-                    ours[0], oursMain, ours[1], ours[2], bare[1], bare[2], lftp[1], lftp[2],
-                    lftp[1] > 0 ? qPrintable(QString::number((ours[0] + ours[1]) / lftp[1], 'f', 3))
-                                : "-",
-                    lftp[1] > 0 ? belowTarget(ours[0] + ours[1] <= lftp[1]) : "");
+        std::printf(
+            "  processor time per file (us, medians; this program's threads + the ssh "
+            "master, sftp and ssh clients | the server's sshd and sessions): the browser "
+            "%.0f (its main thread %.0f; its threads' context switches per file "
+            "%.2f) + %.0f | %.0f; sftp -b %.0f | %.0f; lftp and its "
+            "ssh %.0f | %.0f; client side browser / lftp %s%s\n",
+            ours[0], oursMain, oursSwitches, ours[1], ours[2], bare[1], bare[2], lftp[1], lftp[2],
+            lftp[1] > 0 ? qPrintable(QString::number((ours[0] + ours[1]) / lftp[1], 'f', 3)) : "-",
+            lftp[1] > 0 ? belowTarget(ours[0] + ours[1] <= lftp[1]) : "");
     }
 
     void throughBrowser(int kind)
