@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Colours of a cell, packed in 32 bits: 0 is the terminal's default colour (foreground or
@@ -118,16 +119,23 @@ struct TerminalLine {
     }
 };
 
-// A line as readers see it, wherever it is stored (a screen row or the scrollback). Valid
-// until the terminal changes.
+// A line as readers see it, wherever it is stored (a screen row or the scrollback). Cells
+// read in place are valid until the terminal changes; a line the scrollback keeps in its
+// compact form is decoded into cells the reference holds (storage), valid as long as any copy
+// of it is.
 struct TerminalLineRef {
     const TerminalCell *cells = nullptr;
     int size = 0;
     bool wrapped = false;
+    std::shared_ptr<const TerminalCell[]> storage;
 
     TerminalLineRef() = default;
     TerminalLineRef(const TerminalCell *cells, int size, bool wrapped)
         : cells(cells), size(size), wrapped(wrapped)
+    {
+    }
+    TerminalLineRef(std::shared_ptr<const TerminalCell[]> decoded, int size, bool wrapped)
+        : cells(decoded.get()), size(size), wrapped(wrapped), storage(std::move(decoded))
     {
     }
     TerminalLineRef(const TerminalLine &line)

@@ -99,16 +99,18 @@ qint64 TerminalSelection::logicalEnd(qint64 line) const
     return line;
 }
 
-const TerminalCell *TerminalSelection::cellAt(TerminalPoint point) const
+std::optional<TerminalCell> TerminalSelection::cellAt(TerminalPoint point) const
 {
     const TerminalLineRef line = m_emulator.lineAt(point.line);
-    return point.column >= 0 && point.column < line.size ? &line[point.column] : nullptr;
+    if (point.column < 0 || point.column >= line.size)
+        return std::nullopt;
+    return line[point.column];
 }
 
 // Steps over word characters, across lines the program wrapped.
 TerminalPoint TerminalSelection::wordStart(TerminalPoint point) const
 {
-    const TerminalCell *cell = cellAt(point);
+    std::optional<TerminalCell> cell = cellAt(point);
     if (cell && (cell->attrs & TerminalAttr::WideTail) && point.column > 0)
         cell = cellAt({point.line, --point.column});
     if (!cell || !isWordCharacter(cell->ch))
@@ -120,7 +122,7 @@ TerminalPoint TerminalSelection::wordStart(TerminalPoint point) const
                 return point;
             previous = {point.line - 1, m_emulator.lineAt(point.line - 1).size - 1};
         }
-        const TerminalCell *before = cellAt(previous);
+        std::optional<TerminalCell> before = cellAt(previous);
         if (before && (before->attrs & TerminalAttr::WideTail) && previous.column > 0)
             before = cellAt({previous.line, --previous.column});
         if (!before || !isWordCharacter(before->ch))
@@ -131,7 +133,7 @@ TerminalPoint TerminalSelection::wordStart(TerminalPoint point) const
 
 TerminalPoint TerminalSelection::wordEnd(TerminalPoint point) const
 {
-    const TerminalCell *cell = cellAt(point);
+    std::optional<TerminalCell> cell = cellAt(point);
     if (cell && (cell->attrs & TerminalAttr::WideTail) && point.column > 0)
         cell = cellAt({point.line, --point.column});
     const int width = cell && (cell->attrs & TerminalAttr::Wide) ? 2 : 1;

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 class TerminalEmulator;
 
@@ -43,7 +44,8 @@ private:
     void update();
     TerminalPoint wordStart(TerminalPoint point) const;
     TerminalPoint wordEnd(TerminalPoint point) const;
-    const TerminalCell *cellAt(TerminalPoint point) const;
+    // A copy: a scrollback line's cells last only as long as the line read.
+    std::optional<TerminalCell> cellAt(TerminalPoint point) const;
     qint64 logicalStart(qint64 line) const;
     qint64 logicalEnd(qint64 line) const;
 

@@ -6,7 +6,7 @@
 
 namespace TerminalText {
 
-QString cells(const TerminalScreen &screen, TerminalLineRef line, int from, int to,
+QString cells(const TerminalScreen &screen, const TerminalLineRef &line, int from, int to,
               std::vector<int> *columns)
 {
     from = std::max(from, 0);
@@ -34,7 +34,7 @@ QString cells(const TerminalScreen &screen, TerminalLineRef line, int from, int 
     return text;
 }
 
-QString line(const TerminalScreen &screen, TerminalLineRef line)
+QString line(const TerminalScreen &screen, const TerminalLineRef &line)
 {
     return cells(screen, line, 0, line.usedLength());
 }
